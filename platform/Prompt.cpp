@@ -1,0 +1,90 @@
+#include "platform/Prompt.h"
+
+#include <QDebug>
+
+namespace zarn {
+
+namespace {
+
+constexpr int kButtonOrder[] = {Button::Ok, Button::Yes, Button::No, Button::Abort,
+                                Button::Retry, Button::Ignore, Button::Cancel, Button::Help};
+
+// Used before the windows start and in command-line runs: the message goes to
+// the log and the question is answered with its default.
+class LoggingPrompt final : public Prompt {
+public:
+    int message(const PromptMessage& m) override
+    {
+        qInfo().noquote() << QStringLiteral("[%1] %2").arg(m.title, m.displayText());
+        return m.defaultAnswer();
+    }
+    QString chooseFile(const FileChoice& c) override
+    {
+        qInfo().noquote() << QStringLiteral("[%1] no file chosen").arg(c.title);
+        return {};
+    }
+};
+
+std::unique_ptr<Prompt>& installed()
+{
+    static std::unique_ptr<Prompt> p = std::make_unique<LoggingPrompt>();
+    return p;
+}
+
+} // namespace
+
+QString PromptMessage::displayText() const
+{
+    QString t = text;
+    t.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    return t;
+}
+
+int PromptMessage::defaultAnswer() const
+{
+    if (!customButtons.isEmpty())
+        return defaultButton > 0 ? defaultButton : 1;
+    if (defaultButton != 0 && (buttons & defaultButton))
+        return defaultButton;
+    for (int b : kButtonOrder)
+        if (buttons & b)
+            return b;
+    return Button::Ok;
+}
+
+Prompt& prompt()
+{
+    return *installed();
+}
+
+std::unique_ptr<Prompt> installPrompt(std::unique_ptr<Prompt> p)
+{
+    std::unique_ptr<Prompt> old = std::move(installed());
+    installed() = p ? std::move(p) : std::make_unique<LoggingPrompt>();
+    return old;
+}
+
+void showMessage(const QString& title, const QString& text, Icon icon)
+{
+    prompt().message({.title = title, .text = text, .icon = icon});
+}
+
+int ask(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton)
+{
+    return prompt().message(
+        {.title = title, .text = text, .icon = icon, .buttons = buttons, .defaultButton = defaultButton});
+}
+
+int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons,
+              int defaultButton)
+{
+    return prompt().message({.title = title, .text = text, .icon = icon,
+                             .customButtons = customButtons, .defaultButton = defaultButton});
+}
+
+bool askYesNo(const QString& title, const QString& text, Icon icon, int defaultButton)
+{
+    return ask(title, text, icon, Button::Yes | Button::No, defaultButton) == Button::Yes;
+}
+
+} // namespace zarn

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+namespace zarn {
+
+// Messages, questions and file choices. Everything the program says to the user
+// goes through the one installed Prompt: the default one needs no widgets and
+// only logs, the windows install a dialog-based one at start-up, and tests
+// install a recorder that answers from a queue.
+
+enum class Icon { None, Information, Exclamation, Question, Stop };
+
+// Standard buttons, combined as flags; an answer is one of them.
+namespace Button {
+constexpr int Ok = 1;
+constexpr int Yes = 2;
+constexpr int No = 4;
+constexpr int Abort = 8;
+constexpr int Retry = 16;
+constexpr int Ignore = 32;
+constexpr int Cancel = 64;
+constexpr int Help = 128;
+} // namespace Button
+
+struct PromptMessage {
+    QString title;
+    QString text;                 // "|" starts a new line
+    Icon icon = Icon::None;
+    int buttons = Button::Ok;     // flags of Button, used when customButtons is empty
+    QString customButtons;        // "As Is|Shrink": answers 1, 2 ... in that order
+    int defaultButton = 0;        // a Button flag, or a custom button's number; 0 = the first
+
+    // The text as shown, with each "|" turned into a line break.
+    QString displayText() const;
+    // The answer given when nobody is asked: the default button, else the first one.
+    int defaultAnswer() const;
+};
+
+struct FileChoice {
+    enum class Kind { Open, Save, Folder };
+    Kind kind = Kind::Open;
+    QString title;
+    QString path;                 // folder or file to start from
+    QString filter;               // "Zarn Files (*.ZRN *.zrn)", ";;" between entries
+};
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    // Shows the message and answers the button chosen.
+    virtual int message(const PromptMessage& m) = 0;
+    // Answers the chosen path, or an empty text when the user cancelled.
+    virtual QString chooseFile(const FileChoice& c) = 0;
+};
+
+// The installed prompt (the logging one until another is installed).
+Prompt& prompt();
+// Installs p and answers the one it replaces, so a caller can put it back.
+std::unique_ptr<Prompt> installPrompt(std::unique_ptr<Prompt> p);
+
+// Short forms for the common cases.
+void showMessage(const QString& title, const QString& text, Icon icon = Icon::None);
+int ask(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton = 0);
+int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons,
+              int defaultButton = 1);
+bool askYesNo(const QString& title, const QString& text, Icon icon = Icon::Question,
+              int defaultButton = Button::Yes);
+
+} // namespace zarn

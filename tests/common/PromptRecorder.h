@@ -1,0 +1,52 @@
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "platform/Prompt.h"
+
+namespace zarn::test {
+
+// Stands in for message boxes and file dialogs. Every message shown is kept;
+// questions and file choices are answered from queues, and a prompt that no
+// answer was queued for fails the running test. A plain message (one OK button)
+// needs no queued answer.
+class PromptRecorder final : public Prompt {
+public:
+    int message(const PromptMessage& m) override;
+    QString chooseFile(const FileChoice& c) override;
+
+    void answer(int button) { m_answers.push_back(button); }
+    void answerFile(const QString& path) { m_files.push_back(path); }
+
+    const std::vector<PromptMessage>& messages() const { return m_messages; }
+    const std::vector<FileChoice>& fileChoices() const { return m_choices; }
+    bool unansweredLeft() const { return !m_answers.empty() || !m_files.empty(); }
+    void clear();
+
+private:
+    std::vector<PromptMessage> m_messages;
+    std::vector<FileChoice> m_choices;
+    std::deque<int> m_answers;
+    std::deque<QString> m_files;
+};
+
+// Installs a fresh recorder for the current test and puts the previous prompt
+// back when it goes out of scope. A test that queues answers checks
+// unansweredLeft() itself where it matters.
+class ScopedPromptRecorder {
+public:
+    ScopedPromptRecorder();
+    ~ScopedPromptRecorder();
+    PromptRecorder* operator->() { return m_recorder; }
+    PromptRecorder& operator*() { return *m_recorder; }
+
+private:
+    PromptRecorder* m_recorder;
+    std::unique_ptr<Prompt> m_previous;
+};
+
+// The recorder installed by the shared test main (fresh for every test).
+PromptRecorder& prompts();
+
+} // namespace zarn::test

@@ -1,0 +1,42 @@
+#include "tests/common/TestEnvironment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace zarn::test {
+
+namespace {
+QTemporaryDir* home = nullptr;
+}
+
+void prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zarn-test-XXXXXX"));
+    const QString root = home->path();
+    const struct { const char* var; const char* sub; } dirs[] = {
+        {"HOME", ""},
+        {"XDG_CONFIG_HOME", "/.config"},
+        {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_CACHE_HOME", "/.cache"},
+        {"XDG_STATE_HOME", "/.local/state"},
+        {"XDG_RUNTIME_DIR", "/.runtime"},
+    };
+    for (const auto& d : dirs) {
+        const QString path = root + QLatin1String(d.sub);
+        QDir().mkpath(path);
+        qputenv(d.var, path.toUtf8());
+    }
+    QFile::setPermissions(root + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The machine-wide settings of the test machine are never read.
+    qputenv("ZARN_MACHINE_INI", (root + QStringLiteral("/machine.ini")).toUtf8());
+}
+
+QString homeFolder()
+{
+    return home ? home->path() : QString();
+}
+
+} // namespace zarn::test
