@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QString>
+
+#include "framework/report/ReportItem.h"
+
+namespace zarn {
+
+// Measures report texts in thousandths of an inch, the same on every machine
+// whatever the screen: fonts are measured on a device of 1000 dots per inch.
+// Needs a QGuiApplication (the font database).
+class ReportMetrics {
+public:
+    ReportMetrics();
+
+    double width(const ReportFont& font, const QString& text);
+    double lineHeight(const ReportFont& font);
+    // Height of the text broken into lines at word boundaries within width.
+    double wrappedHeight(const ReportFont& font, const QString& text, double width);
+
+    // The font at its own point size, for a device of ordinary resolution.
+    static QFont toQFont(const ReportFont& font);
+
+private:
+    const QFontMetricsF& metrics(const ReportFont& font);
+
+    QImage m_device;
+    std::vector<std::pair<ReportFont, std::unique_ptr<QFontMetricsF>>> m_cache;
+};
+
+} // namespace zarn

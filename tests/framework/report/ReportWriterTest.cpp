@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "framework/report/HtmlReportWriter.h"
+#include "framework/report/PageModel.h"
+#include "framework/report/PdfReportWriter.h"
+#include "framework/report/ReportLayout.h"
+
+namespace zarn {
+namespace {
+
+// A two-page list: a title and headings on every page, five rows of three per
+// page, a footer with the page number.
+PageModel smallReport()
+{
+    PageSetup setup;
+    setup.header = {500, 500, 7250, 600};
+    setup.detail = {500, 1200, 7250, 750};
+    setup.footer = {500, 2000, 7250, 300};
+    ReportLayout layout(setup);
+    layout.setTitle(QStringLiteral("Matter List"));
+
+    ReportBand header;
+    header.items.push_back(ReportItem::makeText({10, 52, 7229, 177}, QStringLiteral("Matter List"), {.size = 12, .bold = true}));
+    header.items.push_back(ReportItem::makeBox({0, 300, 7250, 250}, QColor(0, 0, 128)));
+    ReportItem heading = ReportItem::makeText({10, 340, 3000, 177}, QStringLiteral("Client"), {.size = 8, .bold = true});
+    heading.colour = Qt::white;
+    header.items.push_back(heading);
+    layout.setPageHeader(header);
+
+    ReportBand footer;
+    footer.items.push_back(ReportItem::makeLine({0, 31}, {7250, 31}));
+    ReportItem number = ReportItem::makeText({5000, 80, 2250, 177}, QStringLiteral("Page {page} of {pages}"), {}, Align::Right);
+    number.pageFields = true;
+    footer.items.push_back(number);
+    layout.setPageFooter(footer);
+
+    ReportBand row;
+    row.height = 250;
+    row.items.push_back(ReportItem::makeText({10, 28, 3000, 180}, {}));
+    row.items.push_back(ReportItem::makeText({4000, 28, 2000, 180}, {}, {}, Align::Decimal, 300));
+    auto shape = std::make_shared<const ReportBand>(row);
+    const QStringList clients{QStringLiteral("Smith v Jones"), QStringLiteral("Blacksmith & Co <Holdings>"),
+                              QStringLiteral("Re Estate of Brown"), QStringLiteral("Nguyen"),
+                              QStringLiteral("Ölmez Pty Ltd")};
+    for (int i = 0; i < clients.size(); ++i)
+        layout.add(shape, {clients[i], QStringLiteral("%1.50").arg(100 * (i + 1))});
+    return layout.finish();
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportWriterTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    PageModel model = smallReport();
+};
+
+TEST_F(ReportWriterTest, PdfHoldsTheSamePagesAndTexts)
+{
+    ASSERT_EQ(model.pageCount(), 2);
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    const Status s = PdfReportWriter().write(model, path);
+    ASSERT_TRUE(s) << s.message.toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+
+    const QString text = pdfText(path);
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2) << text.toStdString();
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Matter List")));
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Client")));
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of 2").arg(p + 1)));
+    }
+    for (const char* row : {"Smith v Jones", "Blacksmith & Co <Holdings>", "Re Estate of Brown", "100.50", "300.50"})
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(row))) << row;
+    for (const char* row : {"Nguyen", "Ölmez Pty Ltd", "500.50"})
+        EXPECT_TRUE(pages[1].contains(QString::fromUtf8(row))) << row;
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("Smith v Jones")));
+}
+
+TEST_F(ReportWriterTest, PdfPagesLieAsTheSetupSays)
+{
+    ReportLayout layout(PageSetup::standard(QPageSize(QPageSize::A4), QPageLayout::Landscape));
+    layout.add(ReportBand{200, {ReportItem::makeText({0, 0, 3000, 180}, QStringLiteral("wide"))}});
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    ASSERT_TRUE(PdfReportWriter().write(layout.finish(), path));
+
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 11.69 * 72, 1.0);
+    EXPECT_NEAR(m.captured(2).toDouble(), 8.27 * 72, 1.0);
+}
+
+TEST_F(ReportWriterTest, HtmlHoldsTheSamePagesWithTextsEscaped)
+{
+    const QString path = dir.filePath(QStringLiteral("list.html"));
+    const Status s = HtmlReportWriter().write(model, path);
+    ASSERT_TRUE(s) << s.message.toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+    EXPECT_EQ(html.count(QStringLiteral("<div class=\"page\"")), 2);
+    EXPECT_TRUE(html.contains(QStringLiteral(">Blacksmith &amp; Co &lt;Holdings&gt;</div>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<Holdings>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Ölmez Pty Ltd")));
+
+    // Each page block carries its own texts.
+    const QStringList pages = html.split(QStringLiteral("<div class=\"page\""));
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[1].contains(QStringLiteral(">Page 1 of 2<")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral(">Smith v Jones<")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral(">Page 2 of 2<")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral(">Nguyen<")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral(">Matter List<")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("font-weight:bold")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("background:#000080")));
+}
+
+TEST_F(ReportWriterTest, HtmlKeepsAFontNameInsideItsStyle)
+{
+    ReportLayout layout(PageSetup{});
+    ReportFont font;
+    font.face = QStringLiteral("Arial';}</style><script>x()</script>");
+    layout.add(ReportBand{200, {ReportItem::makeText({0, 0, 1000, 180}, QStringLiteral("a"), font)}});
+    const QString html = HtmlReportWriter::pageHtml(layout.finish(), 0);
+    EXPECT_FALSE(html.contains(QStringLiteral("<script")));
+    EXPECT_FALSE(html.contains(QStringLiteral("</style")));
+    EXPECT_TRUE(html.contains(QStringLiteral("font-family:'Arialstylescriptxscript',sans-serif;")))
+        << html.toStdString();
+}
+
+TEST_F(ReportWriterTest, AFileThatCannotBeWrittenNamesTheStep)
+{
+    // A path under a regular file, or a folder where the file should be:
+    // neither can be written, even as root.
+    QFile blocker(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder.pdf")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder.html")));
+
+    const PdfReportWriter pdf;
+    const HtmlReportWriter html;
+    const ReportDocumentWriter* writers[] = {&pdf, &html};
+    for (const ReportDocumentWriter* w : writers) {
+        for (const QString& name : {QStringLiteral("plain/report."), QStringLiteral("folder.")}) {
+            const QString path = dir.filePath(name + w->suffix());
+            SCOPED_TRACE(path.toStdString());
+            const Status s = w->write(model, path);
+            ASSERT_FALSE(s);
+            EXPECT_EQ(s.title, w->operation());
+            EXPECT_TRUE(s.message.contains(QStringLiteral("Step: creating the file"))) << s.message.toStdString();
+            EXPECT_TRUE(s.message.contains(path));
+            EXPECT_FALSE(QFileInfo(path).isFile());
+        }
+    }
+}
+
+} // namespace
+} // namespace zarn
