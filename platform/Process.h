@@ -1,1 +1,36 @@
 #pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace zarn::process {
+
+// Outside programs are always started with an argument list, never through a
+// shell: every argument reaches the program as it stands, whatever quotes,
+// blanks or ";" it holds.
+
+// Starts the program without waiting for it. On failure error (when given)
+// receives the reason.
+bool startDetached(const QString& program, const QStringList& args, QString* error = nullptr);
+
+struct RunResult {
+    bool started = false;
+    bool timedOut = false;   // killed after timeoutMs
+    int exitCode = -1;       // -1 when it did not start, crashed or was killed
+    QByteArray out;          // standard output
+    QByteArray err;          // standard error
+    QString error;           // why it did not start or finish
+
+    bool ok() const { return started && !timedOut && exitCode == 0; }
+};
+
+// Runs a short tool (xdg-mime and the like) to its end and collects its output.
+RunResult run(const QString& program, const QStringList& args, int timeoutMs = 10000);
+
+// Hands a local file or an address to the desktop's opener (xdg-open). A local
+// path is made absolute first, so a name beginning with "-" is never taken for
+// an option.
+bool openWithDesktop(const QString& pathOrUrl, QString* error = nullptr);
+
+} // namespace zarn::process

@@ -66,20 +66,34 @@ std::unique_ptr<Prompt> installPrompt(std::unique_ptr<Prompt> p)
 
 void showMessage(const QString& title, const QString& text, Icon icon)
 {
-    prompt().message({.title = title, .text = text, .icon = icon});
+    PromptMessage m;
+    m.title = title;
+    m.text = text;
+    m.icon = icon;
+    prompt().message(m);
 }
 
 int ask(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton)
 {
-    return prompt().message(
-        {.title = title, .text = text, .icon = icon, .buttons = buttons, .defaultButton = defaultButton});
+    PromptMessage m;
+    m.title = title;
+    m.text = text;
+    m.icon = icon;
+    m.buttons = buttons;
+    m.defaultButton = defaultButton;
+    return prompt().message(m);
 }
 
 int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons,
               int defaultButton)
 {
-    return prompt().message({.title = title, .text = text, .icon = icon,
-                             .customButtons = customButtons, .defaultButton = defaultButton});
+    PromptMessage m;
+    m.title = title;
+    m.text = text;
+    m.icon = icon;
+    m.customButtons = customButtons;
+    m.defaultButton = defaultButton;
+    return prompt().message(m);
 }
 
 bool askYesNo(const QString& title, const QString& text, Icon icon, int defaultButton)

@@ -1,1 +1,95 @@
 #include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "platform/Process.h"
+
+using namespace zarn;
+
+namespace {
+
+// The lines of a file that a detached program writes, once it has written n
+// of them (or whatever is there when it gives up).
+QStringList waitForLines(const QString& path, int n)
+{
+    QDeadlineTimer deadline(30000);
+    QStringList lines;
+    do {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            if (lines.size() >= n)
+                break;
+        }
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return lines;
+}
+
+const QString kAwkward = QStringLiteral("two words \"quoted\" 'single'; rm -rf $HOME && `id` | cat");
+
+TEST(Process, EveryArgumentReachesTheProgramAsItStands)
+{
+    const process::RunResult r = process::run(QStringLiteral("/usr/bin/printf"),
+                                              {QStringLiteral("[%s]\n"), kAwkward, QStringLiteral("*")});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out), u'[' + kAwkward + QStringLiteral("]\n[*]\n"));
+}
+
+TEST(Process, RunReportsExitCodesAndProgramsThatDoNotStart)
+{
+    const process::RunResult failed = process::run(QStringLiteral("false"), {});
+    EXPECT_TRUE(failed.started);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_FALSE(failed.ok());
+
+    const process::RunResult missing = process::run(QStringLiteral("/nonexistent/zarn-tool"), {});
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.error.isEmpty());
+
+    QString error;
+    EXPECT_FALSE(process::startDetached(QStringLiteral("/nonexistent/zarn-tool"), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Process, DetachedProgramGetsItsArgumentsWhole)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + u'/' + QStringLiteral("a b; c \"d\"");
+    ASSERT_TRUE(process::startDetached(QStringLiteral("/usr/bin/touch"), {target}));
+    QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(target) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST(Process, DesktopOpenerGetsAnAbsolutePathOrTheAddress)
+{
+    QTemporaryDir dir;
+    const QString log = dir.path() + QStringLiteral("/opened.log");
+    QFile script(dir.path() + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + QFile::encodeName(log) + "'\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+
+    EXPECT_TRUE(process::openWithDesktop(QStringLiteral("-rf notes.txt")));
+    const QStringList first = waitForLines(log, 1);
+    EXPECT_TRUE(process::openWithDesktop(QStringLiteral("https://example.com/a b?x=1;y")));
+    const QStringList both = waitForLines(log, 2);
+    qputenv("PATH", oldPath);
+
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(first[0].startsWith(u'/'));
+    EXPECT_TRUE(first[0].endsWith(QStringLiteral("/-rf notes.txt")));
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[1], QStringLiteral("https://example.com/a b?x=1;y"));
+}
+
+} // namespace
