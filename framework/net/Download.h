@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include <QString>
+
+#include "platform/Status.h"
+
+namespace zarn {
+
+// Figures of a running download as the "Retrieving File" window shows them.
+// The expected size grows with what has arrived, so the bar never passes 100,
+// and nothing is divided by zero.
+struct DownloadProgress {
+    qint64 received = 0;
+    qint64 expected = 0;        // as given by the caller; 0 when not known
+    qint64 elapsed = 0;         // hundredths of a second since the start
+
+    int percent() const;         // 0..100
+    QString bytesText() const;   // "12/40 Kb"
+    QString speedText() const;   // "35k/s"
+    QString percentText() const; // " 30%"
+};
+
+// Where a download goes when the caller names no target: the data folder's
+// "Downloads/".
+QString downloadFolder();
+
+// One HTTP or HTTPS download with the user agent "Zarn Agent". The resource is
+// written to a temporary file beside the target and put in place only when it
+// arrived whole with a success status; after a failure or a cancel no partial
+// file is left and an existing target is untouched. A blank target takes the
+// last part of the address, cleaned, in downloadFolder(), and never replaces a
+// file already there (" (2)" and so on is added to the name).
+class Download {
+public:
+    Download(QString address, QString target);
+
+    // The expected size drives the bar until the resource outgrows it.
+    void setExpectedSize(qint64 bytes) { m_expected = bytes; }
+    // A bar of the caller's window to drive (0..100) in place of the
+    // "Retrieving File" window.
+    void setProgressSink(std::function<void(int percent)> sink) { m_sink = std::move(sink); }
+    // Certificates to trust in place of the system's (a private CA).
+    void setCaFile(const QString& path) { m_caFile = path; }
+
+    // Done: saved; Failed: writing failed, the server answered an error or the
+    // transfer broke off, or cancelled; NotAvailable: blank address or no
+    // connection. Failures other than a cancel are reported in a message.
+    Level run();
+    // Stops a running download; safe from any thread and from the sink.
+    void cancel() { m_cancel = true; }
+
+    // The file written (after Done).
+    const QString& savedPath() const { return m_saved; }
+
+private:
+    QString m_address;
+    QString m_target;
+    qint64 m_expected = 0;
+    std::function<void(int)> m_sink;
+    QString m_caFile;
+    QString m_saved;
+    std::atomic<bool> m_cancel{false};
+};
+
+// A download with the "Retrieving File" window, or driving the caller's bar
+// when progressSink is given.
+Level DownloadFile(const QString& address, const QString& target, qint64 expectedSize = 0,
+                   std::function<void(int percent)> progressSink = {});
+
+// Most bytes FetchUrl takes.
+constexpr qint64 kFetchLimit = 10000;
+
+// Reads a short resource into text. A blank address answers Done and leaves
+// text unchanged. The whole resource is read; an error status, a broken
+// transfer or a resource longer than maxBytes answers Failed and leaves text
+// unchanged, so a cut list is never taken for the whole one.
+Level FetchUrl(const QString& address, QString& text, qint64 maxBytes = kFetchLimit);
+
+} // namespace zarn
