@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "dictionary/TableDecl.h"
+#include "platform/Status.h"
+
+namespace zarn {
+
+class WriteTransaction;
+
+// The changes a form or an in-place edit collects while the user works:
+// inserts, updates and deletes of any tables, kept in the order made and
+// written together in one short transaction at Save/OK. Cancel discards them.
+//
+//     ChangeSet changes;
+//     auto m = changes.insert(matter);                             // number not known yet
+//     changes.insert(contactRow, m, {{"JobCode", "JobCode"}});     // gets the matter's number
+//     WriteTransaction tx(ctx);
+//     if (Status s = changes.apply(tx); !s) return s;               // rolled back with tx
+//     if (Status s = tx.commit(); !s) return s;
+//     int32_t code = changes.record<Matter>(m).JobCode;           // the number it got
+//
+// Updates and deletes go through the relation managers, so the rules apply.
+// A failed apply leaves the pending records as they were, so the user can
+// correct the cause and save again.
+class ChangeSet {
+public:
+    class Ref {
+    public:
+        bool isValid() const { return m_index >= 0; }
+
+    private:
+        friend class ChangeSet;
+        int m_index = -1;
+    };
+    using Link = std::vector<std::pair<QString, QString>>;   // parent field = child field
+
+    template <class T> Ref insert(const T& rec) { return add(Op::Insert, T::table(), &rec, Ref(), {}); }
+    // A child of a pending parent: the linking fields are copied from the
+    // parent once it is inserted (its auto-number included).
+    template <class T> Ref insert(const T& rec, Ref parent, Link link)
+    {
+        return add(Op::Insert, T::table(), &rec, parent, std::move(link));
+    }
+    template <class T> Ref update(const T& rec) { return add(Op::Update, T::table(), &rec, Ref(), {}); }
+    template <class T> Ref remove(const T& rec) { return add(Op::Remove, T::table(), &rec, Ref(), {}); }
+
+    // The pending record of an entry, to change before apply or to read after it.
+    template <class T> T& record(Ref r) { return *static_cast<T*>(recordAt(r, typeid(T))); }
+
+    bool isEmpty() const { return m_entries.empty(); }
+    std::size_t size() const { return m_entries.size(); }
+    void clear() { m_entries.clear(); }
+
+    // Writes every change in order inside `tx` (a savepoint of its own); the
+    // first failure stops and is returned with nothing of the set written.
+    [[nodiscard]] Status apply(WriteTransaction& tx);
+
+private:
+    enum class Op { Insert, Update, Remove };
+    struct Entry {
+        Op op;
+        const TableDef* table;
+        std::shared_ptr<void> rec;
+        int parent = -1;
+        Link link;
+    };
+    Ref add(Op op, const TableDef& table, const void* rec, Ref parent, Link link);
+    void* recordAt(Ref r, std::type_index type);
+
+    std::vector<Entry> m_entries;
+};
+
+} // namespace zarn

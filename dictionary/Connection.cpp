@@ -1,0 +1,542 @@
+#include "dictionary/Connection.h"
+
+#include <cstring>
+
+#include <QFileInfo>
+
+#include "dictionary/FileErrors.h"
+#include "dictionary/Schema.h"
+#include "dictionary/TableNames.h"
+
+namespace zarn {
+
+namespace {
+
+// Unicode case folding, as every key compares text. Runs of ASCII compare
+// byte by byte; at the first difference that involves a non-ASCII byte the
+// whole texts are folded and compared, which gives the same order as folding
+// always would.
+int foldedCompare(int n1, const unsigned char* a, int n2, const unsigned char* b)
+{
+    const int n = n1 < n2 ? n1 : n2;
+    for (int i = 0; i < n; ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x == y)
+            continue;
+        if ((x | y) & 0x80) {
+            const QString fa = QString::fromUtf8(reinterpret_cast<const char*>(a), n1).toCaseFolded();
+            const QString fb = QString::fromUtf8(reinterpret_cast<const char*>(b), n2).toCaseFolded();
+            const int c = fa.compare(fb);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+}
+
+int nocaseCollation(void*, int n1, const void* a, int n2, const void* b)
+{
+    return foldedCompare(n1, static_cast<const unsigned char*>(a), n2, static_cast<const unsigned char*>(b));
+}
+
+void foldFunction(sqlite3_context* c, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(c, argv[0]);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = !(static_cast<unsigned char>(text[i]) & 0x80);
+    if (ascii) {
+        QByteArray lower(text, n);
+        for (char& ch : lower)
+            if (ch >= 'A' && ch <= 'Z')
+                ch += 'a' - 'A';
+        sqlite3_result_text(c, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(text, n).toCaseFolded().toUtf8();
+    sqlite3_result_text(c, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+int64_t pow10(int n)
+{
+    int64_t p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+template <class M>
+M& member(void* rec, const TableDef::Column& c)
+{
+    return *reinterpret_cast<M*>(static_cast<char*>(rec) + c.offset);
+}
+
+template <class M>
+const M& member(const void* rec, const TableDef::Column& c)
+{
+    return *reinterpret_cast<const M*>(static_cast<const char*>(rec) + c.offset);
+}
+
+// Characters as the user counts them (a pair of UTF-16 surrogates is one).
+int characters(const QString& s)
+{
+    int n = int(s.size());
+    for (QChar ch : s)
+        if (ch.isLowSurrogate())
+            --n;
+    return n;
+}
+
+} // namespace
+
+Stmt::~Stmt()
+{
+    if (m_s) {
+        sqlite3_reset(m_s);
+        sqlite3_clear_bindings(m_s);
+    }
+}
+
+std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Status& error)
+{
+    std::unique_ptr<Connection> c(new Connection);
+    c->m_path = path;
+    c->m_kind = kind;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (kind == Kind::SideFile)
+        flags |= SQLITE_OPEN_CREATE;
+    else if (!QFileInfo::exists(path)) {
+        error = FileErrors::openFailed(path, QStringLiteral("the file does not exist"));
+        return nullptr;
+    }
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        error = FileErrors::openFailed(path, c->m_db ? QString::fromUtf8(sqlite3_errmsg(c->m_db))
+                                                     : QString::fromUtf8(sqlite3_errstr(rc)));
+        return nullptr;
+    }
+    if (!c->configure(error))
+        return nullptr;
+    std::vector<const TableDef*> tables = kind == Kind::DataFile ? schema::dataFileTables() : schema::sideFileTables(path);
+    if (Status s = schema::ensureTables(*c, tables); !s) {
+        error = s;
+        return nullptr;
+    }
+    return c;
+}
+
+Connection::~Connection()
+{
+    for (sqlite3_stmt* s : std::as_const(m_cache))
+        sqlite3_finalize(s);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+bool Connection::configure(Status& error)
+{
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeout());
+    int rc = sqlite3_create_collation_v2(m_db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &nocaseCollation, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(m_db, "zarn_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                        nullptr, &foldFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        error = FileErrors::openFailed(m_path, lastErrorText());
+        return false;
+    }
+    // WAL lets readers go on while one writer writes; NORMAL is durable with WAL
+    // except for the last commits before a power cut. Every write runs in a
+    // savepoint of its own, whose journal is best kept in memory.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF",
+                               "PRAGMA temp_store=MEMORY"}) {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(m_db, pragma, -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_OK) {
+            error = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path) : FileErrors::openFailed(m_path, lastErrorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+Stmt Connection::prepare(const QByteArray& sql, Status* error)
+{
+    auto it = m_cache.constFind(sql);
+    if (it != m_cache.constEnd())
+        return Stmt(it.value());
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path) : FileErrors::ioError(m_path, lastErrorText());
+        sqlite3_finalize(s);
+        return Stmt();
+    }
+    m_cache.insert(sql, s);
+    return Stmt(s);
+}
+
+int Connection::exec(const char* sqlText)
+{
+    return exec(QByteArray::fromRawData(sqlText, qsizetype(std::strlen(sqlText))));
+}
+
+int Connection::exec(const QByteArray& sqlText)
+{
+    Stmt s = prepare(sqlText);
+    if (!s)
+        return sqlite3_errcode(m_db);
+    int rc = sqlite3_step(s.get());
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+QString Connection::lastErrorText() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+TableStatements& Connection::statements(const TableDef& table)
+{
+    const TableDef* key = &table.main();
+    auto it = m_tables.find(key);
+    if (it != m_tables.end())
+        return *it->second;
+    auto ts = std::make_unique<TableStatements>();
+    const TableDef& t = *key;
+    const QByteArray name = sql::quoted(t.stored());
+    QByteArray cols, marks, sets;
+    for (std::size_t i = 0; i < t.columns().size(); ++i) {
+        const QByteArray c = sql::quoted(t.columns()[i].name);
+        if (i) {
+            cols += ',';
+            marks += ',';
+            sets += ',';
+        }
+        cols += c;
+        marks += '?';
+        sets += c + "=?";
+    }
+    ts->selectColumns = "\"zRowId\",\"zRowVersion\"" + (cols.isEmpty() ? QByteArray() : "," + cols);
+    ts->insert = "INSERT INTO " + name + "(" + cols + ") VALUES(" + marks + ")";
+    ts->update = "UPDATE " + name + " SET " + sets + (sets.isEmpty() ? "" : ",")
+        + "\"zRowVersion\"=\"zRowVersion\"+1 WHERE \"zRowId\"=? AND \"zRowVersion\"=?";
+    ts->selectById = "SELECT " + ts->selectColumns + " FROM " + name + " WHERE \"zRowId\"=?";
+    ts->deleteById = "DELETE FROM " + name + " WHERE \"zRowId\"=?";
+    ts->versionById = "SELECT \"zRowVersion\" FROM " + name + " WHERE \"zRowId\"=?";
+    ts->fetch.resize(t.keys().size());
+    ts->nextNumber.resize(t.keys().size());
+    auto& slot = m_tables[key];
+    slot = std::move(ts);
+    return *slot;
+}
+
+void Connection::noteFailure(const Status& s)
+{
+    if (!frames.empty() && sqlite3_get_autocommit(m_db) && !broken) {
+        broken = true;
+        brokenStatus = s;
+    }
+}
+
+namespace sql {
+
+QByteArray quoted(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + q.toUtf8() + '"';
+}
+
+QString trimmedRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return n == s.size() ? s : s.left(n);
+}
+
+Status bindField(sqlite3_stmt* s, int index, const TableDef& table, int column, const void* rec)
+{
+    const TableDef::Column& c = table.columns()[column];
+    switch (c.kind) {
+    case FieldKind::Byte:
+        sqlite3_bind_int(s, index, member<uint8_t>(rec, c));
+        break;
+    case FieldKind::Short:
+        sqlite3_bind_int(s, index, member<int16_t>(rec, c));
+        break;
+    case FieldKind::UShort:
+        sqlite3_bind_int(s, index, member<uint16_t>(rec, c));
+        break;
+    case FieldKind::Long:
+    case FieldKind::Date:
+    case FieldKind::Time:
+        sqlite3_bind_int(s, index, member<int32_t>(rec, c));
+        break;
+    case FieldKind::ULong:
+        sqlite3_bind_int64(s, index, member<uint32_t>(rec, c));
+        break;
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        const QString& v = member<QString>(rec, c);
+        const QString t = trimmedRight(v);
+        if (t.size() > c.size && characters(t) > c.size)
+            return FileErrors::tooLong(table.fieldMessageName(column), c.size);
+        const QByteArray u = t.toUtf8();
+        sqlite3_bind_text(s, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case FieldKind::Decimal: {
+        const Decimal& d = member<Decimal>(rec, c);
+        int64_t units = 0;
+        if (!d.isValid() || !d.unitsAt(c.scale, units) || units >= pow10(c.precision) || units <= -pow10(c.precision))
+            return FileErrors::tooLarge(table.fieldMessageName(column));
+        sqlite3_bind_int64(s, index, units);
+        break;
+    }
+    case FieldKind::Real:
+        sqlite3_bind_double(s, index, member<double>(rec, c));
+        break;
+    case FieldKind::Blob: {
+        const QByteArray& b = member<QByteArray>(rec, c);
+        sqlite3_bind_blob(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    return Status::ok();
+}
+
+void bindPlain(sqlite3_stmt* s, int index, const FieldValue& v)
+{
+    if (v.isInteger())
+        sqlite3_bind_int64(s, index, v.integer());
+    else if (v.isText()) {
+        const QByteArray u = v.text().toUtf8();
+        sqlite3_bind_text(s, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    } else if (v.isDecimal())
+        sqlite3_bind_int64(s, index, v.decimal().units());
+    else if (v.isReal())
+        sqlite3_bind_double(s, index, v.real());
+    else {
+        const QByteArray b = v.bytes();
+        sqlite3_bind_blob(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+}
+
+Status bindValue(sqlite3_stmt* s, int index, const TableDef::Column& c, const FieldValue& v)
+{
+    const auto wrongType = [&] { return FileErrors::wrongValue(c.name, v.toDisplay()); };
+    switch (c.kind) {
+    case FieldKind::Byte:
+    case FieldKind::Short:
+    case FieldKind::UShort:
+    case FieldKind::Long:
+    case FieldKind::ULong:
+    case FieldKind::Date:
+    case FieldKind::Time:
+        if (v.isInteger())
+            sqlite3_bind_int64(s, index, v.integer());
+        else if (v.isDecimal() && v.decimal().isValid()) {
+            int64_t whole = 0;
+            if (!v.decimal().unitsAt(0, whole))
+                return wrongType();
+            sqlite3_bind_int64(s, index, whole);
+        } else
+            return wrongType();
+        return Status::ok();
+    case FieldKind::Decimal: {
+        Decimal d;
+        if (v.isInteger())
+            d = Decimal::fromWhole(v.integer(), 0);
+        else if (v.isDecimal())
+            d = v.decimal();
+        else
+            return wrongType();
+        int64_t units = 0;
+        if (!d.isValid() || !d.unitsAt(c.scale, units))
+            return wrongType();
+        sqlite3_bind_int64(s, index, units);
+        return Status::ok();
+    }
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        if (!v.isText())
+            return wrongType();
+        const QByteArray u = trimmedRight(v.text()).toUtf8();
+        sqlite3_bind_text(s, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        return Status::ok();
+    }
+    case FieldKind::Real:
+        if (v.isReal())
+            sqlite3_bind_double(s, index, v.real());
+        else if (v.isInteger())
+            sqlite3_bind_double(s, index, double(v.integer()));
+        else
+            return wrongType();
+        return Status::ok();
+    case FieldKind::Blob:
+        if (!v.isBytes())
+            return wrongType();
+        bindPlain(s, index, v);
+        return Status::ok();
+    }
+    return wrongType();
+}
+
+void readField(sqlite3_stmt* s, int index, const TableDef::Column& c, void* rec)
+{
+    switch (c.kind) {
+    case FieldKind::Byte:
+        member<uint8_t>(rec, c) = static_cast<uint8_t>(sqlite3_column_int(s, index));
+        break;
+    case FieldKind::Short:
+        member<int16_t>(rec, c) = static_cast<int16_t>(sqlite3_column_int(s, index));
+        break;
+    case FieldKind::UShort:
+        member<uint16_t>(rec, c) = static_cast<uint16_t>(sqlite3_column_int(s, index));
+        break;
+    case FieldKind::Long:
+    case FieldKind::Date:
+    case FieldKind::Time:
+        member<int32_t>(rec, c) = sqlite3_column_int(s, index);
+        break;
+    case FieldKind::ULong:
+        member<uint32_t>(rec, c) = static_cast<uint32_t>(sqlite3_column_int64(s, index));
+        break;
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
+        const int n = sqlite3_column_bytes(s, index);
+        QString& m = member<QString>(rec, c);
+        if (n == 0)
+            m.clear();
+        else
+            m = QString::fromUtf8(t, n);
+        break;
+    }
+    case FieldKind::Decimal:
+        member<Decimal>(rec, c) = Decimal(sqlite3_column_int64(s, index), c.scale);
+        break;
+    case FieldKind::Real:
+        member<double>(rec, c) = sqlite3_column_double(s, index);
+        break;
+    case FieldKind::Blob: {
+        const void* b = sqlite3_column_blob(s, index);
+        const int n = sqlite3_column_bytes(s, index);
+        member<QByteArray>(rec, c) = n ? QByteArray(static_cast<const char*>(b), n) : QByteArray();
+        break;
+    }
+    }
+}
+
+void readRow(sqlite3_stmt* s, const TableDef& table, void* rec)
+{
+    RecordMeta& meta = table.ops().meta(rec);
+    meta.id = sqlite3_column_int64(s, 0);
+    meta.version = sqlite3_column_int64(s, 1);
+    const auto& cols = table.main().columns();
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        readField(s, int(i) + 2, cols[i], rec);
+}
+
+FieldValue fieldValue(const TableDef::Column& c, const void* rec)
+{
+    switch (c.kind) {
+    case FieldKind::Byte:
+        return member<uint8_t>(rec, c);
+    case FieldKind::Short:
+        return member<int16_t>(rec, c);
+    case FieldKind::UShort:
+        return member<uint16_t>(rec, c);
+    case FieldKind::Long:
+    case FieldKind::Date:
+    case FieldKind::Time:
+        return member<int32_t>(rec, c);
+    case FieldKind::ULong:
+        return member<uint32_t>(rec, c);
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return trimmedRight(member<QString>(rec, c));
+    case FieldKind::Decimal:
+        return member<Decimal>(rec, c);
+    case FieldKind::Real:
+        return member<double>(rec, c);
+    case FieldKind::Blob:
+        return member<QByteArray>(rec, c);
+    }
+    return {};
+}
+
+void setFieldValue(const TableDef::Column& c, void* rec, const FieldValue& v)
+{
+    switch (c.kind) {
+    case FieldKind::Byte:
+        member<uint8_t>(rec, c) = static_cast<uint8_t>(v.integer());
+        break;
+    case FieldKind::Short:
+        member<int16_t>(rec, c) = static_cast<int16_t>(v.integer());
+        break;
+    case FieldKind::UShort:
+        member<uint16_t>(rec, c) = static_cast<uint16_t>(v.integer());
+        break;
+    case FieldKind::Long:
+    case FieldKind::Date:
+    case FieldKind::Time:
+        member<int32_t>(rec, c) = static_cast<int32_t>(v.integer());
+        break;
+    case FieldKind::ULong:
+        member<uint32_t>(rec, c) = static_cast<uint32_t>(v.integer());
+        break;
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        member<QString>(rec, c) = v.text();
+        break;
+    case FieldKind::Decimal:
+        member<Decimal>(rec, c) = v.isDecimal() ? v.decimal() : Decimal::fromWhole(v.integer(), c.scale);
+        break;
+    case FieldKind::Real:
+        member<double>(rec, c) = v.isReal() ? v.real() : double(v.integer());
+        break;
+    case FieldKind::Blob:
+        member<QByteArray>(rec, c) = v.bytes();
+        break;
+    }
+}
+
+bool isBlank(const TableDef::Column& c, const void* rec)
+{
+    switch (c.kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return trimmedRight(member<QString>(rec, c)).isEmpty();
+    case FieldKind::Decimal:
+        return member<Decimal>(rec, c).isZero();
+    case FieldKind::Real:
+        return member<double>(rec, c) == 0.0;
+    case FieldKind::Blob:
+        return member<QByteArray>(rec, c).isEmpty();
+    default:
+        return fieldValue(c, rec).integer() == 0;
+    }
+}
+
+} // namespace sql
+
+} // namespace zarn

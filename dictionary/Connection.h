@@ -1,0 +1,156 @@
+#pragma once
+
+// Internal to the dictionary: one SQLite connection of a context, with its
+// prepared statements and the stack of open write guards. Nothing outside
+// dictionary/ includes this header.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include "dictionary/FieldValue.h"
+#include "dictionary/TableDecl.h"
+#include "platform/Status.h"
+
+namespace zarn {
+
+// A prepared statement borrowed from the cache; reset (and its bindings
+// cleared) when the borrow ends, so no statement stays open between calls.
+class Stmt {
+public:
+    explicit Stmt(sqlite3_stmt* s = nullptr) : m_s(s) {}
+    ~Stmt();
+    Stmt(Stmt&& o) noexcept : m_s(o.m_s) { o.m_s = nullptr; }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt& operator=(Stmt&&) = delete;
+
+    sqlite3_stmt* get() const { return m_s; }
+    explicit operator bool() const { return m_s != nullptr; }
+
+private:
+    sqlite3_stmt* m_s;
+};
+
+// The statements of one table on one connection, made when first needed.
+struct TableStatements {
+    QByteArray insert, update, selectById, deleteById, versionById;
+    std::vector<std::vector<QByteArray>> fetch;        // [key][components given]
+    std::vector<std::vector<QByteArray>> nextNumber;   // [key] by leading components
+    QByteArray selectColumns;                          // "zRowId","zRowVersion","A","B"...
+};
+
+class Connection {
+public:
+    enum class Kind { DataFile, SideFile };
+    // Opens `path`; a data file must exist, a side file is made when missing.
+    // The tables of the file are made when they do not exist.
+    static std::unique_ptr<Connection> open(const QString& path, Kind kind, Status& error);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db() const { return m_db; }
+    const QString& path() const { return m_path; }
+    Kind kind() const { return m_kind; }
+
+    // A cached statement for `sql`; empty with `error` set when it cannot be prepared.
+    Stmt prepare(const QByteArray& sql, Status* error = nullptr);
+    // Runs a statement without results (BEGIN, SAVEPOINT ...).
+    int exec(const char* sql);
+    int exec(const QByteArray& sql);
+    QString lastErrorText() const;
+
+    TableStatements& statements(const TableDef& table);
+
+    // Open write guards, outermost first.
+    struct Frame {
+        bool failed = false;
+        Status failure;
+        std::vector<std::pair<int32_t, uint8_t>> marks;   // matter, totals bits
+        QStringList notices;
+        std::vector<std::function<void()>> actions;
+    };
+    std::vector<Frame> frames;
+    // Set when SQLite itself ended the transaction after an error (disk full,
+    // I/O): nothing more may be written until the outermost guard is gone.
+    bool broken = false;
+    // The failure that broke the transaction, returned to every write after it.
+    Status brokenStatus;
+
+    // Facts learnt inside the open write transaction, while no other
+    // connection can write: a parent that a value check found, and the
+    // highest number of an auto-numbered key. An update, a delete, a rollback
+    // or the end of the transaction forgets them all.
+    struct FactKey {
+        const void* table = nullptr;
+        int32_t slot = 0;     // column (found) or key (highest)
+        int32_t n = 0;
+        int64_t v[3] = {0, 0, 0};
+        bool operator==(const FactKey&) const = default;
+    };
+    struct FactKeyHash {
+        std::size_t operator()(const FactKey& k) const noexcept
+        {
+            std::size_t h = std::hash<const void*>()(k.table) ^ (std::size_t(k.slot) << 20) ^ std::size_t(k.n);
+            for (int64_t x : k.v)
+                h = h * 1099511628211ULL ^ std::hash<int64_t>()(x);
+            return h;
+        }
+    };
+    std::unordered_map<FactKey, int64_t, FactKeyHash> found;
+    std::unordered_map<FactKey, int64_t, FactKeyHash> highest;
+    void forgetFacts()
+    {
+        found.clear();
+        highest.clear();
+    }
+
+    // Checks after a failed statement whether SQLite rolled the whole
+    // transaction back, and marks the connection broken if so.
+    void noteFailure(const Status& s);
+    bool inTransaction() const { return !frames.empty(); }
+
+private:
+    Connection() = default;
+    bool configure(Status& error);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    Kind m_kind = Kind::DataFile;
+    QHash<QByteArray, sqlite3_stmt*> m_cache;
+    std::unordered_map<const TableDef*, std::unique_ptr<TableStatements>> m_tables;
+};
+
+// Binding and reading of record fields and typed values.
+namespace sql {
+
+QByteArray quoted(const QString& identifier);   // "Name" with " doubled
+// Binds one column of a record; fails (Invalid, naming the field) for a text
+// longer than the field or a number past its precision.
+Status bindField(sqlite3_stmt* s, int index, const TableDef& table, int column, const void* rec);
+// Binds a value for comparison with a column, in the column's storage type.
+Status bindValue(sqlite3_stmt* s, int index, const TableDef::Column& column, const FieldValue& value);
+void bindPlain(sqlite3_stmt* s, int index, const FieldValue& value);
+// Reads result column `index` into the record's field.
+void readField(sqlite3_stmt* s, int index, const TableDef::Column& column, void* rec);
+// Reads a row laid out as statements().selectColumns into `rec`.
+void readRow(sqlite3_stmt* s, const TableDef& table, void* rec);
+// The value of a record's field.
+FieldValue fieldValue(const TableDef::Column& column, const void* rec);
+void setFieldValue(const TableDef::Column& column, void* rec, const FieldValue& value);
+bool isBlank(const TableDef::Column& column, const void* rec);
+QString trimmedRight(const QString& s);
+
+} // namespace sql
+
+} // namespace zarn

@@ -1,0 +1,720 @@
+#include "dictionary/Engine.h"
+
+#include <mutex>
+
+#include <QHash>
+#include <unordered_map>
+
+#include "dictionary/Connection.h"
+#include "dictionary/FileErrors.h"
+#include "dictionary/Schema.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/AllTables.h"
+#include "platform/DateTime.h"
+
+namespace zarn::engine {
+
+namespace {
+
+bool isText(FieldKind k)
+{
+    return k == FieldKind::Text || k == FieldKind::Memo;
+}
+
+Status sqlStatus(Connection& c, const TableDef& t, int rc)
+{
+    const int primary = rc & 0xff;
+    Status s = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? FileErrors::locked(t.stored())
+                                                                  : FileErrors::ioError(t.stored(), c.lastErrorText());
+    c.noteFailure(s);
+    return s;
+}
+
+const TableDef* resolve(const QString& label)
+{
+    return findTable(label);
+}
+
+// One identity per stored table: what one declaration learns about the rows
+// (Contact numbering "Firm") holds for every other declaration of them (Person).
+const void* storedIdentity(const TableDef& t)
+{
+    static std::mutex lock;
+    static std::unordered_map<const TableDef*, const void*> byDeclaration;
+    static QHash<QString, const void*> byName;
+    std::lock_guard g(lock);
+    auto it = byDeclaration.find(&t);
+    if (it != byDeclaration.end())
+        return it->second;
+    const void*& first = byName[t.main().stored().toCaseFolded()];
+    if (!first)
+        first = &t.main();
+    byDeclaration.emplace(&t, first);
+    return first;
+}
+
+// The key of a fact about whole-number values; false when a value is not one.
+bool factKey(const void* table, int slot, const std::vector<FieldValue>& values, Connection::FactKey& out)
+{
+    if (values.size() > 3)
+        return false;
+    out.table = table;
+    out.slot = slot;
+    out.n = int32_t(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!values[i].isInteger())
+            return false;
+        out.v[i] = values[i].integer();
+    }
+    return true;
+}
+
+std::vector<FieldValue> leadingValues(const TableDef& m, const TableDef::Key& k, const void* rec)
+{
+    std::vector<FieldValue> lead;
+    for (std::size_t i = 0; i + 1 < k.columns.size(); ++i)
+        lead.push_back(sql::fieldValue(m.columns()[k.columns[i]], rec));
+    return lead;
+}
+
+// The highest value of the key's last component among the rows that share its
+// earlier components with `rec`, plus one.
+Status nextNumberFor(Connection& c, const TableDef& m, int keyIndex, const void* rec, int64_t& next)
+{
+    const TableDef::Key& k = m.keys()[keyIndex];
+    const int lead = int(k.columns.size()) - 1;
+    std::vector<QByteArray>& slot = c.statements(m).nextNumber[keyIndex];
+    if (slot.empty()) {
+        QByteArray s = "SELECT MAX(" + sql::quoted(m.columns()[k.columns.back()].name) + ") FROM " + sql::quoted(m.stored());
+        QByteArray where;
+        for (int i = 0; i < lead; ++i)
+            where += (where.isEmpty() ? "" : " AND ") + schema::keyTerm(m, k, i) + "=?";
+        if (k.opt)
+            where += (where.isEmpty() ? "" : " AND ") + schema::optCondition(m, k);
+        if (!where.isEmpty())
+            s += " WHERE " + where;
+        slot.push_back(s);
+    }
+    Status error;
+    Stmt st = c.prepare(slot.front(), &error);
+    if (!st)
+        return error;
+    for (int i = 0; i < lead; ++i) {
+        const TableDef::Column& col = m.columns()[k.columns[i]];
+        if (Status s = sql::bindValue(st.get(), i + 1, col, sql::fieldValue(col, rec)); !s)
+            return s;
+    }
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW)
+        return sqlStatus(c, m, rc);
+    next = sqlite3_column_int64(st.get(), 0) + 1;
+    return Status::ok();
+}
+
+Status assignNumbers(Connection& c, const TableDef& m, void* rec)
+{
+    for (std::size_t k = 0; k < m.keys().size(); ++k) {
+        const TableDef::Key& key = m.keys()[k];
+        if (!key.autoNumber)
+            continue;
+        const TableDef::Column& col = m.columns()[key.columns.back()];
+        if (sql::fieldValue(col, rec).integer() != 0)
+            continue;
+        // Inside the transaction the highest number taken so far is known
+        // without asking again.
+        Connection::FactKey fact;
+        const bool cacheable = c.inTransaction() && factKey(storedIdentity(m), int(k), leadingValues(m, key, rec), fact);
+        int64_t next = 0;
+        auto known = cacheable ? c.highest.find(fact) : c.highest.end();
+        if (known != c.highest.end()) {
+            next = known->second + 1;
+        } else if (Status s = nextNumberFor(c, m, int(k), rec, next); !s) {
+            return s;
+        }
+        sql::setFieldValue(col, rec, next);
+    }
+    return Status::ok();
+}
+
+// After an insert: the highest numbers known in this transaction take it in.
+void noteNumbers(Connection& c, const TableDef& m, const void* rec)
+{
+    for (std::size_t k = 0; k < m.keys().size(); ++k) {
+        const TableDef::Key& key = m.keys()[k];
+        Connection::FactKey fact;
+        if (!key.autoNumber || !c.inTransaction() || !factKey(storedIdentity(m), int(k), leadingValues(m, key, rec), fact))
+            continue;
+        const int64_t value = sql::fieldValue(m.columns()[key.columns.back()], rec).integer();
+        auto it = c.highest.find(fact);
+        if (it == c.highest.end())
+            c.highest.emplace(fact, value);
+        else if (value > it->second)
+            it->second = value;
+    }
+}
+
+// After a unique constraint failed: the first unique key that another row
+// already holds the record's values of.
+Status duplicateFor(Connection& c, const TableDef& m, const void* rec, int64_t selfId)
+{
+    for (std::size_t k = 0; k < m.keys().size(); ++k) {
+        const TableDef::Key& key = m.keys()[k];
+        if (!key.unique)
+            continue;
+        bool allBlank = true;
+        for (int col : key.columns)
+            allBlank = allBlank && sql::isBlank(m.columns()[col], rec);
+        if (key.opt && allBlank)
+            continue;
+        QByteArray s = "SELECT 1 FROM " + sql::quoted(m.stored()) + " WHERE \"zRowId\"<>?";
+        for (std::size_t i = 0; i < key.columns.size(); ++i)
+            s += " AND " + schema::keyTerm(m, key, int(i)) + "=?";
+        if (key.opt)
+            s += " AND " + schema::optCondition(m, key);
+        s += " LIMIT 1";
+        Stmt st = c.prepare(s);
+        if (!st)
+            continue;
+        sqlite3_bind_int64(st.get(), 1, selfId);
+        for (std::size_t i = 0; i < key.columns.size(); ++i) {
+            const TableDef::Column& col = m.columns()[key.columns[i]];
+            sql::bindValue(st.get(), int(i) + 2, col, sql::fieldValue(col, rec));
+        }
+        if (sqlite3_step(st.get()) == SQLITE_ROW)
+            return FileErrors::duplicateKey(m.keyMessageName(int(k)));
+    }
+    return FileErrors::duplicateKey(m.label());
+}
+
+void applyStamps(ThreadContext& ctx, const TableDef& t, void* rec, bool inserting)
+{
+    const TableDef::Stamps& st = t.stamps();
+    const bool any = inserting ? (st.createdDate >= 0 || st.createdTime >= 0 || st.modifiedOnInsert)
+                               : (st.modifiedDate >= 0 || st.modifiedTime >= 0);
+    if (!any || (st.switchable && ctx.SuppressStamps))
+        return;
+    const int32_t date = DateTime::today();
+    const int32_t time = DateTime::clockNow();
+    const auto& cols = t.columns();
+    auto set = [&](int col, int32_t v) {
+        if (col >= 0)
+            sql::setFieldValue(cols[col], rec, v);
+    };
+    if (inserting) {
+        set(st.createdDate, date);
+        set(st.createdTime, time);
+    }
+    if (!inserting || st.modifiedOnInsert) {
+        set(st.modifiedDate, date);
+        set(st.modifiedTime, time);
+    }
+}
+
+// Texts are stored without trailing blanks; the record is made to match.
+void trimTexts(const TableDef& m, void* rec)
+{
+    for (const TableDef::Column& c : m.columns()) {
+        if (!isText(c.kind))
+            continue;
+        QString& v = *reinterpret_cast<QString*>(static_cast<char*>(rec) + c.offset);
+        if (!v.isEmpty() && v.back() == QLatin1Char(' '))
+            v = sql::trimmedRight(v);
+    }
+}
+
+Status bindRecord(sqlite3_stmt* st, const TableDef& m, const void* rec)
+{
+    const int n = int(m.columns().size());
+    for (int i = 0; i < n; ++i)
+        if (Status s = sql::bindField(st, i + 1, m, i, rec); !s)
+            return s;
+    return Status::ok();
+}
+
+bool sameLinkTarget(const TableDef::Relation& a, const TableDef::Relation& b)
+{
+    const TableDef* ca = resolve(a.child);
+    const TableDef* cb = resolve(b.child);
+    const QString sa = ca ? ca->main().stored() : a.child;
+    const QString sb = cb ? cb->main().stored() : b.child;
+    if (sa.compare(sb, Qt::CaseInsensitive) != 0 || a.link.size() != b.link.size())
+        return false;
+    for (std::size_t i = 0; i < a.link.size(); ++i)
+        if (a.link[i].first != b.link[i].first || a.link[i].second.compare(b.link[i].second, Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+struct Linked {
+    const TableDef* child = nullptr;
+    std::vector<int> childColumns;
+    std::vector<FieldValue> values;
+};
+
+Status linkOf(const TableDef& parent, const TableDef::Relation& rel, const void* parentRec, Linked& out)
+{
+    out.child = resolve(rel.child);
+    if (!out.child)
+        return FileErrors::unknownName(parent.label(), QStringLiteral("declared child table %1").arg(rel.child));
+    for (const auto& [parentCol, childField] : rel.link) {
+        const int col = out.child->columnIndex(childField);
+        if (col < 0)
+            return FileErrors::unknownName(out.child->label(), QStringLiteral("field %1").arg(childField));
+        out.childColumns.push_back(col);
+        out.values.push_back(sql::fieldValue(parent.main().columns()[parentCol], parentRec));
+    }
+    return Status::ok();
+}
+
+Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& check, const void* rec)
+{
+    const TableDef::Column& col = m.columns()[check.column];
+    const QString name = check.shownAs.isEmpty() ? m.fieldMessageName(check.column) : check.shownAs;
+    const FieldValue v = sql::fieldValue(col, rec);
+    switch (check.kind) {
+    case CheckDecl::Kind::InList: {
+        if (isText(col.kind)) {
+            // A blank is in no list; the stored words compare with case.
+            const QString text = v.text();
+            if (!text.isEmpty())
+                for (const FieldValue& allowed : check.values)
+                    if (allowed.isText() && allowed.text() == text)
+                        return Status::ok();
+        } else if (col.kind == FieldKind::Decimal) {
+            for (const FieldValue& allowed : check.values)
+                if (allowed.isInteger() && v.decimal() == Decimal::fromWhole(allowed.integer()))
+                    return Status::ok();
+        } else {
+            for (const FieldValue& allowed : check.values)
+                if (allowed.isInteger() && allowed.integer() == v.integer())
+                    return Status::ok();
+        }
+        return FileErrors::valueNotInList(name, check.words);
+    }
+    case CheckDecl::Kind::AtLeast: {
+        const FieldValue& bound = check.values.front();
+        bool ok;
+        if (col.kind == FieldKind::Decimal)
+            ok = v.decimal() >= (bound.isDecimal() ? bound.decimal() : Decimal::fromWhole(bound.integer()));
+        else
+            ok = v.integer() >= bound.integer();
+        return ok ? Status::ok() : FileErrors::valueTooLow(name, bound.toDisplay());
+    }
+    case CheckDecl::Kind::InTable: {
+        const TableDef* other = resolve(check.table);
+        if (!other)
+            return FileErrors::unknownName(m.label(), QStringLiteral("declared table %1").arg(check.table));
+        const TableDef& om = other->main();
+        const int ocol = om.columnIndex(check.tableField);
+        if (ocol < 0)
+            return FileErrors::unknownName(om.label(), QStringLiteral("field %1").arg(check.tableField));
+        // A blank value is not in an OPT key, so it is found in no table.
+        for (const TableDef::Key& k : om.keys())
+            if (k.opt && k.columns.front() == ocol && sql::isBlank(col, rec))
+                return FileErrors::valueNotInTable(name, check.table);
+        Connection* oc = ctx.connection(&om);
+        Connection::FactKey fact;
+        const bool cacheable = oc && oc->inTransaction() && factKey(storedIdentity(om), ocol, {v}, fact);
+        if (cacheable && oc->found.count(fact))
+            return Status::ok();
+        std::vector<int64_t> ids;
+        if (Status s = idsWhere(ctx, om, {ocol}, {v}, ids, true); !s)
+            return s;
+        if (ids.empty())
+            return FileErrors::valueNotInTable(name, check.table);
+        if (cacheable)
+            oc->found.emplace(fact, 1);
+        return Status::ok();
+    }
+    }
+    return Status::ok();
+}
+
+} // namespace
+
+bool readById(ThreadContext& ctx, const TableDef& t, int64_t id, void* rec, Status* error)
+{
+    Status s;
+    Connection* c = ctx.connection(&t, &s);
+    if (!c) {
+        if (error)
+            *error = s;
+        return false;
+    }
+    Stmt st = c->prepare(c->statements(t).selectById, &s);
+    if (!st) {
+        if (error)
+            *error = s;
+        return false;
+    }
+    sqlite3_bind_int64(st.get(), 1, id);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW) {
+        sql::readRow(st.get(), t, rec);
+        return true;
+    }
+    if (rc != SQLITE_DONE && error)
+        *error = sqlStatus(*c, t, rc);
+    return false;
+}
+
+Status idsWhere(ThreadContext& ctx, const TableDef& t, const std::vector<int>& columns,
+                const std::vector<FieldValue>& values, std::vector<int64_t>& ids, bool firstOnly)
+{
+    Status s;
+    Connection* c = ctx.connection(&t, &s);
+    if (!c)
+        return s;
+    const TableDef& m = t.main();
+    QByteArray text = "SELECT \"zRowId\" FROM " + sql::quoted(m.stored());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        text += (i ? " AND " : " WHERE ") + sql::quoted(m.columns()[columns[i]].name) + "=?";
+    text += firstOnly ? " LIMIT 1" : " ORDER BY \"zRowId\"";
+    Stmt st = c->prepare(text, &s);
+    if (!st)
+        return s;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (Status b = sql::bindValue(st.get(), int(i) + 1, m.columns()[columns[i]], values[i]); !b)
+            return b;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(st.get(), 0));
+    return rc == SQLITE_DONE ? Status::ok() : sqlStatus(*c, m, rc);
+}
+
+Status validate(ThreadContext& ctx, const TableDef& t, const void* rec)
+{
+    const TableDef& m = t.main();
+    for (const TableDef::Check& check : m.checks())
+        if (Status s = checkValue(ctx, m, check, rec); !s)
+            return s;
+    return Status::ok();
+}
+
+Status insert(ThreadContext& ctx, const TableDef& t, void* rec)
+{
+    // A row of its own needs no savepoint: if what follows it fails, the row
+    // is deleted again.
+    WriteTransaction tx(ctx, t, WriteTransaction::Light{});
+    if (!tx)
+        return tx.status();
+    Connection& c = *ctx.connection(&t);
+    const TableDef& m = t.main();
+    const ErasedHooks& h = t.hooks();
+    RecordMeta& meta = t.ops().meta(rec);
+    const RecordMeta before = meta;
+    auto fail = [&](Status s) {
+        meta = before;
+        return s;
+    };
+
+    if (Status s = assignNumbers(c, m, rec); !s)
+        return fail(s);
+    if (Status s = validate(ctx, t, rec); !s)
+        return fail(s);
+    if (h.beforeInsert)
+        if (Status s = h.beforeInsert(tx, rec); !s)
+            return fail(s);
+    applyStamps(ctx, t, rec, true);
+    trimTexts(m, rec);
+
+    Status s;
+    {
+        // The statement is reset before any hook runs: a hook may write this
+        // table too.
+        Stmt st = c.prepare(c.statements(m).insert, &s);
+        if (!st)
+            return fail(s);
+        if (s = bindRecord(st.get(), m, rec); !s)
+            return fail(s);
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return fail(duplicateFor(c, m, rec, 0));
+        if (rc != SQLITE_DONE)
+            return fail(sqlStatus(c, m, rc));
+    }
+    meta = RecordMeta{sqlite3_last_insert_rowid(c.db()), 0};
+    noteNumbers(c, m, rec);
+    tx.setUndo([&c, &m, id = meta.id] {
+        Stmt undo = c.prepare(c.statements(m).deleteById);
+        if (undo) {
+            sqlite3_bind_int64(undo.get(), 1, id);
+            sqlite3_step(undo.get());
+        }
+    });
+
+    if (h.afterInsert)
+        if (s = h.afterInsert(tx, rec); !s)
+            return fail(s);
+    tx.notice(t.notice());
+    if (s = tx.commit(); !s)
+        return fail(s);
+    return s;
+}
+
+Status update(ThreadContext& ctx, const TableDef& t, void* rec)
+{
+    WriteTransaction tx(ctx, t);
+    if (!tx)
+        return tx.status();
+    Connection& c = *ctx.connection(&t);
+    const TableDef& m = t.main();
+    const ErasedHooks& h = t.hooks();
+    RecordMeta& meta = t.ops().meta(rec);
+    const RecordMeta before = meta;
+    auto fail = [&](Status s) {
+        meta = before;
+        return s;
+    };
+    if (meta.id == 0)
+        return FileErrors::notRead(m.stored());
+    c.forgetFacts();
+
+    AnyRecord stored(t);
+    Status s;
+    if (!readById(ctx, t, meta.id, stored.get(), &s))
+        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
+    if (t.ops().meta(stored.get()).version != meta.version)
+        return FileErrors::recordChanged(m.stored());
+
+    if (s = validate(ctx, t, rec); !s)
+        return fail(s);
+    if (h.beforeUpdate)
+        if (s = h.beforeUpdate(tx, stored.get(), rec); !s)
+            return fail(s);
+    applyStamps(ctx, t, rec, false);
+    trimTexts(m, rec);
+
+    {
+        Stmt st = c.prepare(c.statements(m).update, &s);
+        if (!st)
+            return fail(s);
+        if (s = bindRecord(st.get(), m, rec); !s)
+            return fail(s);
+        const int n = int(m.columns().size());
+        sqlite3_bind_int64(st.get(), n + 1, meta.id);
+        sqlite3_bind_int64(st.get(), n + 2, meta.version);
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return fail(duplicateFor(c, m, rec, meta.id));
+        if (rc != SQLITE_DONE)
+            return fail(sqlStatus(c, m, rc));
+        if (sqlite3_changes(c.db()) != 1)
+            return fail(FileErrors::recordChanged(m.stored()));
+    }
+    meta.version += 1;
+
+    if (h.afterUpdate)
+        if (s = h.afterUpdate(tx, stored.get(), rec); !s)
+            return fail(s);
+    tx.notice(t.notice());
+    if (s = tx.commit(); !s)
+        return fail(s);
+    return s;
+}
+
+Status remove(ThreadContext& ctx, const TableDef& t, const void* rec)
+{
+    WriteTransaction tx(ctx, t);
+    if (!tx)
+        return tx.status();
+    Connection& c = *ctx.connection(&t);
+    const TableDef& m = t.main();
+    const ErasedHooks& h = t.hooks();
+    const RecordMeta meta = t.ops().meta(const_cast<void*>(rec));
+    if (meta.id == 0)
+        return FileErrors::notRead(m.stored());
+
+    AnyRecord stored(t);
+    Status s;
+    if (!readById(ctx, t, meta.id, stored.get(), &s))
+        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
+    if (t.ops().meta(stored.get()).version != meta.version)
+        return FileErrors::recordChanged(m.stored());
+
+    if (h.beforeDelete)
+        if (s = h.beforeDelete(tx, stored.get()); !s)
+            return s;
+    c.forgetFacts();
+    {
+        Stmt st = c.prepare(c.statements(m).deleteById, &s);
+        if (!st)
+            return s;
+        sqlite3_bind_int64(st.get(), 1, meta.id);
+        if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
+            return sqlStatus(c, m, rc);
+    }
+    if (h.afterDelete)
+        if (s = h.afterDelete(tx, stored.get()); !s)
+            return s;
+    tx.notice(t.notice());
+    return tx.commit();
+}
+
+const std::vector<TableDef::Relation>& effectiveRelations(const TableDef& t)
+{
+    static std::mutex lock;
+    static std::unordered_map<const TableDef*, std::vector<TableDef::Relation>> cache;
+    std::lock_guard g(lock);
+    auto it = cache.find(&t);
+    if (it != cache.end())
+        return it->second;
+    std::vector<TableDef::Relation> out = t.relations();
+    const std::size_t own = out.size();
+    for (const TableDef* other : allTables()) {
+        if (other == &t || other->aliasOf() || other->stored().compare(t.stored(), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const TableDef::Relation& r : other->relations()) {
+            TableDef::Relation x = r;
+            x.onDelete = r.onDelete == Rule::Restrict ? Rule::Restrict : Rule::None;
+            x.onUpdate = r.onUpdate == Rule::Restrict ? Rule::Restrict : Rule::None;
+            for (std::size_t i = 0; i < own; ++i)
+                if (sameLinkTarget(out[i], r)) {
+                    if (out[i].onDelete != Rule::None)
+                        x.onDelete = Rule::None;
+                    if (out[i].onUpdate != Rule::None)
+                        x.onUpdate = Rule::None;
+                }
+            if (x.onDelete != Rule::None || x.onUpdate != Rule::None)
+                out.push_back(std::move(x));
+        }
+    }
+    return cache.emplace(&t, std::move(out)).first->second;
+}
+
+Status relateRemove(ThreadContext& ctx, const TableDef& t, const void* rec)
+{
+    WriteTransaction tx(ctx, t);
+    if (!tx)
+        return tx.status();
+    const TableDef& m = t.main();
+    const RecordMeta meta = t.ops().meta(const_cast<void*>(rec));
+    if (meta.id == 0)
+        return FileErrors::notRead(m.stored());
+    AnyRecord stored(t);
+    Status s;
+    if (!readById(ctx, t, meta.id, stored.get(), &s))
+        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
+    if (t.ops().meta(stored.get()).version != meta.version)
+        return FileErrors::recordChanged(m.stored());
+
+    // Rules in the order they were added: a restrict met after a cascade
+    // returns with the cascaded children removed, and this guard puts them back.
+    for (const TableDef::Relation& rel : effectiveRelations(t)) {
+        if (rel.onDelete == Rule::None)
+            continue;
+        Linked link;
+        if (s = linkOf(t, rel, stored.get(), link); !s)
+            return s;
+        std::vector<int64_t> ids;
+        if (s = idsWhere(ctx, *link.child, link.childColumns, link.values, ids, rel.onDelete == Rule::Restrict); !s)
+            return s;
+        const bool sameTable = link.child->main().stored() == m.stored();
+        if (sameTable)
+            std::erase(ids, meta.id);
+        if (rel.onDelete == Rule::Restrict) {
+            if (!ids.empty())
+                return FileErrors::restrictDelete(link.child->main().stored());
+            continue;
+        }
+        for (int64_t id : ids) {
+            AnyRecord child(*link.child);
+            if (!readById(ctx, *link.child, id, child.get(), &s)) {
+                if (!s)
+                    return s;
+                continue;   // already gone through an earlier cascade
+            }
+            if (s = relateRemove(ctx, *link.child, child.get()); !s)
+                return s;
+        }
+    }
+    // Hooks of the children may have changed the record meanwhile.
+    if (!readById(ctx, t, meta.id, stored.get(), &s))
+        return s.isOk() ? tx.commit() : s;
+    if (s = remove(ctx, t, stored.get()); !s)
+        return s;
+    return tx.commit();
+}
+
+Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec)
+{
+    WriteTransaction tx(ctx, t);
+    if (!tx)
+        return tx.status();
+    const TableDef& m = t.main();
+    const RecordMeta meta = t.ops().meta(rec);
+    if (meta.id == 0)
+        return FileErrors::notRead(m.stored());
+    AnyRecord stored(t);
+    Status s;
+    if (!readById(ctx, t, meta.id, stored.get(), &s))
+        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
+    if (t.ops().meta(stored.get()).version != meta.version)
+        return FileErrors::recordChanged(m.stored());
+
+    struct Cascade {
+        Linked link;
+        std::vector<FieldValue> newValues;
+        std::vector<int64_t> ids;
+    };
+    std::vector<Cascade> cascades;
+    for (const TableDef::Relation& rel : effectiveRelations(t)) {
+        if (rel.onUpdate == Rule::None)
+            continue;
+        bool changed = false;
+        std::vector<FieldValue> newValues;
+        for (const auto& link : rel.link) {
+            const TableDef::Column& col = m.columns()[link.first];
+            newValues.push_back(sql::fieldValue(col, rec));
+            changed = changed || !(newValues.back() == sql::fieldValue(col, stored.get()));
+        }
+        if (!changed)
+            continue;
+        Cascade cascade;
+        if (s = linkOf(t, rel, stored.get(), cascade.link); !s)
+            return s;
+        if (s = idsWhere(ctx, *cascade.link.child, cascade.link.childColumns, cascade.link.values, cascade.ids,
+                         rel.onUpdate == Rule::Restrict);
+            !s)
+            return s;
+        if (cascade.link.child->main().stored() == m.stored())
+            std::erase(cascade.ids, meta.id);
+        if (cascade.ids.empty())
+            continue;
+        if (rel.onUpdate == Rule::Restrict) {
+            for (const auto& link : rel.link)
+                sql::setFieldValue(m.columns()[link.first], rec, sql::fieldValue(m.columns()[link.first], stored.get()));
+            return FileErrors::restrictUpdate(cascade.link.child->main().stored());
+        }
+        cascade.newValues = std::move(newValues);
+        cascades.push_back(std::move(cascade));
+    }
+    // The record first, so that children checked against it find its new value.
+    if (s = update(ctx, t, rec); !s)
+        return s;
+    auto fail = [&](Status failure) {
+        t.ops().meta(rec) = meta;
+        return failure;
+    };
+    for (Cascade& cascade : cascades) {
+        const TableDef& child = *cascade.link.child;
+        for (int64_t id : cascade.ids) {
+            AnyRecord cr(child);
+            if (!readById(ctx, child, id, cr.get(), &s)) {
+                if (!s)
+                    return fail(s);
+                continue;
+            }
+            for (std::size_t i = 0; i < cascade.link.childColumns.size(); ++i)
+                sql::setFieldValue(child.main().columns()[cascade.link.childColumns[i]], cr.get(), cascade.newValues[i]);
+            if (s = relateUpdate(ctx, child, cr.get()); !s)
+                return fail(s);
+        }
+    }
+    if (s = tx.commit(); !s)
+        return fail(s);
+    return s;
+}
+
+} // namespace zarn::engine

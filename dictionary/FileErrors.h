@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/Status.h"
+
+namespace zarn {
+
+// The failures of the file managers as the user reads them: the title and
+// text of each message, with the table named by the window that maintains it.
+namespace FileErrors {
+
+// "|If this problem persists, please conact Zarn support.|Details : <address>|"
+QString supportLine();
+
+Status duplicateKey(const QString& keyName);
+Status recordChanged(const QString& storedTable);
+Status recordGone(const QString& storedTable);
+Status locked(const QString& storedTableOrFile);
+Status notRead(const QString& storedTable);
+Status ioError(const QString& storedTableOrFile, const QString& errorText);
+Status openFailed(const QString& file, const QString& errorText);
+Status notOpen(const QString& storedTable);
+
+Status restrictDelete(const QString& childStoredTable);
+Status restrictUpdate(const QString& childStoredTable);
+Status valueNotInList(const QString& fieldName, const QStringList& words);
+Status valueNotInTable(const QString& fieldName, const QString& tableLabel);
+Status valueTooLow(const QString& fieldName, const QString& bound);
+Status tooLong(const QString& fieldName, int characters);
+Status tooLarge(const QString& fieldName);
+Status wrongValue(const QString& fieldName, const QString& value);
+Status unknownName(const QString& table, const QString& what);
+
+} // namespace FileErrors
+
+} // namespace zarn

@@ -1,0 +1,341 @@
+#include "dictionary/FileManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dictionary/Connection.h"
+#include "dictionary/Engine.h"
+#include "dictionary/FileErrors.h"
+#include "dictionary/Schema.h"
+#include "dictionary/ThreadContext.h"
+
+namespace zarn {
+
+namespace {
+
+// A statement under construction with its parameters, each bound for the
+// column it is compared with (-1: bound as given).
+struct Query {
+    QByteArray where;
+    std::vector<std::pair<int, FieldValue>> params;
+
+    void add(const QByteArray& condition)
+    {
+        where += (where.isEmpty() ? " WHERE " : " AND ") + condition;
+    }
+};
+
+void addPrefix(Query& q, const TableDef& m, const TableDef::Key& k, const KeyValues& prefix)
+{
+    const std::size_t n = std::min(prefix.size(), k.columns.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        q.add(schema::keyTerm(m, k, int(i)) + "=?");
+        q.params.emplace_back(k.columns[i], prefix[i]);
+    }
+    if (k.opt)
+        q.add(schema::optCondition(m, k));
+}
+
+Status addFilter(Query& q, const TableDef& m, const Filter& filter)
+{
+    if (filter.isEmpty())
+        return Status::ok();
+    Filter::Sql f;
+    if (Status s = filter.render(m, f); !s)
+        return s;
+    if (f.where.isEmpty())
+        return Status::ok();
+    q.add("(" + f.where.toUtf8() + ")");
+    for (std::size_t i = 0; i < f.params.size(); ++i)
+        q.params.emplace_back(f.columns[i], f.params[i]);
+    return Status::ok();
+}
+
+QByteArray orderBy(const TableDef& m, const TableDef::Key& k)
+{
+    QByteArray s = " ORDER BY ";
+    for (std::size_t i = 0; i < k.columns.size(); ++i)
+        s += schema::keyTerm(m, k, int(i)) + (k.descending[i] ? " DESC," : ",");
+    return s + "\"zRowId\"";
+}
+
+Status bindParams(sqlite3_stmt* st, const TableDef& m, const std::vector<std::pair<int, FieldValue>>& params)
+{
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const auto& [col, value] = params[i];
+        if (col < 0)
+            sql::bindPlain(st, int(i) + 1, value);
+        else if (Status s = sql::bindValue(st, int(i) + 1, m.columns()[col], value); !s)
+            return s;
+    }
+    return Status::ok();
+}
+
+} // namespace
+
+FileManagerBase::FileManagerBase(ThreadContext& ctx, const TableDef& table) : m_ctx(ctx), m_table(table) {}
+
+FileManagerBase::~FileManagerBase() = default;
+
+void checkRecordType(const FileManagerBase& b, std::type_index wanted)
+{
+    if (b.table().type() != wanted) {
+        std::fprintf(stderr, "zarn: table %s used with another record type\n", qUtf8Printable(b.table().label()));
+        std::abort();
+    }
+}
+
+void FileManagerBase::primeInto(void* rec) const
+{
+    if (const auto& defaults = m_table.main().hooks().defaults)
+        defaults(rec);
+}
+
+bool FileManagerBase::fetchInto(const KeyRef& key, const KeyValues& values, void* rec)
+{
+    m_lastError = Status::ok();
+    const TableDef& m = m_table.main();
+    const int k = m.keyIndex(key);
+    if (k < 0) {
+        m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key.name)));
+        return false;
+    }
+    Connection* c = m_ctx.connection(&m_table, &m_lastError);
+    if (!c)
+        return false;
+    const TableDef::Key& kd = m.keys()[k];
+    const std::size_t n = std::min(values.size(), kd.columns.size());
+    auto& slots = c->statements(m).fetch[k];
+    if (slots.size() <= n)
+        slots.resize(n + 1);
+    if (slots[n].isEmpty()) {
+        Query q;
+        addPrefix(q, m, kd, values);
+        slots[n] = "SELECT " + c->statements(m).selectColumns + " FROM " + sql::quoted(m.stored()) + q.where
+            + orderBy(m, kd) + " LIMIT 1";
+    }
+    Stmt st = c->prepare(slots[n], &m_lastError);
+    if (!st)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (Status s = sql::bindValue(st.get(), int(i) + 1, m.columns()[kd.columns[i]], values[i]); !s) {
+            m_lastError = s;
+            return false;
+        }
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW) {
+        sql::readRow(st.get(), m_table, rec);
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        m_lastError = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m.stored()) : FileErrors::ioError(m.stored(), c->lastErrorText());
+    return false;
+}
+
+bool FileManagerBase::fetchByIdInto(int64_t rowId, void* rec)
+{
+    m_lastError = Status::ok();
+    return engine::readById(m_ctx, m_table, rowId, rec, &m_lastError);
+}
+
+Status FileManagerBase::insertRecord(void* rec)
+{
+    return engine::insert(m_ctx, m_table, rec);
+}
+
+Status FileManagerBase::updateRecord(void* rec)
+{
+    return engine::update(m_ctx, m_table, rec);
+}
+
+Status FileManagerBase::removeRecord(const void* rec)
+{
+    return engine::remove(m_ctx, m_table, rec);
+}
+
+int64_t FileManagerBase::countRows(const KeyRef* key, const KeyValues& prefix, const Filter& filter)
+{
+    m_lastError = Status::ok();
+    const TableDef& m = m_table.main();
+    Query q;
+    if (key) {
+        const int k = m.keyIndex(*key);
+        if (k < 0) {
+            m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key->name)));
+            return 0;
+        }
+        addPrefix(q, m, m.keys()[k], prefix);
+    }
+    if (Status s = addFilter(q, m, filter); !s) {
+        m_lastError = s;
+        return 0;
+    }
+    Connection* c = m_ctx.connection(&m_table, &m_lastError);
+    if (!c)
+        return 0;
+    Stmt st = c->prepare("SELECT COUNT(*) FROM " + sql::quoted(m.stored()) + q.where, &m_lastError);
+    if (!st)
+        return 0;
+    if (Status s = bindParams(st.get(), m, q.params); !s) {
+        m_lastError = s;
+        return 0;
+    }
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) {
+        m_lastError = FileErrors::ioError(m.stored(), c->lastErrorText());
+        return 0;
+    }
+    return sqlite3_column_int64(st.get(), 0);
+}
+
+int64_t FileManagerBase::nextNumber(const KeyRef& key, const KeyValues& leading)
+{
+    m_lastError = Status::ok();
+    const TableDef& m = m_table.main();
+    const int k = m.keyIndex(key);
+    if (k < 0 || !m.keys()[k].autoNumber) {
+        m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("numbered key %1").arg(QString::fromUtf8(key.name)));
+        return 0;
+    }
+    const TableDef::Key& kd = m.keys()[k];
+    Query q;
+    addPrefix(q, m, kd, leading);
+    Connection* c = m_ctx.connection(&m_table, &m_lastError);
+    if (!c)
+        return 0;
+    Stmt st = c->prepare("SELECT MAX(" + sql::quoted(m.columns()[kd.columns.back()].name) + ") FROM "
+                             + sql::quoted(m.stored()) + q.where,
+                         &m_lastError);
+    if (!st)
+        return 0;
+    if (Status s = bindParams(st.get(), m, q.params); !s) {
+        m_lastError = s;
+        return 0;
+    }
+    if (sqlite3_step(st.get()) != SQLITE_ROW) {
+        m_lastError = FileErrors::ioError(m.stored(), c->lastErrorText());
+        return 0;
+    }
+    return sqlite3_column_int64(st.get(), 0) + 1;
+}
+
+RangeCursor FileManagerBase::startRange(const KeyRef& key, KeyValues prefix, Filter filter)
+{
+    RangeCursor cursor;
+    cursor.key = m_table.main().keyIndex(key);
+    cursor.prefix = std::move(prefix);
+    cursor.filter = std::move(filter);
+    if (cursor.key < 0) {
+        m_lastError = FileErrors::unknownName(m_table.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key.name)));
+        cursor.done = true;
+    }
+    return cursor;
+}
+
+RangeCursor FileManagerBase::startWalk(Filter filter)
+{
+    RangeCursor cursor;
+    cursor.filter = std::move(filter);
+    return cursor;
+}
+
+bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(void*))
+{
+    m_lastError = Status::ok();
+    if (cursor.done)
+        return false;
+    const TableDef& m = m_table.main();
+    // A walk without a key runs on the row id alone.
+    static const TableDef::Key kNoKey{};
+    const TableDef::Key& k = cursor.key >= 0 ? m.keys()[cursor.key] : kNoKey;
+    Query q;
+    if (cursor.key >= 0)
+        addPrefix(q, m, k, cursor.prefix);
+    if (Status s = addFilter(q, m, cursor.filter); !s) {
+        m_lastError = s;
+        cursor.done = true;
+        return false;
+    }
+    // Keyset: after the last row read, in key order and then row id.
+    const std::size_t first = std::min(cursor.prefix.size(), k.columns.size());
+    if (cursor.started) {
+        std::vector<QByteArray> terms;
+        std::vector<bool> desc;
+        std::vector<std::pair<int, FieldValue>> values;
+        for (std::size_t i = first; i < k.columns.size(); ++i) {
+            terms.push_back(schema::keyTerm(m, k, int(i)));
+            desc.push_back(k.descending[i]);
+            values.emplace_back(k.columns[i], cursor.last[i]);
+        }
+        terms.push_back("\"zRowId\"");
+        desc.push_back(false);
+        values.emplace_back(-1, FieldValue(cursor.lastId));
+        const bool allAscending = std::find(desc.begin(), desc.end(), true) == desc.end();
+        if (allAscending) {
+            QByteArray lhs, rhs;
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                lhs += (i ? "," : "") + terms[i];
+                rhs += i ? ",?" : "?";
+            }
+            q.add("(" + lhs + ")>(" + rhs + ")");
+            for (auto& v : values)
+                q.params.push_back(v);
+        } else {
+            QByteArray any;
+            for (std::size_t j = 0; j < terms.size(); ++j) {
+                QByteArray one;
+                for (std::size_t i = 0; i < j; ++i) {
+                    one += terms[i] + "=? AND ";
+                    q.params.push_back(values[i]);
+                }
+                one += terms[j] + (desc[j] ? "<?" : ">?");
+                q.params.push_back(values[j]);
+                any += (j ? " OR (" : "(") + one + ")";
+            }
+            q.add("(" + any + ")");
+        }
+    }
+    Connection* c = m_ctx.connection(&m_table, &m_lastError);
+    if (!c) {
+        cursor.done = true;
+        return false;
+    }
+    const QByteArray text = "SELECT " + c->statements(m).selectColumns + " FROM " + sql::quoted(m.stored()) + q.where
+        + orderBy(m, k) + " LIMIT " + QByteArray::number(cursor.pageRows);
+    Stmt st = c->prepare(text, &m_lastError);
+    if (!st) {
+        cursor.done = true;
+        return false;
+    }
+    if (Status s = bindParams(st.get(), m, q.params); !s) {
+        m_lastError = s;
+        cursor.done = true;
+        return false;
+    }
+    int rows = 0;
+    void* last = nullptr;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        last = emplace(out);
+        sql::readRow(st.get(), m_table, last);
+        ++rows;
+    }
+    if (rc != SQLITE_DONE) {
+        m_lastError = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m.stored()) : FileErrors::ioError(m.stored(), c->lastErrorText());
+        cursor.done = true;
+        return false;
+    }
+    if (rows < cursor.pageRows) {
+        cursor.done = true;
+    } else {
+        cursor.started = true;
+        cursor.last.assign(k.columns.size(), FieldValue());
+        for (std::size_t i = 0; i < k.columns.size(); ++i)
+            cursor.last[i] = sql::fieldValue(m.columns()[k.columns[i]], last);
+        cursor.lastId = m_table.ops().meta(last).id;
+    }
+    return rows > 0;
+}
+
+} // namespace zarn

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dictionary/Filter.h"
+#include "dictionary/TableDecl.h"
+#include "platform/Status.h"
+
+namespace zarn {
+
+class ThreadContext;
+
+// Where a key walk has got to; the rows are read a page at a time (keyset on
+// the key's components and the row id), and no statement stays open between
+// pages.
+struct RangeCursor {
+    int key = -1;            // -1: every record, in the order they were added
+    KeyValues prefix;
+    Filter filter;
+    bool started = false;
+    bool done = false;
+    KeyValues last;          // key components of the last row read
+    int64_t lastId = 0;
+    int pageRows = 500;
+};
+
+// The type-free part of a table's file manager (Access:<Label>). Records are
+// passed as pointers to the declaration's record type.
+class FileManagerBase {
+public:
+    FileManagerBase(ThreadContext& ctx, const TableDef& table);
+    virtual ~FileManagerBase();
+    FileManagerBase(const FileManagerBase&) = delete;
+    FileManagerBase& operator=(const FileManagerBase&) = delete;
+
+    const TableDef& table() const { return m_table; }
+    ThreadContext& context() const { return m_ctx; }
+    // The failure of the last read (Locked, IoError); Ok after a read that worked,
+    // whether or not it found a record.
+    const Status& lastError() const { return m_lastError; }
+
+    void primeInto(void* rec) const;
+    bool fetchInto(const KeyRef& key, const KeyValues& values, void* rec);
+    bool fetchByIdInto(int64_t rowId, void* rec);
+    [[nodiscard]] Status insertRecord(void* rec);
+    [[nodiscard]] Status updateRecord(void* rec);
+    [[nodiscard]] Status removeRecord(const void* rec);
+    int64_t countRows(const KeyRef* key, const KeyValues& prefix, const Filter& filter);
+    // The number an insert would give the key's auto-numbered component now.
+    int64_t nextNumber(const KeyRef& key, const KeyValues& leading = {});
+
+    // Reads the next page of a walk into `out` through `emplace`, which makes
+    // a new default record at the end of `out` and answers its address.
+    bool readPage(RangeCursor& cursor, void* out, void* (*emplace)(void* out));
+    RangeCursor startRange(const KeyRef& key, KeyValues prefix, Filter filter);
+    RangeCursor startWalk(Filter filter);
+
+protected:
+    ThreadContext& m_ctx;
+    const TableDef& m_table;
+    Status m_lastError;
+};
+
+// A walk over the records of a key, in key order, optionally limited to the
+// records whose leading key components equal `prefix` and that pass a filter.
+template <class T>
+class Range {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        iterator() = default;
+        reference operator*() const { return m_page[m_pos]; }
+        pointer operator->() const { return &m_page[m_pos]; }
+        iterator& operator++()
+        {
+            if (++m_pos >= m_page.size())
+                load();
+            return *this;
+        }
+        void operator++(int) { ++*this; }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.atEnd() == b.atEnd(); }
+
+    private:
+        friend class Range;
+        iterator(FileManagerBase* fm, RangeCursor cursor) : m_fm(fm), m_cursor(std::move(cursor)) { load(); }
+        bool atEnd() const { return !m_fm || m_pos >= m_page.size(); }
+        void load()
+        {
+            m_page.clear();
+            m_pos = 0;
+            if (m_fm && !m_fm->readPage(m_cursor, &m_page, &emplace))
+                m_page.clear();
+        }
+        static void* emplace(void* out) { return &static_cast<std::vector<T>*>(out)->emplace_back(); }
+
+        FileManagerBase* m_fm = nullptr;
+        RangeCursor m_cursor;
+        std::vector<T> m_page;
+        std::size_t m_pos = 0;
+    };
+
+    Range(FileManagerBase& fm, RangeCursor cursor) : m_fm(&fm), m_cursor(std::move(cursor)) {}
+    iterator begin() const { return iterator(m_fm, m_cursor); }
+    iterator end() const { return iterator(); }
+    std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
+
+private:
+    FileManagerBase* m_fm;
+    RangeCursor m_cursor;
+};
+
+// Access:<Label> of one context: reads and writes of one table, with the
+// declaration's defaults, checks, stamps, hooks and notices, but without the
+// relation rules (those are RelationManager's).
+template <class T>
+class FileManager : public FileManagerBase {
+public:
+    using FileManagerBase::FileManagerBase;
+
+    static FileManager& checked(FileManagerBase& b);
+
+    // A new record with the declaration's defaults; its auto-number is taken on insert.
+    T prime() const
+    {
+        T r{};
+        primeInto(&r);
+        return r;
+    }
+    // The first record in key order whose leading components equal `values`;
+    // absent is not an error (lastError() tells a failed read).
+    std::optional<T> fetch(const KeyRef& key, const KeyValues& values)
+    {
+        T r{};
+        if (fetchInto(key, values, &r))
+            return r;
+        return std::nullopt;
+    }
+    // Fills in the auto-number and the row identity of `rec`.
+    [[nodiscard]] Status insert(T& rec) { return insertRecord(&rec); }
+    // `rec` as read and changed; refused with Changed when the stored row moved on.
+    [[nodiscard]] Status update(T& rec) { return updateRecord(&rec); }
+    [[nodiscard]] Status update(const T& before, T& after)
+    {
+        after.zRow = before.zRow;
+        return updateRecord(&after);
+    }
+    [[nodiscard]] Status remove(const T& rec) { return removeRecord(&rec); }
+
+    Range<T> range(const KeyRef& key, KeyValues prefix = {}, Filter filter = {})
+    {
+        return Range<T>(*this, startRange(key, std::move(prefix), std::move(filter)));
+    }
+    // Every record (of a table without keys, say), in the order they were added.
+    Range<T> records(Filter filter = {}) { return Range<T>(*this, startWalk(std::move(filter))); }
+    int64_t count(const Filter& filter = {}) { return countRows(nullptr, {}, filter); }
+    int64_t count(const KeyRef& key, const KeyValues& prefix, const Filter& filter = {})
+    {
+        return countRows(&key, prefix, filter);
+    }
+};
+
+// Made for the declaration of its record type only (Person is not Contact).
+void checkRecordType(const FileManagerBase& b, std::type_index wanted);
+
+template <class T>
+FileManager<T>& FileManager<T>::checked(FileManagerBase& b)
+{
+    checkRecordType(b, typeid(T));
+    return static_cast<FileManager<T>&>(b);
+}
+
+} // namespace zarn

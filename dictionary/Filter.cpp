@@ -1,0 +1,258 @@
+#include "dictionary/Filter.h"
+
+#include "dictionary/Connection.h"
+#include "dictionary/FileErrors.h"
+#include "dictionary/TableDecl.h"
+
+namespace zarn {
+
+struct Filter::Node {
+    enum class Kind { Compare, And, Or, Not };
+    Kind kind = Kind::Compare;
+    QString field;
+    Op op = Op::Eq;
+    std::vector<FieldValue> values;
+    std::shared_ptr<const Node> a, b;
+};
+
+namespace {
+
+bool isText(FieldKind k)
+{
+    return k == FieldKind::Text || k == FieldKind::Memo;
+}
+
+// The user's text as a LIKE pattern that matches it literally.
+QString likeEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return out;
+}
+
+bool fits(const TableDef::Column& c, const FieldValue& v)
+{
+    if (isText(c.kind))
+        return v.isText();
+    if (c.kind == FieldKind::Blob)
+        return v.isBytes();
+    if (c.kind == FieldKind::Real)
+        return v.isReal() || v.isInteger();
+    return v.isInteger() || v.isDecimal();
+}
+
+Status renderNode(const Filter::Node& n, const TableDef& t, Filter::Sql& out, QString& sqlText)
+{
+    using Kind = Filter::Node::Kind;
+    using Op = Filter::Op;
+    switch (n.kind) {
+    case Kind::And:
+    case Kind::Or: {
+        QString a, b;
+        if (Status s = renderNode(*n.a, t, out, a); !s)
+            return s;
+        if (Status s = renderNode(*n.b, t, out, b); !s)
+            return s;
+        sqlText = QStringLiteral("(%1 %2 %3)").arg(a, n.kind == Kind::And ? QStringLiteral("AND") : QStringLiteral("OR"), b);
+        return Status::ok();
+    }
+    case Kind::Not: {
+        QString a;
+        if (Status s = renderNode(*n.a, t, out, a); !s)
+            return s;
+        sqlText = QStringLiteral("(NOT %1)").arg(a);
+        return Status::ok();
+    }
+    case Kind::Compare:
+        break;
+    }
+    if (n.field.isEmpty()) {   // the negation of an empty filter: nothing passes
+        sqlText = QStringLiteral("0");
+        return Status::ok();
+    }
+
+    const int col = t.columnIndex(n.field);
+    if (col < 0)
+        return FileErrors::unknownName(t.label(), QStringLiteral("field %1").arg(n.field));
+    const TableDef::Column& c = t.columns()[col];
+    const bool text = isText(c.kind);
+    for (const FieldValue& v : n.values)
+        if (n.op != Op::Begins && n.op != Op::Contains && !fits(c, v))
+            return FileErrors::wrongValue(t.fieldMessageName(col), v.toDisplay());
+    const QString term = QString::fromUtf8(sql::quoted(c.name));
+    // Text compares as the keys do, without regard to case.
+    const QString lhs = text ? term + QStringLiteral(" COLLATE ZARN_NOCASE") : term;
+    auto param = [&](const FieldValue& v) {
+        out.params.push_back(v);
+        out.columns.push_back(col);
+    };
+
+    static const char* const kOps[] = {"=", "<>", "<", "<=", ">", ">="};
+    switch (n.op) {
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+        sqlText = lhs + QLatin1String(kOps[int(n.op)]) + QLatin1Char('?');
+        param(n.values.front());
+        return Status::ok();
+    case Op::Begins:
+    case Op::Contains: {
+        if (!text || !n.values.front().isText())
+            return FileErrors::wrongValue(t.fieldMessageName(col), n.values.front().toDisplay());
+        const QString folded = likeEscaped(n.values.front().text().toCaseFolded());
+        sqlText = QStringLiteral("zarn_fold(%1) LIKE ? ESCAPE '\\'").arg(term);
+        const QString pattern = n.op == Op::Begins ? QString(folded + QLatin1Char('%'))
+                                                   : QString(QLatin1Char('%') + folded + QLatin1Char('%'));
+        out.params.emplace_back(pattern);
+        out.columns.push_back(-1);
+        return Status::ok();
+    }
+    case Op::Between:
+        sqlText = QStringLiteral("(%1>=? AND %1<=?)").arg(lhs);
+        param(n.values[0]);
+        param(n.values[1]);
+        return Status::ok();
+    case Op::In: {
+        if (n.values.empty()) {
+            sqlText = QStringLiteral("0");
+            return Status::ok();
+        }
+        QStringList marks;
+        for (const FieldValue& v : n.values) {
+            marks << QStringLiteral("?");
+            param(v);
+        }
+        sqlText = QStringLiteral("%1 IN (%2)").arg(lhs, marks.join(QLatin1Char(',')));
+        return Status::ok();
+    }
+    case Op::IsBlank:
+        sqlText = term + (text ? QStringLiteral("=''") : c.kind == FieldKind::Blob ? QStringLiteral("=x''") : QStringLiteral("=0"));
+        return Status::ok();
+    }
+    return Status::ok();
+}
+
+} // namespace
+
+Filter Filter::compare(const QString& field, Op op, FieldValue value)
+{
+    auto n = std::make_shared<Node>();
+    n->field = field;
+    n->op = op;
+    n->values = {std::move(value)};
+    Filter f;
+    f.m_node = std::move(n);
+    return f;
+}
+
+Filter Filter::begins(const QString& field, const QString& text)
+{
+    return compare(field, Op::Begins, text);
+}
+
+Filter Filter::contains(const QString& field, const QString& text)
+{
+    return compare(field, Op::Contains, text);
+}
+
+Filter Filter::between(const QString& field, FieldValue low, FieldValue high)
+{
+    auto n = std::make_shared<Node>();
+    n->field = field;
+    n->op = Op::Between;
+    n->values = {std::move(low), std::move(high)};
+    Filter f;
+    f.m_node = std::move(n);
+    return f;
+}
+
+Filter Filter::in(const QString& field, std::vector<FieldValue> values)
+{
+    auto n = std::make_shared<Node>();
+    n->field = field;
+    n->op = Op::In;
+    n->values = std::move(values);
+    Filter f;
+    f.m_node = std::move(n);
+    return f;
+}
+
+Filter Filter::isBlank(const QString& field)
+{
+    auto n = std::make_shared<Node>();
+    n->field = field;
+    n->op = Op::IsBlank;
+    Filter f;
+    f.m_node = std::move(n);
+    return f;
+}
+
+Filter operator&&(Filter a, Filter b)
+{
+    if (!a.m_node)
+        return b;
+    if (!b.m_node)
+        return a;
+    auto n = std::make_shared<Filter::Node>();
+    n->kind = Filter::Node::Kind::And;
+    n->a = std::move(a.m_node);
+    n->b = std::move(b.m_node);
+    Filter f;
+    f.m_node = std::move(n);
+    return f;
+}
+
+Filter operator||(Filter a, Filter b)
+{
+    // An empty filter matches everything, and so does anything or'ed with it.
+    if (!a.m_node || !b.m_node)
+        return Filter();
+    auto n = std::make_shared<Filter::Node>();
+    n->kind = Filter::Node::Kind::Or;
+    n->a = std::move(a.m_node);
+    n->b = std::move(b.m_node);
+    Filter f;
+    f.m_node = std::move(n);
+    return f;
+}
+
+Filter operator!(Filter a)
+{
+    auto n = std::make_shared<Filter::Node>();
+    if (!a.m_node) {
+        // Nothing passes the negation of "everything".
+        n->kind = Filter::Node::Kind::Compare;
+        n->op = Filter::Op::In;
+        n->field = QString();
+    } else {
+        n->kind = Filter::Node::Kind::Not;
+        n->a = std::move(a.m_node);
+    }
+    Filter f;
+    f.m_node = std::move(n);
+    return f;
+}
+
+Status Filter::render(const TableDef& table, Sql& out) const
+{
+    out = Sql{};
+    if (!m_node)
+        return Status::ok();
+    QString text;
+    if (Status s = renderNode(*m_node, table, out, text); !s) {
+        out = Sql{};
+        return s;
+    }
+    out.where = text;
+    return Status::ok();
+}
+
+} // namespace zarn

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QString>
+
+#include "platform/Status.h"
+
+namespace zarn {
+
+class ThreadContext;
+struct Appointment;
+struct AptmntExc;
+
+// A change stamp of TableLastChanged: date and time, -1 and -1 while none is stored.
+struct ChangeStamp {
+    int32_t date = -1;
+    int32_t time = -1;
+    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+};
+
+// What an appointment or exception write did to the process-wide diary lists,
+// handed over after COMMIT. `stored` is the stamp found in TableLastChanged
+// before this write put `written` there: the lists may take `written` as the
+// stamp they last saw only when they had seen `stored`; otherwise another user
+// wrote in between and the lists must reload.
+struct QueueChange {
+    enum class Action { Added, Changed, Removed };
+    Action action = Action::Added;
+    ChangeStamp stored;
+    ChangeStamp written;
+};
+
+// The operations of higher layers that table hooks and the engine call. The
+// dictionary is below them, so app/ fills these in at start-up; a member
+// nobody filled is "not available" and its caller goes on without it.
+struct Services {
+    // Recompute the work totals (total and unbilled value) of a matter and
+    // save the matter. Called just before COMMIT, once per matter marked.
+    std::function<Status(ThreadContext&, int32_t jobCode)> RecalcMatterWorkTotals;
+    // Recompute the invoiced and received values of a matter and save it.
+    std::function<Status(ThreadContext&, int32_t jobCode)> RecalcMatterInvoiceTotals;
+
+    // Keep the process-wide appointment and exception lists in step with a
+    // committed write (the records as written, or as they were when removed).
+    std::function<void(const QueueChange&, const Appointment&)> AppointmentQueueChanged;
+    std::function<void(const QueueChange&, const AptmntExc&)> ExceptionQueueChanged;
+    // Reload the lists when another user changed the diary; true when reloaded.
+    std::function<bool(ThreadContext&)> RefreshAppointmentQueues;
+
+    // The name a file error shows for a stored table (the window where the
+    // user maintains its records); unfilled, the stored name itself.
+    std::function<QString(const QString& storedTable)> FileErrorName;
+    // The web address at the end of the support line of file-error messages.
+    std::function<QString()> SupportAddress;
+};
+
+// The one set of services of the process. Filled before the first window or
+// worker starts and not changed while they run.
+Services& services();
+
+// The name of a stored table in file-error messages.
+QString fileErrorName(const QString& storedTable);
+
+} // namespace zarn

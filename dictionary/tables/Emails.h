@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "dictionary/TableDecl.h"
+
+namespace zarn {
+
+// One e-mail template (table "Email", prefix EMA). The addresses, subject and
+// body hold field references of the template language. EMAILID is set by the
+// code that creates the record; the key does not number it.
+struct Emails {
+    int32_t EMAILID{};
+    QString NAME;
+    uint8_t HTML{};
+    uint8_t REPLACECRLF{};
+    QString TOADDRESS;
+    QString CCADDRESS;
+    QString BCCADDRESS;
+    QString SUBJECT;
+    QString ATTACHMENT;
+    QString Text;          // memo: the body
+    RecordMeta zRow;
+
+    static constexpr KeyRef EMAILKEY{"EMAILKEY", 0};
+    static constexpr KeyRef EmailNameKey{"EmailNameKey", 1};
+
+    static const TableDef& table();
+};
+
+} // namespace zarn

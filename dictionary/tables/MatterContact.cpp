@@ -1,0 +1,28 @@
+#include "dictionary/tables/MatterContact.h"
+
+namespace zarn {
+
+namespace {
+
+TableDecl<MatterContact> declaration()
+{
+    return {.label = "MatterContact", .stored = "MatterContact", .prefix = "MTC",
+            .fields = {field(&MatterContact::JobCode, "JobCode", Long{}),
+                       field(&MatterContact::PERSONCODE, "PERSONCODE", Long{}),
+                       field(&MatterContact::SOLICITORCODE, "SOLICITORCODE", Long{}),
+                       field(&MatterContact::Order, "Order", Short{}),
+                       field(&MatterContact::Type, "Type", Byte{})},
+            .keys = {{.name = "PersonMatterKey", .fields = {"PERSONCODE", "JobCode", "Type"}, .primary = true, .opt = true},
+                     {.name = "MatterOrderKey", .fields = {"JobCode", "Type", "Order"}, .unique = true, .autoNumber = true}},
+            .checks = {mustExist("JobCode", "Matter", "JobCode")}};
+}
+
+} // namespace
+
+const TableDef& MatterContact::table()
+{
+    static const TableDef def{declaration()};
+    return def;
+}
+
+} // namespace zarn

@@ -1,0 +1,118 @@
+#include "framework/security/AccessRightsClass.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+std::atomic<AccessRightsClass*> g_installed{nullptr};
+
+} // namespace
+
+GlobalSecurityClass::GlobalSecurityClass() = default;
+GlobalSecurityClass::~GlobalSecurityClass() = default;
+
+bool GlobalSecurityClass::ValidateArea(Area) const
+{
+    return true;
+}
+
+void GlobalSecurityClass::AccessDenied() const
+{
+    showMessage(QStringLiteral("Access Restricted"),
+                QStringLiteral("Access to this part of the application has been restricted"), Icon::Information);
+}
+
+void GlobalSecurityClass::SetUser(int32_t userCode, const QString& userName, const QString& userId,
+                                  std::span<const int32_t> rights)
+{
+    std::lock_guard lock(m_mutex);
+    USERCODE = userCode;
+    USERNAME = userName;
+    USERID = userId;
+    PERMISSIONS.fill(0);
+    std::copy_n(rights.begin(), std::min<std::size_t>(rights.size(), PERMISSIONS.size()), PERMISSIONS.begin());
+}
+
+int32_t GlobalSecurityClass::GetUserCode() const
+{
+    std::lock_guard lock(m_mutex);
+    return USERCODE;
+}
+
+QString GlobalSecurityClass::GetUserName() const
+{
+    std::lock_guard lock(m_mutex);
+    return USERNAME;
+}
+
+QString GlobalSecurityClass::GetUserId() const
+{
+    std::lock_guard lock(m_mutex);
+    return USERID;
+}
+
+GlobalSecurityClass::DisableProperty GlobalSecurityClass::disableProperty() const
+{
+    std::lock_guard lock(m_mutex);
+    return DISABLEPROPERTY;
+}
+
+void GlobalSecurityClass::setDisableProperty(DisableProperty p)
+{
+    std::lock_guard lock(m_mutex);
+    DISABLEPROPERTY = p;
+}
+
+int32_t GlobalSecurityClass::permission(int element) const
+{
+    std::lock_guard lock(m_mutex);
+    if (USERCODE <= 0 || element < 1 || element > kAccessRightsElements)
+        return 0;
+    return PERMISSIONS[std::size_t(element - 1)];
+}
+
+bool GlobalSecurityClass::signedOn() const
+{
+    std::lock_guard lock(m_mutex);
+    return USERCODE > 0;
+}
+
+int32_t AccessRightsClass::GetPermissions(Area area) const
+{
+    if (!signedOn())
+        return 0;
+    const std::optional<int> element = areaElement(area);
+    if (!element)
+        return kAllRights;
+    int32_t rights = kAllRights & permission(*element);
+    if (area == Area::SnapShot)
+        rights |= Right::Report | Right::Export;
+    return rights;
+}
+
+std::array<int32_t, kAccessRightsElements> allRights()
+{
+    std::array<int32_t, kAccessRightsElements> r;
+    r.fill(kAllRights);
+    return r;
+}
+
+AccessRightsClass& GlobalSecurity()
+{
+    if (AccessRightsClass* s = g_installed.load(std::memory_order_acquire))
+        return *s;
+    static AccessRightsClass fallback;
+    return fallback;
+}
+
+void installGlobalSecurity(AccessRightsClass* security)
+{
+    g_installed.store(security, std::memory_order_release);
+}
+
+} // namespace zarn

@@ -1,0 +1,443 @@
+#include "framework/windows/AppWindowManager.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QUrl>
+
+#include "dictionary/ThreadContext.h"
+#include "framework/utility/CurrencyTranslatorClass.h"
+#include "framework/utility/Globals.h"
+#include "framework/utility/UtilityClass.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "framework/windows/WindowComponent.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int32_t kStyleItalic = 4096;
+constexpr int32_t kStyleUnderline = 8192;
+constexpr int32_t kStyleStrikeOut = 16384;
+constexpr int32_t kStyleWeightMask = 0xFFF;
+constexpr int kDefaultRowUnits = 10;
+
+void applyStyle(QFont& f, int32_t style)
+{
+    if ((style & kStyleWeightMask) >= 700)
+        f.setBold(true);
+    if (style & kStyleItalic)
+        f.setItalic(true);
+    if (style & kStyleUnderline)
+        f.setUnderline(true);
+    if (style & kStyleStrikeOut)
+        f.setStrikeOut(true);
+}
+
+bool insideComboBox(const QWidget* w)
+{
+    for (const QObject* p = w->parent(); p; p = p->parent())
+        if (qobject_cast<const QComboBox*>(p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QColor colourFromValue(int32_t value)
+{
+    if (value < 0)
+        return {};
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+WindowLook WindowLook::read(const UtilityClass& utility, bool alwaysFlatButtons)
+{
+    const auto setting = [&utility](const char* section, const char* entry, const char* fallback) {
+        return utility.GetSetting(QLatin1String(section), QLatin1String(entry), QLatin1String(fallback));
+    };
+    WindowLook look;
+    const QString use = setting("Defaults", "UseWallpaper", "Default");
+    if (use == QLatin1String("Default")) {
+        look.wallpaper = Wallpaper::Designed;
+    } else if (use == QLatin1String("None")) {
+        look.wallpaper = Wallpaper::None;
+    } else if (use == QLatin1String("Graphic")) {
+        look.wallpaper = Wallpaper::Picture;
+        const QString state = setting("Defaults", "WallpaperState", "Tiled");
+        look.placement = state == QLatin1String("Center")    ? Placement::Centred
+                         : state == QLatin1String("Stretch") ? Placement::Stretched
+                                                             : Placement::Tiled;
+        look.picture = paths::fromStored(setting("Defaults", "Wallpaper", ""));
+    } else if (use == QLatin1String("Colour")) {
+        look.wallpaper = Wallpaper::Colour;
+        look.background = colourFromValue(setting("Defaults", "Background", "-1").toInt());
+    } else {
+        look.wallpaper = Wallpaper::Plain;
+    }
+
+    look.flatButtons = alwaysFlatButtons || setting("Config", "UseFlatButtons", "0").toInt() != 0;
+    look.listFont = setting("Config", "ListFont", "").trimmed();
+    look.listSize = setting("Config", "ListSize", "0").toInt();
+    const int32_t colour = setting("Config", "ListColour", "0").toInt();
+    if (colour > 0)
+        look.listColour = colourFromValue(colour);
+    look.listStyle = setting("Config", "ListStyle", "0").toInt();
+    return look;
+}
+
+AppWindowManager::AppWindowManager(const QString& procedure, QWidget* parent)
+    : QWidget(parent)
+    , m_procedure(procedure)
+    , m_threadName(procedure)
+    , m_ownContext(std::make_unique<ThreadContext>())
+    , m_context(m_ownContext.get())
+    , UTILITY(std::make_unique<UtilityClass>())
+{
+    UTILITY->Init();
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelp(); });
+}
+
+AppWindowManager::AppWindowManager(const QString& procedure, ThreadContext& ctx, QWidget* parent)
+    : AppWindowManager(procedure, parent)
+{
+    m_ownContext.reset();
+    m_context = &ctx;
+}
+
+AppWindowManager::~AppWindowManager()
+{
+    unregister();
+}
+
+void AppWindowManager::setThreadId(const QString& name, const QString& subId)
+{
+    m_threadName = name;
+    m_subId = subId;
+}
+
+void AppWindowManager::setSecurityArea(Area area, int32_t entryMask)
+{
+    m_area = area;
+    m_entryMask = entryMask;
+}
+
+Level AppWindowManager::Init()
+{
+    m_killed = false;
+    if (m_area) {
+        m_security.Init(GlobalSecurity(), *m_area);
+        if (m_security.CheckAccess(m_entryMask) != Level::Done)
+            return Level::Failed;
+        AddItem(&m_security);
+    }
+    return Level::Done;
+}
+
+void AppWindowManager::Kill()
+{
+    if (m_killed)
+        return;
+    m_killed = true;
+    for (WindowComponent* c : m_components)
+        c->Kill();
+    unregister();
+}
+
+void AppWindowManager::unregister()
+{
+    if (!m_registered)
+        return;
+    m_registered = false;
+    AppThreadManager().RemoveThread(*m_context, m_threadName, m_subId);
+}
+
+void AppWindowManager::Open()
+{
+    m_look = WindowLook::read(*UTILITY, ALWAYSFLATBUTTONS);
+    applyLook();
+    restoreGeometrySettings();
+    watchFocus();
+}
+
+void AppWindowManager::windowOpened()
+{
+    for (WindowComponent* c : m_components)
+        c->TakeEvent(WindowComponent::Event::OpenWindow);
+    QCoreApplication::postEvent(this, new QEvent(refreshLayoutEventType()));
+}
+
+void AppWindowManager::Reset(bool force)
+{
+    for (WindowComponent* c : m_components)
+        c->Reset(force);
+}
+
+QString AppWindowManager::Translate(const QString& text) const
+{
+    return Translator().TranslateString(text).trimmed();
+}
+
+QString AppWindowManager::helpTopic() const
+{
+    return m_helpTopic.isEmpty() ? m_procedure : m_helpTopic;
+}
+
+Level AppWindowManager::ShowHelp()
+{
+    const QString topic = helpTopic();
+    const QString page = paths::helpFolder() + topic + QLatin1String(".html");
+    // Topics are names from the code; one that would leave the help folder has no page.
+    const bool plainName = !topic.isEmpty() && !topic.contains(QLatin1Char('/')) && !topic.startsWith(QLatin1Char('.'));
+    if (!plainName || !QFileInfo(page).isFile()) {
+        showMessage(QStringLiteral("Help"),
+                    QStringLiteral("There is no help page for this window (%1).").arg(topic), Icon::Information);
+        return Level::NotAvailable;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
+        showMessage(QStringLiteral("Help"), QStringLiteral("The help page could not be opened.|%1").arg(page),
+                    Icon::Exclamation);
+        return Level::Failed;
+    }
+    return Level::Done;
+}
+
+void AppWindowManager::setHelpButton(QAbstractButton* button)
+{
+    HELPBUTTON = button;
+    if (!button)
+        return;
+    if (button->accessibleName().isEmpty())
+        button->setAccessibleName(QStringLiteral("Help"));
+    connect(button, &QAbstractButton::clicked, this, [this] { ShowHelp(); });
+}
+
+void AppWindowManager::AddItem(WindowComponent* component)
+{
+    if (component && std::find(m_components.begin(), m_components.end(), component) == m_components.end())
+        m_components.push_back(component);
+}
+
+QString AppWindowManager::GetWindowSetting(const QString& entry, const QString& defaultValue) const
+{
+    return UTILITY->GetSetting(m_procedure, entry, defaultValue);
+}
+
+bool AppWindowManager::PutWindowSetting(const QString& entry, const QString& value) const
+{
+    return UTILITY->PutSetting(m_procedure, entry, value);
+}
+
+QEvent::Type AppWindowManager::refreshLayoutEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void AppWindowManager::GainFocus()
+{
+    if (m_registered) {
+        ThreadManagerClass& tm = AppThreadManager();
+        tm.SetActiveThread(*m_context, m_threadName, m_subId);
+        if (tm.TakeRefresh(*m_context, m_threadName, m_subId))
+            Reset(true);
+    }
+    for (WindowComponent* c : m_components)
+        c->TakeEvent(WindowComponent::Event::GainFocus);
+}
+
+void AppWindowManager::RefreshLayout()
+{
+    if (HELPBUTTON) {
+        // Twelve dialog units square, in the top right corner.
+        const int side = std::max(fontMetrics().averageCharWidth() * 3, fontMetrics().height());
+        HELPBUTTON->setGeometry(width() - side - 1, 1, side, side);
+        HELPBUTTON->raise();
+    }
+    for (WindowComponent* c : m_components)
+        c->TakeEvent(WindowComponent::Event::RefreshLayout);
+    update();
+}
+
+bool AppWindowManager::TakeCloseEvent()
+{
+    return !AppThreadManager().holdsModal(*m_context);
+}
+
+QWidget* AppWindowManager::frameWidget() const
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return window();
+}
+
+void AppWindowManager::restoreGeometrySettings()
+{
+    QWidget* frame = frameWidget();
+    const int w = GetWindowSetting(QStringLiteral("Width"), QStringLiteral("0")).toInt();
+    const int h = GetWindowSetting(QStringLiteral("Height"), QStringLiteral("0")).toInt();
+    if (w > 0 && h > 0)
+        frame->resize(w, h);
+    const bool maximised = GetWindowSetting(QStringLiteral("Maximised"), QStringLiteral("0")).toInt() != 0;
+    const QString xs = GetWindowSetting(QStringLiteral("XPos"));
+    const QString ys = GetWindowSetting(QStringLiteral("YPos"));
+    if (!xs.isEmpty() && !ys.isEmpty()) {
+        int x = xs.toInt();
+        int y = ys.toInt();
+        // A remembered position off the left or top edge comes back on it.
+        if (!maximised) {
+            if (x < 0)
+                x = 1;
+            if (y < 0)
+                y = 1;
+        }
+        frame->move(x, y);
+    }
+    if (maximised)
+        frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
+}
+
+void AppWindowManager::saveGeometrySettings()
+{
+    QWidget* frame = frameWidget();
+    const bool maximised = frame->isMaximized();
+    PutWindowSetting(QStringLiteral("Maximised"), maximised ? QStringLiteral("1") : QStringLiteral("0"));
+    if (maximised || frame->isMinimized())
+        return;
+    PutWindowSetting(QStringLiteral("XPos"), QString::number(frame->x()));
+    PutWindowSetting(QStringLiteral("YPos"), QString::number(frame->y()));
+    PutWindowSetting(QStringLiteral("Width"), QString::number(frame->width()));
+    PutWindowSetting(QStringLiteral("Height"), QString::number(frame->height()));
+}
+
+void AppWindowManager::applyLook()
+{
+    m_wallpaper = {};
+    if (m_look.wallpaper == WindowLook::Wallpaper::Picture && !m_look.picture.isEmpty())
+        m_wallpaper.load(m_look.picture);
+
+    // Set on the window, the font reaches every control by inheritance; menus
+    // are windows of their own and keep the desktop's font.
+    if (!m_look.listFont.isEmpty() || m_look.listStyle != 0) {
+        QFont f = font();
+        if (!m_look.listFont.isEmpty())
+            f.setFamily(m_look.listFont);
+        applyStyle(f, m_look.listStyle);
+        setFont(f);
+    }
+
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        const QString caption = b->text();
+        if (auto* push = qobject_cast<QPushButton*>(b))
+            push->setFlat(m_look.flatButtons && !caption.isEmpty());
+        if (!caption.isEmpty() && b->toolTip().isEmpty())
+            b->setToolTip(QString(caption).remove(QLatin1Char('&')));
+    }
+
+    for (QAbstractItemView* list : findChildren<QAbstractItemView*>()) {
+        if (insideComboBox(list))
+            continue;
+        QFont f = list->font();
+        if (m_look.listSize > 0)
+            f.setPointSize(m_look.listSize);
+        list->setFont(f);
+        if (m_look.listColour.isValid()) {
+            QPalette p = list->palette();
+            p.setColor(QPalette::Text, m_look.listColour);
+            list->setPalette(p);
+        }
+        if (auto* table = qobject_cast<QTableView*>(list)) {
+            // Row height in dialog units (an eighth of the font's height each).
+            const int units = m_look.listSize > 0 ? m_look.listSize : kDefaultRowUnits;
+            const int rowHeight = std::max(QFontMetrics(f).height() + 2, units * QFontMetrics(f).height() / 8);
+            table->verticalHeader()->setMinimumSectionSize(0);
+            table->verticalHeader()->setDefaultSectionSize(rowHeight);
+        }
+    }
+
+    update();
+}
+
+void AppWindowManager::watchFocus()
+{
+    if (m_focusSource)
+        m_focusSource->removeEventFilter(this);
+    disconnect(m_focusConnection);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        m_focusSource = sub;
+        m_focusConnection = connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                                    [this](Qt::WindowStates before, Qt::WindowStates now) {
+                                        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                                            GainFocus();
+                                    });
+    } else {
+        m_focusSource = window();
+        window()->installEventFilter(this);
+    }
+}
+
+bool AppWindowManager::event(QEvent* event)
+{
+    if (event->type() == refreshLayoutEventType()) {
+        RefreshLayout();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool AppWindowManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_focusSource && event->type() == QEvent::WindowActivate)
+        GainFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppWindowManager::closeEvent(QCloseEvent* event)
+{
+    if (!TakeCloseEvent()) {
+        event->ignore();
+        return;
+    }
+    saveGeometrySettings();
+    Kill();
+    event->accept();
+}
+
+void AppWindowManager::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_wallpaper.isNull()) {
+        QPainter painter(this);
+        switch (m_look.placement) {
+        case WindowLook::Placement::Tiled: painter.drawTiledPixmap(rect(), m_wallpaper); break;
+        case WindowLook::Placement::Stretched: painter.drawPixmap(rect(), m_wallpaper); break;
+        case WindowLook::Placement::Centred: {
+            QRect target = m_wallpaper.rect();
+            target.moveCenter(rect().center());
+            painter.drawPixmap(target, m_wallpaper);
+            break;
+        }
+        }
+    } else if (m_look.wallpaper == WindowLook::Wallpaper::Colour && m_look.background.isValid()) {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_look.background);
+    }
+}
+
+} // namespace zarn

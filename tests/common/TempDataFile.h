@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+class QTemporaryDir;
+
+namespace zarn::test {
+
+// A data file in a temporary folder of its own, removed with the object.
+class TempDataFile {
+public:
+    // A new data file holding every table of the dictionary and no records.
+    static TempDataFile schemaOnly();
+    // A data file with the default records of a new practice, made once per
+    // test executable by CreateDataFile and copied for each test.
+    static TempDataFile withDefaults();
+
+    TempDataFile(TempDataFile&&) noexcept;
+    TempDataFile& operator=(TempDataFile&&) noexcept;
+    ~TempDataFile();
+
+    const QString& path() const { return m_path; }
+    // The temporary folder, ending in "/"; side files and copies can go here.
+    QString folder() const;
+
+private:
+    TempDataFile();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+} // namespace zarn::test

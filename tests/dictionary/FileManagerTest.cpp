@@ -1,0 +1,316 @@
+#include "tests/dictionary/DictionaryFixture.h"
+
+#include <functional>
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include "dictionary/TableNames.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/Users.h"
+
+namespace zarn::test {
+namespace {
+
+using FileManagerTest = DictionaryTest;
+
+Matter matterNamed(ThreadContext& ctx, const QString& shortName)
+{
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = shortName;
+    m.Active = 1;
+    return m;
+}
+
+TEST_F(FileManagerTest, EveryFieldTypeComesBackAsWritten)
+{
+    auto& users = ctx.file<Users>();
+    Users u = users.prime();
+    u.UserName = QStringLiteral("Zoë Ångström");
+    u.ACCESSRIGHTS[0] = 2147483647;
+    u.ACCESSRIGHTS[39] = 13;
+    u.RATEPERHOUR = Decimal(-123456, 2);
+    u.Comment = QStringLiteral("line one\nline two 🙂");
+    u.FullName = QStringLiteral("Trailing blanks   ");
+    ASSERT_TRUE(users.insert(u));
+    EXPECT_EQ(u.FullName, QStringLiteral("Trailing blanks")) << "the record matches what is stored";
+
+    std::optional<Users> got = users.fetch(Users::UserKey, {u.USERCODE});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->UserName, u.UserName);
+    EXPECT_EQ(got->ACCESSRIGHTS, u.ACCESSRIGHTS);
+    EXPECT_EQ(got->RATEPERHOUR, Decimal(-123456, 2));
+    EXPECT_EQ(got->RATEPERHOUR.scale(), 2);
+    EXPECT_EQ(got->Comment, u.Comment);
+    EXPECT_EQ(got->FullName, QStringLiteral("Trailing blanks"));
+    EXPECT_EQ(got->zRow, u.zRow);
+    // Money is an integer of cents in the file, so SQL can sum it.
+    EXPECT_EQ(query(QStringLiteral("SELECT RATEPERHOUR, typeof(RATEPERHOUR), ACCESSRIGHTS_40 FROM Users")),
+              QStringList{QStringLiteral("-123456|integer|13")});
+}
+
+TEST_F(FileManagerTest, AutoNumbersAreHighestPlusOnePerLeadingComponents)
+{
+    auto& matters = ctx.file<Matter>();
+    Matter first = matters.prime();
+    ASSERT_TRUE(matters.insert(first));
+    EXPECT_EQ(first.JobCode, 1) << "an empty table gives 1";
+
+    Matter given = matters.prime();
+    given.JobCode = 41;
+    ASSERT_TRUE(matters.insert(given));
+    EXPECT_EQ(given.JobCode, 41) << "a number set by the caller is kept";
+    EXPECT_EQ(matters.nextNumber(Matter::CodeKey), 42);
+    Matter next = matters.prime();
+    ASSERT_TRUE(matters.insert(next));
+    EXPECT_EQ(next.JobCode, 42);
+
+    // Contact and Person number the one stored table together, also inside
+    // one transaction.
+    {
+        WriteTransaction tx(ctx);
+        Contact c1 = ctx.file<Contact>().prime();
+        Person p = ctx.file<Person>().prime();
+        Contact c2 = ctx.file<Contact>().prime();
+        ASSERT_TRUE(ctx.file<Contact>().insert(c1));
+        ASSERT_TRUE(ctx.file<Person>().insert(p));
+        ASSERT_TRUE(ctx.file<Contact>().insert(c2));
+        EXPECT_EQ((std::vector<int32_t>{c1.ContactCode, p.ContactCode, c2.ContactCode}), (std::vector<int32_t>{1, 2, 3}));
+        ASSERT_TRUE(tx.commit());
+    }
+
+    // MatterContact numbers its order within each matter and role.
+    struct Case {
+        int32_t job;
+        uint8_t type;
+        int32_t person;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {1, 0, 10, 1}, {1, 1, 11, 1}, {1, 0, 12, 2}, {41, 0, 10, 1}, {1, 1, 13, 2}, {41, 2, 14, 1},
+    };
+    auto& contacts = ctx.file<MatterContact>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "job " << c.job << " type " << int(c.type));
+        MatterContact mc = contacts.prime();
+        mc.JobCode = c.job;
+        mc.Type = c.type;
+        mc.PERSONCODE = c.person;
+        ASSERT_TRUE(contacts.insert(mc));
+        EXPECT_EQ(mc.Order, c.expected);
+    }
+}
+
+// A blank short name is not in the key, so any number of matters may have
+// one; a non-blank one is unique whatever its letter case, also beyond ASCII.
+TEST_F(FileManagerTest, OptionalUniqueKeyIgnoresBlanksAndCase)
+{
+    auto& fm = ctx.file<Matter>();
+    for (int i = 0; i < 2; ++i) {
+        Matter blank = matterNamed(ctx, QString());
+        EXPECT_TRUE(fm.insert(blank));
+    }
+    Matter a = matterNamed(ctx, QStringLiteral("Émile v Crown"));
+    ASSERT_TRUE(fm.insert(a));
+    for (const QString& clash : {QStringLiteral("émile v crown"), QStringLiteral("ÉMILE V CROWN "), QStringLiteral("Émile v Crown")}) {
+        Matter b = matterNamed(ctx, clash);
+        const Status s = fm.insert(b);
+        EXPECT_EQ(s.code, Status::Code::Duplicate) << clash.toStdString();
+        EXPECT_EQ(s.title, QStringLiteral("Duplicate Key Error"));
+        EXPECT_TRUE(s.message.startsWith(QStringLiteral("Adding this record creates a duplicate entry for the key: Mat:ShortnameKey|")))
+            << s.message.toStdString();
+        EXPECT_EQ(b.zRow, RecordMeta{}) << "a refused insert leaves the record unsaved";
+    }
+    EXPECT_EQ(fm.count(), 3);
+    // The OPT key leaves the blanks out of a walk.
+    EXPECT_EQ(fm.range(Matter::ShortnameKey).toVector().size(), 1u);
+    EXPECT_EQ(fm.fetch(Matter::ShortnameKey, {QStringLiteral("ÉMILE V CROWN")})->JobCode, a.JobCode);
+}
+
+TEST_F(FileManagerTest, TextsAndAmountsThatDoNotFitAreRefusedNeverCut)
+{
+    auto& fm = ctx.file<Matter>();
+    Matter fits = matterNamed(ctx, QString(29, QLatin1Char('x')) + QStringLiteral("🙂"));   // 30 characters
+    EXPECT_TRUE(fm.insert(fits));
+
+    struct Case {
+        const char* name;
+        std::function<void(Matter&)> set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"short name of 31", [](Matter& m) { m.ShortName = QString(31, QLatin1Char('y')); },
+         "The value of Mat:ShortName is longer than 30 characters."},
+        {"rate below -9,999,999.99", [](Matter& m) { m.RatePerHour = Decimal(-100000000000LL, 4); },
+         "The value of Mat:RatePerHour is too large for the field."},
+        {"rate of 10,000,000.00", [](Matter& m) { m.RatePerHour = Decimal(1000000000, 2); },
+         "The value of Mat:RatePerHour is too large for the field."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matter m = matterNamed(ctx, QString());
+        c.set(m);
+        const Status s = fm.insert(m);
+        EXPECT_EQ(s.code, Status::Code::Invalid);
+        EXPECT_EQ(s.message, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(fm.count(), 1) << "nothing of a refused record is written";
+
+    // Places beyond the column's scale round half away from zero when stored.
+    Matter rounded = matterNamed(ctx, QString());
+    rounded.RatePerHour = Decimal(9999999994, 3);   // 9,999,999.994
+    rounded.RatePerDay = Decimal(-1005, 3);         // -1.005
+    ASSERT_TRUE(fm.insert(rounded));
+    const std::optional<Matter> back = fm.fetch(Matter::CodeKey, {rounded.JobCode});
+    EXPECT_EQ(back->RatePerHour, Decimal(999999999, 2));
+    EXPECT_EQ(back->RatePerDay, Decimal(-101, 2));
+}
+
+// Two windows read the same matter; the second to save has a stale copy and
+// is refused rather than overwriting the first one's change.
+TEST_F(FileManagerTest, AStaleUpdateOrDeleteIsRefused)
+{
+    ThreadContext other(file.path());
+    Matter m = matterNamed(ctx, QStringLiteral("Shared"));
+    ASSERT_TRUE(ctx.file<Matter>().insert(m));
+
+    Matter mine = *ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
+    Matter theirs = *other.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
+    mine.Reference = QStringLiteral("mine");
+    ASSERT_TRUE(ctx.file<Matter>().update(mine));
+    EXPECT_EQ(mine.zRow.version, theirs.zRow.version + 1);
+
+    theirs.Reference = QStringLiteral("theirs");
+    const RecordMeta read = theirs.zRow;
+    Status s = other.file<Matter>().update(theirs);
+    EXPECT_EQ(s.code, Status::Code::Changed);
+    EXPECT_EQ(s.title, QStringLiteral("Record Was Not Updated"));
+    EXPECT_TRUE(s.message.startsWith(QStringLiteral("This record was changed by another station.|")));
+    EXPECT_EQ(theirs.zRow, read);
+    EXPECT_EQ(other.relate<Matter>().remove(theirs).code, Status::Code::Changed);
+    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("mine"));
+
+    Matter fresh = *other.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
+    fresh.Reference = QStringLiteral("theirs");
+    EXPECT_TRUE(other.file<Matter>().update(fresh));
+
+    Matter neverRead = matterNamed(ctx, QString());
+    EXPECT_EQ(ctx.file<Matter>().update(neverRead).code, Status::Code::Invalid);
+}
+
+// A walk reads a page at a time; across page ends it must neither skip nor
+// repeat rows, also with descending keys and equal key values.
+TEST_F(FileManagerTest, KeyWalksCrossPagesInKeyOrder)
+{
+    SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
+    auto& history = ctx.file<FileHistory>();
+    {
+        WriteTransaction tx(ctx, FileHistory::table());
+        for (int i = 0; i < 1234; ++i) {
+            FileHistory h = history.prime();
+            h.FILENAME = QStringLiteral("/data/f%1.ZRN").arg(i);
+            h.LASTOPENEDDATE = 80000 + i % 17;
+            h.LASTOPENEDTIME = 100 * (i % 5);
+            ASSERT_TRUE(history.insert(h));
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const std::vector<FileHistory> rows = history.range(FileHistory::LastOpenedKey).toVector();
+    ASSERT_EQ(rows.size(), 1234u);
+    QSet<int32_t> seen;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        seen.insert(rows[i].FILEID);
+        if (i == 0)
+            continue;
+        const auto& a = rows[i - 1];
+        const auto& b = rows[i];
+        ASSERT_TRUE(a.LASTOPENEDDATE > b.LASTOPENEDDATE
+                    || (a.LASTOPENEDDATE == b.LASTOPENEDDATE
+                        && (a.LASTOPENEDTIME > b.LASTOPENEDTIME
+                            || (a.LASTOPENEDTIME == b.LASTOPENEDTIME && a.zRow.id < b.zRow.id))))
+            << "at row " << i;
+    }
+    EXPECT_EQ(seen.size(), 1234);
+
+    // Ascending, limited to the leading component, with a text second component.
+    auto& matters = ctx.file<Matter>();
+    {
+        WriteTransaction tx(ctx);
+        for (int i = 0; i < 1100; ++i) {
+            Matter m = matterNamed(ctx, QStringLiteral("%1 m%2").arg(i % 2 ? "b" : "B").arg(i, 4, 10, QLatin1Char('0')));
+            m.Active = i % 3 ? 1 : 0;
+            ASSERT_TRUE(matters.insert(m));
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const std::vector<Matter> active = matters.range(Matter::ActiveKey, {1}).toVector();
+    EXPECT_EQ(int64_t(active.size()), matters.count(Matter::ActiveKey, {1}));
+    for (std::size_t i = 1; i < active.size(); ++i)
+        ASSERT_LT(active[i - 1].ShortName.toCaseFolded(), active[i].ShortName.toCaseFolded());
+    SetTableLocation(FileHistory::table(), QString());
+}
+
+// The same path in another letter case is another file on Linux.
+TEST_F(FileManagerTest, FileNamesCompareWithCase)
+{
+    SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
+    auto& history = ctx.file<FileHistory>();
+    for (const QString& name : {QStringLiteral("/home/a/Practice.ZRN"), QStringLiteral("/home/a/PRACTICE.ZRN")}) {
+        FileHistory h = history.prime();
+        h.FILENAME = name;
+        EXPECT_TRUE(history.insert(h));
+    }
+    FileHistory again = history.prime();
+    again.FILENAME = QStringLiteral("/home/a/Practice.ZRN");
+    EXPECT_EQ(history.insert(again).code, Status::Code::Duplicate);
+    EXPECT_EQ(history.fetch(FileHistory::FileNameKey, {QStringLiteral("/home/a/PRACTICE.ZRN")})->FILEID, 2);
+    SetTableLocation(FileHistory::table(), QString());
+}
+
+// Another user holds the file's write lock: the write waits the bounded busy
+// time and is reported locked, never hangs.
+TEST_F(FileManagerTest, ALockThatDoesNotClearIsReported)
+{
+    setBusyTimeout(50);
+    ThreadContext waiting(file.path());
+    ASSERT_NE(waiting.connection(nullptr), nullptr);   // opened with the short wait
+    setBusyTimeout(1000);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.path().toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Matter m = matterNamed(waiting, QStringLiteral("Waits"));
+    const Status s = waiting.file<Matter>().insert(m);
+    EXPECT_EQ(s.code, Status::Code::Locked);
+    EXPECT_EQ(s.title, QStringLiteral("Record not read"));
+    EXPECT_TRUE(s.message.startsWith(QStringLiteral("A record held by another station was encountered reading from the Matter file.")));
+    // Reading goes on beside the writer.
+    EXPECT_EQ(waiting.file<Matter>().count(), 0);
+    EXPECT_TRUE(waiting.file<Matter>().lastError());
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_TRUE(waiting.file<Matter>().insert(m));
+}
+
+TEST_F(FileManagerTest, FetchOnADuplicateKeyGivesTheFirstInKeyOrder)
+{
+    auto& people = ctx.file<Contact>();
+    for (const char* name : {"Young", "Abbot", "Mills"}) {
+        Contact c = people.prime();
+        c.ContactName = QString::fromUtf8(name);
+        c.CompanyContactCode = 7;
+        ASSERT_TRUE(people.insert(c));
+    }
+    EXPECT_EQ(people.fetch(Contact::CompanyContactKey, {7})->ContactName, QStringLiteral("Abbot"));
+    EXPECT_FALSE(people.fetch(Contact::CompanyContactKey, {7, QStringLiteral("m")}))
+        << "all components given: an exact match or nothing";
+    EXPECT_EQ(people.fetch(Contact::CompanyContactKey, {7, QStringLiteral("MILLS")})->ContactName, QStringLiteral("Mills"));
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,122 @@
+#include "tests/dictionary/DictionaryFixture.h"
+
+#include <algorithm>
+
+#include "dictionary/Filter.h"
+#include "dictionary/tables/Matter.h"
+
+namespace zarn::test {
+namespace {
+
+class FilterTest : public DictionaryTest {
+protected:
+    FilterTest()
+    {
+        struct Row {
+            const char* name;
+            int32_t date;
+            uint8_t gst;
+            const char* reference;
+        };
+        const Row rows[] = {
+            {"O'Brien v Shaw", 80000, 0, "ref"},    {"100% Holdings", 80010, 1, ""},  {"a_b Pty", 80020, 2, ""},
+            {"aXb Pty", 80030, 0, ""},              {"back\\slash", 80040, 1, ""},    {"Émile Zola", 80050, 2, ""},
+            {"EMILE ZOLA LTD", 80060, 0, ""},       {"Straße", 80070, 1, ""},
+        };
+        for (const Row& r : rows) {
+            Matter m = ctx.file<Matter>().prime();
+            m.ShortName = QString::fromUtf8(r.name);
+            m.Date = r.date;
+            m.GSTType = r.gst;
+            m.Reference = QString::fromUtf8(r.reference);
+            m.TotalValue = Decimal(r.date - 80000, 0);
+            EXPECT_TRUE(ctx.file<Matter>().insert(m));
+        }
+    }
+
+    QStringList names(const Filter& f)
+    {
+        QStringList out;
+        auto& fm = ctx.file<Matter>();
+        for (const Matter& m : fm.range(Matter::CodeKey, {}, f))
+            out << m.ShortName;
+        EXPECT_TRUE(fm.lastError()) << fm.lastError().message.toStdString();
+        EXPECT_EQ(fm.count(f), out.size());
+        return out;
+    }
+};
+
+// What users type is matched as text: quotes, %, _ and \ match themselves,
+// letter case is ignored beyond ASCII, and nothing typed becomes SQL.
+TEST_F(FilterTest, TypedTextMatchesItselfOnly)
+{
+    const QString name = QStringLiteral("ShortName");
+    struct Case {
+        const char* what;
+        Filter filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"quote", Filter::contains(name, QStringLiteral("'")), {"O'Brien v Shaw"}},
+        {"percent", Filter::contains(name, QStringLiteral("%")), {"100% Holdings"}},
+        {"underscore", Filter::contains(name, QStringLiteral("_")), {"a_b Pty"}},
+        {"backslash", Filter::contains(name, QStringLiteral("\\")), {"back\\slash"}},
+        {"begins, other case, accent", Filter::begins(name, QStringLiteral("éMILE")), {"Émile Zola"}},
+        {"contains beyond ASCII", Filter::contains(name, QStringLiteral("ÉMILE z")), {"Émile Zola"}},
+        {"equal ignores case", Filter::eq(name, QStringLiteral("o'brien V SHAW")), {"O'Brien v Shaw"}},
+        {"injection attempt", Filter::eq(name, QStringLiteral("x' OR '1'='1")), {}},
+        {"sharp s in capitals", Filter::contains(name, QStringLiteral("STRAẞE")), {"Straße"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(names(c.filter), c.expected);
+    }
+}
+
+TEST_F(FilterTest, ComparisonsAndTheirCombinations)
+{
+    const QString date = QStringLiteral("Date");
+    const QString gst = QStringLiteral("GSTType");
+    struct Case {
+        const char* what;
+        Filter filter;
+        int count;
+    };
+    const Case cases[] = {
+        {"empty filter", Filter(), 8},
+        {"between dates", Filter::between(date, 80010, 80030), 3},
+        {"in", Filter::in(gst, {0, 2}), 5},
+        {"empty in", Filter::in(gst, {}), 0},
+        {"blank", Filter::isBlank(QStringLiteral("Reference")), 7},
+        {"and", Filter::ge(date, 80030) && Filter::eq(gst, 0), 2},
+        {"or", Filter::lt(date, 80010) || Filter::gt(date, 80060), 2},
+        {"not", !Filter::eq(gst, 1), 5},
+        {"not nothing", !Filter(), 0},
+        {"decimal field", Filter::ge(QStringLiteral("TotalValue"), Decimal(3000, 2)), 5},
+        {"empty and other", Filter() && Filter::ne(gst, 2), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ctx.file<Matter>().count(c.filter), c.count);
+    }
+}
+
+TEST_F(FilterTest, OnlyDeclaredFieldsAndFittingValues)
+{
+    auto& fm = ctx.file<Matter>();
+    for (const Filter& bad : {Filter::eq(QStringLiteral("ShortName\" OR 1=1 --"), 1), Filter::eq(QStringLiteral("Date"), QStringLiteral("x")),
+                              Filter::contains(QStringLiteral("Date"), QStringLiteral("8"))}) {
+        EXPECT_EQ(fm.count(bad), 0);
+        EXPECT_EQ(fm.lastError().code, Status::Code::Invalid);
+        EXPECT_TRUE(fm.range(Matter::CodeKey, {}, bad).toVector().empty());
+    }
+    Filter::Sql sql;
+    ASSERT_TRUE((Filter::eq(QStringLiteral("shortname"), QStringLiteral("a")) && Filter::contains(QStringLiteral("Matter"), QStringLiteral("b%")))
+                    .render(Matter::table(), sql));
+    EXPECT_EQ(sql.where, QStringLiteral("(\"ShortName\" COLLATE ZARN_NOCASE=? AND zarn_fold(\"Matter\") LIKE ? ESCAPE '\\')"));
+    EXPECT_EQ(sql.params.size(), 2u);
+    EXPECT_EQ(sql.params[1].text(), QStringLiteral("%b\\%%"));
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,257 @@
+#include "tests/dictionary/DictionaryFixture.h"
+
+#include <functional>
+
+#include <QHash>
+
+#include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/AptmntExc.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Documents.h"
+#include "dictionary/tables/Income.h"
+#include "dictionary/tables/Macro.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/Tasks.h"
+#include "dictionary/tables/Users.h"
+#include "dictionary/tables/WorkItems.h"
+
+namespace zarn::test {
+namespace {
+
+class RelationTest : public DictionaryTest {
+public:
+    RelationTest()
+    {
+        // The window names stand in for the stored names, as the program's
+        // error object gives them.
+        services().FileErrorName = [](const QString& stored) {
+            static const QHash<QString, QString> names = {
+                {QStringLiteral("Documents"), QStringLiteral("Document Register")},
+                {QStringLiteral("Tasks"), QStringLiteral("Tasks window")},
+                {QStringLiteral("WorkItem"), QStringLiteral("Day Book")},
+                {QStringLiteral("Matter"), QStringLiteral("Matter window")},
+                {QStringLiteral("Firm"), QStringLiteral("Contacts window")},
+                {QStringLiteral("Income"), QStringLiteral("Receive Money window")},
+            };
+            return names.value(stored, stored);
+        };
+    }
+
+    Matter addMatter()
+    {
+        Matter m = ctx.file<Matter>().prime();
+        EXPECT_TRUE(ctx.file<Matter>().insert(m));
+        return m;
+    }
+    void addDocument(int32_t job)
+    {
+        Documents d = ctx.file<Documents>().prime();
+        d.JobCode = job;
+        EXPECT_TRUE(ctx.file<Documents>().insert(d));
+    }
+    void addMacro(int32_t job, const char* code)
+    {
+        Macro m = ctx.file<Macro>().prime();
+        m.JobCode = job;
+        m.MACROCODE = QString::fromUtf8(code);
+        EXPECT_TRUE(ctx.file<Macro>().insert(m));
+    }
+    void addMatterContact(int32_t job, int32_t person)
+    {
+        MatterContact mc = ctx.file<MatterContact>().prime();
+        mc.JobCode = job;
+        mc.PERSONCODE = person;
+        EXPECT_TRUE(ctx.file<MatterContact>().insert(mc));
+    }
+    void addTask(int32_t job)
+    {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.JobCode = job;
+        EXPECT_TRUE(ctx.file<Tasks>().insert(t));
+    }
+    void addWorkItem(int32_t job)
+    {
+        WorkItems w = ctx.file<WorkItems>().prime();
+        w.JobCode = job;
+        w.QuantityType = QStringLiteral("H");
+        EXPECT_TRUE(ctx.file<WorkItems>().insert(w));
+    }
+    int64_t rows(const char* table, int32_t job)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE JobCode=%2").arg(QString::fromUtf8(table)).arg(job));
+    }
+};
+
+// A matter's rules run in their declared order: documents refuse before
+// anything is removed, a task refuses after macros and contacts were
+// cascaded, and the delete's own savepoint puts those back.
+TEST_F(RelationTest, MatterDeleteRulesInOrderWithRollback)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RelationTest&, int32_t)> children;
+        const char* refusedBy;   // window named in the message; null when the delete goes through
+    };
+    const Case cases[] = {
+        {"documents come first",
+         [](RelationTest& t, int32_t j) { t.addMacro(j, "M1"); t.addMatterContact(j, 5); t.addDocument(j); },
+         "Document Register"},
+        {"task after cascades",
+         [](RelationTest& t, int32_t j) { t.addMacro(j, "M1"); t.addMacro(j, "M2"); t.addMatterContact(j, 5); t.addTask(j); },
+         "Tasks window"},
+        {"work item after every cascade",
+         [](RelationTest& t, int32_t j) { t.addMatterContact(j, 5); t.addWorkItem(j); },
+         "Day Book"},
+        {"only cascaded children",
+         [](RelationTest& t, int32_t j) { t.addMacro(j, "M1"); t.addMatterContact(j, 5); t.addMatterContact(j, 6); },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Matter m = addMatter();
+        const Matter other = addMatter();
+        c.children(*this, m.JobCode);
+        addMacro(other.JobCode, "KEEP");
+        const int64_t macros = rows("Macro", m.JobCode);
+        const int64_t contacts = rows("MatterContact", m.JobCode);
+
+        const Status s = ctx.relate<Matter>().remove(m);
+        if (c.refusedBy) {
+            EXPECT_EQ(s.code, Status::Code::Restricted);
+            EXPECT_EQ(s.title, QStringLiteral("Cannot delete record!"));
+            EXPECT_EQ(s.message, QStringLiteral("This record has other information that is dependant upon it in the %1.||It "
+                                                "cannot be deleted until you delete the information from the %1 first.")
+                                     .arg(QString::fromUtf8(c.refusedBy)));
+            EXPECT_EQ(rows("Matter", m.JobCode), 1);
+            EXPECT_EQ(rows("Macro", m.JobCode), macros);
+            EXPECT_EQ(rows("MatterContact", m.JobCode), contacts);
+        } else {
+            EXPECT_TRUE(s) << s.message.toStdString();
+            EXPECT_EQ(rows("Matter", m.JobCode), 0);
+            EXPECT_EQ(rows("Macro", m.JobCode), 0);
+            EXPECT_EQ(rows("MatterContact", m.JobCode), 0);
+        }
+        EXPECT_EQ(rows("Macro", other.JobCode), 1);
+    }
+}
+
+// Inside the caller's transaction the refusal is the caller's to act on: the
+// cascaded rows are back at once and the caller's own writes stay.
+TEST_F(RelationTest, ARefusedDeleteInsideATransactionLeavesTheCallerDeciding)
+{
+    const Matter m = addMatter();
+    addMatterContact(m.JobCode, 5);
+    addTask(m.JobCode);
+    WriteTransaction tx(ctx);
+    Matter keep = ctx.file<Matter>().prime();
+    ASSERT_TRUE(ctx.file<Matter>().insert(keep));
+    EXPECT_EQ(ctx.relate<Matter>().remove(m).code, Status::Code::Restricted);
+    EXPECT_EQ(ctx.file<MatterContact>().count(), 1);
+    ASSERT_TRUE(tx.commit());
+    EXPECT_EQ(ctx.file<Matter>().count(), 2);
+}
+
+// Both declarations of "Firm" carry the table's restricts: a payee with
+// income is kept whichever of them deletes it.
+TEST_F(RelationTest, FirmRestrictsApplyThroughEitherDeclaration)
+{
+    Contact payee = ctx.file<Contact>().prime();
+    payee.ContactType = 3;
+    ASSERT_TRUE(ctx.file<Contact>().insert(payee));
+    Income in = ctx.file<Income>().prime();
+    in.FirmCode = payee.ContactCode;
+    in.IncomeClass = QStringLiteral("Receipt");
+    const Status added = ctx.file<Income>().insert(in);
+    ASSERT_TRUE(added) << added.message.toStdString();
+
+    Person asPerson = *ctx.file<Person>().fetch(Person::CodeKey, {payee.ContactCode});
+    Status s = ctx.relate<Person>().remove(asPerson);
+    EXPECT_EQ(s.code, Status::Code::Restricted);
+    EXPECT_TRUE(s.message.contains(QStringLiteral("Receive Money window")));
+    s = ctx.relate<Contact>().remove(payee);
+    EXPECT_EQ(s.code, Status::Code::Restricted);
+    EXPECT_EQ(ctx.file<Contact>().count(), 1);
+}
+
+// A firm with people is refused by the relation rule through either
+// relation manager, and by Person's own guard when deleted without the rules;
+// whatever the people's names sort as.
+TEST_F(RelationTest, AFirmWithPeopleStays)
+{
+    Contact firm = ctx.file<Contact>().prime();
+    firm.ContactType = 1;
+    firm.ContactName = QStringLiteral("Mills & Co");
+    ASSERT_TRUE(ctx.file<Contact>().insert(firm));
+    for (const char* name : {"Aaron", "Zed"}) {
+        Contact p = ctx.file<Contact>().prime();
+        p.ContactName = QString::fromUtf8(name);
+        p.CompanyContactCode = firm.ContactCode;
+        ASSERT_TRUE(ctx.file<Contact>().insert(p));
+    }
+    EXPECT_EQ(ctx.relate<Contact>().remove(firm).title, QStringLiteral("Cannot delete record!"));
+    const Person asPerson = *ctx.file<Person>().fetch(Person::CodeKey, {firm.ContactCode});
+    EXPECT_EQ(ctx.relate<Person>().remove(asPerson).title, QStringLiteral("Cannot delete record!"));
+    const Status guard = ctx.file<Person>().remove(asPerson);
+    EXPECT_EQ(guard.code, Status::Code::Restricted);
+    EXPECT_EQ(guard.title, QStringLiteral("Delete Company"));
+    EXPECT_EQ(guard.message, QStringLiteral("You cannont delete a company that has people attached to it"));
+    EXPECT_EQ(ctx.file<Contact>().count(), 3);
+
+    // Other kinds of contact are deleted without the look-up.
+    for (uint8_t type : {0, 2, 3}) {
+        Person p = ctx.file<Person>().prime();
+        p.ContactType = type;
+        ASSERT_TRUE(ctx.file<Person>().insert(p));
+        EXPECT_TRUE(ctx.file<Person>().remove(p)) << int(type);
+    }
+}
+
+// A changed link that children still use is refused and put back; a
+// cascading one carries the children along, through their own rules.
+TEST_F(RelationTest, KeyChangesRestrictOrCascade)
+{
+    Contact firm = ctx.file<Contact>().prime();
+    ASSERT_TRUE(ctx.file<Contact>().insert(firm));
+    Matter m = ctx.file<Matter>().prime();
+    m.FirmCode = firm.ContactCode;
+    ASSERT_TRUE(ctx.file<Matter>().insert(m));
+
+    Contact renumbered = firm;
+    renumbered.ContactCode = 99;
+    renumbered.Salutation = QStringLiteral("changed too");
+    Status s = ctx.relate<Contact>().update(renumbered);
+    EXPECT_EQ(s.code, Status::Code::Restricted);
+    EXPECT_EQ(s.title, QStringLiteral("Referential Integrity Update Error"));
+    EXPECT_EQ(s.message, QStringLiteral("This record is referenced from the file Matter window. Linking field(s) have been "
+                                        "restricted from change and have been reset to original values."));
+    EXPECT_EQ(renumbered.ContactCode, firm.ContactCode) << "the linking field is set back";
+    EXPECT_EQ(renumbered.Salutation, QStringLiteral("changed too"));
+    EXPECT_EQ(ctx.file<Contact>().fetch(Contact::CodeKey, {firm.ContactCode})->zRow, firm.zRow) << "nothing written";
+
+    Users u = ctx.file<Users>().prime();
+    u.UserName = QStringLiteral("clerk");
+    ASSERT_TRUE(ctx.file<Users>().insert(u));
+    for (int i = 0; i < 2; ++i) {
+        Appointment a = ctx.file<Appointment>().prime();
+        a.USERCODE = u.USERCODE;
+        a.APPOINTMENTDATE = 80000 + i;
+        ASSERT_TRUE(ctx.file<Appointment>().insert(a));
+    }
+    u.USERCODE = 7;
+    ASSERT_TRUE(ctx.relate<Users>().update(u));
+    EXPECT_EQ(ctx.file<Appointment>().count(Filter::eq(QStringLiteral("USERCODE"), 7)), 2);
+
+    // Deleting the user takes the appointments and, through them, their exceptions.
+    const Appointment first = *ctx.file<Appointment>().fetch(Appointment::UserDateTimeKey, {7});
+    AptmntExc x = ctx.file<AptmntExc>().prime();
+    x.APPOINTMENTID = first.AppointmentId;
+    x.ExceptionDate = 80007;
+    ASSERT_TRUE(ctx.file<AptmntExc>().insert(x));
+    ASSERT_TRUE(ctx.relate<Users>().remove(u));
+    EXPECT_EQ(ctx.file<Appointment>().count(), 0);
+    EXPECT_EQ(ctx.file<AptmntExc>().count(), 0);
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,127 @@
+#include "tests/dictionary/DictionaryFixture.h"
+
+#include <QFileInfo>
+
+#include "dictionary/Schema.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/tables/AllTables.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/Tips.h"
+
+namespace zarn::test {
+namespace {
+
+using SchemaTest = DictionaryTest;
+
+bool isText(FieldKind k)
+{
+    return k == FieldKind::Text || k == FieldKind::Memo;
+}
+
+// Every key of every data-file table is an index with the declared attributes:
+// unique, partial for OPT, descending components, and the case rule of its
+// text components.
+TEST_F(SchemaTest, EveryTableHasItsColumnsAndKeys)
+{
+    for (const TableDef* t : schema::dataFileTables()) {
+        SCOPED_TRACE(t->label().toStdString());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'").arg(t->stored())), 1);
+
+        const QStringList cols = query(QStringLiteral("SELECT name, \"notnull\", dflt_value FROM pragma_table_info('%1')").arg(t->stored()));
+        ASSERT_EQ(cols.size(), qsizetype(t->columns().size() + 2));
+        for (std::size_t i = 0; i < t->columns().size(); ++i) {
+            const TableDef::Column& c = t->columns()[i];
+            const QStringList info = cols[qsizetype(i) + 2].split(QLatin1Char('|'));
+            EXPECT_EQ(info[0], c.name);
+            EXPECT_EQ(info[1], QStringLiteral("1")) << "every column is NOT NULL";
+            EXPECT_EQ(info[2], isText(c.kind) ? QStringLiteral("''") : c.kind == FieldKind::Blob ? QStringLiteral("x''")
+                                                                                                  : QStringLiteral("0"));
+        }
+
+        for (const TableDef::Key& k : t->keys()) {
+            SCOPED_TRACE(k.name.toStdString());
+            const QString index = t->stored() + QLatin1Char('_') + k.name;
+            const QStringList list = query(QStringLiteral("SELECT \"unique\", partial FROM pragma_index_list('%1') WHERE name='%2'")
+                                               .arg(t->stored(), index));
+            ASSERT_EQ(list.size(), 1);
+            EXPECT_EQ(list[0], QStringLiteral("%1|%2").arg(k.unique ? 1 : 0).arg(k.opt ? 1 : 0));
+            const QStringList parts = query(QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo('%1') WHERE key=1").arg(index));
+            ASSERT_EQ(parts.size(), qsizetype(k.columns.size()));
+            for (std::size_t i = 0; i < k.columns.size(); ++i) {
+                const TableDef::Column& c = t->columns()[k.columns[i]];
+                const QString coll = !isText(c.kind) ? QStringLiteral("BINARY")
+                                                     : k.caseSensitive ? QStringLiteral("BINARY") : QStringLiteral("ZARN_NOCASE");
+                EXPECT_EQ(parts[qsizetype(i)], QStringLiteral("%1|%2|%3").arg(c.name).arg(k.descending[i] ? 1 : 0).arg(coll));
+            }
+        }
+    }
+}
+
+TEST_F(SchemaTest, TheFortyStoredTablesExist)
+{
+    for (const QString& name : dataFileTableNames())
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'").arg(name)), 1)
+            << name.toStdString();
+}
+
+// Relations and look-up checks name tables and fields by text; a slip in a
+// declaration must show here, not at a user's first delete.
+TEST_F(SchemaTest, EveryRelationAndLookupNamesDeclaredTablesAndFields)
+{
+    for (const TableDef* t : allTables()) {
+        SCOPED_TRACE(t->label().toStdString());
+        for (const TableDef::Relation& r : t->relations()) {
+            const TableDef* child = findTable(r.child);
+            ASSERT_NE(child, nullptr) << r.child.toStdString();
+            EXPECT_GE(child->keyIndex(r.childKey), 0) << r.childKey.toStdString();
+            for (const auto& link : r.link)
+                EXPECT_GE(child->columnIndex(link.second), 0) << link.second.toStdString();
+        }
+        for (const TableDef::Check& c : t->checks()) {
+            if (c.kind != CheckDecl::Kind::InTable)
+                continue;
+            const TableDef* other = findTable(c.table);
+            ASSERT_NE(other, nullptr) << c.table.toStdString();
+            EXPECT_GE(other->columnIndex(c.tableField), 0) << c.tableField.toStdString();
+        }
+    }
+}
+
+TEST_F(SchemaTest, ASideFileIsMadeEmptyOnFirstUse)
+{
+    const QString tips = file.folder() + QStringLiteral("Tips.dat");
+    SetTableLocation(Tips::table(), tips);
+    ASSERT_FALSE(QFileInfo::exists(tips));
+    ThreadContext fresh;
+    EXPECT_EQ(fresh.file<Tips>().count(), 0);
+    EXPECT_TRUE(fresh.file<Tips>().lastError());
+    EXPECT_TRUE(QFileInfo::exists(tips));
+    SetTableLocation(Tips::table(), QString());
+}
+
+// Contexts made after the names are set for a second file use that file;
+// a context already on the first keeps it until it closes.
+TEST_F(SchemaTest, TableNamesRebindForNewContexts)
+{
+    TempDataFile second = TempDataFile::schemaOnly();
+    SetTableNames(true, file.path() + QStringLiteral("   "));
+    ThreadContext early;
+    Matter m = early.file<Matter>().prime();
+    ASSERT_TRUE(early.file<Matter>().insert(m));
+
+    SetTableNames(false, QString());
+    ThreadContext none;
+    EXPECT_FALSE(none.file<Matter>().fetch(Matter::CodeKey, {1}));
+    EXPECT_EQ(none.file<Matter>().lastError().title, QStringLiteral("File Usage Error"));
+
+    SetTableNames(true, second.path());
+    ThreadContext late;
+    EXPECT_FALSE(late.file<Matter>().fetch(Matter::CodeKey, {1}));
+    EXPECT_TRUE(early.file<Matter>().fetch(Matter::CodeKey, {1})) << "an open context keeps its file";
+    ASSERT_TRUE(early.close());
+    EXPECT_FALSE(early.file<Matter>().fetch(Matter::CodeKey, {1})) << "after closing it takes the file named now";
+    SetTableNames(false, QString());
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,214 @@
+#include "tests/dictionary/DictionaryFixture.h"
+
+#include <sqlite3.h>
+
+#include "dictionary/Connection.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/tables/Matter.h"
+
+namespace zarn::test {
+namespace {
+
+using TransactionTest = DictionaryTest;
+
+Status insertMatter(ThreadContext& ctx, const QString& name)
+{
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = name;
+    return ctx.file<Matter>().insert(m);
+}
+
+// An inner guard that fails rolls back to its savepoint only; the outer one
+// decides what is kept.
+TEST_F(TransactionTest, AFailingInnerGuardLeavesTheOuterDeciding)
+{
+    {
+        WriteTransaction outer(ctx);
+        ASSERT_TRUE(insertMatter(ctx, QStringLiteral("A")));
+        {
+            WriteTransaction inner(ctx);
+            EXPECT_TRUE(inner.isNested());
+            ASSERT_TRUE(insertMatter(ctx, QStringLiteral("B")));
+            // left without commit
+        }
+        {
+            WriteTransaction inner(ctx);
+            ASSERT_TRUE(insertMatter(ctx, QStringLiteral("C")));
+            ASSERT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(insertMatter(ctx, QStringLiteral("a")).code, Status::Code::Duplicate)
+            << "a failed write inside leaves the transaction usable";
+        ASSERT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(query(QStringLiteral("SELECT ShortName FROM Matter ORDER BY ShortName COLLATE BINARY")), (QStringList{"A", "C"}));
+
+    {
+        WriteTransaction outer(ctx);
+        WriteTransaction inner(ctx);
+        ASSERT_TRUE(insertMatter(ctx, QStringLiteral("D")));
+        ASSERT_TRUE(inner.commit());
+        // outer left without commit
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Matter")), 2);
+}
+
+// Windows hear of a change only once it is durable, and once per table word.
+TEST_F(TransactionTest, NoticesFollowTheCommitOnly)
+{
+    {
+        WriteTransaction tx(ctx);
+        for (const char* n : {"A", "B", "C"})
+            ASSERT_TRUE(insertMatter(ctx, QString::fromUtf8(n)));
+        EXPECT_TRUE(notices.isEmpty());
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(notices, QStringList{"Matter"});
+
+    notices.clear();
+    {
+        WriteTransaction tx(ctx);
+        ASSERT_TRUE(insertMatter(ctx, QStringLiteral("D")));
+    }
+    EXPECT_TRUE(notices.isEmpty()) << "a rolled-back write is not announced";
+
+    ASSERT_TRUE(insertMatter(ctx, QStringLiteral("E")));
+    EXPECT_EQ(notices, QStringList{"Matter"}) << "a write on its own commits and announces itself";
+}
+
+// Marked matters are recomputed once each, invoice totals before work totals,
+// inside the transaction and just before it commits.
+TEST_F(TransactionTest, MarkedMattersAreRecomputedOnceBeforeCommit)
+{
+    QStringList calls;
+    services().RecalcMatterInvoiceTotals = [&](ThreadContext& c, int32_t job) {
+        calls << QStringLiteral("invoices %1").arg(job);
+        Matter m = *c.file<Matter>().fetch(Matter::CodeKey, {job});
+        m.InvoicedValue = Decimal(12345, 2);
+        return c.file<Matter>().update(m);
+    };
+    services().RecalcMatterWorkTotals = [&](ThreadContext&, int32_t job) {
+        calls << QStringLiteral("work %1").arg(job);
+        return Status::ok();
+    };
+    for (const char* n : {"A", "B"})
+        ASSERT_TRUE(insertMatter(ctx, QString::fromUtf8(n)));
+    notices.clear();
+    {
+        WriteTransaction tx(ctx);
+        tx.markMatter(2, WriteTransaction::Totals::Work);
+        tx.markMatter(1, WriteTransaction::Totals::Invoices);
+        {
+            WriteTransaction inner(ctx);
+            inner.markMatter(2, WriteTransaction::Totals::Invoices);
+            inner.markMatter(1, WriteTransaction::Totals::Invoices);
+            ASSERT_TRUE(inner.commit());
+        }
+        {
+            WriteTransaction dropped(ctx);
+            dropped.markMatter(9, WriteTransaction::Totals::Both);
+        }
+        EXPECT_TRUE(calls.isEmpty());
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(calls, (QStringList{"invoices 2", "work 2", "invoices 1"}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(InvoicedValue) FROM Matter")), 24690);
+    EXPECT_EQ(notices, QStringList{"Matter"});
+
+    // A recompute that fails takes the whole transaction with it.
+    services().RecalcMatterWorkTotals = [](ThreadContext&, int32_t) {
+        return Status::fail(Status::Code::IoError, QStringLiteral("Recalc"), QStringLiteral("Unable to update matter table"));
+    };
+    {
+        WriteTransaction tx(ctx);
+        ASSERT_TRUE(insertMatter(ctx, QStringLiteral("C")));
+        tx.markMatter(1, WriteTransaction::Totals::Work);
+        EXPECT_EQ(tx.commit().title, QStringLiteral("Recalc"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Matter")), 2);
+
+    // Nobody filled the services: the commit goes on without them.
+    services().RecalcMatterWorkTotals = nullptr;
+    services().RecalcMatterInvoiceTotals = nullptr;
+    WriteTransaction tx(ctx);
+    tx.markMatter(1, WriteTransaction::Totals::Both);
+    EXPECT_TRUE(tx.commit());
+}
+
+TEST_F(TransactionTest, AfterCommitActionsRunOnlyAfterACommit)
+{
+    QStringList ran;
+    {
+        WriteTransaction tx(ctx);
+        tx.afterCommit([&] { ran << QStringLiteral("kept"); });
+        {
+            WriteTransaction inner(ctx);
+            inner.afterCommit([&] { ran << QStringLiteral("undone"); });
+        }
+        EXPECT_TRUE(ran.isEmpty());
+        ASSERT_TRUE(tx.commit());
+    }
+    {
+        WriteTransaction tx(ctx);
+        tx.afterCommit([&] { ran << QStringLiteral("rolled back"); });
+    }
+    EXPECT_EQ(ran, QStringList{"kept"});
+}
+
+// When BEGIN finds the file locked, nothing inside the guard may slip into a
+// transaction of its own.
+TEST_F(TransactionTest, AGuardThatCouldNotBeginRefusesTheWritesInside)
+{
+    setBusyTimeout(30);
+    ThreadContext busy(file.path());
+    ASSERT_NE(busy.connection(nullptr), nullptr);
+    setBusyTimeout(1000);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.path().toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        WriteTransaction tx(busy);
+        EXPECT_EQ(tx.status().code, Status::Code::Locked);
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_EQ(insertMatter(busy, QStringLiteral("A")).code, Status::Code::Locked);
+        EXPECT_EQ(tx.commit().code, Status::Code::Locked);
+    }
+    sqlite3_close(holder);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Matter")), 0);
+    EXPECT_TRUE(insertMatter(busy, QStringLiteral("A")));
+}
+
+// A write that meets a full disk is reported, not hidden, and once there is
+// room again writes go on.
+TEST_F(TransactionTest, ADiskFullWriteIsReported)
+{
+    Connection* c = ctx.connection(nullptr);
+    ASSERT_NE(c, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(c->db(), "PRAGMA page_count", -1, &st, nullptr);
+    sqlite3_step(st);
+    const int64_t pages = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    const QByteArray cap = "PRAGMA max_page_count=" + QByteArray::number(pages + 3);
+    ASSERT_EQ(sqlite3_exec(c->db(), cap.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Status s;
+    {
+        WriteTransaction tx(ctx);
+        for (int i = 0; i < 100 && s; ++i) {
+            Matter m = ctx.file<Matter>().prime();
+            m.Notes = QString(9000, QLatin1Char('n'));
+            s = ctx.file<Matter>().insert(m);
+        }
+        EXPECT_EQ(s.code, Status::Code::IoError);
+        EXPECT_EQ(s.title, QStringLiteral("Record was not updated"));
+        EXPECT_TRUE(s.message.startsWith(QStringLiteral("An error (database or disk is full) was experienced when making "
+                                                        "changes to the Matter file.")))
+            << s.message.toStdString();
+    }
+    ASSERT_EQ(sqlite3_exec(c->db(), "PRAGMA max_page_count=4294967294", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(insertMatter(ctx, QStringLiteral("after")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Matter")), 1);
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,173 @@
+#include "framework/windows/AppFormManager.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "dictionary/WriteTransaction.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/framework/windows/SampleWindows.h"
+
+namespace zarn::test {
+namespace {
+
+class AppFormManagerTest : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        auto* w = new MatterList;
+        list = w;
+        ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
+        settle();
+    }
+
+    // Runs the form, doing `step` once it is on screen.
+    Response run(MatterForm& form, Request request, std::function<void()> step)
+    {
+        list->context().GlobalRequest = request;
+        QTimer::singleShot(0, &form, std::move(step));
+        return form.Run();
+    }
+
+    std::vector<Matter> matters()
+    {
+        return list->context().file<Matter>().range(Matter::CodeKey).toVector();
+    }
+
+    QPointer<MatterList> list;
+};
+
+TEST_F(AppFormManagerTest, OkWritesTheNewRecordAndCompletes)
+{
+    MatterForm form(list->context(), std::nullopt, list);
+    const Response r = run(form, Request::Insert, [&] {
+        EXPECT_NE(tm->GetModalThread(), 0);   // busy while the form is open
+        form.shortName->setText(QStringLiteral("Smith v Jones"));
+        form.ok->click();
+    });
+    EXPECT_EQ(r, Response::Completed);
+    EXPECT_EQ(list->context().GlobalResponse, Response::Completed);
+    EXPECT_EQ(tm->GetModalThread(), 0);
+    ASSERT_EQ(matters().size(), 1u);
+    EXPECT_EQ(matters().front().ShortName, QStringLiteral("Smith v Jones"));
+    EXPECT_EQ(form.savedCode, matters().front().JobCode);
+    EXPECT_EQ(form.parentWidget(), list.data());   // handed back to its owner
+}
+
+TEST_F(AppFormManagerTest, CancelWritesNothing)
+{
+    MatterForm form(list->context());
+    const Response r = run(form, Request::Insert, [&] {
+        form.shortName->setText(QStringLiteral("Never Saved"));
+        form.cancel->click();
+    });
+    EXPECT_EQ(r, Response::Cancelled);
+    EXPECT_EQ(list->context().GlobalResponse, Response::Cancelled);
+    EXPECT_TRUE(matters().empty());
+    EXPECT_EQ(tm->GetModalThread(), 0);
+}
+
+TEST_F(AppFormManagerTest, AnInvalidFormStaysOpenUntilCorrected)
+{
+    MatterForm form(list->context());
+    bool firstTry = true;
+    const Response r = run(form, Request::Insert, [&] {
+        firstTry = form.TakeCompleted();
+        form.shortName->setText(QStringLiteral("Brown"));
+        form.ok->click();
+    });
+    EXPECT_FALSE(firstTry);
+    EXPECT_EQ(r, Response::Completed);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Update Matter"));
+    EXPECT_EQ(matters().size(), 1u);
+}
+
+TEST_F(AppFormManagerTest, ARecordChangedElsewhereIsRefusedAndTheFormStaysOpen)
+{
+    addMatter(QStringLiteral("Original"));
+    const Matter read = matters().front();
+
+    // Another window changes the row after the form read it.
+    ThreadContext other;
+    Matter theirs = read;
+    theirs.Reference = QStringLiteral("theirs");
+    {
+        WriteTransaction tx(other);
+        ASSERT_TRUE(other.file<Matter>().update(theirs).isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+
+    MatterForm form(list->context(), read);
+    bool saved = true;
+    const Response r = run(form, Request::Change, [&] {
+        form.shortName->setText(QStringLiteral("Mine"));
+        saved = form.TakeCompleted();
+        form.cancel->click();
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(r, Response::Cancelled);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages().front().icon, Icon::Exclamation);
+    EXPECT_EQ(matters().front().ShortName, QStringLiteral("Original"));
+    EXPECT_EQ(matters().front().Reference, QStringLiteral("theirs"));
+}
+
+TEST_F(AppFormManagerTest, CtrlBackspacePutsTheFieldsValueBack)
+{
+    addMatter(QStringLiteral("Original"));
+    MatterForm form(list->context(), matters().front());
+    form.setFieldHistory(form.reference, QStringLiteral("from the last save"));
+    run(form, Request::Change, [&] {
+        form.shortName->setText(QStringLiteral("Typed over"));
+        form.reference->setText(QStringLiteral("Typed too"));
+        for (QLineEdit* field : {form.shortName, form.reference}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier);
+            QCoreApplication::sendEvent(field, &press);
+        }
+        EXPECT_EQ(form.shortName->text(), QStringLiteral("Original"));
+        EXPECT_EQ(form.reference->text(), QStringLiteral("from the last save"));
+        form.cancel->click();
+    });
+}
+
+TEST_F(AppFormManagerTest, TheRequestNeedsItsRight)
+{
+    auto rights = allRights();
+    rights[std::size_t(*areaElement(Area::Matters) - 1)] = Right::Access | Right::Edit;
+    GlobalSecurity().SetUser(5, {}, {}, rights);
+
+    MatterForm insert(list->context());
+    list->context().GlobalRequest = Request::Insert;
+    EXPECT_EQ(insert.Run(), Response::Cancelled);
+    EXPECT_EQ(insert.level(), Level::FormRefused);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Access Restricted"));
+    EXPECT_EQ(tm->GetModalThread(), 0);
+
+    addMatter(QStringLiteral("Editable"));
+    MatterForm change(list->context(), matters().front());
+    EXPECT_EQ(run(change, Request::Change, [&] { change.ok->click(); }), Response::Completed);
+}
+
+TEST_F(AppFormManagerTest, NoWindowStartsWhileAFormIsOpen)
+{
+    MatterForm form(list->context());
+    run(form, Request::Insert, [&] {
+        EXPECT_EQ(tm->startWindow(new MatterList(QStringLiteral("Contacts"))), StartResult::Refused);
+        EXPECT_FALSE(subWindowOf(list)->close());   // the list has an open form
+        form.cancel->click();
+    });
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Zarn"));
+    EXPECT_EQ(tm->startWindow(new MatterList(QStringLiteral("Contacts"))), StartResult::Opened);
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,159 @@
+#include "framework/windows/AppWindowManager.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "framework/utility/UtilityClass.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/framework/windows/SampleWindows.h"
+
+namespace zarn::test {
+namespace {
+
+using Wallpaper = WindowLook::Wallpaper;
+using Placement = WindowLook::Placement;
+
+void putSetting(const char* section, const char* key, const char* value)
+{
+    IniFile ini(paths::iniFile());
+    ASSERT_TRUE(ini.setValue(QLatin1String(section), QLatin1String(key), QLatin1String(value)));
+}
+
+class AppWindowManagerTest : public WindowFixture {
+protected:
+    MatterList* open()
+    {
+        auto* w = new MatterList;
+        QPointer<MatterList> guard = w;
+        EXPECT_EQ(tm->startWindow(w), StartResult::Opened);
+        settle();
+        return guard;
+    }
+};
+
+TEST_F(AppWindowManagerTest, TheWallpaperFollowsTheSettings)
+{
+    struct Case {
+        const char* use;          // nullptr: no [Defaults] at all
+        const char* state;        // nullptr: not written
+        const char* background;   // nullptr: not written
+        Wallpaper wallpaper;
+        Placement placement;
+        QColor colour;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, Wallpaper::Designed, Placement::Tiled, {}},
+        {"None", nullptr, nullptr, Wallpaper::None, Placement::Tiled, {}},
+        {"Graphic", nullptr, nullptr, Wallpaper::Picture, Placement::Tiled, {}},
+        {"Graphic", "Tile", nullptr, Wallpaper::Picture, Placement::Tiled, {}},
+        {"Graphic", "Center", nullptr, Wallpaper::Picture, Placement::Centred, {}},
+        {"Graphic", "Stretch", nullptr, Wallpaper::Picture, Placement::Stretched, {}},
+        {"Colour", nullptr, nullptr, Wallpaper::Colour, Placement::Tiled, {}},
+        {"Colour", nullptr, "16711680", Wallpaper::Colour, Placement::Tiled, QColor(0, 0, 255)},
+        {"Colour", nullptr, "255", Wallpaper::Colour, Placement::Tiled, QColor(255, 0, 0)},
+        {"Bricks", nullptr, nullptr, Wallpaper::Plain, Placement::Tiled, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use ? c.use : "(none)");
+        QFile::remove(paths::iniFile());
+        if (c.use)
+            putSetting("Defaults", "UseWallpaper", c.use);
+        if (c.state)
+            putSetting("Defaults", "WallpaperState", c.state);
+        if (c.background)
+            putSetting("Defaults", "Background", c.background);
+        UtilityClass utility;
+        utility.Init();
+        const WindowLook look = WindowLook::read(utility, false);
+        EXPECT_EQ(look.wallpaper, c.wallpaper);
+        EXPECT_EQ(look.placement, c.placement);
+        EXPECT_EQ(look.background, c.colour);
+    }
+}
+
+TEST_F(AppWindowManagerTest, OnlyButtonsWithACaptionAreFlatAndTheirCaptionIsTheirTip)
+{
+    putSetting("Config", "UseFlatButtons", "1");
+    auto* w = new MatterList;
+    auto* iconOnly = new QPushButton(w);
+    iconOnly->setIcon(QIcon::fromTheme(QStringLiteral("document-save")));
+    w->timeButton->setToolTip(QStringLiteral("Time entries"));
+    ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
+
+    EXPECT_TRUE(w->newButton->isFlat());
+    EXPECT_FALSE(iconOnly->isFlat());
+    EXPECT_EQ(w->newButton->toolTip(), QStringLiteral("New"));
+    EXPECT_EQ(w->timeButton->toolTip(), QStringLiteral("Time entries"));
+}
+
+TEST_F(AppWindowManagerTest, ListsTakeTheListFontAndRowHeight)
+{
+    putSetting("Config", "ListSize", "14");
+    putSetting("Config", "ListStyle", "700");
+    putSetting("Config", "ListColour", "255");
+    MatterList* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->list->font().pointSize(), 14);
+    EXPECT_TRUE(w->list->font().bold());
+    EXPECT_EQ(w->list->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_TRUE(w->newButton->font().bold());   // the style reaches every control
+    const int rowHeight = w->list->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(rowHeight, QFontMetrics(w->list->font()).height());
+}
+
+TEST_F(AppWindowManagerTest, ARememberedPositionOffTheEdgeComesBackOnIt)
+{
+    putSetting("EditMatters", "XPos", "-40");
+    putSetting("EditMatters", "YPos", "-5");
+    putSetting("EditMatters", "Width", "300");
+    putSetting("EditMatters", "Height", "200");
+    MatterList* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(subWindowOf(w)->geometry(), QRect(1, 1, 300, 200));
+}
+
+TEST_F(AppWindowManagerTest, AMaximisedWindowIsNotMoved)
+{
+    putSetting("EditMatters", "XPos", "-40");
+    putSetting("EditMatters", "YPos", "10");
+    putSetting("EditMatters", "Maximised", "1");
+    MatterList* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(subWindowOf(w)->isMaximized());
+}
+
+TEST_F(AppWindowManagerTest, HelpWithoutAPageSaysSo)
+{
+    MatterList* w = open();
+    ASSERT_TRUE(w);
+    w->setHelpTopic(QStringLiteral("NoSuchTopic"));
+    EXPECT_EQ(w->ShowHelp(), Level::NotAvailable);
+    w->setHelpTopic(QStringLiteral("../escape"));
+    EXPECT_EQ(w->ShowHelp(), Level::NotAvailable);
+    ASSERT_EQ(prompts().messages().size(), 2u);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Help"));
+    EXPECT_TRUE(prompts().messages().front().text.contains(QStringLiteral("NoSuchTopic")));
+
+    // F1 and the help button do the same.
+    auto* help = new QToolButton(w);
+    w->setHelpButton(help);
+    help->click();
+    EXPECT_EQ(prompts().messages().size(), 3u);
+    EXPECT_EQ(help->accessibleName(), QStringLiteral("Help"));
+}
+
+TEST_F(AppWindowManagerTest, TranslateTrimsTheText)
+{
+    MatterList w;
+    EXPECT_EQ(w.Translate(QStringLiteral("  Matters  ")), QStringLiteral("Matters"));
+}
+
+} // namespace
+} // namespace zarn::test
