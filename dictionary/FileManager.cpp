@@ -154,20 +154,28 @@ Status FileManagerBase::removeRecord(const void* rec)
     return engine::remove(m_ctx, m_table, rec);
 }
 
+namespace {
+
+// The WHERE part of an aggregate over a key prefix and a filter.
+Status aggregateWhere(Query& q, const TableDef& m, const KeyRef* key, const KeyValues& prefix, const Filter& filter)
+{
+    if (key) {
+        const int k = m.keyIndex(*key);
+        if (k < 0)
+            return FileErrors::unknownName(m.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key->name)));
+        addPrefix(q, m, m.keys()[k], prefix);
+    }
+    return addFilter(q, m, filter);
+}
+
+} // namespace
+
 int64_t FileManagerBase::countRows(const KeyRef* key, const KeyValues& prefix, const Filter& filter)
 {
     m_lastError = Status::ok();
     const TableDef& m = m_table.main();
     Query q;
-    if (key) {
-        const int k = m.keyIndex(*key);
-        if (k < 0) {
-            m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key->name)));
-            return 0;
-        }
-        addPrefix(q, m, m.keys()[k], prefix);
-    }
-    if (Status s = addFilter(q, m, filter); !s) {
+    if (Status s = aggregateWhere(q, m, key, prefix, filter); !s) {
         m_lastError = s;
         return 0;
     }
@@ -187,6 +195,52 @@ int64_t FileManagerBase::countRows(const KeyRef* key, const KeyValues& prefix, c
         return 0;
     }
     return sqlite3_column_int64(st.get(), 0);
+}
+
+std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& fields, const KeyRef* key,
+                                                             const KeyValues& prefix, const Filter& filter)
+{
+    m_lastError = Status::ok();
+    const TableDef& m = m_table.main();
+    std::vector<int> scales;
+    QByteArray select;
+    for (const QString& f : fields) {
+        const int col = m.columnIndex(f);
+        if (col < 0 || m.columns()[col].kind == FieldKind::Text || m.columns()[col].kind == FieldKind::Memo
+            || m.columns()[col].kind == FieldKind::Blob || m.columns()[col].kind == FieldKind::Real) {
+            m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("summable field %1").arg(f));
+            return std::nullopt;
+        }
+        const auto& column = m.columns()[col];
+        scales.push_back(column.kind == FieldKind::Decimal ? column.scale : 0);
+        select += (select.isEmpty() ? QByteArray() : QByteArray(", ")) + "SUM(" + sql::quoted(column.name) + ')';
+    }
+    Query q;
+    if (Status s = aggregateWhere(q, m, key, prefix, filter); !s) {
+        m_lastError = s;
+        return std::nullopt;
+    }
+    Connection* c = m_ctx.connection(&m_table, &m_lastError);
+    if (!c)
+        return std::nullopt;
+    // SUM() over INTEGER units is exact and stops with an error on overflow;
+    // over no rows it is NULL, read as 0.
+    Stmt st = c->prepare("SELECT " + select + " FROM " + sql::quoted(m.stored()) + q.where, &m_lastError);
+    if (!st)
+        return std::nullopt;
+    if (Status s = bindParams(st.get(), m, q.params); !s) {
+        m_lastError = s;
+        return std::nullopt;
+    }
+    if (sqlite3_step(st.get()) != SQLITE_ROW) {
+        m_lastError = FileErrors::ioError(m.stored(), c->lastErrorText());
+        return std::nullopt;
+    }
+    std::vector<Decimal> out;
+    out.reserve(scales.size());
+    for (std::size_t i = 0; i < scales.size(); ++i)
+        out.emplace_back(sqlite3_column_int64(st.get(), int(i)), scales[i]);
+    return out;
 }
 
 int64_t FileManagerBase::nextNumber(const KeyRef& key, const KeyValues& leading)

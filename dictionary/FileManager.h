@@ -50,6 +50,12 @@ public:
     [[nodiscard]] Status updateRecord(void* rec);
     [[nodiscard]] Status removeRecord(const void* rec);
     int64_t countRows(const KeyRef* key, const KeyValues& prefix, const Filter& filter);
+    // SUM of each named Decimal or whole-number column over the rows the key
+    // prefix and the filter select, in one statement. Decimals come back at
+    // their column's scale; a sum too large for 64 bits, an unknown field or a
+    // text field fails with lastError() set and answers nothing.
+    std::optional<std::vector<Decimal>> sumRows(const QStringList& fields, const KeyRef* key,
+                                                const KeyValues& prefix, const Filter& filter);
     // The number an insert would give the key's auto-numbered component now.
     int64_t nextNumber(const KeyRef& key, const KeyValues& leading = {});
 
@@ -163,6 +169,11 @@ public:
     // Every record (of a table without keys, say), in the order they were added.
     Range<T> records(Filter filter = {}) { return Range<T>(*this, startWalk(std::move(filter))); }
     int64_t count(const Filter& filter = {}) { return countRows(nullptr, {}, filter); }
+    std::optional<std::vector<Decimal>> sums(const QStringList& fields, const KeyRef& key, const KeyValues& prefix,
+                                             const Filter& filter = {})
+    {
+        return sumRows(fields, &key, prefix, filter);
+    }
     int64_t count(const KeyRef& key, const KeyValues& prefix, const Filter& filter = {})
     {
         return countRows(&key, prefix, filter);

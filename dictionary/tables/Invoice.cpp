@@ -53,6 +53,22 @@ TableDecl<T> common(const char* label, const char* prefix)
         },
         .beforeInsert = [](WriteTransaction&, T& r) { return setOutstanding(r); },
         .beforeUpdate = [](WriteTransaction&, const T&, T& r) { return setOutstanding(r); },
+        // Totals follow every write, whichever declaration makes it; an invoice
+        // moved to another matter leaves the old matter to recompute as well.
+        .afterInsert = [](WriteTransaction& tx, const T& r) {
+            tx.markMatter(r.JobCode, kInvoices);
+            return Status::ok();
+        },
+        .afterUpdate = [](WriteTransaction& tx, const T& stored, const T& r) {
+            tx.markMatter(r.JobCode, kInvoices);
+            if (stored.JobCode != r.JobCode)
+                tx.markMatter(stored.JobCode, kInvoices);
+            return Status::ok();
+        },
+        .afterDelete = [](WriteTransaction& tx, const T& r) {
+            tx.markMatter(r.JobCode, kInvoices);
+            return Status::ok();
+        },
     };
 }
 
@@ -68,22 +84,6 @@ TableDecl<Invoice> declaration()
          .onDelete = Rule::Restrict},
     };
     d.notice = "Invoice";
-    d.afterInsert = [](WriteTransaction& tx, const Invoice& r) {
-        tx.markMatter(r.JobCode, kInvoices);
-        return Status::ok();
-    };
-    // An invoice moved to another matter leaves the old matter's totals to
-    // recompute as well.
-    d.afterUpdate = [](WriteTransaction& tx, const Invoice& stored, const Invoice& r) {
-        tx.markMatter(r.JobCode, kInvoices);
-        if (stored.JobCode != r.JobCode)
-            tx.markMatter(stored.JobCode, kInvoices);
-        return Status::ok();
-    };
-    d.afterDelete = [](WriteTransaction& tx, const Invoice& r) {
-        tx.markMatter(r.JobCode, kInvoices);
-        return Status::ok();
-    };
     return d;
 }
 

@@ -314,3 +314,50 @@ TEST_F(FileManagerTest, FetchOnADuplicateKeyGivesTheFirstInKeyOrder)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST_F(FileManagerTest, SumsAddExactlyOverAKeyPrefixAndRefuseWhatCannotBeSummed)
+{
+    auto& matters = ctx.file<Matter>();
+    Matter m = matterNamed(ctx, QStringLiteral("SUMS"));
+    ASSERT_TRUE(matters.insert(m));
+    // Totals kept on other matters must not leak into this one's sums.
+    Matter other = matterNamed(ctx, QStringLiteral("OTHER"));
+    ASSERT_TRUE(matters.insert(other));
+
+    auto& users = ctx.file<Users>();
+    for (const auto& [name, rate] : std::initializer_list<std::pair<const char*, int64_t>>{
+             {"a", 1005}, {"b", -5}, {"c", 333333}}) {
+        Users u = users.prime();
+        u.UserName = QString::fromLatin1(name);
+        u.RATEPERHOUR = Decimal(rate, 2);
+        ASSERT_TRUE(users.insert(u));
+    }
+    auto got = users.sumRows({QStringLiteral("RATEPERHOUR"), QStringLiteral("USERCODE")}, nullptr, {}, {});
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)[0], Decimal(334333, 2));
+    EXPECT_EQ((*got)[0].scale(), 2);
+    EXPECT_EQ((*got)[1], Decimal(6));
+
+    auto none = matters.sums({QStringLiteral("TotalValue")}, Matter::CodeKey, {int32_t(999)});
+    ASSERT_TRUE(none);
+    EXPECT_EQ((*none)[0], Decimal(0, 2)) << "no rows sum to zero";
+
+    EXPECT_FALSE(users.sumRows({QStringLiteral("UserName")}, nullptr, {}, {}));
+    EXPECT_FALSE(users.lastError());
+    EXPECT_FALSE(users.sumRows({QStringLiteral("NoSuchField")}, nullptr, {}, {}));
+
+    // A sum past 64 bits fails rather than wrapping. The engine refuses such
+    // amounts, so they are put in behind its back.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.path().toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE Users SET RATEPERHOUR = 9223372036854775807", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(users.sumRows({QStringLiteral("RATEPERHOUR")}, nullptr, {}, {}));
+    EXPECT_FALSE(users.lastError());
+}
+
+} // namespace
+} // namespace zarn::test

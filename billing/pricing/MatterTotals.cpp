@@ -1,0 +1,168 @@
+#include "billing/pricing/MatterTotals.h"
+
+#include <optional>
+
+#include "billing/pricing/TimeEntryPrice.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Invoice.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/ReceiptAllocation.h"
+#include "dictionary/tables/WorkItems.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr uint8_t kDisbursement = 2;
+
+// Sums of a matter's work items, exact (two places each).
+struct WorkSums {
+    Decimal price{0, 2};
+    Decimal gst{0, 2};
+    Decimal disbursementGst{0, 2};
+    Decimal unbilledPrice{0, 2};
+    Decimal unbilledGst{0, 2};
+};
+
+// Sums over the matter's items by its key on the matter: SQL adds them up
+// exactly (amounts are whole cents), so a matter with thousands of items
+// costs three indexed statements.
+Status sumWork(ThreadContext& ctx, int32_t matterCode, WorkSums& sums)
+{
+    auto& items = ctx.file<WorkItems>();
+    const QStringList amounts{QStringLiteral("Price"), QStringLiteral("GST")};
+    const auto all = items.sums(amounts, WorkItems::MatterDateKey, {matterCode});
+    if (!all)
+        return items.lastError();
+    const auto unbilled = items.sums(amounts, WorkItems::MatterDateKey, {matterCode},
+                                     Filter::eq(QStringLiteral("InvoiceCode"), int32_t(0)));
+    if (!unbilled)
+        return items.lastError();
+    const auto disbursements = items.sums({QStringLiteral("GST")}, WorkItems::MatterDateKey, {matterCode},
+                                          Filter::eq(QStringLiteral("ItemType"), int32_t(kDisbursement)));
+    if (!disbursements)
+        return items.lastError();
+    sums.price += (*all)[0];
+    sums.gst += (*all)[1];
+    sums.unbilledPrice += (*unbilled)[0];
+    sums.unbilledGst += (*unbilled)[1];
+    sums.disbursementGst += (*disbursements)[0];
+    return Status::ok();
+}
+
+struct InvoiceSums {
+    Decimal invoiced{0, 2};
+    Decimal received{0, 2};
+};
+
+Status sumInvoices(ThreadContext& ctx, int32_t matterCode, InvoiceSums& sums)
+{
+    auto& invoices = ctx.file<Invoice>();
+    const auto inv = invoices.sums({QStringLiteral("InvoiceTotal"), QStringLiteral("GST"), QStringLiteral("AmountPaid")},
+                                   Invoice::InvoiceMatterKey, {matterCode});
+    if (!inv)
+        return invoices.lastError();
+    sums.invoiced += (*inv)[0] + (*inv)[1];
+    sums.received += (*inv)[2];
+    // Only credits carry the matter; a payment of an invoice is in its AmountPaid.
+    auto& allocations = ctx.file<ReceiptAllocation>();
+    const auto credits = allocations.sums({QStringLiteral("Amount")}, ReceiptAllocation::AllocationMatterKey, {matterCode});
+    if (!credits)
+        return allocations.lastError();
+    sums.received += (*credits)[0];
+    return Status::ok();
+}
+
+Status cannotUpdate(const Status& s)
+{
+    return Status::fail(s.code == Status::Code::Ok ? Status::Code::IoError : s.code, QString(),
+                        QStringLiteral("Unable to update matter table ") + s.message);
+}
+
+// Reads the matter, lets `recompute` change it and saves it, all inside one
+// transaction (a savepoint when the caller has one open).
+template <class Recompute>
+Status recalc(ThreadContext& ctx, int32_t matterCode, Recompute recompute)
+{
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return cannotUpdate(tx.status());
+    auto& matters = ctx.file<Matter>();
+    const std::optional<Matter> stored = matters.fetch(Matter::CodeKey, {matterCode});
+    if (!stored)
+        return matters.lastError() ? Status::ok() : cannotUpdate(matters.lastError());
+    Matter changed = *stored;
+    if (Status s = recompute(changed); !s)
+        return cannotUpdate(s);
+    if (Status s = matters.update(*stored, changed); !s)
+        return cannotUpdate(s);
+    if (Status s = tx.commit(); !s)
+        return cannotUpdate(s);
+    return Status::ok();
+}
+
+} // namespace
+
+Status RecalcMatterWorkTotals(ThreadContext& ctx, int32_t matterCode)
+{
+    return recalc(ctx, matterCode, [&](Matter& m) {
+        WorkSums s;
+        if (Status st = sumWork(ctx, matterCode, s); !st)
+            return st;
+        if (m.GSTType != GST::Free) {
+            m.TotalValue = s.price + s.gst;
+            m.UNBILLEDVALUE = s.unbilledPrice + s.unbilledGst;
+        } else {
+            m.TotalValue = s.price + (m.ONCHARGEDISBURSEMENTGST ? s.disbursementGst : Decimal(0, 2));
+            m.UNBILLEDVALUE = s.unbilledPrice;
+        }
+        return Status::ok();
+    });
+}
+
+Status RecalcMatterInvoiceTotals(ThreadContext& ctx, int32_t matterCode)
+{
+    return recalc(ctx, matterCode, [&](Matter& m) {
+        InvoiceSums s;
+        if (Status st = sumInvoices(ctx, matterCode, s); !st)
+            return st;
+        m.InvoicedValue = s.invoiced;
+        m.ReceivedValue = s.received;
+        return Status::ok();
+    });
+}
+
+ChildInvoiceTotals GetChildInvoiceTotals(ThreadContext& ctx, int32_t invoiceCode)
+{
+    ChildInvoiceTotals t;
+    // 0 is the parent code of every invoice that is not an interest invoice.
+    if (invoiceCode <= 0)
+        return t;
+    for (const Invoice1& i : ctx.file<Invoice1>().range(Invoice1::ParentInvoiceKey, {invoiceCode})) {
+        t.childTotal += i.InvoiceTotal + i.GST;
+        t.childPaid += i.AmountPaid;
+    }
+    return t;
+}
+
+Status recalcAllMatterTotals(ThreadContext& ctx, const std::function<void(const Matter&)>& reached)
+{
+    auto& matters = ctx.file<Matter>();
+    for (const Matter& m : matters.range(Matter::CodeKey)) {
+        if (reached)
+            reached(m);
+        WriteTransaction tx(ctx);
+        if (!tx)
+            return tx.status();
+        if (Status s = RecalcMatterInvoiceTotals(ctx, m.JobCode); !s)
+            return s;
+        if (Status s = RecalcMatterWorkTotals(ctx, m.JobCode); !s)
+            return s;
+        if (Status s = tx.commit(); !s)
+            return s;
+    }
+    return matters.lastError();
+}
+
+} // namespace zarn

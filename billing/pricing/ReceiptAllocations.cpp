@@ -1,0 +1,104 @@
+#include "billing/pricing/ReceiptAllocations.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Invoice.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/ReceiptAllocation.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int kMaxLength = 1000;
+
+struct Row {
+    ReceiptAllocation allocation;
+    QString shortName;   // of the invoice's matter; blank for a credit
+    QString sortName;
+};
+
+QString clipped(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+std::optional<int32_t> receiptNumber(const QString& text)
+{
+    bool ok = false;
+    const int32_t n = QStringView(text).trimmed().toInt(&ok);
+    return ok ? std::optional<int32_t>(n) : std::nullopt;
+}
+
+QString creditText(ThreadContext& ctx, const ReceiptAllocation& a, const QString& amount)
+{
+    if (a.JobCode > 0) {
+        if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {a.JobCode}))
+            return QStringLiteral(" Matter : ") + clipped(m->ShortName) + QStringLiteral(" : ") + amount;
+        return QStringLiteral(" Unknown Matter : ") + amount;
+    }
+    if (a.FirmCode > 0) {
+        if (const auto c = ctx.file<Contact>().fetch(Contact::CodeKey, {a.FirmCode}))
+            return QStringLiteral(" Solicitor : ") + clipped(c->ContactName) + QStringLiteral(" : ") + amount;
+        return QStringLiteral(" Unknown Solicitor : ") + amount;
+    }
+    return QStringLiteral(" Unknown : ") + amount;
+}
+
+} // namespace
+
+QString ReceiptAllocations(ThreadContext& ctx, const QString& receiptCode, const PictureContext& pictures)
+{
+    const std::optional<int32_t> receipt = receiptNumber(receiptCode);
+    if (!receipt)
+        return {};
+
+    std::vector<Row> rows;
+    for (const ReceiptAllocation& a :
+         ctx.file<ReceiptAllocation>().range(ReceiptAllocation::ReceiptAllocationKey, {*receipt})) {
+        Row r{a, {}, {}};
+        if (a.InvoiceCode > 0)
+            if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode}))
+                if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {inv->JobCode}))
+                    r.shortName = clipped(m->ShortName);
+        r.sortName = r.shortName.toCaseFolded();
+        rows.push_back(std::move(r));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.sortName != b.sortName)
+            return a.sortName < b.sortName;
+        if (a.allocation.InvoiceCode != b.allocation.InvoiceCode)
+            return a.allocation.InvoiceCode < b.allocation.InvoiceCode;
+        return a.allocation.AllocationCode < b.allocation.AllocationCode;
+    });
+
+    const Picture money(u"@n$-17.2");
+    const Picture number8(u"@n08");
+    const Picture number6(u"@n06");
+    QString text;
+    QString lastName;
+    for (const Row& r : rows) {
+        const ReceiptAllocation& a = r.allocation;
+        if (r.shortName != lastName) {
+            text += QStringLiteral(" Matter : ") + r.shortName;
+            lastName = r.shortName;
+        }
+        const QString amount = money.format(a.Amount, pictures).trimmed();
+        if (a.InvoiceCode > 0) {
+            const Picture& number = a.InvoiceCode > 999999 ? number8 : number6;
+            text += QStringLiteral(" Inv# ") + number.format(int64_t(a.InvoiceCode), pictures) + u':' + amount;
+        } else {
+            text += QStringLiteral(" CREDIT : ") + creditText(ctx, a, amount);
+        }
+    }
+    return text.left(kMaxLength);
+}
+
+} // namespace zarn
