@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMdiSubWindow>
+
+#include "framework/windows/ThreadManagerClass.h"
 
 namespace zarn {
 
@@ -29,6 +30,22 @@ void ThreadPrintPreviewClass::InitThreaded(std::shared_ptr<const PageModel> repo
     Init(std::move(report));
 }
 
+void ThreadPrintPreviewClass::InitThreaded(std::shared_ptr<const PageModel> report, ThreadManagerClass& tm,
+                                           ThreadContext& ctx, const QString& name, const QString& subId)
+{
+    PreviewThreadLink link;
+    link.SetThreadWindow = [&tm, &ctx](QWidget* window, const QString& n, const QString& s) {
+        tm.SetThreadWindow(ctx, window, n, s);
+    };
+    link.SetActiveThread = [&tm, &ctx](const QString& n, const QString& s) { tm.SetActiveThread(ctx, n, s); };
+    // The busy flag may be another window's: only the report's own count goes down.
+    link.SetModal = [&tm, &ctx](bool on) {
+        if (on || tm.holdsModal(ctx))
+            tm.SetModal(ctx, on);
+    };
+    InitThreaded(std::move(report), std::move(link), name, subId);
+}
+
 void ThreadPrintPreviewClass::Kill()
 {
     if (TM.SetModal)
@@ -48,9 +65,9 @@ bool ThreadPrintPreviewClass::event(QEvent* event)
 
 void ThreadPrintPreviewClass::windowOpened()
 {
-    QWidget* window = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    // The manager finds the MDI frame around the preview itself.
     if (TM.SetThreadWindow)
-        TM.SetThreadWindow(window, THREADID, SUBTHREADID);
+        TM.SetThreadWindow(this, THREADID, SUBTHREADID);
     if (TM.SetActiveThread)
         TM.SetActiveThread(THREADID, SUBTHREADID);
 }

@@ -8,6 +8,9 @@
 
 namespace zarn {
 
+class ThreadContext;
+class ThreadManagerClass;
+
 // What a report's preview asks of the thread manager. The manager fills it in
 // for the report's own entry (its window name and sub id); a member left empty
 // does nothing, so a preview works before any manager exists.
@@ -33,6 +36,10 @@ public:
     // "Window Report"), subId its sub id (the report's title, or blank).
     void InitThreaded(std::shared_ptr<const PageModel> report, PreviewThreadLink tm, const QString& name,
                       const QString& subId);
+    // The same with the link to the report's entry in tm, the one the report
+    // added under its context ctx. Both must outlive the preview.
+    void InitThreaded(std::shared_ptr<const PageModel> report, ThreadManagerClass& tm, ThreadContext& ctx,
+                      const QString& name, const QString& subId);
     void Kill() override;
 
     const QString& threadId() const { return THREADID; }

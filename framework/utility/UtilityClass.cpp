@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QMimeDatabase>
 
+#include "framework/net/Download.h"
+#include "framework/net/EmailSenderClass.h"
+#include "framework/net/SendMapiEmail.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -371,6 +374,39 @@ QString UtilityClass::dialLink(const QString& number, const QString& state)
         if (c == QLatin1Char('+') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             digits += c;
     return digits.isEmpty() ? QString() : QStringLiteral("skype:") + digits + QStringLiteral("?call");
+}
+
+// --- e-mail and downloads -------------------------------------------------------
+
+Level UtilityClass::SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from,
+                              const QString& replyTo, const QString& subject, const QString& body,
+                              const QString& attachments, const QString& server, const QString& user,
+                              const QString& password, bool html, int port, bool silent)
+{
+    return zarn::SendEmail(to, cc, bcc, from, replyTo, subject, body, attachments, server, user, password, html,
+                           port, silent, &EMAILERRSTR);
+}
+
+Level UtilityClass::SendMapiEmail(const QString& recipient, const QString& subject, const QString& text,
+                                  const QString& attachments, bool sendDirectly)
+{
+    return zarn::SendMapiEmail(recipient, subject, text, attachments, sendDirectly);
+}
+
+Level UtilityClass::MapiErrorText(long code)
+{
+    return zarn::MapiErrorText(code);
+}
+
+Level UtilityClass::DownloadFile(const QString& address, const QString& target, qint64 expectedSize,
+                                 std::function<void(int percent)> progressSink)
+{
+    return zarn::DownloadFile(address, target, expectedSize, std::move(progressSink));
+}
+
+Level UtilityClass::FetchUrl(const QString& address, QString& text)
+{
+    return zarn::FetchUrl(address, text);
 }
 
 } // namespace zarn

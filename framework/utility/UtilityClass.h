@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 
@@ -89,6 +90,23 @@ public:
     // "skype:" link of the number, made of its digits and "+" only; blank when
     // there is no number.
     static QString dialLink(const QString& number, const QString& state);
+
+    // --- e-mail and downloads (framework/net does the work) ----------------
+    // By SMTP with the "Sending Email" window. EMAILERRSTR is emptied when the
+    // message went and holds the error text (for the caller's log) when not.
+    Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from,
+                    const QString& replyTo, const QString& subject, const QString& body,
+                    const QString& attachments, const QString& server, const QString& user,
+                    const QString& password, bool html, int port, bool silent);
+    // Through the user's own mail program.
+    Level SendMapiEmail(const QString& recipient, const QString& subject, const QString& text,
+                        const QString& attachments, bool sendDirectly);
+    static Level MapiErrorText(long code);
+    // progressSink: a bar of the caller's window (0..100) in place of the
+    // "Retrieving File" window.
+    Level DownloadFile(const QString& address, const QString& target, qint64 expectedSize = 0,
+                       std::function<void(int percent)> progressSink = {});
+    Level FetchUrl(const QString& address, QString& text);
 
     QString MENUFONTNAME;
     double MENUFONTSIZE = 0;

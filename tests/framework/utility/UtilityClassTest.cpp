@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -435,6 +437,28 @@ TEST(UtilityTexts, TextWidthFollowsStyleAndMenuItemsGetTabsByWidth)
     EXPECT_EQ(u.FormatMenuItem(QStringLiteral("Print the whole list report "), QStringLiteral("Ctrl+P ")),
               QStringLiteral("Print the whole list report\tCtrl+P"));
     EXPECT_EQ(u.FormatMenuItem(QStringLiteral("Refresh"), QStringLiteral("  ")), QStringLiteral("Refresh"));
+}
+
+// --- e-mail -------------------------------------------------------------------------
+
+TEST(UtilityEmail, AFailedSendLeavesItsErrorTextForTheCallersLog)
+{
+    // A port nobody listens on any more: the server refuses the connection.
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    UtilityClass u;
+    u.EMAILERRSTR = QStringLiteral("an earlier error");
+    EXPECT_EQ(u.SendEmail(QStringLiteral("ann@example.com"), {}, QStringLiteral("hidden@example.com"),
+                          QStringLiteral("counsel@example.com"), {}, QStringLiteral("Backup"), QStringLiteral("text"),
+                          {}, QStringLiteral("127.0.0.1"), {}, {}, false, port, true),
+              Level::Failed);
+    EXPECT_TRUE(u.EMAILERRSTR.startsWith(QLatin1String("Error sending email : "))) << u.EMAILERRSTR.toStdString();
+    EXPECT_TRUE(u.EMAILERRSTR.endsWith(QLatin1String(" : To = ann@example.com"))) << u.EMAILERRSTR.toStdString();
+    EXPECT_TRUE(test::prompts().messages().empty());   // silent
 }
 
 // --- process-wide objects -----------------------------------------------------------
