@@ -16,6 +16,11 @@ public:
     // A data file with the default records of a new practice, made once per
     // test executable by CreateDataFile and copied for each test.
     static TempDataFile withDefaults();
+    // A data file holding a whole practice made by the practice maker with
+    // its fixed seed, made once per test executable and size and copied for
+    // each test. Tiny is 5 matters, 20 contacts and 50 work items.
+    enum class Size { Tiny, Default, Large };
+    static TempDataFile practice(Size size);
 
     TempDataFile(TempDataFile&&) noexcept;
     TempDataFile& operator=(TempDataFile&&) noexcept;

@@ -1,0 +1,30 @@
+#include "app/AppServices.h"
+
+#include "app/StandInLogon.h"
+#include "app/StatusWindow.h"
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
+#include "dictionary/lifecycle/LifecycleServices.h"
+#include "framework/utility/AppErrorClass.h"
+
+namespace zarn {
+
+QString supportAddress()
+{
+    return QStringLiteral("https://zarn.example/support");
+}
+
+void installAppServices()
+{
+    Services& s = services();
+    s.FileErrorName = &AppErrorClass::windowName;
+    s.SupportAddress = &supportAddress;
+    installPricingServices(s);
+
+    LifecycleServices& l = lifecycleServices();
+    l.Logon = &StandInLogon;
+    l.ShowProgress = &StatusWindow::showStatus;
+    l.EndProgress = &StatusWindow::end;
+}
+
+} // namespace zarn

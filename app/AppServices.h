@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace zarn {
+
+// Fills the services that the dictionary and the data-file lifecycle reach
+// above them with what this program has: the names and support address of
+// file errors, the matter totals, the stand-in sign-on and the status windows. Done once by
+// ProgramMain before any data file is opened.
+void installAppServices();
+
+// The web address of Zarn's support, at the end of some error messages.
+QString supportAddress();
+
+} // namespace zarn

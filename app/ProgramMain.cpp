@@ -1,0 +1,45 @@
+#include "app/ProgramMain.h"
+
+#include <QApplication>
+
+#include "app/AppServices.h"
+#include "app/StartUp.h"
+#include "dictionary/lifecycle/CommandLine.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "framework/windows/IconTable.h"
+#include "framework/windows/MessageBoxPrompt.h"
+#include "framework/windows/ThreadManagerClass.h"
+
+namespace zarn {
+
+int ProgramMain(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zarn"));
+    QApplication::setOrganizationName(QStringLiteral("Zarn"));
+
+    // The error manager starts with the program's wording of a refused delete.
+    ProcessObjects objects;
+    installProcessObjects(&objects);
+    AccessRightsClass security;
+    installGlobalSecurity(&security);
+    AppThreadManagerClass threads;
+    installAppThreadManager(&threads);
+
+    AppUtility().Init();
+    setCommandLine(CommandLine::parse(QApplication::arguments()));
+    installMessageBoxPrompt();
+    QApplication::setWindowIcon(iconFor(QStringLiteral("zarn.ico")));
+    installAppServices();
+
+    StartUp();
+
+    installAppThreadManager(nullptr);
+    installGlobalSecurity(nullptr);
+    installProcessObjects(nullptr);
+    return 0;
+}
+
+} // namespace zarn

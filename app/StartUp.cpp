@@ -1,0 +1,110 @@
+#include "app/StartUp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/TemporaryMainWindow.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/lifecycle/CommandLine.h"
+#include "dictionary/lifecycle/OpenCloseDataFile.h"
+#include "dictionary/lifecycle/PracticeSession.h"
+#include "dictionary/tables/Fields.h"
+#include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Tips.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The template editor and the importer are runs of their own; until they
+// exist each run says so and ends.
+void runTemplateEditor()
+{
+    showMessage(QStringLiteral("Template Editor"), QStringLiteral("The template editor is not built yet."),
+                Icon::Information);
+}
+
+void runImporter()
+{
+    showMessage(QStringLiteral("Import Brevin Desk"), QStringLiteral("The importer is not built yet."),
+                Icon::Information);
+}
+
+void runFrame()
+{
+    TemporaryMainWindow frame;
+    frame.show();
+    QApplication::exec();
+    // The window closes the data file as it closes; this covers a quit from elsewhere.
+    if (practiceSession().DataFileOpened)
+        OpenCloseDataFile(0, {});
+}
+
+} // namespace
+
+RunMode runModeOf(const CommandLine& line)
+{
+    const QString mode = line.mode();
+    if (mode == QLatin1String("TEMPLATE"))
+        return RunMode::TemplateEditor;
+    if (mode == QLatin1String("IMPORT"))
+        return RunMode::Importer;
+    return RunMode::Frame;
+}
+
+SideFileLocations LocateSideFiles(const QString& databaseFolder)
+{
+    SideFileLocations where;
+    if (QFileInfo(databaseFolder).isDir()) {
+        where.fields = withSlash(databaseFolder) + QStringLiteral("Fields.dat");
+    } else {
+        where.databaseFolderMissing = true;
+        showMessage(QStringLiteral("Folder missing"),
+                    QStringLiteral("It appears that Zarn's internal database folder (") + databaseFolder
+                        + QStringLiteral(") is missing. Zarn may not have been installed properly and may not work properly."),
+                    Icon::None);
+        where.fields = QStringLiteral("./Fields.dat");
+    }
+
+    paths::ensureFolder(paths::dataFolder());
+    const QString historyFolder =
+        IniFile(paths::machineFile()).value(QStringLiteral("Zarn"), QStringLiteral("HistoryPath"), {}).trimmed();
+    where.history = (historyFolder.isEmpty() ? paths::dataFolder() : withSlash(paths::fromStored(historyFolder)))
+        + QStringLiteral("History.dat");
+
+    where.tips = paths::dataFolder() + QStringLiteral("Tips.dat");
+    const QString seedTips = withSlash(databaseFolder) + QStringLiteral("Tips.dat");
+    if (!QFileInfo::exists(where.tips) && QFileInfo(seedTips).isFile())
+        QFile::copy(seedTips, where.tips);
+
+    SetTableLocation(Fields::table(), where.fields);
+    SetTableLocation(FileHistory::table(), where.history);
+    SetTableLocation(Tips::table(), where.tips);
+    return where;
+}
+
+void StartUp()
+{
+    // Default documents and templates folders sit in the user's data folder.
+    AppUtility().setApplicationFolder(paths::dataFolder());
+    LocateSideFiles(paths::databaseFolder());
+    switch (runModeOf(commandLine())) {
+    case RunMode::TemplateEditor: runTemplateEditor(); return;
+    case RunMode::Importer: runImporter(); return;
+    case RunMode::Frame: runFrame(); return;
+    }
+}
+
+} // namespace zarn

@@ -1,0 +1,306 @@
+#include "dictionary/lifecycle/BackupDataFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include "dictionary/TableNames.h"
+#include "dictionary/lifecycle/LifecycleServices.h"
+#include "dictionary/lifecycle/PracticeSession.h"
+#include "framework/net/EmailSenderClass.h"
+#include "framework/net/SendMapiEmail.h"
+#include "framework/net/SmtpPassword.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kFailed = QStringLiteral("Backup Failed");
+
+QString setting(const char* key, const char* fallback = "")
+{
+    return AppUtility().GetSetting(QStringLiteral("Config"), QString::fromLatin1(key), QString::fromLatin1(fallback));
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+void status(QString& line, const QString& text)
+{
+    line = text;
+    showProgress(ProgressWindow::BackingUp, line);
+}
+
+void copyFailed(const CopyError& e)
+{
+    showMessage(kFailed,
+                QStringLiteral("An error occurred while trying to back up (") + e.text + QStringLiteral(" - ")
+                    + QString::number(e.number) + QStringLiteral("). The backup was NOT successful"),
+                Icon::Question);
+}
+
+// One file target: the data file and, when asked, the templates beside it.
+bool backupTo(const QString& folder, const QString& dataFileName, bool withTemplates, QString& line)
+{
+    CopyError error;
+    if (folder.trimmed().isEmpty()) {
+        // An unset folder must not mean the root folder.
+        copyFailed({QStringLiteral("no backup folder has been set"), 0});
+        return false;
+    }
+    if (!snapshotDataFile(dataFileName, joined(folder, backupFileName(dataFileName, DateTime::today())), true, &error)) {
+        copyFailed(error);
+        return false;
+    }
+    if (withTemplates)
+        BackupTemplateFolder(templateCopyFolder(folder, dataFileName), AppUtility().TemplatesFolder(), line);
+    return true;
+}
+
+void backupByEmail(const QString& dataFileName, QString& line)
+{
+    const QString to = setting("BackUpEmail");
+    status(line, QStringLiteral("Backing up to email ") + to);
+    if (to.trimmed().isEmpty()) {
+        showMessage(kFailed,
+                    QStringLiteral("No Email has been configured. Go to Configuration to sepcify what email address to "
+                                   "send the data file to. The backup was NOT sucessful"),
+                    Icon::Information);
+        return;
+    }
+    const bool byMailProgram = setting("BackUpSendDirectly", "0") == QLatin1String("0");
+    // The mail program reads the attachment after this returns, so its copy
+    // stays (in a folder only this user can read); the SMTP copy goes at once.
+    QTemporaryDir outbox;
+    outbox.setAutoRemove(!byMailProgram);
+    const QString attachment = joined(outbox.path(), QFileInfo(dataFileName).fileName());
+    CopyError error;
+    if (!outbox.isValid() || !snapshotDataFile(dataFileName, attachment, true, &error)) {
+        showMessage(kFailed, QStringLiteral("There was a problem sending the data file. It has not been backed up."),
+                    Icon::Information);
+        return;
+    }
+    const QString subject = QStringLiteral("Zarn Backup as at ")
+        + Picture(QStringLiteral("@d18")).format(int64_t(DateTime::today())).trimmed();
+    Level sent;
+    if (byMailProgram) {
+        sent = SendMapiEmail(to, subject, QString(), attachment, false);
+    } else {
+        const QString from = setting("BackUpSMTPFrom");
+        sent = SendEmail(to, {}, {}, from, {}, subject, QStringLiteral("Backup send by Zarn"), attachment,
+                         setting("BackUpSMTPServer"), setting("BackUpSMTPUsername"),
+                         smtpPassword(QStringLiteral("BackUpSMTPPassword")), false, setting("BackUpSMTPPort").toInt(),
+                         true);
+    }
+    if (sent != Level::Done)
+        showMessage(kFailed, QStringLiteral("There was a problem sending the data file. It has not been backed up."),
+                    Icon::Information);
+}
+
+uint8_t conversionBackup(const QString& dataFileName)
+{
+    QString line;
+    status(line, QStringLiteral("Making Conversion Backup"));
+    // A conversion that failed part-way is followed by another attempt: the
+    // copy of the untouched file taken first must survive it.
+    QString name = conversionBackupName(dataFileName, DateTime::today());
+    if (QFileInfo::exists(name)) {
+        const DateTime::Hms t = DateTime::toHms(DateTime::clockNow());
+        const QString base = name + QStringLiteral(" %1.%2.%3")
+                                        .arg(t.hour, 2, 10, QLatin1Char('0'))
+                                        .arg(t.minute, 2, 10, QLatin1Char('0'))
+                                        .arg(t.second, 2, 10, QLatin1Char('0'));
+        name = base;
+        for (int n = 2; QFileInfo::exists(name); ++n)
+            name = base + QStringLiteral(" (%1)").arg(n);
+    }
+    CopyError error;
+    const bool ok = snapshotDataFile(dataFileName, name, false, &error);
+    endProgress(ProgressWindow::BackingUp);
+    if (!ok) {
+        showMessage(kFailed,
+                    QStringLiteral("An error occurred while trying to back up(") + error.text + QStringLiteral(" - ")
+                        + QString::number(error.number) + QStringLiteral("). The backup was NOT successful"),
+                    Icon::Question);
+        return 0;
+    }
+    showMessage(QStringLiteral("Backup Completed"),
+                QStringLiteral("The data file has been backed up into the file ") + name, Icon::Information);
+    return 1;
+}
+
+bool renameOnto(const QString& from, const QString& to, bool replace, CopyError* error)
+{
+    if (!replace) {
+        // QFile::rename refuses an existing target.
+        if (QFile::rename(from, to))
+            return true;
+        if (error)
+            *error = {QStringLiteral("the file %1 could not be written").arg(to), 0};
+        return false;
+    }
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = {QString::fromLocal8Bit(std::strerror(errno)), errno};
+    return false;
+}
+
+} // namespace
+
+bool snapshotDataFile(const QString& from, const QString& to, bool replace, CopyError* error)
+{
+    auto fail = [&](const QString& text, int number) {
+        if (error)
+            *error = {text, number};
+        return false;
+    };
+    if (!QFileInfo(from).isFile())
+        return fail(QStringLiteral("the data file %1 does not exist").arg(from), SQLITE_CANTOPEN);
+    if (!replace && QFileInfo::exists(to))
+        return fail(QStringLiteral("the file %1 already exists").arg(to), SQLITE_CANTOPEN);
+
+    const QFileInfo target(to);
+    QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!part.open())
+        return fail(part.errorString(), int(part.error()));
+    part.close();
+
+    sqlite3* src = nullptr;
+    sqlite3* dst = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(QFile::encodeName(part.fileName()).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr);
+    QString text;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(src, busyTimeout());
+        // One step over every page: the source is read in one read transaction,
+        // so writers elsewhere cannot tear the copy.
+        if (sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main")) {
+            rc = sqlite3_backup_step(b, -1);
+            const int finish = sqlite3_backup_finish(b);
+            rc = rc == SQLITE_DONE ? finish : rc;
+        } else {
+            rc = sqlite3_errcode(dst);
+        }
+    }
+    if (rc != SQLITE_OK)
+        text = QString::fromUtf8(dst && sqlite3_errcode(dst) != SQLITE_OK ? sqlite3_errmsg(dst)
+                                 : src                                    ? sqlite3_errmsg(src)
+                                                                          : sqlite3_errstr(rc));
+    if (text.isEmpty() && rc != SQLITE_OK)
+        text = QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(dst);
+    sqlite3_close_v2(src);
+    if (rc != SQLITE_OK)
+        return fail(text, rc);
+    QFile::remove(part.fileName() + QStringLiteral("-journal"));
+    if (!renameOnto(part.fileName(), to, replace, error))
+        return false;
+    part.setAutoRemove(false);
+    return true;
+}
+
+QString backupFileName(const QString& dataFileName, int32_t date)
+{
+    return QFileInfo(dataFileName).fileName() + QStringLiteral(".BKP.")
+        + QStringLiteral("%1").arg(DateTime::toYmd(date).day, 2, 10, QLatin1Char('0'));
+}
+
+QString conversionBackupName(const QString& dataFileName, int32_t date)
+{
+    return dataFileName + QStringLiteral(".BKP.converted ")
+        + Picture(QStringLiteral("@d8")).format(int64_t(date)).trimmed();
+}
+
+QString templateCopyFolder(const QString& targetFolder, const QString& dataFileName)
+{
+    return joined(targetFolder, QStringLiteral("Templates for ") + QFileInfo(dataFileName).fileName()
+                                    + QStringLiteral(" Backup"));
+}
+
+uint8_t BackupDataFile(uint8_t conversion)
+{
+    return BackupDataFile(conversion, practiceSession().DataFileName);
+}
+
+uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName)
+{
+    if (conversion)
+        return conversionBackup(dataFileName);
+
+    const QString where = setting("BackUpWhere", "0");
+    const bool withTemplates = setting("BackupTemplates", "1") == QLatin1String("1");
+    uint8_t answer = 0;
+    QString line;
+    if (where.contains(QLatin1Char('0'))) {
+        status(line, QStringLiteral("Backing up to same folder"));
+        if (backupTo(QFileInfo(dataFileName).absolutePath(), dataFileName, withTemplates, line))
+            answer = 1;
+    }
+    if (where.contains(QLatin1Char('1'))) {
+        const QString folder = setting("BackUpDirectory");
+        status(line, QStringLiteral("Backing up to ") + folder);
+        if (backupTo(folder, dataFileName, withTemplates, line))
+            answer = 1;
+    }
+    if (where.contains(QLatin1Char('2'))) {
+        status(line, QStringLiteral("Backing up to CD Burning folder"));
+        showMessage(kFailed, QStringLiteral("No CD Burning folder has been configured"), Icon::Information);
+    }
+    if (where.contains(QLatin1Char('3')))
+        backupByEmail(dataFileName, line);
+    endProgress(ProgressWindow::BackingUp);
+    if (!where.contains(QLatin1Char('0')) && !where.contains(QLatin1Char('1')) && !where.contains(QLatin1Char('2'))
+        && !where.contains(QLatin1Char('3')))
+        showMessage(QStringLiteral("Backup"),
+                    QStringLiteral("No backup option was selected!||The data file has NOT been backed up. Please go to "
+                                   "Tools-Configuration to set the backup options"),
+                    Icon::Question);
+    return answer;
+}
+
+void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& line)
+{
+    if (sourceFolder.trimmed().isEmpty())
+        return;
+    const QDir source(sourceFolder);
+    const QFileInfoList files = source.entryInfoList({QStringLiteral("*.dot")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& f : files) {
+        const QString target = joined(targetFolder, f.fileName());
+        if (!targetFolder.isEmpty() && !QFileInfo(targetFolder).isDir()) {
+            status(line, QStringLiteral("Create Folder : ") + targetFolder);
+            if (AppUtility().CreateFolderTree(targetFolder) != Level::Done) {
+                showMessage(QStringLiteral("Create folder"),
+                            QStringLiteral("The folder (") + targetFolder
+                                + QStringLiteral(") could not be created. The template backup has been stopped."),
+                            Icon::Information);
+                break;
+            }
+        }
+        status(line, QStringLiteral("Backup Template to : ") + target);
+        QFile::remove(target);
+        QFile::copy(f.absoluteFilePath(), target);
+    }
+    for (const QFileInfo& d : source.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        BackupTemplateFolder(joined(targetFolder, d.fileName()), d.absoluteFilePath(), line);
+}
+
+} // namespace zarn

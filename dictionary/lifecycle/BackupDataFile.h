@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+namespace zarn {
+
+// Why a copy of a data file failed: the error text and number that the
+// "Backup Failed" message shows.
+struct CopyError {
+    QString text;
+    int number = 0;
+};
+
+// Copies a data file through SQLite's online backup, so that a file other
+// connections are writing to is copied as one consistent state. The copy is
+// written beside `to` under a temporary name and then renamed onto `to`; with
+// `replace` false an existing `to` is never overwritten (the copy fails).
+bool snapshotDataFile(const QString& from, const QString& to, bool replace, CopyError* error = nullptr);
+
+// "Practice.ZRN.BKP.07": the data file's name, ".BKP." and the day of the month.
+QString backupFileName(const QString& dataFileName, int32_t date);
+// The data file's path, ".BKP.converted " and the date ("... 10 Dec 2026").
+QString conversionBackupName(const QString& dataFileName, int32_t date);
+// "<folder>/Templates for Practice.ZRN Backup"
+QString templateCopyFolder(const QString& targetFolder, const QString& dataFileName);
+
+// Backs up the data file opened last (PracticeSession::DataFileName), or the
+// one named. With conversion 0 it copies to each target that [Config]
+// "BackUpWhere" selects ("0" the data file's folder, "1" BackUpDirectory, "2"
+// the CD-burning folder, which Linux does not have, "3" e-mail), with a copy of
+// the templates folder beside each file copy when "BackupTemplates" is "1".
+// With conversion 1 it makes only the safety copy that a conversion takes
+// first; an earlier conversion copy is never overwritten (the time of day is
+// added to the name). Answers 1 when at least one copy was written.
+uint8_t BackupDataFile(uint8_t conversion);
+uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName);
+
+// Copies the Word templates ("*.dot", any letter case) of `sourceFolder` and
+// of its subfolders into the same structure under `targetFolder`, writing
+// what it does into `status`.
+void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& status);
+
+} // namespace zarn

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "dictionary/ThreadContext.h"
+#include "platform/Prompt.h"
+
+namespace zarn::test {
+
+// Resets what the lifecycle keeps process-wide (bound file, session,
+// services, command line, translator) around every test, and keeps the data
+// file history in a folder of the test's own.
+class LifecycleTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A file of the test's folder.
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QString historyFile() const { return file(QStringLiteral("History.dat")); }
+
+    QTemporaryDir m_dir;
+};
+
+// The messages shown so far, titles only, in order.
+QStringList messageTitles();
+// The last message shown; a failed expectation when there is none.
+PromptMessage lastMessage();
+
+// Rows of a table of the file.
+template <class T>
+int64_t rows(const QString& dataFile)
+{
+    ThreadContext ctx(dataFile);
+    return ctx.file<T>().count();
+}
+
+} // namespace zarn::test

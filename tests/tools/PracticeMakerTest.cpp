@@ -1,0 +1,117 @@
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/lifecycle/OpenCloseDataFile.h"
+#include "dictionary/lifecycle/PracticeSession.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Documents.h"
+#include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/System.h"
+#include "dictionary/tables/Tasks.h"
+#include "dictionary/tables/Users.h"
+#include "dictionary/tables/WorkItems.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/TempDataFile.h"
+#include "tools/make-practice/PracticeMaker.h"
+
+namespace zarn::test {
+
+namespace {
+
+// What a practice is, in brief: each matter's name and totals.
+std::map<int32_t, QString> digest(const QString& path)
+{
+    ThreadContext ctx(path);
+    std::map<int32_t, QString> out;
+    for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey))
+        out[m.JobCode] = m.Matter + QLatin1Char('|') + m.TotalValue.toText() + QLatin1Char('|') + m.UNBILLEDVALUE.toText();
+    return out;
+}
+
+} // namespace
+
+TEST(PracticeMakerTest, TinyPracticeHoldsWhatItWasAskedFor)
+{
+    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
+    ThreadContext ctx(f.path());
+    EXPECT_EQ(ctx.file<Matter>().count(), 5);
+    EXPECT_EQ(ctx.file<Contact>().count(), 20);
+    EXPECT_EQ(ctx.file<WorkItems>().count(), 50);
+    EXPECT_EQ(ctx.file<Appointment>().count(), 15);
+    EXPECT_EQ(ctx.file<Tasks>().count(), 10);
+    EXPECT_EQ(ctx.file<Documents>().count(), 15);
+    EXPECT_GE(ctx.file<MatterContact>().count(), 5);
+    EXPECT_EQ(ctx.file<Account>().count(), 69);
+    EXPECT_EQ(ctx.file<Users>().count(), 1);
+    const std::vector<System> sys = ctx.file<System>().range(System::BarristerKey).toVector();
+    ASSERT_EQ(sys.size(), 1u);
+    EXPECT_FALSE(sys.front().BARRISTERSNAME.isEmpty());
+}
+
+TEST(PracticeMakerTest, WorkIsPricedAndMatterTotalsAddUp)
+{
+    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
+    ThreadContext ctx(f.path());
+    for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey)) {
+        SCOPED_TRACE(m.Matter.toStdString());
+        Decimal total(0, 2);
+        for (const WorkItems& w : ctx.file<WorkItems>().range(WorkItems::MatterDateKey, {m.JobCode})) {
+            EXPECT_GT(w.Price, Decimal(0, 2));
+            EXPECT_EQ(w.Price + w.GST, w.PriceIncGST);
+            EXPECT_EQ(w.InvoiceCode, 0);
+            const bool withGST = m.GSTType != 2 || (w.ItemType == 2 && m.ONCHARGEDISBURSEMENTGST);
+            total += withGST ? w.PriceIncGST : w.Price;
+        }
+        EXPECT_EQ(m.TotalValue, total);
+        EXPECT_EQ(m.InvoicedValue, Decimal(0, 2));
+        EXPECT_EQ(m.ReceivedValue, Decimal(0, 2));
+    }
+}
+
+TEST(PracticeMakerTest, SameSeedMakesTheSamePracticeAndAnotherSeedAnother)
+{
+    QTemporaryDir dir;
+    QString a = dir.filePath(QStringLiteral("a.ZRN"));
+    QString b = dir.filePath(QStringLiteral("b.ZRN"));
+    QString c = dir.filePath(QStringLiteral("c.ZRN"));
+    ASSERT_TRUE(PracticeMaker(PracticeSize::tiny()).build(a));
+    ASSERT_TRUE(PracticeMaker(PracticeSize::tiny()).build(b));
+    ASSERT_TRUE(PracticeMaker(PracticeSize::tiny(), 7).build(c));
+    EXPECT_EQ(digest(a), digest(b));
+    EXPECT_NE(digest(a), digest(c));
+}
+
+TEST(PracticeMakerTest, MadePracticeOpensWithoutAQuestion)
+{
+    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
+    SetTableLocation(FileHistory::table(), f.folder() + QStringLiteral("History.dat"));
+    EXPECT_EQ(OpenCloseDataFile(1, f.path()), 1);
+    EXPECT_TRUE(prompts().messages().empty());
+    OpenCloseDataFile(0, {});
+}
+
+TEST(PracticeMakerTest, AnExistingFileIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Taken.ZRN"));
+    QFile taken(path);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+    taken.close();
+    PracticeMaker maker(PracticeSize::tiny());
+    EXPECT_FALSE(maker.build(path));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("mine"));
+}
+
+} // namespace zarn::test

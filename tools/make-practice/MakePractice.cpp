@@ -1,0 +1,80 @@
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
+#include "tools/make-practice/PracticeMaker.h"
+
+// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] FILE
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("make-practice"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Builds a data file holding a realistic practice."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("size"), QStringLiteral("tiny, default or large."), QStringLiteral("size"), QStringLiteral("default")},
+        {QStringLiteral("matters"), QStringLiteral("Number of matters."), QStringLiteral("n")},
+        {QStringLiteral("contacts"), QStringLiteral("Number of contacts."), QStringLiteral("n")},
+        {QStringLiteral("work-items"), QStringLiteral("Number of work items."), QStringLiteral("n")},
+    });
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
+    parser.process(app);
+
+    const QString sizeName = parser.value(QStringLiteral("size"));
+    zarn::PracticeSize size;
+    if (sizeName == QLatin1String("tiny"))
+        size = zarn::PracticeSize::tiny();
+    else if (sizeName == QLatin1String("default"))
+        size = zarn::PracticeSize::standard();
+    else if (sizeName == QLatin1String("large"))
+        size = zarn::PracticeSize::large();
+    else {
+        std::fprintf(stderr, "make-practice: unknown size %s\n", qPrintable(sizeName));
+        return 2;
+    }
+    const struct {
+        const char* option;
+        int* target;
+    } counts[] = {{"matters", &size.matters}, {"contacts", &size.contacts}, {"work-items", &size.workItems}};
+    for (const auto& c : counts) {
+        if (!parser.isSet(QString::fromLatin1(c.option)))
+            continue;
+        bool ok = false;
+        const int n = parser.value(QString::fromLatin1(c.option)).toInt(&ok);
+        if (!ok || n < 0) {
+            std::fprintf(stderr, "make-practice: --%s needs a number of 0 or more\n", c.option);
+            return 2;
+        }
+        *c.target = n;
+    }
+    if (parser.positionalArguments().size() != 1) {
+        parser.showHelp(2);
+    }
+    if (size.matters > 0 && size.contacts < 2) {
+        std::fprintf(stderr, "make-practice: matters need at least 2 contacts\n");
+        return 2;
+    }
+
+    zarn::installPricingServices(zarn::services());
+    QString path = parser.positionalArguments().front();
+    QElapsedTimer timer;
+    timer.start();
+    zarn::PracticeMaker maker(size);
+    const zarn::Status s = maker.build(path);
+    if (!s) {
+        std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(s.title), qPrintable(s.message));
+        return 1;
+    }
+    const zarn::PracticeCounts& n = maker.counts();
+    std::printf("%s: %lld matters, %lld contacts, %lld work items, %lld appointments, %lld tasks, %lld documents "
+                "in %.1f s\n",
+                qPrintable(path), static_cast<long long>(n.matters), static_cast<long long>(n.contacts),
+                static_cast<long long>(n.workItems), static_cast<long long>(n.appointments),
+                static_cast<long long>(n.tasks), static_cast<long long>(n.documents), timer.elapsed() / 1000.0);
+    return 0;
+}

@@ -1,0 +1,563 @@
+#include "tools/make-practice/PracticeMaker.h"
+
+#include <algorithm>
+#include <random>
+#include <span>
+#include <vector>
+
+#include <QFile>
+
+#include "billing/pricing/CalculateTimeEntry.h"
+#include "billing/pricing/MatterTotals.h"
+#include "dictionary/Services.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/lifecycle/CreateDataFile.h"
+#include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Documents.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/System.h"
+#include "dictionary/tables/Tasks.h"
+#include "dictionary/tables/TextNote.h"
+#include "dictionary/tables/Users.h"
+#include "dictionary/tables/WorkItems.h"
+#include "framework/security/AccessRightsClass.h"
+#include "platform/DateTime.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int kMattersPerBatch = 100;
+constexpr int kContactsPerBatch = 2000;
+
+const char* const kFirstNames[] = {
+    "James", "Olivia", "William", "Charlotte", "Jack", "Amelia", "Thomas", "Isla", "Henry", "Mia", "Oliver",
+    "Grace", "Lucas", "Chloe", "Noah", "Sophie", "Samuel", "Emily", "Daniel", "Ruby", "Benjamin", "Zoe",
+    "Matthew", "Hannah", "Joshua", "Lily", "Ethan", "Ella", "Alexander", "Harper", "Liam", "Evie", "Patrick",
+    "Margaret", "Hugh", "Catherine", "Anh", "Priya", "Wei", "Mei", "Rajesh", "Fatima", "Giuseppe", "Sofia",
+    "Dimitri", "Eleni", "Connor", "Siobhan", "Mohammed", "Aisha", "Nikolai", "Ingrid", "Tane", "Aroha",
+};
+
+const char* const kSurnames[] = {
+    "Smith", "Jones", "Williams", "Brown", "Wilson", "Taylor", "Johnson", "White", "Martin", "Anderson",
+    "Thompson", "Nguyen", "Thomas", "Walker", "Harris", "Lee", "Ryan", "Robinson", "Kelly", "King", "Davis",
+    "Wright", "Evans", "Roberts", "Green", "Hall", "Wood", "Jackson", "Clarke", "Patel", "Khan", "Lewis",
+    "James", "Phillips", "Mitchell", "Turner", "Campbell", "O'Brien", "Murphy", "Walsh", "Papadopoulos",
+    "Russo", "Chen", "Wang", "Singh", "Kaur", "Ahmed", "Hughes", "Edwards", "Morris", "Cooper", "Baker",
+    "Stewart", "McDonald", "Fraser", "Gallagher", "Kennedy", "Sullivan", "Doyle", "Byrne",
+};
+
+struct Place {
+    const char* suburb;
+    const char* state;
+    const char* postcode;
+};
+
+const Place kPlaces[] = {
+    {"Sydney", "NSW", "2000"},      {"Parramatta", "NSW", "2150"}, {"Newcastle", "NSW", "2300"},
+    {"Wollongong", "NSW", "2500"},  {"Chatswood", "NSW", "2067"},  {"Penrith", "NSW", "2750"},
+    {"Liverpool", "NSW", "2170"},   {"Bondi", "NSW", "2026"},      {"Manly", "NSW", "2095"},
+    {"Gosford", "NSW", "2250"},     {"Melbourne", "VIC", "3000"},  {"Geelong", "VIC", "3220"},
+    {"Brisbane", "QLD", "4000"},    {"Southport", "QLD", "4215"},  {"Canberra", "ACT", "2600"},
+    {"Adelaide", "SA", "5000"},     {"Perth", "WA", "6000"},       {"Hobart", "TAS", "7000"},
+};
+
+const char* const kStreets[] = {
+    "George Street", "Elizabeth Street", "Macquarie Street", "Phillip Street", "King Street", "Pitt Street",
+    "Church Street", "High Street", "Victoria Road", "Pacific Highway", "Market Street", "Hunter Street",
+};
+
+const char* const kFirmWords[] = {"Lawyers", "Solicitors", "Legal", "& Associates", "Partners"};
+
+const char* const kMatterTypes[] = {"Civil", "Criminal", "Advice", "Other"};
+const char* const kCourts[] = {
+    "Administrative Appeals Tribunal", "Court of Appeal", "District Court", "Family Court", "Federal Court",
+    "Federal Magistrates Court", "High Court", "Local Court", "NSW Land and Environment Court", "Supreme Court",
+};
+const char* const kStatuses[] = {"Plaintiff", "Defendant", "Respondent", "Appellant", "Applicant"};
+const char* const kTaskStatuses[] = {"Not Started", "In Progress", "Completed", "Waiting on someone else", "Deferred"};
+const char* const kTaskTexts[] = {
+    "File submissions", "Serve subpoena", "Settle affidavit", "Send memorandum of fees", "Prepare chronology",
+    "Confer with instructing solicitor", "Read transcript", "Prepare list of authorities",
+};
+const char* const kAppointmentKinds[] = {"Hearing", "Mention", "Conference", "Directions", "Mediation"};
+const char* const kDocuments[] = {"Fee Agreement.dot", "Bill Cover Letter.dot", "Advice.dot", "Opinion.dot",
+                                  "Memorandum.dot"};
+const char* const kDisbursements[] = {"Filing fee", "Photocopying", "Courier", "Travel", "Transcript",
+                                      "Search fee", "Conference room hire"};
+
+class Random {
+public:
+    explicit Random(uint32_t seed) : m_engine(seed) {}
+
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_engine); }
+    bool chance(int percent) { return between(1, 100) <= percent; }
+    template <class T, std::size_t N>
+    const T& pick(const T (&list)[N])
+    {
+        return list[between(0, int(N) - 1)];
+    }
+    QString pickText(std::span<const char* const> list) { return QString::fromUtf8(list[between(0, int(list.size()) - 1)]); }
+    std::mt19937& engine() { return m_engine; }
+
+private:
+    std::mt19937 m_engine;
+};
+
+struct Person {
+    QString first;
+    QString last;
+};
+
+// Who a practice deals with, by role.
+struct Cast {
+    std::vector<int32_t> firms;
+    std::vector<int32_t> solicitors;   // people of a firm
+    std::vector<std::pair<int32_t, QString>> parties;
+};
+
+class Filler {
+public:
+    Filler(ThreadContext& ctx, const PracticeSize& size, uint32_t seed, PracticeCounts& counts)
+        : m_ctx(ctx), m_size(size), m_random(seed), m_counts(counts)
+    {
+        m_first = DateTime::fromYmd(2015, 1, 1);
+        m_last = DateTime::fromYmd(2024, 12, 31);
+    }
+
+    Status run()
+    {
+        if (Status s = settingsAndUser(); !s)
+            return s;
+        for (const TextNote& n : m_ctx.file<TextNote>().range(TextNote::NoteIdKey))
+            m_texts << n.NOTETEXT;
+        if (Status s = contacts(); !s)
+            return s;
+        return matters();
+    }
+
+private:
+    Person person()
+    {
+        return {m_random.pickText(kFirstNames), m_random.pickText(kSurnames)};
+    }
+
+    int32_t dateBetween(int32_t from, int32_t to) { return m_random.between(from, std::max(from, to)); }
+    int32_t workingTime() { return DateTime::fromHms(m_random.between(8, 17), m_random.between(0, 3) * 15); }
+
+    void address(Contact& c)
+    {
+        const Place& p = m_random.pick(kPlaces);
+        c.Address1 = QStringLiteral("%1 %2").arg(m_random.between(1, 400)).arg(m_random.pickText(kStreets));
+        c.Suburb = QString::fromUtf8(p.suburb);
+        c.State = QString::fromUtf8(p.state);
+        c.Postcode = QString::fromUtf8(p.postcode);
+        c.SAMEASSTREET = 1;
+        c.Phone = QStringLiteral("0%1 %2 %3")
+                      .arg(m_random.between(2, 8))
+                      .arg(m_random.between(8000, 9999))
+                      .arg(m_random.between(1000, 9999));
+    }
+
+    Status settingsAndUser()
+    {
+        WriteTransaction tx(m_ctx);
+        if (!tx)
+            return tx.status();
+        auto& systems = m_ctx.file<System>();
+        std::vector<System> all = systems.range(System::BarristerKey).toVector();
+        if (all.size() != 1)
+            return Status::fail(Status::Code::NotFound, QStringLiteral("Make Practice"),
+                                QStringLiteral("The new data file has no settings record."));
+        const Person me = person();
+        m_practitioner = me.first + QLatin1Char(' ') + me.last;
+        System& sys = all.front();
+        sys.BARRISTERSNAME = m_practitioner;
+        sys.CHAMBERS = QStringLiteral("Wentworth Chambers");
+        sys.ADDRESS1 = QStringLiteral("Level 9, 180 Phillip Street");
+        sys.SUBURB = QStringLiteral("Sydney");
+        sys.STATE = QStringLiteral("NSW");
+        sys.POSTCODE = QStringLiteral("2000");
+        sys.DXNUMBER = QStringLiteral("397");
+        sys.DXSUBURB = QStringLiteral("Sydney");
+        sys.PHONE1 = QStringLiteral("02 9232 0000");
+        sys.EMAIL = QStringLiteral("clerk@chambers.example.com.au");
+        sys.HOURLYBASERATE = Decimal(45000, 2);
+        sys.DAILYBASERATE = Decimal(360000, 2);
+        sys.ABN = QStringLiteral("12 345 678 901");
+        if (Status s = systems.update(sys); !s)
+            return s;
+        m_settings = PricingSettings::of(sys);
+
+        Users u = m_ctx.file<Users>().prime();
+        m_userId = (me.first.left(1) + me.last.left(1)).toUpper();
+        u.USERID = m_userId;
+        u.UserName = m_practitioner;
+        u.FullName = m_practitioner;
+        u.Position = QStringLiteral("Barrister");
+        const auto rights = allRights();
+        std::copy(rights.begin(), rights.end(), u.ACCESSRIGHTS.begin());
+        u.RATEPERHOUR = sys.HOURLYBASERATE;
+        u.RATEPERDAY = sys.DAILYBASERATE;
+        if (Status s = m_ctx.file<Users>().insert(u); !s)
+            return s;
+        m_userCode = u.USERCODE;
+        return tx.commit();
+    }
+
+    Status contacts()
+    {
+        const int total = m_size.contacts;
+        const int firms = std::max(1, total * 15 / 100);
+        const int payees = total * 5 / 100;
+        const int parties = std::max(1, total * 25 / 100);
+        const int people = std::max(0, total - firms - payees - parties);
+        std::vector<uint8_t> plan;
+        plan.insert(plan.end(), firms, 1);
+        plan.insert(plan.end(), people, 0);
+        plan.insert(plan.end(), parties, 2);
+        plan.insert(plan.end(), payees, 3);
+
+        auto& fm = m_ctx.file<Contact>();
+        for (std::size_t start = 0; start < plan.size(); start += kContactsPerBatch) {
+            WriteTransaction tx(m_ctx);
+            if (!tx)
+                return tx.status();
+            const std::size_t end = std::min(plan.size(), start + kContactsPerBatch);
+            for (std::size_t i = start; i < end; ++i) {
+                Contact c = fm.prime();
+                c.ContactType = plan[i];
+                c.UserCode = m_userCode;
+                const Person p = person();
+                switch (c.ContactType) {
+                case 1:
+                    c.ContactName = QStringLiteral("%1 %2 %3")
+                                        .arg(p.last, QStringLiteral("&"), m_random.pickText(kSurnames))
+                                    + QLatin1Char(' ') + m_random.pickText(kFirmWords);
+                    address(c);
+                    c.DX = QString::number(m_random.between(100, 1999));
+                    c.DXSUBURB = c.Suburb;
+                    c.Email = QStringLiteral("reception@%1.example.com.au").arg(p.last.toLower().remove(QLatin1Char('\'')));
+                    break;
+                case 3:
+                    c.ContactName = p.last + QStringLiteral(" Transcription Services");
+                    address(c);
+                    break;
+                default:
+                    c.ContactName = p.first + QLatin1Char(' ') + p.last;
+                    c.Title = m_random.chance(50) ? QStringLiteral("Ms") : QStringLiteral("Mr");
+                    c.Salutation = c.Title + QLatin1Char(' ') + p.last;
+                    c.Mobile = QStringLiteral("04%1 %2 %3")
+                                   .arg(m_random.between(10, 99))
+                                   .arg(m_random.between(100, 999))
+                                   .arg(m_random.between(100, 999));
+                    c.Email = QStringLiteral("%1.%2@example.com.au")
+                                  .arg(p.first.toLower(), p.last.toLower().remove(QLatin1Char('\'')));
+                    if (c.ContactType == 0 && !m_cast.firms.empty() && m_random.chance(70)) {
+                        c.CompanyContactCode = m_cast.firms[m_random.between(0, int(m_cast.firms.size()) - 1)];
+                        c.USEPARENTADDRESS = 1;
+                        c.PRACTICINGCERTIFICATENO = QStringLiteral("P%1").arg(m_random.between(10000, 99999));
+                    } else {
+                        address(c);
+                    }
+                    break;
+                }
+                if (Status s = fm.insert(c); !s)
+                    return s;
+                ++m_counts.contacts;
+                if (c.ContactType == 1)
+                    m_cast.firms.push_back(c.ContactCode);
+                else if (c.ContactType == 0 && c.CompanyContactCode)
+                    m_cast.solicitors.push_back(c.ContactCode);
+                else if (c.ContactType == 2 || c.ContactType == 0)
+                    m_cast.parties.emplace_back(c.ContactCode, c.ContactName);
+            }
+            if (Status s = tx.commit(); !s)
+                return s;
+        }
+        return Status::ok();
+    }
+
+    // How many work items each matter gets: all of them, shared unevenly, as
+    // some briefs run for years and others are a single advice.
+    std::vector<int> workShares()
+    {
+        std::vector<int> shares(std::size_t(m_size.matters), 0);
+        if (m_size.matters == 0)
+            return shares;
+        std::vector<double> weights;
+        for (int i = 0; i < m_size.matters; ++i)
+            weights.push_back(double(m_random.between(1, 12)));
+        std::discrete_distribution<int> which(weights.begin(), weights.end());
+        for (int i = 0; i < m_size.workItems; ++i)
+            ++shares[std::size_t(which(m_random.engine()))];
+        return shares;
+    }
+
+    Status matters()
+    {
+        if (m_size.matters > 0 && m_cast.parties.empty())
+            return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                QStringLiteral("Matters need clients: make at least two contacts."));
+        const std::vector<int> shares = workShares();
+        for (int start = 0; start < m_size.matters; start += kMattersPerBatch) {
+            WriteTransaction tx(m_ctx);
+            if (!tx)
+                return tx.status();
+            std::vector<int32_t> made;
+            for (int i = start; i < std::min(m_size.matters, start + kMattersPerBatch); ++i) {
+                int32_t code = 0;
+                if (Status s = matter(i, shares[std::size_t(i)], code); !s)
+                    return s;
+                made.push_back(code);
+            }
+            // Without the transaction's own recomputation (tools, tests), each
+            // matter of the batch is recomputed here, once.
+            if (!services().RecalcMatterWorkTotals)
+                for (int32_t code : made)
+                    if (Status s = RecalcMatterWorkTotals(m_ctx, code); !s)
+                        return s;
+            if (Status s = tx.commit(); !s)
+                return s;
+        }
+        return Status::ok();
+    }
+
+    Status matter(int index, int workItems, int32_t& code)
+    {
+        auto& fm = m_ctx.file<Matter>();
+        Matter m = fm.prime();
+        const auto& [clientCode, clientName] = m_cast.parties[std::size_t(m_random.between(0, int(m_cast.parties.size()) - 1))];
+        const auto& other = m_cast.parties[std::size_t(m_random.between(0, int(m_cast.parties.size()) - 1))];
+        const QString clientLast = clientName.section(QLatin1Char(' '), -1);
+        const QString otherLast = other.second.section(QLatin1Char(' '), -1);
+        m.MatterType = m_random.pickText(kMatterTypes);
+        if (m.MatterType == QLatin1String("Criminal"))
+            m.Matter = QStringLiteral("R v ") + clientLast;
+        else if (m.MatterType == QLatin1String("Advice"))
+            m.Matter = QStringLiteral("Advice to ") + clientName;
+        else
+            m.Matter = clientLast + QStringLiteral(" v ") + otherLast;
+        m.ClientName = clientName;
+        m.FirmCode = m_cast.firms.empty() ? 0 : m_cast.firms[std::size_t(m_random.between(0, int(m_cast.firms.size()) - 1))];
+        m.ShortName = QStringLiteral("%1%2").arg(clientLast.toUpper().remove(QLatin1Char('\'')).left(20)).arg(index + 1);
+        m.Reference = QStringLiteral("%1/%2").arg(clientLast.left(3).toUpper()).arg(m_random.between(1000, 99999));
+        m.Date = dateBetween(m_first, m_last);
+        const int method = m_random.between(1, 100);
+        m.BillingMethod = method <= 85 ? QStringLiteral("T") : method <= 95 ? QStringLiteral("F")
+                                                                 : method <= 98 ? QStringLiteral("S")
+                                                                                : QStringLiteral("P");
+        const int hourly = 300 + 25 * m_random.between(0, 14);
+        m.RatePerHour = Decimal(int64_t(hourly) * 100, 2);
+        m.RatePerDay = Decimal(int64_t(hourly) * 800, 2);
+        if (m.BillingMethod == QLatin1String("F"))
+            m.FIXEDRATE = Decimal(int64_t(m_random.between(10, 200)) * 10000, 2);
+        m.GSTType = m_random.chance(90) ? 0 : 2;
+        m.ONCHARGEDISBURSEMENTGST = m_random.chance(30) ? 1 : 0;
+        m.Active = m.Date > m_last - 730 || m_random.chance(5) ? 1 : 0;
+        if (!m.Active)
+            m.CompletedDate = std::min(m_last, m.Date + m_random.between(30, 900));
+        m.MATTERNO = QStringLiteral("%1/%2").arg(DateTime::toYmd(m.Date).year).arg(m_random.between(1000, 999999));
+        m.Court = m_random.pickText(kCourts);
+        m.CLIENTSTATUS = m_random.pickText(kStatuses);
+        if (m_random.chance(20))
+            m.Notes = QStringLiteral("Instructions confirmed in writing. Conflict check clear.");
+        if (Status s = fm.insert(m); !s)
+            return s;
+        code = m.JobCode;
+        ++m_counts.matters;
+
+        if (Status s = matterContacts(m, clientCode, other.first); !s)
+            return s;
+        const int32_t until = std::min(m_last, m.CompletedDate ? m.CompletedDate : m.Date + 730);
+        for (int i = 0; i < workItems; ++i)
+            if (Status s = workItem(m, until); !s)
+                return s;
+        for (int i = 0; i < 3; ++i)
+            if (Status s = appointment(m, until); !s)
+                return s;
+        for (int i = 0; i < 2; ++i)
+            if (Status s = task(m, until); !s)
+                return s;
+        for (int i = 0; i < 3; ++i)
+            if (Status s = document(m, until, i); !s)
+                return s;
+        return Status::ok();
+    }
+
+    Status matterContacts(const Matter& m, int32_t client, int32_t other)
+    {
+        auto& fm = m_ctx.file<MatterContact>();
+        auto add = [&](int32_t person, uint8_t type) -> Status {
+            MatterContact c = fm.prime();
+            c.JobCode = m.JobCode;
+            c.PERSONCODE = person;
+            c.Type = type;
+            if (Status s = fm.insert(c); !s)
+                return s;
+            ++m_counts.matterContacts;
+            return Status::ok();
+        };
+        if (!m_cast.solicitors.empty())
+            if (Status s = add(m_cast.solicitors[std::size_t(m_random.between(0, int(m_cast.solicitors.size()) - 1))], 0); !s)
+                return s;
+        if (m.MatterType == QLatin1String("Advice"))
+            return add(client, 1);
+        if (Status s = add(client, 1); !s)
+            return s;
+        return other == client ? Status::ok() : add(other, 2);
+    }
+
+    Status workItem(const Matter& m, int32_t until)
+    {
+        auto& fm = m_ctx.file<WorkItems>();
+        WorkItems w = fm.prime();
+        w.JobCode = m.JobCode;
+        w.ItemDate = dateBetween(m.Date, until);
+        w.ItemTime = workingTime();
+        w.FEEEARNER = m_userId;
+        const int kind = m_random.between(1, 100);
+        if (kind <= 85) {
+            w.ItemType = 1;
+            if (kind <= 60) {
+                w.QuantityType = QStringLiteral("X");
+                const int minutes = 6 * m_random.between(1, 60);
+                w.Quantity = Decimal(int64_t(DateTime::fromHms(minutes / 60, minutes % 60)) * 100, 2);
+            } else if (kind <= 80) {
+                w.QuantityType = QStringLiteral("H");
+                w.Quantity = Decimal(int64_t(m_random.between(1, 40)) * 25, 2);
+            } else {
+                w.QuantityType = QStringLiteral("D");
+                w.Quantity = Decimal(int64_t(m_random.between(1, 4)) * 50, 2);
+            }
+            w.AdditionalText = m_texts.isEmpty() ? QStringLiteral("Attend to matter")
+                                                 : m_texts[m_random.between(0, int(m_texts.size()) - 1)];
+        } else {
+            w.ItemType = 2;
+            w.QuantityType = QStringLiteral("F");
+            w.Quantity = Decimal(int64_t(m_random.between(20, 150000)), 2);
+            w.AdditionalText = m_random.pickText(kDisbursements);
+        }
+        TimeEntryPrice price = CalculateTimeEntry(m_ctx, m_settings, TimeEntryInput::of(w)).forSave(m.GSTType, m_settings.taxRate);
+        // Court filing fees carry no GST.
+        if (w.ItemType == 2 && w.AdditionalText == QLatin1String("Filing fee"))
+            price = TimeEntryPrice::withGST(price.price, Decimal(0, 2));
+        w.Price = price.price;
+        w.GST = price.gst;
+        w.PriceIncGST = price.priceIncGST;
+        if (Status s = fm.insert(w); !s)
+            return s;
+        ++m_counts.workItems;
+        return Status::ok();
+    }
+
+    Status appointment(const Matter& m, int32_t until)
+    {
+        auto& fm = m_ctx.file<Appointment>();
+        Appointment a = fm.prime();
+        a.APPOINTMENTDATE = dateBetween(m.Date, until);
+        a.APPOINTMENTENDDATE = a.APPOINTMENTDATE;
+        a.APPOINTMENTTIME = DateTime::fromHms(m_random.between(9, 15), m_random.chance(50) ? 0 : 30);
+        a.USERCODE = m_userCode;
+        a.DURATION = 30 * m_random.between(1, 8);
+        a.JOBCODE = m.JobCode;
+        const QString kind = m_random.pickText(kAppointmentKinds);
+        a.APPOINTMENTTYPE = kind;
+        a.SUBJECT = kind + QStringLiteral(": ") + m.Matter;
+        a.LOCATION = kind == QLatin1String("Conference") ? QStringLiteral("Chambers") : m.Court;
+        a.REMINDER = m_random.chance(50) ? 1 : 0;
+        a.REMINDERMINUTESBEFORE = a.REMINDER ? 60 : 0;
+        a.FREQUENCY = 1;
+        if (Status s = fm.insert(a); !s)
+            return s;
+        ++m_counts.appointments;
+        return Status::ok();
+    }
+
+    Status task(const Matter& m, int32_t until)
+    {
+        auto& fm = m_ctx.file<Tasks>();
+        Tasks t = fm.prime();
+        t.JobCode = m.JobCode;
+        t.USERCODE = m_userCode;
+        t.StartDate = dateBetween(m.Date, until);
+        t.DueDate = t.StartDate + m_random.between(1, 30);
+        t.Status = m.Active ? m_random.pickText(kTaskStatuses) : QStringLiteral("Completed");
+        t.Priority = uint8_t(m_random.between(0, 2));
+        t.PercentComplete = t.Status == QLatin1String("Completed") ? 100 : uint8_t(m_random.between(0, 9) * 10);
+        t.Description = m_random.pickText(kTaskTexts);
+        if (Status s = fm.insert(t); !s)
+            return s;
+        ++m_counts.tasks;
+        return Status::ok();
+    }
+
+    Status document(const Matter& m, int32_t until, int number)
+    {
+        auto& fm = m_ctx.file<Documents>();
+        Documents d = fm.prime();
+        d.CONTEXT = QStringLiteral("MATTER");
+        d.CONTEXTID = m.JobCode;
+        d.JobCode = m.JobCode;
+        d.DocumentClass = number == 0 ? 3 : uint8_t(m_random.between(1, 5));
+        d.TEMPLATENAME = d.DocumentClass == 3 ? m_random.pickText(kDocuments) : QString();
+        d.DocumentType = 0;
+        d.DraftStatus = 1;
+        d.DocumentName = QStringLiteral("<Documents>/Matters/%1/%2/Document %3.odt")
+                             .arg(m.ShortName.left(1), m.ShortName)
+                             .arg(number + 1);
+        d.DocumentAuthor = m_practitioner.left(50);
+        d.USERID = m_userId;
+        d.GenerateDate = dateBetween(m.Date, until);
+        d.GenerateTime = workingTime();
+        d.Description = QStringLiteral("Document %1 of %2").arg(number + 1).arg(m.Matter);
+        if (Status s = fm.insert(d); !s)
+            return s;
+        ++m_counts.documents;
+        return Status::ok();
+    }
+
+    ThreadContext& m_ctx;
+    PracticeSize m_size;
+    Random m_random;
+    PracticeCounts& m_counts;
+    Cast m_cast;
+    QStringList m_texts;
+    PricingSettings m_settings;
+    QString m_practitioner;
+    QString m_userId;
+    int32_t m_userCode = 0;
+    int32_t m_first = 0;
+    int32_t m_last = 0;
+};
+
+void removeWithSideFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+PracticeMaker::PracticeMaker(PracticeSize size, uint32_t seed) : m_size(size), m_seed(seed) {}
+
+Status PracticeMaker::build(QString& path)
+{
+    m_counts = {};
+    if (!CreateDataFile(path, uint8_t(CreateMode::NewFile)))
+        return Status::fail(Status::Code::IoError, QStringLiteral("Make Practice"),
+                            QStringLiteral("The data file %1 could not be created.").arg(path));
+    Status s;
+    {
+        ThreadContext ctx(path);
+        s = Filler(ctx, m_size, m_seed, m_counts).run();
+    }
+    if (!s)
+        removeWithSideFiles(path);
+    return s;
+}
+
+} // namespace zarn

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "platform/Status.h"
+
+namespace zarn {
+
+// How much a made practice holds. Appointments, tasks and documents follow
+// the number of matters (three, two and three a matter).
+struct PracticeSize {
+    int matters = 0;
+    int contacts = 0;
+    int workItems = 0;
+
+    static PracticeSize tiny() { return {5, 20, 50}; }           // for tests
+    static PracticeSize standard() { return {5000, 20000, 150000}; }   // a busy practice of ten years
+    static PracticeSize large() { return {15000, 60000, 450000}; }
+};
+
+// What a made practice holds, as written.
+struct PracticeCounts {
+    int64_t contacts = 0;
+    int64_t matters = 0;
+    int64_t matterContacts = 0;
+    int64_t workItems = 0;
+    int64_t appointments = 0;
+    int64_t tasks = 0;
+    int64_t documents = 0;
+};
+
+// Builds a realistic practice in a new data file: the default records of
+// CreateDataFile, the practitioner's settings and one user without a password
+// (so the file opens straight away), firms, solicitors, parties and payees,
+// matters with their contacts, time entries and disbursements priced through
+// the pricing routines, appointments, tasks and register entries, dated over
+// the ten years to the end of 2024. The same seed gives the same practice.
+// Work is written a batch of matters at a time, one transaction a batch, and
+// each matter's totals are recomputed once.
+class PracticeMaker {
+public:
+    static constexpr uint32_t kDefaultSeed = 20241231;
+
+    explicit PracticeMaker(PracticeSize size, uint32_t seed = kDefaultSeed);
+
+    // Makes the file at `path` (which must not exist; ".ZRN" is added when the
+    // name lacks it). Answers the first failure; a failed practice is removed.
+    Status build(QString& path);
+    const PracticeCounts& counts() const { return m_counts; }
+
+private:
+    PracticeSize m_size;
+    uint32_t m_seed;
+    PracticeCounts m_counts;
+};
+
+} // namespace zarn
