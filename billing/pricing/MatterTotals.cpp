@@ -74,6 +74,19 @@ Status sumInvoices(ThreadContext& ctx, int32_t matterCode, InvoiceSums& sums)
     return Status::ok();
 }
 
+// A GST-free matter shows its work without GST, except the GST of
+// disbursements it passes on to the client.
+void applyWork(Matter& m, const WorkSums& s)
+{
+    if (m.GSTType != GST::Free) {
+        m.TotalValue = s.price + s.gst;
+        m.UNBILLEDVALUE = s.unbilledPrice + s.unbilledGst;
+    } else {
+        m.TotalValue = s.price + (m.ONCHARGEDISBURSEMENTGST ? s.disbursementGst : Decimal(0, 2));
+        m.UNBILLEDVALUE = s.unbilledPrice;
+    }
+}
+
 Status cannotUpdate(const Status& s)
 {
     return Status::fail(s.code == Status::Code::Ok ? Status::Code::IoError : s.code, QString(),
@@ -110,13 +123,7 @@ Status RecalcMatterWorkTotals(ThreadContext& ctx, int32_t matterCode)
         WorkSums s;
         if (Status st = sumWork(ctx, matterCode, s); !st)
             return st;
-        if (m.GSTType != GST::Free) {
-            m.TotalValue = s.price + s.gst;
-            m.UNBILLEDVALUE = s.unbilledPrice + s.unbilledGst;
-        } else {
-            m.TotalValue = s.price + (m.ONCHARGEDISBURSEMENTGST ? s.disbursementGst : Decimal(0, 2));
-            m.UNBILLEDVALUE = s.unbilledPrice;
-        }
+        applyWork(m, s);
         return Status::ok();
     });
 }
@@ -148,21 +155,47 @@ ChildInvoiceTotals GetChildInvoiceTotals(ThreadContext& ctx, int32_t invoiceCode
 
 Status recalcAllMatterTotals(ThreadContext& ctx, const std::function<void(const Matter&)>& reached)
 {
+    // A few hundred matters a transaction: short enough not to hold other
+    // windows up for long, and few enough commits to stay near the speed of
+    // one SQL statement over the whole file.
+    constexpr int kMattersPerTransaction = 500;
     auto& matters = ctx.file<Matter>();
-    for (const Matter& m : matters.range(Matter::CodeKey)) {
+    std::optional<WriteTransaction> tx;
+    int inBatch = 0;
+    for (const Matter& stored : matters.range(Matter::CodeKey)) {
         if (reached)
-            reached(m);
-        WriteTransaction tx(ctx);
-        if (!tx)
-            return tx.status();
-        if (Status s = RecalcMatterInvoiceTotals(ctx, m.JobCode); !s)
-            return s;
-        if (Status s = RecalcMatterWorkTotals(ctx, m.JobCode); !s)
-            return s;
-        if (Status s = tx.commit(); !s)
-            return s;
+            reached(stored);
+        if (!tx) {
+            tx.emplace(ctx);
+            if (!*tx)
+                return tx->status();
+        }
+        Matter m = stored;
+        WorkSums work;
+        InvoiceSums invoices;
+        if (Status st = sumWork(ctx, m.JobCode, work); !st)
+            return cannotUpdate(st);
+        if (Status st = sumInvoices(ctx, m.JobCode, invoices); !st)
+            return cannotUpdate(st);
+        applyWork(m, work);
+        m.InvoicedValue = invoices.invoiced;
+        m.ReceivedValue = invoices.received;
+        const bool changed = m.TotalValue != stored.TotalValue || m.UNBILLEDVALUE != stored.UNBILLEDVALUE
+            || m.InvoicedValue != stored.InvoicedValue || m.ReceivedValue != stored.ReceivedValue;
+        if (changed) {
+            if (Status st = matters.update(stored, m); !st)
+                return cannotUpdate(st);
+        }
+        if (++inBatch == kMattersPerTransaction) {
+            if (Status st = tx->commit(); !st)
+                return st;
+            tx.reset();
+            inBatch = 0;
+        }
     }
-    return matters.lastError();
+    if (!matters.lastError())
+        return matters.lastError();
+    return tx ? tx->commit() : Status::ok();
 }
 
 } // namespace zarn
