@@ -1,0 +1,801 @@
+// Loading the rows, keeping them up to date, selecting and moving the selection.
+
+#include "framework/list/EditListClass.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
+
+#include "framework/list/ListRowModel.h"
+#include "framework/windows/AppWindowManager.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int kRefreshPerTick = 19;
+
+bool sameRecord(const DisplayRow& a, const DisplayRow& b)
+{
+    return a.recordId == b.recordId && a.subId == b.subId && a.header == b.header;
+}
+
+} // namespace
+
+// --- reading the source ------------------------------------------------------------
+
+Filter EditListClass::GetFilter()
+{
+    return {};
+}
+
+int EditListClass::loadKey() const
+{
+    if (!m_source || USEHIERACHY)
+        return -1;
+    const ListField* f = fieldAtColumn(ListColumn(CURRENTSORTORDER > 0 ? CURRENTSORTORDER : 1, false));
+    if (!f || !f->sortable || f->column < 0)
+        return -1;
+    return m_source->keyForColumn(f->column);
+}
+
+Level EditListClass::ApplyFilter()
+{
+    if (!m_source)
+        return Level::Failed;
+    Filter filter = GetFilter();
+    if (!m_userFilter.isEmpty())
+        filter = filter.isEmpty() ? m_userFilter : (filter && m_userFilter);
+    if (auto* table = dynamic_cast<TableSourceBase*>(m_source.get()); table && USEHIERACHY)
+        table->setStartId(STARTID);
+    return m_source->start(filter, loadKey()) ? Level::Done : Level::Failed;
+}
+
+Level EditListClass::NextRecord()
+{
+    if (USEHIERACHY)
+        return NextHierarchyRecord();
+    if (m_chunkNext >= m_chunk.size())
+        return Level::Failed;
+    m_record = std::move(m_chunk[m_chunkNext++].record);
+    FormatRecord();
+    return Level::Done;
+}
+
+Level EditListClass::NextHierarchyRecord()
+{
+    NextLeaf();
+    if (m_chunkNext >= m_chunk.size())
+        return Level::Failed;
+    SourceRecord& r = m_chunk[m_chunkNext++];
+    m_record = std::move(r.record);
+    CURRENTINDENT = r.level;
+    ++CURRENTHIERACHYORDER;
+    FormatRecord();
+    return Level::Done;
+}
+
+Level EditListClass::NextLeaf()
+{
+    return Level::Failed;
+}
+
+EditListClass::RecordCheck EditListClass::ValidateRecord()
+{
+    return RecordCheck::Keep;
+}
+
+Level EditListClass::FetchRecord(int32_t recordId, int32_t subId)
+{
+    if (!m_source)
+        return Level::Failed;
+    const Status s = m_source->fetch(recordId, subId, m_record);
+    if (!s) {
+        if (s.code != Status::Code::NotFound)
+            report(s, GetTitle());
+        return Level::Failed;
+    }
+    FormatRecord();
+    return Level::Done;
+}
+
+Level EditListClass::FormatRecord()
+{
+    return Level::Done;
+}
+
+bool EditListClass::IsEditable()
+{
+    return true;
+}
+
+bool EditListClass::CanDuplicate()
+{
+    return true;
+}
+
+// --- building rows ---------------------------------------------------------------------
+
+Level EditListClass::AddRecordRows()
+{
+    const QStringList lines = WrapText(TEXTFIELD ? TEXTFIELD() : QString());
+    DisplayRow head;
+    head.lineNo = 1;
+    if (USEHIERACHY) {
+        head.order = CURRENTHIERACHYORDER;
+        head.indent = CURRENTINDENT;
+    }
+    SetQueueColumns(head);
+    const bool editable = RELOADING ? EDITABLEVALUE : IsEditable();
+    const int limit = MAXLINES > 0 ? std::max<int>(MAXLINES, MINLINES) : INT_MAX;
+    int added = 0;
+    const auto add = [&](const QString& text) {
+        DisplayRow row;
+        if (added == 0)
+            row = std::move(head);
+        row.lineNo = ++added;
+        row.header = false;
+        if (USEHIERACHY) {
+            row.order = CURRENTHIERACHYORDER;
+            row.indent = CURRENTINDENT;
+        }
+        SetQueueRecord(row);
+        row.editable = editable;
+        row.text = text;
+        row.style = 0;
+        m_built.push_back(std::move(row));
+    };
+    for (const QString& line : lines) {
+        if (added >= limit)
+            break;
+        add(line);
+    }
+    while (added < MINLINES)
+        add(QString());
+    return Level::Done;
+}
+
+bool EditListClass::SetQueueRecord(DisplayRow& row)
+{
+    row.recordId = keyValue();
+    row.subId = 0;
+    row.mark = false;
+    row.mark2 = false;
+    if (row.lineNo == 1) {
+        row.values.resize(FIELDSQ.size());
+        for (const ListField& f : FIELDSQ)
+            if (f.FIELDID < 0)
+                row.values[std::size_t(f.slot)] = fieldValue(f);
+    }
+    row.normalFg = row.normalBg = row.selectedFg = row.selectedBg = -1;
+    return false;
+}
+
+bool EditListClass::SetQueueColumns(DisplayRow& row)
+{
+    row.values.resize(FIELDSQ.size());
+    for (const ListField& f : FIELDSQ)
+        if (f.FIELDID >= 1 && !f.text)
+            row.values[std::size_t(f.slot)] = fieldValue(f);
+    return false;
+}
+
+void EditListClass::SetRecordFromRow(const DisplayRow& row)
+{
+    setKeyValue(row.recordId);
+    if (row.values.size() < FIELDSQ.size() || m_record.isNull())
+        return;
+    const TableDef* table = m_source ? m_source->table() : nullptr;
+    for (const ListField& f : FIELDSQ) {
+        const FieldValue& v = row.values[std::size_t(f.slot)];
+        if (f.column >= 0 && table)
+            writeColumn(table->main().columns()[std::size_t(f.column)], m_record.get(), v);
+        else if (f.store)
+            f.store(v);
+    }
+}
+
+void EditListClass::SetKeyFromRow(const DisplayRow& row)
+{
+    setKeyValue(row.recordId);
+}
+
+std::vector<DisplayRow> EditListClass::takeBuiltRows()
+{
+    std::vector<DisplayRow> rows;
+    rows.swap(m_built);
+    return rows;
+}
+
+// --- loading -------------------------------------------------------------------------------
+
+void EditListClass::startLoad()
+{
+    stopLoading();
+    m_model->replaceRows({});
+    m_chunk.clear();
+    m_chunkNext = 0;
+    m_built.clear();
+    CURRENTINDENT = 0;
+    CURRENTHIERACHYORDER = 0;
+    FIRSTHIGHLIGHTROW = LASTHIGHLIGHTROW = LASTHIGHLIGHTPOS = 0;
+    m_loaded = false;
+    m_stopLoading = false;
+    m_chosenWhileLoading = false;
+    m_loading = true;
+    if (ApplyFilter() != Level::Done) {
+        finishLoad();
+        return;
+    }
+    showProgress(true);
+    loadChunk();
+    if (m_loading)
+        m_loadTimer->start();
+}
+
+// One chunk: a single short read of the source, then its rows at the end of
+// the model. Nothing of the read stays open once this returns.
+void EditListClass::loadChunk()
+{
+    if (!m_loading)
+        return;
+    m_chunk.clear();
+    m_chunkNext = 0;
+    const bool more = m_source->readChunk(m_chunk, m_chunkRows);
+    if (!m_chunk.empty())
+        prepareChunk(m_chunk);
+    int read = 0;
+    while (NextRecord() == Level::Done) {
+        ++read;
+        const RecordCheck check = ValidateRecord();
+        if (check == RecordCheck::Skip)
+            continue;
+        if (check == RecordCheck::Stop) {
+            m_stopLoading = true;
+            break;
+        }
+        AddRecordRows();
+    }
+    m_chunk.clear();
+    const bool first = rowCount() == 0;
+    m_model->appendRows(takeBuiltRows());
+    advanceProgress(read);
+    if (first && rowCount() > 0) {
+        const int row = findRecordRow(m_pendingSelect);
+        SelectRow(row > 0 ? row : 1);
+    }
+    if (!more || m_stopLoading || m_source->atEnd())
+        finishLoad();
+}
+
+void EditListClass::finishLoad()
+{
+    m_loadTimer->stop();
+    m_loading = false;
+    m_loaded = true;
+    showProgress(false);
+    m_chunk.clear();
+    // The record selected before the load, unless the user chose another
+    // meanwhile or it is gone.
+    Selection keep = m_pendingSelect;
+    if (m_chosenWhileLoading || findRecordRow(keep) == 0)
+        keep = selectionOf(currentRow());
+    m_pendingSelect = {};
+    m_chosenWhileLoading = false;
+    reselectAfterChange(keep);
+    Q_EMIT loadFinished();
+}
+
+void EditListClass::stopLoading()
+{
+    m_loadTimer->stop();
+    if (m_loading) {
+        m_loading = false;
+        showProgress(false);
+    }
+    m_chunk.clear();
+}
+
+bool EditListClass::finishLoading()
+{
+    if (!m_loading)
+        return false;
+    m_loadTimer->stop();
+    while (m_loading)
+        loadChunk();
+    return true;
+}
+
+void EditListClass::showProgress(bool on)
+{
+    if (!on) {
+        delete m_progress;
+        m_progress = nullptr;
+        return;
+    }
+    if (m_progress || !m_view || !m_view->parentWidget())
+        return;
+    // Over the list's bottom edge, at its left.
+    m_progress = new QProgressBar(m_view->parentWidget());
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("Loading"));
+    const QRect r = m_view->geometry();
+    m_progress->setGeometry(r.left(), r.bottom() - 10, 150, 10);
+    m_progressValue = 0;
+    m_progress->setValue(0);
+    m_progress->show();
+    m_progress->raise();
+}
+
+void EditListClass::advanceProgress(int records)
+{
+    if (!m_progress)
+        return;
+    m_progressValue = (m_progressValue + records) % 100;
+    m_progress->setValue(m_progressValue);
+}
+
+// --- keeping the rows up to date ------------------------------------------------------
+
+EditListClass::QueueAnswer EditListClass::UpdateQueue(int32_t recordId, int32_t subId, QueueAction action)
+{
+    if (ISCLOSING)
+        return QueueAnswer::Refused;
+    Selection keep = selectionOf(currentRow());
+    RELOADING = false;
+    EDITABLEVALUE = false;
+
+    switch (action) {
+    case QueueAction::ReloadAll:
+        if (EDITING)
+            return QueueAnswer::Refused;
+        m_pendingSelect = keep;
+        startLoad();
+        return QueueAnswer::Done;
+    case QueueAction::Add:
+    case QueueAction::Refresh:
+    case QueueAction::Remove:
+        // A tree is rebuilt as a whole: a record's place depends on its parent's.
+        finishLoading();
+        if (USEHIERACHY) {
+            if (action == QueueAction::Add && FetchRecord(recordId, subId) != Level::Done)
+                return QueueAnswer::Done;
+            m_pendingSelect = action == QueueAction::Remove ? keep : Selection{recordId, subId, false, true};
+            startLoad();
+            return QueueAnswer::Done;
+        }
+        break;
+    case QueueAction::RefreshInPlace:
+    case QueueAction::Clear:
+        finishLoading();
+        break;
+    default:
+        showMessage(QStringLiteral("Update Queue"), QStringLiteral("Invalid Queue Management Action!"));
+        return QueueAnswer::Refused;
+    }
+
+    switch (action) {
+    case QueueAction::Add:
+        if (FetchRecord(recordId, subId) == Level::Done) {
+            AddRecordRows();
+            m_model->appendRows(takeBuiltRows());
+            keep = {recordId, subId, false, true};
+        }
+        break;
+    case QueueAction::Refresh: {
+        int first = 0;
+        removeRecordRows(recordId, subId, &first);
+        if (first > 0 && FetchRecord(recordId, subId) == Level::Done && ValidateRecord() == RecordCheck::Keep) {
+            AddRecordRows();
+            m_model->appendRows(takeBuiltRows());
+        }
+        break;
+    }
+    case QueueAction::Remove: {
+        int first = 0;
+        removeRecordRows(recordId, subId, &first);
+        if (first > 0) {
+            int above = first - 1;
+            while (above >= 1 && rowAt(above).header)
+                --above;
+            keep = above >= 1 ? selectionOf(above) : Selection{};
+        }
+        break;
+    }
+    case QueueAction::RefreshInPlace: {
+        // Each record is read again before its rows are rebuilt, so the rows
+        // show what is stored now; a record that is gone loses its rows.
+        std::vector<std::pair<Selection, bool>> records;
+        for (const DisplayRow& r : rows())
+            if (r.lineNo == 1 && !r.header)
+                records.push_back({{r.recordId, r.subId, false, true}, r.editable});
+        RELOADING = true;
+        for (const auto& [s, editable] : records) {
+            EDITABLEVALUE = editable;
+            int first = 0;
+            removeRecordRows(s.id, s.sub, &first);
+            if (FetchRecord(s.id, s.sub) == Level::Done)
+                AddRecordRows();
+        }
+        m_model->appendRows(takeBuiltRows());
+        RELOADING = false;
+        break;
+    }
+    case QueueAction::Clear:
+        stopLoading();
+        m_model->replaceRows({});
+        FIRSTHIGHLIGHTROW = LASTHIGHLIGHTROW = LASTHIGHLIGHTPOS = 0;
+        m_loaded = true;
+        break;
+    default:
+        break;
+    }
+    reselectAfterChange(keep);
+    return QueueAnswer::Done;
+}
+
+// Groups and sorts again, then selects the record `s` (row 1 when it is not listed).
+void EditListClass::reselectAfterChange(const Selection& s)
+{
+    if (m_groupColumn > 0)
+        GroupBy(m_groupColumn);
+    else
+        ApplySort(0);
+    updateTreeVisibility();
+    const int row = findRecordRow(s);
+    SelectRow(row > 0 ? row : 1);
+}
+
+void EditListClass::removeRecordRows(int32_t id, int32_t sub, int* firstRemoved)
+{
+    *firstRemoved = 0;
+    const std::vector<DisplayRow>& all = rows();
+    // The rows of a record are consecutive; walk up from the last.
+    for (int i = int(all.size()) - 1; i >= 0;) {
+        const DisplayRow& r = all[std::size_t(i)];
+        if (r.header || r.recordId != id || r.subId != sub) {
+            --i;
+            continue;
+        }
+        int start = i;
+        while (start > 0 && !all[std::size_t(start - 1)].header && all[std::size_t(start - 1)].recordId == id
+               && all[std::size_t(start - 1)].subId == sub)
+            --start;
+        m_model->removeRowsAt(start, i - start + 1);
+        *firstRemoved = start + 1;
+        i = start - 1;
+    }
+}
+
+// --- selection ------------------------------------------------------------------------------
+
+EditListClass::Selection EditListClass::selectionOf(int row) const
+{
+    if (row < 1 || row > rowCount())
+        return {};
+    const DisplayRow& r = rowAt(row);
+    return {r.recordId, r.subId, r.header, true};
+}
+
+int EditListClass::findRecordRow(const Selection& s) const
+{
+    if (!s.valid)
+        return 0;
+    const std::vector<DisplayRow>& all = rows();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].recordId == s.id && all[i].subId == s.sub && all[i].header == s.header)
+            return int(i) + 1;
+    return 0;
+}
+
+int EditListClass::currentRow() const
+{
+    if (m_view && m_view->selectionModel()) {
+        const QModelIndex i = m_view->selectionModel()->currentIndex();
+        if (i.isValid())
+            return i.row() + 1;
+    }
+    return std::min(LASTHIGHLIGHTPOS, rowCount());
+}
+
+Level EditListClass::TakeNewSelection(int row)
+{
+    return SelectRow(row);
+}
+
+Level EditListClass::SelectRow(int row)
+{
+    const int count = rowCount();
+    if (count == 0) {
+        FIRSTHIGHLIGHTROW = LASTHIGHLIGHTROW = LASTHIGHLIGHTPOS = 0;
+        LASTITEMSELECTED = 0;
+        if (m_view && m_view->selectionModel()) {
+            m_selecting = true;
+            m_view->selectionModel()->clear();
+            m_selecting = false;
+        }
+        DisableRecordButtons();
+        return Level::Failed;
+    }
+    const int pos = std::clamp(row > 0 ? row : currentRow(), 1, count);
+    const DisplayRow& r = rowAt(pos);
+    // A heading is no record: nothing is read for it.
+    if (!r.header)
+        FetchRecord(r.recordId, r.subId);
+    markRecord(pos);
+    const DisplayRow& selected = rowAt(pos);
+    if (selected.editable && !selected.header)
+        SetButtonStates();
+    else
+        DisableRecordButtons();
+    LASTITEMSELECTED = selected.recordId;
+    LASTHIGHLIGHTPOS = pos;
+    showSelection();
+    return Level::Done;
+}
+
+void EditListClass::markRecord(int pos)
+{
+    std::vector<DisplayRow>& all = m_model->rows();
+    const DisplayRow key = all[std::size_t(pos - 1)];
+    FIRSTHIGHLIGHTROW = LASTHIGHLIGHTROW = 0;
+    int firstOfRecord = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        DisplayRow& r = all[i];
+        const bool same = sameRecord(r, key);
+        r.mark = r.mark2 = same;
+        if (!same)
+            continue;
+        if (firstOfRecord == 0)
+            firstOfRecord = int(i) + 1;
+        if (r.lineNo == 1 && FIRSTHIGHLIGHTROW == 0)
+            FIRSTHIGHLIGHTROW = int(i) + 1;
+        LASTHIGHLIGHTROW = int(i) + 1;
+    }
+    if (FIRSTHIGHLIGHTROW == 0)
+        FIRSTHIGHLIGHTROW = firstOfRecord;
+}
+
+void EditListClass::showSelection()
+{
+    if (!m_view || !m_view->selectionModel() || FIRSTHIGHLIGHTROW < 1)
+        return;
+    const int last = m_model->columnCount() - 1;
+    if (last < 0)
+        return;
+    m_selecting = true;
+    QItemSelectionModel* sm = m_view->selectionModel();
+    const QItemSelection range(m_model->index(FIRSTHIGHLIGHTROW - 1, 0), m_model->index(LASTHIGHLIGHTROW - 1, last));
+    const int column = std::max(0, sm->currentIndex().column());
+    sm->setCurrentIndex(m_model->index(FIRSTHIGHLIGHTROW - 1, column), QItemSelectionModel::NoUpdate);
+    sm->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(m_model->index(LASTHIGHLIGHTROW - 1, column));
+    m_view->scrollTo(m_model->index(FIRSTHIGHLIGHTROW - 1, column));
+    m_selecting = false;
+}
+
+Level EditListClass::LocateRow(int32_t recordId, int32_t subId)
+{
+    const int row = findRecordRow({recordId, subId, false, true});
+    if (row == 0)
+        return Level::Failed;
+    LASTHIGHLIGHTPOS = row;
+    if (m_view && m_view->selectionModel()) {
+        m_selecting = true;
+        m_view->selectionModel()->setCurrentIndex(m_model->index(row - 1, 0), QItemSelectionModel::NoUpdate);
+        m_selecting = false;
+    }
+    return Level::Done;
+}
+
+Level EditListClass::LocateCurrentRecord()
+{
+    if (LocateRow(keyValue(), 0) == Level::Done)
+        TakeNewSelection(0);
+    return Level::Done;
+}
+
+// --- moving the selection ----------------------------------------------------------------
+
+int EditListClass::visibleRows() const
+{
+    if (!m_view)
+        return 1;
+    const int height = std::max(1, m_view->verticalHeader()->defaultSectionSize());
+    return std::max(1, m_view->viewport()->height() / height);
+}
+
+Level EditListClass::ScrollUp()
+{
+    if (EDITING)
+        return Level::Failed;
+    const int cur = currentRow();
+    if (cur <= 1)
+        return Level::Done;
+    const DisplayRow here = rowAt(cur);
+    int i = cur - 1;
+    while (i >= 1 && (sameRecord(rowAt(i), here) || (m_view && m_view->isRowHidden(i - 1))))
+        --i;
+    SelectRow(std::max(i, 1));
+    return Level::Done;
+}
+
+Level EditListClass::ScrollDown()
+{
+    if (EDITING)
+        return Level::Failed;
+    const int count = rowCount();
+    const int cur = currentRow();
+    if (cur >= count)
+        return Level::Done;
+    const DisplayRow here = rowAt(cur);
+    int i = cur + 1;
+    while (i <= count && (sameRecord(rowAt(i), here) || (m_view && m_view->isRowHidden(i - 1))))
+        ++i;
+    SelectRow(std::min(i, count));
+    return Level::Done;
+}
+
+Level EditListClass::PageUp()
+{
+    if (EDITING)
+        return Level::Failed;
+    const int cur = currentRow();
+    if (cur <= 1)
+        return Level::Done;
+    const int page = visibleRows();
+    const int target = cur >= page ? cur - page : 1;
+    if (sameRecord(rowAt(std::max(target, 1)), rowAt(cur)))
+        return ScrollUp();
+    SelectRow(std::max(target, 1));
+    return Level::Done;
+}
+
+Level EditListClass::PageDown()
+{
+    if (EDITING)
+        return Level::Failed;
+    const int count = rowCount();
+    const int cur = currentRow();
+    if (cur >= count)
+        return Level::Done;
+    const int target = std::min(cur + visibleRows(), count);
+    if (sameRecord(rowAt(target), rowAt(cur)))
+        return ScrollDown();
+    SelectRow(target);
+    return Level::Done;
+}
+
+Level EditListClass::ScrollTop()
+{
+    if (EDITING)
+        return Level::Failed;
+    if (rowCount() > 0)
+        SelectRow(1);
+    return Level::Done;
+}
+
+Level EditListClass::ScrollBottom()
+{
+    if (EDITING)
+        return Level::Failed;
+    if (rowCount() > 0)
+        SelectRow(rowCount());
+    return Level::Done;
+}
+
+Level EditListClass::ScrollDrag(int percent)
+{
+    if (EDITING)
+        return Level::Failed;
+    if (rowCount() > 0)
+        SelectRow(std::max(1, int(int64_t(rowCount()) * percent / 100)));
+    return Level::Done;
+}
+
+// --- trees ------------------------------------------------------------------------------------
+
+void EditListClass::ExpandAll(bool expand)
+{
+    if (!USEHIERACHY)
+        return;
+    for (DisplayRow& r : m_model->rows())
+        r.indent = expand ? std::abs(r.indent) : -std::abs(r.indent);
+    m_model->rowsChanged(0, rowCount() - 1);
+    updateTreeVisibility();
+}
+
+// A contracted node (negative level) hides the rows below it that are deeper.
+void EditListClass::updateTreeVisibility()
+{
+    if (!USEHIERACHY || !m_view)
+        return;
+    int hideDeeperThan = INT_MAX;
+    const std::vector<DisplayRow>& all = rows();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const DisplayRow& r = all[i];
+        const int level = std::abs(r.indent);
+        const bool hidden = level > hideDeeperThan;
+        if (!hidden) {
+            hideDeeperThan = INT_MAX;
+            if (r.indent < 0)
+                hideDeeperThan = level;
+        }
+        m_view->setRowHidden(int(i), hidden);
+    }
+}
+
+// --- refreshing in the background ---------------------------------------------------------
+
+Level EditListClass::RefreshRows()
+{
+    finishLoading();
+    const Selection keep = selectionOf(currentRow());
+    setKeyValue(0);
+    ApplyFilter();
+    std::vector<std::pair<int32_t, int32_t>> ids;
+    for (const DisplayRow& r : rows())
+        if (r.lineNo == 1 && !r.header)
+            ids.emplace_back(r.recordId, r.subId);
+
+    // A few records per tick, so the window stays responsive; any click or
+    // key in the window stops the walk.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(10);
+    std::size_t next = 0;
+    bool finished = false;
+    bool interrupted = false;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (finished) {
+            loop.quit();
+            return;
+        }
+        for (int n = 0; n < kRefreshPerTick && next < ids.size(); ++n, ++next)
+            if (FetchRecord(ids[next].first, ids[next].second) == Level::Done && LocateCurrentRecord() != Level::Done) {
+                finished = true;
+                break;
+            }
+        if (next >= ids.size())
+            finished = true;
+    });
+    struct InputWatch : QObject {
+        QWidget* window = nullptr;
+        std::function<void()> stop;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            const auto t = e->type();
+            if ((t == QEvent::MouseButtonPress || t == QEvent::KeyPress) && window) {
+                auto* w = qobject_cast<QWidget*>(watched);
+                if (w && (w == window || window->isAncestorOf(w)))
+                    stop();
+            }
+            return false;
+        }
+    } watch;
+    watch.window = THISWINDOW;
+    watch.stop = [&] {
+        interrupted = !finished;
+        loop.quit();
+    };
+    qApp->installEventFilter(&watch);
+    tick.start();
+    loop.exec();
+    qApp->removeEventFilter(&watch);
+
+    const int row = findRecordRow(keep);
+    if (row > 0)
+        SelectRow(row);
+    return interrupted ? Level::Failed : Level::Done;
+}
+
+} // namespace zarn

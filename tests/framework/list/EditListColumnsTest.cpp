@@ -1,0 +1,187 @@
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "framework/list/ListRowModel.h"
+#include "platform/DateTime.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/framework/list/ListFixture.h"
+
+namespace zarn::test {
+namespace {
+
+using EditListColumnsTest = ListFixture;
+
+QString header(const MatterWindow& w, int column)
+{
+    return w.list.model()->headerData(column - 1, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+void clickHeader(MatterWindow& w, int column)
+{
+    QHeaderView* h = w.view->horizontalHeader();
+    clickAt(h->viewport(), QPoint(h->sectionViewportPosition(column - 1) + h->sectionSize(column - 1) / 2, h->height() / 2));
+    w.list.finishLoading();
+    settle();
+}
+
+// The rows of each record, as "short name/line".
+QStringList recordLines(const EditListClass& list)
+{
+    QStringList out;
+    QString name;
+    for (const DisplayRow& r : list.rows()) {
+        if (r.header)
+            continue;
+        if (r.lineNo == 1)
+            name = r.values[0].text();
+        out << QStringLiteral("%1/%2").arg(name).arg(r.lineNo);
+    }
+    return out;
+}
+
+// A click sorts by the column, a second reverses it, a third turns it back;
+// the lines of a record stay together in their order either way.
+TEST_F(EditListColumnsTest, HeaderClicksSortAscendingDescendingAscending)
+{
+    addMatter(QStringLiteral("b"), {}, QStringLiteral("1\n2"));
+    addMatter(QStringLiteral("C"));
+    addMatter(QStringLiteral("a"), {}, QStringLiteral("1\n2\n3"));
+    MatterWindow* w = open();
+
+    clickHeader(*w, 2);   // away from the stored sort column first
+    clickHeader(*w, 1);
+    EXPECT_EQ(header(*w, 1), QStringLiteral("Short Name \u00bb"));
+    EXPECT_EQ(header(*w, 2), QStringLiteral("Matter"));
+    EXPECT_EQ(recordLines(w->list), (QStringList{"a/1", "a/2", "a/3", "b/1", "b/2", "C/1"}));
+
+    clickHeader(*w, 1);
+    EXPECT_EQ(header(*w, 1), QStringLiteral("Short Name \u00ab"));
+    EXPECT_EQ(recordLines(w->list), (QStringList{"C/1", "b/1", "b/2", "a/1", "a/2", "a/3"}));
+
+    clickHeader(*w, 1);
+    EXPECT_EQ(header(*w, 1), QStringLiteral("Short Name \u00bb"));
+    EXPECT_EQ(shortNames(w->list), (QStringList{"a", "b", "C"}));
+}
+
+// A column one of the table's keys orders is read again in that key's order;
+// the short name's key leaves blank names out, so that column sorts in memory.
+TEST_F(EditListColumnsTest, ASortTheTableCanGiveRunsTheQueryAgain)
+{
+    addMatter(QStringLiteral("z"), QStringLiteral("Beta"));
+    addMatter(QString(), QStringLiteral("Alpha"));
+    addMatter(QStringLiteral("y"), QStringLiteral("Gamma"));
+    MatterWindow* w = open();
+    const int matterKey = Matter::table().keyIndex(Matter::MatterKey);
+
+    clickHeader(*w, 2);
+    EXPECT_EQ(w->list.source()->orderKey(), matterKey);
+    EXPECT_EQ(shortNames(w->list), (QStringList{"", "z", "y"}));
+
+    clickHeader(*w, 1);
+    EXPECT_EQ(w->list.source()->orderKey(), matterKey) << "no key for this column: the rows were reordered";
+    EXPECT_EQ(shortNames(w->list), (QStringList{"", "y", "z"})) << "the blank name is still listed";
+}
+
+// Grouping puts heading rows before each group with the group's totals;
+// the list's totals leave the headings out, the minimum and maximum start
+// from the first value, and headings are never taken for records.
+TEST_F(EditListColumnsTest, GroupingAddsHeadingsWithGroupTotals)
+{
+    const int32_t first = addMatter(QStringLiteral("A"), {}, {}, QStringLiteral("T"), 1000);
+    addMatter(QStringLiteral("B"), {}, {}, QStringLiteral("F"), 250);
+    addMatter(QStringLiteral("C"), {}, {}, QStringLiteral("T"), 500);
+    addMatter(QStringLiteral("D"), {}, {}, QStringLiteral("P"), 125);
+    MatterWindow* w = open();
+    EditListClass& list = w->list;
+    ASSERT_EQ(first, 1);
+
+    ASSERT_EQ(list.GroupBy(3), Level::Done);
+    ASSERT_EQ(list.groups().size(), 3u);
+    QStringList shown;
+    for (int i = 0; i < list.model()->rowCount(); ++i) {
+        const DisplayRow& r = list.rows()[std::size_t(i)];
+        if (r.header && r.text.isEmpty())
+            continue;
+        shown << (r.header ? r.text + QStringLiteral(" = ") + list.model()->index(i, 4).data().toString()
+                           : r.values[0].text());
+    }
+    EXPECT_EQ(shown, (QStringList{"Billing : F = 2.50", "B", "Billing : P = 1.25", "D", "Billing : T = 15.00", "A", "C"}));
+    EXPECT_EQ(w->sum, Decimal(1875, 2)) << "headings are not counted";
+    EXPECT_EQ(w->minimum, Decimal(125, 2));
+    EXPECT_EQ(w->maximum, Decimal(1000, 2));
+
+    for (const DisplayRow& r : list.rows()) {
+        if (r.header) {
+            EXPECT_LT(r.recordId, 0);
+        }
+    }
+    ASSERT_EQ(list.LocateRow(first, 0), Level::Done);
+    list.TakeNewSelection(0);
+    for (const DisplayRow& r : list.rows())
+        EXPECT_EQ(r.mark, !r.header && r.recordId == first);
+
+    // A heading is no record: Change refuses it without a word.
+    list.SelectRow(2);
+    ASSERT_TRUE(list.rows()[1].header);
+    EXPECT_EQ(list.Change(), Level::Failed);
+    EXPECT_FALSE(list.transactionActive());
+    EXPECT_TRUE(prompts().messages().empty());
+
+    ASSERT_EQ(list.GroupBy(-1), Level::Done);
+    EXPECT_EQ(shortNames(list), (QStringList{"A", "B", "C", "D"}));
+    std::vector<int32_t> shading;
+    for (const DisplayRow& r : list.rows())
+        shading.push_back(r.normalBg);
+    EXPECT_EQ(shading, (std::vector<int32_t>{0xFFFFFF, 0xEEE2E7, 0xFFFFFF, 0xEEE2E7}));
+}
+
+TEST_F(EditListColumnsTest, DateGroupsShowThroughThePictureWithoutADateTotal)
+{
+    const int32_t day = DateTime::fromYmd(2024, 3, 5);
+    addMatter(QStringLiteral("A"), {}, {}, QStringLiteral("T"), 100, day);
+    addMatter(QStringLiteral("B"), {}, {}, QStringLiteral("T"), 200, day);
+    MatterWindow* w = open();
+    ASSERT_EQ(w->list.AddSummaryColumn(QStringLiteral("MAT:Date"), SummaryColumn::Operation::Sum), Level::Done);
+    w->list.GroupBy(4);
+    QStringList text;
+    for (const DisplayRow& r : w->list.rows())
+        if (r.header && r.style == 255)
+            text << r.text;
+    EXPECT_EQ(text.join(QLatin1Char(' ')), QStringLiteral("Date : 05/03/2024"));
+    const DisplayRow& heading = w->list.rows()[1];
+    ASSERT_TRUE(heading.header);
+    ASSERT_EQ(heading.totals.size(), 3u) << "the three totals of the amounts, none of the date";
+    for (const auto& [slot, total] : heading.totals)
+        EXPECT_EQ(slot, w->list.fields()[4].slot);
+}
+
+// The columns' widths and order, and the sort, come back when the window opens again.
+TEST_F(EditListColumnsTest, TheListLayoutAndSortAreKeptPerWindow)
+{
+    addMatter(QStringLiteral("A"), QStringLiteral("Zed"));
+    addMatter(QStringLiteral("B"), QStringLiteral("Why"));
+    MatterWindow* w = open();
+    clickHeader(*w, 2);
+    clickHeader(*w, 2);
+    w->view->horizontalHeader()->resizeSection(1, 222);
+    w->view->horizontalHeader()->moveSection(4, 0);
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->close());
+    settle();
+
+    MatterWindow* again = open();
+    EXPECT_EQ(again->view->horizontalHeader()->sectionSize(1), 222);
+    EXPECT_EQ(again->view->horizontalHeader()->logicalIndex(0), 4);
+    EXPECT_EQ(again->list.sortOrder(), 2);
+    EXPECT_TRUE(again->list.sortDescending());
+    EXPECT_EQ(shortNames(again->list), (QStringList{"A", "B"}));
+    EXPECT_EQ(header(*again, 2), QStringLiteral("Matter \u00ab"));
+
+    again->list.ResetFormatting();
+    EXPECT_EQ(again->view->horizontalHeader()->logicalIndex(0), 0);
+}
+
+} // namespace
+} // namespace zarn::test
