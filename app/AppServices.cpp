@@ -1,10 +1,10 @@
 #include "app/AppServices.h"
 
-#include "app/StandInLogon.h"
 #include "app/StatusWindow.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/lifecycle/LifecycleServices.h"
+#include "frame/Logon.h"
 #include "framework/utility/AppErrorClass.h"
 
 namespace zarn {
@@ -22,7 +22,7 @@ void installAppServices()
     installPricingServices(s);
 
     LifecycleServices& l = lifecycleServices();
-    l.Logon = &StandInLogon;
+    l.Logon = &Logon;
     l.ShowProgress = &StatusWindow::showStatus;
     l.EndProgress = &StatusWindow::end;
 }

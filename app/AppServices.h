@@ -6,7 +6,7 @@ namespace zarn {
 
 // Fills the services that the dictionary and the data-file lifecycle reach
 // above them with what this program has: the names and support address of
-// file errors, the matter totals, the stand-in sign-on and the status windows. Done once by
+// file errors, the matter totals, the sign-on and the status windows. Done once by
 // ProgramMain before any data file is opened.
 void installAppServices();
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/AppServices.h"
+#include "app/AppWindows.h"
 #include "app/StartUp.h"
 #include "dictionary/lifecycle/CommandLine.h"
 #include "framework/security/AccessRightsClass.h"
@@ -33,6 +34,7 @@ int ProgramMain(int argc, char** argv)
     installMessageBoxPrompt();
     QApplication::setWindowIcon(iconFor(QStringLiteral("zarn.ico")));
     installAppServices();
+    registerAppWindows(threads);
 
     StartUp();
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/TemporaryMainWindow.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/lifecycle/CommandLine.h"
 #include "dictionary/lifecycle/OpenCloseDataFile.h"
@@ -13,6 +12,7 @@
 #include "dictionary/tables/Fields.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Tips.h"
+#include "frame/ZarnMain.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "platform/IniFile.h"
@@ -44,10 +44,9 @@ void runImporter()
 
 void runFrame()
 {
-    TemporaryMainWindow frame;
-    frame.show();
-    QApplication::exec();
-    // The window closes the data file as it closes; this covers a quit from elsewhere.
+    ZarnMain frame;
+    frame.Run();
+    // The frame closes the data file as it closes; this covers a quit from elsewhere.
     if (practiceSession().DataFileOpened)
         OpenCloseDataFile(0, {});
 }

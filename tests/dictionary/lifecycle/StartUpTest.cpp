@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/StandInLogon.h"
 #include "app/StartUp.h"
 #include "dictionary/tables/Users.h"
 #include "framework/security/AccessRightsClass.h"
@@ -107,34 +106,6 @@ TEST_F(StartUpTest, SideFilesFollowTheInstallationAndTheMachine)
     EXPECT_EQ(TableLocation(FileHistory::table()), shared + QStringLiteral("/History.dat"));
     ASSERT_TRUE(tips.open(QIODevice::ReadOnly));
     EXPECT_EQ(tips.readAll(), QByteArray("read"));
-}
-
-TEST_F(StartUpTest, StandInSignOnTakesOnlyAUserWithoutAPassword)
-{
-    const TempDataFile f = TempDataFile::schemaOnly();
-    ThreadContext ctx(f.path());
-    auto add = [&](const char* name, const char* password) {
-        Users u = ctx.file<Users>().prime();
-        u.UserName = QString::fromUtf8(name);
-        u.USERPASSWORD = QString::fromUtf8(password);
-        u.ACCESSRIGHTS.fill(7);
-        ASSERT_TRUE(ctx.file<Users>().insert(u));
-    };
-
-    EXPECT_TRUE(StandInLogon(ctx));
-    EXPECT_EQ(GlobalSecurity().GetUserCode(), 0);
-    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Matters), 0);
-
-    add("Clerk", "");
-    EXPECT_TRUE(StandInLogon(ctx));
-    EXPECT_EQ(GlobalSecurity().GetUserName(), QStringLiteral("Clerk"));
-    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Matters), 7);
-    EXPECT_TRUE(prompts().messages().empty());
-
-    add("Counsel", "");
-    EXPECT_FALSE(StandInLogon(ctx));
-    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Logon")});
-    GlobalSecurity().SetUser(0, {}, {}, {});
 }
 
 } // namespace zarn::test

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -200,9 +201,11 @@ TEST(ReportLayout, WrappedTextGrowsItsBandAndMovesThePageBreak)
     ASSERT_EQ(model.pageCount(), 2);
     const auto& first = model.bandsOf(0);
     ASSERT_EQ(first.size(), 2u);
-    EXPECT_DOUBLE_EQ(first[0].height, 200);
-    const double grown = first[1].height;
     ReportMetrics metrics;
+    // One line keeps the band as designed unless the font on this machine is
+    // taller than the item.
+    EXPECT_DOUBLE_EQ(first[0].height, std::max(200.0, 200 - 180 + metrics.wrappedHeight({}, QStringLiteral("short"), 1500)));
+    const double grown = first[1].height;
     EXPECT_DOUBLE_EQ(grown, 200 - 180 + metrics.wrappedHeight({}, fourLines, 1500));
     EXPECT_GT(grown, 500);
     const ReportItem* item = findText(model.itemsOf(0), fourLines);

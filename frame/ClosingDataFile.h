@@ -1,0 +1,53 @@
+#pragma once
+
+#include "framework/windows/AppFormManager.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace zarn {
+
+// "Closing Data File": asks the open windows to close, one on each tick of
+// its timer, and shows how many are left. It completes once none is left.
+// Cancel stops the wait: the windows still open stay open with the data
+// file, which nothing may close from under them.
+class ClosingDataFile final : public AppFormManager {
+    Q_OBJECT
+
+public:
+    explicit ClosingDataFile(ThreadContext& ctx, QWidget* parent = nullptr);
+    ~ClosingDataFile() override;
+
+    Level Init() override;
+    void Kill() override;
+
+    // One tick: counts and lists the registered windows, marks them closing
+    // and asks the first of them to close; completes when none was left.
+    void TakeTimer();
+
+    // The counts of the ticks so far, in order.
+    const std::vector<int>& counts() const { return m_counts; }
+    bool cancelled() const { return m_cancelled; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* remaining() const { return m_remaining; }
+
+    static constexpr int kTickMs = 100;
+
+Q_SIGNALS:
+    // After each tick, with the number of windows that were still open.
+    void remainingChanged(int count);
+
+private:
+    void takeCancel();
+
+    QLabel* m_remaining;
+    QLabel* m_names;
+    QLabel* m_checked;
+    QPushButton* m_cancel;
+    QTimer* m_timer;
+    std::vector<int> m_counts;
+    bool m_cancelled = false;
+};
+
+} // namespace zarn

@@ -1,0 +1,191 @@
+#include "frame/LogonRules.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/System.h"
+#include "dictionary/tables/Users.h"
+#include "frame/PasswordHash.h"
+#include "framework/security/AccessRightsClass.h"
+#include "platform/DateTime.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int kUserNameLength = 40;
+
+void report(const Status& s)
+{
+    showMessage(s.title, s.message, Icon::Exclamation);
+}
+
+std::optional<System> practiceRecord(ThreadContext& ctx)
+{
+    for (const System& r : ctx.file<System>().range(System::BarristerKey))
+        return r;
+    return std::nullopt;
+}
+
+std::atomic<int> g_failures{0};
+
+} // namespace
+
+LogonStart PrepareLogon(ThreadContext& ctx)
+{
+    LogonStart start;
+    auto& users = ctx.file<Users>();
+    const std::optional<System> practice = practiceRecord(ctx);
+    int64_t count = users.count();
+    if (!users.lastError().isOk() || !ctx.file<System>().lastError().isOk()) {
+        report(!users.lastError().isOk() ? users.lastError() : ctx.file<System>().lastError());
+        return start;
+    }
+
+    const QString practiceName = practice ? practice->BARRISTERSNAME : QString();
+    if (count == 0 && !practiceName.trimmed().isEmpty()) {
+        if (Status s = AddFirstUser(ctx, practiceName, {}, &*practice); !s) {
+            report(s);
+            return start;
+        }
+        count = 1;
+    }
+
+    if (count == 1) {
+        for (const Users& only : users.records()) {
+            if (only.USERPASSWORD.isEmpty()) {
+                SignOnUser(only);
+                start.kind = LogonStart::Kind::SignedOn;
+                return start;
+            }
+            break;
+        }
+    }
+
+    if (count == 0) {
+        start.kind = LogonStart::Kind::AskFirstUser;
+        return start;
+    }
+
+    for (const Users& u : users.range(Users::UsernameKey))
+        start.userNames << u.UserName;
+    if (!users.lastError().isOk()) {
+        report(users.lastError());
+        return start;
+    }
+    start.kind = LogonStart::Kind::AskPassword;
+    return start;
+}
+
+Status AddFirstUser(ThreadContext& ctx, const QString& name, const QString& password, const System* practice,
+                    Users* user)
+{
+    auto& fm = ctx.file<Users>();
+    Users u = fm.prime();
+    const QString trimmed = name.trimmed();
+    u.USERID = trimmed.left(1);
+    u.UserName = name.left(kUserNameLength);
+    u.FullName = name;
+    u.ACCESSRIGHTS = allRights();
+    u.PASSWORDLASTCHANGED = DateTime::today();
+    if (practice) {
+        u.RATEPERHOUR = practice->HOURLYBASERATE;
+        u.RATEPERDAY = practice->DAILYBASERATE;
+    }
+    if (!password.isEmpty()) {
+        u.USERPASSWORD = HashPassword(password);
+        if (u.USERPASSWORD.isEmpty())
+            return Status::fail(Status::Code::Invalid, QStringLiteral("Logon"),
+                                QStringLiteral("The password could not be stored."));
+    }
+    Status s = fm.insert(u);
+    if (s && user)
+        *user = u;
+    return s;
+}
+
+PasswordCheck CheckLogonPassword(ThreadContext& ctx, const QString& userName, const QString& typed, Users* user)
+{
+    auto& fm = ctx.file<Users>();
+    std::optional<Users> found = fm.fetch(Users::UsernameKey, {userName});
+    if (!found)
+        return PasswordCheck::UserNotFound;
+    if (!VerifyPassword(found->USERPASSWORD, typed))
+        return PasswordCheck::Wrong;
+    if (PasswordNeedsRehash(found->USERPASSWORD)) {
+        Users fresh = *found;
+        fresh.USERPASSWORD = HashPassword(typed);
+        // Signing on does not depend on the upgrade; it is tried again next time.
+        if (!fresh.USERPASSWORD.isEmpty() && fm.update(*found, fresh))
+            found = fresh;
+    }
+    if (user)
+        *user = *found;
+    return PasswordCheck::Accepted;
+}
+
+void SignOnUser(const Users& user)
+{
+    GlobalSecurity().SetUser(user.USERCODE, user.UserName, user.USERID, user.ACCESSRIGHTS);
+}
+
+namespace LogonThrottle {
+
+int failures()
+{
+    return g_failures.load();
+}
+
+void failed()
+{
+    ++g_failures;
+}
+
+void succeeded()
+{
+    g_failures = 0;
+}
+
+int delayMs(int failures, int baseMs)
+{
+    if (failures <= 0 || baseMs <= 0)
+        return 0;
+    int64_t delay = baseMs;
+    for (int i = 1; i < failures && delay < kMaximumDelayMs; ++i)
+        delay *= 2;
+    return int(std::min<int64_t>(delay, kMaximumDelayMs));
+}
+
+} // namespace LogonThrottle
+
+int32_t userAdministrationRights()
+{
+    return Right::Access | Right::Edit;
+}
+
+bool administersUsers(const Users& user)
+{
+    const int element = *areaElement(Area::Users);
+    const int32_t rights = user.ACCESSRIGHTS[std::size_t(element - 1)];
+    return (rights & userAdministrationRights()) == userAdministrationRights();
+}
+
+Status CheckUserAdministrationKept(ThreadContext& ctx, const Users& before, const std::optional<Users>& after)
+{
+    if (!administersUsers(before) || (after && administersUsers(*after)))
+        return Status::ok();
+    auto& fm = ctx.file<Users>();
+    for (const Users& other : fm.range(Users::UserKey))
+        if (other.USERCODE != before.USERCODE && administersUsers(other))
+            return Status::ok();
+    if (!fm.lastError().isOk())
+        return fm.lastError();
+    return Status::fail(Status::Code::Restricted, QStringLiteral("Users"),
+                        QStringLiteral("%1 is the last user who may maintain the users of this data file.|"
+                                       "Give another user the Access and Edit rights of Users first.")
+                            .arg(before.UserName.trimmed()));
+}
+
+} // namespace zarn

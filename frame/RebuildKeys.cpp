@@ -1,0 +1,81 @@
+#include "frame/RebuildKeys.h"
+
+#include <memory>
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+// The key rebuild must use the dictionary's own connection: the keys compare
+// text with the collation it registers, and an index rebuilt with another
+// would be out of order.
+#include "dictionary/Connection.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Re-build Keys");
+
+Status failed(const QString& text)
+{
+    return Status::fail(Status::Code::IoError, kTitle, text);
+}
+
+// Only a file with Zarn's own tables is touched; opening it through the
+// dictionary would otherwise add them to somebody else's database.
+bool isZarnDataFile(const QString& path)
+{
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM sqlite_schema WHERE type='table' AND lower(name) IN ('version','system')",
+                               -1, &s, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            ok = sqlite3_column_int(s, 0) == 2;
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+} // namespace
+
+Status RebuildKeys(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return failed(QStringLiteral("The file %1 does not exist.").arg(path));
+    if (!isZarnDataFile(path))
+        return failed(QStringLiteral("The file %1 is not a Zarn data file, so its keys were not rebuilt.").arg(path));
+
+    Status error;
+    std::unique_ptr<Connection> c = Connection::open(path, Connection::Kind::DataFile, error);
+    if (!c)
+        return failed(QStringLiteral("The file %1 could not be opened.|%2").arg(path, error.message));
+
+    if (c->exec("REINDEX") != SQLITE_OK)
+        return failed(QStringLiteral("The keys of %1 could not be rebuilt.|%2").arg(path, c->lastErrorText()));
+
+    Status prepareError;
+    QStringList findings;
+    {
+        Stmt check = c->prepare("PRAGMA integrity_check(20)", &prepareError);
+        if (!check)
+            return failed(QStringLiteral("The file %1 could not be checked.|%2").arg(path, prepareError.message));
+        int rc;
+        while ((rc = sqlite3_step(check.get())) == SQLITE_ROW)
+            findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)));
+        if (rc != SQLITE_DONE)
+            return failed(QStringLiteral("The file %1 could not be checked.|%2").arg(path, c->lastErrorText()));
+    }
+    if (findings != QStringList{QStringLiteral("ok")})
+        return failed(QStringLiteral("The keys of %1 were rebuilt, but the file is damaged:|%2")
+                          .arg(path, findings.join(QLatin1Char('|'))));
+    return Status::ok();
+}
+
+} // namespace zarn

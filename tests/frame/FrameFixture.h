@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "framework/security/AccessArea.h"
+#include "framework/windows/AppWindowManager.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "tests/common/TempDataFile.h"
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace zarn::test {
+
+// Runs the events posted so far, deferred deletes included.
+void settle();
+
+// Runs `step` on the window of type W once a top-level window holding one is
+// on screen (a form runs in a dialog of its own, so the test cannot reach it
+// before its run has begun). A window that never shows fails the test.
+template <class W>
+void whenShown(std::function<void(W&)> step)
+{
+    auto* poll = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, step] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            W* w = qobject_cast<W*>(top);
+            if (!w)
+                w = top->findChild<W*>();
+            if (w && w->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                step(*w);
+                return;
+            }
+        }
+        // A watchdog, not a measure: a window that has not come after half a
+        // minute is not coming.
+        if (++*waited > 6000) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << "the window " << W::staticMetaObject.className() << " never showed";
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    poll->start(5);
+}
+
+// A feature window that refuses to close `refusals` times (-1: always), as
+// one with unsaved work would.
+class StubbornWindow final : public AppWindowManager {
+    Q_OBJECT
+
+public:
+    explicit StubbornWindow(const QString& name, int refusals);
+    int closeRequests = 0;
+    int refusals;
+
+protected:
+    bool TakeCloseEvent() override;
+};
+
+// The frame's surroundings: a thread manager with the frame's windows
+// registered, the sign-on service, the history in the test's own folder and
+// settings of the test's own.
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    // A data file whose practice is `practiceName`, with the users given.
+    struct UserSpec {
+        QString name;
+        QString password;
+        std::array<int32_t, kAccessRightsElements> rights;
+    };
+    TempDataFile practiceFile(const QString& practiceName, const std::vector<UserSpec>& users);
+    void putSetting(const QString& section, const QString& key, const QString& value);
+    int windowCount() const { return tm->Count(); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppThreadManagerClass> tm;
+};
+
+// Every right in every area.
+std::array<int32_t, kAccessRightsElements> everyRight();
+// No right except the bits given, area by area.
+std::array<int32_t, kAccessRightsElements> onlyRights(std::initializer_list<std::pair<Area, int32_t>> rights);
+
+} // namespace zarn::test
