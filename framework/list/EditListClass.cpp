@@ -396,23 +396,6 @@ void EditListClass::FreeUserPopups()
     USERPOPUPQ.clear();
 }
 
-Level EditListClass::FilterData(bool clear)
-{
-    if (!m_viewed || DONTFILTER || EDITING)
-        return Level::NotAvailable;
-    if (!clear)
-        return Level::NotAvailable;
-    setUserFilter(Filter(), QString());
-    Reset(true);
-    return Level::Done;
-}
-
-void EditListClass::setUserFilter(const Filter& filter, const QString& description)
-{
-    m_userFilter = filter;
-    FILTERDESCRIPTION = description;
-}
-
 int32_t EditListClass::keyValue() const
 {
     if (!m_source || m_record.isNull())
@@ -660,26 +643,6 @@ bool EditListClass::CheckAccess(int32_t right)
     }
 }
 
-Level EditListClass::Search(bool, int)
-{
-    return Level::NotAvailable;
-}
-
-bool EditListClass::MatchSearchText(const QString&, int)
-{
-    return false;
-}
-
-Level EditListClass::PrintList(bool)
-{
-    return Level::NotAvailable;
-}
-
-bool EditListClass::SkipPrintColumn(int)
-{
-    return false;
-}
-
 QString EditListClass::GetTitle()
 {
     return THISWINDOW ? THISWINDOW->windowTitle() : QString();
@@ -688,16 +651,6 @@ QString EditListClass::GetTitle()
 QString EditListClass::GetFilterDescription()
 {
     return FILTERDESCRIPTION;
-}
-
-Level EditListClass::CopyToClipboard()
-{
-    return Level::NotAvailable;
-}
-
-Level EditListClass::ExportList()
-{
-    return Level::NotAvailable;
 }
 
 QString EditListClass::GetRowText()

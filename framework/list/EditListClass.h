@@ -29,6 +29,7 @@
 #include "platform/Status.h"
 
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QModelIndex;
 class QPoint;
@@ -39,6 +40,7 @@ namespace zarn {
 
 class AppWindowManager;
 class ListRowModel;
+class PageModel;
 class WindowSecurityClass;
 
 // The list every list window stands on: the records of one table, table tree
@@ -93,6 +95,8 @@ public:
         ReportPortrait = 7, ReportLandscape = 8, Sort = 9, Search = 11, SearchColumn = 12, FindNext = 13,
         ResetFormatting = 14, FormatColumn = 15, GroupBy = 16, RemoveGrouping = 18, FilterData = 24, ClearFilter = 25,
         UserItem = 26, ExpandAll = 28, ContractAll = 29,
+        // The tagging subclass's items.
+        TaggingOnOff = 19, TagItem = 20, UntagItem = 21, TagAll = 22, UntagAll = 23,
     };
     // Where a mouse click landed.
     enum class Click : uint8_t { Header, Cell, DoubleCell, Right };
@@ -155,7 +159,7 @@ public:
     void SetHierarchy(const KeyRef& key, const QString& parentField, int32_t options = 0);
     void SetControls(const Controls& controls);
     // Registers list column `column` (from 1); a field already registered keeps its first registration.
-    void AddColumn(int column, ListField field);
+    virtual void AddColumn(int column, ListField field);
     // A hidden field carried with the rows; for one already registered, the
     // texts given (not blank) replace its name, description, picture and type.
     void AddField(ListField field);
@@ -182,11 +186,16 @@ public:
     // text ending in "{" opens a submenu, "}" closes it).
     void AddUserPopup(uint8_t id, const QString& text, const QString& icon = {});
     void FreeUserPopups();
-    // Clears the user's filter and reloads. Asking for the filter window
-    // answers NotAvailable until the filter builder is added.
+    // clear: removes the user's filter and reloads. Otherwise opens the "Set
+    // Filter" window: Done when a filter was applied or removed, Failed when
+    // the window was cancelled. NotAvailable where the list cannot filter
+    // (not over a table view, a tree, DONTFILTER) and while editing.
     Level FilterData(bool clear);
+    // Whether the list offers "Filter Data": it reads a filtered view of a table.
+    bool filterable() const;
     // The filter the user chose, applied on top of GetFilter() at the next load.
     void setUserFilter(const Filter& filter, const QString& description);
+    const Filter& userFilter() const { return m_userFilter; }
     void setSecurity(WindowSecurityClass* security) { SECURITY = security; }
 
     // --- the record in the buffers -----------------------------------------
@@ -355,17 +364,36 @@ public:
     virtual QString Translate(const QString& text) const;
     virtual int ListColumn(int column, bool reverse) const;
 
-    // Filled by the list's search, report and export work; until then they
-    // answer NotAvailable.
+    // Searches the rows for SEARCHTEXT from the first row (ask: after the
+    // "Search" window) or from the row after the selected one; Failed while editing.
     virtual Level Search(bool ask, int column = 0);
+    // Whether `text` (upper case) occurs in list column `column` of the row in hand.
     virtual bool MatchSearchText(const QString& text, int column);
+    // Lays the list out as a report and shows it in the print preview.
     virtual Level PrintList(bool landscape);
     virtual bool SkipPrintColumn(int column);
     virtual QString GetTitle();
     virtual QString GetFilterDescription();
+    // The rows as tab-separated lines with the headings first.
     virtual Level CopyToClipboard();
+    // The "Export File" window, then the file: Done when written, Failed when
+    // cancelled or the file could not be written, NotAvailable for an unknown format.
     virtual Level ExportList();
     virtual QString GetRowText();
+
+    // The list report laid out into pages as PrintList shows it; asks whether
+    // to shrink the columns when they are wider than the page.
+    std::shared_ptr<const PageModel> layoutReport(bool landscape);
+    // Writes the rows in `format` ("Tab", "Vertical", "CSV", "Fixed") as
+    // UTF-8 lines ended by CR LF, and says so. guardFormulas puts "'" before
+    // a text cell a spreadsheet would take for a formula (=, +, -, @).
+    Level writeExport(const QString& path, const QString& format, bool includeHeaders, bool guardFormulas = false);
+    // The text CopyToClipboard puts on the clipboard; `cut` tells whether it
+    // had to stop at the clipboard's limit.
+    QString clipboardText(bool* cut = nullptr);
+    // The file name the export window offers (the last one used).
+    const QString& exportFileName() const { return m_exportFile; }
+    const QString& searchText() const { return SEARCHTEXT; }
 
     // The command a menu action carries, and which item of its kind it is
     // (the column of a sort or group item, the number of a window item).
@@ -397,6 +425,19 @@ protected:
     int rowCount() const;
     const DisplayRow& rowAt(int row) const;   // from 1
     WindowSecurityClass* security() const;
+    int currentRow() const;
+    bool columnHidden(int listColumn) const;
+    int modelColumn(int listColumn) const { return ListColumn(listColumn, false) - 1; }
+    QAction* addItem(QMenu& menu, const QString& text, const QString& shortcut, const QString& icon,
+                     PopupCommand command, int item = 0);
+    // What a cell of list column `listColumn` holds for export and copying:
+    // its value through the column's picture, blanks at its end removed.
+    QString cellText(const DisplayRow& row, int listColumn) const;
+    // The list columns that have a field, in the order the list shows them.
+    std::vector<int> shownColumns() const;
+    // A column's width in the window's dialog units and in characters; 0 when hidden.
+    int columnDialogUnits(int listColumn) const;
+    int columnCharacters(int listColumn) const;
 
     AppWindowManager* THISWINDOW = nullptr;
     std::unique_ptr<RecordSource> m_source;
@@ -436,6 +477,10 @@ protected:
     int SEARCHCOLUMN = 0;
     Filter m_userFilter;
     QString FILTERDESCRIPTION;
+    // The rows of the "Set Filter" window as last applied.
+    std::array<QString, 3> FILTERFIELD, FILTERCOMPARISON, FILTERCRITERIA, FILTERBOOLEAN;
+    QPointer<QLabel> FILTERPROMPT;
+    QString m_exportFile;                     // LOC:EXPORTFILE
     WindowSecurityClass* SECURITY = nullptr;   // the window's own when it has an area
 
     std::vector<ListField> FIELDSQ;
@@ -457,6 +502,12 @@ protected:
     ChangeSet m_changes;
     WriteCode m_pendingWrite = WriteCode::None;
 
+    ListRowModel* m_model = nullptr;
+    QPointer<QTableView> m_view;
+    QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_saveButton, m_cancelButton;
+    QMenu* m_editMenu = nullptr;
+    int m_rowInHand = 0;                      // the row a question or a search is about
+
 private Q_SLOTS:
     void refreshFieldChanged();
 
@@ -474,7 +525,6 @@ private:
     void updateColumnCount();
     void applyColumnWidths();
     void updateHeaderMarks();
-    int modelColumn(int listColumn) const { return ListColumn(listColumn, false) - 1; }
 
     // Loading.
     void startLoad();
@@ -492,13 +542,11 @@ private:
     void removeRecordRows(int32_t id, int32_t sub, int* firstRemoved);
     void markRecord(int row);
     void showSelection();
-    int currentRow() const;
     int visibleRows() const;
     void updateTreeVisibility();
     void reselectAfterChange(const Selection& s);
     void sortBy(int listColumn);
     int visibleColumn(int n) const;
-    bool columnHidden(int listColumn) const;
 
     // Editing.
     Level writePending();
@@ -516,16 +564,13 @@ private:
     bool handleListKey(QKeyEvent* key);
     void takePopupAction(QAction* action, int column, bool header);
     void addSortAndGroupItems(QMenu& menu, bool withGroup);
-    QAction* addItem(QMenu& menu, const QString& text, const QString& shortcut, const QString& icon,
-                     PopupCommand command, int item = 0);
+    void showFilterPrompt();
+    void removeFilterPrompt();
+    QString pictureText(const ListField& field, const FieldValue& value) const;
 
-    ListRowModel* m_model = nullptr;
-    QPointer<QTableView> m_view;
-    QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_saveButton, m_cancelButton;
     QPointer<QWidget> m_editGroup;
     int m_headingColumn = 0;
     bool m_withStyle = true;
-    QMenu* m_editMenu = nullptr;
     std::array<QPointer<QAction>, 21> EDITMENUITEMS{};
     HotKeys HOTKEYS;
     bool m_hotKeysSet = false;
@@ -556,7 +601,6 @@ private:
     bool m_selecting = false;
     bool m_busyHeld = false;
     bool m_opened = false;
-    int m_rowInHand = 0;                      // the row a question is about
 };
 
 template <class T>

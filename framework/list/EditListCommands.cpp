@@ -124,7 +124,7 @@ void EditListClass::buildEditMenu()
         m_editMenu->addSeparator();
     item(m_editMenu, SearchItem, QStringLiteral("Search"), QStringLiteral("Ctrl-F"), QStringLiteral("~small_search.ico"));
     item(m_editMenu, FindNextItem, QStringLiteral("Find Next"), QStringLiteral("F3"), QStringLiteral("~blank_small.ico"));
-    if (!DONTFILTER && m_viewed)
+    if (filterable())
         item(m_editMenu, FilterItem, QStringLiteral("Filter Data"), QStringLiteral("F7"), QStringLiteral("~small_filter.ico"));
 }
 
@@ -652,7 +652,7 @@ void EditListClass::BuildRowPopup(QMenu& menu, int column, bool withRecordItems)
     addSortAndGroupItems(menu, false);
     if (ALLOWGROUPING)
         addSortAndGroupItems(menu, true);
-    if (m_viewed && !DONTFILTER) {
+    if (filterable()) {
         addItem(menu, Translate(QStringLiteral("Filter Data")), Translate(QStringLiteral("F7")), QStringLiteral("~small_filter.ico"),
                 PopupCommand::FilterData);
         if (!m_userFilter.isEmpty())
@@ -683,7 +683,7 @@ void EditListClass::BuildHeaderPopup(QMenu& menu, int column)
                 PopupCommand::RemoveGrouping)
             ->setEnabled(m_groupColumn > 0);
     }
-    if (m_viewed && !DONTFILTER) {
+    if (filterable()) {
         addItem(menu, Translate(QStringLiteral("Filter Data")), {}, QStringLiteral("~small_filter.ico"), PopupCommand::FilterData);
         addItem(menu, Translate(QStringLiteral("Clear Filter")), {}, QStringLiteral("~small_blank.ico"), PopupCommand::ClearFilter)
             ->setEnabled(!m_userFilter.isEmpty());

@@ -14,6 +14,7 @@
 #include "framework/utility/Globals.h"
 #include "framework/windows/AppFormManager.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -84,6 +85,36 @@ Level EditSampleMatters::List::CallEditProcedure(Request request)
     return Level::Done;
 }
 
+QString EditSampleMatters::List::GetRowText()
+{
+    const int row = m_rowInHand > 0 ? m_rowInHand : currentRow();
+    if (row < 1 || row > rowCount())
+        return {};
+    return cellText(rowAt(row), ListColumn(1, false));
+}
+
+QStringList EditSampleMatters::List::taggedMatters()
+{
+    QStringList names;
+    TagQueueClass& tags = tagList();
+    tags.sortInTagOrder();
+    for (Level l = tags.First(); l == Level::Done; l = tags.Next())
+        names << tags.current().DESCRIPTION;
+    tags.SortTags(true);
+    return names;
+}
+
+// The window's own item: what acting on the tagged matters looks like.
+Level EditSampleMatters::List::TakeUserPopup(int item)
+{
+    if (item != 1)
+        return Level::Done;
+    const QStringList names = taggedMatters();
+    showMessage(QStringLiteral("Tagged Matters"),
+                names.isEmpty() ? QStringLiteral("No matter is tagged.") : names.join(QLatin1Char('|')), Icon::Information);
+    return Level::Done;
+}
+
 EditSampleMatters::EditSampleMatters() : AppWindowManager(QStringLiteral("EditSampleMatters"))
 {
     setThreadId(QStringLiteral("Sample Matters"));
@@ -94,18 +125,23 @@ EditSampleMatters::EditSampleMatters() : AppWindowManager(QStringLiteral("EditSa
     m_insert = new QPushButton(QStringLiteral("&New"), this);
     m_change = new QPushButton(QStringLiteral("&Change"), this);
     m_delete = new QPushButton(QStringLiteral("&Delete"), this);
+    m_taggingOn = new QPushButton(QStringLiteral("Ta&gging"), this);
+    m_tag = new QPushButton(QStringLiteral("&Tag"), this);
+    m_untag = new QPushButton(QStringLiteral("&Untag"), this);
+    m_tagAll = new QPushButton(QStringLiteral("Tag &All"), this);
+    m_untagAll = new QPushButton(QStringLiteral("Untag A&ll"), this);
+    m_taggingOff = new QPushButton(QStringLiteral("D&one Tagging"), this);
     m_total = new QLabel(this);
     m_total->setAccessibleName(QStringLiteral("Total"));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_insert);
-    buttons->addWidget(m_change);
-    buttons->addWidget(m_delete);
+    for (QPushButton* b : {m_insert, m_change, m_delete, m_taggingOn, m_tag, m_untag, m_tagAll, m_untagAll, m_taggingOff})
+        buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_total);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view);
     layout->addLayout(buttons);
-    resize(720, 420);
+    resize(820, 420);
 }
 
 EditSampleMatters::~EditSampleMatters() = default;
@@ -115,14 +151,20 @@ Level EditSampleMatters::Init()
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
     m_list.InitFile<Matter>(*this, Matter::CodeKey, QStringLiteral("JobCode"), true, QStringLiteral("Notes"));
+    m_list.InitView();
     m_list.SetQueueFields();
+    m_list.SetTagFields(true, {.tagItem = m_tag, .untagItem = m_untag, .tagAll = m_tagAll, .untagAll = m_untagAll,
+                               .taggingOff = m_taggingOff, .taggingOn = m_taggingOn});
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
-    m_list.AddColumn(1, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .field = "ShortName", .width = 14});
-    m_list.AddColumn(2, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .field = "Matter", .width = 24});
-    m_list.AddColumn(3, {.FIELDNAME = "MAT:BillingMethod", .FIELDDESC = "Billing", .field = "BillingMethod", .width = 5});
-    m_list.AddColumn(4, {.FIELDNAME = "MAT:TotalValue", .FIELDDESC = "Total", .PICTURESTR = "@n$-14.2",
+    // Column 1 is the tag column.
+    m_list.AddColumn(2, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .field = "ShortName", .width = 14});
+    m_list.AddColumn(3, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .field = "Matter", .width = 24});
+    m_list.AddColumn(4, {.FIELDNAME = "MAT:BillingMethod", .FIELDDESC = "Billing", .PICTURESTR = "Time|#T|Fixed|#F|Pro Bono|#P|Speculative|#S",
+                         .field = "BillingMethod", .width = 5});
+    m_list.AddColumn(5, {.FIELDNAME = "MAT:TotalValue", .FIELDDESC = "Total", .PICTURESTR = "@n$-14.2",
                          .field = "TotalValue", .width = 12});
-    m_list.AddColumn(5, {.FIELDNAME = "MAT:Notes", .FIELDDESC = "Notes", .field = "Notes", .text = true});
+    m_list.AddColumn(6, {.FIELDNAME = "MAT:Notes", .FIELDDESC = "Notes", .field = "Notes", .text = true});
+    m_list.AddUserPopup(1, QStringLiteral("Tagged Matters"));
     m_list.AddSummaryColumn(QStringLiteral("MAT:TotalValue"), SummaryColumn::Operation::Sum, [this](const Decimal& d) {
         const Picture picture(Translator().TranslatePicture(QStringLiteral("@n$-14.2")));
         m_total->setText(QStringLiteral("Total: %1").arg(picture.format(d, Translator().pictureContext()).trimmed()));
@@ -132,6 +174,8 @@ Level EditSampleMatters::Init()
     security().AddControl(m_insert, Right::Create);
     security().AddControl(m_change, Right::Edit);
     security().AddControl(m_delete, Right::Delete);
+    for (QPushButton* b : {m_taggingOn, m_tag, m_untag, m_tagAll})
+        security().AddControl(b, Right::Tag);
     return Level::Done;
 }
 

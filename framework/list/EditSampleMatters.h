@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/list/EditListClass.h"
+#include "framework/list/TagEditListClass.h"
 #include "framework/windows/AppWindowManager.h"
 
 class QLabel;
@@ -11,9 +11,11 @@ namespace zarn {
 class ThreadManagerClass;
 
 // A small list window over the matters, built the way every list window is:
-// a derived EditListClass with a few columns, the notes wrapped below each
-// matter, a total, and insert and change through a form. It shows the list
-// class at work in the running program; registered as "Sample Matters".
+// a derived list with a few columns, the notes wrapped below each matter, a
+// total, insert and change through a form, the user's filter, and tagging
+// with a window item that acts on the tagged matters in the order they were
+// tagged. It shows the list class at work in the running program;
+// registered as "Sample Matters".
 class EditSampleMatters final : public AppWindowManager {
     Q_OBJECT
 
@@ -23,14 +25,20 @@ public:
 
     Level Init() override;
 
-    class List final : public EditListClass {
+    class List final : public TagEditListClass {
     public:
         explicit List(EditSampleMatters& window) : m_window(window) {}
         Level CallEditProcedure(Request request) override;
+        QString GetRowText() override;
+        Level TakeUserPopup(int item) override;
+        // The short names of the tagged matters, in the order they were tagged.
+        QStringList taggedMatters();
 
     private:
         EditSampleMatters& m_window;
     };
+
+    List& list() { return m_list; }
 
 private:
     List m_list{*this};
@@ -38,6 +46,12 @@ private:
     QPushButton* m_insert;
     QPushButton* m_change;
     QPushButton* m_delete;
+    QPushButton* m_taggingOn;
+    QPushButton* m_tag;
+    QPushButton* m_untag;
+    QPushButton* m_tagAll;
+    QPushButton* m_untagAll;
+    QPushButton* m_taggingOff;
     QLabel* m_total;
 };
 

@@ -88,6 +88,12 @@ struct DisplayRow {
     int32_t normalFg = -1, normalBg = -1, selectedFg = -1, selectedBg = -1;
     std::vector<FieldValue> values;                 // line 1 and headings: one per field
     std::vector<std::pair<int, Decimal>> totals;    // headings: group totals by slot
+    // Tagging lists: the row's tag, whether it can be tagged, the tag
+    // column's icon (0 none, 1 untagged, 2 tagged) and colours.
+    bool tagged = false;
+    bool notTaggable = false;
+    uint8_t tagIcon = 0;
+    int32_t tagFg = -1, tagBg = -1, tagSelectedFg = -1, tagSelectedBg = -1;
 };
 
 } // namespace zarn

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QFile>
@@ -116,26 +117,34 @@ Level MatterWindow::List::Delete()
     return EditListClass::Delete();
 }
 
-Level MatterWindow::List::Search(bool ask, int)
+Level MatterWindow::List::Search(bool ask, int column)
 {
+    if (!noteCommands)
+        return EditListClass::Search(ask, column);
     commands << (ask ? QStringLiteral("Search") : QStringLiteral("FindNext"));
     return Level::Done;
 }
 
 Level MatterWindow::List::CopyToClipboard()
 {
+    if (!noteCommands)
+        return EditListClass::CopyToClipboard();
     commands << QStringLiteral("Copy");
     return Level::Done;
 }
 
 Level MatterWindow::List::ExportList()
 {
+    if (!noteCommands)
+        return EditListClass::ExportList();
     commands << QStringLiteral("Export");
     return Level::Done;
 }
 
 Level MatterWindow::List::PrintList(bool landscape)
 {
+    if (!noteCommands)
+        return EditListClass::PrintList(landscape);
     commands << (landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait"));
     return Level::Done;
 }
@@ -255,6 +264,18 @@ void doubleClickAt(QWidget* w, const QPoint& pos)
     mouse(w, QEvent::MouseButtonRelease, pos);
 }
 
+void whenModal(std::function<void(QDialog&)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no modal window opened";
+            return;
+        }
+        act(*dialog);
+    });
+}
+
 void ListFixture::SetUp()
 {
     QFile::remove(paths::iniFile());
@@ -310,6 +331,16 @@ int32_t ListFixture::addMatter(const QString& shortName, const QString& matter, 
     EXPECT_TRUE(c.file<Matter>().insert(m).isOk());
     EXPECT_TRUE(tx.commit().isOk());
     return m.JobCode;
+}
+
+void ListFixture::removeMatter(int32_t code)
+{
+    ThreadContext c;
+    const std::optional<Matter> m = c.file<Matter>().fetch(Matter::CodeKey, {code});
+    ASSERT_TRUE(m.has_value());
+    WriteTransaction tx(c);
+    EXPECT_TRUE(c.relate<Matter>().remove(*m).isOk());
+    EXPECT_TRUE(tx.commit().isOk());
 }
 
 std::vector<Matter> ListFixture::stored()

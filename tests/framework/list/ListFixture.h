@@ -18,6 +18,7 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "tests/common/TempDataFile.h"
 
+class QDialog;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -81,7 +82,7 @@ public:
         Level Insert(bool duplicate) override;
         Level Change() override;
         Level Delete() override;
-        Level Search(bool ask, int column) override;
+        Level Search(bool ask, int column = 0) override;
         Level CopyToClipboard() override;
         Level ExportList() override;
         Level PrintList(bool landscape) override;
@@ -139,6 +140,22 @@ void settle();
 void pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void clickAt(QWidget* w, const QPoint& pos);
 void doubleClickAt(QWidget* w, const QPoint& pos);
+// Runs `act` on the modal window the code about to run opens (a dialog's
+// exec); a test fails when none opens.
+void whenModal(std::function<void(QDialog&)> act);
+// The child of `w` of type T whose accessible name or text is `name`.
+template <class T> T* childNamed(QWidget& w, const QString& name)
+{
+    for (T* c : w.findChildren<T*>()) {
+        if (c->accessibleName() == name)
+            return c;
+        if constexpr (requires { c->text(); })
+            if (QString(c->text()).remove(QLatin1Char('&')) == name)
+                return c;
+    }
+    ADD_FAILURE() << "no control named " << name.toStdString();
+    return nullptr;
+}
 
 // A fresh data file bound for every context, a thread manager with an MDI
 // area, and a signed-on user with every right.
@@ -154,6 +171,8 @@ protected:
     int32_t addMatter(const QString& shortName, const QString& matter = {}, const QString& notes = {},
                       const QString& billing = QStringLiteral("T"), int64_t totalCents = 0, int32_t date = 0);
     std::vector<Matter> stored();
+    // Deletes a matter from a context of its own.
+    void removeMatter(int32_t code);
     // The short names of the rows' first lines, headings left out, in row order.
     static QStringList shortNames(const EditListClass& list);
     static void waitLoaded(EditListClass& list);
