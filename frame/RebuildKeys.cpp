@@ -11,6 +11,7 @@
 // text with the collation it registers, and an index rebuilt with another
 // would be out of order.
 #include "dictionary/Connection.h"
+#include "dictionary/lifecycle/OpenCloseDataFile.h"
 
 namespace zarn {
 
@@ -21,26 +22,6 @@ const QString kTitle = QStringLiteral("Re-build Keys");
 Status failed(const QString& text)
 {
     return Status::fail(Status::Code::IoError, kTitle, text);
-}
-
-// Only a file with Zarn's own tables is touched; opening it through the
-// dictionary would otherwise add them to somebody else's database.
-bool isZarnDataFile(const QString& path)
-{
-    sqlite3* db = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT count(*) FROM sqlite_schema WHERE type='table' AND lower(name) IN ('version','system')",
-                               -1, &s, nullptr)
-                == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            ok = sqlite3_column_int(s, 0) == 2;
-        sqlite3_finalize(s);
-    }
-    sqlite3_close_v2(db);
-    return ok;
 }
 
 } // namespace

@@ -98,26 +98,6 @@ QString chooseDataFile(const QString& given)
     return checkExtension(name) == NameCheck::Go ? name : QString();
 }
 
-// A data file is an SQLite file with the tables of Zarn. Anything else is
-// refused before the engine could add tables to somebody else's database.
-bool isZarnDataFile(const QString& path)
-{
-    sqlite3* db = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT count(*) FROM sqlite_schema WHERE type='table' AND lower(name) IN ('version','system')",
-                               -1, &s, nullptr)
-                == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            ok = sqlite3_column_int(s, 0) == 2;
-        sqlite3_finalize(s);
-    }
-    sqlite3_close_v2(db);
-    return ok;
-}
-
 std::optional<System> firstSystem(ThreadContext& ctx)
 {
     auto& fm = ctx.file<System>();
@@ -302,6 +282,26 @@ uint8_t openDataFile(const QString& given)
 }
 
 } // namespace
+
+// A data file is an SQLite file with the tables of Zarn. Anything else is
+// refused before the engine could add tables to somebody else's database.
+bool isZarnDataFile(const QString& path)
+{
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM sqlite_schema WHERE type='table' AND lower(name) IN ('version','system')",
+                               -1, &s, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            ok = sqlite3_column_int(s, 0) == 2;
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return ok;
+}
 
 bool isReadOnlyDataFile(const QString& path)
 {

@@ -29,4 +29,8 @@ uint8_t OpenCloseDataFile(uint8_t open, const QString& fileName);
 // mode decides even for a user, such as root, who could write regardless.
 bool isReadOnlyDataFile(const QString& path);
 
+// True for an SQLite file holding Zarn's tables. Anything else is refused
+// before the engine could add its tables to somebody else's database.
+bool isZarnDataFile(const QString& path);
+
 } // namespace zarn
