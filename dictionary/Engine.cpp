@@ -514,6 +514,21 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec)
     return s;
 }
 
+// The stored row a delete acts on, refused when it was never read, is gone,
+// or was changed by somebody else since it was read.
+Status readUnchanged(ThreadContext& ctx, const TableDef& t, const RecordMeta& meta, AnyRecord& stored)
+{
+    const TableDef& m = t.main();
+    if (meta.id == 0)
+        return FileErrors::notRead(m.stored());
+    Status s;
+    if (!readById(ctx, t, meta.id, stored.get(), &s))
+        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
+    if (t.ops().meta(stored.get()).version != meta.version)
+        return FileErrors::recordChanged(m.stored());
+    return Status::ok();
+}
+
 Status remove(ThreadContext& ctx, const TableDef& t, const void* rec)
 {
     WriteTransaction tx(ctx, t);
@@ -523,15 +538,10 @@ Status remove(ThreadContext& ctx, const TableDef& t, const void* rec)
     const TableDef& m = t.main();
     const ErasedHooks& h = t.hooks();
     const RecordMeta meta = t.ops().meta(const_cast<void*>(rec));
-    if (meta.id == 0)
-        return FileErrors::notRead(m.stored());
-
     AnyRecord stored(t);
-    Status s;
-    if (!readById(ctx, t, meta.id, stored.get(), &s))
-        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
-    if (t.ops().meta(stored.get()).version != meta.version)
-        return FileErrors::recordChanged(m.stored());
+    Status s = readUnchanged(ctx, t, meta, stored);
+    if (!s)
+        return s;
 
     if (h.beforeDelete)
         if (s = h.beforeDelete(tx, stored.get()); !s)
@@ -590,14 +600,10 @@ Status relateRemove(ThreadContext& ctx, const TableDef& t, const void* rec)
         return tx.status();
     const TableDef& m = t.main();
     const RecordMeta meta = t.ops().meta(const_cast<void*>(rec));
-    if (meta.id == 0)
-        return FileErrors::notRead(m.stored());
     AnyRecord stored(t);
-    Status s;
-    if (!readById(ctx, t, meta.id, stored.get(), &s))
-        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
-    if (t.ops().meta(stored.get()).version != meta.version)
-        return FileErrors::recordChanged(m.stored());
+    Status s = readUnchanged(ctx, t, meta, stored);
+    if (!s)
+        return s;
 
     // Rules in the order they were added: a restrict met after a cascade
     // returns with the cascaded children removed, and this guard puts them back.
