@@ -6,6 +6,7 @@
 #include "dictionary/lifecycle/LifecycleServices.h"
 #include "frame/Logon.h"
 #include "framework/utility/AppErrorClass.h"
+#include "matters/RecalcAllMatterTotals.h"
 
 namespace zarn {
 
@@ -23,6 +24,7 @@ void installAppServices()
 
     LifecycleServices& l = lifecycleServices();
     l.Logon = &Logon;
+    l.RecalcAllMatterTotals = [](ThreadContext& ctx) { (void)RecalcAllMatterTotals(ctx); };
     l.ShowProgress = &StatusWindow::showStatus;
     l.EndProgress = &StatusWindow::end;
 }

@@ -1,0 +1,192 @@
+#include "matters/MatterContactSet.h"
+
+#include <algorithm>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Contact.h"
+
+namespace zarn {
+
+namespace {
+
+QString rtrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+void MatterContactSet::load(ThreadContext& ctx, int32_t jobCode)
+{
+    m_entries.clear();
+    m_removed.clear();
+    if (jobCode == 0)
+        return;
+    for (const MatterContact& link : ctx.file<MatterContact>().range(MatterContact::MatterOrderKey, {jobCode})) {
+        Entry e;
+        e.row.link = link;
+        e.stored = link;
+        describe(ctx, e.row);
+        m_entries.push_back(std::move(e));
+    }
+}
+
+void MatterContactSet::refreshNames(ThreadContext& ctx)
+{
+    for (Entry& e : m_entries)
+        describe(ctx, e.row);
+}
+
+void MatterContactSet::describe(ThreadContext& ctx, MatterContactRow& row)
+{
+    row.name.clear();
+    row.title.clear();
+    row.firmName.clear();
+    row.solicitorName.clear();
+    if (const auto p = ctx.file<Person>().fetch(Person::CodeKey, {row.link.PERSONCODE})) {
+        row.name = rtrim(p->ContactName);
+        row.title = rtrim(p->Title);
+        if (p->CompanyContactCode != 0)
+            if (const auto f = ctx.file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode}))
+                row.firmName = rtrim(f->ContactName);
+    }
+    if (row.link.SOLICITORCODE != 0)
+        if (const auto s = ctx.file<Solicitor>().fetch(Solicitor::CodeKey, {row.link.SOLICITORCODE}))
+            row.solicitorName = rtrim(s->ContactName);
+}
+
+std::vector<MatterContactSet::Entry*> MatterContactSet::ofType(uint8_t type)
+{
+    std::vector<Entry*> out;
+    for (Entry& e : m_entries)
+        if (e.row.link.Type == type)
+            out.push_back(&e);
+    std::stable_sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) { return a->row.link.Order < b->row.link.Order; });
+    return out;
+}
+
+std::vector<const MatterContactSet::Entry*> MatterContactSet::ofType(uint8_t type) const
+{
+    std::vector<const Entry*> out;
+    for (Entry* e : const_cast<MatterContactSet*>(this)->ofType(type))
+        out.push_back(e);
+    return out;
+}
+
+std::vector<MatterContactRow> MatterContactSet::rows(uint8_t type) const
+{
+    std::vector<MatterContactRow> out;
+    int place = 0;
+    for (const Entry* e : ofType(type)) {
+        out.push_back(e->row);
+        out.back().id = ++place;
+    }
+    return out;
+}
+
+int MatterContactSet::count(uint8_t type) const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [type](const Entry& e) { return e.row.link.Type == type; }));
+}
+
+bool MatterContactSet::add(uint8_t type, const Contact& person)
+{
+    int16_t highest = 0;
+    for (const Entry& e : m_entries) {
+        if (e.row.link.Type != type)
+            continue;
+        if (e.row.link.PERSONCODE == person.ContactCode)
+            return false;
+        highest = std::max(highest, e.row.link.Order);
+    }
+    Entry e;
+    e.row.link.PERSONCODE = person.ContactCode;
+    e.row.link.Type = type;
+    e.row.link.Order = int16_t(highest + 1);
+    e.row.name = rtrim(person.ContactName);
+    e.row.title = rtrim(person.Title);
+    m_entries.push_back(std::move(e));
+    return true;
+}
+
+bool MatterContactSet::remove(uint8_t type, int place)
+{
+    const std::vector<Entry*> list = ofType(type);
+    if (place < 1 || place > int(list.size()))
+        return false;
+    const Entry* victim = list[std::size_t(place - 1)];
+    if (victim->stored)
+        m_removed.push_back(*victim->stored);
+    m_entries.erase(m_entries.begin() + (victim - m_entries.data()));
+    return true;
+}
+
+MatterContactSet::Move MatterContactSet::move(uint8_t type, int place, bool up)
+{
+    const std::vector<Entry*> list = ofType(type);
+    if (list.size() < 2 || place < 1 || place > int(list.size()))
+        return Move::Nothing;
+    const std::size_t i = std::size_t(place - 1);
+    if (up && i == 0)
+        return Move::First;
+    if (!up && i + 1 == list.size())
+        return Move::Last;
+    Entry* neighbour = list[up ? i - 1 : i + 1];
+    std::swap(list[i]->row.link.Order, neighbour->row.link.Order);
+    return Move::Moved;
+}
+
+bool MatterContactSet::setSolicitor(uint8_t type, int place, int32_t code, const QString& name)
+{
+    const std::vector<Entry*> list = ofType(type);
+    if (place < 1 || place > int(list.size()))
+        return false;
+    Entry* e = list[std::size_t(place - 1)];
+    e->row.link.SOLICITORCODE = code;
+    e->row.solicitorName = code != 0 ? rtrim(name) : QString();
+    return true;
+}
+
+bool MatterContactSet::isChanged() const
+{
+    if (!m_removed.empty())
+        return true;
+    for (const Entry& e : m_entries)
+        if (!e.stored || e.stored->Order != e.row.link.Order || e.stored->SOLICITORCODE != e.row.link.SOLICITORCODE)
+            return true;
+    return false;
+}
+
+void MatterContactSet::collectChanges(ChangeSet& changes, ChangeSet::Ref pendingMatter, int32_t jobCode) const
+{
+    // Removes first, so that a moved row's new order and a new row's order
+    // are free when the inserts come.
+    for (const MatterContact& gone : m_removed)
+        changes.remove(gone);
+    for (const Entry& e : m_entries)
+        if (e.stored && e.stored->Order != e.row.link.Order)
+            changes.remove(*e.stored);
+    for (const Entry& e : m_entries)
+        if (e.stored && e.stored->Order == e.row.link.Order && e.stored->SOLICITORCODE != e.row.link.SOLICITORCODE) {
+            MatterContact changed = *e.stored;
+            changed.SOLICITORCODE = e.row.link.SOLICITORCODE;
+            changes.update(changed);
+        }
+    for (const Entry& e : m_entries) {
+        if (e.stored && e.stored->Order == e.row.link.Order)
+            continue;
+        MatterContact row = e.row.link;
+        row.zRow = {};
+        if (pendingMatter.isValid()) {
+            changes.insert(row, pendingMatter, {{QStringLiteral("JobCode"), QStringLiteral("JobCode")}});
+        } else {
+            row.JobCode = jobCode;
+            changes.insert(row);
+        }
+    }
+}
+
+} // namespace zarn

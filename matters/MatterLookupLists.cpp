@@ -1,0 +1,32 @@
+#include "matters/MatterLookupLists.h"
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/lifecycle/CreateDataFile.h"
+#include "dictionary/tables/Lookups.h"
+
+namespace zarn {
+
+MatterLookupLists loadMatterLookups(ThreadContext& ctx)
+{
+    auto& lookups = ctx.file<Lookups>();
+    if (lookups.count() == 0)
+        CreateDataFile(ctx, uint8_t(CreateMode::Lookups));
+    MatterLookupLists lists;
+    const struct {
+        const char* type;
+        QStringList MatterLookupLists::*list;
+    } kinds[] = {
+        {"Matter Type", &MatterLookupLists::matterTypes}, {"Court", &MatterLookupLists::courts},
+        {"Division", &MatterLookupLists::divisions},      {"Court List", &MatterLookupLists::courtLists},
+        {"Registry", &MatterLookupLists::registries},     {"Client Status", &MatterLookupLists::clientStatuses},
+    };
+    for (const Lookups& row : lookups.range(Lookups::LookupKey))
+        for (const auto& k : kinds)
+            if (row.LOOKUPTYPE.trimmed().compare(QLatin1String(k.type), Qt::CaseInsensitive) == 0) {
+                (lists.*k.list) << row.LOOKUPVALUE;
+                break;
+            }
+    return lists;
+}
+
+} // namespace zarn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/System.h"
+
+namespace zarn {
+
+class ThreadContext;
+
+// GST type codes of a matter and of the practice's settings.
+namespace GST {
+constexpr uint8_t Exclusive = 0;
+constexpr uint8_t Inclusive = 1;
+constexpr uint8_t Free = 2;
+} // namespace GST
+
+// The practice's settings record as stored; a new record's defaults when the
+// file holds none.
+System readSystemRecord(ThreadContext& ctx);
+
+// A new matter as the matter form starts it: the practice's GST type and
+// base rates, the given date, active, time costed, no notes.
+void primeMatter(Matter& m, const System& settings, int32_t startDate);
+
+// The field a failed save check puts the focus on.
+enum class MatterField : uint8_t { None, Matter, ShortName, Solicitor, RatePerHour, FixedRate, FeeAgreementDate };
+
+// The checks of the matter form's Save, in their order. A failed check shows
+// its message; a question answered No stops there, Yes goes on. Answers the
+// field to focus, or None when every check passed. Another matter never
+// includes the one being edited (same code).
+MatterField checkMatterSave(ThreadContext& ctx, const Matter& m);
+
+// Whether another matter has exactly this name (letter case counts).
+bool matterNameInUse(ThreadContext& ctx, const Matter& m);
+// Whether another matter has this short name, whatever its letter case.
+bool shortNameInUse(ThreadContext& ctx, const Matter& m);
+
+// A change of these tells the user that existing time entries keep their prices.
+bool billingRatesChanged(const Matter& opening, const Matter& now);
+void showRatesChanged();
+// Choosing "GST Free" warns that it is for GST-free supplies only.
+void showGstFreeWarning();
+
+// The instructing solicitor as the matter form shows it: name and suburb, or
+// an invitation to choose one.
+QString solicitorDisplay(ThreadContext& ctx, int32_t firmCode);
+
+} // namespace zarn

@@ -1,0 +1,38 @@
+#include "matters/lists/MatterListCommon.h"
+
+#include <QObject>
+
+#include "framework/list/TagQueueClass.h"
+#include "framework/windows/ThreadManagerClass.h"
+
+namespace zarn {
+
+QStringList taggedCodes(TagQueueClass& tags)
+{
+    QStringList codes;
+    tags.sortInTagOrder();
+    for (Level l = tags.First(); l == Level::Done; l = tags.Next())
+        codes << QString::number(tags.current().RECORDID);
+    tags.SortTags(true);
+    return codes;
+}
+
+void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page)
+{
+    startByName(QStringLiteral("LetterGeneratorWindow"),
+                {context, QString::number(code), tagged.join(QLatin1Char(',')), QString::number(page), QStringLiteral("1")});
+}
+
+void startByName(const QString& procedure, const QVariantList& args)
+{
+    AppThreadManager().StartProcedureByName(procedure, args);
+}
+
+bool callForm(QObject* caller, const QString& procedure, const QVariantList& args)
+{
+    QVariantList all{QVariant::fromValue<QObject*>(caller)};
+    all += args;
+    return AppThreadManager().StartProcedureByName(procedure, all) == StartResult::Opened;
+}
+
+} // namespace zarn

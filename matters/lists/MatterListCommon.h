@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+class QObject;
+
+namespace zarn {
+
+class TagQueueClass;
+
+// What both list windows share: the codes of the tagged records as decimal
+// texts, and the start of the document generator on them.
+QStringList taggedCodes(TagQueueClass& tags);
+// "LetterGeneratorWindow" (context, code, tagged codes, page, single).
+void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page);
+// Starts a window by name on the caller's behalf; its own message tells of an
+// unknown name.
+void startByName(const QString& procedure, const QVariantList& args);
+// Calls a form registered by name over the calling window; true when it
+// completed; the form leaves the code it saved as a property of the caller.
+bool callForm(QObject* caller, const QString& procedure, const QVariantList& args);
+
+} // namespace zarn

@@ -1,0 +1,91 @@
+#include "matters/research/TopicTree.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Topic.h"
+
+namespace zarn {
+
+namespace {
+
+void addChildren(const std::multimap<int32_t, const Topic*>& byParent, int32_t parent, int level,
+                 std::set<int32_t>& seen, std::vector<TopicTreeEntry>& out)
+{
+    // The children come in the order of ParentTopicNameKey, so by name.
+    auto [from, to] = byParent.equal_range(parent);
+    for (auto it = from; it != to; ++it) {
+        const Topic& t = *it->second;
+        if (!seen.insert(t.TopicCode).second)
+            continue;
+        out.push_back({t.TopicName, t.TopicCode, t.PARENTCODE, level, int(out.size()) + 1});
+        addChildren(byParent, t.TopicCode, level + 1, seen, out);
+    }
+}
+
+} // namespace
+
+std::vector<TopicTreeEntry> LoadTopicTree(ThreadContext& ctx, int32_t parentCode, int level)
+{
+    // One read of every topic, then the tree in memory: a positioned read per
+    // topic would cost a statement each.
+    const std::vector<Topic> all = ctx.file<Topic>().range(Topic::ParentTopicNameKey).toVector();
+    std::multimap<int32_t, const Topic*> byParent;
+    for (const Topic& t : all)
+        byParent.emplace(t.PARENTCODE, &t);
+    std::vector<TopicTreeEntry> out;
+    std::set<int32_t> seen;
+    addChildren(byParent, parentCode, level, seen, out);
+    return out;
+}
+
+TopicParentCheck checkTopicParent(ThreadContext& ctx, int32_t topicCode, int32_t parentCode)
+{
+    if (parentCode != 0 && parentCode == topicCode)
+        return TopicParentCheck::OwnParent;
+    auto& topics = ctx.file<Topic>();
+    std::set<int32_t> visited;
+    int32_t code = parentCode;
+    while (code != 0) {
+        if (!visited.insert(code).second)
+            return TopicParentCheck::Loop;
+        const std::optional<Topic> t = topics.fetch(Topic::TopicKey, {code});
+        if (!t || t->PARENTCODE == 0)
+            return TopicParentCheck::Ok;
+        if (t->PARENTCODE == topicCode)
+            return TopicParentCheck::OwnAncestor;
+        code = t->PARENTCODE;
+    }
+    return TopicParentCheck::Ok;
+}
+
+SaveCheck checkTopicSave(ThreadContext& ctx, Topic& rec, bool baseTopic)
+{
+    using F = SaveCheck::Focus;
+    if (baseTopic)
+        rec.PARENTCODE = 0;
+    const QString name = rec.TopicName.trimmed();
+    if (!name.isEmpty()) {
+        for (const Topic& other : ctx.file<Topic>().range(Topic::TopicNameKey, {name}))
+            if (other.TopicCode != rec.TopicCode)
+                return {QStringLiteral("There is already a topic of this name, please enter a different topic"), F::Name};
+    }
+    if (name.isEmpty())
+        return {QStringLiteral("The Topic name cannot be blank, please enter a different topic"), F::Name};
+    switch (checkTopicParent(ctx, rec.TopicCode, rec.PARENTCODE)) {
+    case TopicParentCheck::OwnParent:
+        return {QStringLiteral("A Topic cannot be its own parent!"), F::Parent};
+    case TopicParentCheck::OwnAncestor:
+        return {QStringLiteral("A Topic cannot be its own ancestor!"), F::None};
+    case TopicParentCheck::Loop:
+        return {QStringLiteral("The topics above this one form a loop. Please make one of them a head topic first."),
+                F::Parent};
+    case TopicParentCheck::Ok:
+        break;
+    }
+    return {};
+}
+
+} // namespace zarn

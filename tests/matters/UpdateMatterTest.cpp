@@ -1,0 +1,429 @@
+#include "matters/UpdateMatter.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Lookups.h"
+#include "framework/security/AccessRightsClass.h"
+#include "matters/ContactSelection.h"
+#include "matters/FormFields.h"
+#include "matters/MatterContactsList.h"
+#include "matters/SelectContact.h"
+#include "platform/DateTime.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/matters/MattersFixture.h"
+
+namespace zarn::test {
+namespace {
+
+Decimal money(const char* text)
+{
+    return *Decimal::fromText(QString::fromLatin1(text));
+}
+
+class UpdateMatterTest : public MattersFixture {
+protected:
+    void SetUp() override
+    {
+        MattersFixture::SetUp();
+        firm = addContact(QStringLiteral("Firm & Co"), 1, 0, true, QStringLiteral("Brisbane"));
+        for (const char* n : {"Anne", "Bob", "Cath"})
+            people.push_back(addContact(QString::fromLatin1(n), 0, firm.ContactCode));
+        other = addContact(QStringLiteral("Dan Elsewhere"), 0, firm.ContactCode);
+        defendant = addContact(QStringLiteral("Dee Defendant"), 2);
+        acting = addContact(QStringLiteral("Acting Firm"), 1);
+    }
+
+    // A stored matter that passes every check, with two correspondents.
+    int32_t storedMatter()
+    {
+        ThreadContext own;
+        Matter m = own.file<Matter>().prime();
+        m.ShortName = QStringLiteral("M1");
+        m.Matter = QStringLiteral("Matter One");
+        m.FirmCode = firm.ContactCode;
+        m.Active = 1;
+        m.RatePerHour = money("300");
+        m.RatePerDay = money("2000");
+        m.FIXEDRATE = money("100");
+        m.FEEAGREEMENTDATE = DateTime::fromYmd(2024, 2, 1);
+        WriteTransaction tx(own);
+        EXPECT_TRUE(own.file<Matter>().insert(m).isOk());
+        EXPECT_TRUE(tx.commit().isOk());
+        link(m.JobCode, people[0].ContactCode, 0, 1);
+        link(m.JobCode, people[1].ContactCode, 0, 2);
+        return m.JobCode;
+    }
+
+    // Chooses a contact in the selection about to open.
+    static void choose(int32_t code, uint8_t expectedView = 255)
+    {
+        whenOpen<SelectContact>([code, expectedView](SelectContact& s) {
+            if (expectedView != 255)
+                EXPECT_EQ(s.viewType(), expectedView);
+            EXPECT_TRUE(s.highlight(code));
+            EXPECT_TRUE(s.selectHighlighted());
+        });
+    }
+
+    Person firm, other, defendant, acting;
+    std::vector<Person> people;
+};
+
+TEST_F(UpdateMatterTest, ANewMatterStartsFromThePracticeSettings)
+{
+    {
+        System s = *ctx->file<System>().records().begin();
+        s.GSTType = GST::Inclusive;
+        s.HOURLYBASERATE = money("350.00");
+        s.DAILYBASERATE = money("2800.00");
+        WriteTransaction tx(*ctx);
+        ASSERT_TRUE(ctx->file<System>().update(s).isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    UpdateMatter form(*ctx, Matter{});
+    runForm(form, Request::Insert, [&] {
+        EXPECT_EQ(form.actionText(), QStringLiteral("Record will be Added"));
+        EXPECT_EQ(form.perHourField()->value(), money("350"));
+        EXPECT_EQ(form.perDayField()->value(), money("2800"));
+        EXPECT_TRUE(form.gstButton(GST::Inclusive)->isChecked());
+        EXPECT_FALSE(form.chargeDisbursementGstBox()->isEnabled());
+        EXPECT_TRUE(form.billingButton(QStringLiteral("T"))->isChecked());
+        EXPECT_FALSE(form.fixedPriceField()->isEnabled());
+        EXPECT_TRUE(form.activeBox()->isChecked());
+        EXPECT_EQ(form.dateField()->date(), DateTime::today());
+        EXPECT_EQ(form.solicitorEdit()->text(),
+                  QStringLiteral("Click button to select Instructing Solicitor/Direct Brief --->>"));
+        EXPECT_GE(form.lookupList(QStringLiteral("Matter Type"))->findText(QStringLiteral("Civil")), 0);
+        EXPECT_GE(form.lookupList(QStringLiteral("Client Status"))->findText(QStringLiteral("Plaintiff")), 0);
+
+        form.matterEdit()->setText(QStringLiteral("Brown v Green"));
+        form.shortNameEdit()->setText(QStringLiteral("BROWN"));
+        form.lookupList(QStringLiteral("Court"))->setCurrentText(QStringLiteral("High Court"));
+        choose(firm.ContactCode, ContactView::Firms);
+        form.selectSolicitor();
+        EXPECT_EQ(form.solicitorEdit()->text(), QStringLiteral("Firm & Co - Brisbane"));
+        prompts().answer(Button::Yes);   // no costs agreement date: correct
+        EXPECT_TRUE(form.save());
+    });
+    ASSERT_EQ(matters().size(), 1u);
+    const Matter saved = matters().front();
+    EXPECT_EQ(form.record.JobCode, saved.JobCode);
+    EXPECT_EQ(saved.ShortName, QStringLiteral("BROWN"));
+    EXPECT_EQ(saved.FirmCode, firm.ContactCode);
+    EXPECT_EQ(saved.GSTType, GST::Inclusive);
+    EXPECT_EQ(saved.RatePerHour, money("350"));
+    EXPECT_EQ(saved.Court, QStringLiteral("High Court"));
+    EXPECT_EQ(saved.Date, DateTime::today());
+    EXPECT_EQ(saved.BillingMethod, QStringLiteral("T"));
+    EXPECT_EQ(ctx->GlobalResponse, Response::Completed);
+}
+
+TEST_F(UpdateMatterTest, AnEmptyLookupTableGetsItsDefaults)
+{
+    {
+        WriteTransaction tx(*ctx);
+        for (const Lookups& l : ctx->file<Lookups>().range(Lookups::LookupKey).toVector())
+            ASSERT_TRUE(ctx->file<Lookups>().remove(l).isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    UpdateMatter form(*ctx, Matter{});
+    runForm(form, Request::Insert, [&] {
+        EXPECT_GE(form.lookupList(QStringLiteral("Court"))->findText(QStringLiteral("Supreme Court")), 0);
+        form.cancelButton()->click();
+    });
+    EXPECT_GT(ctx->file<Lookups>().count(), 0);
+    EXPECT_TRUE(matters().empty());
+}
+
+TEST_F(UpdateMatterTest, AFailedCheckKeepsTheFormOpen)
+{
+    UpdateMatter form(*ctx, Matter{});
+    const Response r = runForm(form, Request::Insert, [&] {
+        EXPECT_FALSE(form.save());
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Matter Name"));
+        form.cancelButton()->click();
+    });
+    EXPECT_EQ(r, Response::Cancelled);
+    EXPECT_TRUE(matters().empty());
+}
+
+TEST_F(UpdateMatterTest, ChangedRatesOrGstTypeAreReported)
+{
+    const int32_t job = storedMatter();
+    const struct {
+        const char* what;
+        std::function<void(UpdateMatter&)> edit;
+        bool reported;
+    } cases[] = {
+        {"GST type only", [](UpdateMatter& f) { f.gstButton(GST::Inclusive)->click(); }, true},
+        {"daily rate", [](UpdateMatter& f) { f.perDayField()->setValue(money("2100")); }, true},
+        {"fixed price only", [](UpdateMatter& f) { f.fixedPriceField()->setValue(money("999")); }, false},
+        {"billing method only", [](UpdateMatter& f) { f.billingButton(QStringLiteral("S"))->click(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        UpdateMatter form(*ctx, *matter(job));
+        runForm(form, Request::Change, [&] {
+            EXPECT_EQ(form.actionText(), QStringLiteral("Record will be Changed"));
+            c.edit(form);
+            EXPECT_TRUE(form.save());
+        });
+        QStringList titles;
+        for (const PromptMessage& p : prompts().messages())
+            titles << p.title;
+        EXPECT_EQ(titles, c.reported ? QStringList{"Rates Changed"} : QStringList{});
+    }
+    const PromptMessage shown = [&] {
+        prompts().clear();
+        UpdateMatter form(*ctx, *matter(job));
+        runForm(form, Request::Change, [&] {
+            form.perHourField()->setValue(money("1"));
+            form.save();
+        });
+        return prompts().messages().front();
+    }();
+    EXPECT_EQ(shown.text, QStringLiteral("You have changed the billing rates for this matter.||This will NOT change "
+                                         "existing time entries!||If you want to change existing time entries, go to "
+                                         "the Time & Billing window for this matter,|then on the Tools menu select "
+                                         "Re-calc Time Entries."));
+    EXPECT_EQ(matter(job)->RatePerHour, money("1"));
+}
+
+TEST_F(UpdateMatterTest, GstTypeAndBillingMethodEnableTheirFields)
+{
+    UpdateMatter form(*ctx, Matter{});
+    runForm(form, Request::Insert, [&] {
+        form.gstButton(GST::Free)->click();
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_EQ(prompts().messages().front().title, QStringLiteral("GST Free"));
+        EXPECT_TRUE(form.chargeDisbursementGstBox()->isEnabled());
+        EXPECT_FALSE(form.chargeDisbursementGstBox()->isChecked());
+        form.chargeDisbursementGstBox()->setChecked(true);
+        form.gstButton(GST::Exclusive)->click();
+        EXPECT_FALSE(form.chargeDisbursementGstBox()->isEnabled());
+        EXPECT_FALSE(form.chargeDisbursementGstBox()->isChecked());
+
+        form.billingButton(QStringLiteral("F"))->click();
+        EXPECT_TRUE(form.fixedPriceField()->isEnabled());
+        form.fixedPriceField()->setValue(money("500"));
+        form.billingButton(QStringLiteral("P"))->click();
+        EXPECT_FALSE(form.fixedPriceField()->isEnabled());
+        EXPECT_EQ(form.fixedPriceField()->value(), money("500"));   // kept while disabled
+        form.cancelButton()->click();
+    });
+}
+
+TEST_F(UpdateMatterTest, CorrespondentsAreAddedReorderedAndRemovedAtSave)
+{
+    const int32_t job = storedMatter();
+    UpdateMatter form(*ctx, *matter(job));
+    runForm(form, Request::Change, [&] {
+        MatterContactsList& list = *form.correspondents();
+        EXPECT_EQ(list.shownNames(), (QStringList{"Anne", "Bob"}));
+
+        // The people of the matter's firm are offered.
+        whenOpen<SelectContact>([&](SelectContact& s) {
+            EXPECT_EQ(s.viewType(), ContactView::FirmPeople);
+            EXPECT_EQ(s.description(), QStringLiteral(" for Firm & Co"));
+            EXPECT_TRUE(s.highlight(people[2].ContactCode));
+            s.selectHighlighted();
+        });
+        list.addContact();
+        EXPECT_EQ(list.shownNames(), (QStringList{"Anne", "Bob", "Cath"}));
+        EXPECT_EQ(list.selectedPlace(), 3);
+        EXPECT_FALSE(list.downButton()->isEnabled());
+        EXPECT_TRUE(list.upButton()->isEnabled());
+
+        choose(people[0].ContactCode);   // already a correspondent: nothing happens
+        list.addContact();
+        EXPECT_EQ(list.shownNames(), (QStringList{"Anne", "Bob", "Cath"}));
+
+        list.selectPlace(3);
+        list.moveContact(true);
+        EXPECT_EQ(list.shownNames(), (QStringList{"Anne", "Cath", "Bob"}));
+        EXPECT_EQ(list.selectedPlace(), 2);
+
+        list.selectPlace(1);
+        EXPECT_FALSE(list.upButton()->isEnabled());
+        list.moveContact(true);
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Move Up"));
+        EXPECT_EQ(prompts().messages().back().text, QStringLiteral("This is the first item so it cannot be moved up."));
+        list.selectPlace(3);
+        list.moveContact(false);
+        EXPECT_EQ(prompts().messages().back().text, QStringLiteral("This is the last item so it cannot be moved down."));
+
+        prompts().answer(Button::Yes);
+        list.selectPlace(1);
+        list.removeContact();
+        EXPECT_EQ(list.shownNames(), (QStringList{"Cath", "Bob"}));
+        // Nothing is written while the form is open.
+        EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
+        EXPECT_TRUE(form.save());
+    });
+    EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[2].ContactCode, people[1].ContactCode}));
+    EXPECT_TRUE(ctx->file<Person>().fetch(Person::CodeKey, {people[0].ContactCode}));   // the contact stays
+}
+
+TEST_F(UpdateMatterTest, CancelWritesNoContactChanges)
+{
+    const int32_t job = storedMatter();
+    UpdateMatter form(*ctx, *matter(job));
+    runForm(form, Request::Change, [&] {
+        MatterContactsList& list = *form.correspondents();
+        list.selectPlace(2);
+        list.moveContact(true);
+        choose(other.ContactCode);
+        list.addContact();
+        EXPECT_EQ(list.shownNames(), (QStringList{"Bob", "Anne", "Dan Elsewhere"}));
+        form.cancelButton()->click();
+    });
+    EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
+}
+
+TEST_F(UpdateMatterTest, APartyKeepsToItsTabAndTakesASolicitor)
+{
+    const int32_t job = storedMatter();
+    UpdateMatter form(*ctx, *matter(job));
+    runForm(form, Request::Change, [&] {
+        MatterContactsList& parties = *form.parties();
+        EXPECT_TRUE(parties.shownNames().isEmpty());
+        EXPECT_FALSE(parties.detailsButton()->isEnabled());
+        EXPECT_FALSE(parties.solicitorButton()->isEnabled());
+
+        parties.setPartyType(MatterRole::Defendant);
+        choose(defendant.ContactCode, ContactView::Parties);
+        parties.addContact();
+        EXPECT_EQ(parties.shownNames(), QStringList{"Dee Defendant"});
+        // A one-row list does not move.
+        parties.moveContact(true);
+        EXPECT_TRUE(prompts().messages().empty());
+
+        choose(acting.ContactCode, ContactView::Firms);
+        parties.setSolicitor();
+        EXPECT_EQ(parties.shownNames(), QStringList{"Dee Defendant - Acting Firm"});
+
+        parties.setPartyType(MatterRole::Plaintiff);
+        EXPECT_TRUE(parties.shownNames().isEmpty());
+        EXPECT_EQ(form.correspondents()->shownNames(), (QStringList{"Anne", "Bob"}));
+        EXPECT_TRUE(form.save());
+    });
+    const auto stored = ctx->file<MatterContact>().fetch(MatterContact::PersonMatterKey,
+                                                          {defendant.ContactCode, job, MatterRole::Defendant});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->SOLICITORCODE, acting.ContactCode);
+    EXPECT_EQ(stored->Order, 1);
+
+    UpdateMatter again(*ctx, *matter(job));
+    runForm(again, Request::Change, [&] {
+        MatterContactsList& parties = *again.parties();
+        parties.setPartyType(MatterRole::Defendant);
+        parties.selectPlace(1);
+        parties.removeSolicitor();
+        EXPECT_EQ(parties.shownNames(), QStringList{"Dee Defendant"});
+        EXPECT_TRUE(again.save());
+    });
+    EXPECT_EQ(ctx->file<MatterContact>()
+                  .fetch(MatterContact::PersonMatterKey, {defendant.ContactCode, job, MatterRole::Defendant})
+                  ->SOLICITORCODE,
+              0);
+}
+
+TEST_F(UpdateMatterTest, ANewMattersContactsAreWrittenWithIt)
+{
+    UpdateMatter form(*ctx, Matter{});
+    runForm(form, Request::Insert, [&] {
+        form.matterEdit()->setText(QStringLiteral("New Matter"));
+        form.shortNameEdit()->setText(QStringLiteral("NEW"));
+        form.feeAgreementField()->setDate(DateTime::fromYmd(2025, 1, 2));
+        form.perHourField()->setValue(money("300"));
+        form.perDayField()->setValue(money("2000"));
+        choose(firm.ContactCode);
+        form.selectSolicitor();
+        choose(people[1].ContactCode);
+        form.correspondents()->addContact();
+        choose(people[0].ContactCode);
+        form.correspondents()->addContact();
+        EXPECT_TRUE(form.save());
+    });
+    ASSERT_NE(form.record.JobCode, 0);
+    EXPECT_EQ(linked(form.record.JobCode, 0), (std::vector<int32_t>{people[1].ContactCode, people[0].ContactCode}));
+}
+
+TEST_F(UpdateMatterTest, ASaveRefusedByTheFileWritesNothing)
+{
+    const int32_t job = storedMatter();
+    UpdateMatter form(*ctx, *matter(job));
+    const Response r = runForm(form, Request::Change, [&] {
+        form.referenceEdit()->setText(QStringLiteral("Mine"));
+        form.correspondents()->selectPlace(2);
+        form.correspondents()->moveContact(true);
+        // Another window changes the matter after the form read it.
+        {
+            ThreadContext other;
+            Matter theirs = *other.file<Matter>().fetch(Matter::CodeKey, {job});
+            theirs.Reference = QStringLiteral("Theirs");
+            WriteTransaction tx(other);
+            ASSERT_TRUE(other.file<Matter>().update(theirs).isOk());
+            ASSERT_TRUE(tx.commit().isOk());
+        }
+        EXPECT_FALSE(form.save());
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_EQ(prompts().messages().front().icon, Icon::Exclamation);
+        form.cancelButton()->click();
+    });
+    EXPECT_EQ(r, Response::Cancelled);
+    EXPECT_EQ(matter(job)->Reference, QStringLiteral("Theirs"));
+    EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
+}
+
+TEST_F(UpdateMatterTest, SettingsAndLookupsNotBuiltSaySo)
+{
+    UpdateMatter form(*ctx, Matter{});
+    runForm(form, Request::Insert, [&] {
+        form.configureRates();
+        form.configureLookups();
+        form.cancelButton()->click();
+    });
+    ASSERT_EQ(prompts().messages().size(), 2u);
+    for (const PromptMessage& m : prompts().messages())
+        EXPECT_EQ(m.text, QStringLiteral("This feature is not built yet."));
+}
+
+TEST_F(UpdateMatterTest, AViewChangesNothingAndAnswersCancelled)
+{
+    const int32_t job = storedMatter();
+    UpdateMatter form(*ctx, *matter(job));
+    const Response r = runForm(form, Request::View, [&] {
+        EXPECT_EQ(form.actionText(), QStringLiteral("View Record"));
+        EXPECT_TRUE(form.shortNameEdit()->isReadOnly());
+        EXPECT_FALSE(form.correspondents()->addButton()->isEnabled());
+        form.saveButton()->click();
+    });
+    EXPECT_EQ(r, Response::Cancelled);
+    EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
+}
+
+TEST_F(UpdateMatterTest, TheRequestNeedsItsRight)
+{
+    setRights(int(Area::Matters), Right::Access | Right::Edit);
+    UpdateMatter form(*ctx, Matter{});
+    ctx->GlobalRequest = Request::Insert;
+    EXPECT_EQ(form.Run(), Response::Cancelled);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Access Restricted"));
+    EXPECT_TRUE(matters().empty());
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,187 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Authority.h"
+#include "dictionary/tables/MatterAuthority.h"
+#include "dictionary/tables/Topic.h"
+#include "framework/list/ListRowModel.h"
+#include "matters/research/EditAuthorities.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/matters/research/ResearchWindowFixture.h"
+
+namespace zarn::test {
+namespace {
+
+class EditAuthoritiesTest : public ResearchWindowFixture {
+protected:
+    int32_t addTopic(const QString& name, int32_t parent)
+    {
+        ThreadContext c;
+        Topic t = c.file<Topic>().prime();
+        t.TopicName = name;
+        t.PARENTCODE = parent;
+        EXPECT_TRUE(c.file<Topic>().insert(t).isOk());
+        return t.TopicCode;
+    }
+    int32_t addAuthority(const QString& name, int32_t topic)
+    {
+        ThreadContext c;
+        Authority a = c.file<Authority>().prime();
+        a.Authority = name;
+        a.Citation = QStringLiteral("cit");
+        a.TopicCode = topic;
+        EXPECT_TRUE(c.file<Authority>().insert(a).isOk());
+        return a.AuthorityCode;
+    }
+    EditAuthorities* open()
+    {
+        EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditAuthorities")), StartResult::Opened);
+        settle();
+        auto* sub = tm->mdiArea()->activeSubWindow();
+        auto* w = sub ? qobject_cast<EditAuthorities*>(sub->widget()) : nullptr;
+        if (w) {
+            w->authorities().finishLoading();
+            w->topics().finishLoading();
+            settle();
+        }
+        return w;
+    }
+    static QStringList firstColumn(const EditListClass& list)
+    {
+        QStringList out;
+        for (int r = 0; r < list.model()->rowCount(); ++r) {
+            const DisplayRow& row = list.rows()[std::size_t(r)];
+            out << (row.header ? row.text : list.model()->index(r, 0).data().toString().trimmed());
+        }
+        return out;
+    }
+};
+
+std::vector<Authority> storedAuthorities()
+{
+    ThreadContext c;
+    return c.file<Authority>().range(Authority::AuthorityKey).toVector();
+}
+
+TEST_F(EditAuthoritiesTest, AuthoritiesFollowTheirTopicHeadingsInTreeOrder)
+{
+    const int32_t law = addTopic(QStringLiteral("Law"), 0);
+    const int32_t contract = addTopic(QStringLiteral("Contract"), law);
+    const int32_t evidence = addTopic(QStringLiteral("Evidence"), 0);
+    addAuthority(QStringLiteral("Offer case"), contract);
+    addAuthority(QStringLiteral("Hearsay case"), evidence);
+    addAuthority(QStringLiteral("General case"), law);
+    EditAuthorities* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(firstColumn(w->authorities()),
+              (QStringList{"Topic : Evidence", "Hearsay case", "Topic : Law", "General case", "Topic : Contract",
+                           "Offer case"}));
+}
+
+TEST_F(EditAuthoritiesTest, AddsChangesAndDeletesAuthorities)
+{
+    EditAuthorities* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->authorities().Insert(false), Level::Failed);
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().back().title, "Topic");
+    EXPECT_TRUE(storedAuthorities().empty());
+    w->close();
+    settle();
+
+    const int32_t law = addTopic(QStringLiteral("Law"), 0);
+    w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->authorities().Insert(false), Level::Done);
+    w->topicSelector()->setCurrentIndex(w->topicSelector()->findData(law));
+    w->authorityField()->setText(QStringLiteral("Smith v Jones"));
+    EXPECT_EQ(w->authorities().SaveEdit(), Level::Failed);
+    EXPECT_EQ(prompts().messages().back().text, "You must enter a Citation for the Authority");
+    w->citationField()->setText(QStringLiteral("(1990) 1 CLR 1"));
+    ASSERT_EQ(w->authorities().SaveEdit(), Level::Done);
+    ASSERT_EQ(storedAuthorities().size(), 1u);
+    EXPECT_EQ(storedAuthorities()[0].TopicCode, law);
+
+    w->authorities().SelectRow(2);
+    ASSERT_EQ(w->authorities().Change(), Level::Done);
+    w->citationField()->setText(QStringLiteral("(1990) 2 CLR 2"));
+    ASSERT_EQ(w->authorities().SaveEdit(), Level::Done);
+    EXPECT_EQ(storedAuthorities()[0].Citation, "(1990) 2 CLR 2");
+
+    // Attached to a matter it cannot be deleted.
+    {
+        ThreadContext c;
+        MatterAuthority link;
+        link.JobCode = addMatter(QStringLiteral("Smith"));
+        link.AuthorityCode = storedAuthorities()[0].AuthorityCode;
+        ASSERT_TRUE(c.file<MatterAuthority>().insert(link).isOk());
+    }
+    w->authorities().SelectRow(2);
+    w->authorities().listControl()->setFocus();
+    prompts().answer(Button::Yes);
+    w->authorities().Delete();
+    EXPECT_EQ(storedAuthorities().size(), 1u);
+    {
+        ThreadContext c;
+        for (const MatterAuthority& l : c.file<MatterAuthority>().records())
+            ASSERT_TRUE(c.file<MatterAuthority>().remove(l).isOk());
+    }
+    w->authorities().SelectRow(2);
+    w->authorities().listControl()->setFocus();
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(w->authorities().Delete(), Level::Done);
+    EXPECT_TRUE(storedAuthorities().empty());
+}
+
+TEST_F(EditAuthoritiesTest, TopicTabChecksTheTree)
+{
+    const int32_t law = addTopic(QStringLiteral("Law"), 0);
+    const int32_t contract = addTopic(QStringLiteral("Contract"), law);
+    addAuthority(QStringLiteral("Offer case"), contract);
+    EditAuthorities* w = open();
+    ASSERT_NE(w, nullptr);
+    w->tabs()->setCurrentIndex(1);
+    settle();
+
+    // A new sub topic.
+    ASSERT_EQ(w->topics().Insert(false), Level::Done);
+    w->topicNameField()->setText(QStringLiteral("Evidence"));
+    ASSERT_EQ(w->topics().SaveEdit(), Level::Done);
+    settle();
+    EXPECT_EQ(w->topicSelector()->count(), 3) << "the selectors reload after a topic is saved";
+
+    // Law made a sub topic of its own child.
+    const auto rowOf = [&](const QString& name) {
+        const auto& rows = w->topics().rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (w->topics().model()->index(int(i), 0).data().toString().trimmed() == name)
+                return int(i) + 1;
+        return 0;
+    };
+    w->topics().SelectRow(rowOf(QStringLiteral("Law")));
+    ASSERT_EQ(w->topics().Change(), Level::Done);
+    w->baseTopicField()->setCurrentIndex(w->baseTopicField()->findData(0));
+    w->parentSelector()->setCurrentIndex(w->parentSelector()->findData(contract));
+    EXPECT_EQ(w->topics().SaveEdit(), Level::Failed);
+    EXPECT_EQ(prompts().messages().back().text, "A Topic cannot be its own ancestor!");
+    w->parentSelector()->setCurrentIndex(w->parentSelector()->findData(law));
+    EXPECT_EQ(w->topics().SaveEdit(), Level::Failed);
+    EXPECT_EQ(prompts().messages().back().text, "A Topic cannot be its own parent!");
+    prompts().answer(Button::No);   // "Do you want to save the record"
+    EXPECT_EQ(w->topics().CancelEdit(), Level::Done);
+
+    // A topic that still has an authority is not deleted.
+    w->topics().SelectRow(rowOf(QStringLiteral("Contract")));
+    w->topics().listControl()->setFocus();
+    prompts().answer(Button::Yes);
+    w->topics().Delete();
+    ThreadContext c;
+    EXPECT_TRUE(c.file<Topic>().fetch(Topic::TopicKey, {contract}).has_value());
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,151 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Chronology.h"
+#include "framework/list/ListRowModel.h"
+#include "matters/research/EditMatterChronology.h"
+#include "platform/DateTime.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/matters/research/ResearchWindowFixture.h"
+
+namespace zarn::test {
+namespace {
+
+using EditMatterChronologyTest = ResearchWindowFixture;
+
+std::vector<Chronology> stored()
+{
+    ThreadContext c;
+    return c.file<Chronology>().range(Chronology::ChronologyKey).toVector();
+}
+
+EditMatterChronology* openChronology(AppThreadManagerClass& tm, int32_t job)
+{
+    EXPECT_EQ(tm.StartProcedureByName(QStringLiteral("EditMatterChronology"), {QString::number(job)}),
+              StartResult::Opened);
+    ResearchWindowFixture::settle();
+    auto* sub = tm.mdiArea()->subWindowList().value(0);
+    auto* w = sub ? qobject_cast<EditMatterChronology*>(sub->widget()) : nullptr;
+    if (w) {
+        w->list().finishLoading();
+        ResearchWindowFixture::settle();
+    }
+    return w;
+}
+
+TEST_F(EditMatterChronologyTest, AddsChangesAndDeletesEvents)
+{
+    const int32_t job = addMatter(QStringLiteral("Smith"));
+    EditMatterChronology* w = openChronology(*tm, job);
+    ASSERT_NE(w, nullptr);
+
+    ASSERT_EQ(w->list().Insert(false), Level::Done);
+    EXPECT_EQ(w->formatField()->currentData().toString(), "1");
+    EXPECT_FALSE(w->dateToField()->isEnabled());
+    w->dateFromField()->setText(QStringLiteral("14/03/2009"));
+    w->textField()->setPlainText(QStringLiteral("Contract signed"));
+    ASSERT_EQ(w->list().SaveEdit(), Level::Done);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].JobCode, job);
+    EXPECT_EQ(stored()[0].DateFrom, DateTime::fromYmd(2009, 3, 14));
+    EXPECT_EQ(w->list().model()->index(0, 0).data().toString().trimmed(), "14 Mar 2009");
+
+    // Month range: Date To is needed; a change refused until it is given.
+    w->list().SelectRow(1);
+    ASSERT_EQ(w->list().Change(), Level::Done);
+    w->formatField()->setCurrentIndex(w->formatField()->findData(QStringLiteral("4")));
+    EXPECT_TRUE(w->dateToField()->isEnabled());
+    EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().back().text, "You must enter a Date To for the chronology item.");
+    w->dateToField()->setText(QStringLiteral("02/04/2009"));
+    ASSERT_EQ(w->list().SaveEdit(), Level::Done);
+    EXPECT_EQ(stored()[0].Format, "4");
+    EXPECT_EQ(w->list().model()->index(0, 0).data().toString().trimmed(), "MAR 2009 - APR 2009");
+
+    w->list().SelectRow(1);
+    w->list().listControl()->setFocus();
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(w->list().Delete(), Level::Done);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(EditMatterChronologyTest, SaveChecksRefuseInTheirOrder)
+{
+    const int32_t job = addMatter(QStringLiteral("Jones"));
+    EditMatterChronology* w = openChronology(*tm, job);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->list().Insert(false), Level::Done);
+    w->formatField()->setCurrentIndex(w->formatField()->findData(QStringLiteral("8")));
+    struct Step {
+        QLineEdit* field;
+        const char* value;
+        const char* message;
+    } steps[] = {
+        {w->dateFromField(), "1/2/2010", "You must enter a Date From for the chronology item."},
+        {w->timeFromField(), "9:30", "You must enter a Time From for the chronology item."},
+        {w->timeToField(), "11:00", "You must enter a Time To for the chronology item."},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.message);
+        EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
+        ASSERT_FALSE(prompts().messages().empty());
+        EXPECT_EQ(prompts().messages().back().text, QString::fromLatin1(s.message));
+        s.field->setText(QString::fromLatin1(s.value));
+    }
+    EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
+    EXPECT_EQ(prompts().messages().back().text, "You must enter a description for the chronology item.");
+    w->textField()->setPlainText(QStringLiteral("Hearing"));
+    ASSERT_EQ(w->list().SaveEdit(), Level::Done);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].TimeFrom, 9 * DateTime::kHour + 30 * DateTime::kMinute + 1);
+}
+
+TEST_F(EditMatterChronologyTest, TheDateColumnSortsSameDayEventsByTime)
+{
+    const int32_t job = addMatter(QStringLiteral("Grey"));
+    {
+        ThreadContext c;
+        const struct {
+            int day;
+            int hour;
+            const char* text;
+        } events[] = {{2, 14, "Afternoon"}, {3, 8, "Next day"}, {2, 9, "Morning"}};
+        for (const auto& e : events) {
+            Chronology r = c.file<Chronology>().prime();
+            r.JobCode = job;
+            r.Format = QStringLiteral("7");
+            r.DateFrom = DateTime::fromYmd(2010, 2, e.day);
+            r.TimeFrom = e.hour * DateTime::kHour + 1;
+            r.AdditionalText = QString::fromLatin1(e.text);
+            ASSERT_TRUE(c.file<Chronology>().insert(r).isOk());
+        }
+    }
+    EditMatterChronology* w = openChronology(*tm, job);
+    ASSERT_NE(w, nullptr);
+    w->list().ApplySort(1);
+    QStringList texts;
+    for (const DisplayRow& r : w->list().rows())
+        texts << r.text.trimmed();
+    EXPECT_EQ(texts, (QStringList{"Morning", "Afternoon", "Next day"}));
+}
+
+TEST_F(EditMatterChronologyTest, AMissingMatterDoesNotOpenAndASecondRequestComesForward)
+{
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatterChronology"), {QStringLiteral("999")}),
+              StartResult::Refused);
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().back().text, "Couldn't locate matter 999");
+
+    const int32_t job = addMatter(QStringLiteral("Brown"));
+    ASSERT_NE(openChronology(*tm, job), nullptr);
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatterChronology"), {QString::number(job)}),
+              StartResult::AlreadyOpen);
+}
+
+} // namespace
+} // namespace zarn::test
