@@ -5,6 +5,7 @@
 #include "dictionary/Services.h"
 #include "dictionary/lifecycle/LifecycleServices.h"
 #include "frame/Logon.h"
+#include "frame/settings/SettingsWindows.h"
 #include "framework/utility/AppErrorClass.h"
 #include "matters/RecalcAllMatterTotals.h"
 
@@ -27,6 +28,7 @@ void installAppServices()
     l.RecalcAllMatterTotals = [](ThreadContext& ctx) { (void)RecalcAllMatterTotals(ctx); };
     l.ShowProgress = &StatusWindow::showStatus;
     l.EndProgress = &StatusWindow::end;
+    installSettingsServices();
 }
 
 } // namespace zarn

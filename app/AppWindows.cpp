@@ -1,6 +1,7 @@
 #include "app/AppWindows.h"
 
 #include "frame/FrameProcedures.h"
+#include "frame/settings/SettingsWindows.h"
 #include "matters/MatterWindows.h"
 #include "matters/lists/MatterLists.h"
 #include "matters/research/ResearchWindows.h"
@@ -10,6 +11,7 @@ namespace zarn {
 
 void registerAppWindows(ThreadManagerClass& tm)
 {
+    registerSettingsWindows(tm);
     registerMatterWindows(tm);
     registerMatterLists(tm);
     registerResearchWindows(tm);

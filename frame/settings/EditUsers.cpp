@@ -1,0 +1,112 @@
+#include "frame/settings/EditUsers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "dictionary/tables/Users.h"
+#include "frame/LogonRules.h"
+#include "frame/settings/UpdateUser.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+Level EditUsers::List::CallEditProcedure(Request request)
+{
+    context().GlobalRequest = request;
+    UpdateUser form(context(), record<Users>(), &m_window);
+    if (form.Run() != Response::Completed)
+        return Level::Failed;
+    record<Users>() = form.record();
+    return Level::Done;
+}
+
+QString EditUsers::List::GetRowText()
+{
+    const int row = m_rowInHand > 0 ? m_rowInHand : currentRow();
+    if (row < 1 || row > rowCount())
+        return {};
+    return cellText(rowAt(row), ListColumn(1, false));
+}
+
+Level EditUsers::List::DeleteRecord()
+{
+    if (Status s = CheckUserAdministrationKept(context(), record<Users>(), std::nullopt); !s) {
+        showMessage(s.title, s.message, Icon::Exclamation);
+        return Level::Failed;
+    }
+    return EditListClass::DeleteRecord();
+}
+
+EditUsers::EditUsers() : AppWindowManager(QStringLiteral("EditUsers"))
+{
+    setThreadId(QStringLiteral("Users"));
+    setSecurityArea(Area::Users);
+    setHelpTopic(QStringLiteral("datafilesecurity"));
+    setWindowTitle(QStringLiteral("Users"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("Users"), this);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    heading->setFont(f);
+    layout->addWidget(heading);
+    auto* tabs = new QTabWidget(this);
+    m_view = new QTableView(tabs);
+    m_view->setAccessibleName(QStringLiteral("Users"));
+    tabs->addTab(m_view, QStringLiteral("Users"));
+    layout->addWidget(tabs, 1);
+
+    auto* buttons = new QHBoxLayout;
+    m_insert = new QPushButton(QStringLiteral("&New User"), this);
+    m_change = new QPushButton(QStringLiteral("&Edit User"), this);
+    m_delete = new QPushButton(QStringLiteral("&Delete User"), this);
+    m_close = new QPushButton(QStringLiteral("&Close"), this);
+    auto* help = new QPushButton(QStringLiteral("&Help"), this);
+    setHelpButton(help);
+    for (QPushButton* b : {m_insert, m_change, m_delete})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(help);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+    connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
+    resize(760, 380);
+}
+
+EditUsers::~EditUsers() = default;
+
+Level EditUsers::Init()
+{
+    if (AppWindowManager::Init() != Level::Done)
+        return Level::Failed;
+    m_list.InitFile<Users>(*this, Users::UserKey, QStringLiteral("USERCODE"), true);
+    m_list.SetQueueFields();
+    m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
+    m_list.AddColumn(1, {.FIELDNAME = "USR:UserName", .FIELDDESC = "User Name", .PICTURESTR = "@s40",
+                         .field = "UserName", .width = 20});
+    m_list.AddColumn(2, {.FIELDNAME = "USR:FullName", .FIELDDESC = "Full Name", .PICTURESTR = "@s255",
+                         .field = "FullName", .width = 36});
+    m_list.AddColumn(3, {.FIELDNAME = "USR:Comment", .FIELDDESC = "Comment", .PICTURESTR = "@s255",
+                         .field = "Comment", .width = 48});
+    m_list.AddColumn(4, {.FIELDNAME = "USR:Position", .FIELDDESC = "Position", .PICTURESTR = "@s100",
+                         .field = "Position", .width = 24});
+    m_list.AddColumn(5, {.FIELDNAME = "USR:Phone1", .FIELDDESC = "Phone 1", .PICTURESTR = "@s20",
+                         .field = "Phone1", .width = 12});
+    m_list.AddColumn(6, {.FIELDNAME = "USR:Mobile", .FIELDDESC = "Mobile", .PICTURESTR = "@s20",
+                         .field = "Mobile", .width = 12});
+    m_list.AddColumn(7, {.FIELDNAME = "USR:Email", .FIELDDESC = "Email", .PICTURESTR = "@s255",
+                         .field = "Email", .width = 30});
+    m_list.AddLogoutFile(&Users::table());
+    m_list.SetHotKeys();
+    security().AddControl(m_insert, Right::Create);
+    security().AddControl(m_change, Right::Edit);
+    security().AddControl(m_delete, Right::Delete);
+    return Level::Done;
+}
+
+} // namespace zarn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "framework/list/EditListClass.h"
+#include "framework/windows/AppWindowManager.h"
+
+class QPushButton;
+class QTableView;
+
+namespace zarn {
+
+// "Users": the users of the data file, added and changed through the user
+// form and deleted from the list. Registers as "Users"; needs the entry right
+// of the "Users" area, and its other rights for the list's commands. The last
+// user who may maintain the users cannot be deleted.
+class EditUsers final : public AppWindowManager {
+    Q_OBJECT
+
+public:
+    EditUsers();
+    ~EditUsers() override;
+
+    Level Init() override;
+
+    class List final : public EditListClass {
+    public:
+        explicit List(EditUsers& window) : m_window(window) {}
+        Level CallEditProcedure(Request request) override;
+        Level DeleteRecord() override;
+        // The first column's text, which the delete question quotes.
+        QString GetRowText() override;
+
+    private:
+        EditUsers& m_window;
+    };
+
+    List& list() { return m_list; }
+    QTableView* view() const { return m_view; }
+    QPushButton* insertButton() const { return m_insert; }
+    QPushButton* changeButton() const { return m_change; }
+    QPushButton* deleteButton() const { return m_delete; }
+
+private:
+    List m_list{*this};
+    QTableView* m_view;
+    QPushButton* m_insert;
+    QPushButton* m_change;
+    QPushButton* m_delete;
+    QPushButton* m_close;
+};
+
+} // namespace zarn

@@ -1,0 +1,52 @@
+#include "frame/settings/LookupTypes.h"
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Lookups.h"
+
+namespace zarn {
+
+namespace {
+
+QString clipped(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+std::optional<QString> lookupTypeOfTab(int tab)
+{
+    if (tab < 1 || tab > int(std::size(kLookupLists)))
+        return std::nullopt;
+    return QString::fromLatin1(kLookupLists[tab - 1].type);
+}
+
+QStringList LookupValues(ThreadContext& ctx, const QString& type)
+{
+    QStringList values;
+    for (const Lookups& l : ctx.file<Lookups>().range(Lookups::LookupKey, {type}))
+        values << l.LOOKUPVALUE;
+    return values;
+}
+
+bool IsDuplicateLookup(ThreadContext& ctx, const QString& type, const QString& value,
+                       const std::optional<QString>& changing)
+{
+    // The key ignores letter case, so the fetch finds "Court" for "court".
+    const std::optional<Lookups> found = ctx.file<Lookups>().fetch(Lookups::LookupKey, {type, clipped(value)});
+    if (!found)
+        return false;
+    return !changing || found->LOOKUPVALUE != clipped(*changing);
+}
+
+Status duplicateLookupStatus(const QString& type)
+{
+    return Status::fail(Status::Code::Duplicate, QStringLiteral("Duplicate Lookup"),
+                        QStringLiteral("This value already exists in the ") + clipped(type)
+                            + QStringLiteral(". You cannot have two identical entries"));
+}
+
+} // namespace zarn

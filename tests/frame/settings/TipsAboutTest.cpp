@@ -1,0 +1,93 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "dictionary/Services.h"
+#include "dictionary/tables/Tips.h"
+#include "frame/FrameTexts.h"
+#include "frame/settings/AboutZarn.h"
+#include "frame/settings/SettingsWindows.h"
+#include "frame/settings/TipsWindow.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/frame/settings/SettingsFixture.h"
+
+namespace zarn::test {
+namespace {
+
+class TipsWindowTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        registerSettingsWindows(*tm);
+        ThreadContext ctx;
+        for (int32_t code : {1, 2, 5}) {
+            Tips t = ctx.file<Tips>().prime();
+            t.TIPCODE = code;
+            t.NAME = QStringLiteral("Tip %1").arg(code);
+            t.Description = QStringLiteral("About %1").arg(code);
+            ASSERT_TRUE(ctx.file<Tips>().insert(t).isOk());
+        }
+    }
+
+    TipsWindow* tips() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<TipsWindow*>(top); w && w->isVisible())
+                return w;
+        return nullptr;
+    }
+};
+
+TEST_F(TipsWindowTest, AtADataFileOpenTheyShowOnlyWhenSwitchedOn)
+{
+    putSetting(QStringLiteral("Tips"), QStringLiteral("ShowAtStartup"), QStringLiteral("0"));
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("TipsWindow"), {QString()}), StartResult::Refused);
+    EXPECT_EQ(tips(), nullptr);
+
+    // Asked for, they show; closing with the box ticked switches them on again.
+    putSetting(QStringLiteral("Tips"), QStringLiteral("LastTip"), QStringLiteral("2"));
+    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("TipsWindow"), {QStringLiteral("1")}), StartResult::Opened);
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("TipsWindow"), {QStringLiteral("1")}), StartResult::AlreadyOpen);
+    TipsWindow* w = tips();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->showAtStartup()->isChecked());
+    EXPECT_EQ(w->tipName()->text(), QStringLiteral("Tip 5"));
+    w->nextButton()->click();
+    EXPECT_EQ(w->tipName()->text(), QStringLiteral("Tip 1"));
+    w->showAtStartup()->setChecked(true);
+    w->closeButton()->click();
+    settle();
+    EXPECT_EQ(setting(QStringLiteral("Tips"), QStringLiteral("ShowAtStartup")), QStringLiteral("1"));
+    EXPECT_EQ(setting(QStringLiteral("Tips"), QStringLiteral("LastTip")), QStringLiteral("1"));
+
+    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("TipsWindow"), {QString()}), StartResult::Opened);
+    ASSERT_NE(tips(), nullptr);
+    EXPECT_EQ(tips()->tipName()->text(), QStringLiteral("Tip 2"));
+}
+
+class AboutTest : public SettingsTest {};
+
+TEST_F(AboutTest, HoldsTheOtherWindowsBackUntilItsTimeIsUp)
+{
+    services().SupportAddress = [] { return QStringLiteral("https://support.example.org"); };
+    registerSettingsWindows(*tm);
+    whenShown<AboutZarn>([this](AboutZarn& a) {
+        EXPECT_EQ(a.versionLabel()->text(), QStringLiteral("Zarn Version ") + VersionText());
+        EXPECT_TRUE(a.addressLabel()->text().contains(QStringLiteral("https://support.example.org")));
+        EXPECT_NE(tm->GetModalThread(), 0);
+        EXPECT_TRUE(a.closeTimer()->isActive());
+        EXPECT_EQ(a.closeTimer()->interval(), 10000);
+        // Its time is up at once.
+        a.closeTimer()->start(0);
+    });
+    tm->StartProcedureByName(QStringLiteral("AboutZarn"));
+    EXPECT_EQ(tm->GetModalThread(), 0);
+    services().SupportAddress = nullptr;
+}
+
+} // namespace
+} // namespace zarn::test

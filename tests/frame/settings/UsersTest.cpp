@@ -1,0 +1,336 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "dictionary/tables/Users.h"
+#include "frame/Logon.h"
+#include "frame/LogonWindow.h"
+#include "frame/PasswordHash.h"
+#include "frame/settings/DecimalSpinBox.h"
+#include "frame/settings/EditUsers.h"
+#include "frame/settings/SettingsWindows.h"
+#include "frame/settings/UpdatePassword.h"
+#include "frame/settings/UpdateUser.h"
+#include "frame/settings/UserRights.h"
+#include "framework/security/AccessRightsClass.h"
+#include "platform/DateTime.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/frame/settings/SettingsFixture.h"
+
+namespace zarn::test {
+namespace {
+
+int32_t element(const Users& u, Area a)
+{
+    return u.ACCESSRIGHTS[std::size_t(*areaElement(a) - 1)];
+}
+
+// A form the step meant to close and did not fails the test instead of waiting.
+template <class W>
+void closeIfStillOpen(W& form)
+{
+    QTimer::singleShot(0, [f = QPointer<W>(&form)] {
+        if (f && f->isVisible()) {
+            ADD_FAILURE() << W::staticMetaObject.className() << " stayed open";
+            f->cancelButton()->click();
+        }
+    });
+}
+
+class UsersTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        registerSettingsWindows(*tm);
+    }
+
+    EditUsers* openUsers()
+    {
+        EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditUsers")), StartResult::Opened);
+        EditUsers* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<EditUsers*>(top))
+                w = found;
+        if (w) {
+            w->list().finishLoading();
+            settle();
+        }
+        return w;
+    }
+
+    std::optional<Users> user(const QString& name)
+    {
+        ThreadContext ctx;
+        return ctx.file<Users>().fetch(Users::UsernameKey, {name});
+    }
+
+    // Selects the list's row of a user.
+    static void select(EditUsers& w, const QString& name)
+    {
+        for (int row = 0; row < w.view()->model()->rowCount(); ++row)
+            if (w.view()->model()->index(row, 0).data().toString().trimmed() == name) {
+                QApplication::setActiveWindow(w.window());
+                w.view()->setFocus();
+                w.list().SelectRow(row + 1);
+                return;
+            }
+        ADD_FAILURE() << "no row for " << name.toStdString();
+    }
+};
+
+TEST_F(UsersTest, AUserMadeInTheUsersWindowSignsOnWithTheRightsGiven)
+{
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    whenShown<UpdateUser>([](UpdateUser& f) {
+        f.findChild<QLineEdit*>(QStringLiteral("UserName"))->setText(QStringLiteral("clerk"));
+        f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QStringLiteral("Chris Clerk"));
+        QLineEdit* password = f.findChild<QLineEdit*>(QStringLiteral("USERPASSWORD"));
+        password->setText(QStringLiteral("Tr1cky pw"));
+        password->setModified(true);
+        f.rightBox(QStringLiteral("General 2"), QStringLiteral("Diary"), QStringLiteral("Access"))->setChecked(false);
+        f.rightBox(QStringLiteral("Billing"), QStringLiteral("Invoices"), QStringLiteral("Write Off"))->setChecked(false);
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->setChecked(true);
+        f.saveButton()->click();
+        closeIfStillOpen(f);
+    });
+    ASSERT_EQ(w->list().Insert(false), Level::Done);
+    const std::optional<Users> made = user(QStringLiteral("clerk"));
+    ASSERT_TRUE(made);
+    EXPECT_NE(made->USERPASSWORD, QStringLiteral("Tr1cky pw"));
+    EXPECT_TRUE(VerifyPassword(made->USERPASSWORD, QStringLiteral("Tr1cky pw")));
+    EXPECT_EQ(made->PASSWORDLASTCHANGED, DateTime::today());
+
+    // Signing on to the data file as the new user.
+    whenShown<LogonWindow>([](LogonWindow& logon) {
+        logon.users()->setCurrentItem(logon.users()->findItems(QStringLiteral("clerk"), Qt::MatchExactly).value(0));
+        logon.password()->setText(QStringLiteral("Tr1cky pw"));
+        logon.logonButton()->click();
+    });
+    ThreadContext ctx;
+    ASSERT_TRUE(Logon(ctx));
+    EXPECT_EQ(GlobalSecurity().GetUserName(), QStringLiteral("clerk"));
+    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Diary), 14);
+    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Invoices), 4863 - 4096);
+    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Users), 1);
+    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Matters), 639);
+    w->close();
+}
+
+TEST_F(UsersTest, ANewUserSavedUntouchedGetsTheBoxSumsAndKeepsTheOtherElements)
+{
+    whenShown<UpdateUser>([](UpdateUser& f) {
+        EXPECT_FALSE(f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->isChecked());
+        EXPECT_FALSE(f.rightBox(QStringLiteral("General 2"), QStringLiteral("Diary"), QStringLiteral("Personal"))->isChecked());
+        EXPECT_TRUE(f.rightBox(QStringLiteral("General"), QStringLiteral("Matters"), QStringLiteral("Financial Summary"))->isChecked());
+        EXPECT_FALSE(f.findChild<DecimalSpinBox*>(QStringLiteral("RATEPERHOUR"))->isVisibleTo(&f));
+        f.findChild<QLineEdit*>(QStringLiteral("UserName"))->setText(QStringLiteral("new"));
+        f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QStringLiteral("New User"));
+        f.saveButton()->click();
+        closeIfStillOpen(f);
+    });
+    ThreadContext ctx;
+    ctx.GlobalRequest = Request::Insert;
+    UpdateUser form(ctx, Users{});
+    ASSERT_EQ(form.Run(), Response::Completed);
+    const Users u = *user(QStringLiteral("new"));
+    EXPECT_EQ(element(u, Area::Matters), 639);
+    EXPECT_EQ(element(u, Area::Invoices), 4863);
+    EXPECT_EQ(element(u, Area::Users), 0);
+    EXPECT_EQ(element(u, Area::Diary), 15);
+    EXPECT_EQ(u.ACCESSRIGHTS[4], kAllRights);
+    EXPECT_EQ(u.ACCESSRIGHTS[39], kAllRights);
+    EXPECT_TRUE(u.USERPASSWORD.isEmpty());
+    EXPECT_GT(u.USERCODE, 0);
+    EXPECT_EQ(form.record().USERCODE, u.USERCODE);
+}
+
+TEST_F(UsersTest, TheFormRefusesBlankNamesAndDuplicates)
+{
+    addUser(QStringLiteral("taken"), allRights());
+    struct Case {
+        const char* userName;
+        const char* fullName;
+        QString title;
+    };
+    const Case cases[] = {
+        {"  ", "Somebody", QStringLiteral("Username")},
+        {"somebody", "   ", QStringLiteral("Full Name")},
+        {"TAKEN", "Another", QString()},   // the key's refusal, titled by the file manager
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userName);
+        prompts().clear();
+        whenShown<UpdateUser>([&](UpdateUser& f) {
+            f.findChild<QLineEdit*>(QStringLiteral("UserName"))->setText(QLatin1String(c.userName));
+            f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QLatin1String(c.fullName));
+            f.saveButton()->click();
+            EXPECT_TRUE(f.isVisible());
+            f.cancelButton()->click();
+        });
+        ThreadContext ctx;
+        ctx.GlobalRequest = Request::Insert;
+        UpdateUser form(ctx, Users{});
+        EXPECT_EQ(form.Run(), Response::Cancelled);
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(prompts().messages().front().title, c.title);
+        }
+    }
+    ThreadContext ctx;
+    EXPECT_EQ(ctx.file<Users>().count(), 2);
+}
+
+TEST_F(UsersTest, AStoredAllRightsMaskIsReducedToTheBoxesOnSave)
+{
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    select(*w, QStringLiteral("Admin"));
+    whenShown<UpdateUser>([](UpdateUser& f) {
+        EXPECT_TRUE(f.findChild<QLineEdit*>(QStringLiteral("USERPASSWORD"))->text().isEmpty());
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Matters"), QStringLiteral("Access"))->setChecked(false);
+        f.saveButton()->click();
+        closeIfStillOpen(f);
+    });
+    ASSERT_EQ(w->list().Change(), Level::Done);
+    const Users u = *user(QStringLiteral("Admin"));
+    EXPECT_EQ(element(u, Area::Matters), 638);
+    EXPECT_EQ(element(u, Area::Users), 63);
+    EXPECT_EQ(element(u, Area::SnapShot), 1);
+    EXPECT_EQ(u.ACCESSRIGHTS[7], kAllRights);
+    w->close();
+}
+
+TEST_F(UsersTest, TheLastUserWhoMaintainsUsersCanNeitherGoNorLoseTheRight)
+{
+    addUser(QStringLiteral("clerk"), onlyRights({{Area::Matters, Right::Access}}));
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+
+    select(*w, QStringLiteral("Admin"));
+    prompts().answer(Button::Yes);
+    w->list().Delete();
+    EXPECT_TRUE(user(QStringLiteral("Admin")));
+    EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Users"));
+
+    select(*w, QStringLiteral("Admin"));
+    whenShown<UpdateUser>([](UpdateUser& f) {
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Edit"))->setChecked(false);
+        f.saveButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        f.cancelButton()->click();
+    });
+    EXPECT_EQ(w->list().Change(), Level::Failed);
+    EXPECT_EQ(element(*user(QStringLiteral("Admin")), Area::Users), kAllRights);
+
+    // Anybody else may go.
+    select(*w, QStringLiteral("clerk"));
+    prompts().answer(Button::Yes);
+    w->list().Delete();
+    EXPECT_EQ(prompts().messages().back().text,
+              QStringLiteral("You have selected to delete the record starting with :|clerk|"
+                             "Are you sure you want to delete this record?"));
+    EXPECT_FALSE(user(QStringLiteral("clerk")));
+    w->close();
+}
+
+TEST_F(UsersTest, TheUsersWindowFollowsTheUsersRights)
+{
+    signOn(QStringLiteral("Viewer"), onlyRights({{Area::Users, Right::Access}}));
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->insertButton()->isEnabled());
+    EXPECT_FALSE(w->deleteButton()->isEnabled());
+    w->close();
+    settle();
+
+    signOn(QStringLiteral("Nobody"), onlyRights({{Area::Matters, Right::Access}}));
+    prompts().clear();
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditUsers")), StartResult::Refused);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Access Restricted"));
+}
+
+// --- the signed-on user's password ------------------------------------------------------------
+
+class PasswordTest : public UsersTest {};
+
+TEST_F(PasswordTest, ChangingThePasswordChecksTheOldOneAndTheConfirmation)
+{
+    const Users me = signOn(QStringLiteral("me"), allRights(), QStringLiteral("first one"));
+    struct Case {
+        const char* old;
+        const char* fresh;
+        const char* confirm;
+        QString title;   // blank: saved
+    };
+    const Case cases[] = {
+        {"First one", "second", "second", QStringLiteral("Error")},
+        {"first one", "second", "Second", QStringLiteral("Password Error")},
+        {"first one", "second", "second", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.old + std::string("/") + c.confirm);
+        prompts().clear();
+        whenShown<UpdatePassword>([&](UpdatePassword& f) {
+            EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("UserName"))->text(), QStringLiteral("me"));
+            EXPECT_TRUE(f.originalPassword()->isEnabled());
+            f.originalPassword()->setText(QLatin1String(c.old));
+            f.newPassword()->setText(QLatin1String(c.fresh));
+            f.confirmPassword()->setText(QLatin1String(c.confirm));
+            f.saveButton()->click();
+            if (f.isVisible())
+                f.cancelButton()->click();
+        });
+        EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdatePassword")), StartResult::Opened);
+        if (c.title.isEmpty()) {
+            EXPECT_TRUE(prompts().messages().empty());
+        } else {
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().title, c.title);
+        }
+    }
+    const Users after = *user(QStringLiteral("me"));
+    EXPECT_TRUE(VerifyPassword(after.USERPASSWORD, QStringLiteral("second")));
+    EXPECT_FALSE(VerifyPassword(after.USERPASSWORD, QStringLiteral("first one")));
+    EXPECT_EQ(after.PASSWORDLASTCHANGED, DateTime::today());
+    EXPECT_NE(after.PASSWORDLASTCHANGED, me.PASSWORDLASTCHANGED);
+}
+
+TEST_F(PasswordTest, AUserWithoutAPasswordSetsOneAndABlankOneRemovesIt)
+{
+    signOn(QStringLiteral("me"), allRights());
+    whenShown<UpdatePassword>([](UpdatePassword& f) {
+        EXPECT_FALSE(f.originalPassword()->isEnabled());
+        f.newPassword()->setText(QStringLiteral("set now"));
+        f.confirmPassword()->setText(QStringLiteral("set now"));
+        f.saveButton()->click();
+        closeIfStillOpen(f);
+    });
+    tm->StartProcedureByName(QStringLiteral("UpdatePassword"));
+    EXPECT_TRUE(VerifyPassword(user(QStringLiteral("me"))->USERPASSWORD, QStringLiteral("set now")));
+
+    whenShown<UpdatePassword>([](UpdatePassword& f) {
+        f.originalPassword()->setText(QStringLiteral("set now"));
+        f.saveButton()->click();
+        closeIfStillOpen(f);
+    });
+    tm->StartProcedureByName(QStringLiteral("UpdatePassword"));
+    EXPECT_TRUE(user(QStringLiteral("me"))->USERPASSWORD.isEmpty());
+}
+
+TEST_F(PasswordTest, NobodySignedOnWithARecordGetsNoWindow)
+{
+    GlobalSecurity().SetUser(9999, QStringLiteral("ghost"), QString(), allRights());
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdatePassword")), StartResult::Refused);
+    EXPECT_TRUE(prompts().messages().empty());
+}
+
+} // namespace
+} // namespace zarn::test
