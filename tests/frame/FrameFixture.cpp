@@ -99,13 +99,13 @@ TempDataFile FrameTest::practiceFile(const QString& practiceName, const std::vec
         EXPECT_TRUE(sys.update(r, changed).isOk());
         break;
     }
-    for (const UserSpec& spec : users) {
+    for (const UserSpec& wanted : users) {
         Users u = ctx.file<Users>().prime();
-        u.UserName = spec.name;
-        u.USERID = spec.name.left(1) + QString::number(ctx.file<Users>().count());
-        u.FullName = spec.name;
-        u.USERPASSWORD = HashPassword(spec.password);
-        u.ACCESSRIGHTS = spec.rights;
+        u.UserName = wanted.name;
+        u.USERID = wanted.name.left(1) + QString::number(ctx.file<Users>().count());
+        u.FullName = wanted.name;
+        u.USERPASSWORD = HashPassword(wanted.password);
+        u.ACCESSRIGHTS = wanted.rights;
         EXPECT_TRUE(ctx.file<Users>().insert(u).isOk());
     }
     return f;
