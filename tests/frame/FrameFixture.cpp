@@ -24,14 +24,6 @@
 
 namespace zarn::test {
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 StubbornWindow::StubbornWindow(const QString& name, int refusals)
     : AppWindowManager(name)
     , refusals(refusals)

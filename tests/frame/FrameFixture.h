@@ -18,52 +18,9 @@
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "tests/common/TempDataFile.h"
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
-
-// Runs the events posted so far, deferred deletes included.
-void settle();
-
-// Runs `step` on the window of type W once a top-level window holding one is
-// on screen (a form runs in a dialog of its own, so the test cannot reach it
-// before its run has begun). A window that never shows fails the test.
-template <class W>
-void whenShown(std::function<void(W&)> step)
-{
-    auto* poll = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, step] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
-                continue;
-            W* w = qobject_cast<W*>(top);
-            if (!w)
-                w = top->findChild<W*>();
-            if (w && w->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                step(*w);
-                return;
-            }
-        }
-        // A watchdog, not a measure: a window that has not come after half a
-        // minute is not coming.
-        if (++*waited > 6000) {
-            poll->stop();
-            poll->deleteLater();
-            ADD_FAILURE() << "the window " << W::staticMetaObject.className() << " never showed";
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        }
-    });
-    poll->start(5);
-}
 
 // A feature window that refuses to close `refusals` times (-1: always), as
 // one with unsaved work would.
