@@ -201,7 +201,10 @@ QString AppWindowManager::helpTopic() const
 
 Level AppWindowManager::ShowHelp()
 {
-    const QString topic = helpTopic();
+    QString topic = helpTopic();
+    // Topics named after the original help files ("matterwindow.htm") find the same page.
+    if (topic.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
+        topic.chop(4);
     const QString page = paths::helpFolder() + topic + QLatin1String(".html");
     // Topics are names from the code; one that would leave the help folder has no page.
     const bool plainName = !topic.isEmpty() && !topic.contains(QLatin1Char('/')) && !topic.startsWith(QLatin1Char('.'));
