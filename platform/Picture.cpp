@@ -260,9 +260,11 @@ void Picture::parseNumber(QStringView s)
         m_grouping = m_decimal == u',' ? u'.' : u',';
 }
 
-void Picture::parseDate(QStringView s)
+// The part that date and time pictures share: zero fill or a leading "*", the
+// format number (1 to `largest`) and the separator. False, with the picture
+// made plain, when the number is out of range.
+bool Picture::parseDateTimeHead(QStringView s, qsizetype& i, int largest)
 {
-    qsizetype i = 0;
     if (i + 1 < s.size() && s[i] == u'0' && isAsciiDigit(s[i + 1])) {
         m_zeroFill = true;
         ++i;
@@ -271,9 +273,9 @@ void Picture::parseDate(QStringView s)
         ++i;
     }
     m_size = readInt(s, i);
-    if (m_size < 1 || m_size > 18) {
+    if (m_size < 1 || m_size > largest) {
         m_kind = Kind::Plain;
-        return;
+        return false;
     }
     if (i < s.size()) {
         switch (s[i].unicode()) {
@@ -284,6 +286,14 @@ void Picture::parseDate(QStringView s)
         default: break;
         }
     }
+    return true;
+}
+
+void Picture::parseDate(QStringView s)
+{
+    qsizetype i = 0;
+    if (!parseDateTimeHead(s, i, 18))
+        return;
     if (i < s.size() && (s[i] == u'<' || s[i] == u'>')) {
         const bool past = s[i] == u'<';
         ++i;
@@ -304,27 +314,8 @@ void Picture::parseDate(QStringView s)
 void Picture::parseTime(QStringView s)
 {
     qsizetype i = 0;
-    if (i + 1 < s.size() && s[i] == u'0' && isAsciiDigit(s[i + 1])) {
-        m_zeroFill = true;
-        ++i;
-    } else if (i < s.size() && s[i] == u'*') {
-        m_lead = u'*';
-        ++i;
-    }
-    m_size = readInt(s, i);
-    if (m_size < 1 || m_size > 8) {
-        m_kind = Kind::Plain;
+    if (!parseDateTimeHead(s, i, 8))
         return;
-    }
-    if (i < s.size()) {
-        switch (s[i].unicode()) {
-        case '.': m_separator = u'.'; ++i; break;
-        case '`': m_separator = u','; ++i; break;
-        case '-': m_separator = u'-'; ++i; break;
-        case '_': m_separator = u' '; ++i; break;
-        default: break;
-        }
-    }
     if (i < s.size() && (s[i] == u'b' || s[i] == u'B')) {
         m_blank = true;
         ++i;

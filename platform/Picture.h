@@ -91,6 +91,7 @@ private:
     QString formatPattern(int64_t value) const;
     QString hashes() const;
     void parseNumber(QStringView s);
+    bool parseDateTimeHead(QStringView s, qsizetype& i, int largest);
     void parseDate(QStringView s);
     void parseTime(QStringView s);
     void parsePattern(QStringView s);
