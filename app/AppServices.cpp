@@ -3,7 +3,7 @@
 #include "app/StatusWindow.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
+#include "datafile/LifecycleServices.h"
 #include "frame/Logon.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/utility/AppErrorClass.h"

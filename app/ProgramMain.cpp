@@ -5,7 +5,7 @@
 #include "app/AppServices.h"
 #include "app/AppWindows.h"
 #include "app/StartUp.h"
-#include "dictionary/lifecycle/CommandLine.h"
+#include "datafile/CommandLine.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"

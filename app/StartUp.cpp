@@ -6,9 +6,9 @@
 #include <QFileInfo>
 
 #include "dictionary/TableNames.h"
-#include "dictionary/lifecycle/CommandLine.h"
-#include "dictionary/lifecycle/OpenCloseDataFile.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/CommandLine.h"
+#include "datafile/OpenCloseDataFile.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/Fields.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Tips.h"

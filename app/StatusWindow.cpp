@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/PracticeSession.h"
 
 namespace zarn {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "dictionary/lifecycle/LifecycleServices.h"
+#include "datafile/LifecycleServices.h"
 
 class QLabel;
 

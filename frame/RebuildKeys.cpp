@@ -11,7 +11,7 @@
 // text with the collation it registers, and an index rebuilt with another
 // would be out of order.
 #include "dictionary/Connection.h"
-#include "dictionary/lifecycle/OpenCloseDataFile.h"
+#include "datafile/OpenCloseDataFile.h"
 
 namespace zarn {
 

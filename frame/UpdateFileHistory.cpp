@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/PracticeSession.h"
 #include "frame/RecentDataFiles.h"
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/Globals.h"

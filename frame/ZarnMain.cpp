@@ -19,11 +19,11 @@
 #include <QTimer>
 
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/BackupDataFile.h"
-#include "dictionary/lifecycle/CommandLine.h"
-#include "dictionary/lifecycle/CreateDataFile.h"
-#include "dictionary/lifecycle/OpenCloseDataFile.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/BackupDataFile.h"
+#include "datafile/CommandLine.h"
+#include "datafile/CreateDataFile.h"
+#include "datafile/OpenCloseDataFile.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/System.h"
 #include "frame/ClosingDataFile.h"
 #include "frame/DataFileFolders.h"

@@ -1,7 +1,7 @@
 #include "matters/MatterLookupLists.h"
 
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/CreateDataFile.h"
+#include "datafile/CreateDataFile.h"
 #include "dictionary/tables/Lookups.h"
 
 namespace zarn {

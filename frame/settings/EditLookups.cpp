@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "dictionary/lifecycle/CreateDataFile.h"
+#include "datafile/CreateDataFile.h"
 #include "frame/settings/LookupTypes.h"
 #include "frame/settings/UpdateLookup.h"
 

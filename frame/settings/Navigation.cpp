@@ -21,7 +21,7 @@
 
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/FileHistory.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/UpdateSystem.h"

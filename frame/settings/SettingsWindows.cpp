@@ -1,7 +1,7 @@
 #include "frame/settings/SettingsWindows.h"
 
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
+#include "datafile/LifecycleServices.h"
 #include "frame/settings/AboutZarn.h"
 #include "frame/settings/EditLookups.h"
 #include "frame/settings/EditUsers.h"

@@ -17,9 +17,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "dictionary/lifecycle/BackupDataFile.h"
-#include "dictionary/lifecycle/DefaultRecords.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/BackupDataFile.h"
+#include "datafile/DefaultRecords.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/Account.h"
 #include "frame/RecentDataFiles.h"
 #include "frame/settings/DecimalSpinBox.h"

@@ -16,7 +16,7 @@
 #include "billing/pricing/ConvertQuantity.h"
 #include "billing/pricing/GetFormattedQuantity.h"
 #include "dictionary/WriteTransaction.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/EstimateItem.h"
 #include "dictionary/tables/System.h"
 #include "framework/utility/UtilityClass.h"

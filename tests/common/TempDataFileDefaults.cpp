@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "dictionary/lifecycle/BackupDataFile.h"
-#include "dictionary/lifecycle/CreateDataFile.h"
+#include "datafile/BackupDataFile.h"
+#include "datafile/CreateDataFile.h"
 
 namespace zarn::test {
 

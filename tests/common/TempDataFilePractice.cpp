@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "dictionary/lifecycle/BackupDataFile.h"
+#include "datafile/BackupDataFile.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::test {

@@ -5,9 +5,9 @@
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/CommandLine.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/CommandLine.h"
+#include "datafile/LifecycleServices.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Users.h"

@@ -7,8 +7,8 @@
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/OpenCloseDataFile.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/OpenCloseDataFile.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/Contact.h"

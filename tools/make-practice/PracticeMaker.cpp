@@ -12,7 +12,7 @@
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
-#include "dictionary/lifecycle/CreateDataFile.h"
+#include "datafile/CreateDataFile.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Documents.h"

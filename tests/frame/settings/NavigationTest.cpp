@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dictionary/Services.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/PracticeSession.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/Navigation.h"
 #include "frame/settings/SettingsWindows.h"

@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include "dictionary/TableNames.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/LifecycleServices.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/Tips.h"
 #include "frame/LogonRules.h"
 #include "frame/PasswordHash.h"

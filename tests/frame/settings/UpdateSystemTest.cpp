@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "dictionary/TableNames.h"
-#include "dictionary/lifecycle/DefaultRecords.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/DefaultRecords.h"
+#include "datafile/LifecycleServices.h"
+#include "datafile/PracticeSession.h"
 #include "frame/ErrorTexts.h"
 #include "frame/settings/DecimalSpinBox.h"
 #include "frame/settings/SettingsWindows.h"

@@ -1,4 +1,4 @@
-#include "dictionary/lifecycle/LifecycleServices.h"
+#include "datafile/LifecycleServices.h"
 
 namespace zarn {
 

@@ -1,4 +1,4 @@
-#include "dictionary/lifecycle/CommandLine.h"
+#include "datafile/CommandLine.h"
 
 namespace zarn {
 

@@ -5,10 +5,10 @@
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/CommandLine.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
-#include "dictionary/lifecycle/OpenCloseDataFile.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/CommandLine.h"
+#include "datafile/LifecycleServices.h"
+#include "datafile/OpenCloseDataFile.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/System.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
@@ -16,7 +16,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
-#include "tests/dictionary/lifecycle/LifecycleFixture.h"
+#include "tests/datafile/LifecycleFixture.h"
 
 namespace zarn::test {
 

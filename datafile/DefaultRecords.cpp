@@ -1,4 +1,4 @@
-#include "dictionary/lifecycle/DefaultRecords.h"
+#include "datafile/DefaultRecords.h"
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"

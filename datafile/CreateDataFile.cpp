@@ -1,4 +1,4 @@
-#include "dictionary/lifecycle/CreateDataFile.h"
+#include "datafile/CreateDataFile.h"
 
 #include <functional>
 
@@ -10,8 +10,8 @@
 #include "dictionary/Schema.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
-#include "dictionary/lifecycle/DefaultRecords.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
+#include "datafile/DefaultRecords.h"
+#include "datafile/LifecycleServices.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 

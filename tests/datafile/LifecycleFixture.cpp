@@ -1,9 +1,9 @@
-#include "tests/dictionary/lifecycle/LifecycleFixture.h"
+#include "tests/datafile/LifecycleFixture.h"
 
 #include "dictionary/TableNames.h"
-#include "dictionary/lifecycle/CommandLine.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/CommandLine.h"
+#include "datafile/LifecycleServices.h"
+#include "datafile/PracticeSession.h"
 #include "dictionary/tables/FileHistory.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"

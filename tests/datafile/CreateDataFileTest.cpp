@@ -6,8 +6,8 @@
 
 #include "dictionary/RelationManager.h"
 #include "dictionary/ThreadContext.h"
-#include "dictionary/lifecycle/CreateDataFile.h"
-#include "dictionary/lifecycle/DefaultRecords.h"
+#include "datafile/CreateDataFile.h"
+#include "datafile/DefaultRecords.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Emails.h"
 #include "dictionary/tables/Kit.h"
@@ -20,7 +20,7 @@
 #include "dictionary/tables/Version.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
-#include "tests/dictionary/lifecycle/LifecycleFixture.h"
+#include "tests/datafile/LifecycleFixture.h"
 
 namespace zarn::test {
 

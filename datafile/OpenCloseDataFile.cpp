@@ -1,4 +1,4 @@
-#include "dictionary/lifecycle/OpenCloseDataFile.h"
+#include "datafile/OpenCloseDataFile.h"
 
 #include <optional>
 
@@ -13,10 +13,10 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/System.h"
-#include "dictionary/lifecycle/CommandLine.h"
-#include "dictionary/lifecycle/DefaultRecords.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/CommandLine.h"
+#include "datafile/DefaultRecords.h"
+#include "datafile/LifecycleServices.h"
+#include "datafile/PracticeSession.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"

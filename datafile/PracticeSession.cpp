@@ -1,4 +1,4 @@
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/PracticeSession.h"
 
 #include <mutex>
 

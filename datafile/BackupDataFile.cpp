@@ -1,4 +1,4 @@
-#include "dictionary/lifecycle/BackupDataFile.h"
+#include "datafile/BackupDataFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,8 +13,8 @@
 #include <sqlite3.h>
 
 #include "dictionary/TableNames.h"
-#include "dictionary/lifecycle/LifecycleServices.h"
-#include "dictionary/lifecycle/PracticeSession.h"
+#include "datafile/LifecycleServices.h"
+#include "datafile/PracticeSession.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/SendMapiEmail.h"
 #include "framework/net/SmtpPassword.h"

@@ -6,14 +6,14 @@
 #include "framework/security/AccessRightsClass.h"
 #include "tests/common/TempDataFile.h"
 #include "dictionary/TableNames.h"
-#include "dictionary/lifecycle/CommandLine.h"
+#include "datafile/CommandLine.h"
 #include "dictionary/tables/Fields.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Tips.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/dictionary/lifecycle/LifecycleFixture.h"
+#include "tests/datafile/LifecycleFixture.h"
 
 namespace zarn::test {
 

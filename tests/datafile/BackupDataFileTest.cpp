@@ -10,7 +10,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
-#include "dictionary/lifecycle/BackupDataFile.h"
+#include "datafile/BackupDataFile.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/TextNote.h"
 #include "framework/net/SmtpPassword.h"
@@ -20,7 +20,7 @@
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
-#include "tests/dictionary/lifecycle/LifecycleFixture.h"
+#include "tests/datafile/LifecycleFixture.h"
 #include "tests/framework/net/TestServers.h"
 
 namespace zarn::test {
