@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "documents/engine/TemplateLanguage.h"
+#include "platform/ExpressionEvaluator.h"
+#include "platform/Status.h"
+
+namespace zarn {
+
+class ThreadContext;
+
+// The merge engine behind every generated letter, e-mail, label and form: it
+// finds the tokens of a template text, evaluates each against the field
+// catalogue (the Fields table) with the formula evaluator over the names bound
+// for the generation, formats the values and applies them.
+//
+// A text (an e-mail's addresses, subject and body, a label, form data) is
+// merged in one call:
+//
+//   LetterGeneratorClass gen;
+//   gen.Init(false, ctx, templatesFolder, 1);          // ctx reaches Fields.dat
+//   gen.names().bind("MAT:ShortName", &matter.ShortName);
+//   QString body = emailTemplate.HtmlBody;
+//   if (gen.mergeText(body, LetterGeneratorClass::Destination::Html) != Level::Done)
+//       return;                                           // the user has been told
+//
+// Applying a token is split in two: tokenEffect() decides what the token does
+// with its value (insert, remove the token, its paragraph or row, repeat,
+// keep); ApplyTextVariable carries that out on a text. A word-processor
+// document carries out the same effects through its own operations (find,
+// select the paragraph or row, cut, replace from the top), with the values
+// that EvaluateVariables prepared for Destination::Document.
+//
+// Operations answer Level::Done or Level::Failed; whatever failed has been
+// reported to the user through Prompt.
+class LetterGeneratorClass {
+public:
+    // Where evaluated values go; each gets its own escaping, applied once.
+    enum class Destination {
+        Document = 1,   // a word-processor document: "^" doubled, line breaks as "^l"
+        Text = 2,       // plain text: the value as it is
+        Html = 3,       // an HTML body: HTML-escaped (and scanned in HTML mode)
+        Xml = 4,        // PDF form data: XML-escaped
+    };
+
+    LetterGeneratorClass();
+    virtual ~LetterGeneratorClass();
+    LetterGeneratorClass(const LetterGeneratorClass&) = delete;
+    LetterGeneratorClass& operator=(const LetterGeneratorClass&) = delete;
+
+    // catalogue: the context through which the Fields table is read; it must
+    // outlive the generator. wordProcessorType: 2 the Writer variant of the
+    // word-processor control, any other value the Word variant.
+    Level Init(bool templateMode, ThreadContext& catalogue, const QString& templatesFolder,
+               int wordProcessorType);
+
+    // The names formulas may use; the practice-data generator binds them.
+    ExpressionEvaluator& names() { return m_names; }
+    // Where progress descriptions go ("Scanning for Variables", "Setting Values").
+    void setDescriptionSink(std::function<void(const QString&)> sink) { m_describe = std::move(sink); }
+
+    virtual Level ScanVariables(const QString& text, VarQ& queue, bool html);
+    // Evaluates every entry in order and stops at the first that fails (the
+    // entries after it stay unevaluated).
+    virtual Level EvaluateVariables(VarQ& queue, Destination destination);
+    virtual Level EvaluateFormula(const QString& formula, QString& value);
+    // True when the generator supplies a value for a name the catalogue lacks.
+    virtual bool EvaluateSpecialField(const QString& name, QString& value);
+    virtual QString FormatValue(const QString& value, const QString& p3, const QString& p4,
+                                const QString& defaultFormat);
+    // Loads the records of the current context before the values are evaluated.
+    virtual Level LocateContext();
+
+    // Merges the scanned queue into a text buffer: locates the context,
+    // evaluates for the destination and applies every entry. An entry that
+    // cannot be applied makes the result Failed; the others are still applied.
+    virtual Level ProcessText(QString& buffer, VarQ& queue, Destination destination = Destination::Text);
+    virtual Level ApplyTextVariable(QString& buffer, VarQItem& entry);
+
+    // The plain text of an HTML body (mode 1, the only mode): text runs and
+    // line breaks, paragraph and line-break tags as line ends.
+    static QString SimplifyHtml(const QString& text, int mode);
+
+    // Before anything is evaluated, checks that every token names a catalogue
+    // field or a special field, so an unknown name stops a merge before any
+    // formula runs (and before any formula asks the user anything).
+    Level checkVariables(const VarQ& queue);
+    // Scans (in HTML mode for Destination::Html), checks and merges a text.
+    // The buffer changes only when the merge succeeded.
+    Level mergeText(QString& buffer, Destination destination);
+
+    bool GENERATEEXPLANATIONS = false;   // explain mode: descriptions in place of values
+    bool TEMPLATEMODE = false;
+    VarQ VARQ;                           // the tokens of the text being processed
+    QString TEMPLATEDIR;
+    QString ORIGCONTEXT;                 // "MATTER", "INVOICE", "RECEIPT", "CONTACT"
+    int32_t ORIGCONTEXTID = 0;
+    QString CURRENTCONTEXT;
+    int32_t CURRENTCONTEXTID = 0;
+
+protected:
+    // The description of a declared multi, for explain mode; none while no
+    // multis are declared.
+    virtual std::optional<QString> multiDescription(const QString& name) const;
+    void showDescription(const QString& text) const;
+
+private:
+    struct CatalogueEntry;
+    // The catalogue entry of a name; nullopt when absent, and `failed` set
+    // (after telling the user) when the catalogue could not be read.
+    std::optional<CatalogueEntry> findField(const QString& name, bool& failed);
+    static QString escaped(const QString& value, Destination destination);
+
+    ThreadContext* m_catalogue = nullptr;
+    int m_wordProcessorType = 1;
+    ExpressionEvaluator m_names;
+    std::function<void(const QString&)> m_describe;
+};
+
+} // namespace zarn
