@@ -44,7 +44,12 @@ VarQ scanTemplate(const QString& text, bool html);
 // any case. " 0" (a leading blank) is not empty.
 bool isEmptyValue(const QString& value);
 
-// What a token does with its value, wherever it is applied.
+// What a token does with its value, wherever it is applied. A text carries
+// the effects out by replacing the token's text; a word-processor document by
+// its own steps: Insert as a replace from the top, RemoveToken as search and
+// cut, RemoveBlock as search, then select the row when the token stands in a
+// table or else the paragraph, and cut; RemoveParagraph always selects the
+// paragraph. Headers and footers apply Insert only.
 enum class TokenEffect {
     Insert,           // I: the token becomes the formatted value
     RemoveToken,      // E, N, PE, PN whose condition does not hold: only the token goes

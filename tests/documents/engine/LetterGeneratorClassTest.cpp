@@ -117,12 +117,13 @@ protected:
 
 TEST_F(LetterGeneratorTest, MergesAnHtmlEmailBodyAndItsPlainTextForm)
 {
-    QString html = QStringLiteral(
+    const QString htmlTemplate = QStringLiteral(
         "<p>Dear &lt;i:f-name&gt;,</p>\r\n"
         "<p>Re: <b>&lt;i:m-mat:u&gt;</b> (<I:M-MAT>)</p>\r\n"
         "<p>&lt;e:m-ref&gt;Your reference: &lt;i:m-ref&gt;</p>\r\n"
         "<p>&lt;n:m-gst&gt;Our fee estimate is &lt;i:m-fee&gt; as at &lt;i:i-date:d:8&gt;.</p>\r\n"
         "<p>&lt;pn:m-mat&gt;Matter to be confirmed. <e:m-ref></p>");
+    QString html = htmlTemplate;
     ASSERT_EQ(gen.mergeText(html, Destination::Html), Level::Done);
     EXPECT_EQ(html, QStringLiteral("<p>Dear O'Brien &amp; &quot;Co&quot; &lt;Legal&gt;,</p>\r\n"
                                    "<p>Re: <b>ALPHA V BETA</b> (Alpha v Beta)</p>\r\n"
@@ -139,22 +140,26 @@ TEST_F(LetterGeneratorTest, MergesAnHtmlEmailBodyAndItsPlainTextForm)
     EXPECT_TRUE(descriptions.contains(QStringLiteral("Insert value for <I:M-MAT> -> Alpha v Beta")));
     EXPECT_EQ(descriptions.last(), QStringLiteral("Email Generated!"));
 
+    // The plain-text form of the same template: tokens in plain delimiters,
+    // where the literal "<e:m-ref>" now is a token too (and every occurrence
+    // of a token is replaced at once).
     test::prompts().clear();
-    QString plain = QStringLiteral(
-        "Dear <i:f-name>,\r\n\r\n"
-        "Re: <i:m-mat:u> (<I:M-MAT>)\r\n\r\n"
-        "<e:m-ref>Your reference: <i:m-ref>\r\n\r\n"
-        "<n:m-gst>Our fee estimate is <i:m-fee> as at <i:i-date:d:8>.\r\n\r\n"
-        "<pn:m-mat>Matter to be confirmed.");
+    QString plain = LetterGeneratorClass::SimplifyHtml(htmlTemplate, 1);
+    ASSERT_EQ(plain, QStringLiteral("\r\n\r\nDear <i:f-name>,"
+                                    "\r\n\r\nRe:<i:m-mat:u> (<I:M-MAT>)"
+                                    "\r\n\r\n<e:m-ref>Your reference: <i:m-ref>"
+                                    "\r\n\r\n<n:m-gst>Our fee estimate is <i:m-fee> as at <i:i-date:d:8>."
+                                    "\r\n\r\n<pn:m-mat>Matter to be confirmed. <e:m-ref>"));
     ASSERT_EQ(gen.mergeText(plain, Destination::Text), Level::Done);
-    EXPECT_EQ(plain, QStringLiteral("Dear O'Brien & \"Co\" <Legal>,\r\n\r\n"
-                                    "Re: ALPHA V BETA (Alpha v Beta)\r\n\r\n"
-                                    " !!remove para!!Your reference: \r\n\r\n"
-                                    "Our fee estimate is $1,234.50 as at 5 Mar 2007.\r\n\r\n"
-                                    " !!remove para!!Matter to be confirmed."));
+    EXPECT_EQ(plain, QStringLiteral("\r\n\r\nDear O'Brien & \"Co\" <Legal>,"
+                                    "\r\n\r\nRe:ALPHA V BETA (Alpha v Beta)"
+                                    "\r\n\r\n !!remove para!!Your reference: "
+                                    "\r\n\r\nOur fee estimate is $1,234.50 as at 5 Mar 2007."
+                                    "\r\n\r\n !!remove para!!Matter to be confirmed.  !!remove para!!"));
     EXPECT_EQ(shown(), (QStringList{
                            "Generate Letters|Paragraph for variable <e:m-ref> needs to be removed",
                            "Generate Letters|Paragraph for variable <pn:m-mat> needs to be removed",
+                           "Generate Letters|Paragraph for variable <e:m-ref> needs to be removed",
                        }));
 }
 
