@@ -107,7 +107,7 @@ QString HtmlReportWriter::documentStart(const PageModel& model)
                ".page{position:relative;overflow:hidden;background:#fff;margin:0.25in auto;width:%2;height:%3;"
                "page-break-after:always;}\n"
                ".page>*{position:absolute;margin:0;box-sizing:border-box;}\n"
-               ".t{white-space:pre;overflow:hidden;}\n"
+               ".t{white-space:pre;overflow:visible;}\n"
                ".w{white-space:pre-wrap;overflow:hidden;}\n"
                "@media print{body{background:none;}.page{margin:0;}}\n"
                "</style>\n</head>\n<body>\n")

@@ -37,8 +37,10 @@ public:
 
     // Everything printed on a page, placed on the paper: the page header, the
     // detail bands and the page footer, with page fields filled in and each
-    // alignment settled to Left, Centre or Right with no offset, so that an
-    // output only has to draw what it is given.
+    // alignment settled to Left, Centre or Right with no offset and every
+    // single-line text fitted to its box (shrunk, run out whole or cut with
+    // "…", see ReportItem::whole) within the areas' width, so that an output
+    // only has to draw what it is given, unclipped.
     std::vector<ReportItem> itemsOf(int page) const;
     std::vector<ReportItem> itemsOf(int page, ReportMetrics& metrics) const;
 

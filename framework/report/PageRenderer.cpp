@@ -49,9 +49,10 @@ void drawText(QPainter& painter, const ReportItem& item, ReportMetrics& metrics)
     if (item.wrap) {
         flags |= Qt::TextWordWrap;
     } else {
-        // Texts are cut at their width, as the controls of a report are, but
-        // never at their height: a tight box must not cut off descenders.
-        flags |= Qt::TextSingleLine;
+        // The page model has fitted the text to its box already: a figure
+        // that runs out of it is drawn whole, and a tight box must not cut
+        // off descenders.
+        flags |= Qt::TextSingleLine | Qt::TextDontClip;
         rect.setHeight(std::max(rect.height(), metrics.lineHeight(item.font)));
     }
     painter.drawText(rect, flags, item.text);

@@ -40,6 +40,11 @@ struct ReportItem {
     double penWidth = 10;        // lines and box outlines; 0 draws no outline
     bool wrap = false;           // breaks into lines within its width; the band grows to fit
     bool pageFields = false;     // "{page}" and "{pages}" become the page number and the page count
+    // Never loses characters: a text too wide for its box shrinks to a
+    // readable size and then runs out of the box on the side away from its
+    // aligned edge. Amounts, counts and numeric dates are kept whole without
+    // it; any other text too wide is cut and ends with "…".
+    bool whole = false;
 
     static ReportItem makeText(const QRectF& rect, const QString& text, const ReportFont& font = {},
                                Align align = Align::Left, double offset = 0);

@@ -12,6 +12,13 @@ constexpr double kFitTolerance = 0.001;
 
 ReportLayout::ReportLayout(PageSetup setup)
 {
+    // The areas never overlap: detail lines stop where the footer starts and
+    // begin below the header.
+    QRectF& detail = setup.detail;
+    if (!setup.footer.isEmpty() && detail.bottom() > setup.footer.top())
+        detail.setBottom(std::max(detail.top(), setup.footer.top()));
+    if (!setup.header.isEmpty() && detail.top() < setup.header.bottom())
+        detail.setTop(std::min(detail.bottom(), setup.header.bottom()));
     m_model.m_setup = std::move(setup);
     m_model.m_pages.emplace_back();
 }

@@ -11,7 +11,8 @@ namespace zarn {
 
 // Lays a report out into pages once: detail bands go down the detail area and
 // a band that does not fit starts a new page; the page header and footer are
-// printed on every page. finish() hands over the finished pages.
+// printed on every page. finish() hands over the finished pages. A detail
+// area that runs into the header or the footer is cut back to meet them.
 //
 //   ReportLayout layout(setup);
 //   layout.setPageHeader(header);

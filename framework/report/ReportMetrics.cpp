@@ -1,5 +1,6 @@
 #include "framework/report/ReportMetrics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zarn {
@@ -51,6 +52,12 @@ double ReportMetrics::wrappedHeight(const ReportFont& font, const QString& text,
     const QRectF bounds = metrics(font).boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9),
                                                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     return std::ceil(bounds.height());
+}
+
+QString ReportMetrics::elided(const ReportFont& font, const QString& text, double width)
+{
+    const QString cut = metrics(font).elidedText(text, Qt::ElideRight, std::max(width, 0.0));
+    return metrics(font).horizontalAdvance(cut) > width ? QString() : cut;
 }
 
 } // namespace zarn

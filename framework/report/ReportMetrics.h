@@ -23,6 +23,8 @@ public:
     double lineHeight(const ReportFont& font);
     // Height of the text broken into lines at word boundaries within width.
     double wrappedHeight(const ReportFont& font, const QString& text, double width);
+    // The text cut to fit width, ending with "…"; empty when not even that fits.
+    QString elided(const ReportFont& font, const QString& text, double width);
 
     // The font at its own point size, for a device of ordinary resolution.
     static QFont toQFont(const ReportFont& font);

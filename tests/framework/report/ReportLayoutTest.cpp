@@ -297,5 +297,81 @@ TEST(ReportLayout, SettlesAlignmentOnThePage)
     }
 }
 
+// A figure too wide for its box shrinks, keeps its aligned edge and, below a
+// readable size, runs out of the box on the other side; other text is cut
+// with an ellipsis; nothing prints past the page's areas.
+TEST(ReportLayout, FitsTextsTooWideForTheirBoxes)
+{
+    struct Case {
+        const char* name;
+        QRectF box;   // in the band
+        QString text;
+        Align align;
+        bool whole;
+        // expected:
+        QString printed;   // empty: the text as given
+        bool shrunk;
+        bool runsOut;
+    };
+    const QString grand = QStringLiteral("$68,514,207.62");
+    const Case cases[] = {
+        {"fits", {1000, 0, 3000, 180}, grand, Align::Right, false, {}, false, false},
+        {"amount a little too wide", {1000, 0, 700, 180}, grand, Align::Right, false, {}, true, false},
+        {"amount far too wide", {1000, 0, 200, 180}, grand, Align::Right, false, {}, true, true},
+        {"date far too wide", {1000, 0, 200, 180}, QStringLiteral("12/03/2026"), Align::Left, false, {}, true, true},
+        {"worded date kept whole", {1000, 0, 200, 180}, QStringLiteral("12 Dec 2026"), Align::Left, true, {}, true, true},
+        {"name cut", {1000, 0, 900, 180}, QStringLiteral("Blacksmith & Co Holdings"), Align::Left, false,
+         QStringLiteral("\u2026"), false, false},
+        {"off the page", {7100, 0, 900, 180}, grand, Align::Right, false, QStringLiteral("-"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportBand band;
+        band.height = 200;
+        ReportItem item = ReportItem::makeText(c.box, c.text, {}, c.align);
+        item.whole = c.whole;
+        band.items.push_back(item);
+        ReportLayout layout(smallSetup());
+        layout.add(band);
+        const ReportItem fitted = layout.finish().itemsOf(0).front();
+        const QRectF placed = c.box.translated(500, 1000);
+        ReportMetrics metrics;
+
+        if (c.printed == QLatin1String("-")) {
+            EXPECT_TRUE(fitted.text.isEmpty());
+            continue;
+        }
+        if (c.printed.isEmpty()) {
+            EXPECT_EQ(fitted.text, c.text);
+        } else {
+            EXPECT_TRUE(fitted.text.endsWith(c.printed)) << fitted.text.toStdString();
+            EXPECT_TRUE(c.text.startsWith(fitted.text.chopped(1)));
+        }
+        EXPECT_EQ(fitted.font.size < 10, c.shrunk);
+        EXPECT_GE(fitted.font.size, 6);
+        EXPECT_LE(metrics.width(fitted.font, fitted.text), fitted.rect.width() + 0.5);
+        EXPECT_EQ(fitted.rect.width() > placed.width() + 0.5, c.runsOut);
+        // The aligned edge stays where the column puts it.
+        if (c.align == Align::Right)
+            EXPECT_NEAR(fitted.rect.right(), placed.right(), 0.001);
+        else
+            EXPECT_NEAR(fitted.rect.left(), placed.left(), 0.001);
+    }
+}
+
+TEST(ReportLayout, TheDetailAreaNeverRunsIntoTheFooter)
+{
+    PageSetup setup = smallSetup();
+    setup.detail.setHeight(setup.footer.bottom() - setup.detail.top());
+    ReportLayout layout(setup);
+    for (int i = 0; i < 12; ++i)
+        layout.add(lineBand(250, QString::number(i)));
+    const PageModel model = layout.finish();
+    EXPECT_DOUBLE_EQ(model.setup().detail.bottom(), setup.footer.top());
+    for (int p = 0; p < model.pageCount(); ++p)
+        for (const PlacedBand& b : model.bandsOf(p))
+            EXPECT_LE(model.setup().detail.top() + b.top + b.height, setup.footer.top());
+}
+
 } // namespace
 } // namespace zarn

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include "framework/report/PageModel.h"
 #include "framework/report/PdfReportWriter.h"
 #include "framework/report/ReportLayout.h"
+#include "tests/framework/report/PdfWords.h"
 
 namespace zarn {
 namespace {
@@ -141,6 +144,93 @@ TEST_F(ReportWriterTest, HtmlHoldsTheSamePagesWithTextsEscaped)
     EXPECT_TRUE(pages[2].contains(QStringLiteral(">Matter List<")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("font-weight:bold")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("background:#000080")));
+}
+
+// A report whose values are wider than their columns, over several pages,
+// with a detail area drawn into the footer.
+PageModel crampedReport(const QStringList& amounts)
+{
+    PageSetup setup;
+    setup.header = {500, 500, 7250, 600};
+    setup.detail = {500, 1100, 7250, 10000};   // runs 200 into the footer
+    setup.footer = {500, 10900, 7250, 302};
+    ReportLayout layout(setup);
+    ReportBand header;
+    header.items.push_back(ReportItem::makeText({10, 52, 7229, 177}, QStringLiteral("Matters"), {.size = 12, .bold = true}));
+    layout.setPageHeader(header);
+    ReportBand footer;
+    footer.items.push_back(ReportItem::makeLine({52, 31}, {7250, 31}));
+    ReportItem number = ReportItem::makeText({5000, 80, 2250, 177}, QStringLiteral("Page {page}"), {}, Align::Right);
+    number.pageFields = true;
+    footer.items.push_back(number);
+    layout.setPageFooter(footer);
+
+    ReportBand row;
+    row.height = 250;
+    // An amount at the page's left edge, a client too long for its column, an
+    // amount, a count and a date each in a column far too narrow.
+    row.items.push_back(ReportItem::makeText({0, 28, 400, 180}, {}, {}, Align::Right));
+    row.items.push_back(ReportItem::makeText({1200, 28, 800, 180}, {}));
+    row.items.push_back(ReportItem::makeText({2300, 28, 500, 180}, {}, {}, Align::Decimal, 100));
+    row.items.push_back(ReportItem::makeText({3100, 28, 150, 180}, {}, {}, Align::Right));
+    row.items.push_back(ReportItem::makeText({3350, 28, 300, 180}, {}));
+    auto shape = std::make_shared<const ReportBand>(row);
+    for (const QString& amount : amounts)
+        layout.add(shape, {amount, QStringLiteral("Blacksmith & Co Holdings Pty Ltd"), amount, QStringLiteral("1242"),
+                           QStringLiteral("12/03/2026")});
+    return layout.finish();
+}
+
+TEST_F(ReportWriterTest, PrintedWordsStayWholeOnThePageAndAboveTheFooter)
+{
+    QStringList amounts;
+    for (int i = 0; i < 90; ++i)
+        amounts << QStringLiteral("$%1,514,207.%2").arg(10 + i).arg(i % 90 + 10);
+    const PageModel report = crampedReport(amounts);
+    ASSERT_GE(report.pageCount(), 2);
+    const QString path = dir.filePath(QStringLiteral("cramped.pdf"));
+    ASSERT_TRUE(PdfReportWriter().write(report, path));
+
+    const std::vector<test::PdfWord> words = test::pdfWords(path);
+    ASSERT_FALSE(words.empty());
+    constexpr double kTolerance = 10;   // a font's box reaches a little past its line
+    QStringList printedAmounts;
+    int ellipses = 0;
+    for (const test::PdfWord& w : words) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_GE(w.box.left(), 500 - kTolerance);
+        EXPECT_LE(w.box.right(), 7750 + kTolerance);
+        EXPECT_GE(w.box.top(), 500 - kTolerance);
+        EXPECT_LE(w.box.bottom(), 11202 + kTolerance);
+        const bool footer = w.text == QLatin1String("Page") || (w.text.toInt() > 0 && w.box.left() > 6000);
+        if (footer)
+            EXPECT_GT(w.box.top(), 10900);
+        else
+            EXPECT_LT(w.box.bottom(), 10900 + kTolerance) << "a detail word in the footer band";
+        if (w.text.startsWith(QLatin1Char('$')))
+            printedAmounts << w.text;
+        if (w.text.endsWith(QChar(0x2026)))
+            ++ellipses;
+    }
+    // Each amount prints whole twice (at the edge and in its column), the
+    // long client is cut visibly, counts and dates stay whole.
+    QStringList expected;
+    for (const QString& a : amounts)
+        expected << a << a;
+    printedAmounts.sort();
+    expected.sort();
+    EXPECT_EQ(printedAmounts.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(ellipses, amounts.size());
+    EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const test::PdfWord& w) { return w.text == QLatin1String("1242"); }),
+              amounts.size());
+    EXPECT_EQ(std::count_if(words.begin(), words.end(),
+                            [](const test::PdfWord& w) { return w.text == QLatin1String("12/03/2026"); }),
+              amounts.size());
+
+    // The HTML copy lets a whole figure show past its box.
+    const QString html = HtmlReportWriter::documentStart(report) + HtmlReportWriter::pageHtml(report, 0);
+    EXPECT_TRUE(html.contains(QStringLiteral(".t{white-space:pre;overflow:visible;}")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">$10,514,207.10<")));
 }
 
 TEST_F(ReportWriterTest, HtmlKeepsAFontNameInsideItsStyle)
