@@ -47,6 +47,13 @@ ReportItem textItem(const QRectF& rect, const QString& text, ReportFont font, bo
     return item;
 }
 
+// Numbers, dates and times print whole, however narrow their column.
+bool printsWhole(const QString& picture)
+{
+    const QString p = picture.trimmed().toUpper();
+    return p.size() > 1 && p.at(0) == QLatin1Char('@') && QStringLiteral("NDTE").contains(p.at(1));
+}
+
 // "Printing Window": a progress bar while the report is laid out.
 class PrintingWindow final : public QWidget {
 public:
@@ -82,8 +89,10 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
     setup.paper = QPageSize(QPageSize::A4);
     setup.orientation = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     setup.header = QRectF(500, 500, width, 833);
-    setup.detail = QRectF(500, 1350, width, landscape ? 6500 : 9750);
-    setup.footer = QRectF(500, landscape ? 7750 : 11000, width, 302);
+    // The detail area ends where the footer starts.
+    const double footerTop = landscape ? 7750 : 11000;
+    setup.detail = QRectF(500, 1350, width, footerTop - 1350);
+    setup.footer = QRectF(500, footerTop, width, 302);
 
     std::unique_ptr<PrintingWindow> progress;
     if (m_view)
@@ -222,6 +231,7 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
             for (const Printed& p : printedColumns) {
                 const QColor c = p.field->coloured && colour >= 0 ? colourFromValue(colour) : QColor(Qt::black);
                 b.items.push_back(textItem(p.rect, {}, font, bold, c, p.align, p.offset));
+                b.items.back().whole = printsWhole(p.field->PICTURESTR);
             }
             band = std::make_shared<const ReportBand>(std::move(b));
         }
@@ -253,10 +263,14 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
         band.items.push_back(textItem({115, 94, 1500, textHeight}, Translate(QStringLiteral("Totals")), font, true, Qt::black));
         for (const Total& t : totals) {
             const SummaryColumn& s = *t.summary;
-            const QString value = s.FORMAT.startsWith(QLatin1Char('@'))
+            // A count is a whole number whatever the column's picture.
+            const QString value = s.OPERATION == SummaryColumn::Operation::Count
+                                      ? QString::number(s.COUNTTOTAL)
+                                  : s.FORMAT.startsWith(QLatin1Char('@'))
                                       ? Picture(Translator().TranslatePicture(s.FORMAT)).format(s.RESULT, pc).trimmed()
                                       : s.RESULT.toText();
             band.items.push_back(textItem(t.rect, value, font, false, Qt::black, Align::Right, 2 * kUnit * S));
+            band.items.back().whole = true;
         }
         layout.add(std::move(band));
     }

@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <numeric>
+
 #include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -13,6 +17,7 @@
 #include "framework/report/PdfReportWriter.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/list/ListFixture.h"
+#include "tests/framework/report/PdfWords.h"
 
 namespace zarn::test {
 namespace {
@@ -29,10 +34,22 @@ QStringList textsOf(const PageModel& model)
     return out;
 }
 
+// A text printed as it is or, too long for its column, cut with an ellipsis.
+bool printedAs(const QString& printed, const QString& text)
+{
+    return printed == text
+           || (printed.size() > 1 && printed.endsWith(QChar(0x2026)) && text.startsWith(printed.chopped(1)));
+}
+
+bool printed(const QStringList& texts, const QString& text)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return printedAs(t, text); });
+}
+
 const ReportItem* itemWithText(const std::vector<ReportItem>& items, const QString& text)
 {
     for (const ReportItem& i : items)
-        if (i.kind == ReportItem::Kind::Text && i.text == text)
+        if (i.kind == ReportItem::Kind::Text && printedAs(i.text, text))
             return &i;
     return nullptr;
 }
@@ -63,8 +80,8 @@ TEST_F(EditListReportTest, TheReportFollowsTheList)
     const QStringList texts = textsOf(*report);
     for (const char* t : {"Matters", "Short Name Contains a", "Short Name", "Matter", "Billing", "Date", "Total", "Notes",
                           "Alpha", "Bravo", "Charlie", "Lease", "12.50", "Totals", "Page 1"})
-        EXPECT_TRUE(texts.contains(QString::fromLatin1(t))) << t;
-    EXPECT_FALSE(texts.contains(QStringLiteral("Short Name \u00bb"))) << "the sort mark stays in the list";
+        EXPECT_TRUE(printed(texts, QString::fromLatin1(t))) << t;
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QChar(0x00bb))) << "the sort mark stays in the list";
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(QLatin1String("Printed:  ")); }));
 
     // Headings sit at 42 units below the header's top, left to right in the list's order.
@@ -119,11 +136,16 @@ TEST_F(EditListReportTest, AWideListAsksWhetherToShrink)
         const std::shared_ptr<const PageModel> shrunk = w->list.layoutReport(c.landscape);
         const std::vector<ReportItem> asIsItems = asIs->itemsOf(0);
         const std::vector<ReportItem> shrunkItems = shrunk->itemsOf(0);
-        const ReportItem* wide = itemWithText(asIsItems, QStringLiteral("Notes"));
-        const ReportItem* narrow = itemWithText(shrunkItems, QStringLiteral("Notes"));
+        // As is, the last column lies beyond the page and prints nothing there.
+        EXPECT_FALSE(itemWithText(asIsItems, QStringLiteral("Notes")));
+        ASSERT_TRUE(itemWithText(shrunkItems, QStringLiteral("Notes")));
+        for (const ReportItem& i : asIsItems)
+            if (i.kind == ReportItem::Kind::Text && !i.text.isEmpty())
+                EXPECT_LE(i.rect.right(), 500 + width + 1) << i.text.toStdString();
+        EXPECT_LE(itemWithText(shrunkItems, QStringLiteral("Notes"))->rect.right(), 500 + width + 1);
+        const ReportItem* wide = itemWithText(asIsItems, QStringLiteral("Short Name"));
+        const ReportItem* narrow = itemWithText(shrunkItems, QStringLiteral("Short Name"));
         ASSERT_TRUE(wide && narrow);
-        EXPECT_GT(wide->rect.left(), 500 + width) << "as is, the last column lies beyond the page";
-        EXPECT_LE(narrow->rect.right(), 500 + width + 1);
         // Fonts, positions and the height of the lines all scale by the same factor.
         const double s = narrow->font.size / wide->font.size;
         EXPECT_LT(s, 1.0);
@@ -153,7 +175,7 @@ TEST_F(EditListReportTest, GroupRowsPrintBoldAndTotalsCountRecordsOnly)
     w->list.Reset(true);
     waitLoaded(w->list);
     const QStringList empty = textsOf(*w->list.layoutReport(false));
-    EXPECT_TRUE(empty.contains(QStringLiteral("Short Name")));
+    EXPECT_TRUE(printed(empty, QStringLiteral("Short Name")));
     EXPECT_TRUE(empty.contains(QStringLiteral("Totals")));
     EXPECT_TRUE(empty.contains(QStringLiteral("0.00")));
 }
@@ -174,6 +196,67 @@ TEST_F(EditListReportTest, ThePdfOfTheReportHoldsTheRows)
     for (const char* t : {"Matters", "Matter Contains l", "Alpha", "Charlie", "Lease", "Wills", "Totals", "10.00"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(t))) << t << " in:\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Bravo"))) << "filtered out";
+}
+
+// Amounts wider than their column, on pages full of rows: read back from the
+// PDF, every word lies on the page, no row reaches into the footer, every
+// amount reads as stored and a count is a whole number.
+TEST_F(EditListReportTest, EveryAmountPrintsWholeAndNoRowEntersTheFooter)
+{
+    std::vector<int64_t> cents{6800000000};
+    for (int i = 1; i < 75; ++i)
+        cents.push_back(700000 + i * 7443);
+    for (std::size_t i = 0; i < cents.size(); ++i)
+        addMatter(QStringLiteral("M%1").arg(i), QStringLiteral("A description far too long for the column it is in"), {},
+                  QStringLiteral("T"), cents[i]);
+    MatterWindow* w = open();
+    w->view->horizontalHeader()->resizeSection(4, 40);
+    ASSERT_EQ(w->list.AddSummaryColumn(QStringLiteral("MAT:ShortName"), SummaryColumn::Operation::Count,
+                                       [](const Decimal&) {}),
+              Level::Done);
+    const int64_t sum = std::accumulate(cents.begin(), cents.end(), int64_t(0));
+    std::vector<int64_t> expected = cents;
+    expected.insert(expected.end(), {sum, *std::min_element(cents.begin(), cents.end()),
+                                     *std::max_element(cents.begin(), cents.end())});
+    std::sort(expected.begin(), expected.end());
+
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        const double right = 500 + (landscape ? 10000 : 7250);
+        const double footerTop = landscape ? 7750 : 11000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        const std::shared_ptr<const PageModel> report = w->list.layoutReport(landscape);
+        ASSERT_GE(report->pageCount(), 2);
+        ASSERT_TRUE(PdfReportWriter().write(*report, path).isOk());
+
+        constexpr double kTolerance = 15;   // a font's box reaches a little past its line
+        static const QRegularExpression amount(QStringLiteral("^-?[0-9,]+\\.[0-9]{2}$"));
+        std::vector<int64_t> printed;
+        QStringList allWords;
+        int ellipses = 0;
+        const std::vector<PdfWord> words = pdfWords(path);
+        for (const PdfWord& word : words) {
+            SCOPED_TRACE(word.text.toStdString());
+            EXPECT_GE(word.box.left(), 500 - kTolerance);
+            EXPECT_LE(word.box.right(), right + kTolerance);
+            EXPECT_GE(word.box.top(), 500 - kTolerance);
+            EXPECT_LE(word.box.bottom(), footerTop + 302 + kTolerance);
+            if (word.box.top() >= footerTop)
+                EXPECT_TRUE(word.text == QLatin1String("Page") || word.text.toInt() > 0) << "a row in the footer";
+            else
+                EXPECT_LT(word.box.bottom(), footerTop + kTolerance);
+            if (amount.match(word.text).hasMatch())
+                printed.push_back(QString(word.text).remove(QLatin1Char(',')).remove(QLatin1Char('.')).toLongLong());
+            ellipses += word.text.endsWith(QChar(0x2026));
+            allWords << word.text;
+        }
+        std::sort(printed.begin(), printed.end());
+        EXPECT_EQ(printed, expected);
+        EXPECT_GT(ellipses, 0) << "the long descriptions end with an ellipsis";
+        EXPECT_TRUE(allWords.contains(QString::number(cents.size())));
+        EXPECT_FALSE(allWords.contains(QStringLiteral("%1.00").arg(cents.size())));
+    }
 }
 
 // The report opens in the frame's preview, under "Window Report" with no sub id.
