@@ -6,6 +6,7 @@
 #include "datafile/LifecycleServices.h"
 #include "frame/Logon.h"
 #include "frame/settings/SettingsWindows.h"
+#include "framework/net/TransferWindows.h"
 #include "framework/utility/AppErrorClass.h"
 #include "matters/RecalcAllMatterTotals.h"
 
@@ -29,6 +30,8 @@ void installAppServices()
     l.ShowProgress = &StatusWindow::showStatus;
     l.EndProgress = &StatusWindow::end;
     installSettingsServices();
+    // E-mail sends and downloads show their progress windows.
+    installTransferWindows();
 }
 
 } // namespace zarn

@@ -6,7 +6,8 @@ namespace zarn {
 
 // Fills the services that the dictionary and the data-file lifecycle reach
 // above them with what this program has: the names and support address of
-// file errors, the matter totals, the sign-on and the status windows. Done once by
+// file errors, the matter totals, the sign-on, the status windows and the
+// windows of e-mail sends and downloads. Done once by
 // ProgramMain before any data file is opened.
 void installAppServices();
 

@@ -5,7 +5,7 @@ RUN_PACKAGES=(qt6-base-dev libgl1-mesa-dev libsqlite3-dev libcurl4-openssl-dev
               libhunspell-dev hunspell-en-au libsodium-dev xdg-utils adwaita-icon-theme
               fonts-dejavu-core)
 BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev poppler-utils xvfb xauth)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev poppler-utils xvfb xauth openssl)
 
 zarn_install() {
     local missing=()

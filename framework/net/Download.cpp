@@ -223,6 +223,9 @@ Level Download::run()
     setCommonOptions(h, url, &receiver, errorBuffer);
     if (!caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    // A server that stops sending ends the download, window or not.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, m_stallSeconds)));
 
     QElapsedTimer clock;
     clock.start();
@@ -265,7 +268,11 @@ Level Download::run()
         return Level::NotAvailable;
     }
     QString reason;
-    if (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR)
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        reason = m_stallSeconds > 1
+                     ? QStringLiteral("nothing arrived from the server for %1 seconds").arg(m_stallSeconds)
+                     : QStringLiteral("nothing arrived from the server for 1 second");
+    else if (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR)
         reason = QStringLiteral("HTTP status %1").arg(code);
     else
         reason = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));

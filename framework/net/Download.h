@@ -27,6 +27,9 @@ struct DownloadProgress {
 // "Downloads/".
 QString downloadFolder();
 
+// How long a download waits for the server to send something before it gives up.
+constexpr int kDownloadStallSeconds = 60;
+
 // One HTTP or HTTPS download with the user agent "Zarn Agent". The resource is
 // written to a temporary file beside the target and put in place only when it
 // arrived whole with a success status; after a failure or a cancel no partial
@@ -44,9 +47,11 @@ public:
     void setProgressSink(std::function<void(int percent)> sink) { m_sink = std::move(sink); }
     // Certificates to trust in place of the system's (a private CA).
     void setCaFile(const QString& path) { m_caFile = path; }
+    // A download from which nothing arrives for this long ends as failed.
+    void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
 
-    // Done: saved; Failed: writing failed, the server answered an error or the
-    // transfer broke off, or cancelled; NotAvailable: blank address or no
+    // Done: saved; Failed: writing failed, the server answered an error, the
+    // transfer broke off or stalled, or cancelled; NotAvailable: blank address or no
     // connection. Failures other than a cancel are reported in a message.
     Level run();
     // Stops a running download; safe from any thread and from the sink.
@@ -61,6 +66,7 @@ private:
     qint64 m_expected = 0;
     std::function<void(int)> m_sink;
     QString m_caFile;
+    int m_stallSeconds = kDownloadStallSeconds;
     QString m_saved;
     std::atomic<bool> m_cancel{false};
 };

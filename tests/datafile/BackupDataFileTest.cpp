@@ -1,19 +1,24 @@
 #include <atomic>
 #include <thread>
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
+#include <QTimer>
 
 #include <sqlite3.h>
 
+#include "app/AppServices.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "datafile/BackupDataFile.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/TextNote.h"
 #include "framework/net/SmtpPassword.h"
+#include "framework/net/TransferMonitor.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "platform/DateTime.h"
@@ -198,6 +203,36 @@ TEST_F(BackupDataFileTest, EmailGoesBySmtpWithThePasswordFromTheSecrets)
     QFile ini(paths::iniFile());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_FALSE(ini.readAll().contains("s3cret"));
+}
+
+TEST_F(BackupDataFileTest, EmailFromTheProgramShowsTheSendingEmailWindow)
+{
+    // The program's own start-up wiring, as ProgramMain runs it.
+    installAppServices();
+    SmtpTestServer server;
+    configure({{"BackUpWhere", "3"},
+               {"BackUpEmail", "offsite@example.com"},
+               {"BackUpSendDirectly", "1"},
+               {"BackUpSMTPFrom", "counsel@example.com"},
+               {"BackUpSMTPServer", "127.0.0.1"},
+               {"BackUpSMTPPort", QString::number(server.port())}});
+    bool shown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown |= w->isVisible() && w->windowTitle() == QLatin1String("Sending Email")
+                     && w->findChild<QProgressBar*>() != nullptr;
+    });
+    watcher.start(10);
+
+    const int result = BackupDataFile(0, m_data.path());
+    installTransferMonitorFactory({});
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(server.mails().size(), 1u);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowTitle() == QLatin1String("Sending Email"));
 }
 
 TEST_F(BackupDataFileTest, ConversionBackupIsNeverOverwritten)

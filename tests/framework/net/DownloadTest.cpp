@@ -165,6 +165,38 @@ TEST_F(DownloadTest, CancelInTheRetrievingFileWindow)
     EXPECT_TRUE(namesIn(m_dir.path()).isEmpty());
 }
 
+TEST_F(DownloadTest, StalledDownloadEndsWithAMessageWithOrWithoutAWindow)
+{
+    const QString target = m_dir.filePath(QStringLiteral("big.bin"));
+    for (const bool withWindow : {false, true}) {
+        SCOPED_TRACE(withWindow ? "window" : "no window");
+        test::prompts().clear();
+        if (withWindow)
+            installTransferWindows();
+        bool windowShown = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                windowShown |= w->isVisible() && w->windowTitle() == QLatin1String("Retrieving File");
+        });
+        watcher.start(20);
+
+        // The server sends part of the file and then nothing more.
+        Download d(m_server.url(QStringLiteral("/stall")), target);
+        d.setExpectedSize(100000);
+        d.setStallSeconds(1);
+        const Level l = d.run();
+        installTransferMonitorFactory({});
+
+        EXPECT_EQ(l, Level::Failed);
+        EXPECT_EQ(windowShown, withWindow);
+        ASSERT_EQ(test::prompts().messages().size(), 1u);
+        EXPECT_EQ(test::prompts().messages()[0].text,
+                  QStringLiteral("Download failed : nothing arrived from the server for 1 second"));
+        EXPECT_TRUE(namesIn(m_dir.path()).isEmpty());
+    }
+}
+
 TEST_F(DownloadTest, NoConnectionIsNotAvailable)
 {
     QTcpServer closed;

@@ -296,8 +296,8 @@ TEST_F(EmailSenderTest, ServerOffTheMachineMustOfferTls)
     // A throwaway certificate for the name the test gives 127.0.0.1.
     const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
     const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
-        GTEST_SKIP() << "openssl is not installed";
+    // ./test.sh installs openssl; without it the TLS checks would go untested.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) << "openssl is not installed";
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
