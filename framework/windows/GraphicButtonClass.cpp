@@ -43,6 +43,16 @@ void GraphicButtonClass::AddButton(QAbstractButton* control, const ButtonPicture
     std::erase_if(GRAPHICBUTTONS, [control](const Entry& e) { return e.control == control; });
     GRAPHICBUTTONS.push_back({control, pictures, {}});
     control->installEventFilter(this);
+    // While held down a button shows its picture pressed.
+    disconnect(control, nullptr, this, nullptr);
+    connect(control, &QAbstractButton::pressed, this, [this, control] {
+        if (const Entry* e = find(control))
+            control->setIcon(iconFor(e->shown, IconLook::Pressed));
+    });
+    connect(control, &QAbstractButton::released, this, [this, control] {
+        if (const Entry* e = find(control))
+            control->setIcon(iconFor(e->shown, lookOf(e->shown)));
+    });
     if (control->text().isEmpty() && control->accessibleName().isEmpty())
         control->setAccessibleName(control->toolTip());
     ShowNormalImage(control);
@@ -148,7 +158,7 @@ void GraphicButtonClass::show(Entry& e, bool highlighted)
         return;
     e.shown = picture;
     if (e.control)
-        e.control->setIcon(iconFor(picture));
+        e.control->setIcon(iconFor(picture, e.control->isDown() ? IconLook::Pressed : lookOf(picture)));
 }
 
 } // namespace zarn

@@ -24,7 +24,8 @@ struct ButtonPictures {
 
 // Icon buttons that show their highlighted picture while the mouse is over
 // them (when hover highlighting is on), or for good when marked as the active
-// button. With SwapImages the two pictures exchange roles.
+// button; a "_d" picture is drawn highlighted, and a button held down shows
+// its picture pressed. With SwapImages the two pictures exchange roles.
 //
 //     buttons.InitFromSettings();
 //     buttons.AddButton(closeButton, {.normal = "~icon_close_u.ico",

@@ -1,6 +1,13 @@
 #include "framework/windows/IconTable.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QStandardPaths>
 
 namespace zarn {
 
@@ -76,7 +83,8 @@ const QHash<QString, QString>& table()
     return t;
 }
 
-QString stem(const QString& pictureName)
+// The name without "~" and extension, in lower case.
+QString bareName(const QString& pictureName)
 {
     QString s = pictureName.trimmed().toLower();
     if (s.startsWith(QLatin1Char('~')))
@@ -84,6 +92,12 @@ QString stem(const QString& pictureName)
     const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         s.truncate(dot);
+    return s;
+}
+
+QString stem(const QString& pictureName)
+{
+    QString s = bareName(pictureName);
     if (s.startsWith(QLatin1String("icon_")))
         s.remove(0, 5);
     if (s.endsWith(QLatin1String("_u")) || s.endsWith(QLatin1String("_d")))
@@ -102,21 +116,85 @@ QString themeIconName(const QString& pictureName)
     return table().value(stem(pictureName));
 }
 
-QIcon iconFor(const QString& pictureName)
+namespace {
+
+QIcon themeIcon(const QString& name)
 {
-    const QString name = themeIconName(pictureName);
-    if (name.isEmpty())
-        return {};
     static const bool themed = [] {
         // Without a desktop theme Qt looks in "hicolor" only, which has none of these.
         if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
             QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        // Some platforms (offscreen, minimal) name no theme and no icon folders at all.
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("hicolor"));
+        QStringList folders = QIcon::themeSearchPaths();
+        for (const QString& f : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                         QStandardPaths::LocateDirectory))
+            if (!folders.contains(f))
+                folders << f;
+        QIcon::setThemeSearchPaths(folders);
         return true;
     }();
     Q_UNUSED(themed);
     if (QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
     return QIcon::fromTheme(name + QLatin1String("-symbolic"));
+}
+
+// The icon drawn on a rounded backdrop of the highlight colour: light when
+// highlighted; stronger, and the picture nudged down and right, when pressed.
+QIcon withBackdrop(const QIcon& icon, IconLook look)
+{
+    const bool pressed = look == IconLook::Pressed;
+    QColor fill = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor edge = pressed ? fill.darker(130) : fill;
+    fill.setAlpha(pressed ? 150 : 70);
+    QIcon out;
+    for (const int size : {16, 22, 24, 32, 48}) {
+        QPixmap canvas(size, size);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(edge, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
+        const int inset = std::max(1, size / 10);
+        const int shift = pressed ? std::max(1, size / 16) : 0;
+        const QRect picture(inset + shift, inset + shift, size - 2 * inset, size - 2 * inset);
+        icon.paint(&p, picture);
+        p.end();
+        out.addPixmap(canvas);
+    }
+    return out;
+}
+
+} // namespace
+
+IconLook lookOf(const QString& pictureName)
+{
+    return bareName(pictureName).endsWith(QLatin1String("_d")) ? IconLook::Highlighted : IconLook::Normal;
+}
+
+QIcon iconFor(const QString& pictureName)
+{
+    return iconFor(pictureName, IconLook::Normal);
+}
+
+QIcon iconFor(const QString& pictureName, IconLook look)
+{
+    const QString name = themeIconName(pictureName);
+    if (name.isEmpty())
+        return {};
+    const QIcon icon = themeIcon(name);
+    if (look == IconLook::Normal || icon.isNull())
+        return icon;
+    // Drawn once per picture and look: windows ask again on every hover.
+    static QHash<QString, QIcon> drawn;
+    const QString key = name + QLatin1Char(look == IconLook::Pressed ? 'p' : 'h');
+    auto it = drawn.constFind(key);
+    if (it == drawn.constEnd())
+        it = drawn.insert(key, withBackdrop(icon, look));
+    return *it;
 }
 
 } // namespace zarn

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QWidget>
 
@@ -119,6 +121,33 @@ TEST_F(GraphicButtonTest, RegisteringAgainKeepsTheLastPicturesAndNamesIconOnlyBu
     buttons.AddButton(close, kClose);
     EXPECT_EQ(buttons.GetImage(close, true), kClose.highlighted);
     EXPECT_EQ(close->accessibleName(), QStringLiteral("Close"));
+}
+
+TEST_F(GraphicButtonTest, NormalHighlightedAndPressedLookDifferent)
+{
+    buttons.Init(true, false);
+    buttons.AddButton(close, kClose);
+    const auto look = [&] { return close->icon().pixmap(24, 24).toImage(); };
+    const auto mouse = [&](QEvent::Type type) {
+        QMouseEvent e(type, QPointF(2, 2), close->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(close, &e);
+    };
+
+    const QImage normal = look();
+    ASSERT_FALSE(normal.isNull());
+    buttons.SetActiveButton(close);
+    const QImage highlighted = look();
+    mouse(QEvent::MouseButtonPress);
+    const QImage pressed = look();
+    mouse(QEvent::MouseButtonRelease);
+
+    EXPECT_NE(normal, highlighted);
+    EXPECT_NE(highlighted, pressed);
+    EXPECT_NE(normal, pressed);
+    EXPECT_EQ(look(), highlighted);
+    // Menus and lists show the plain picture whatever its form.
+    EXPECT_EQ(iconFor(kClose.highlighted).pixmap(24, 24).toImage(), normal);
 }
 
 TEST(IconTableTest, PictureNamesMapToThemeIcons)
