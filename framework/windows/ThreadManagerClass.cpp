@@ -10,6 +10,7 @@
 
 #include "dictionary/TableNotices.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/System.h"
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/AppWindowManager.h"
@@ -555,6 +556,36 @@ Level AppThreadManagerClass::AddThread(ThreadContext& ctx, int maximum, const QS
 {
     // A window's delete refusals speak the program's own words.
     GlobalErrors().useDeleteRefusedWording();
+    // A window of an open practice reads its settings record first. Windows
+    // shown while no data file is open (the start window, the logon) have
+    // no practice to read.
+    if (!ctx.dataFile().isEmpty()) {
+        const QString title = QStringLiteral("Start Thread");
+        Status error;
+        bool found = false;
+        if (ctx.connection(&System::table(), &error)) {
+            auto& system = ctx.file<System>();
+            for (const System& r : system.records()) {
+                Q_UNUSED(r);
+                found = true;
+                break;
+            }
+            if (!system.lastError().isOk())
+                error = system.lastError();
+        }
+        if (!error.isOk()) {
+            // Such a window cannot work: it is not opened.
+            showMessage(title,
+                        QStringLiteral("Unable to open the system table. It is required for the thread to run properly. "
+                                       "Please contact Zarn support"));
+            return Level::Failed;
+        }
+        // Without the record the window still opens and works from defaults.
+        if (!found)
+            showMessage(title,
+                        QStringLiteral("Unable to locate system record. It is required for the thread to run properly. "
+                                       "Please contact Zarn support"));
+    }
     return ThreadManagerClass::AddThread(ctx, maximum, name, subId);
 }
 

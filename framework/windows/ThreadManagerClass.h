@@ -177,6 +177,9 @@ public:
     AppThreadManagerClass();
     ~AppThreadManagerClass() override;
 
+    // While a data file is open, first reads the practice's System record
+    // for the window: "Start Thread" messages when the table cannot be read
+    // (the window is refused) or holds no record (the window goes on).
     Level AddThread(ThreadContext& ctx, int maximum, const QString& name, const QString& subId) override;
     Level TableChanged(const QString& word, int thread) override;
 

@@ -13,6 +13,9 @@ class TempDataFile {
 public:
     // A new data file holding every table of the dictionary and no records.
     static TempDataFile schemaOnly();
+    // The same with the one record every practice has: its System settings,
+    // with a name and payment types. Windows read it when they start.
+    static TempDataFile schemaWithSettings();
     // A data file with the default records of a new practice, made once per
     // test executable by CreateDataFile and copied for each test.
     static TempDataFile withDefaults();

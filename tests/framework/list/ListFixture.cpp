@@ -279,7 +279,7 @@ void whenModal(std::function<void(QDialog&)> act)
 void ListFixture::SetUp()
 {
     QFile::remove(paths::iniFile());
-    file.emplace(TempDataFile::schemaOnly());
+    file.emplace(TempDataFile::schemaWithSettings());
     SetTableNames(true, file->path());
     tm = std::make_unique<AppThreadManagerClass>();
     installAppThreadManager(tm.get());

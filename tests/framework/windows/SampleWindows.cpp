@@ -128,7 +128,7 @@ void settle()
 void WindowFixture::SetUp()
 {
     QFile::remove(paths::iniFile());
-    file.emplace(TempDataFile::schemaOnly());
+    file.emplace(TempDataFile::schemaWithSettings());
     SetTableNames(true, file->path());
     tm = std::make_unique<AppThreadManagerClass>();
     installAppThreadManager(tm.get());

@@ -1,11 +1,16 @@
 #include "framework/windows/ThreadManagerClass.h"
 
+#include <functional>
+
 #include <QMdiSubWindow>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/System.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/windows/SampleWindows.h"
 
@@ -49,6 +54,54 @@ TEST_F(ThreadManagerTest, OneNameWithTwoSubIdsOpensTwice)
     // Trailing blanks do not make another sub id.
     start(QStringLiteral("Report"), QStringLiteral("Verify Data File  "), StartResult::AlreadyOpen);
     EXPECT_EQ(entryCount(), 2);
+}
+
+// A window of an open practice reads its settings record as it starts.
+TEST_F(ThreadManagerTest, AStartingWindowReadsThePracticesSettingsRecord)
+{
+    const QString missingRecord = QStringLiteral(
+        "Unable to locate system record. It is required for the thread to run properly. Please contact Zarn support");
+    const QString unreadable = QStringLiteral(
+        "Unable to open the system table. It is required for the thread to run properly. Please contact Zarn support");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        StartResult result;
+        QString message;   // titled "Start Thread"; empty for none
+    };
+    const Case cases[] = {
+        {"the record is there", [] {}, StartResult::Opened, {}},
+        {"no data file is open", [] { SetTableNames(false, QString()); }, StartResult::Opened, {}},
+        {"the record is missing",
+         [this] {
+             ThreadContext ctx;
+             WriteTransaction tx(ctx);
+             for (const System& r : ctx.file<System>().records().toVector())
+                 ASSERT_TRUE(ctx.file<System>().remove(r).isOk());
+             ASSERT_TRUE(tx.commit().isOk());
+         },
+         StartResult::Opened, missingRecord},
+        {"the file cannot be read", [] { SetTableNames(true, QStringLiteral("/nonexistent/folder/Practice.ZRN")); },
+         StartResult::Refused, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().clear();
+        c.arrange();
+        MatterList* w = start(QStringLiteral("Matters"), {}, c.result);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompts().messages().empty());
+        } else {
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Start Thread"));
+            EXPECT_EQ(prompts().messages().front().text, c.message);
+        }
+        EXPECT_EQ(entryCount(), c.result == StartResult::Opened ? 1 : 0);
+        if (w)
+            subWindowOf(w)->close();
+        settle();
+        SetTableNames(true, file->path());
+    }
 }
 
 TEST_F(ThreadManagerTest, StartingByNameUsesTheRegisteredProcedure)
