@@ -46,8 +46,38 @@ const std::vector<FrameWindow>& frameWindows()
     return windows;
 }
 
+namespace {
+
+// Windows that other windows start by name, with the titles they will have.
+const FrameWindow kStartedByWindows[] = {
+    {"EditMatterTimeAndBilling", "Time and Billing"},
+    {"UpdateWorkItemTimer", "Timer"},
+    {"EditMatterTasks", "Tasks"},
+    {"EditMatterDocuments", "Document Register"},
+    {"LetterGeneratorWindow", "Documents"},
+    {"PrepareInstantInvoice", "Prepare Instant Invoice"},
+    {"UpdateAdditionalText", "Additional Text"},
+};
+
+} // namespace
+
+QString windowTitleOf(const QString& procedure)
+{
+    for (const FrameWindow& w : frameWindows())
+        if (procedure == QLatin1String(w.procedure))
+            return QString::fromLatin1(w.title);
+    for (const FrameWindow& w : kStartedByWindows)
+        if (procedure == QLatin1String(w.procedure))
+            return QString::fromLatin1(w.title);
+    return procedure;
+}
+
 void registerNotBuiltWindows(ThreadManagerClass& tm)
 {
+    // Whatever starts a window nobody registered gets it under its title.
+    tm.setUnknownProcedure([&tm](const QString& procedure, const QVariantList&) {
+        return tm.startWindow(new NotBuiltWindow(procedure, windowTitleOf(procedure)));
+    });
     for (const FrameWindow& w : frameWindows()) {
         const QString procedure = QString::fromLatin1(w.procedure);
         if (tm.hasProcedure(procedure))

@@ -17,8 +17,13 @@ struct FrameWindow {
 // Every window the frame and its start window start by name.
 const std::vector<FrameWindow>& frameWindows();
 
+// The title of a window by its procedure's name; the name itself for a
+// window the program does not know.
+QString windowTitleOf(const QString& procedure);
+
 // Registers a "not built yet" window under every name of frameWindows() that
-// has no procedure yet. Done after the program has registered its windows.
+// has no procedure yet, and makes any other name nobody registered open one
+// under its title. Done after the program has registered its windows.
 void registerNotBuiltWindows(ThreadManagerClass& tm);
 
 // The frame's entry for the list windows that take parameters: "Income",

@@ -408,10 +408,17 @@ bool ThreadManagerClass::hasProcedure(const QString& name) const
     return m_procedures.contains(name);
 }
 
+void ThreadManagerClass::setUnknownProcedure(UnknownProcedure procedure)
+{
+    m_unknown = std::move(procedure);
+}
+
 StartResult ThreadManagerClass::StartProcedureByName(const QString& name, const QVariantList& args)
 {
     const auto it = m_procedures.constFind(name);
     if (it == m_procedures.constEnd() || !*it) {
+        if (m_unknown)
+            return UnknownProcedure(m_unknown)(name, args);
         showMessage(QStringLiteral("Start Window"), QStringLiteral("The window \"%1\" is not available.").arg(name),
                     Icon::Exclamation);
         return StartResult::Unknown;

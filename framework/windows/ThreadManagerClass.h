@@ -121,7 +121,12 @@ public:
     using Procedure = std::function<StartResult(const QVariantList& args)>;
     void registerProcedure(const QString& name, Procedure procedure);
     bool hasProcedure(const QString& name) const;
+    // A name nobody registered goes to the unknown-name procedure when one is
+    // set (the program shows its "not built yet" window there); without one
+    // it is reported and answers Unknown.
     StartResult StartProcedureByName(const QString& name, const QVariantList& args = {});
+    using UnknownProcedure = std::function<StartResult(const QString& name, const QVariantList& args)>;
+    void setUnknownProcedure(UnknownProcedure procedure);
     // Registers, initialises, places (in the MDI area when one is set) and
     // opens the window, which it owns until then; a refused window is deleted.
     StartResult startWindow(AppWindowManager* window);
@@ -168,6 +173,7 @@ private:
     int32_t APPXPOS = 0, APPYPOS = 0, APPWIDTH = 0, APPHEIGHT = 0, APPICONIZE = 0;
     QPointer<QMdiArea> m_area;
     QHash<QString, Procedure> m_procedures;
+    UnknownProcedure m_unknown;
 };
 
 // The program's thread manager: the table of which windows a table word

@@ -271,6 +271,32 @@ TEST_F(ZarnMainTest, ListWindowsWithParametersStartByName)
     EXPECT_EQ(prompts().messages().front().icon, Icon::None);
 }
 
+// Whatever name starts a window nobody registered, the "not built yet"
+// window opens under the title the real one will have.
+TEST_F(FrameTest, UnregisteredWindowsOpenAsNotBuiltUnderTheirTitle)
+{
+    const auto openTitles = [this] {
+        QStringList titles;
+        tm->Lock();
+        while (tm->NextThread() == Level::Done)
+            titles << tm->GetThreadId();
+        tm->Unlock();
+        return titles;
+    };
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"), {QStringLiteral("12"), QString()}),
+              StartResult::Opened);
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditSomethingNew")), StartResult::Opened);
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"), {QStringLiteral("12"), QString()}),
+              StartResult::AlreadyOpen);
+    EXPECT_EQ(openTitles(), (QStringList{QStringLiteral("Time and Billing"), QStringLiteral("EditSomethingNew")}));
+    EXPECT_TRUE(prompts().messages().empty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QLatin1String("Time and Billing") || w->windowTitle() == QLatin1String("EditSomethingNew"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windowCount(), 0);
+}
+
 TEST_F(ZarnMainTest, ClosingWaitsForEveryWindowThenClosesAndBacksUp)
 {
     TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Jane"), QString(), everyRight()}});
