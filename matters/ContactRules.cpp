@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "dictionary/tables/Contact.h"
+#include "matters/RecordCopy.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -15,6 +16,14 @@ void primeContact(Contact& rec, int32_t firmCode, uint8_t contactType)
         rec.USEPARENTADDRESS = 1;
         rec.ContactType = ContactKind::Person;
     }
+}
+
+Contact duplicateContact(const Contact& primed, const Contact& source)
+{
+    Contact c = source;
+    c.ContactCode = primed.ContactCode;
+    takeNewIdentity(c, primed);
+    return c;
 }
 
 void clearFirmLink(Contact& rec)

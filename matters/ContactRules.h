@@ -22,6 +22,11 @@ constexpr uint8_t PayeePayor = 3;
 // firm's address.
 void primeContact(Contact& rec, int32_t firmCode, uint8_t contactType);
 
+// A duplicate of `source` as a new contact primed as `primed`: everything
+// the user typed, without what belongs to the stored contact alone (its
+// number and its synchronising details).
+Contact duplicateContact(const Contact& primed, const Contact& source);
+
 // A firm belongs to no firm and uses no firm's address.
 void clearFirmLink(Contact& rec);
 

@@ -2,6 +2,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
+#include "matters/RecordCopy.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -66,6 +67,18 @@ bool shortNameInUse(ThreadContext& ctx, const Matter& m)
         if (other.JobCode != m.JobCode)
             return true;
     return false;
+}
+
+Matter duplicateMatter(const Matter& primed, const Matter& source)
+{
+    Matter m = source;
+    m.JobCode = primed.JobCode;
+    m.ShortName.clear();
+    for (Decimal Matter::*total : {&Matter::ReceivedValue, &Matter::InvoicedValue, &Matter::UNBILLEDVALUE,
+                                   &Matter::TotalValue, &Matter::EstimateFromTotal, &Matter::EstimateToTotal})
+        m.*total = primed.*total;
+    takeNewIdentity(m, primed);
+    return m;
 }
 
 MatterField checkMatterSave(ThreadContext& ctx, const Matter& m)

@@ -26,6 +26,12 @@ System readSystemRecord(ThreadContext& ctx);
 // base rates, the given date, active, time costed, no notes.
 void primeMatter(Matter& m, const System& settings, int32_t startDate);
 
+// A duplicate of `source` as a new matter primed as `primed`: everything the
+// user typed, without its short name (which must differ) and without what
+// belongs to the stored matter alone: its number, the totals of its work,
+// invoices and estimate, and its synchronising details.
+Matter duplicateMatter(const Matter& primed, const Matter& source);
+
 // The field a failed save check puts the focus on.
 enum class MatterField : uint8_t { None, Matter, ShortName, Solicitor, RatePerHour, FixedRate, FeeAgreementDate };
 

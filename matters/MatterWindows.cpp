@@ -87,6 +87,10 @@ StartResult runUpdateMatter(const QVariantList& args)
     }
     ctx.GlobalRequest = request;
     UpdateMatter form(ctx, record, call.parent());
+    // An insert with a matter's code after the request's: a duplicate of it.
+    if (request == Request::Insert && call.number(2) != 0)
+        if (const auto source = ctx.file<Matter>().fetch(Matter::CodeKey, {call.number(2)}))
+            form.duplicateOf(*source);
     const bool completed = form.Run() == Response::Completed;
     return call.answer(completed, "JobCode", form.record.JobCode);
 }
@@ -107,6 +111,10 @@ StartResult runUpdateContact(const QVariantList& args)
     }
     ctx.GlobalRequest = request;
     UpdateContact form(ctx, record, call.number(2), uint8_t(call.number(3)), call.parent());
+    // An insert with a contact's code after the type: a duplicate of it.
+    if (request == Request::Insert && call.number(4) != 0)
+        if (const auto source = ctx.file<Person>().fetch(Person::CodeKey, {call.number(4)}))
+            form.duplicateOf(*source);
     const bool completed = form.Run() == Response::Completed;
     return call.answer(completed, "ContactCode", form.record.ContactCode);
 }

@@ -136,6 +136,24 @@ Level SelectContact::List::TakeMouseClick(Click click, int row, int column)
     return EditListClass::TakeMouseClick(click, row, column);
 }
 
+// The first sort the user asks for leaves the order by type, ascending.
+void SelectContact::List::SetSortDirection(int column)
+{
+    if (!m_byType) {
+        EditListClass::SetSortDirection(column);
+        return;
+    }
+    m_byType = false;
+    CURRENTSORTDIRECTION = 0;
+}
+
+// Until the user sorts: persons, firms, parties and payees/payors each
+// together, by name within them.
+QString SelectContact::List::GetSortFieldName()
+{
+    return m_byType ? QStringLiteral("PER:ContactType") : QString();
+}
+
 QString SelectContact::description() const
 {
     return m_description->text();

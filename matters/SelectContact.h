@@ -40,9 +40,12 @@ public:
         Filter GetFilter() override;
         Level CallEditProcedure(Request request) override;
         Level TakeMouseClick(Click click, int row, int column) override;
+        QString GetSortFieldName() override;
+        void SetSortDirection(int column) override;
 
     private:
         SelectContact& m_window;
+        bool m_byType = true;
     };
 
     // The contact chosen; meaningful after a completed run.

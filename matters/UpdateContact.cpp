@@ -304,7 +304,10 @@ Level UpdateContact::Init()
 void UpdateContact::PrimeFields()
 {
     record = context().file<Person>().prime();
-    primeContact(record, m_firmCode, m_contactType);
+    if (m_duplicateOf)
+        static_cast<Contact&>(record) = duplicateContact(record, *m_duplicateOf);
+    else
+        primeContact(record, m_firmCode, m_contactType);
     showRecord();
 }
 

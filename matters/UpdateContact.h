@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dictionary/ChangeSet.h"
 #include "dictionary/tables/Contact.h"
@@ -45,6 +46,8 @@ public:
     // The firm the contact belongs to, as read (cleared when there is none).
     const Contact& firm() const { return m_firm; }
 
+    // An insert starts as a copy of this contact instead of a new one.
+    void duplicateOf(const Person& source) { m_duplicateOf = source; }
     // Save: the checks, then the write; false while the form stays open.
     bool save();
     // The firm button: chooses the firm among the active firms.
@@ -85,6 +88,7 @@ private:
     void showFirm();
     void updateWarning();
 
+    std::optional<Person> m_duplicateOf;
     int32_t m_firmCode;
     uint8_t m_contactType;
     Contact m_firm;

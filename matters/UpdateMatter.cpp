@@ -343,6 +343,8 @@ void UpdateMatter::PrimeFields()
 {
     record = context().file<Matter>().prime();
     primeMatter(record, m_settings, DateTime::today());
+    if (m_duplicateOf)
+        record = duplicateMatter(record, *m_duplicateOf);
     m_opening = record;
     showRecord();
 }
@@ -465,27 +467,17 @@ void UpdateMatter::selectSolicitor()
     showSolicitor();
 }
 
-void UpdateMatter::startByName(const QString& name, const QVariantList& args)
-{
-    ThreadManagerClass& tm = AppThreadManager();
-    if (!tm.hasProcedure(name)) {
-        showMessage(windowTitle(), QStringLiteral("This feature is not built yet."), Icon::Information);
-        return;
-    }
-    tm.StartProcedureByName(name, args);
-}
-
 void UpdateMatter::configureRates()
 {
     takeFields();
-    startByName(QStringLiteral("UpdateSystem"), {5});
+    AppThreadManager().StartProcedureByName(QStringLiteral("UpdateSystem"), {5});
     showRecord();
 }
 
 void UpdateMatter::configureLookups()
 {
     takeFields();
-    startByName(QStringLiteral("EditLookups"), {});
+    AppThreadManager().StartProcedureByName(QStringLiteral("EditLookups"));
     showRecord();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dictionary/ChangeSet.h"
 #include "dictionary/tables/Matter.h"
@@ -55,6 +56,9 @@ public:
     // The matter's contact links as the form holds them.
     MatterContactSet& contacts() { return m_contacts; }
 
+    // An insert starts as a copy of this matter instead of a new one.
+    void duplicateOf(const Matter& source) { m_duplicateOf = source; }
+
     // Save: the checks in their order, "Rates Changed", then the write;
     // false while the form stays open.
     bool save();
@@ -104,8 +108,8 @@ private:
     void applyBillingMethod();
     void showSolicitor();
     void focusField(MatterField field);
-    void startByName(const QString& name, const QVariantList& args);
 
+    std::optional<Matter> m_duplicateOf;
     Matter m_opening;     // as the form opened (after priming): the rates "Rates Changed" compares
     System m_settings;
     MatterContactSet m_contacts;

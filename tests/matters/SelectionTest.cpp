@@ -87,6 +87,21 @@ TEST_F(SelectionTest, ContactSelectionFollowsItsParameters)
     EXPECT_EQ(ctx->GlobalResponse, Response::Completed);
 }
 
+// Persons, firms, parties and payees/payors each together, by name within
+// them, until the user sorts by a column.
+TEST_F(SelectionTest, ContactsListByTypeThenNameUntilTheUserSorts)
+{
+    const Person acme = addContact(QStringLiteral("Acme"), ContactKind::Firm);
+    const Person zed = addContact(QStringLiteral("Zed"), ContactKind::Person);
+    select(ContactView::All, 0, 0, 0, [&](SelectContact& s) {
+        EXPECT_EQ(s.listedCodes(), codes({&anne, &bob, &zed, &acme, &firm, &oldFirm, &party}));
+        s.list().TakeMouseClick(EditListClass::Click::Header, 0, 1);
+        s.list().finishLoading();
+        EXPECT_EQ(s.listedCodes(), codes({&acme, &anne, &bob, &firm, &oldFirm, &party, &zed}));
+        s.TakeCancelled();
+    });
+}
+
 TEST_F(SelectionTest, ANewContactFromFirmPeopleBelongsToTheFirm)
 {
     select(3, 0, firm.ContactCode, 1, [&](SelectContact& s) {

@@ -47,6 +47,21 @@ protected:
     Person firm, otherFirm;
 };
 
+TEST_F(UpdateContactTest, ADuplicateStartsAsACopyUnderANewNumber)
+{
+    Person source = addContact(QStringLiteral("Jane Doe"), ContactKind::Party);
+    source.Phone = QStringLiteral("02 9999 0000");
+    UpdateContact form(*ctx, Person{}, 0, ContactKind::Person);
+    form.duplicateOf(source);
+    runForm(form, Request::Insert, [&] {
+        EXPECT_EQ(form.nameEdit()->toPlainText(), QStringLiteral("Jane Doe"));
+        EXPECT_EQ(form.typeList()->currentIndex(), ContactKind::Party);
+        EXPECT_EQ(form.field(QStringLiteral("Phone"))->text(), QStringLiteral("02 9999 0000"));
+        EXPECT_NE(form.record.ContactCode, source.ContactCode);
+        form.cancelButton()->click();
+    });
+}
+
 TEST_F(UpdateContactTest, ANewContactOfAFirmUsesItsAddress)
 {
     UpdateContact form(*ctx, Person{}, firm.ContactCode, ContactKind::Party);

@@ -387,17 +387,46 @@ TEST_F(UpdateMatterTest, ASaveRefusedByTheFileWritesNothing)
     EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
 }
 
-TEST_F(UpdateMatterTest, SettingsAndLookupsNotBuiltSaySo)
+// A duplicate starts from the matter it copies, under a new number, without
+// the short name it may not share and without that matter's totals.
+TEST_F(UpdateMatterTest, ADuplicateStartsAsACopyWithoutItsShortNameOrTotals)
 {
+    const int32_t firm = addContact(QStringLiteral("Smith & Co"), 1).ContactCode;
+    const int32_t job = addMatter(QStringLiteral("SMITH"), QStringLiteral("Smith v Jones"), firm);
+    Matter source = *matter(job);
+    source.Reference = QStringLiteral("REF-1");
+    source.TotalValue = Decimal(12345, 2);
+    source.OutlookEntryId = QStringLiteral("outlook-1");
+    UpdateMatter form(*ctx, Matter{});
+    form.duplicateOf(source);
+    runForm(form, Request::Insert, [&] {
+        EXPECT_EQ(form.matterEdit()->text(), QStringLiteral("Smith v Jones"));
+        EXPECT_EQ(form.referenceEdit()->text(), QStringLiteral("REF-1"));
+        EXPECT_EQ(form.shortNameEdit()->text(), QString());
+        EXPECT_EQ(form.record.FirmCode, firm);
+        EXPECT_NE(form.record.JobCode, job);
+        EXPECT_TRUE(form.record.TotalValue.isZero());
+        EXPECT_EQ(form.record.OutlookEntryId, QString());
+        form.cancelButton()->click();
+    });
+}
+
+// The settings page and the lookups are reached by name, built or not.
+TEST_F(UpdateMatterTest, SettingsAndLookupsAreStartedByName)
+{
+    QStringList started;
+    tm->setUnknownProcedure([&started](const QString& name, const QVariantList& args) {
+        started << name + QLatin1Char('(') + (args.isEmpty() ? QString() : args.front().toString()) + QLatin1Char(')');
+        return StartResult::Opened;
+    });
     UpdateMatter form(*ctx, Matter{});
     runForm(form, Request::Insert, [&] {
         form.configureRates();
         form.configureLookups();
         form.cancelButton()->click();
     });
-    ASSERT_EQ(prompts().messages().size(), 2u);
-    for (const PromptMessage& m : prompts().messages())
-        EXPECT_EQ(m.text, QStringLiteral("This feature is not built yet."));
+    EXPECT_EQ(started, (QStringList{QStringLiteral("UpdateSystem(5)"), QStringLiteral("EditLookups()")}));
+    EXPECT_TRUE(prompts().messages().empty());
 }
 
 TEST_F(UpdateMatterTest, AViewChangesNothingAndAnswersCancelled)
