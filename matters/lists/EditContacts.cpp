@@ -160,13 +160,20 @@ QString EditContacts::List::GetSortFieldName()
     return sortOrder() == 1 ? QStringLiteral("LOC:SortName") : QString();   // the first column after the tags
 }
 
+Level EditContacts::List::PrimeRecord(bool duplicate)
+{
+    m_duplicateOf = duplicate ? selectedRecord() : 0;
+    return TagEditListClass::PrimeRecord(duplicate);
+}
+
 Level EditContacts::List::CallEditProcedure(Request request)
 {
     static const int typeByView[] = {0, 0, 1, 0, 2, 0};
     const Person& p = record<Person>();
     const int32_t code = request == Request::Insert ? 0 : p.ContactCode;
     const int type = request == Request::Insert ? typeByView[int(m_window.ShowWhat)] : p.ContactType;
-    if (!callForm(&m_window, QStringLiteral("UpdateContact"), {int(request), code, 0, type}))
+    const int32_t copyOf = request == Request::Insert ? std::max(m_duplicateOf, 0) : 0;
+    if (!callForm(&m_window, QStringLiteral("UpdateContact"), {int(request), code, 0, type, copyOf}))
         return Level::Failed;
     const int32_t saved = m_window.property("ContactCode").toInt();
     if (saved == 0 || FetchRecord(saved, 0) != Level::Done)
@@ -174,9 +181,9 @@ Level EditContacts::List::CallEditProcedure(Request request)
     return Level::Done;
 }
 
-Level EditContacts::List::TakeNewSelection(int row)
+Level EditContacts::List::SelectRow(int row)
 {
-    const Level l = TagEditListClass::TakeNewSelection(row);
+    const Level l = TagEditListClass::SelectRow(row);
     m_window.showDetails();
     return l;
 }

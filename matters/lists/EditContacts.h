@@ -41,8 +41,12 @@ public:
         Filter GetFilter() override;
         Level FormatRecord() override;
         QString GetSortFieldName() override;
+        // A duplicate remembers the record it copies, for the form to start from.
+        Level PrimeRecord(bool duplicate) override;
         Level CallEditProcedure(Request request) override;
-        Level TakeNewSelection(int row) override;
+        // Whatever row ends up highlighted (a click, a key, a reload) is what
+        // the details and the buttons show and act on.
+        Level SelectRow(int row) override;
         Level StartTagging() override;
         Level EndEdit() override;
         bool IsUserPopupEnabled(uint8_t id) override;
@@ -57,6 +61,7 @@ public:
 
     private:
         EditContacts& m_window;
+        int32_t m_duplicateOf = 0;
         QHash<int32_t, Contact> m_firms;
     };
 

@@ -145,10 +145,17 @@ QString EditMatters::List::GetTitle()
     return title;
 }
 
+Level EditMatters::List::PrimeRecord(bool duplicate)
+{
+    m_duplicateOf = duplicate ? selectedRecord() : 0;
+    return TagEditListClass::PrimeRecord(duplicate);
+}
+
 Level EditMatters::List::CallEditProcedure(Request request)
 {
     const int32_t code = request == Request::Insert ? 0 : record<Matter>().JobCode;
-    if (!callForm(&m_window, QStringLiteral("UpdateMatter"), {int(request), code}))
+    const int32_t copyOf = request == Request::Insert ? std::max(m_duplicateOf, 0) : 0;
+    if (!callForm(&m_window, QStringLiteral("UpdateMatter"), {int(request), code, copyOf}))
         return Level::Failed;
     const int32_t saved = m_window.property("JobCode").toInt();
     if (saved == 0 || FetchRecord(saved, 0) != Level::Done)
@@ -156,9 +163,9 @@ Level EditMatters::List::CallEditProcedure(Request request)
     return Level::Done;
 }
 
-Level EditMatters::List::TakeNewSelection(int row)
+Level EditMatters::List::SelectRow(int row)
 {
-    const Level l = TagEditListClass::TakeNewSelection(row);
+    const Level l = TagEditListClass::SelectRow(row);
     m_window.showDetails();
     return l;
 }

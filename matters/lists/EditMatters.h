@@ -41,8 +41,12 @@ public:
         Level FormatRecord() override;
         QVariant cellData(const DisplayRow& row, int listColumn, int role) const override;
         QString GetTitle() override;
+        // A duplicate remembers the record it copies, for the form to start from.
+        Level PrimeRecord(bool duplicate) override;
         Level CallEditProcedure(Request request) override;
-        Level TakeNewSelection(int row) override;
+        // Whatever row ends up highlighted (a click, a key, a reload) is what
+        // the details and the buttons show and act on.
+        Level SelectRow(int row) override;
         void SetButtonStates() override;
         Level StartTagging() override;
         Level EndEdit() override;
@@ -60,6 +64,7 @@ public:
 
     private:
         EditMatters& m_window;
+        int32_t m_duplicateOf = 0;
         QHash<int32_t, Contact> m_firms;   // the chunk's solicitors by code
         QSet<int32_t> m_chunkJobs;         // the matters of the chunk being read
         QSet<int32_t> m_withWork;          // those with uninvoiced work

@@ -30,9 +30,12 @@ void startByName(const QString& procedure, const QVariantList& args)
 
 bool callForm(QObject* caller, const QString& procedure, const QVariantList& args)
 {
+    ThreadManagerClass& tm = AppThreadManager();
     QVariantList all{QVariant::fromValue<QObject*>(caller)};
     all += args;
-    return AppThreadManager().StartProcedureByName(procedure, all) == StartResult::Opened;
+    // A form not built yet shows as such and completes nothing.
+    const bool built = tm.hasProcedure(procedure);
+    return tm.StartProcedureByName(procedure, all) == StartResult::Opened && built;
 }
 
 } // namespace zarn

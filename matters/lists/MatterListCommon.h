@@ -14,8 +14,8 @@ class TagQueueClass;
 QStringList taggedCodes(TagQueueClass& tags);
 // "LetterGeneratorWindow" (context, code, tagged codes, page, single).
 void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page);
-// Starts a window by name on the caller's behalf; its own message tells of an
-// unknown name.
+// Starts a window by name on the caller's behalf; a window not built yet
+// opens as such.
 void startByName(const QString& procedure, const QVariantList& args);
 // Calls a form registered by name over the calling window; true when it
 // completed; the form leaves the code it saved as a property of the caller.

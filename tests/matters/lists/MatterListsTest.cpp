@@ -261,6 +261,102 @@ TEST_F(MatterListsTest, DetailsShowTheSolicitorAndCorrespondents)
         }
 }
 
+// Whatever row is highlighted, at open and after every reload, is what the
+// details pane shows and the buttons act on.
+TEST_F(MatterListsTest, MatterDetailsFollowTheHighlightedRowAtOpenAndAfterReload)
+{
+    const int32_t firm = contact(QStringLiteral("Smith & Co"), 1);
+    const int32_t jane = contact(QStringLiteral("Jane Doe"), 0);
+    const int32_t bob = contact(QStringLiteral("Bob Roe"), 0);
+    const int32_t active = matter(QStringLiteral("Alpha"), 1, 0, firm);
+    const int32_t inactive = matter(QStringLiteral("Bravo"), 0, 0);
+    for (const auto& [job, person] : {std::pair{active, jane}, std::pair{inactive, jane}, std::pair{inactive, bob}}) {
+        MatterContact mc = ctx.file<MatterContact>().prime();
+        mc.JobCode = job;
+        mc.PERSONCODE = person;
+        insert(mc);
+    }
+    EditMatters* w = start<EditMatters>("EditMatters");
+    ASSERT_TRUE(w);
+    QPushButton* solicitorButton = nullptr;
+    QPushButton* correspondentButton = nullptr;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("Solicitor Details"))
+            solicitorButton = b;
+        if (b->text() == QLatin1String("Correspondant Details"))
+            correspondentButton = b;
+    }
+    ASSERT_TRUE(solicitorButton && correspondentButton);
+    EXPECT_EQ(w->list().selectedRecord(), active);
+    EXPECT_EQ(w->correspondentsText(), QStringLiteral("Jane Doe : "));
+    EXPECT_EQ(w->solicitorText(), QStringLiteral("Smith & Co (): "));
+    EXPECT_TRUE(solicitorButton->isEnabled());
+    EXPECT_TRUE(correspondentButton->isEnabled());
+
+    w->setShowActive(2);
+    loaded(w->list());
+    EXPECT_EQ(w->list().selectedRecord(), inactive);
+    EXPECT_EQ(w->correspondentsText(), QStringLiteral("Jane Doe : \nBob Roe : "));
+    EXPECT_EQ(w->solicitorText(), QString());
+    EXPECT_FALSE(solicitorButton->isEnabled());
+    EXPECT_TRUE(correspondentButton->isEnabled());
+
+    // Two correspondents: the user chooses one, whose form then opens.
+    QStringList calls;
+    tm->registerProcedure(QStringLiteral("SelectMatterContact"), [&calls, bob](const QVariantList& args) {
+        calls << QStringLiteral("SelectMatterContact(%1)").arg(args.value(1).toInt());
+        args.front().value<QObject*>()->setProperty("PersonCode", bob);
+        return StartResult::Opened;
+    });
+    tm->registerProcedure(QStringLiteral("UpdateContact"), [&calls](const QVariantList& args) {
+        calls << QStringLiteral("UpdateContact(%1,%2)").arg(args.value(1).toInt()).arg(args.value(2).toInt());
+        return StartResult::Refused;
+    });
+    correspondentButton->click();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("SelectMatterContact(%1)").arg(inactive),
+                                  QStringLiteral("UpdateContact(2,%1)").arg(bob)}));
+
+    w->setShowActive(0);
+    loaded(w->list());
+    w->setShowActive(1);
+    loaded(w->list());
+    EXPECT_EQ(w->list().selectedRecord(), active);
+    EXPECT_EQ(w->correspondentsText(), QStringLiteral("Jane Doe : "));
+}
+
+TEST_F(MatterListsTest, ContactDetailsAndMatterButtonsFollowTheHighlightedRow)
+{
+    const int32_t firm = contact(QStringLiteral("Acme Legal"), 1);
+    const int32_t person = contact(QStringLiteral("Jane Doe"), 0);
+    const int32_t firmMatter = matter(QStringLiteral("FirmJob"), 1, 0, firm);
+    matter(QStringLiteral("PersonJob"), 1, 0, person);
+    EditContacts* w = start<EditContacts>("EditContacts");
+    ASSERT_TRUE(w);
+    auto& list = w->list();
+    const auto jobOf = [&](int32_t code) { return QStringList{code == firm ? "FirmJob" : "PersonJob"}; };
+    ASSERT_GT(list.selectedRecord(), 0);
+    EXPECT_EQ(list.record<Person>().ContactCode, list.selectedRecord());
+    EXPECT_EQ(w->mattersShown(1), jobOf(list.selectedRecord()));
+
+    w->setView(EditContacts::View::People);
+    loaded(list);
+    ASSERT_EQ(list.selectedRecord(), person);
+    EXPECT_EQ(w->mattersShown(1), jobOf(person));
+    w->setView(EditContacts::View::Firms);
+    loaded(list);
+    ASSERT_EQ(list.selectedRecord(), firm);
+    EXPECT_EQ(list.record<Person>().ContactCode, firm);
+    EXPECT_EQ(w->mattersShown(1), QStringList{QStringLiteral("FirmJob")});
+
+    StartedByName started(*tm, {QStringLiteral("UpdateMatter")});
+    auto* tabs = w->findChildren<QTabWidget*>().last();
+    tabs->setCurrentIndex(1);
+    for (QPushButton* b : tabs->widget(1)->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Edit Matter"))
+            b->click();
+    EXPECT_EQ(started.calls, QStringList{QStringLiteral("UpdateMatter(2,%1)").arg(firmMatter)});
+}
+
 TEST_F(MatterListsTest, SetMattersAsExclusiveAsksAndChangesEveryMatter)
 {
     matter(QStringLiteral("Alpha"), 1, 0);
@@ -407,8 +503,29 @@ TEST_F(MatterListsTest, NewContactOpensTheFormAsTheViewsType)
         loaded(w->list());
         started.calls.clear();
         EXPECT_EQ(w->list().Insert(false), Level::Failed) << "the form was refused";
-        EXPECT_EQ(started.calls, QStringList{QStringLiteral("UpdateContact(1,0,0,%1)").arg(type)});
+        EXPECT_EQ(started.calls, QStringList{QStringLiteral("UpdateContact(1,0,0,%1,0)").arg(type)});
     }
+}
+
+// Ctrl+Insert hands the form the record to copy; Insert a new one.
+TEST_F(MatterListsTest, DuplicatingOpensTheFormOnACopyOfTheHighlightedRecord)
+{
+    StartedByName started(*tm, {QStringLiteral("UpdateMatter"), QStringLiteral("UpdateContact")});
+    const int32_t job = matter(QStringLiteral("Alpha"), 1, 0);
+    const int32_t person = contact(QStringLiteral("Jane Doe"), 0);
+    EditMatters* matters = start<EditMatters>("EditMatters");
+    ASSERT_TRUE(matters);
+    select(matters->list(), job);
+    EXPECT_EQ(matters->list().Insert(true), Level::Failed) << "the form was refused";
+    EXPECT_EQ(matters->list().Insert(false), Level::Failed);
+    EXPECT_EQ(started.calls, (QStringList{QStringLiteral("UpdateMatter(1,0,%1)").arg(job), QStringLiteral("UpdateMatter(1,0,0)")}));
+
+    started.calls.clear();
+    EditContacts* contacts = start<EditContacts>("EditContacts");
+    ASSERT_TRUE(contacts);
+    select(contacts->list(), person);
+    EXPECT_EQ(contacts->list().Insert(true), Level::Failed);
+    EXPECT_EQ(started.calls, QStringList{QStringLiteral("UpdateContact(1,0,0,0,%1)").arg(person)});
 }
 
 TEST_F(MatterListsTest, ContactMatterTabsStartEveryMatterWindowOnItsOwn)
