@@ -1,6 +1,8 @@
 #include "matters/research/AuthorityTreeList.h"
 
 #include "dictionary/tables/Authority.h"
+#include "framework/list/ListDelegate.h"
+#include "framework/list/ListRowModel.h"
 
 namespace zarn {
 
@@ -26,8 +28,11 @@ Level AuthorityTreeList::ApplyFilter()
 {
     m_tree = LoadTopicTree(context());
     m_sequence.clear();
-    for (const TopicTreeEntry& t : m_tree)
+    m_levelOfSequence.clear();
+    for (const TopicTreeEntry& t : m_tree) {
         m_sequence[t.TopicCode] = t.sequence;
+        m_levelOfSequence[t.sequence] = t.level;
+    }
     return EditListClass::ApplyFilter();
 }
 
@@ -39,7 +44,33 @@ Level AuthorityTreeList::BuildGroups()
         for (const TopicTreeEntry& t : m_tree)
             AddGroupHeader(t.TopicName, FieldValue(t.sequence));
     }
-    return EditListClass::BuildGroups();
+    const Level l = EditListClass::BuildGroups();
+    const ListField* sort = fieldNamed(QStringLiteral("LOC:Sort"));
+    if (!sort || !model())
+        return l;
+    // A heading sits at its topic's level, an authority one deeper; one whose
+    // topic is missing sits at the second level.
+    std::vector<DisplayRow>& all = model()->rows();
+    for (DisplayRow& r : all) {
+        const int sequence = sort->slot < int(r.values.size()) ? int(r.values[std::size_t(sort->slot)].integer()) : 0;
+        const auto it = m_levelOfSequence.find(sequence);
+        const int level = it == m_levelOfSequence.end() ? 1 : it->second;
+        r.indent = r.header ? level : level + 1;
+    }
+    if (!all.empty())
+        model()->rowsChanged(0, int(all.size()) - 1);
+    return l;
+}
+
+QVariant AuthorityTreeList::cellData(const DisplayRow& row, int listColumn, int role) const
+{
+    const bool treeColumn = listColumn == ListColumn(1, false);
+    if (role == ListDelegate::TreeLevelRole)
+        return treeColumn && row.indent > 0 ? row.indent : 0;
+    // Headings read in the tree column; the wrapped comment column stays theirs only for authorities.
+    if (row.header && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return treeColumn ? QVariant(row.text) : QVariant(QString());
+    return EditListClass::cellData(row, listColumn, role);
 }
 
 int AuthorityTreeList::topicSequence(int32_t topicCode) const

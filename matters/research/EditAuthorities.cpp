@@ -14,8 +14,11 @@
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Topic.h"
 #include "framework/security/AccessRightsClass.h"
-#include "framework/utility/UtilityClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
 #include "matters/research/AuthorityRules.h"
+#include "matters/research/OpenLinkedDocument.h"
+#include "matters/research/ResearchTools.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -198,6 +201,8 @@ EditAuthorities::EditAuthorities() : AppWindowManager(QStringLiteral("EditAuthor
     m_reference->setTabChangesFocus(true);
     m_comment = new QPlainTextEdit(m_authorityGroup);
     m_comment->setTabChangesFocus(true);
+    for (QPlainTextEdit* e : {m_reference, m_comment})
+        e->setFixedHeight(3 * e->fontMetrics().lineSpacing() + 2 * e->frameWidth() + 8);
     m_webAddress = new QLineEdit(m_authorityGroup);
     m_webAddress->setMaxLength(1024);
     auto* authorityForm = new QFormLayout(m_authorityGroup);
@@ -206,7 +211,7 @@ EditAuthorities::EditAuthorities() : AppWindowManager(QStringLiteral("EditAuthor
     authorityForm->addRow(QStringLiteral("&Citation"), m_citation);
     authorityForm->addRow(QStringLiteral("&Reference"), m_reference);
     authorityForm->addRow(QStringLiteral("Co&mment"), m_comment);
-    authorityForm->addRow(QStringLiteral("Authority &Web Site / File"), m_webAddress);
+    m_folder = addFileRow(authorityForm, QStringLiteral("Authority &Web Site / File"), m_webAddress);
     auto* authorityButtons = new QHBoxLayout;
     for (QPushButton* b : {m_newAuthority, m_editAuthority, m_deleteAuthority, m_openWeb, m_saveAuthority, m_cancelAuthority})
         authorityButtons->addWidget(b);
@@ -268,6 +273,7 @@ EditAuthorities::EditAuthorities() : AppWindowManager(QStringLiteral("EditAuthor
     connect(m_openWeb, &QPushButton::clicked, this, [this] { openWebAddress(); });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     resize(860, 600);
+    showListRows(this, m_authorityView, 10);
 }
 
 EditAuthorities::~EditAuthorities() = default;
@@ -293,12 +299,13 @@ Level EditAuthorities::Init()
     m_topicSecurity.Init(GlobalSecurity(), Area::Topics);
     m_topics.setSecurity(&m_topicSecurity);
     m_topics.InitFile<Topic>(*this, Topic::TopicKey, QStringLiteral("TopicCode"), false);
+    m_topics.SetHierarchy(Topic::ParentTopicNameKey, QStringLiteral("PARENTCODE"));
     m_topics.SetQueueFields();
     m_topics.SetControls({.insert = m_newTopic, .change = m_editTopic, .remove = m_deleteTopic,
                           .editGroup = m_topicGroup, .list = m_topicView, .cancel = m_cancelTopic,
                           .save = m_saveTopic});
     m_topics.AddColumn(1, {.FIELDNAME = "TOP:TopicName", .FIELDDESC = "Topic", .PICTURESTR = "@s50",
-                           .field = "TopicName", .width = 40});
+                           .field = "TopicName", .tree = true, .width = 40});
     m_topics.AddLogoutFile(&Topic::table());
     m_topicSecurity.AddControl(m_newTopic, Right::Create);
     m_topicSecurity.AddControl(m_editTopic, Right::Edit);
@@ -354,9 +361,8 @@ void EditAuthorities::baseTopicChanged()
 
 void EditAuthorities::openWebAddress()
 {
-    const QString address = m_webAddress->text().trimmed();
-    if (!address.isEmpty())
-        utility().OpenDocument(utility().ExpandPath(address, QStringLiteral("Documents"), false));
+    if (!m_webAddress->text().trimmed().isEmpty())
+        openLinkedDocument(AppUtility(), m_webAddress->text());
 }
 
 } // namespace zarn

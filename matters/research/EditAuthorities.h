@@ -12,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 
 namespace zarn {
 
@@ -69,6 +70,8 @@ public:
     QLineEdit* topicNameField() const { return m_topicName; }
     QComboBox* baseTopicField() const { return m_baseTopic; }
     QComboBox* parentSelector() const { return m_parent; }
+    QLineEdit* webAddressField() const { return m_webAddress; }
+    QToolButton* folderButton() const { return m_folder; }
     // Reloads both topic selectors.
     void loadTopics();
 
@@ -96,6 +99,7 @@ private:
     QPlainTextEdit* m_reference;
     QPlainTextEdit* m_comment;
     QLineEdit* m_webAddress;
+    QToolButton* m_folder;
     QTableView* m_topicView;
     QPushButton* m_newTopic;
     QPushButton* m_editTopic;

@@ -14,14 +14,20 @@
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/MatterAuthority.h"
-#include "framework/utility/UtilityClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/research/AuthorityRules.h"
+#include "matters/research/OpenLinkedDocument.h"
+#include "matters/research/ResearchTools.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
 
 namespace {
+
+// A private control bit of the "Authorities" area for the control that leads into "Letters".
+constexpr int32_t kLettersBit = 1 << 12;
 
 constexpr int kCodeRole = Qt::UserRole + 1;
 constexpr int kAddressRole = Qt::UserRole + 2;
@@ -75,8 +81,9 @@ EditMatterAuthorities::EditMatterAuthorities(int32_t jobCode)
     m_matterList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_remove = new QPushButton(QStringLiteral("Remove from Matter"), matterBox);
     m_openMatter = new QPushButton(QStringLiteral("Open Web Site/File"), matterBox);
+    m_documents = new QPushButton(QStringLiteral("Documents"), matterBox);
     auto* matterButtons = new QHBoxLayout;
-    for (QPushButton* b : {m_remove, m_openMatter})
+    for (QPushButton* b : {m_remove, m_openMatter, m_documents})
         matterButtons->addWidget(b);
     matterButtons->addStretch();
     auto* matterLayout = new QVBoxLayout(matterBox);
@@ -101,15 +108,20 @@ EditMatterAuthorities::EditMatterAuthorities(int32_t jobCode)
     connect(m_editMaster, &QPushButton::clicked, this,
             [] { AppThreadManager().StartProcedureByName(QStringLiteral("EditAuthorities")); });
     connect(m_openMaster, &QPushButton::clicked, this, [this] {
-        const QString a = m_master.record<Authority>().WebAddress.trimmed();
-        if (!a.isEmpty())
-            utility().OpenDocument(utility().ExpandPath(a, QStringLiteral("Documents"), false));
+        const QString a = m_master.record<Authority>().WebAddress;
+        if (!a.trimmed().isEmpty())
+            openLinkedDocument(AppUtility(), a);
     });
     connect(m_openMatter, &QPushButton::clicked, this, [this] {
         const QListWidgetItem* item = m_matterList->currentItem();
-        const QString a = item ? item->data(kAddressRole).toString().trimmed() : QString();
-        if (!a.isEmpty())
-            utility().OpenDocument(utility().ExpandPath(a, QStringLiteral("Documents"), false));
+        const QString a = item ? item->data(kAddressRole).toString() : QString();
+        if (!a.trimmed().isEmpty())
+            openLinkedDocument(AppUtility(), a);
+    });
+    connect(m_documents, &QPushButton::clicked, this, [this] {
+        startMatterDocuments(m_jobCode);
+        loadMatterList();
+        setButtons();
     });
     connect(m_matterList, &QListWidget::currentRowChanged, this, [this] { setButtons(); });
     connect(m_matterList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -124,6 +136,7 @@ EditMatterAuthorities::EditMatterAuthorities(int32_t jobCode)
     });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     resize(860, 600);
+    showListRows(this, m_masterView, 10);
 }
 
 EditMatterAuthorities::~EditMatterAuthorities() = default;
@@ -148,6 +161,7 @@ Level EditMatterAuthorities::Init()
     m_master.SetControls({.noMenu = true, .list = m_masterView});
     m_master.addAuthorityColumns();
     m_master.SetHotKeys();
+    security().AddControl(m_documents, kLettersBit, Area::Letters, Right::Access);
     loadMatterList();
     setButtons();
     return Level::Done;

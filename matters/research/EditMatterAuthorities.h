@@ -61,6 +61,7 @@ private:
     QListWidget* m_matterList;
     QPushButton* m_remove;
     QPushButton* m_openMatter;
+    QPushButton* m_documents;
     QPushButton* m_close;
 };
 

@@ -13,12 +13,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "dictionary/tables/Chronology.h"
 #include "framework/list/ListRowModel.h"
-#include "framework/utility/UtilityClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "matters/FormFields.h"
 #include "matters/research/GetFormattedChronoDate.h"
+#include "matters/research/OpenLinkedDocument.h"
+#include "matters/research/ResearchTools.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -26,31 +31,15 @@ namespace zarn {
 
 namespace {
 
-const Picture& datePicture()
-{
-    static const Picture p(u"@d17b");
-    return p;
-}
-
 const Picture& timePicture()
 {
     static const Picture p(u"@T7");
     return p;
 }
 
-QString dateText(int32_t date)
-{
-    return date == 0 ? QString() : datePicture().format(int64_t(date)).trimmed();
-}
-
 QString timeText(int32_t time)
 {
     return time == 0 ? QString() : timePicture().format(int64_t(time)).trimmed();
-}
-
-int32_t readDate(const QLineEdit* e)
-{
-    return datePicture().readDate(e->text()).value_or(0);
 }
 
 int32_t readTime(const QLineEdit* e)
@@ -72,6 +61,9 @@ void chooseData(QComboBox* box, const QString& value)
 }
 
 } // namespace
+
+// A private control bit of the "Chronology" area for the control that leads into "Letters".
+constexpr int32_t kLettersBit = 1 << 12;
 
 // --- the list ------------------------------------------------------------------
 
@@ -107,9 +99,9 @@ void EditMatterChronology::List::takeEditFields()
     EditMatterChronology& w = m_window;
     Chronology& c = record<Chronology>();
     c.Format = w.m_format->currentData().toString();
-    c.DateFrom = readDate(w.m_dateFrom);
+    c.DateFrom = w.m_dateFrom->date();
     c.TimeFrom = readTime(w.m_timeFrom);
-    c.DATETO = readDate(w.m_dateTo);
+    c.DATETO = w.m_dateTo->date();
     c.TIMETO = readTime(w.m_timeTo);
     c.AdditionalText = w.m_text->toPlainText();
     c.Topic = w.m_topic->text();
@@ -150,11 +142,19 @@ Level EditMatterChronology::List::ModeChanged(Mode mode)
     EditMatterChronology& w = m_window;
     const bool editing = mode == Mode::Insert || mode == Mode::Change;
     w.m_openDocument->setEnabled(!editing && !record<Chronology>().DOCUMENTNAME.trimmed().isEmpty());
+    w.setDocumentsState(!editing && selectedRecord() > 0);
     if (editing) {
         w.enableDateFields();
         w.m_format->setFocus();
     }
     return Level::Done;
+}
+
+void EditMatterChronology::List::DisableRecordButtons()
+{
+    EditListClass::DisableRecordButtons();
+    m_window.m_openDocument->setEnabled(false);
+    m_window.m_documents->setEnabled(false);
 }
 
 QString EditMatterChronology::List::GetTitle()
@@ -228,6 +228,7 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
     m_change = new QPushButton(QStringLiteral("Edit Chron. Item"), this);
     m_delete = new QPushButton(QStringLiteral("Delete Chron. Item"), this);
     m_openDocument = new QPushButton(QStringLiteral("Open Document"), this);
+    m_documents = new QPushButton(QStringLiteral("Documents"), this);
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_close = new QPushButton(QStringLiteral("Close"), this);
@@ -236,9 +237,9 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
     m_format = new QComboBox(m_group);
     fillChoices(m_format, QStringLiteral("dd mmm yyyy|#1|dd mmm yyyy - dd mmm yyyy|#2|mmm yyyy|#3|mmm yyyy - mmm yyyy|#4|"
                                          "yyyy|#5|yyyy - yyyy|#6|dd mmm yyyy hh:mm|#7|dd mmm yyyy hh:mm - hh:mm|#8"));
-    m_dateFrom = new QLineEdit(m_group);
+    m_dateFrom = new DateField(m_group);
     m_timeFrom = new QLineEdit(m_group);
-    m_dateTo = new QLineEdit(m_group);
+    m_dateTo = new DateField(m_group);
     m_timeTo = new QLineEdit(m_group);
     m_text = new QPlainTextEdit(m_group);
     m_text->setTabChangesFocus(true);
@@ -260,31 +261,43 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
     m_documentName = new QLineEdit(m_group);
     m_documentName->setMaxLength(1024);
 
-    auto* form = new QFormLayout(m_group);
-    form->addRow(QStringLiteral("&Format"), m_format);
-    form->addRow(QStringLiteral("Date &From"), m_dateFrom);
-    form->addRow(QStringLiteral("Time From"), m_timeFrom);
-    form->addRow(QStringLiteral("Date &To"), m_dateTo);
-    form->addRow(QStringLiteral("Time To"), m_timeTo);
-    form->addRow(QStringLiteral("Te&xt"), m_text);
-    form->addRow(QStringLiteral("Top&ic"), m_topic);
-    form->addRow(QString(), m_privileged);
-    form->addRow(QStringLiteral("Co&mment"), m_comment);
-    form->addRow(QStringLiteral("&Reference"), m_reference);
-    form->addRow(QStringLiteral("Brief Pg #"), m_briefPage);
-    form->addRow(QStringLiteral("&Witnesses"), m_witnesses);
-    form->addRow(QStringLiteral("Event Agreed"), m_eventAgreed);
-    form->addRow(QStringLiteral("Document Name"), m_documentName);
+    // Two columns of fields over the text, so the list keeps most of the window.
+    auto* dates = new QFormLayout;
+    dates->addRow(QStringLiteral("&Format"), m_format);
+    dates->addRow(QStringLiteral("Date &From"), m_dateFrom);
+    dates->addRow(QStringLiteral("Time From"), m_timeFrom);
+    dates->addRow(QStringLiteral("Date &To"), m_dateTo);
+    dates->addRow(QStringLiteral("Time To"), m_timeTo);
+    dates->addRow(QStringLiteral("Event Agreed"), m_eventAgreed);
+    dates->addRow(QString(), m_privileged);
+    auto* details = new QFormLayout;
+    details->addRow(QStringLiteral("Top&ic"), m_topic);
+    details->addRow(QStringLiteral("Co&mment"), m_comment);
+    details->addRow(QStringLiteral("&Reference"), m_reference);
+    details->addRow(QStringLiteral("Brief Pg #"), m_briefPage);
+    details->addRow(QStringLiteral("&Witnesses"), m_witnesses);
+    m_folder = addFileRow(details, QStringLiteral("Document Name"), m_documentName);
+    auto* textRow = new QFormLayout;
+    textRow->addRow(QStringLiteral("Te&xt"), m_text);
+    m_text->setFixedHeight(4 * m_text->fontMetrics().lineSpacing() + 2 * m_text->frameWidth() + 8);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(dates, 1);
+    columns->addLayout(details, 2);
+    auto* form = new QVBoxLayout(m_group);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addLayout(columns);
+    form->addLayout(textRow);
 
     auto* top = new QHBoxLayout;
     top->addWidget(matterLabel);
     top->addWidget(m_matterName, 1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_insert, m_change, m_delete, m_openDocument, m_save, m_cancel})
+    for (QPushButton* b : {m_insert, m_change, m_delete, m_openDocument, m_documents, m_save, m_cancel})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
+    QAction* spellCheck = addSpellCheckMenu(this, layout);
     layout->addLayout(top);
     layout->addWidget(m_view, 1);
     layout->addLayout(buttons);
@@ -292,8 +305,15 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
 
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] { enableDateFields(); });
     connect(m_openDocument, &QPushButton::clicked, this, [this] { openDocument(); });
+    connect(m_documents, &QPushButton::clicked, this, [this] {
+        startMatterDocuments(m_jobCode);
+        m_list.Reset(false);
+    });
+    connect(spellCheck, &QAction::triggered, this, [this] { SpellCheckAll(); });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     resize(760, 560);
+    showListRows(this, m_view, 10);
+    m_speller.Init(this, nullptr, true);
 }
 
 EditMatterChronology::~EditMatterChronology() = default;
@@ -336,6 +356,8 @@ Level EditMatterChronology::Init()
     m_list.AddLogoutFile(&Chronology::table());
     m_list.SetHotKeys();
     m_openDocument->setEnabled(false);
+    security().AddControl(m_documents, kLettersBit, Area::Letters, Right::Access);
+    m_documents->setEnabled(false);
     return Level::Done;
 }
 
@@ -343,9 +365,9 @@ void EditMatterChronology::showRecord()
 {
     const Chronology& c = m_list.record<Chronology>();
     chooseData(m_format, c.Format);
-    m_dateFrom->setText(dateText(c.DateFrom));
+    m_dateFrom->setDate(c.DateFrom);
     m_timeFrom->setText(timeText(c.TimeFrom));
-    m_dateTo->setText(dateText(c.DATETO));
+    m_dateTo->setDate(c.DATETO);
     m_timeTo->setText(timeText(c.TIMETO));
     m_text->setPlainText(c.AdditionalText);
     m_topic->setText(c.Topic);
@@ -357,8 +379,10 @@ void EditMatterChronology::showRecord()
     chooseData(m_eventAgreed, c.EventAgreed);
     m_documentName->setText(c.DOCUMENTNAME);
     enableDateFields();
-    if (!m_list.isEditing())
+    if (!m_list.isEditing()) {
         m_openDocument->setEnabled(!c.DOCUMENTNAME.trimmed().isEmpty());
+        setDocumentsState(true);
+    }
 }
 
 // Fields a format does not use are disabled but keep their values.
@@ -370,14 +394,31 @@ void EditMatterChronology::enableDateFields()
     m_timeTo->setEnabled(f == u"8");
 }
 
+void EditMatterChronology::setDocumentsState(bool on)
+{
+    m_documents->setEnabled(on);
+    if (on)
+        security().SetControlState(m_documents);
+}
+
+Level EditMatterChronology::SpellCheckAll()
+{
+    return spellCheckAll(m_list, m_speller, Chronology::ChronologyKey, &Chronology::AdditionalText);
+}
+
+QLineEdit* EditMatterChronology::dateFromField() const
+{
+    return m_dateFrom->edit();
+}
+
+QLineEdit* EditMatterChronology::dateToField() const
+{
+    return m_dateTo->edit();
+}
+
 void EditMatterChronology::openDocument()
 {
-    const QString name = m_documentName->text().trimmed();
-    if (name.isEmpty()) {
-        showMessage(QStringLiteral("No Document"), QStringLiteral("No document has been specified."), Icon::Exclamation);
-        return;
-    }
-    utility().OpenDocument(utility().ExpandPath(name, QStringLiteral("Documents"), false));
+    openLinkedDocument(AppUtility(), m_documentName->text());
 }
 
 } // namespace zarn

@@ -21,12 +21,16 @@
 #include "dictionary/tables/System.h"
 #include "framework/utility/UtilityClass.h"
 #include "matters/research/RecalcMatterEstimate.h"
+#include "matters/research/ResearchTools.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
 
 namespace {
+
+// A private control bit of the "Estimates" area for the control that leads into "Letters".
+constexpr int32_t kLettersBit = 1 << 12;
 
 // The fields of one side of an item: 0 the minimum, 1 the maximum.
 struct Side {
@@ -163,6 +167,7 @@ Level EditMatterEstimates::List::ModeChanged(Mode mode)
     w.m_manual->setEnabled(!editing);
     w.m_up->setEnabled(!editing);
     w.m_down->setEnabled(!editing);
+    w.m_documents->setEnabled(!editing);
     if (editing)
         w.m_service->setFocus();
     else
@@ -222,6 +227,7 @@ EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
     m_delete = new QPushButton(QStringLiteral("Delete Est. Item"), this);
     m_up = new QPushButton(QStringLiteral("Move Up"), this);
     m_down = new QPushButton(QStringLiteral("Move Down"), this);
+    m_documents = new QPushButton(QStringLiteral("Documents"), this);
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_close = new QPushButton(QStringLiteral("Close"), this);
@@ -229,6 +235,7 @@ EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
     m_group = new QWidget(this);
     m_service = new QPlainTextEdit(m_group);
     m_service->setTabChangesFocus(true);
+    m_service->setFixedHeight(4 * m_service->fontMetrics().lineSpacing() + 2 * m_service->frameWidth() + 8);
     auto* grid = new QGridLayout(m_group);
     auto* serviceLabel = new QLabel(QStringLiteral("Service"), m_group);
     serviceLabel->setBuddy(m_service);
@@ -272,11 +279,12 @@ EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
     top->addWidget(m_maxTotal);
     top->addWidget(m_manual);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_insert, m_change, m_delete, m_up, m_down, m_save, m_cancel})
+    for (QPushButton* b : {m_insert, m_change, m_delete, m_up, m_down, m_documents, m_save, m_cancel})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
+    QAction* spellCheck = addSpellCheckMenu(this, layout);
     layout->addLayout(top);
     layout->addWidget(m_view, 1);
     layout->addLayout(buttons);
@@ -285,8 +293,15 @@ EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
     connect(m_manual, &QPushButton::clicked, this, [this] { toggleManualEstimate(); });
     connect(m_up, &QPushButton::clicked, this, [this] { MoveItem(true); });
     connect(m_down, &QPushButton::clicked, this, [this] { MoveItem(false); });
+    connect(m_documents, &QPushButton::clicked, this, [this] {
+        startMatterDocuments(m_jobCode);
+        m_list.Reset(false);
+    });
+    connect(spellCheck, &QAction::triggered, this, [this] { SpellCheckAll(); });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     resize(820, 560);
+    showListRows(this, m_view, 10);
+    m_speller.Init(this, nullptr, true);
 }
 
 EditMatterEstimates::~EditMatterEstimates() = default;
@@ -333,6 +348,8 @@ Level EditMatterEstimates::Init()
     security().AddControl(m_up, Right::Edit);
     security().AddControl(m_down, Right::Edit);
     security().AddControl(m_delete, Right::Edit);
+    security().AddControl(m_documents, kLettersBit, Area::Letters, Right::Access);
+    m_documents->setEnabled(false);
     showTotals();
     for (QLineEdit* e : {m_minTotal, m_maxTotal}) {
         e->setReadOnly(true);
@@ -355,12 +372,20 @@ void EditMatterEstimates::showTotals()
     m_maxTotal->setText(m_matter ? p.format(m_matter->EstimateToTotal).trimmed() : QString());
 }
 
+Level EditMatterEstimates::SpellCheckAll()
+{
+    return spellCheckAll(m_list, m_speller, EstimateItem::EstimateItemKey, &EstimateItem::Service);
+}
+
 void EditMatterEstimates::setButtons()
 {
     const bool selected = m_list.selectedRow() > 0 && !m_manualMode;
     const bool edit = security().CheckAccess(Right::Edit) == Level::Done;
     m_up->setEnabled(selected && edit);
     m_down->setEnabled(selected && edit);
+    m_documents->setEnabled(selected && !m_list.isEditing());
+    if (m_documents->isEnabled())
+        security().SetControlState(m_documents);
     m_manual->setEnabled(true);
 }
 
@@ -515,7 +540,8 @@ void EditMatterEstimates::toggleManualEstimate()
         m_manual->setText(QStringLiteral("Save Estimate"));
         for (QWidget* w : {static_cast<QWidget*>(m_view), static_cast<QWidget*>(m_insert),
                            static_cast<QWidget*>(m_change), static_cast<QWidget*>(m_delete),
-                           static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down)})
+                           static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down),
+                           static_cast<QWidget*>(m_documents)})
             w->setEnabled(false);
         m_minTotal->setFocus();
         return;

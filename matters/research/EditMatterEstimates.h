@@ -6,6 +6,7 @@
 #include "billing/pricing/CalculateTimeEntry.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/list/EditListClass.h"
+#include "framework/text/SpellCheckerClass.h"
 #include "framework/windows/AppWindowManager.h"
 
 class QComboBox;
@@ -53,11 +54,14 @@ public:
     Level MoveItem(bool up);
     // "Manual Estimate" / "Save Estimate".
     void toggleManualEstimate();
+    // "Spell Check All": the service of every item listed.
+    Level SpellCheckAll();
 
     List& list() { return m_list; }
     QLineEdit* minTotalField() const { return m_minTotal; }
     QLineEdit* maxTotalField() const { return m_maxTotal; }
     QPushButton* manualButton() const { return m_manual; }
+    QPushButton* documentsButton() const { return m_documents; }
     QPlainTextEdit* serviceField() const { return m_service; }
     QLineEdit* quantityFromField() const { return m_quantity[0]; }
     QComboBox* typeFromField() const { return m_type[0]; }
@@ -97,9 +101,11 @@ private:
     QPushButton* m_delete;
     QPushButton* m_up;
     QPushButton* m_down;
+    QPushButton* m_documents;
     QPushButton* m_save;
     QPushButton* m_cancel;
     QPushButton* m_close;
+    SpellCheckerClass m_speller;
     QWidget* m_group;
     QPlainTextEdit* m_service;
     QLineEdit* m_quantity[2];

@@ -8,6 +8,7 @@
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/MatterAuthority.h"
 #include "dictionary/tables/Topic.h"
+#include "framework/list/ListDelegate.h"
 #include "framework/list/ListRowModel.h"
 #include "matters/research/EditAuthorities.h"
 #include "tests/common/PromptRecorder.h"
@@ -50,12 +51,14 @@ protected:
         }
         return w;
     }
+    // The first column as the list draws it: one blank per tree level below the first.
     static QStringList firstColumn(const EditListClass& list)
     {
         QStringList out;
         for (int r = 0; r < list.model()->rowCount(); ++r) {
-            const DisplayRow& row = list.rows()[std::size_t(r)];
-            out << (row.header ? row.text : list.model()->index(r, 0).data().toString().trimmed());
+            const QModelIndex cell = list.model()->index(r, 0);
+            const int level = cell.data(ListDelegate::TreeLevelRole).toInt();
+            out << QString(std::max(level - 1, 0), QLatin1Char(' ')) + cell.data().toString().trimmed();
         }
         return out;
     }
@@ -78,8 +81,16 @@ TEST_F(EditAuthoritiesTest, AuthoritiesFollowTheirTopicHeadingsInTreeOrder)
     EditAuthorities* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(firstColumn(w->authorities()),
-              (QStringList{"Topic : Evidence", "Hearsay case", "Topic : Law", "General case", "Topic : Contract",
-                           "Offer case"}));
+              (QStringList{"Topic : Evidence", " Hearsay case", "Topic : Law", " General case", " Topic : Contract",
+                           "  Offer case"}));
+    // The headings belong to the first column alone, not to the wrapped comment column.
+    const ListRowModel* model = w->authorities().model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 1; c < model->columnCount(); ++c)
+            if (w->authorities().rows()[std::size_t(r)].header)
+                EXPECT_EQ(model->index(r, c).data().toString(), QString()) << r << "," << c;
+    // The topics tab shows the tree too.
+    EXPECT_EQ(firstColumn(w->topics()), (QStringList{"Evidence", "Law", " Contract"}));
 }
 
 TEST_F(EditAuthoritiesTest, AddsChangesAndDeletesAuthorities)

@@ -1,5 +1,11 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -7,6 +13,10 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Chronology.h"
 #include "framework/list/ListRowModel.h"
+#include "framework/text/SpellCheckDialog.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "matters/FormFields.h"
 #include "matters/research/EditMatterChronology.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
@@ -132,6 +142,80 @@ TEST_F(EditMatterChronologyTest, TheDateColumnSortsSameDayEventsByTime)
     for (const DisplayRow& r : w->list().rows())
         texts << r.text.trimmed();
     EXPECT_EQ(texts, (QStringList{"Morning", "Afternoon", "Next day"}));
+}
+
+// The window opens with room for its list; its tools work on what exists:
+// the calendars, the file chooser, the spelling of every event, and the
+// document window by name.
+TEST_F(EditMatterChronologyTest, ToolsAndButtonsWork)
+{
+    const int32_t job = addMatter(QStringLiteral("Grey"));
+    {
+        ThreadContext c;
+        for (const char* text : {"Teh contract was signed", "Settlement"}) {
+            Chronology r = c.file<Chronology>().prime();
+            r.JobCode = job;
+            r.DateFrom = DateTime::fromYmd(2010, 2, 1);
+            r.AdditionalText = QString::fromLatin1(text);
+            ASSERT_TRUE(c.file<Chronology>().insert(r).isOk());
+        }
+    }
+    QStringList started;
+    tm->setUnknownProcedure([&started](const QString& name, const QVariantList& args) {
+        QStringList texts;
+        for (const QVariant& v : args)
+            texts << v.toString();
+        started << name + QLatin1Char('(') + texts.join(QLatin1Char(',')) + QLatin1Char(')');
+        return StartResult::Opened;
+    });
+    EditMatterChronology* w = openChronology(*tm, job);
+    ASSERT_NE(w, nullptr);
+    const QTableView* view = w->list().listControl();
+    EXPECT_GE(view->height(), 10 * view->verticalHeader()->defaultSectionSize());
+
+    // Spell Check All: a corrected text is written and shown.
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<SpellCheckDialog*>(QApplication::activeModalWidget())) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("changeTo"))->setText(QStringLiteral("The"));
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text().remove(QLatin1Char('&')) == QLatin1String("Change")) {
+                    b->click();
+                    return;
+                }
+        }
+    });
+    driver.start(5);
+    EXPECT_EQ(w->SpellCheckAll(), Level::Done);
+    driver.stop();
+    QStringList texts;
+    for (const Chronology& c : stored())
+        texts << c.AdditionalText;
+    EXPECT_EQ(texts, (QStringList{"The contract was signed", "Settlement"}));
+    QStringList shown;
+    for (const DisplayRow& r : w->list().rows())
+        shown << r.text.trimmed();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The contract was signed"))) << shown.join(u'|').toStdString();
+
+    w->list().SelectRow(1);
+    ASSERT_TRUE(w->documentsButton()->isEnabled());
+    w->documentsButton()->click();
+    EXPECT_EQ(started, QStringList{QStringLiteral("LetterGeneratorWindow(Matter,%1,,0,0)").arg(job)});
+
+    // In the edit group: the calendar of Date To follows the format, and the
+    // folder button stores the chosen file under its place-holder.
+    QTemporaryDir docs;
+    AppUtility().setDocumentsFolder(docs.path() + QStringLiteral("/"));
+    ASSERT_EQ(w->list().Change(), Level::Done);
+    EXPECT_TRUE(w->dateFromDate()->calendarButton()->isEnabled());
+    EXPECT_FALSE(w->dateToDate()->calendarButton()->isEnabled());
+    EXPECT_FALSE(w->documentsButton()->isEnabled());
+    prompts().answerFile(docs.path() + QStringLiteral("/brief.pdf"));
+    w->folderButton()->click();
+    EXPECT_EQ(w->documentNameField()->text(), QStringLiteral("<Documents>/brief.pdf"));
+    prompts().answer(Button::No);
+    w->list().CancelEdit();
+    AppUtility().setDocumentsFolder(QString());
 }
 
 TEST_F(EditMatterChronologyTest, AMissingMatterDoesNotOpenAndASecondRequestComesForward)

@@ -182,6 +182,31 @@ TEST_F(EditMatterEstimatesTest, ManualEstimateWritesTypedTotalsUntilTheNextItemW
     EXPECT_EQ(matter(job).EstimateFromTotal, money("100"));
 }
 
+// "Documents" opens the document window on the matter, never during an edit
+// or a manual estimate.
+TEST_F(EditMatterEstimatesTest, DocumentsStartsTheDocumentWindowByName)
+{
+    const int32_t job = addMatter(QStringLiteral("Green"));
+    EditMatterEstimates* w = openEstimates(*tm, job);
+    ASSERT_NE(w, nullptr);
+    QStringList started;
+    tm->setUnknownProcedure([&started](const QString& name, const QVariantList& args) {
+        started << name + QLatin1Char(' ') + args.value(0).toString() + QLatin1Char(' ') + args.value(1).toString();
+        return StartResult::Opened;
+    });
+    EXPECT_FALSE(w->documentsButton()->isEnabled()) << "no item";
+    addItem(*w, QStringLiteral("Advice"), QStringLiteral("100"), QStringLiteral("0"));
+    ASSERT_TRUE(w->documentsButton()->isEnabled());
+    w->documentsButton()->click();
+    EXPECT_EQ(started, QStringList{QStringLiteral("LetterGeneratorWindow Matter %1").arg(job)});
+    w->manualButton()->click();
+    EXPECT_FALSE(w->documentsButton()->isEnabled());
+    w->manualButton()->click();
+    ASSERT_EQ(w->list().Change(), Level::Done);
+    EXPECT_FALSE(w->documentsButton()->isEnabled());
+    w->list().CancelEdit();
+}
+
 // Hours to minutes converts the quantity, and the minimum is priced from it
 // at the matter's hourly rate.
 TEST_F(EditMatterEstimatesTest, ATypeChangeConvertsTheQuantityAndPricesIt)

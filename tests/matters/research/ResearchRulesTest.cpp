@@ -1,3 +1,7 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "dictionary/ThreadContext.h"
@@ -7,7 +11,10 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/Topic.h"
 #include "matters/research/AuthorityRules.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
 #include "matters/research/GetFormattedChronoDate.h"
+#include "matters/research/OpenLinkedDocument.h"
 #include "matters/research/RecalcMatterEstimate.h"
 #include "matters/research/TopicTree.h"
 #include "platform/DateTime.h"
@@ -245,6 +252,11 @@ TEST(EstimatePricing, GstBothWaysOnTheMattersBasis)
         {"0.05", false, GST::Exclusive, "0.05", "0.01", "0.06"},   // half a cent rounds away from zero
         {"1", true, GST::Exclusive, "0.91", "0.09", "1"},
         {"1", true, GST::Inclusive, "0.91", "0.09", "1"},
+        // A GST-free matter is priced from its quantity as an exclusive one
+        // (the GST is computed all the same); a typed price follows suit.
+        {"100", false, GST::Free, "100", "10", "110"},
+        {"110", true, GST::Free, "100", "10", "110"},
+        {"1", true, GST::Free, "0.91", "0.09", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -253,6 +265,69 @@ TEST(EstimatePricing, GstBothWaysOnTheMattersBasis)
         EXPECT_EQ(p.gst, money(c.gst));
         EXPECT_EQ(p.priceIncGST, money(c.incGST));
     }
+}
+
+// Stored web sites and document names open only as http(s) addresses or as
+// regular files without an execute bit.
+TEST(LinkedDocuments, OnlyWebSitesAndPlainFilesOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString docs = dir.path() + QStringLiteral("/Documents/");
+    ASSERT_TRUE(QDir().mkpath(docs + QStringLiteral("folder")));
+    const auto write = [&](const QString& name, QFileDevice::Permissions extra) {
+        QFile f(docs + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | extra));
+    };
+    write(QStringLiteral("brief.pdf"), {});
+    write(QStringLiteral("run.sh"), QFileDevice::ExeOwner);
+    write(QStringLiteral("shared.odt"), QFileDevice::ExeOther);
+    ASSERT_TRUE(QFile::link(docs + QStringLiteral("run.sh"), docs + QStringLiteral("innocent.pdf")));
+    ASSERT_TRUE(QFile::link(docs + QStringLiteral("brief.pdf"), docs + QStringLiteral("alias.pdf")));
+    AppUtilityClass& utility = AppUtility();
+    const QString before = utility.DocumentsFolder();
+    utility.setDocumentsFolder(docs);
+
+    using K = LinkedDocument::Kind;
+    const struct {
+        const char* text;
+        K kind;
+        const char* target;   // the path or address it opens
+    } cases[] = {
+        {"<Documents>/brief.pdf", K::File, "brief.pdf"},
+        {"brief.pdf", K::File, "brief.pdf"},
+        {"<Documents>/alias.pdf", K::File, "alias.pdf"},
+        {"<Documents>/run.sh", K::Refused, ""},
+        {"<Documents>/shared.odt", K::Refused, ""},
+        {"<Documents>/innocent.pdf", K::Refused, ""},
+        {"<Documents>/folder", K::Refused, ""},
+        {"/dev/null", K::Refused, ""},
+        {"<Documents>/missing.pdf", K::Refused, ""},
+        {"<Documents>/../escape.pdf", K::Refused, ""},
+        {"https://example.com/a?b=1", K::WebSite, "https://example.com/a?b=1"},
+        {"HTTP://example.com", K::WebSite, "http://example.com"},
+        {"www.example.com", K::WebSite, "https://www.example.com"},
+        {"mailto:someone@example.com", K::Refused, ""},
+        {"file:///etc/passwd", K::Refused, ""},
+        {"javascript:alert(1)", K::Refused, ""},
+        {"smb://server/share/x.pdf", K::Refused, ""},
+        {"", K::Refused, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const LinkedDocument d = linkedDocument(utility, QString::fromUtf8(c.text));
+        EXPECT_EQ(d.kind, c.kind);
+        if (c.kind == K::File)
+            EXPECT_EQ(d.path, docs + QString::fromUtf8(c.target));
+        if (c.kind == K::WebSite)
+            EXPECT_EQ(d.url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.target));
+        if (c.kind == K::Refused)
+            EXPECT_FALSE(d.message.isEmpty());
+    }
+    utility.setDocumentsFolder(before);
 }
 
 TEST(ChronoDate, EachFormat)
