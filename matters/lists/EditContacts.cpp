@@ -455,6 +455,7 @@ Level EditContacts::Init()
             runMatterButton(t == m_asSolicitor.table ? m_asSolicitor : m_asCorrespondent, 0);
         });
     connect(m_details, &QTabWidget::currentChanged, this, [this] { updateMatterButtons(); });
+    keepSelectionInView(m_list);
     // Persons, firms, parties and payees/payors under headings of their own.
     connect(&m_list, &EditListClass::loadFinished, this, [this] {
         if (!m_grouped) {

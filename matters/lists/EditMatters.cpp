@@ -313,19 +313,26 @@ EditMatters::EditMatters() : AppWindowManager(QStringLiteral("EditMatters"))
     m_multipleDocuments = button("Multiple Documents");
     m_close = button("Close");
     m_multipleDocuments->hide();
+    // The list's own buttons, then the matter's windows, on two rows so
+    // every caption shows at the window's first size.
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_delete, m_insert, m_change, m_timeAndBilling, m_estimate, m_tasks, m_documentRegister,
-                           m_authorities, m_chronology, m_documents, m_tagging, m_tag, m_untag, m_tagAll, m_untagAll,
+    for (QPushButton* b : {m_delete, m_insert, m_change, m_tagging, m_tag, m_untag, m_tagAll, m_untagAll,
                            m_finishTagging, m_multipleDocuments})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_close);
+    auto* matterButtons = new QHBoxLayout;
+    for (QPushButton* b : {m_timeAndBilling, m_estimate, m_tasks, m_documentRegister, m_authorities, m_chronology,
+                           m_documents})
+        matterButtons->addWidget(b);
+    matterButtons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->addWidget(options);
     layout->addWidget(listTabs, 3);
     layout->addWidget(detailTabs, 1);
+    layout->addLayout(matterButtons);
     layout->addLayout(buttons);
     resize(1000, 600);
 
@@ -407,7 +414,7 @@ Level EditMatters::Init()
                          .value = [this] { return FieldValue(m_list.Estimate); }, .width = 18});
     m_list.AddColumn(9, {.FIELDNAME = "CON:ContactName", .FIELDDESC = "Instructing Solicitor/Direct Brief", .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s100", .value = [this] { return FieldValue(m_list.solicitor ? m_list.solicitor->ContactName : QString()); },
-                         .width = 24});
+                         .width = 34});
 
     m_list.AddField({.FIELDNAME = "MAT:Active", .FIELDDESC = "Active", .PICTURESTR = "Yes|#1|No|#0", .field = "Active"});
     const std::pair<const char*, const char*> matterFields[] = {
@@ -470,6 +477,7 @@ Level EditMatters::Init()
     security().AddControl(m_correspondentDetails, kContactsBit, Area::Contacts, Right::Edit);
     security().AddControl(m_documentRegister, kDocumentsBit, Area::Documents, Right::Access);
     applyFinancialColumns();
+    keepSelectionInView(m_list);
     return Level::Done;
 }
 

@@ -1,6 +1,11 @@
 #include "matters/lists/MatterListCommon.h"
 
 #include <QObject>
+#include <QTableView>
+#include <QTimer>
+
+#include "framework/list/EditListClass.h"
+#include "framework/list/ListRowModel.h"
 
 #include "framework/list/TagQueueClass.h"
 #include "framework/windows/ThreadManagerClass.h"
@@ -15,6 +20,18 @@ QStringList taggedCodes(TagQueueClass& tags)
         codes << QString::number(tags.current().RECORDID);
     tags.SortTags(true);
     return codes;
+}
+
+void keepSelectionInView(EditListClass& list)
+{
+    QObject::connect(&list, &EditListClass::loadFinished, &list, [&list] {
+        QTimer::singleShot(0, &list, [&list] {
+            QTableView* view = list.listControl();
+            const int row = list.firstHighlightRow();
+            if (view && list.model() && row > 0 && row <= list.model()->rowCount())
+                view->scrollTo(list.model()->index(row - 1, 0));
+        });
+    });
 }
 
 void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page)

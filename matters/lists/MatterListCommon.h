@@ -7,11 +7,15 @@ class QObject;
 
 namespace zarn {
 
+class EditListClass;
 class TagQueueClass;
 
 // What both list windows share: the codes of the tagged records as decimal
 // texts, and the start of the document generator on them.
 QStringList taggedCodes(TagQueueClass& tags);
+// Once a load has settled (rows sorted and grouped), scrolls the list to
+// the highlighted record, so the details beside it are about a row in view.
+void keepSelectionInView(EditListClass& list);
 // "LetterGeneratorWindow" (context, code, tagged codes, page, single).
 void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page);
 // Starts a window by name on the caller's behalf; a window not built yet
