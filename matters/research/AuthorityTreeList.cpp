@@ -9,7 +9,7 @@ namespace zarn {
 void AuthorityTreeList::addAuthorityColumns()
 {
     AddColumn(1, {.FIELDNAME = "AUT:Authority", .FIELDDESC = "Authority", .PICTURESTR = "@s255",
-                  .field = "Authority", .width = 30});
+                  .field = "Authority", .width = 40});
     AddColumn(2, {.FIELDNAME = "AUT:Citation", .FIELDDESC = "Citation", .PICTURESTR = "@s255",
                   .field = "Citation", .width = 16});
     AddColumn(3, {.FIELDNAME = "AUT:Reference", .FIELDDESC = "Reference", .PICTURESTR = "@s255",
@@ -44,7 +44,9 @@ Level AuthorityTreeList::BuildGroups()
         for (const TopicTreeEntry& t : m_tree)
             AddGroupHeader(t.TopicName, FieldValue(t.sequence));
     }
+    m_headings = true;
     const Level l = EditListClass::BuildGroups();
+    m_headings = false;
     const ListField* sort = fieldNamed(QStringLiteral("LOC:Sort"));
     if (!sort || !model())
         return l;
@@ -60,6 +62,11 @@ Level AuthorityTreeList::BuildGroups()
     if (!all.empty())
         model()->rowsChanged(0, int(all.size()) - 1);
     return l;
+}
+
+QStringList AuthorityTreeList::WrapText(const QString& text)
+{
+    return m_headings ? QStringList{text} : EditListClass::WrapText(text);
 }
 
 QVariant AuthorityTreeList::cellData(const DisplayRow& row, int listColumn, int role) const

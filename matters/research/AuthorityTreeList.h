@@ -21,6 +21,8 @@ public:
     Level ApplyFilter() override;
     Level BuildGroups() override;
     QVariant cellData(const DisplayRow& row, int listColumn, int role) const override;
+    // A heading is one line: it shows in the first column, not the wrapped one.
+    QStringList WrapText(const QString& text) override;
     // The authority's topic's place in the tree; 0 when the topic is missing.
     int topicSequence(int32_t topicCode) const;
 
@@ -28,6 +30,7 @@ private:
     std::vector<TopicTreeEntry> m_tree;
     std::map<int32_t, int> m_sequence;
     std::map<int, int> m_levelOfSequence;
+    bool m_headings = false;   // the rows being wrapped are headings
 };
 
 } // namespace zarn

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -225,6 +226,7 @@ EditAuthorities::EditAuthorities() : AppWindowManager(QStringLiteral("EditAuthor
     auto* topicTab = new QWidget(m_tabs);
     m_topicView = new QTableView(topicTab);
     m_topicView->setAccessibleName(QStringLiteral("Topics"));
+    m_topicView->horizontalHeader()->setStretchLastSection(true);
     m_newTopic = new QPushButton(QStringLiteral("New Topic"), topicTab);
     m_editTopic = new QPushButton(QStringLiteral("Edit Topic"), topicTab);
     m_deleteTopic = new QPushButton(QStringLiteral("Delete Topic"), topicTab);
@@ -271,7 +273,7 @@ EditAuthorities::EditAuthorities() : AppWindowManager(QStringLiteral("EditAuthor
 
     connect(m_baseTopic, &QComboBox::currentIndexChanged, this, [this] { baseTopicChanged(); });
     connect(m_openWeb, &QPushButton::clicked, this, [this] { openWebAddress(); });
-    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
     resize(860, 600);
     showListRows(this, m_authorityView, 10);
 }

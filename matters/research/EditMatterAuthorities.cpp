@@ -134,7 +134,7 @@ EditMatterAuthorities::EditMatterAuthorities(int32_t jobCode)
         if (chosen)
             copySelected(chosen == citation);
     });
-    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
     resize(860, 600);
     showListRows(this, m_masterView, 10);
 }

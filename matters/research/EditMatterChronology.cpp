@@ -310,7 +310,7 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
         m_list.Reset(false);
     });
     connect(spellCheck, &QAction::triggered, this, [this] { SpellCheckAll(); });
-    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
     resize(760, 560);
     showListRows(this, m_view, 10);
     m_speller.Init(this, nullptr, true);

@@ -298,7 +298,7 @@ EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
         m_list.Reset(false);
     });
     connect(spellCheck, &QAction::triggered, this, [this] { SpellCheckAll(); });
-    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
     resize(820, 560);
     showListRows(this, m_view, 10);
     m_speller.Init(this, nullptr, true);
@@ -321,7 +321,7 @@ Level EditMatterEstimates::Init()
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group,
                         .list = m_view, .cancel = m_cancel, .save = m_save});
     m_list.AddColumn(1, {.FIELDNAME = "ESI:Order", .FIELDDESC = "Order", .PICTURESTR = "@n5b", .field = "Order",
-                         .width = 5});
+                         .width = 8});
     m_list.AddColumn(2, {.FIELDNAME = "ESI:Service", .FIELDDESC = "Service", .text = true, .width = 40});
     m_list.AddColumn(3, {.FIELDNAME = "LOC:QuantityTypeFrom", .FIELDDESC = "Quant. Min.", .PICTURESTR = "@s20",
                          .value = [this] {

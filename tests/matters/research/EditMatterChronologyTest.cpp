@@ -216,6 +216,15 @@ TEST_F(EditMatterChronologyTest, ToolsAndButtonsWork)
     prompts().answer(Button::No);
     w->list().CancelEdit();
     AppUtility().setDocumentsFolder(QString());
+
+    // "Close" closes the window in the frame, not only its contents.
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Close")) {
+            b->click();
+            break;
+        }
+    settle();
+    EXPECT_TRUE(tm->mdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(EditMatterChronologyTest, AMissingMatterDoesNotOpenAndASecondRequestComesForward)
