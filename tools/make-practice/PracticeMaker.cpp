@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QHash>
 
 #include "billing/pricing/CalculateTimeEntry.h"
 #include "billing/pricing/MatterTotals.h"
@@ -14,12 +15,15 @@
 #include "dictionary/WriteTransaction.h"
 #include "datafile/CreateDataFile.h"
 #include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Documents.h"
 #include "dictionary/tables/Matter.h"
+#include "dictionary/tables/MatterAuthority.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Tasks.h"
+#include "dictionary/tables/Topic.h"
 #include "dictionary/tables/TextNote.h"
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
@@ -136,10 +140,77 @@ public:
             m_texts << n.NOTETEXT;
         if (Status s = contacts(); !s)
             return s;
-        return matters();
+        if (Status s = matters(); !s)
+            return s;
+        return authorities();
     }
 
 private:
+    // A small library of topics and authorities, a few of them cited on the
+    // first matters, so the research windows have something to show.
+    Status authorities()
+    {
+        struct Cited {
+            const char* topic;
+            const char* parent;   // blank: a head topic
+            const char* name;     // blank: a topic without authorities
+            const char* citation;
+            const char* web;
+        };
+        static const Cited kLibrary[] = {
+            {"Contract", "", "", "", ""},
+            {"Formation", "Contract", "Carlill v Carbolic Smoke Ball Co", "[1893] 1 QB 256", ""},
+            {"Formation", "Contract", "Ermogenous v Greek Orthodox Community of SA Inc", "(2002) 209 CLR 95", ""},
+            {"Remedies", "Contract", "Hadley v Baxendale", "(1854) 9 Exch 341", ""},
+            {"Evidence", "", "Evidence Act 1995 (Cth)", "s 59", "https://www.legislation.gov.au/"},
+            {"Hearsay", "Evidence", "Subramaniam v Public Prosecutor", "[1956] 1 WLR 965", ""},
+            {"Criminal Law", "", "He Kaw Teh v The Queen", "(1985) 157 CLR 523", ""},
+        };
+        WriteTransaction tx(m_ctx);
+        if (!tx)
+            return tx.status();
+        auto& topics = m_ctx.file<Topic>();
+        auto& authorities = m_ctx.file<Authority>();
+        QHash<QString, int32_t> topicCodes;
+        std::vector<int32_t> cited;
+        for (const Cited& c : kLibrary) {
+            const QString topic = QString::fromUtf8(c.topic);
+            if (!topicCodes.contains(topic)) {
+                Topic t = topics.prime();
+                t.TopicName = topic;
+                t.PARENTCODE = topicCodes.value(QString::fromUtf8(c.parent));
+                if (Status s = topics.insert(t); !s)
+                    return s;
+                topicCodes.insert(topic, t.TopicCode);
+            }
+            if (!*c.name)
+                continue;
+            Authority a = authorities.prime();
+            a.Authority = QString::fromUtf8(c.name);
+            a.Citation = QString::fromUtf8(c.citation);
+            a.WebAddress = QString::fromUtf8(c.web);
+            a.TopicCode = topicCodes.value(topic);
+            if (Status s = authorities.insert(a); !s)
+                return s;
+            cited.push_back(a.AuthorityCode);
+        }
+        auto& links = m_ctx.file<MatterAuthority>();
+        int n = 0;
+        for (const Matter& m : m_ctx.file<Matter>().range(Matter::CodeKey).toVector()) {
+            if (n == 5)
+                break;
+            for (std::size_t i = std::size_t(n); i < cited.size(); i += 3) {
+                MatterAuthority link;
+                link.JobCode = m.JobCode;
+                link.AuthorityCode = cited[i];
+                if (Status s = links.insert(link); !s)
+                    return s;
+            }
+            ++n;
+        }
+        return tx.commit();
+    }
+
     Person person()
     {
         return {m_random.pickText(kFirstNames), m_random.pickText(kSurnames)};
