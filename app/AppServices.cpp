@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/DataFileVersionGate.h"
 #include "app/StatusWindow.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
@@ -26,6 +27,7 @@ void installAppServices()
 
     LifecycleServices& l = lifecycleServices();
     l.Logon = &Logon;
+    l.ConvertDataFiles = &checkDataFileVersion;
     l.RecalcAllMatterTotals = [](ThreadContext& ctx) { (void)RecalcAllMatterTotals(ctx); };
     l.ShowProgress = &StatusWindow::showStatus;
     l.EndProgress = &StatusWindow::end;

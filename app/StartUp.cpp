@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "dictionary/TableNames.h"
+#include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
@@ -99,6 +100,7 @@ void StartUp()
     // Default documents and templates folders sit in the user's data folder.
     AppUtility().setApplicationFolder(paths::dataFolder());
     LocateSideFiles(paths::databaseFolder());
+    removeOldMailedBackups();
     switch (runModeOf(commandLine())) {
     case RunMode::TemplateEditor: runTemplateEditor(); return;
     case RunMode::Importer: runImporter(); return;

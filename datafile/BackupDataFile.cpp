@@ -6,15 +6,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+
+#include <unistd.h>
 
 #include <sqlite3.h>
 
 #include "dictionary/TableNames.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
+#include "datafile/SideFiles.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/SendMapiEmail.h"
 #include "framework/net/SmtpPassword.h"
@@ -29,6 +34,7 @@ namespace zarn {
 namespace {
 
 const QString kFailed = QStringLiteral("Backup Failed");
+const QString kMailedBackups = QStringLiteral("zarn-mailed-backup-");
 
 QString setting(const char* key, const char* fallback = "")
 {
@@ -65,6 +71,7 @@ bool backupTo(const QString& folder, const QString& dataFileName, bool withTempl
         copyFailed({QStringLiteral("no backup folder has been set"), 0});
         return false;
     }
+    removeStalePartialFiles(folder, dataFileName);
     if (!snapshotDataFile(dataFileName, joined(folder, backupFileName(dataFileName, DateTime::today())), true, &error)) {
         copyFailed(error);
         return false;
@@ -87,8 +94,9 @@ void backupByEmail(const QString& dataFileName, QString& line)
     }
     const bool byMailProgram = setting("BackUpSendDirectly", "0") == QLatin1String("0");
     // The mail program reads the attachment after this returns, so its copy
-    // stays (in a folder only this user can read); the SMTP copy goes at once.
-    QTemporaryDir outbox;
+    // stays (in a folder only this user can read) until the next start a day
+    // later; the SMTP copy goes at once.
+    QTemporaryDir outbox(QDir::tempPath() + QLatin1Char('/') + kMailedBackups + QStringLiteral("XXXXXX"));
     outbox.setAutoRemove(!byMailProgram);
     const QString attachment = joined(outbox.path(), QFileInfo(dataFileName).fileName());
     CopyError error;
@@ -120,6 +128,7 @@ uint8_t conversionBackup(const QString& dataFileName)
     status(line, QStringLiteral("Making Conversion Backup"));
     // A conversion that failed part-way is followed by another attempt: the
     // copy of the untouched file taken first must survive it.
+    removeStalePartialFiles(QFileInfo(dataFileName).absolutePath(), dataFileName);
     QString name = conversionBackupName(dataFileName, DateTime::today());
     if (QFileInfo::exists(name)) {
         const DateTime::Hms t = DateTime::toHms(DateTime::clockNow());
@@ -176,9 +185,11 @@ bool snapshotDataFile(const QString& from, const QString& to, bool replace, Copy
         return fail(QStringLiteral("the data file %1 does not exist").arg(from), SQLITE_CANTOPEN);
     if (!replace && QFileInfo::exists(to))
         return fail(QStringLiteral("the file %1 already exists").arg(to), SQLITE_CANTOPEN);
+    if (const QString side = sideFileBeside(to); !side.isEmpty())
+        return fail(QStringLiteral("the file %1 lies beside %2 and would be applied to the copy").arg(side, to),
+                    SQLITE_CANTOPEN);
 
-    const QFileInfo target(to);
-    QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile part(partialFileTemplate(to));
     if (!part.open())
         return fail(part.errorString(), int(part.error()));
     part.close();
@@ -200,6 +211,10 @@ bool snapshotDataFile(const QString& from, const QString& to, bool replace, Copy
         } else {
             rc = sqlite3_errcode(dst);
         }
+        // The copy carries the source's write-ahead mode in its header; a copy
+        // in rollback mode opens alone, on a read-only medium as well.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK)
         text = QString::fromUtf8(dst && sqlite3_errcode(dst) != SQLITE_OK ? sqlite3_errmsg(dst)
@@ -209,9 +224,9 @@ bool snapshotDataFile(const QString& from, const QString& to, bool replace, Copy
         text = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(dst);
     sqlite3_close_v2(src);
+    QFile::remove(part.fileName() + QStringLiteral("-journal"));
     if (rc != SQLITE_OK)
         return fail(text, rc);
-    QFile::remove(part.fileName() + QStringLiteral("-journal"));
     if (!renameOnto(part.fileName(), to, replace, error))
         return false;
     part.setAutoRemove(false);
@@ -234,6 +249,31 @@ QString templateCopyFolder(const QString& targetFolder, const QString& dataFileN
 {
     return joined(targetFolder, QStringLiteral("Templates for ") + QFileInfo(dataFileName).fileName()
                                     + QStringLiteral(" Backup"));
+}
+
+namespace {
+
+const QRegularExpression& backupEnding()
+{
+    static const QRegularExpression ending(QStringLiteral("\\.BKP(\\.\\d\\d|\\.converted .*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return ending;
+}
+
+} // namespace
+
+bool isBackupFileName(const QString& name)
+{
+    return backupEnding().match(QFileInfo(name).fileName()).hasMatch();
+}
+
+QString dataFileNameOfBackup(const QString& backup)
+{
+    QString name = QFileInfo(backup).absoluteFilePath();
+    const QRegularExpressionMatch m = backupEnding().match(name);
+    if (m.hasMatch())
+        name.truncate(m.capturedStart());
+    return name;
 }
 
 uint8_t BackupDataFile(uint8_t conversion)
@@ -277,9 +317,25 @@ uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName)
     return answer;
 }
 
-void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& line)
+namespace {
+
+// The folder's path with links resolved, also for a folder not made yet.
+QString cleanAbsolute(const QString& folder)
 {
-    if (sourceFolder.trimmed().isEmpty())
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(path) && path != QLatin1String("/")) {
+        rest = QLatin1Char('/') + QFileInfo(path).fileName() + rest;
+        path = QFileInfo(path).absolutePath();
+    }
+    return QDir::cleanPath(QFileInfo(path).canonicalFilePath() + rest);
+}
+
+// `skip` is the top target folder: when it lies inside the source, the copy
+// must not walk into its own output.
+void copyTemplates(const QString& targetFolder, const QString& sourceFolder, const QString& skip, QString& line)
+{
+    if (sourceFolder.trimmed().isEmpty() || cleanAbsolute(sourceFolder) == skip)
         return;
     const QDir source(sourceFolder);
     const QFileInfoList files = source.entryInfoList({QStringLiteral("*.dot")}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -300,7 +356,25 @@ void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFold
         QFile::copy(f.absoluteFilePath(), target);
     }
     for (const QFileInfo& d : source.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-        BackupTemplateFolder(joined(targetFolder, d.fileName()), d.absoluteFilePath(), line);
+        copyTemplates(joined(targetFolder, d.fileName()), d.absoluteFilePath(), skip, line);
+}
+
+} // namespace
+
+void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& line)
+{
+    copyTemplates(targetFolder, sourceFolder, cleanAbsolute(targetFolder), line);
+}
+
+void removeOldMailedBackups()
+{
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& d : temp.entryInfoList({kMailedBackups + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (d.isSymLink() || d.ownerId() != ::geteuid() || d.lastModified() > dayAgo)
+            continue;
+        QDir(d.absoluteFilePath()).removeRecursively();
+    }
 }
 
 } // namespace zarn

@@ -15,8 +15,10 @@ struct CopyError {
 
 // Copies a data file through SQLite's online backup, so that a file other
 // connections are writing to is copied as one consistent state. The copy is
-// written beside `to` under a temporary name and then renamed onto `to`; with
-// `replace` false an existing `to` is never overwritten (the copy fails).
+// written beside `to` under a partial name (SideFiles.h), owner-only, needs no
+// "-wal" of its own, and is then renamed onto `to`; with `replace` false an
+// existing `to` is never overwritten (the copy fails). A `to` that still has a
+// "-wal" or "-shm" beside it is refused: that file would be applied to the copy.
 bool snapshotDataFile(const QString& from, const QString& to, bool replace, CopyError* error = nullptr);
 
 // "Practice.ZRN.BKP.07": the data file's name, ".BKP." and the day of the month.
@@ -25,6 +27,12 @@ QString backupFileName(const QString& dataFileName, int32_t date);
 QString conversionBackupName(const QString& dataFileName, int32_t date);
 // "<folder>/Templates for Practice.ZRN Backup"
 QString templateCopyFolder(const QString& targetFolder, const QString& dataFileName);
+
+// True for the names backups are given: "... .BKP", "... .BKP.07",
+// "... .BKP.converted 10 Dec 2026", in any letter case.
+bool isBackupFileName(const QString& name);
+// The data file a backup was taken of: its path without the backup ending.
+QString dataFileNameOfBackup(const QString& backup);
 
 // Backs up the data file opened last (PracticeSession::DataFileName), or the
 // one named. With conversion 0 it copies to each target that [Config]
@@ -39,7 +47,13 @@ uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName);
 
 // Copies the Word templates ("*.dot", any letter case) of `sourceFolder` and
 // of its subfolders into the same structure under `targetFolder`, writing
-// what it does into `status`.
+// what it does into `status`. A target folder inside the source folder is not
+// copied into itself.
 void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& status);
+
+// The mail program reads a backup sent through it after the send has
+// returned, so its copy stays in a folder of its own; these folders are
+// removed once they are a day old (called at start-up).
+void removeOldMailedBackups();
 
 } // namespace zarn

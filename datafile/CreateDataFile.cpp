@@ -12,6 +12,7 @@
 #include "dictionary/WriteTransaction.h"
 #include "datafile/DefaultRecords.h"
 #include "datafile/LifecycleServices.h"
+#include "datafile/SideFiles.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
@@ -21,17 +22,10 @@ namespace {
 
 const QString kTitle = QStringLiteral("Create Data File");
 
-void removeWithSideFiles(const QString& path)
-{
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
 // A name beside `target` that no file has, for building the new file under.
 QString buildingName(const QString& target, QString& error)
 {
-    const QFileInfo info(target);
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile reserve(partialFileTemplate(target));
     if (!reserve.open()) {
         error = reserve.errorString();
         return {};
@@ -92,6 +86,15 @@ uint8_t createNewFile(QString& fileName)
                     Icon::Information);
         return 0;
     }
+    // A "-wal" of an earlier file of this name would be applied to the new one.
+    if (const QString side = sideFileBeside(name); !side.isEmpty()) {
+        showMessage(kTitle,
+                    QStringLiteral("The data file ") + name + QStringLiteral(" cannot be created: the file ") + side
+                        + QStringLiteral(" of an earlier data file of that name still lies beside it.|Move it away, "
+                                         "or choose another name."),
+                    Icon::Information);
+        return 0;
+    }
 
     showProgress(ProgressWindow::Creating, QStringLiteral("Creating Tables"));
     auto fail = [&](const QString& text, const QString& building) {
@@ -102,6 +105,7 @@ uint8_t createNewFile(QString& fileName)
         return uint8_t(0);
     };
 
+    removeStalePartialFiles(QFileInfo(name).absolutePath(), name);
     QString error;
     const QString building = buildingName(name, error);
     if (building.isEmpty())
@@ -110,11 +114,15 @@ uint8_t createNewFile(QString& fileName)
     // starting with the first.
     if (Status s = schema::createDataFile(building); !s)
         return fail(QStringLiteral("Could not create Account Table : ") + s.message, building);
+    // Client data and password hashes are for the owner's eyes only; SQLite
+    // gives the "-wal" and "-shm" of later connections the same mode.
+    if (!QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner))
+        return fail(QStringLiteral("The data file ") + name + QStringLiteral(" could not be made private."), building);
     if (Status s = seed(building); !s)
         return fail(QStringLiteral("The data file ") + name + QStringLiteral(" could not be created: ") + s.message,
                     building);
     // The last connection has closed, so the write-ahead log is back in the file.
-    if (QFileInfo::exists(building + QStringLiteral("-wal")))
+    if (!sideFileBeside(building).isEmpty())
         return fail(QStringLiteral("The data file ") + name + QStringLiteral(" could not be completed."), building);
     if (!QFile::rename(building, name))
         return fail(QStringLiteral("The data file ") + name + QStringLiteral(" could not be created: ")

@@ -4,19 +4,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-#include <sqlite3.h>
 
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/System.h"
+#include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
+#include "datafile/DataFileCheck.h"
 #include "datafile/DefaultRecords.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
+#include "datafile/RestoreBackup.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"
@@ -29,8 +29,6 @@ namespace {
 
 const QString kOpenTitle = QStringLiteral("Open Data File");
 
-enum class NameCheck { Go, Refused };
-
 void rememberTried(const QString& name)
 {
     PracticeSession s = practiceSession();
@@ -39,27 +37,33 @@ void rememberTried(const QString& name)
     setPracticeSession(std::move(s));
 }
 
-// The extension decides whether a file is opened, whether it was named or picked.
-NameCheck checkExtension(const QString& name)
+// The extension decides whether a file is opened, whether it was named or
+// picked. A backup is restored as a data file first (renaming it into place
+// would let a stale "-wal" beside the old name corrupt it), and the restored
+// file is the one opened. Empty when nothing is to be opened.
+QString checkExtension(const QString& name)
 {
     const QString ext = UtilityClass::GetFileExtension(name).toUpper();
     if (ext == QLatin1String("ZRN"))
-        return NameCheck::Go;
-    // The program's own backups end in ".BKP", ".BKP.07" or ".BKP.converted <date>".
-    static const QRegularExpression backup(QStringLiteral("\\.BKP(\\.\\d\\d|\\.converted .*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (backup.match(UtilityClass::GetFileNamePart(name)).hasMatch()) {
-        showMessage(kOpenTitle,
-                    QStringLiteral("You are attempting to open a backup file in Zarn. Please rename the file so it no "
-                                   "longer has the \"BKP\" extension and then open it in Zarn."),
-                    Icon::Information);
-        return NameCheck::Refused;
+        return name;
+    if (isBackupFileName(name)) {
+        const int answer = ask(kOpenTitle,
+                               QStringLiteral("You are attempting to open a backup file in Zarn. A backup is not opened "
+                                              "as it is: Zarn can restore it as a data file under a name you choose, "
+                                              "and then open that.|Do you want to restore this backup?"),
+                               Icon::Question, Button::Yes | Button::No, Button::Yes);
+        if (answer != Button::Yes)
+            return {};
+        const QString restored = RestoreBackup(name);
+        if (!restored.isEmpty())
+            rememberTried(restored);
+        return restored;
     }
     const int answer = ask(kOpenTitle,
                            QStringLiteral("The file you are attempting to open does not have the \"ZRN\" extension. "
                                           "Are you sure you want to open this file in Zarn?"),
                            Icon::Exclamation, Button::Yes | Button::No, Button::No);
-    return answer == Button::Yes ? NameCheck::Go : NameCheck::Refused;
+    return answer == Button::Yes ? name : QString();
 }
 
 void reportMissing(const QString& name)
@@ -79,13 +83,13 @@ QString chooseDataFile(const QString& given)
     QString name = given.trimmed();
     if (!name.isEmpty() && QFileInfo(name).isFile()) {
         rememberTried(QFileInfo(name).absoluteFilePath());
-        return checkExtension(name) == NameCheck::Go ? name : QString();
+        return checkExtension(name);
     }
     if (!name.isEmpty())
         reportMissing(name);
     rememberTried({});
     name = prompt().chooseFile({.kind = FileChoice::Kind::Open, .title = QStringLiteral("Select file to open"),
-                                .path = QDir::currentPath(), .filter = QStringLiteral("Zarn Files (*.ZRN *.zrn)")});
+                                .path = QDir::currentPath(), .filter = openDialogFilter()});
     if (name.isEmpty())
         return {};
     rememberTried(QFileInfo(name).absoluteFilePath());
@@ -95,7 +99,7 @@ QString chooseDataFile(const QString& given)
     }
     // A picked file gets the same checks as a named one: a backup typed into
     // the dialog must not be opened as live data.
-    return checkExtension(name) == NameCheck::Go ? name : QString();
+    return checkExtension(name);
 }
 
 std::optional<System> firstSystem(ThreadContext& ctx)
@@ -214,10 +218,12 @@ uint8_t openDataFile(const QString& given)
     SetTableNames(true, name);
 
     showProgress(ProgressWindow::Loading, QStringLiteral("Checking Data Definitions"));
-    if (!isZarnDataFile(name)) {
+    // What the file is, and its version, are settled before anything writes
+    // to it: a file that is refused is left as it was.
+    if (const DataFileCheck check = inspectDataFile(name); check.problem != DataFileProblem::None) {
         abandon();
-        showMessage(kOpenTitle, QStringLiteral("The file ") + name + QStringLiteral(" is not a Zarn data file, so it cannot be opened."),
-                    Icon::Information);
+        showMessage(kOpenTitle, dataFileProblemText(name, check),
+                    check.problem == DataFileProblem::NotZarn ? Icon::Information : Icon::Exclamation);
         return 0;
     }
     ThreadContext ctx;
@@ -283,24 +289,14 @@ uint8_t openDataFile(const QString& given)
 
 } // namespace
 
-// A data file is an SQLite file with the tables of Zarn. Anything else is
-// refused before the engine could add tables to somebody else's database.
+QString openDialogFilter()
+{
+    return QStringLiteral("Zarn Files (*.ZRN *.zrn);;Zarn Backups (*.BKP *.BKP.* *.bkp *.bkp.*)");
+}
+
 bool isZarnDataFile(const QString& path)
 {
-    sqlite3* db = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT count(*) FROM sqlite_schema WHERE type='table' AND lower(name) IN ('version','system')",
-                               -1, &s, nullptr)
-                == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            ok = sqlite3_column_int(s, 0) == 2;
-        sqlite3_finalize(s);
-    }
-    sqlite3_close_v2(db);
-    return ok;
+    return inspectDataFile(path).problem == DataFileProblem::None;
 }
 
 bool isReadOnlyDataFile(const QString& path)

@@ -16,6 +16,7 @@
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
+#include "datafile/OpenCloseDataFile.h"
 #include "frame/FrameTexts.h"
 #include "frame/HelpPages.h"
 #include "frame/UpdateFileHistory.h"
@@ -185,7 +186,7 @@ void StartWindow::openExisting()
     const QString chosen = prompt().chooseFile({.kind = FileChoice::Kind::Open,
                                                 .title = QStringLiteral("Select File to open"),
                                                 .path = QDir::currentPath(),
-                                                .filter = QStringLiteral("Zarn Files (*.ZRN *.zrn)")});
+                                                .filter = openDialogFilter()});
     if (!chosen.isEmpty())
         choose(Open, chosen);
 }

@@ -66,37 +66,6 @@ protected:
     TempDataFile m_data = TempDataFile::withDefaults();
 };
 
-int asciiNocase(void*, int n1, const void* a, int n2, const void* b)
-{
-    const int c = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
-    return c ? c : n1 - n2;
-}
-
-// Opens a copy as SQLite itself sees it: whether it is sound, and a count.
-struct CopyCheck {
-    bool sound = false;
-    int64_t count = -1;
-};
-
-CopyCheck check(const QString& path, const char* countSql)
-{
-    CopyCheck out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_create_collation(db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &asciiNocase);
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            out.sound = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
-        sqlite3_finalize(s);
-        if (sqlite3_prepare_v2(db, countSql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            out.count = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close_v2(db);
-    return out;
-}
-
-const char* const kAccounts = "SELECT count(*) FROM \"Account\"";
 
 } // namespace
 
@@ -129,7 +98,7 @@ TEST_F(BackupDataFileTest, SameFolderAndBackupFolderEachGetACopyAndTheTemplates)
               (QStringList{name, QStringLiteral("Templates for Practice.ZRN Backup")}));
     for (const QString& copy : QStringList{beside, elsewhere + QLatin1Char('/') + name}) {
         SCOPED_TRACE(copy.toStdString());
-        const CopyCheck c = check(copy, kAccounts);
+        const CopyCheck c = checkCopy(copy, kAccounts);
         EXPECT_TRUE(c.sound);
         EXPECT_EQ(c.count, 69);
     }
@@ -173,7 +142,7 @@ TEST_F(BackupDataFileTest, FailedCopyIsReportedAndTheOtherTargetsStillRun)
     EXPECT_EQ(BackupDataFile(0, m_data.path()), 1);
     EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Backup Failed")});
     EXPECT_TRUE(lastMessage().text.endsWith(QStringLiteral("). The backup was NOT successful")));
-    EXPECT_TRUE(check(m_data.folder() + backupFileName(m_data.path(), DateTime::today()), kAccounts).sound);
+    EXPECT_TRUE(checkCopy(m_data.folder() + backupFileName(m_data.path(), DateTime::today()), kAccounts).sound);
 }
 
 TEST_F(BackupDataFileTest, EmailGoesBySmtpWithThePasswordFromTheSecrets)
@@ -245,7 +214,7 @@ TEST_F(BackupDataFileTest, ConversionBackupIsNeverOverwritten)
     const QString first = conversionBackupName(m_data.path(), DateTime::today());
     EXPECT_TRUE(copies.contains(QFileInfo(first).fileName()));
     for (const QString& c : copies)
-        EXPECT_EQ(check(m_data.folder() + c, kAccounts).count, 69);
+        EXPECT_EQ(checkCopy(m_data.folder() + c, kAccounts).count, 69);
     EXPECT_EQ(messageTitles(), (QStringList{QStringLiteral("Backup Completed"), QStringLiteral("Backup Completed")}));
     EXPECT_EQ(prompts().messages().front().text,
               QStringLiteral("The data file has been backed up into the file ") + first);
@@ -318,7 +287,7 @@ TEST_F(BackupDataFileTest, CopyTakenWhileAnotherConnectionWritesIsConsistent)
 
     for (const QString& copy : copies) {
         SCOPED_TRACE(copy.toStdString());
-        const CopyCheck c = check(copy, "SELECT count(*) FROM \"TextNote\" WHERE \"NOTETEXT\" LIKE 'pair %'");
+        const CopyCheck c = checkCopy(copy, "SELECT count(*) FROM \"TextNote\" WHERE \"NOTETEXT\" LIKE 'pair %'");
         EXPECT_TRUE(c.sound);
         EXPECT_EQ(c.count % 2, 0);
     }

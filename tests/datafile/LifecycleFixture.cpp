@@ -1,5 +1,9 @@
 #include "tests/datafile/LifecycleFixture.h"
 
+#include <algorithm>
+
+#include <sqlite3.h>
+
 #include "dictionary/TableNames.h"
 #include "datafile/CommandLine.h"
 #include "datafile/LifecycleServices.h"
@@ -26,6 +30,34 @@ void LifecycleTest::TearDown()
     setCommandLine({});
     Translator().clearTranslations();
     Translator().CurrencySymbol = QStringLiteral("$");
+}
+
+namespace {
+
+int asciiNocase(void*, int n1, const void* a, int n2, const void* b)
+{
+    const int c = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
+    return c ? c : n1 - n2;
+}
+
+} // namespace
+
+CopyCheck checkCopy(const QString& path, const char* countSql)
+{
+    CopyCheck out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_create_collation(db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &asciiNocase);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out.sound = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
+        sqlite3_finalize(s);
+        if (sqlite3_prepare_v2(db, countSql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out.count = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return out;
 }
 
 QStringList messageTitles()

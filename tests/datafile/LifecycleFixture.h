@@ -29,6 +29,15 @@ QStringList messageTitles();
 // The last message shown; a failed expectation when there is none.
 PromptMessage lastMessage();
 
+// A file as SQLite itself sees it: whether `PRAGMA integrity_check` passes,
+// and the answer of a count.
+struct CopyCheck {
+    bool sound = false;
+    int64_t count = -1;
+};
+CopyCheck checkCopy(const QString& path, const char* countSql);
+inline const char* const kAccounts = "SELECT count(*) FROM \"Account\"";
+
 // Rows of a table of the file.
 template <class T>
 int64_t rows(const QString& dataFile)

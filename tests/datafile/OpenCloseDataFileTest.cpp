@@ -64,20 +64,23 @@ void writeText(const QString& path, const QByteArray& bytes)
 
 TEST_F(OpenCloseDataFileTest, NameAndExtensionDecideWhatOpens)
 {
+    // A backup is offered for restoring (Yes the default); declined, nothing opens.
     struct Case {
         const char* name;
-        int answer;        // to the extension question; 0 when none is expected
+        int answer;        // to the question; 0 when none is expected
+        int defaultButton;
         uint8_t opened;
         const char* message;
     } cases[] = {
-        {"Practice.ZRN", 0, 1, nullptr},
-        {"Lower.zrn", 0, 1, nullptr},
-        {"Practice.ZRN.BKP", 0, 0, "You are attempting to open a backup file in Zarn."},
-        {"Practice.ZRN.BKP.07", 0, 0, "You are attempting to open a backup file in Zarn."},
-        {"Practice.ZRN.bkp.converted 10 Dec 2026", 0, 0, "You are attempting to open a backup file in Zarn."},
-        {"Practice.dat", Button::No, 0, "does not have the \"ZRN\" extension"},
-        {"Other.dat", Button::Yes, 1, "does not have the \"ZRN\" extension"},
-        {"NoExtension", Button::No, 0, "does not have the \"ZRN\" extension"},
+        {"Practice.ZRN", 0, 0, 1, nullptr},
+        {"Lower.zrn", 0, 0, 1, nullptr},
+        {"Practice.ZRN.BKP", Button::No, Button::Yes, 0, "You are attempting to open a backup file in Zarn."},
+        {"Practice.ZRN.BKP.07", Button::No, Button::Yes, 0, "You are attempting to open a backup file in Zarn."},
+        {"Practice.ZRN.bkp.converted 10 Dec 2026", Button::No, Button::Yes, 0,
+         "You are attempting to open a backup file in Zarn."},
+        {"Practice.dat", Button::No, Button::No, 0, "does not have the \"ZRN\" extension"},
+        {"Other.dat", Button::Yes, Button::No, 1, "does not have the \"ZRN\" extension"},
+        {"NoExtension", Button::No, Button::No, 0, "does not have the \"ZRN\" extension"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +101,7 @@ TEST_F(OpenCloseDataFileTest, NameAndExtensionDecideWhatOpens)
             EXPECT_TRUE(prompts().messages().empty());
         }
         if (c.answer) {
-            EXPECT_EQ(prompts().messages().front().defaultButton, Button::No);
+            EXPECT_EQ(prompts().messages().front().defaultButton, c.defaultButton);
         }
         OpenCloseDataFile(0, {});
         EXPECT_TRUE(boundDataFile().isEmpty());
@@ -118,7 +121,8 @@ TEST_F(OpenCloseDataFileTest, MissingFileIsReportedAndTheDialogOffered)
                                   + QStringLiteral("||Possbile causes:|1. An incorrect file was specified|")));
     ASSERT_EQ(prompts().fileChoices().size(), 1u);
     EXPECT_EQ(prompts().fileChoices().front().title, QStringLiteral("Select file to open"));
-    EXPECT_EQ(prompts().fileChoices().front().filter, QStringLiteral("Zarn Files (*.ZRN *.zrn)"));
+    EXPECT_EQ(prompts().fileChoices().front().filter,
+              QStringLiteral("Zarn Files (*.ZRN *.zrn);;Zarn Backups (*.BKP *.BKP.* *.bkp *.bkp.*)"));
     EXPECT_FALSE(practiceSession().DataFileOpened);
 
     // The file picked instead is opened.
@@ -128,9 +132,10 @@ TEST_F(OpenCloseDataFileTest, MissingFileIsReportedAndTheDialogOffered)
     EXPECT_EQ(practiceSession().DataFileName, other);
 }
 
-TEST_F(OpenCloseDataFileTest, PickedBackupIsRefusedLikeANamedOne)
+TEST_F(OpenCloseDataFileTest, PickedBackupIsTreatedLikeANamedOne)
 {
     prompts().answerFile(practice(QStringLiteral("Practice.ZRN.BKP")));
+    prompts().answer(Button::No);
     EXPECT_EQ(OpenCloseDataFile(1, {}), 0);
     EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Open Data File")});
     EXPECT_TRUE(boundDataFile().isEmpty());

@@ -3,8 +3,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "billing/pricing/PricingServices.h"
+#include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
 #include "tools/make-practice/PracticeMaker.h"
 
@@ -61,7 +65,27 @@ int main(int argc, char** argv)
     }
 
     zarn::installPricingServices(zarn::services());
-    QString path = parser.positionalArguments().front();
+    QString target = QFileInfo(parser.positionalArguments().front()).absoluteFilePath();
+    if (target.right(4).toUpper() != QLatin1String(".ZRN"))
+        target += QStringLiteral(".ZRN");
+    if (QFileInfo::exists(target) || !zarn::sideFileBeside(target).isEmpty()) {
+        std::fprintf(stderr, "make-practice: %s or its -wal or -shm exists already\n", qPrintable(target));
+        return 1;
+    }
+
+    // The practice is built under a partial name and renamed at the end, so a
+    // run that is killed never leaves a half-made file under the name asked
+    // for; the next run removes what a killed one left.
+    zarn::removeStalePartialFiles(QFileInfo(target).absolutePath(), target);
+    QString path;
+    {
+        QTemporaryFile reserve(zarn::partialFileTemplate(target));
+        if (!reserve.open()) {
+            std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(target), qPrintable(reserve.errorString()));
+            return 1;
+        }
+        path = reserve.fileName() + QStringLiteral(".ZRN");
+    }
     QElapsedTimer timer;
     timer.start();
     zarn::PracticeMaker maker(size);
@@ -70,6 +94,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(s.title), qPrintable(s.message));
         return 1;
     }
+    if (!zarn::sideFileBeside(path).isEmpty() || !QFile::rename(path, target)) {
+        zarn::removeWithSideFiles(path);
+        std::fprintf(stderr, "make-practice: %s could not be moved into place\n", qPrintable(target));
+        return 1;
+    }
+    path = target;
     const zarn::PracticeCounts& n = maker.counts();
     std::printf("%s: %lld matters, %lld contacts, %lld work items, %lld appointments, %lld tasks, %lld documents "
                 "in %.1f s\n",

@@ -1,0 +1,216 @@
+#include "datafile/DataFileCheck.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include "dictionary/TableNames.h"
+#include "dictionary/tables/System.h"
+#include "dictionary/tables/Version.h"
+
+namespace zarn {
+
+namespace {
+
+bool hasSqliteHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    static const char magic[] = "SQLite format 3";   // with its terminating zero: 16 bytes
+    return f.read(16) == QByteArray(magic, sizeof magic);
+}
+
+// One read-only connection; the statements it runs never leave it open.
+class Reader {
+public:
+    explicit Reader(const QString& path)
+    {
+        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        if (m_db) {
+            sqlite3_extended_result_codes(m_db, 1);
+            sqlite3_busy_timeout(m_db, busyTimeout());
+            // A read-only connection never checkpoints, but say so: nothing here writes.
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+    }
+    ~Reader() { sqlite3_close_v2(m_db); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bool failed() const { return m_rc != SQLITE_OK; }
+    int code() const { return m_rc; }
+    int systemErrno() const { return m_db ? sqlite3_system_errno(m_db) : 0; }
+    QString text() const
+    {
+        return QString::fromUtf8(m_db && sqlite3_errcode(m_db) != SQLITE_OK ? sqlite3_errmsg(m_db) : sqlite3_errstr(m_rc));
+    }
+
+    // The first column of every row of `sql`, with `arg` bound to its one
+    // parameter when given.
+    QList<QVariant> column(const char* sql, const QString& arg = {})
+    {
+        QList<QVariant> out;
+        if (failed())
+            return out;
+        sqlite3_stmt* s = nullptr;
+        m_rc = sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr);
+        if (m_rc != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return out;
+        }
+        const QByteArray bound = arg.toUtf8();
+        if (!arg.isNull())
+            sqlite3_bind_text(s, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+        while ((m_rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (sqlite3_column_type(s, 0) == SQLITE_INTEGER)
+                out << QVariant(qlonglong(sqlite3_column_int64(s, 0)));
+            else
+                out << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+        }
+        if (m_rc == SQLITE_DONE)
+            m_rc = SQLITE_OK;
+        else
+            m_rc = sqlite3_extended_errcode(m_db);
+        sqlite3_finalize(s);
+        return out;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+// Zarn's tables carry its row id and row version beside their fields.
+bool isZarnTable(Reader& r, const TableDef& table, const QStringList& fields)
+{
+    QStringList columns;
+    for (const QVariant& v : r.column("SELECT name FROM pragma_table_info(?)", table.stored()))
+        columns << v.toString().toCaseFolded();
+    for (const QString& f : QStringList{QStringLiteral("zRowId"), QStringLiteral("zRowVersion")} + fields)
+        if (!columns.contains(f.toCaseFolded()))
+            return false;
+    return true;
+}
+
+// The kernel's answer covers read-only mounts and immutable folders, which
+// bind root as well; errno tells why when it is false.
+bool folderWritable(const QString& path)
+{
+    return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+}
+
+} // namespace
+
+DataFileProblem classifyDataFileFailure(int code, int systemErrno, bool sqliteHeader)
+{
+    if (systemErrno == ENOSPC || systemErrno == EDQUOT || (code & 0xff) == SQLITE_FULL)
+        return DataFileProblem::DiskFull;
+    switch (code & 0xff) {
+    case SQLITE_NOTADB: return sqliteHeader ? DataFileProblem::Damaged : DataFileProblem::NotZarn;
+    case SQLITE_CORRUPT: return DataFileProblem::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return DataFileProblem::Locked;
+    case SQLITE_READONLY: return DataFileProblem::FolderNotWritable;
+    default: break;
+    }
+    // The data file itself may be written (the open checks that first), so a
+    // refusal to make or open a file is about the folder's "-wal" and "-shm".
+    if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS)
+        return DataFileProblem::FolderNotWritable;
+    return DataFileProblem::Unreadable;
+}
+
+DataFileCheck inspectDataFile(const QString& path)
+{
+    DataFileCheck check;
+    const bool header = hasSqliteHeader(path);
+    if (!header) {
+        // An empty file would be taken by SQLite for an empty database.
+        check.problem = QFileInfo(path).size() > 0 && !QFileInfo(path).isReadable() ? DataFileProblem::Unreadable
+                                                                                    : DataFileProblem::NotZarn;
+        return check;
+    }
+    Reader r(path);
+    const QList<QVariant> tables = r.column("SELECT name FROM sqlite_schema WHERE type='table'");
+    auto failure = [&] {
+        int err = r.systemErrno();
+        // SQLite reports the last of its attempts at the "-shm" and "-wal",
+        // which need not be the refusal that made it give up; the folder
+        // itself tells.
+        const int primary = r.code() & 0xff;
+        if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) && !folderWritable(path))
+            err = errno;
+        check.problem = classifyDataFileFailure(r.code(), err, header);
+        check.detail = r.text();
+        return check;
+    };
+    if (r.failed())
+        return failure();
+    const bool zarn = isZarnTable(r, Version::table(), {QStringLiteral("VERSION")})
+        && isZarnTable(r, System::table(), {});
+    if (r.failed())
+        return failure();
+    if (!zarn) {
+        check.problem = DataFileProblem::NotZarn;
+        return check;
+    }
+    const QList<QVariant> version = r.column("SELECT \"VERSION\" FROM \"Version\" ORDER BY \"zRowId\" LIMIT 1");
+    if (r.failed())
+        return failure();
+    // A file without its version record counts as version 1.
+    check.version = version.isEmpty() ? Decimal(100, 2) : Decimal(version.front().toLongLong(), 2);
+    // The settings record is read first by every open: a damaged table there
+    // is found now rather than half-way through.
+    r.column("SELECT count(*) FROM \"System\" NOT INDEXED");
+    if (r.failed())
+        return failure();
+    // SQLite makes "-wal" and "-shm" (or a journal) beside the file for writing.
+    if (!folderWritable(path)) {
+        const int err = errno;
+        check.problem = classifyDataFileFailure(SQLITE_CANTOPEN, err, header);
+        check.detail = QString::fromLocal8Bit(std::strerror(err));
+    }
+    return check;
+}
+
+QString dataFileProblemText(const QString& path, const DataFileCheck& check)
+{
+    switch (check.problem) {
+    case DataFileProblem::None:
+        return {};
+    case DataFileProblem::NotZarn:
+        return QStringLiteral("The file ") + path + QStringLiteral(" is not a Zarn data file, so it cannot be opened.");
+    case DataFileProblem::Damaged:
+        return QStringLiteral("The data file ") + path + QStringLiteral(" is damaged and cannot be opened (") + check.detail
+            + QStringLiteral(").|If you have a backup of it, open the backup: Zarn offers to restore it as a data file.");
+    case DataFileProblem::FolderNotWritable:
+        return QStringLiteral("The data file ") + path + QStringLiteral(" cannot be opened because Zarn may not write in its folder ")
+            + QFileInfo(path).absolutePath()
+            + QStringLiteral(".|While a data file is open, Zarn keeps two working files beside it (its name followed by "
+                             "\"-wal\" and \"-shm\"). Ask for the right to write in that folder, or copy the data file, "
+                             "while Zarn is closed, to a folder where you may write.");
+    case DataFileProblem::DiskFull:
+        return QStringLiteral("The data file ") + path
+            + QStringLiteral(" cannot be opened because the disk that holds it is full.|Make room on that disk and "
+                             "open the data file again.");
+    case DataFileProblem::Locked:
+        return QStringLiteral("The data file ") + path
+            + QStringLiteral(" cannot be opened because another program holds it locked.|Try again when that program "
+                             "has finished with it.");
+    case DataFileProblem::Unreadable:
+        return QStringLiteral("The data file ") + path + QStringLiteral(" could not be read (") + check.detail
+            + QStringLiteral(").");
+    }
+    return {};
+}
+
+} // namespace zarn

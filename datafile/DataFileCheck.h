@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/Decimal.h"
+
+namespace zarn {
+
+// What a file is, found out before anything writes to it: the open decides
+// from this whether the file may be opened at all, and which message the user
+// gets when it may not. Nothing here changes the file, so a file that is then
+// refused is left exactly as it was.
+//
+//     const DataFileCheck c = inspectDataFile(path);
+//     if (c.problem != DataFileProblem::None)
+//         return showMessage(..., dataFileProblemText(path, c), ...);
+enum class DataFileProblem {
+    None,
+    NotZarn,             // not an SQLite file, or one without Zarn's tables
+    Damaged,             // an SQLite file whose pages or schema cannot be read
+    FolderNotWritable,   // SQLite cannot make "-wal" and "-shm" in the folder
+    DiskFull,
+    Locked,              // another program holds the file
+    Unreadable,          // any other failure to read it
+};
+
+struct DataFileCheck {
+    DataFileProblem problem = DataFileProblem::None;
+    Decimal version{0, 2};   // VER:VERSION; 1 when the file has no Version record
+    QString detail;          // the engine's own words for a failure
+};
+
+// Reads the file's header, schema and Version record through a read-only
+// connection that never checkpoints.
+DataFileCheck inspectDataFile(const QString& path);
+
+// The problem behind a failed SQLite call: its (extended) result code, the
+// system's errno of the call that failed, and whether the file starts with
+// SQLite's header.
+DataFileProblem classifyDataFileFailure(int code, int systemErrno, bool sqliteHeader);
+
+// The message that tells the user why the file at `path` cannot be opened.
+QString dataFileProblemText(const QString& path, const DataFileCheck& check);
+
+} // namespace zarn

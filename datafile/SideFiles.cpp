@@ -1,0 +1,71 @@
+#include "datafile/SideFiles.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zarn {
+
+namespace {
+
+const QLatin1String kPartial(".partial-");
+
+bool isRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    // EPERM: the process exists but belongs to somebody else.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+QString sideFileBeside(const QString& path)
+{
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString side = path + QLatin1String(suffix);
+        if (QFileInfo::exists(side) || QFileInfo(side).isSymLink())
+            return side;
+    }
+    return {};
+}
+
+void removeWithSideFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+QString partialFileTemplate(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + kPartial
+        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+}
+
+void removeStalePartialFiles(const QString& folder, const QString& dataFileName)
+{
+    const QString base = QFileInfo(dataFileName).fileName();
+    // The first writer's id: a partial file may be built inside another
+    // (make-practice builds its practice in one, and the create in that).
+    static const QRegularExpression writer(QStringLiteral("\\.partial-(\\d+)-[^/]*$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        qsizetype dots = 0;
+        while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+            ++dots;
+        if (dots == 0 || QStringView(name).mid(dots).left(base.size()) != base)
+            continue;
+        const QRegularExpressionMatch m = writer.match(name);
+        if (m.hasMatch() && !isRunning(m.captured(1).toLongLong()))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace zarn
