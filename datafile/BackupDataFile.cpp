@@ -172,6 +172,19 @@ bool renameOnto(const QString& from, const QString& to, bool replace, CopyError*
     return false;
 }
 
+// The file to copy from. Where it may be written, the connection is an
+// ordinary one, so that SQLite removes the "-wal" and "-shm" it made when it
+// closes as the last one; only a read-only medium is read read-only, as the
+// file lies when nobody has it open.
+int openSource(const QString& from, sqlite3** db)
+{
+    const QByteArray file = QFile::encodeName(from);
+    const QByteArray folder = QFile::encodeName(QFileInfo(from).absolutePath());
+    if (::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0)
+        return sqlite3_open_v2(file.constData(), db, SQLITE_OPEN_READWRITE, nullptr);
+    return sqlite3_open_v2(readOnlyUri(from).constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+}
+
 } // namespace
 
 bool snapshotDataFile(const QString& from, const QString& to, bool replace, CopyError* error)
@@ -196,7 +209,7 @@ bool snapshotDataFile(const QString& from, const QString& to, bool replace, Copy
 
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    int rc = openSource(from, &src);
     if (rc == SQLITE_OK)
         rc = sqlite3_open_v2(QFile::encodeName(part.fileName()).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr);
     QString text;

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include "datafile/SideFiles.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Version.h"
@@ -34,7 +35,8 @@ class Reader {
 public:
     explicit Reader(const QString& path)
     {
-        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        // Nothing may be made beside a file that is then refused.
+        m_rc = sqlite3_open_v2(readOnlyUri(path).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (m_db) {
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, busyTimeout());

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace zarn {
 
@@ -33,6 +34,14 @@ QString sideFileBeside(const QString& path)
             return side;
     }
     return {};
+}
+
+QByteArray readOnlyUri(const QString& path)
+{
+    QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/");
+    if (sideFileBeside(path).isEmpty())
+        uri += "?immutable=1";
+    return uri;
 }
 
 void removeWithSideFiles(const QString& path)

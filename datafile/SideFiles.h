@@ -22,6 +22,12 @@ namespace zarn {
 // The first of "<path>-wal" and "<path>-shm" that exists; empty when neither does.
 QString sideFileBeside(const QString& path);
 
+// The URI (for SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) that reads a file
+// without making anything beside it: without a "-wal" nobody has the file
+// open and all of it is in the file, so it is read as it lies; with one,
+// SQLite reads that too, through the files that are there already.
+QByteArray readOnlyUri(const QString& path);
+
 // Removes the file with its "-wal", "-shm" and "-journal".
 void removeWithSideFiles(const QString& path);
 

@@ -176,6 +176,10 @@ TEST_F(DataFileSafetyTest, BackupIsRestoredAsADataFileNotOverAStaleWal)
     const QString practiceFile = practice(QStringLiteral("Practice.ZRN"));
     ASSERT_EQ(BackupDataFile(0, practiceFile), 1);
     const QString backup = file(backupFileName(practiceFile, DateTime::today()));
+    // A backup needs no "-wal" of its own (header byte 18: 1 rollback, 2 write-ahead);
+    // those made by earlier builds do, and are restored as well.
+    EXPECT_EQ(bytesOf(backup).at(18), 1);
+    ASSERT_TRUE(runRaw(backup, "PRAGMA journal_mode=WAL"));
     // Work after the backup: checkpointed into the file, then a crash.
     ASSERT_TRUE(runRaw(practiceFile, "DELETE FROM \"Account\" WHERE \"AccountCode\" > 20"));
     killWriterLeavingWal(practiceFile);
@@ -220,6 +224,7 @@ TEST_F(DataFileSafetyTest, BackupIsRestoredAsADataFileNotOverAStaleWal)
     EXPECT_EQ(checkCopy(backup, "SELECT count(*) FROM \"TextNote\"").count,
               checkCopy(restored, "SELECT count(*) FROM \"TextNote\"").count);
     EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(sideFileBeside(backup), QString());
 
     // Declining the offer opens nothing and copies nothing.
     prompts().clear();
@@ -272,6 +277,7 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
         EXPECT_EQ(messageTitles(), (QStringList{QString::fromUtf8(c.title), QStringLiteral("Conversion Error")}));
         EXPECT_FALSE(practiceSession().DataFileOpened);
         EXPECT_EQ(bytesOf(path), before);
+        EXPECT_EQ(sideFileBeside(path), QString());
     }
     services() = savedServices;
 }
@@ -318,6 +324,7 @@ TEST_F(DataFileSafetyTest, RefusedFilesSayWhyAndStayAsTheyWere)
         EXPECT_TRUE(lastMessage().text.contains(c.path + QString::fromUtf8(c.text))) << lastMessage().text.toStdString();
         EXPECT_TRUE(boundDataFile().isEmpty());
         EXPECT_EQ(bytesOf(c.path), before);
+        EXPECT_EQ(sideFileBeside(c.path), QString());
     }
     EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("open the backup: Zarn offers to restore it")));
 }

@@ -8,6 +8,7 @@
 #include "datafile/CommandLine.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
+#include "datafile/SideFiles.h"
 #include "dictionary/tables/FileHistory.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
@@ -46,7 +47,7 @@ CopyCheck checkCopy(const QString& path, const char* countSql)
 {
     CopyCheck out;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
         sqlite3_create_collation(db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &asciiNocase);
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)

@@ -30,7 +30,7 @@ QStringList messageTitles();
 PromptMessage lastMessage();
 
 // A file as SQLite itself sees it: whether `PRAGMA integrity_check` passes,
-// and the answer of a count.
+// and the answer of a count. Nothing is left beside the file.
 struct CopyCheck {
     bool sound = false;
     int64_t count = -1;
