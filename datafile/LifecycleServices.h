@@ -36,7 +36,12 @@ struct LifecycleServices {
     std::function<Response(ThreadContext&, Request, int tab, System&)> UpdateSystem;
 
     // Brings an older data file to the current version: 0 nothing to convert,
-    // 5 converted, 3 declined or failed (the open is abandoned). Unfilled: 0.
+    // 5 converted, 3 declined, failed or a version it does not know (the open
+    // is abandoned). It reads the version itself; the open has checked what
+    // the file is without writing to it (inspectDataFile), and the context
+    // has not opened it yet, so an answer of 3 leaves the file untouched as
+    // long as the entry wrote nothing. app/ fills it at start-up. Unfilled: 0
+    // (tools and tests, which open files of the current version).
     std::function<uint8_t(ThreadContext&)> ConvertDataFiles;
     // Recomputes every matter's totals after a conversion.
     std::function<void(ThreadContext&)> RecalcAllMatterTotals;
