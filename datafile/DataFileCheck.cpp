@@ -165,6 +165,7 @@ DataFileCheck inspectDataFile(const QString& path)
         check.problem = DataFileProblem::NotZarn;
         return check;
     }
+    check.zarn = true;
     const QList<QVariant> version = r.column("SELECT \"VERSION\" FROM \"Version\" ORDER BY \"zRowId\" LIMIT 1");
     if (r.failed())
         return failure();

@@ -26,6 +26,7 @@ enum class DataFileProblem {
 
 struct DataFileCheck {
     DataFileProblem problem = DataFileProblem::None;
+    bool zarn = false;       // its tables were found to be Zarn's (whatever came after)
     Decimal version{0, 2};   // VER:VERSION; 1 when the file has no Version record
     QString detail;          // the engine's own words for a failure
 };

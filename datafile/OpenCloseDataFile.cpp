@@ -296,7 +296,7 @@ QString openDialogFilter()
 
 bool isZarnDataFile(const QString& path)
 {
-    return inspectDataFile(path).problem == DataFileProblem::None;
+    return inspectDataFile(path).zarn;
 }
 
 bool isReadOnlyDataFile(const QString& path)

@@ -36,8 +36,8 @@ QString openDialogFilter();
 // mode decides even for a user, such as root, who could write regardless.
 bool isReadOnlyDataFile(const QString& path);
 
-// True for an SQLite file holding Zarn's tables that can be read now
-// (inspectDataFile finds no problem). Anything else is refused before the
+// True for an SQLite file holding Zarn's tables (whether or not it can be
+// opened now: see inspectDataFile). Anything else is refused before the
 // engine could add its tables to somebody else's database.
 bool isZarnDataFile(const QString& path);
 

@@ -303,16 +303,35 @@ TEST_F(DataFileSafetyTest, RefusedFilesSayWhyAndStayAsTheyWere)
     writeBytes(scrambled, QByteArray(400, '\x5a'), 100);
     // Cut short: the schema reads, the tables' pages are gone.
     const QString cut = practice(QStringLiteral("Cut.ZRN"));
-    ASSERT_TRUE(QFile::resize(cut, 4096 * 3));
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() / 2));
+    // The settings table's page overwritten: the schema still reads.
+    const QString settings = practice(QStringLiteral("Settings.ZRN"));
+    const auto [root, pageSize] = [&] {
+        sqlite3* db = openRaw(settings);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                               "WHERE name='System'", -1, &st, nullptr);
+        std::pair<qint64, qint64> out{0, 0};
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+        sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+        return out;
+    }();
+    ASSERT_GT(root, 1);
+    writeBytes(settings, QByteArray(pageSize, '\x5a'), (root - 1) * pageSize);
 
+    // Keys can still be rebuilt in a damaged file whose tables are known.
     struct Case {
         QString path;
         const char* text;
+        bool zarn;
     } cases[] = {
-        {foreign, " is not a Zarn data file, so it cannot be opened."},
-        {empty, " is not a Zarn data file, so it cannot be opened."},
-        {scrambled, " is damaged and cannot be opened ("},
-        {cut, " is damaged and cannot be opened ("},
+        {foreign, " is not a Zarn data file, so it cannot be opened.", false},
+        {empty, " is not a Zarn data file, so it cannot be opened.", false},
+        {scrambled, " is damaged and cannot be opened (", false},
+        {cut, " is damaged and cannot be opened (", false},
+        {settings, " is damaged and cannot be opened (", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -325,6 +344,7 @@ TEST_F(DataFileSafetyTest, RefusedFilesSayWhyAndStayAsTheyWere)
         EXPECT_TRUE(boundDataFile().isEmpty());
         EXPECT_EQ(bytesOf(c.path), before);
         EXPECT_EQ(sideFileBeside(c.path), QString());
+        EXPECT_EQ(isZarnDataFile(c.path), c.zarn);
     }
     EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("open the backup: Zarn offers to restore it")));
 }
