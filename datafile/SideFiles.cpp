@@ -38,8 +38,9 @@ QString sideFileBeside(const QString& path)
 
 QByteArray readOnlyUri(const QString& path)
 {
-    QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/");
-    if (sideFileBeside(path).isEmpty())
+    QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
+    // A journal left by a crash must be rolled back first: SQLite does that.
+    if (sideFileBeside(path).isEmpty() && !QFileInfo::exists(path + QStringLiteral("-journal")))
         uri += "?immutable=1";
     return uri;
 }

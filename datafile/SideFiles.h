@@ -24,8 +24,8 @@ QString sideFileBeside(const QString& path);
 
 // The URI (for SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) that reads a file
 // without making anything beside it: without a "-wal" nobody has the file
-// open and all of it is in the file, so it is read as it lies; with one,
-// SQLite reads that too, through the files that are there already.
+// open and all of it is in the file, so it is read as it lies; with one (or
+// with a rollback journal), SQLite reads the file through what is there.
 QByteArray readOnlyUri(const QString& path);
 
 // Removes the file with its "-wal", "-shm" and "-journal".
