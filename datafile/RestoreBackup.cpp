@@ -29,7 +29,8 @@ QString RestoreBackup(const QString& backup)
     if (check.problem == DataFileProblem::Damaged)
         return refuse(QStringLiteral("The backup ") + backup + QStringLiteral(" is damaged (") + check.detail
                       + QStringLiteral("), so it cannot be restored.|Open an earlier backup instead."));
-    if (check.problem != DataFileProblem::None)
+    // A backup is only read: one on a read-only medium is restored as well.
+    if (check.problem != DataFileProblem::None && check.problem != DataFileProblem::FolderNotWritable)
         return refuse(dataFileProblemText(backup, check));
 
     QString target = prompt().chooseFile({.kind = FileChoice::Kind::Save, .title = kTitle,

@@ -355,20 +355,34 @@ TEST_F(DataFileSafetyTest, FolderZarnMayNotWriteInHasItsOwnMessage)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/Practice.ZRN");
     ASSERT_TRUE(QFile::copy(practice(QStringLiteral("Source.ZRN")), path));
+    const QString backup = folder + QStringLiteral("/Practice.ZRN.BKP.05");
+    ASSERT_TRUE(QFile::copy(path, backup));
     if (!makeUnwritable(folder, true))
         GTEST_SKIP() << "no folder here can be made unwritable for this user; the classification test covers it";
     const QByteArray before = bytesOf(path);
     const uint8_t opened = OpenCloseDataFile(1, path);
     const DataFileCheck check = inspectDataFile(path);
+    // A backup on a medium Zarn may not write to is still restored elsewhere.
+    const QStringList titles = messageTitles();
+    const QString refusal = titles.isEmpty() ? QString() : lastMessage().text;
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    prompts().answerFile(file(QStringLiteral("FromShelf.ZRN")));
+    const uint8_t restored = OpenCloseDataFile(1, backup);
+    OpenCloseDataFile(0, {});
+    const QStringList besideBackup = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     makeUnwritable(folder, false);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(checkCopy(file(QStringLiteral("FromShelf.ZRN")), kAccounts).count, 69);
+    EXPECT_EQ(besideBackup, (QStringList{QStringLiteral("Practice.ZRN"), QStringLiteral("Practice.ZRN.BKP.05")}));
 
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(check.problem, DataFileProblem::FolderNotWritable);
-    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Open Data File")});
-    EXPECT_TRUE(lastMessage().text.startsWith(QStringLiteral("The data file ") + path
-                                              + QStringLiteral(" cannot be opened because Zarn may not write in its folder ")
-                                              + folder));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Open Data File")});
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("The data file ") + path
+                                   + QStringLiteral(" cannot be opened because Zarn may not write in its folder ") + folder));
     EXPECT_EQ(bytesOf(path), before);
+    prompts().clear();
     EXPECT_EQ(OpenCloseDataFile(1, path), 1);
 }
 
