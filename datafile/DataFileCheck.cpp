@@ -40,8 +40,6 @@ public:
         if (m_db) {
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, busyTimeout());
-            // A read-only connection never checkpoints, but say so: nothing here writes.
-            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         }
     }
     ~Reader() { sqlite3_close_v2(m_db); }
@@ -142,7 +140,8 @@ DataFileCheck inspectDataFile(const QString& path)
         return check;
     }
     Reader r(path);
-    const QList<QVariant> tables = r.column("SELECT name FROM sqlite_schema WHERE type='table'");
+    // Reading the schema parses all of it.
+    r.column("SELECT count(*) FROM sqlite_schema");
     auto failure = [&] {
         int err = r.systemErrno();
         // SQLite reports the last of its attempts at the "-shm" and "-wal",

@@ -31,8 +31,9 @@ struct DataFileCheck {
     QString detail;          // the engine's own words for a failure
 };
 
-// Reads the file's header, schema and Version record through a read-only
-// connection that never checkpoints.
+// Reads the file's header, schema, Version record and settings table through
+// a read-only connection that makes nothing beside the file (readOnlyUri),
+// and checks that Zarn may make its working files in the folder.
 DataFileCheck inspectDataFile(const QString& path);
 
 // The problem behind a failed SQLite call: its (extended) result code, the
