@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "office-control/ClassTable.h"
+#include "zarnoffice.h"
+
+// The dispatch side of a control: member names to dispatch ids, arguments
+// converted to the declared types (or the call refused before the member
+// runs), results written as automation values, and errors reported as the
+// class table says. A control class only implements run().
+
+namespace zarn::office {
+
+// An argument after conversion: number for Boolean (-1/0), Byte, Integer and
+// Long, text (UTF-8) for String; a Variant keeps both as far as they apply.
+struct Arg {
+    int32_t number = 0;
+    std::string text;
+    bool isText = false;
+
+    bool flag() const { return number != 0; }
+};
+using Args = std::vector<Arg>;
+
+struct Answer {
+    Type type = Type::Variant;
+    int32_t number = 0;
+    std::string text;
+
+    static Answer byte(int32_t n) { return {Type::Byte, n, {}}; }
+    static Answer boolean(bool on) { return {Type::Boolean, on ? -1 : 0, {}}; }
+    static Answer integer(int32_t n) { return {Type::Integer, n, {}}; }
+    static Answer longValue(int32_t n) { return {Type::Long, n, {}}; }
+    static Answer string(std::string s) { return {Type::String, 0, std::move(s)}; }
+    static Answer empty() { return {}; }
+};
+
+// An error raised inside a member: a number and a description.
+struct Failure {
+    int32_t number = 0;
+    std::string description;
+};
+
+// Thrown by a member that has already told the user: the call just answers
+// its failure value.
+struct Reported {};
+
+// Error numbers of our own.
+constexpr int32_t kErrorOfficeCall = 440;     // the office refused a call
+constexpr int32_t kErrorNoObject = 91;        // no office or no document yet
+constexpr int32_t kErrorBadValue = 5;         // an argument the member cannot use
+
+// Where messages and visible documents go (the host's sinks).
+void sendMessage(const std::string& text);
+bool handToDesktop(const std::string& path);
+void setSinks(ZarnMessageSink message, ZarnOpenSink open, void* context);
+
+class Control : public ZarnDispatch {
+public:
+    explicit Control(const ClassEntry& entry);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    // Controls alive in the process (DllCanUnloadNow).
+    static int liveCount();
+
+    uint32_t addRef();
+    uint32_t release();
+    ZarnResult idOfName(const char* name, int32_t* dispId) const;
+    ZarnResult invoke(int32_t dispId, const ZarnValue* args, int32_t count, ZarnValue* result, ZarnValue* error);
+
+protected:
+    virtual Answer run(const Member& member, const Args& args) = 0;
+    // Turns the exception being handled into a Failure.
+    virtual Failure failureOf(std::exception_ptr e) const;
+    // The message a Label member shows for a failure: its label and the description.
+    virtual std::string messageFor(const Member& member, const Args& args, const Failure& f) const;
+
+    const ClassEntry& m_entry;
+
+private:
+    std::atomic<uint32_t> m_refs{1};
+};
+
+} // namespace zarn::office

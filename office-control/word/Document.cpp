@@ -1,0 +1,875 @@
+#include "office-control/word/Document.h"
+
+#include <algorithm>
+
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextTableCursor.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/text/XWordCursor.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/view/XViewCursor.hpp>
+#include <rtl/ustrbuf.hxx>
+using ::rtl::OUStringBuffer;
+
+namespace zarn::office {
+
+using namespace uno;
+namespace beans = css::beans;
+namespace container = css::container;
+namespace frame = css::frame;
+namespace util = css::util;
+
+namespace {
+
+// Word's units of the cursor members.
+constexpr int kCharacter = 1, kWord = 2, kParagraph = 4, kLine = 5, kRow = 10, kCell = 12;
+
+Failure notInTable()
+{
+    return Failure{kErrorOfficeCall, "The selection is not in a table."};
+}
+
+// "B12" is column 1, row 12; names of split cells ("B1.1.1") are not parsed.
+bool parseCellName(const OUString& name, int* column, int* row)
+{
+    int col = 0, i = 0;
+    const int n = name.getLength();
+    int letters = 0;
+    for (; i < n; ++i) {
+        const sal_Unicode c = name[i];
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = 26 + c - 'a';
+        else
+            break;
+        col = letters == 0 ? v : (col + 1) * 52 + v;
+        ++letters;
+    }
+    if (letters == 0 || i == n)
+        return false;
+    int r = 0;
+    for (; i < n; ++i) {
+        const sal_Unicode c = name[i];
+        if (c < '0' || c > '9')
+            return false;
+        r = r * 10 + (c - '0');
+    }
+    *column = col;
+    *row = r;
+    return true;
+}
+
+// The filter a file is saved with, from its extension.
+OUString filterFor(const std::string& path)
+{
+    std::string ext;
+    if (const size_t dot = path.rfind('.'); dot != std::string::npos && path.find('/', dot) == std::string::npos)
+        ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    struct { const char* ext; const char* filter; } const filters[] = {
+        {"docx", "MS Word 2007 XML"}, {"dotx", "MS Word 2007 XML Template"}, {"doc", "MS Word 97"},
+        {"dot", "MS Word 97 Vorlage"}, {"ott", "writer8_template"}, {"rtf", "Rich Text Format"},
+        {"txt", "Text (encoded)"}, {"html", "HTML (StarWriter)"}, {"htm", "HTML (StarWriter)"},
+    };
+    for (const auto& f : filters)
+        if (ext == f.ext)
+            return OUString::createFromAscii(f.filter);
+    return OUString("writer8");
+}
+
+} // namespace
+
+std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const std::string& path, bool asTemplate)
+{
+    office->recycleIfDue();
+    const Reference<frame::XComponentLoader> loader(office->desktop(), UNO_QUERY_THROW);
+    Sequence<beans::PropertyValue> args = seq({
+        prop("Hidden", Any(true)),
+        prop("AsTemplate", Any(asTemplate)),
+        prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+        prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+    });
+    const OUString url = path.empty() ? OUString("private:factory/swriter") : fileUrl(path);
+    Reference<css::lang::XComponent> model = loader->loadComponentFromURL(url, OUString("_blank"), 0, args);
+    if (!model.is())
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer could not open " + path + "."};
+    if (!query<text::XTextDocument>(model).is()) {
+        if (auto c = query<util::XCloseable>(model); c.is())
+            c->close(true);
+        throw Failure{kErrorOfficeCall, path + " is not a text document."};
+    }
+    office->noteOpened();
+    return std::unique_ptr<Document>(new Document(std::move(office), model));
+}
+
+Document::Document(std::shared_ptr<Office> office, Reference<css::lang::XComponent> model)
+    : m_office(std::move(office)), m_model(std::move(model))
+{
+    m_body = as<text::XTextDocument>(m_model)->getText();
+}
+
+Document::~Document() = default;
+
+void Document::requireOpen() const
+{
+    if (!m_open || !m_model.is())
+        throw Failure{kErrorNoObject, "The document has been closed."};
+}
+
+void Document::close(bool save)
+{
+    requireOpen();
+    if (save)
+        this->save();
+    if (auto c = query<util::XCloseable>(m_model); c.is())
+        c->close(true);
+    else
+        m_model->dispose();
+    m_open = false;
+    m_office->noteClosed();
+}
+
+void Document::save()
+{
+    requireOpen();
+    const Reference<frame::XStorable> storable = as<frame::XStorable>(m_model);
+    if (!storable->hasLocation())
+        throw Failure{kErrorOfficeCall, "The document has no file name yet."};
+    storable->store();
+}
+
+void Document::saveAs(const std::string& path)
+{
+    requireOpen();
+    as<frame::XStorable>(m_model)->storeAsURL(
+        fileUrl(path), seq({prop("FilterName", Any(filterFor(path))), prop("Overwrite", Any(true))}));
+}
+
+std::string Document::location() const
+{
+    requireOpen();
+    const Reference<frame::XStorable> storable = as<frame::XStorable>(m_model);
+    return storable->hasLocation() ? systemPath(storable->getLocation()) : std::string();
+}
+
+std::string Document::title() const
+{
+    requireOpen();
+    const auto props = as<css::document::XDocumentPropertiesSupplier>(m_model)->getDocumentProperties();
+    return toUtf8(props->getTitle());
+}
+
+void Document::exportPdf(const std::string& path)
+{
+    requireOpen();
+    as<frame::XStorable>(m_model)->storeToURL(
+        fileUrl(path), seq({prop("FilterName", Any(OUString("writer_pdf_Export"))), prop("Overwrite", Any(true))}));
+}
+
+void Document::print(int copies, const std::string& file)
+{
+    requireOpen();
+    Sequence<beans::PropertyValue> options = seq({prop("CopyCount", Any(sal_Int16(copies))), prop("Wait", Any(true))});
+    if (!file.empty()) {
+        options.realloc(3);
+        options.getArray()[2] = prop("FileName", Any(fileUrl(file)));
+    }
+    as<css::view::XPrintable>(m_model)->print(options);
+}
+
+void Document::finalise()
+{
+    requireOpen();
+    // The document no longer follows the template it was made from.
+    const auto props = as<css::document::XDocumentPropertiesSupplier>(m_model)->getDocumentProperties();
+    props->setTemplateName(OUString());
+    props->setTemplateURL(OUString());
+}
+
+void Document::showWindow(bool visible)
+{
+    requireOpen();
+    const Reference<frame::XFrame> f = as<frame::XModel>(m_model)->getCurrentController()->getFrame();
+    f->getContainerWindow()->setVisible(visible);
+}
+
+void Document::toFront()
+{
+    requireOpen();
+    const Reference<frame::XFrame> f = as<frame::XModel>(m_model)->getCurrentController()->getFrame();
+    if (auto top = query<css::awt::XTopWindow>(f->getContainerWindow()); top.is())
+        top->toFront();
+}
+
+void Document::lockScreen(bool lock)
+{
+    requireOpen();
+    const Reference<frame::XModel> model = as<frame::XModel>(m_model);
+    if (lock && m_locks == 0) {
+        model->lockControllers();
+        ++m_locks;
+    } else if (!lock && m_locks > 0) {
+        model->unlockControllers();
+        --m_locks;
+    }
+}
+
+OUString Document::bodyText()
+{
+    requireOpen();
+    OUStringBuffer out;
+    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
+    bool first = true;
+    while (e->hasMoreElements()) {
+        Reference<text::XTextRange> paragraph;
+        Reference<text::XTextTable> table;
+        const Any item = e->nextElement();
+        if (!first)
+            out.append(u'\n');
+        first = false;
+        if ((item >>= table) && table.is()) {
+            // A table's cells, one row to a line, cells apart by tabs.
+            const Sequence<OUString> names = table->getCellNames();
+            int lastRow = 0;
+            bool firstCell = true;
+            for (const OUString& name : names) {
+                int col = 0, row = 0;
+                parseCellName(name, &col, &row);
+                if (!firstCell)
+                    out.append(row != lastRow ? u'\n' : u'\t');
+                firstCell = false;
+                lastRow = row;
+                out.append(as<text::XText>(table->getCellByName(name))->getString());
+            }
+        } else if ((item >>= paragraph) && paragraph.is()) {
+            out.append(paragraph->getString());
+        }
+    }
+    return out.makeStringAndClear();
+}
+
+std::vector<OUString> Document::sections()
+{
+    requireOpen();
+    std::vector<OUString> runs;
+    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
+    while (e->hasMoreElements()) {
+        Reference<beans::XPropertySet> item;
+        e->nextElement() >>= item;
+        if (!item.is())
+            continue;
+        OUString style;
+        const auto info = item->getPropertySetInfo();
+        if (info->hasPropertyByName(OUString("PageDescName")))
+            item->getPropertyValue(OUString("PageDescName")) >>= style;
+        if (runs.empty() && style.isEmpty() && info->hasPropertyByName(OUString("PageStyleName")))
+            item->getPropertyValue(OUString("PageStyleName")) >>= style;
+        if (runs.empty())
+            runs.push_back(style.isEmpty() ? OUString("Standard") : style);
+        else if (!style.isEmpty())
+            runs.push_back(style);
+    }
+    if (runs.empty())
+        runs.push_back(OUString("Standard"));
+    return runs;
+}
+
+Reference<beans::XPropertySet> Document::pageStyle(int section)
+{
+    const std::vector<OUString> runs = sections();
+    if (section < 1 || section > int(runs.size()))
+        throw Failure{kErrorOfficeCall, "There is no section " + std::to_string(section) + " in the document."};
+    const Reference<container::XNameAccess> families =
+        as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
+    Reference<container::XNameAccess> pages;
+    families->getByName(OUString("PageStyles")) >>= pages;
+    Reference<beans::XPropertySet> style;
+    pages->getByName(runs[size_t(section - 1)]) >>= style;
+    return style;
+}
+
+Reference<text::XText> Document::headerFooter(int section, bool header, int kind)
+{
+    requireOpen();
+    if (kind < 1 || kind > 3)
+        throw Failure{kErrorOfficeCall, "There is no header or footer of type " + std::to_string(kind) + "."};
+    const Reference<beans::XPropertySet> style = pageStyle(section);
+    const char* on = header ? "HeaderIsOn" : "FooterIsOn";
+    if (!property<bool>(style, on))
+        return {};
+    const std::string prefix = header ? "Header" : "Footer";
+    if (kind == 2 && property<bool>(style, "FirstIsShared"))
+        return {};
+    if (kind == 3 && property<bool>(style, (prefix + "IsShared").c_str()))
+        return {};
+    const std::string name = prefix + (kind == 2 ? "TextFirst" : kind == 3 ? "TextLeft" : "Text");
+    Reference<text::XText> t;
+    style->getPropertyValue(OUString::createFromAscii(name.c_str())) >>= t;
+    return t;
+}
+
+Reference<css::uno::XInterface> Document::controller() const
+{
+    return as<frame::XModel>(m_model)->getCurrentController();
+}
+
+Reference<text::XTextViewCursor> Document::viewCursor() const
+{
+    requireOpen();
+    return as<text::XTextViewCursorSupplier>(controller())->getViewCursor();
+}
+
+void Document::typeText(const OUString& s)
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    vc->setString(s);
+    vc->collapseToEnd();
+}
+
+bool Document::inBody(const Reference<text::XTextRange>& r) const
+{
+    if (r->getText() == m_body)
+        return true;
+    const Reference<beans::XPropertySet> props = query<beans::XPropertySet>(r);
+    if (!props.is() || !props->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
+        return false;
+    Reference<text::XTextContent> table;
+    props->getPropertyValue(OUString("TextTable")) >>= table;
+    return table.is() && table->getAnchor()->getText() == m_body;
+}
+
+Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindSpec& spec,
+                                               const Reference<text::XText>& scope) const
+{
+    const Reference<util::XSearchable> searchable = as<util::XSearchable>(m_model);
+    const Reference<util::XSearchDescriptor> d = searchable->createSearchDescriptor();
+    d->setSearchString(spec.text);
+    const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(d);
+    setProperty(p, "SearchCaseSensitive", Any(spec.matchCase));
+    setProperty(p, "SearchWords", Any(spec.wholeWord));
+    setProperty(p, "SearchRegularExpression", Any(spec.wildcards));
+    setProperty(p, "SearchBackwards", Any(!spec.forward));
+    Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
+    while (found.is()) {
+        const Reference<text::XTextRange> r = query<text::XTextRange>(found);
+        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r)))
+            return r;
+        found = searchable->findNext(found, d);
+    }
+    return {};
+}
+
+Reference<text::XTextRange> Document::findWrapped(const FindSpec& spec, bool* wrapped)
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    Reference<text::XTextRange> from;
+    if (spec.beginAtTop)
+        from = spec.forward ? m_body->getStart() : m_body->getEnd();
+    else
+        from = spec.forward ? vc->getStart() : vc->getEnd();
+    if (wrapped)
+        *wrapped = false;
+    Reference<text::XTextRange> r = findNext(from, spec, {});
+    if (!r.is() && spec.wrap == 1 && !spec.beginAtTop) {
+        if (wrapped)
+            *wrapped = true;
+        r = findNext(spec.forward ? m_body->getStart() : m_body->getEnd(), spec, {});
+    }
+    return r;
+}
+
+void Document::select(const Reference<text::XTextRange>& r)
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    vc->gotoRange(r->getStart(), false);
+    vc->gotoRange(r->getEnd(), true);
+}
+
+bool Document::find(const FindSpec& spec)
+{
+    const Reference<text::XTextRange> r = findWrapped(spec, nullptr);
+    if (!r.is())
+        return false;
+    select(r);
+    return true;
+}
+
+void Document::replaceRange(const Reference<text::XTextRange>& r, const OUString& with)
+{
+    if (with.indexOf('^') < 0) {
+        r->setString(with);
+        return;
+    }
+    // ^p a new paragraph, ^l a line break, ^t a tab, ^^ a caret; any other caret stays.
+    const Reference<text::XText> t = r->getText();
+    r->setString(OUString());
+    const Reference<text::XTextCursor> c = t->createTextCursorByRange(r);
+    OUStringBuffer run;
+    auto flush = [&] {
+        if (!run.isEmpty()) {
+            t->insertString(Reference<text::XTextRange>(c.get()), run.makeStringAndClear(), false);
+        }
+    };
+    for (sal_Int32 i = 0; i < with.getLength(); ++i) {
+        const sal_Unicode ch = with[i];
+        const sal_Unicode next = i + 1 < with.getLength() ? with[i + 1] : 0;
+        if (ch != '^' || !(next == 'p' || next == 'l' || next == 't' || next == '^')) {
+            run.append(ch);
+            continue;
+        }
+        ++i;
+        if (next == 't' || next == '^') {
+            run.append(next == 't' ? u'\t' : u'^');
+            continue;
+        }
+        flush();
+        t->insertControlCharacter(Reference<text::XTextRange>(c.get()), next == 'p' ? text::ControlCharacter::PARAGRAPH_BREAK
+                                                 : text::ControlCharacter::LINE_BREAK, false);
+    }
+    flush();
+}
+
+bool Document::replace(const FindSpec& spec, const OUString& with, int option)
+{
+    bool wrapped = false;
+    Reference<text::XTextRange> r = findWrapped(spec, &wrapped);
+    if (!r.is())
+        return false;
+    if (option == 0) {
+        select(r);
+        return true;
+    }
+    replaceRange(r, with);
+    Reference<text::XTextRange> last = r;
+    if (option == 2) {
+        // Every other match in the body, from here on round to where the search began.
+        FindSpec rest = spec;
+        rest.beginAtTop = false;
+        for (int guard = 0; guard < 100000; ++guard) {
+            Reference<text::XTextRange> next = findNext(last->getEnd(), rest, {});
+            if (!next.is() && spec.wrap == 1 && !wrapped && !spec.beginAtTop) {
+                wrapped = true;
+                next = findNext(m_body->getStart(), rest, {});
+            }
+            if (!next.is())
+                break;
+            replaceRange(next, with);
+            last = next;
+        }
+    }
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    vc->gotoRange(last->getEnd(), false);
+    return true;
+}
+
+bool Document::replaceIn(const Reference<text::XText>& scope, const FindSpec& spec, const OUString& with)
+{
+    requireOpen();
+    bool any = false;
+    Reference<text::XTextRange> r = findNext(scope->getStart(), spec, scope);
+    for (int guard = 0; r.is() && guard < 100000; ++guard) {
+        replaceRange(r, with);
+        any = true;
+        r = findNext(r->getEnd(), spec, scope);
+    }
+    return any;
+}
+
+std::optional<Document::Cell> Document::currentCell() const
+{
+    const Reference<beans::XPropertySet> props = as<beans::XPropertySet>(viewCursor());
+    Cell cell;
+    Reference<css::table::XCell> c;
+    props->getPropertyValue(OUString("TextTable")) >>= cell.table;
+    props->getPropertyValue(OUString("Cell")) >>= c;
+    if (!cell.table.is() || !c.is())
+        return std::nullopt;
+    as<beans::XPropertySet>(c)->getPropertyValue(OUString("CellName")) >>= cell.name;
+    if (!parseCellName(cell.name, &cell.column, &cell.row))
+        return std::nullopt;
+    return cell;
+}
+
+bool Document::inTable()
+{
+    requireOpen();
+    return m_rowSelected.has_value() || currentCell().has_value();
+}
+
+std::vector<OUString> Document::rowCells(const Reference<text::XTextTable>& table, int row) const
+{
+    std::vector<OUString> names;
+    for (const OUString& name : table->getCellNames()) {
+        int c = 0, r = 0;
+        if (parseCellName(name, &c, &r) && r == row)
+            names.push_back(name);
+    }
+    return names;
+}
+
+int Document::rowCount(const Reference<text::XTextTable>& table) const
+{
+    return table->getRows()->getCount();
+}
+
+void Document::selectRows(const Reference<text::XTextTable>& table, int first, int last)
+{
+    const std::vector<OUString> from = rowCells(table, first), to = rowCells(table, last);
+    if (from.empty() || to.empty())
+        throw notInTable();
+    const Reference<text::XTextTableCursor> tc = table->createCursorByCellName(from.front());
+    tc->gotoCellByName(to.back(), true);
+    as<css::view::XSelectionSupplier>(controller())->select(Any(tc));
+}
+
+void Document::selectRow()
+{
+    requireOpen();
+    std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (!cell)
+        throw notInTable();
+    selectRows(cell->table, cell->row, cell->row);
+    m_rowSelected = cell;
+}
+
+int Document::cellCount()
+{
+    requireOpen();
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (!cell)
+        throw notInTable();
+    return int(rowCells(cell->table, cell->row).size());
+}
+
+OUString Document::cellText(int index)
+{
+    requireOpen();
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (!cell)
+        throw notInTable();
+    const std::vector<OUString> names = rowCells(cell->table, cell->row);
+    if (index < 1 || index > int(names.size()))
+        throw Failure{kErrorOfficeCall, "There is no cell " + std::to_string(index) + " in the row."};
+    return as<text::XText>(cell->table->getCellByName(names[size_t(index - 1)]))->getString();
+}
+
+void Document::cursorToRow(const Reference<text::XTextTable>& table, int row, int column)
+{
+    const std::vector<OUString> names = rowCells(table, row);
+    if (names.empty())
+        throw notInTable();
+    OUString target = names.front();
+    for (const OUString& n : names) {
+        int c = 0, r = 0;
+        if (parseCellName(n, &c, &r) && c == column)
+            target = n;
+    }
+    const Reference<text::XText> cellText = as<text::XText>(table->getCellByName(target));
+    m_rowSelected.reset();
+    viewCursor()->gotoRange(cellText->getStart(), false);
+}
+
+void Document::cursorAfterTable(const Reference<text::XTextTable>& table)
+{
+    // From the end of the last cell one line down leaves the table.
+    const int rows = rowCount(table);
+    const std::vector<OUString> names = rowCells(table, rows);
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    vc->gotoRange(as<text::XText>(table->getCellByName(names.back()))->getEnd(), false);
+    as<css::view::XViewCursor>(vc)->goDown(1, false);
+    if (vc->getText() != m_body)
+        vc->gotoRange(m_body->getEnd(), false);
+}
+
+void Document::cut()
+{
+    requireOpen();
+    const Reference<css::datatransfer::XTransferableSupplier> supplier =
+        as<css::datatransfer::XTransferableSupplier>(controller());
+    if (m_rowSelected) {
+        const Cell row = *m_rowSelected;
+        selectRows(row.table, row.row, row.row);
+        m_clip = Clip{supplier->getTransferable(), true, as<css::container::XNamed>(row.table)->getName(), 1};
+        const int rows = rowCount(row.table);
+        if (rows <= 1) {
+            // The only row: the table goes, as the row did.
+            const Reference<text::XTextViewCursor> vc = viewCursor();
+            cursorAfterTable(row.table);
+            row.table->dispose();
+            m_clip.table.clear();
+            (void)vc;
+            return;
+        }
+        row.table->getRows()->removeByIndex(row.row - 1, 1);
+        m_rowSelected.reset();
+        if (row.row <= rows - 1)
+            cursorToRow(row.table, row.row, 0);
+        else
+            cursorAfterTable(row.table);
+        return;
+    }
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_clip = Clip{supplier->getTransferable(), false, {}, 0};
+    vc->setString(OUString());
+}
+
+void Document::paste()
+{
+    requireOpen();
+    if (!m_clip.data.is())
+        throw Failure{kErrorOfficeCall, "There is nothing to paste."};
+    const Reference<css::datatransfer::XTransferableSupplier> supplier =
+        as<css::datatransfer::XTransferableSupplier>(controller());
+    if (!m_clip.rows) {
+        m_rowSelected.reset();
+        supplier->insertTransferable(m_clip.data);
+        return;
+    }
+    // Rows go in above the row of the selection, or at the end of the table
+    // they came from when the selection is below it.
+    Reference<text::XTextTable> table;
+    int at = 0;
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (cell && as<css::container::XNamed>(cell->table)->getName() == m_clip.table) {
+        table = cell->table;
+        at = cell->row - 1;
+    } else {
+        const Reference<container::XNameAccess> tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
+        if (m_clip.table.isEmpty() || !tables->hasByName(m_clip.table))
+            throw Failure{kErrorOfficeCall, "The table the rows came from is gone."};
+        tables->getByName(m_clip.table) >>= table;
+        at = rowCount(table);
+    }
+    table->getRows()->insertByIndex(at, m_clip.rowCount);
+    selectRows(table, at + 1, at + m_clip.rowCount);
+    supplier->insertTransferable(m_clip.data);
+    m_rowSelected.reset();
+    if (at + m_clip.rowCount < rowCount(table))
+        cursorToRow(table, at + m_clip.rowCount + 1, 0);
+    else
+        cursorAfterTable(table);
+}
+
+void Document::selectParagraph()
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    const Reference<text::XText> t = vc->getText();
+    const Reference<text::XTextCursor> c = t->createTextCursorByRange(vc->getStart());
+    const Reference<text::XParagraphCursor> pc = as<text::XParagraphCursor>(c);
+    pc->gotoStartOfParagraph(false);
+    pc->gotoEndOfParagraph(true);
+    const sal_Int32 length = c->getString().getLength();
+    // The paragraph mark belongs to the paragraph, unless a table follows.
+    const Reference<text::XTextCursor> withMark = t->createTextCursorByRange(Reference<text::XTextRange>(c.get()));
+    if (as<text::XParagraphCursor>(withMark)->gotoNextParagraph(true)
+        && withMark->getString().getLength() <= length + 2)
+        vc->gotoRange(withMark->getStart(), false), vc->gotoRange(withMark->getEnd(), true);
+    else
+        vc->gotoRange(c->getStart(), false), vc->gotoRange(c->getEnd(), true);
+}
+
+OUString Document::selectionText()
+{
+    requireOpen();
+    if (m_rowSelected) {
+        OUStringBuffer out;
+        const std::vector<OUString> names = rowCells(m_rowSelected->table, m_rowSelected->row);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i)
+                out.append(u'\t');
+            out.append(as<text::XText>(m_rowSelected->table->getCellByName(names[i]))->getString());
+        }
+        return out.makeStringAndClear();
+    }
+    return viewCursor()->getString();
+}
+
+void Document::collapseRowSelection(bool toEnd)
+{
+    const Cell row = *m_rowSelected;
+    m_rowSelected.reset();
+    if (!toEnd)
+        cursorToRow(row.table, row.row, 0);
+    else if (row.row < rowCount(row.table))
+        cursorToRow(row.table, row.row + 1, 0);
+    else
+        cursorAfterTable(row.table);
+}
+
+void Document::moveBy(int unit, int count, bool extend)
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    if (count == 0)
+        return;
+    const bool forward = count > 0;
+    const int n = forward ? count : -count;
+    switch (unit) {
+    case kCharacter:
+        forward ? vc->goRight(sal_Int16(n), extend) : vc->goLeft(sal_Int16(n), extend);
+        return;
+    case kLine:
+        forward ? as<css::view::XViewCursor>(vc)->goDown(n, extend) : as<css::view::XViewCursor>(vc)->goUp(n, extend);
+        return;
+    case kWord:
+    case kParagraph: {
+        const Reference<text::XTextCursor> c =
+            vc->getText()->createTextCursorByRange(forward ? vc->getEnd() : vc->getStart());
+        for (int i = 0; i < n; ++i) {
+            bool moved;
+            if (unit == kWord)
+                moved = forward ? as<text::XWordCursor>(c)->gotoNextWord(false)
+                                : as<text::XWordCursor>(c)->gotoPreviousWord(false);
+            else
+                moved = forward ? as<text::XParagraphCursor>(c)->gotoNextParagraph(false)
+                                : as<text::XParagraphCursor>(c)->gotoPreviousParagraph(false);
+            if (!moved)
+                break;
+        }
+        vc->gotoRange(c->getStart(), extend);
+        return;
+    }
+    case kCell: {
+        const std::optional<Cell> cell = currentCell();
+        if (!cell)
+            throw notInTable();
+        const Sequence<OUString> names = cell->table->getCellNames();
+        sal_Int32 i = 0;
+        while (i < names.getLength() && names[i] != cell->name)
+            ++i;
+        const sal_Int32 target = std::clamp<sal_Int32>(i + (forward ? n : -n), 0, names.getLength() - 1);
+        vc->gotoRange(as<text::XText>(cell->table->getCellByName(names[target]))->getStart(), extend);
+        return;
+    }
+    case kRow: {
+        const std::optional<Cell> cell = currentCell();
+        if (!cell)
+            throw notInTable();
+        const int row = std::clamp(cell->row + count, 1, rowCount(cell->table));
+        cursorToRow(cell->table, row, cell->column);
+        return;
+    }
+    default:
+        throw Failure{kErrorBadValue, "The unit " + std::to_string(unit) + " cannot be used here."};
+    }
+}
+
+void Document::moveLeft(int count, int unit, bool extend)
+{
+    requireOpen();
+    if (m_rowSelected && !extend) {
+        collapseRowSelection(false);
+        --count;
+    }
+    m_rowSelected.reset();
+    moveBy(unit, -count, extend);
+}
+
+void Document::moveRight(int count, int unit, bool extend)
+{
+    requireOpen();
+    if (m_rowSelected && !extend) {
+        collapseRowSelection(true);
+        --count;
+    }
+    m_rowSelected.reset();
+    moveBy(unit, count, extend);
+}
+
+void Document::move(int unit, int count)
+{
+    requireOpen();
+    if (m_rowSelected) {
+        const Cell row = *m_rowSelected;
+        m_rowSelected.reset();
+        cursorToRow(row.table, row.row, 0);
+    } else {
+        const Reference<text::XTextViewCursor> vc = viewCursor();
+        count < 0 ? vc->collapseToStart() : vc->collapseToEnd();
+    }
+    moveBy(unit, count, false);
+}
+
+void Document::startOfParagraph()
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    const Reference<text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getStart());
+    as<text::XParagraphCursor>(c)->gotoStartOfParagraph(false);
+    vc->gotoRange(c->getStart(), false);
+}
+
+void Document::endOfParagraph()
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    const Reference<text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getEnd());
+    as<text::XParagraphCursor>(c)->gotoEndOfParagraph(false);
+    vc->gotoRange(c->getStart(), false);
+}
+
+void Document::startOfCell()
+{
+    requireOpen();
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (!cell)
+        throw notInTable();
+    m_rowSelected.reset();
+    viewCursor()->gotoRange(as<text::XText>(cell->table->getCellByName(cell->name))->getStart(), false);
+}
+
+void Document::endOfCell()
+{
+    requireOpen();
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (!cell)
+        throw notInTable();
+    m_rowSelected.reset();
+    viewCursor()->gotoRange(as<text::XText>(cell->table->getCellByName(cell->name))->getEnd(), false);
+}
+
+void Document::gotoLine(int line)
+{
+    const Reference<text::XTextViewCursor> vc = viewCursor();
+    m_rowSelected.reset();
+    vc->gotoRange(m_body->getStart(), false);
+    if (line > 1)
+        as<css::view::XViewCursor>(vc)->goDown(sal_Int16(line - 1), false);
+}
+
+} // namespace zarn::office

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "office-control/word/Office.h"
+#include "office-control/word/Uno.h"
+
+#include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+
+// One Writer document of an office, with the selection of its (hidden) view:
+// what the Word and Writer controls do to a document, in the office's terms.
+// Sections are runs of page styles in the body; a header or footer of kind 1,
+// 2 or 3 is the page style's plain, first-page or left-page text. Cut and
+// paste go through the view's transferable, which the document keeps, and
+// never through a clipboard.
+
+namespace zarn::office {
+
+namespace text = uno::css::text;
+
+struct FindSpec {
+    OUString text;
+    int wrap = 1;               // 0 stop at the end, 1 continue from the other end, 2 stop (nobody to ask)
+    bool forward = true;
+    bool beginAtTop = false;
+    bool matchCase = true;
+    bool wholeWord = false;
+    bool wildcards = false;
+};
+
+class Document {
+public:
+    // Loads a file hidden with macros off; asTemplate makes a new untitled
+    // document from it. An empty path makes a new blank document.
+    static std::unique_ptr<Document> load(std::shared_ptr<Office> office, const std::string& path, bool asTemplate);
+    // Releases the document without closing it.
+    ~Document();
+
+    Office& office() const { return *m_office; }
+    bool open() const { return m_open; }
+
+    void close(bool save);
+    void save();
+    void saveAs(const std::string& path);
+    std::string location() const;            // empty for a document never saved
+    std::string title() const;
+    void exportPdf(const std::string& path);
+    void print(int copies, const std::string& file);
+    void finalise();
+    void showWindow(bool visible);
+    void toFront();
+    void lockScreen(bool lock);
+
+    // The body's text as the office gives it (tables included).
+    OUString bodyText();
+    std::vector<OUString> sections();
+    uno::Reference<uno::css::beans::XPropertySet> pageStyle(int section);
+    // The header or footer text of a section, or null when it is off.
+    uno::Reference<text::XText> headerFooter(int section, bool header, int kind);
+
+    // Selection.
+    void typeText(const OUString& s);
+    bool find(const FindSpec& spec);
+    // Replaces the first match (option 1), every match (2) or only finds (0) in the body.
+    bool replace(const FindSpec& spec, const OUString& with, int option);
+    // Replaces every match inside one text (a header or footer).
+    bool replaceIn(const uno::Reference<text::XText>& scope, const FindSpec& spec, const OUString& with);
+    bool inTable();
+    void selectRow();
+    int cellCount();
+    OUString cellText(int cell);
+    void cut();
+    void paste();
+    void selectParagraph();
+    OUString selectionText();
+    void moveLeft(int count, int unit, bool extend);
+    void moveRight(int count, int unit, bool extend);
+    void move(int unit, int count);
+    void startOfParagraph();
+    void endOfParagraph();
+    void startOfCell();
+    void endOfCell();
+    void gotoLine(int line);
+
+    uno::Reference<uno::css::lang::XComponent> component() const { return m_model; }
+
+private:
+    struct Cell {
+        uno::Reference<text::XTextTable> table;
+        OUString name;
+        int column = 0;
+        int row = 0;
+    };
+    struct Clip {
+        uno::Reference<uno::css::datatransfer::XTransferable> data;
+        bool rows = false;
+        OUString table;
+        int rowCount = 0;
+    };
+
+    Document(std::shared_ptr<Office> office, uno::Reference<uno::css::lang::XComponent> model);
+    void requireOpen() const;
+    uno::Reference<text::XTextViewCursor> viewCursor() const;
+    uno::Reference<uno::css::uno::XInterface> controller() const;
+    bool inBody(const uno::Reference<text::XTextRange>& r) const;
+    uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindSpec& spec,
+                                              const uno::Reference<text::XText>& scope) const;
+    uno::Reference<text::XTextRange> findWrapped(const FindSpec& spec, bool* wrapped);
+    void replaceRange(const uno::Reference<text::XTextRange>& r, const OUString& with);
+    void select(const uno::Reference<text::XTextRange>& r);
+    std::optional<Cell> currentCell() const;
+    std::vector<OUString> rowCells(const uno::Reference<text::XTextTable>& table, int row) const;
+    int rowCount(const uno::Reference<text::XTextTable>& table) const;
+    void selectRows(const uno::Reference<text::XTextTable>& table, int first, int last);
+    void cursorToRow(const uno::Reference<text::XTextTable>& table, int row, int column);
+    void cursorAfterTable(const uno::Reference<text::XTextTable>& table);
+    void collapseRowSelection(bool toEnd);
+    void moveBy(int unit, int count, bool extend);
+
+    std::shared_ptr<Office> m_office;
+    uno::Reference<uno::css::lang::XComponent> m_model;
+    uno::Reference<text::XText> m_body;
+    bool m_open = true;
+    int m_locks = 0;
+    std::optional<Cell> m_rowSelected;   // the row SelectRow chose, until the selection moves
+    Clip m_clip;
+};
+
+} // namespace zarn::office

@@ -1,0 +1,334 @@
+#include "office-control/word/Office.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+
+extern char** environ;
+
+namespace zarn::office {
+
+using namespace uno;
+namespace frame = css::frame;
+
+namespace {
+
+const char* const kProgramFolder = "/usr/lib/libreoffice/program";
+constexpr int kRecycleDocuments = 300;
+constexpr long long kRecycleBytes = 1200LL * 1024 * 1024;
+constexpr auto kPoll = std::chrono::milliseconds(25);
+constexpr auto kConnectLimit = std::chrono::seconds(60);
+constexpr auto kStopLimit = std::chrono::seconds(15);
+
+std::atomic<int> g_sequence{0};
+
+// The UNO runtime of this process, bootstrapped once from the office's own
+// settings; kept for the life of the process.
+Reference<css::uno::XComponentContext> localContext()
+{
+    static std::mutex m;
+    static Reference<css::uno::XComponentContext>* context = nullptr;
+    std::lock_guard lock(m);
+    if (!context) {
+        const std::string program = kProgramFolder;
+        rtl::Bootstrap::set(OUString("URE_BOOTSTRAP"), fromUtf8("file://" + program + "/fundamentalrc"));
+        context = new Reference<css::uno::XComponentContext>(
+            cppu::defaultBootstrap_InitialComponentContext(fromUtf8("file://" + program + "/unorc")));
+    }
+    return *context;
+}
+
+QString officesFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/zarn-office-%1").arg(getuid());
+}
+
+bool processAlive(pid_t pid)
+{
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Offices left by a program that was killed: their groups die and their
+// profiles go.
+void endOrphans()
+{
+    QDir folder(officesFolder());
+    const QStringList entries = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        const pid_t owner = pid_t(name.section(QLatin1Char('-'), 0, 0).toInt());
+        if (owner == getpid() || processAlive(owner))
+            continue;
+        QFile marker(folder.filePath(name + QStringLiteral("/pgid")));
+        if (marker.open(QIODevice::ReadOnly)) {
+            const pid_t group = pid_t(marker.readAll().trimmed().toInt());
+            if (group > 1)
+                kill(-group, SIGKILL);
+        }
+        QDir(folder.filePath(name)).removeRecursively();
+    }
+}
+
+bool reap(pid_t pid)
+{
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+long long groupResident(pid_t group)
+{
+    long long pages = 0;
+    QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        bool numeric = false;
+        name.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the command name (which may hold blanks): state ppid pgrp ...
+        const int close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 22 || fields[2].toInt() != group)
+            continue;
+        pages += fields[21].toLongLong();
+    }
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+std::shared_ptr<Office> Office::shared()
+{
+    static std::mutex m;
+    static std::shared_ptr<Office> office;
+    std::lock_guard lock(m);
+    if (!office)
+        office = std::shared_ptr<Office>(new Office(false));
+    return office;
+}
+
+std::shared_ptr<Office> Office::makePrivate()
+{
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return std::shared_ptr<Office>(new Office(display));
+}
+
+Office::Office(bool windows) : m_windows(windows) {}
+
+Office::~Office()
+{
+    stop();
+}
+
+bool Office::running()
+{
+    if (!m_pid || !m_desktop.is())
+        return false;
+    if (reap(m_pid)) {
+        kill(-m_pid, SIGKILL);
+        m_pid = 0;
+        m_desktop.clear();
+        m_context.clear();
+        removeProfile();
+        return false;
+    }
+    return true;
+}
+
+void Office::start()
+{
+    if (running())
+        return;
+    stop();
+    endOrphans();
+    const auto began = std::chrono::steady_clock::now();
+    spawn();
+    try {
+        connect();
+    } catch (...) {
+        stop();
+        throw;
+    }
+    m_startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    m_loadedSinceStart = 0;
+    m_open = 0;
+}
+
+void Office::spawn()
+{
+    const int seq = ++g_sequence;
+    std::random_device random;
+    const QString folder = officesFolder() + QStringLiteral("/%1-%2").arg(getpid()).arg(seq);
+    QDir().mkpath(folder + QStringLiteral("/profile"));
+    QFile::setPermissions(officesFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_folder = folder.toStdString();
+    m_pipe = "zarn-" + std::to_string(getpid()) + "-" + std::to_string(seq) + "-" + std::to_string(random());
+
+    std::vector<std::string> args = {std::string(kProgramFolder) + "/soffice"};
+    if (!m_windows) {
+        args.push_back("--headless");
+        args.push_back("--invisible");
+    }
+    for (const char* a : {"--nologo", "--norestore", "--nodefault", "--nolockcheck"})
+        args.push_back(a);
+    args.push_back("-env:UserInstallation=" + toUtf8(fileUrl(m_folder + "/profile")));
+    args.push_back("--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        removeProfile();
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer could not be started: " + std::string(strerror(rc)) + "."};
+    }
+    m_pid = pid;
+    QFile marker(QString::fromStdString(m_folder + "/pgid"));
+    if (marker.open(QIODevice::WriteOnly))
+        marker.write(QByteArray::number(pid));
+}
+
+void Office::connect()
+{
+    const Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(localContext());
+    const OUString url = fromUtf8("uno:pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext");
+    const auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
+    for (;;) {
+        try {
+            m_context.set(resolver->resolve(url), UNO_QUERY_THROW);
+            break;
+        } catch (const css::connection::NoConnectException&) {
+        }
+        if (reap(m_pid)) {
+            m_pid = 0;
+            throw Failure{kErrorOfficeCall, "LibreOffice Writer stopped while it was starting."};
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            throw Failure{kErrorOfficeCall, "LibreOffice Writer did not answer in time."};
+        std::this_thread::sleep_for(kPoll);
+    }
+    m_desktop = frame::Desktop::create(m_context);
+}
+
+void Office::stop()
+{
+    if (m_desktop.is()) {
+        bool ended = false;
+        try {
+            ended = m_desktop->terminate();
+        } catch (const css::lang::DisposedException&) {
+            ended = true;   // the office went away while answering: that is the normal end
+        } catch (const css::uno::Exception&) {
+        }
+        m_desktop.clear();
+        m_context.clear();
+        if (ended && m_pid) {
+            const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+            while (!reap(m_pid) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(kPoll);
+        }
+    }
+    m_desktop.clear();
+    m_context.clear();
+    if (m_pid) {
+        // Whatever is left of the group (the office itself when it did not end).
+        kill(-m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
+    }
+    m_open = 0;
+    removeProfile();
+}
+
+void Office::removeProfile()
+{
+    if (!m_folder.empty())
+        QDir(QString::fromStdString(m_folder)).removeRecursively();
+    m_folder.clear();
+}
+
+Reference<frame::XDesktop2> Office::desktop() const
+{
+    if (!m_desktop.is())
+        throw Failure{kErrorNoObject, "LibreOffice Writer has not been started."};
+    return m_desktop;
+}
+
+void Office::noteOpened()
+{
+    ++m_open;
+    ++m_loadedSinceStart;
+}
+
+void Office::noteClosed()
+{
+    if (m_open > 0)
+        --m_open;
+}
+
+void Office::recycleIfDue()
+{
+    if (m_open > 0 || !running())
+        return;
+    if (m_loadedSinceStart < kRecycleDocuments && residentBytes() < kRecycleBytes)
+        return;
+    stop();
+    start();
+}
+
+long long Office::residentBytes() const
+{
+    return m_pid ? groupResident(m_pid) : 0;
+}
+
+} // namespace zarn::office

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "office-control/word/Uno.h"
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+// A private LibreOffice: one soffice process in a process group of its own,
+// with its own profile and pipe, and the UNO bridge to it. The program has
+// one shared headless office, started by the first control that needs it and
+// used by every later one; it is started again after some hundreds of
+// documents or when it grows too large, and ends with the library. A control
+// editing a template gets an office of its own, with a window when there is a
+// display.
+//
+// An office whose owner was killed is found at the next start (its profile
+// folder names the owner) and its process group is killed.
+
+namespace zarn::office {
+
+class Office {
+public:
+    // The program's headless office (not started until start()).
+    static std::shared_ptr<Office> shared();
+    // An office of its own, with windows when a display exists.
+    static std::shared_ptr<Office> makePrivate();
+    ~Office();
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
+
+    // Starts the office unless it runs; one that died is started again. Throws Failure.
+    void start();
+    bool running();
+    // Ends the office: terminate(), up to 15 s for it to go, then its process group is killed.
+    void stop();
+
+    bool showsWindows() const { return m_windows; }
+    uno::Reference<uno::css::uno::XComponentContext> context() const { return m_context; }
+    // The desktop, or a Failure when the office is not running.
+    uno::Reference<uno::css::frame::XDesktop2> desktop() const;
+
+    // Documents open in this office through the controls.
+    void noteOpened();
+    void noteClosed();
+    int openDocuments() const { return m_open; }
+    // Before a document is loaded: a fresh office when this one has loaded
+    // many documents or grown large, provided none is open.
+    void recycleIfDue();
+
+    // Resident memory of the whole process group, in bytes.
+    long long residentBytes() const;
+    pid_t processGroup() const { return m_pid; }
+    // Milliseconds from spawning soffice to a working bridge, for the last start.
+    double lastStartMilliseconds() const { return m_startMs; }
+
+private:
+    explicit Office(bool windows);
+    void spawn();
+    void connect();
+    void removeProfile();
+
+    bool m_windows = false;
+    pid_t m_pid = 0;
+    std::string m_folder;      // profile and owner marker
+    std::string m_pipe;
+    uno::Reference<uno::css::uno::XComponentContext> m_context;
+    uno::Reference<uno::css::frame::XDesktop2> m_desktop;
+    int m_open = 0;
+    int m_loadedSinceStart = 0;
+    double m_startMs = 0;
+};
+
+} // namespace zarn::office

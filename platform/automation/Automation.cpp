@@ -1,0 +1,259 @@
+#include "platform/automation/Automation.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <vector>
+
+#include "office-control/include/zarnoffice.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Prompt.h"
+
+namespace zarn::automation {
+
+namespace {
+
+struct Library {
+    void* handle = nullptr;
+    decltype(&DllGetClassObject) getClassObject = nullptr;
+    decltype(&DllCanUnloadNow) canUnloadNow = nullptr;
+    decltype(&ZarnOfficeClassId) classId = nullptr;
+    decltype(&ZarnOfficeSetSinks) setSinks = nullptr;
+    int liveObjects = 0;
+};
+
+std::mutex& libraryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+Library& library()
+{
+    static Library l;
+    return l;
+}
+
+std::function<void(const QString&)>& messageHandler()
+{
+    static std::function<void(const QString&)> h;
+    return h;
+}
+
+std::function<bool(const QString&)>& openHandler()
+{
+    static std::function<bool(const QString&)> h;
+    return h;
+}
+
+void messageTrampoline(void*, const char* text)
+{
+    const QString t = QString::fromUtf8(text);
+    if (messageHandler())
+        messageHandler()(t);
+    else
+        showMessage(QStringLiteral("Word Processor"), t, Icon::Exclamation);
+}
+
+int32_t openTrampoline(void*, const char* path)
+{
+    const QString p = QString::fromUtf8(path);
+    if (openHandler())
+        return openHandler()(p) ? 1 : 0;
+    return process::openWithDesktop(p) ? 1 : 0;
+}
+
+template <typename F>
+bool resolve(void* handle, const char* name, F& out)
+{
+    out = reinterpret_cast<F>(dlsym(handle, name));
+    return out != nullptr;
+}
+
+// Loads the library once; the caller holds libraryMutex().
+bool loadLibrary(QString* error)
+{
+    Library& l = library();
+    if (l.handle)
+        return true;
+    const QByteArray path = libraryPath().toLocal8Bit();
+    void* h = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        if (error)
+            *error = QStringLiteral("The office control library could not be loaded: %1")
+                         .arg(QString::fromLocal8Bit(dlerror()));
+        return false;
+    }
+    Library loaded;
+    loaded.handle = h;
+    if (!resolve(h, "DllGetClassObject", loaded.getClassObject) || !resolve(h, "DllCanUnloadNow", loaded.canUnloadNow)
+        || !resolve(h, "ZarnOfficeClassId", loaded.classId) || !resolve(h, "ZarnOfficeSetSinks", loaded.setSinks)) {
+        dlclose(h);
+        if (error)
+            *error = QStringLiteral("The office control library %1 is not a Zarn office control library.")
+                         .arg(libraryPath());
+        return false;
+    }
+    loaded.setSinks(&messageTrampoline, &openTrampoline, nullptr);
+    l = loaded;
+    return true;
+}
+
+ZarnValue toWire(const Value& v, std::vector<QByteArray>& texts)
+{
+    switch (v.type()) {
+    case Value::Type::Missing: return zarnMissing();
+    case Value::Type::Empty: { ZarnValue e = zarnMissing(); e.type = ZARN_EMPTY; return e; }
+    case Value::Type::Boolean: return zarnBoolean(v.number() != 0);
+    case Value::Type::Byte: return zarnByte(v.number());
+    case Value::Type::Integer: return zarnInteger(v.number());
+    case Value::Type::Long: return zarnLong(v.number());
+    case Value::Type::String:
+        texts.push_back(v.text().toUtf8());
+        return zarnString(texts.back().constData());
+    }
+    return zarnMissing();
+}
+
+Value fromWire(const ZarnValue& v)
+{
+    switch (v.type) {
+    case ZARN_BOOLEAN: return Value::boolean(v.number != 0);
+    case ZARN_BYTE: return Value::byte(v.number);
+    case ZARN_INTEGER: return Value::integer(v.number);
+    case ZARN_LONG: return Value::longValue(v.number);
+    case ZARN_STRING: return Value(QString::fromUtf8(v.text ? v.text : ""));
+    case ZARN_EMPTY: return Value::empty();
+    default: return Value();
+    }
+}
+
+CallStatus statusOf(ZarnResult r)
+{
+    switch (r) {
+    case ZARN_S_OK: return CallStatus::Ok;
+    case ZARN_E_UNKNOWNNAME:
+    case ZARN_E_MEMBERNOTFOUND: return CallStatus::UnknownName;
+    case ZARN_E_BADPARAMCOUNT: return CallStatus::BadArgumentCount;
+    case ZARN_E_PARAMNOTOPTIONAL: return CallStatus::ArgumentMissing;
+    case ZARN_E_TYPEMISMATCH: return CallStatus::TypeMismatch;
+    case ZARN_E_OVERFLOW: return CallStatus::Overflow;
+    case ZARN_E_EXCEPTION: return CallStatus::Failed;
+    default: return CallStatus::NotAvailable;
+    }
+}
+
+} // namespace
+
+QString Value::text() const
+{
+    switch (m_type) {
+    case Type::String: return m_text;
+    case Type::Missing:
+    case Type::Empty: return QString();
+    default: return QString::number(m_number);
+    }
+}
+
+struct Object::Private {
+    ZarnDispatch* control = nullptr;
+};
+
+Object::Object(std::unique_ptr<Private> p) : d(std::move(p)) {}
+
+Object::~Object()
+{
+    std::lock_guard lock(libraryMutex());
+    d->control->vtbl->Release(d->control);
+    --library().liveObjects;
+}
+
+std::unique_ptr<Object> Object::create(const QString& progId, QString* error)
+{
+    std::lock_guard lock(libraryMutex());
+    if (!loadLibrary(error))
+        return nullptr;
+    Library& l = library();
+    const QByteArray prog = progId.toUtf8();
+    const char* classId = l.classId(prog.constData());
+    ZarnClassFactory* factory = nullptr;
+    if (!classId || l.getClassObject(classId, &factory) != ZARN_S_OK || !factory) {
+        if (error)
+            *error = QStringLiteral("There is no office control called %1.").arg(progId);
+        return nullptr;
+    }
+    ZarnDispatch* control = nullptr;
+    const ZarnResult made = factory->vtbl->CreateInstance(factory, &control);
+    factory->vtbl->Release(factory);
+    if (made != ZARN_S_OK || !control) {
+        if (error)
+            *error = QStringLiteral("The office control %1 could not be created.").arg(progId);
+        return nullptr;
+    }
+    ++l.liveObjects;
+    auto p = std::make_unique<Private>();
+    p->control = control;
+    return std::unique_ptr<Object>(new Object(std::move(p)));
+}
+
+CallResult Object::call(const QString& member, const QList<Value>& args)
+{
+    CallResult out;
+    ZarnDispatch* c = d->control;
+    int32_t dispId = 0;
+    const QByteArray name = member.toUtf8();
+    if (ZarnResult r = c->vtbl->GetIdOfName(c, name.constData(), &dispId); r != ZARN_S_OK) {
+        out.status = statusOf(r);
+        return out;
+    }
+    std::vector<QByteArray> texts;
+    texts.reserve(args.size());
+    std::vector<ZarnValue> wire;
+    wire.reserve(args.size());
+    for (const Value& a : args)
+        wire.push_back(toWire(a, texts));
+
+    ZarnValue result = zarnMissing();
+    ZarnValue error = zarnMissing();
+    const ZarnResult r = c->vtbl->Invoke(c, dispId, wire.data(), int32_t(wire.size()), &result, &error);
+    out.status = statusOf(r);
+    out.value = fromWire(result);
+    if (r == ZARN_E_EXCEPTION) {
+        out.errorNumber = error.number;
+        out.errorText = QString::fromUtf8(error.text ? error.text : "");
+    }
+    c->vtbl->Clear(c, &result);
+    c->vtbl->Clear(c, &error);
+    return out;
+}
+
+void setMessageHandler(std::function<void(const QString&)> handler)
+{
+    messageHandler() = std::move(handler);
+}
+
+void setOpenHandler(std::function<bool(const QString&)> handler)
+{
+    openHandler() = std::move(handler);
+}
+
+QString libraryPath()
+{
+    return paths::programFolder() + QStringLiteral("libzarnoffice.so");
+}
+
+bool unloadUnused()
+{
+    std::lock_guard lock(libraryMutex());
+    Library& l = library();
+    if (!l.handle)
+        return true;
+    if (l.liveObjects > 0 || l.canUnloadNow() != ZARN_S_OK)
+        return false;
+    dlclose(l.handle);
+    l = Library();
+    return true;
+}
+
+} // namespace zarn::automation
