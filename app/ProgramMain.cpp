@@ -12,6 +12,7 @@
 #include "framework/windows/IconTable.h"
 #include "framework/windows/MessageBoxPrompt.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "platform/automation/Automation.h"
 
 namespace zarn {
 
@@ -37,6 +38,8 @@ int ProgramMain(int argc, char** argv)
     registerAppWindows(threads);
 
     StartUp();
+    // The office the controls shared ends with the program.
+    automation::unloadUnused();
 
     installAppThreadManager(nullptr);
     installGlobalSecurity(nullptr);

@@ -15,6 +15,7 @@
 
 #include "office-control/ClassTable.h"
 #include "office-control/Control.h"
+#include "office-control/word/Office.h"
 #include "zarnoffice.h"
 
 using namespace zarn::office;
@@ -84,7 +85,11 @@ extern "C" {
 
 ZarnResult DllCanUnloadNow(void)
 {
-    return Control::liveCount() == 0 && g_serverLocks == 0 ? ZARN_S_OK : ZARN_S_FALSE;
+    if (Control::liveCount() > 0 || g_serverLocks > 0)
+        return ZARN_S_FALSE;
+    // Free to go: the office the controls shared ends with the library.
+    Office::endShared();
+    return ZARN_S_OK;
 }
 
 ZarnResult DllGetClassObject(const char* classId, ZarnClassFactory** factory)

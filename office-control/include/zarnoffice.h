@@ -119,7 +119,9 @@ struct ZarnClassFactory {
     const ZarnClassFactoryVtbl* vtbl;
 };
 
-/* ZARN_S_OK when no control and no factory lock is alive, else ZARN_S_FALSE. */
+/* ZARN_S_OK when no control and no factory lock is alive, else ZARN_S_FALSE.
+ * On ZARN_S_OK the library ends the office its controls shared, as the host
+ * is about to unload it. */
 ZARN_EXPORT ZarnResult DllCanUnloadNow(void);
 /* The class factory of a class id; ZARN_E_CLASSNOTAVAILABLE for any other id. */
 ZARN_EXPORT ZarnResult DllGetClassObject(const char* classId, ZarnClassFactory** factory);

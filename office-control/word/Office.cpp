@@ -125,14 +125,30 @@ long long groupResident(pid_t group)
 
 } // namespace
 
+namespace {
+
+std::mutex g_sharedMutex;
+std::shared_ptr<Office> g_shared;
+
+} // namespace
+
 std::shared_ptr<Office> Office::shared()
 {
-    static std::mutex m;
-    static std::shared_ptr<Office> office;
-    std::lock_guard lock(m);
-    if (!office)
-        office = std::shared_ptr<Office>(new Office(false));
-    return office;
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared = std::shared_ptr<Office>(new Office(false));
+    return g_shared;
+}
+
+void Office::endShared()
+{
+    std::shared_ptr<Office> office;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        office = g_shared;
+    }
+    if (office)
+        office->stop();
 }
 
 std::shared_ptr<Office> Office::makePrivate()
@@ -145,6 +161,14 @@ Office::Office(bool windows) : m_windows(windows) {}
 
 Office::~Office()
 {
+    // Reached at the latest when the process exits, when the bridge may no
+    // longer be called: the references are left alone and the group killed.
+    if (m_desktop.is() || m_context.is()) {
+        new Reference<frame::XDesktop2>(m_desktop);
+        new Reference<css::uno::XComponentContext>(m_context);
+        m_desktop.clear();
+        m_context.clear();
+    }
     stop();
 }
 

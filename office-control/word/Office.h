@@ -27,6 +27,8 @@ class Office {
 public:
     // The program's headless office (not started until start()).
     static std::shared_ptr<Office> shared();
+    // Ends the shared office (the library is about to be unloaded).
+    static void endShared();
     // An office of its own, with windows when a display exists.
     static std::shared_ptr<Office> makePrivate();
     ~Office();
