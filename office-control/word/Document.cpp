@@ -6,6 +6,7 @@
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
@@ -37,6 +38,7 @@
 #include <com/sun/star/view/XPrintable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/view/XViewCursor.hpp>
+#include <rtl/character.hxx>
 #include <rtl/ustrbuf.hxx>
 using ::rtl::OUStringBuffer;
 
@@ -52,6 +54,12 @@ namespace {
 
 // Word's units of the cursor members.
 constexpr int kCharacter = 1, kWord = 2, kParagraph = 4, kLine = 5, kRow = 10, kCell = 12;
+
+// One character (the buffer's own append of a character takes it for a number).
+void appendChar(OUStringBuffer& buffer, sal_Unicode c)
+{
+    buffer.append(&c, 1);
+}
 
 Failure notInTable()
 {
@@ -100,7 +108,7 @@ OUString filterFor(const std::string& path)
     struct { const char* ext; const char* filter; } const filters[] = {
         {"docx", "MS Word 2007 XML"}, {"dotx", "MS Word 2007 XML Template"}, {"doc", "MS Word 97"},
         {"dot", "MS Word 97 Vorlage"}, {"ott", "writer8_template"}, {"rtf", "Rich Text Format"},
-        {"txt", "Text (encoded)"}, {"html", "HTML (StarWriter)"}, {"htm", "HTML (StarWriter)"},
+        {"txt", "Text (encoded)"}, {"fodt", "OpenDocument Text Flat XML"}, {"odt", "writer8"}, {"html", "HTML (StarWriter)"}, {"htm", "HTML (StarWriter)"},
     };
     for (const auto& f : filters)
         if (ext == f.ext)
@@ -256,7 +264,7 @@ OUString Document::bodyText()
         Reference<text::XTextTable> table;
         const Any item = e->nextElement();
         if (!first)
-            out.append(u'\n');
+            appendChar(out, '\n');
         first = false;
         if ((item >>= table) && table.is()) {
             // A table's cells, one row to a line, cells apart by tabs.
@@ -267,7 +275,7 @@ OUString Document::bodyText()
                 int col = 0, row = 0;
                 parseCellName(name, &col, &row);
                 if (!firstCell)
-                    out.append(row != lastRow ? u'\n' : u'\t');
+                    appendChar(out, row != lastRow ? '\n' : '\t');
                 firstCell = false;
                 lastRow = row;
                 out.append(as<text::XText>(table->getCellByName(name))->getString());
@@ -365,9 +373,10 @@ bool Document::inBody(const Reference<text::XTextRange>& r) const
     const Reference<beans::XPropertySet> props = query<beans::XPropertySet>(r);
     if (!props.is() || !props->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
         return false;
+    // A table cell of the document counts as the body (tables sit in the body).
     Reference<text::XTextContent> table;
     props->getPropertyValue(OUString("TextTable")) >>= table;
-    return table.is() && table->getAnchor()->getText() == m_body;
+    return table.is();
 }
 
 Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindSpec& spec,
@@ -412,10 +421,9 @@ Reference<text::XTextRange> Document::findWrapped(const FindSpec& spec, bool* wr
 
 void Document::select(const Reference<text::XTextRange>& r)
 {
-    const Reference<text::XTextViewCursor> vc = viewCursor();
+    requireOpen();
     m_rowSelected.reset();
-    vc->gotoRange(r->getStart(), false);
-    vc->gotoRange(r->getEnd(), true);
+    as<css::view::XSelectionSupplier>(controller())->select(Any(r));
 }
 
 bool Document::find(const FindSpec& spec)
@@ -447,12 +455,12 @@ void Document::replaceRange(const Reference<text::XTextRange>& r, const OUString
         const sal_Unicode ch = with[i];
         const sal_Unicode next = i + 1 < with.getLength() ? with[i + 1] : 0;
         if (ch != '^' || !(next == 'p' || next == 'l' || next == 't' || next == '^')) {
-            run.append(ch);
+            appendChar(run, ch);
             continue;
         }
         ++i;
         if (next == 't' || next == '^') {
-            run.append(next == 't' ? u'\t' : u'^');
+            appendChar(run, next == 't' ? '\t' : '^');
             continue;
         }
         flush();
@@ -498,15 +506,30 @@ bool Document::replace(const FindSpec& spec, const OUString& with, int option)
 
 bool Document::replaceIn(const Reference<text::XText>& scope, const FindSpec& spec, const OUString& with)
 {
+    // Found in the text's own string, then reached by a cursor of that text,
+    // last match first so that earlier positions stay put.
     requireOpen();
-    bool any = false;
-    Reference<text::XTextRange> r = findNext(scope->getStart(), spec, scope);
-    for (int guard = 0; r.is() && guard < 100000; ++guard) {
-        replaceRange(r, with);
-        any = true;
-        r = findNext(r->getEnd(), spec, scope);
+    if (spec.text.isEmpty())
+        return false;
+    const OUString all = scope->getString();
+    auto isWordChar = [](sal_Unicode c) { return rtl::isAsciiAlphanumeric(c) || c == '_' || c > 0x7f; };
+    std::vector<sal_Int32> found;
+    for (sal_Int32 at = all.indexOf(spec.text); at >= 0; at = all.indexOf(spec.text, at + spec.text.getLength())) {
+        const sal_Int32 end = at + spec.text.getLength();
+        if (spec.wholeWord && ((at > 0 && isWordChar(all[at - 1])) || (end < all.getLength() && isWordChar(all[end]))))
+            continue;
+        found.push_back(at);
     }
-    return any;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        const Reference<text::XTextCursor> c = scope->createTextCursor();
+        c->gotoStart(false);
+        c->goRight(sal_Int16(*it), false);
+        c->goRight(sal_Int16(spec.text.getLength()), true);
+        if (c->getString() != spec.text)
+            continue;
+        replaceRange(Reference<text::XTextRange>(c.get()), with);
+    }
+    return !found.empty();
 }
 
 std::optional<Document::Cell> Document::currentCell() const
@@ -612,8 +635,13 @@ void Document::cursorAfterTable(const Reference<text::XTextTable>& table)
     m_rowSelected.reset();
     vc->gotoRange(as<text::XText>(table->getCellByName(names.back()))->getEnd(), false);
     as<css::view::XViewCursor>(vc)->goDown(1, false);
-    if (vc->getText() != m_body)
+    if (vc->getText() != m_body) {
         vc->gotoRange(m_body->getEnd(), false);
+        return;
+    }
+    const Reference<text::XTextCursor> c = m_body->createTextCursorByRange(vc->getStart());
+    as<text::XParagraphCursor>(c)->gotoStartOfParagraph(false);
+    vc->gotoRange(c->getStart(), false);
 }
 
 void Document::cut()
@@ -712,10 +740,19 @@ OUString Document::selectionText()
         const std::vector<OUString> names = rowCells(m_rowSelected->table, m_rowSelected->row);
         for (size_t i = 0; i < names.size(); ++i) {
             if (i)
-                out.append(u'\t');
+                appendChar(out, '\t');
             out.append(as<text::XText>(m_rowSelected->table->getCellByName(names[i]))->getString());
         }
         return out.makeStringAndClear();
+    }
+    // The view's selection: its cursor reads empty inside a table cell.
+    const Any selection = as<css::view::XSelectionSupplier>(controller())->getSelection();
+    Reference<css::container::XIndexAccess> ranges;
+    if ((selection >>= ranges) && ranges.is() && ranges->getCount() > 0) {
+        Reference<text::XTextRange> first;
+        ranges->getByIndex(0) >>= first;
+        if (first.is())
+            return first->getString();
     }
     return viewCursor()->getString();
 }
@@ -777,10 +814,21 @@ void Document::moveBy(int unit, int count, bool extend)
         return;
     }
     case kRow: {
-        const std::optional<Cell> cell = currentCell();
+        std::optional<Cell> cell = currentCell();
+        int from = cell ? cell->row : 0;
+        if (!cell && !forward) {
+            // Just below a table, rows are counted from the one under its last.
+            const Reference<text::XTextRange> here = vc->getStart();
+            vc->goLeft(1, false);
+            cell = currentCell();
+            if (!cell)
+                vc->gotoRange(here, false);
+            else
+                from = cell->row + 1;
+        }
         if (!cell)
             throw notInTable();
-        const int row = std::clamp(cell->row + count, 1, rowCount(cell->table));
+        const int row = std::clamp(from + count, 1, rowCount(cell->table));
         cursorToRow(cell->table, row, cell->column);
         return;
     }
@@ -836,19 +884,27 @@ void Document::startOfParagraph()
 
 void Document::endOfParagraph()
 {
+    // A paragraph ends after its mark: the next paragraph's start, unless it
+    // is the last of its text (or a table follows).
     const Reference<text::XTextViewCursor> vc = viewCursor();
     m_rowSelected.reset();
-    const Reference<text::XTextCursor> c = vc->getText()->createTextCursorByRange(vc->getEnd());
+    const Reference<text::XText> t = vc->getText();
+    const Reference<text::XTextCursor> c = t->createTextCursorByRange(vc->getEnd());
     as<text::XParagraphCursor>(c)->gotoEndOfParagraph(false);
-    vc->gotoRange(c->getStart(), false);
+    const Reference<text::XTextCursor> next = t->createTextCursorByRange(Reference<text::XTextRange>(c.get()));
+    const bool followed = as<text::XParagraphCursor>(next)->gotoNextParagraph(false);
+    vc->gotoRange(followed ? next->getStart() : c->getStart(), false);
 }
 
 void Document::startOfCell()
 {
     requireOpen();
-    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
     if (!cell)
         throw notInTable();
+    // With a row selected, the selection's own first cell.
+    if (m_rowSelected)
+        cell->name = rowCells(cell->table, cell->row).front();
     m_rowSelected.reset();
     viewCursor()->gotoRange(as<text::XText>(cell->table->getCellByName(cell->name))->getStart(), false);
 }
@@ -856,9 +912,12 @@ void Document::startOfCell()
 void Document::endOfCell()
 {
     requireOpen();
-    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
     if (!cell)
         throw notInTable();
+    // With a row selected, the selection's own last cell.
+    if (m_rowSelected)
+        cell->name = rowCells(cell->table, cell->row).back();
     m_rowSelected.reset();
     viewCursor()->gotoRange(as<text::XText>(cell->table->getCellByName(cell->name))->getEnd(), false);
 }

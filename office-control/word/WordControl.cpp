@@ -58,18 +58,20 @@ bool fileWritten(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-FindSpec findSpec(const Args& a, size_t first)
+// The find settings of a member whose text to find is a[text] and whose
+// WrapAction ... MatchAllWordForms start at a[options].
+FindSpec findSpec(const Args& a, size_t text, size_t first)
 {
     FindSpec spec;
-    spec.text = fromUtf8(a[first].text);
-    spec.wrap = a[first + 1].number;
-    spec.forward = a[first + 2].flag();
-    spec.beginAtTop = a[first + 3].flag();
+    spec.text = fromUtf8(a[text].text);
+    spec.wrap = a[first].number;
+    spec.forward = a[first + 1].flag();
+    spec.beginAtTop = a[first + 2].flag();
     // Tokens are matched exactly: the office's case-insensitive search also
     // folds what a template means literally.
     spec.matchCase = true;
-    spec.wholeWord = a[first + 5].flag();
-    spec.wildcards = a[first + 6].flag();
+    spec.wholeWord = a[first + 4].flag();
+    spec.wildcards = a[first + 5].flag();
     return spec;
 }
 
@@ -254,7 +256,7 @@ Answer WordControl::readText(int32_t from, int32_t to)
 
 Answer WordControl::search(const Args& a)
 {
-    FindSpec spec = findSpec(a, 0);
+    FindSpec spec = findSpec(a, 0, 1);
     if (m_flavour == Flavour::Writer) {
         // The Writer control finds the first match of the whole document.
         spec = FindSpec{};
@@ -268,7 +270,7 @@ Answer WordControl::search(const Args& a)
 
 Answer WordControl::replace(const Args& a)
 {
-    const FindSpec spec = findSpec(a, 2);
+    const FindSpec spec = findSpec(a, 0, 2);
     const int option = a[10].number;
     if (option > 2)
         throw Failure{kErrorBadValue, "The replace option " + std::to_string(option) + " is not 0, 1 or 2."};
@@ -281,7 +283,7 @@ Answer WordControl::replaceHeaderFooter(const Args& a)
     const Reference<text::XText> t = doc.headerFooter(a[0].number, a[1].flag(), a[2].number);
     if (!t.is())
         return Answer::byte(0);
-    const FindSpec spec = findSpec(a, 5);
+    const FindSpec spec = findSpec(a, 3, 5);
     return Answer::byte(doc.replaceIn(t, spec, fromUtf8(a[4].text)) ? 1 : 0);
 }
 
@@ -313,8 +315,10 @@ Answer WordControl::setHeaderFooter(const Args& a)
                 for (int kind = 1; kind <= 3; ++kind) {
                     const Reference<text::XText> s = source->headerFooter(i, header, kind);
                     const Reference<text::XText> d = dest->headerFooter(i, header, kind);
-                    if (s.is() && d.is())
+                    if (s.is() && d.is()) {
+                        d->setString(OUString());
                         as<text::XTextCopy>(d)->copyText(as<text::XTextCopy>(s));
+                    }
                 }
             }
         }

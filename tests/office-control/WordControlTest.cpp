@@ -8,6 +8,12 @@
 #include "platform/automation/Automation.h"
 #include "tests/common/TestOffice.h"
 
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 using namespace zarn::automation;
 using zarn::test::TestOffice;
 
@@ -71,4 +77,330 @@ TEST_F(WordControl, ReadsTheWholeBodyOrAPartOfIt)
         EXPECT_EQ(text("ReadText", {L(c.from), L(c.to)}), c.expected);
     }
     EXPECT_TRUE(office.messages().isEmpty());
+}
+
+TEST_F(WordControl, ReplaceKeepsToTheBodyAndAnswersWhetherItReplaced)
+{
+    newLetter();
+    // The first match only by default; two empty positions keep their defaults.
+    EXPECT_EQ(text("Replace", {Value("<i:Name>"), Value("Ann Lee"), Value(), Value(), B(true)}), "1");
+    QString t = body();
+    EXPECT_TRUE(t.startsWith("Dear Ann Lee,")) << t.toStdString();
+    EXPECT_EQ(t.count("<i:Name>"), 2);
+    // Every match with option 2; the header keeps its own token.
+    EXPECT_EQ(text("Replace", {Value("<i:Name>"), Value("Bo"), Value(), Value(), B(true), Value(), Value(),
+                                Value(), Value(), Value(), Value::byte(2)}), "1");
+    t = body();
+    EXPECT_EQ(t.count("<i:Name>"), 0);
+    EXPECT_EQ(t.count("Bo"), 2);
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(1), B(true), Value::byte(1), L(0), L(0)}), "Header one <i:Name>");
+    // Nothing found is 0, and so is a failure (a replace option that does not exist).
+    EXPECT_EQ(text("Replace", {Value("<i:None>"), Value("x")}), "0");
+    EXPECT_EQ(text("Replace", {Value("<i:Matter>"), Value("x"), Value(), Value(), B(true), Value(), Value(),
+                                Value(), Value(), Value(), Value::byte(7)}), "0");
+    // Tokens are matched with their letter case.
+    EXPECT_EQ(text("Replace", {Value("<I:MATTER>"), Value("x")}), "0");
+    // The generator's codes: a paragraph, a tab and a caret; any other caret is literal.
+    EXPECT_EQ(text("Replace", {Value("<i:Matter>"), Value("A^pB^tC^^D^xE")}), "1");
+    t = body();
+    EXPECT_TRUE(t.contains("Your matter A\nB\tC^D^xE for Bo")) << t.toStdString();
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
+TEST_F(WordControl, SearchAndReplaceFromTheSelectionOrFromTheTop)
+{
+    ASSERT_EQ(text("CreateDoc"), "1");
+    text("SendText", {Value("one two one two")});
+    // The cursor is at the end: from the top finds the first "one"; from the
+    // selection, wrapping, too; without wrapping nothing is left.
+    EXPECT_EQ(text("Search", {Value("two"), Value::byte(0)}), "0");
+    EXPECT_EQ(text("Search", {Value("two")}), "1");
+    EXPECT_EQ(text("SelectionText"), "two");
+    text("CursorRight", {Value::integer(1)});
+    EXPECT_EQ(text("Replace", {Value("one"), Value("1"), Value::byte(0), Value(), B(false)}), "1");
+    EXPECT_EQ(body(), "one two 1 two");
+    EXPECT_EQ(text("Replace", {Value("one"), Value("1"), Value::byte(0), Value(), B(false)}), "0");
+    EXPECT_EQ(text("Replace", {Value("one"), Value("1"), Value::byte(0), Value(), B(true)}), "1");
+    EXPECT_EQ(body(), "1 two 1 two");
+    // Whole words only.
+    text("CloseDoc");
+    text("CreateDoc");
+    text("SendText", {Value("two twofold two")});
+    EXPECT_EQ(text("Replace", {Value("two"), Value("2"), Value(), Value(), B(true), Value(), Value::boolean(true),
+                                Value(), Value(), Value(), Value::byte(2)}), "1");
+    EXPECT_EQ(body(), "2 twofold 2");
+}
+
+TEST_F(WordControl, HeadersAndFootersByPageStyleAndKind)
+{
+    newLetter();
+    EXPECT_EQ(text("NumberOfSections"), "2");
+    struct Case {
+        int section;
+        bool header;
+        int kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, true, 1, "Header one <i:Name>"},
+        {1, true, 2, "First header one"},
+        {1, true, 3, ""},                 // no left-page header in the first page style
+        {1, false, 1, "Footer one <i:Name>"},
+        {1, false, 2, ""},
+        {2, true, 1, "Header two"},
+        {2, true, 3, "Left header two"},
+        {2, false, 1, ""},                // no footer at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.section << (c.header ? " header " : " footer ") << c.kind);
+        EXPECT_EQ(text("ReadHeaderFooterText", {L(c.section), B(c.header), Value::byte(c.kind), L(0), L(0)}),
+                  c.expected);
+    }
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+    // A kind that does not exist is an error with the label.
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(1), B(true), Value::byte(4), L(0), L(0)}), "");
+    ASSERT_EQ(office.messages().size(), 1);
+    EXPECT_TRUE(office.messages()[0].startsWith("Read h/f : ")) << office.messages()[0].toStdString();
+    office.clear();
+
+    // Replacing in the header leaves the footer and the body alone.
+    EXPECT_EQ(text("ReplaceHeaderFooter", {L(1), B(true), Value::byte(1), Value("<i:Name>"), Value("Ann")}), "1");
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(1), B(true), Value::byte(1), L(0), L(0)}), "Header one Ann");
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(1), B(false), Value::byte(1), L(0), L(0)}), "Footer one <i:Name>");
+    EXPECT_EQ(body().count("<i:Name>"), 3);
+    // A header that is not there answers 0 without a message.
+    EXPECT_EQ(text("ReplaceHeaderFooter", {L(2), B(false), Value::byte(1), Value("x"), Value("y")}), "0");
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
+TEST_F(WordControl, TableRowsAreReadCutAndCopiedWithTheirFormatting)
+{
+    newLetter();
+    EXPECT_EQ(text("InTable"), "0");
+    ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
+    EXPECT_EQ(text("InTable"), "1");
+    EXPECT_EQ(text("CellCount"), "2");
+    EXPECT_EQ(text("CellText", {L(1)}), "<i:Item>");
+    EXPECT_EQ(text("CellText", {L(2)}), "<i:Amount>");
+    // The generator's repeated rows: the pattern row is cut and pasted once a
+    // record, then the copies are filled from the first one down.
+    text("SelectRow");
+    text("Cut");
+    for (int i = 0; i < 2; ++i) {
+        text("Paste");
+        text("CursorLeft", {Value::integer(1)});
+        text("SelectRow");
+        text("CursorRight", {Value::integer(1)});
+    }
+    text("Move", {Value::integer(10), Value::integer(-2)});
+    for (const char* item : {"Apples", "Pears"}) {
+        text("SelectRow");
+        text("CursorStartOfCell");
+        EXPECT_EQ(text("Replace", {Value("<i:Item>"), Value(item), Value(), Value(), B(false)}), "1");
+        text("Move", {Value::integer(10), Value::integer(1)});
+    }
+    const QString t = body();
+    EXPECT_TRUE(t.contains("Item\tAmount\nApples\t<i:Amount>\nPears\t<i:Amount>\n")) << t.toStdString();
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+
+    // Saved as flat XML, both copies keep the pattern's bold text.
+    const QString saved = office.folder() + "Rows.fodt";
+    text("SaveDoc", {saved});
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    for (const char* item : {"Apples", "Pears"}) {
+        SCOPED_TRACE(item);
+        const QRegularExpression span(QStringLiteral("text:style-name=\"(\\w+)\">%1<").arg(item));
+        const QRegularExpressionMatch m = span.match(xml);
+        ASSERT_TRUE(m.hasMatch());
+        const QRegularExpression bold(QStringLiteral("style:name=\"%1\"[^>]*>\\s*<style:text-properties[^>]*fo:font-weight=\"bold\"")
+                                          .arg(m.captured(1)));
+        EXPECT_TRUE(bold.match(xml).hasMatch());
+    }
+}
+
+TEST_F(WordControl, ParagraphsAreSelectedCutAndPasted)
+{
+    newLetter();
+    // The generator's repeated paragraphs: the pattern is cut with its
+    // paragraph mark and pasted once a record.
+    ASSERT_EQ(text("Search", {Value("<i:Name>"), Value(), Value(), B(true)}), "1");
+    text("SelectParagraph");
+    EXPECT_EQ(text("SelectionText").trimmed(), "Dear <i:Name>,");
+    text("Cut");
+    EXPECT_TRUE(body().startsWith("Your matter")) << body().toStdString();
+    for (const char* name : {"Ann", "Bo"}) {
+        text("Paste");
+        text("CursorLeft", {Value::integer(1)});
+        text("SelectParagraph");
+        EXPECT_EQ(text("Replace", {Value("<i:Name>"), Value(name), Value(), Value(), B(false)}), "1");
+        text("CursorEndOfParagraph");
+    }
+    EXPECT_TRUE(body().startsWith("Dear Ann,\nDear Bo,\nYour matter")) << body().toStdString();
+    // Moving by characters, extending the selection, and typing over it.
+    text("GotoLine", {Value::integer(1)});
+    text("CursorRight", {Value::integer(5)});
+    text("CursorRight", {Value::integer(4), Value::integer(1), Value::integer(1)});
+    EXPECT_EQ(text("SelectionText"), "Ann,");
+    text("SendText", {Value("Cy.")});
+    // A paragraph ends after its mark, where the next one starts.
+    text("CursorEndOfParagraph");
+    text("CursorRight", {Value::integer(4), Value::integer(1), Value("1")});
+    EXPECT_EQ(text("SelectionText"), "Dear");
+    EXPECT_TRUE(body().startsWith("Dear Cy.\nDear Bo,")) << body().toStdString();
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
+TEST_F(WordControl, SavedDocumentsReopenWithTheirText)
+{
+    newLetter();
+    text("Replace", {Value("<i:Name>"), Value("Ann Lee")});
+    text("FinaliseDoc");
+    for (const char* name : {"Saved.docx", "Saved.odt"}) {
+        SCOPED_TRACE(name);
+        const QString path = office.folder() + name;
+        text("SaveDoc", {path});
+        EXPECT_TRUE(QFileInfo(path).size() > 0);
+    }
+    // The last name given is the document's: a save without a name goes there.
+    text("Replace", {Value("<i:Matter>"), Value("Smith v Jones")});
+    text("SaveDoc");
+    text("CloseDoc");
+    EXPECT_EQ(text("OpenDoc", {Value(office.folder() + "Saved.odt")}), "1");
+    EXPECT_TRUE(body().contains("Dear Ann Lee,"));
+    EXPECT_TRUE(body().contains("Smith v Jones"));
+    // CloseDoc(-1) saves first; CloseDoc() does not.
+    text("Replace", {Value("Smith"), Value("Brown")});
+    text("CloseDoc", {Value::integer(-1)});
+    text("OpenDoc", {Value(office.folder() + "Saved.odt")});
+    text("Replace", {Value("Brown"), Value("Green")});
+    text("CloseDoc");
+    text("OpenDoc", {Value(office.folder() + "Saved.odt")});
+    EXPECT_TRUE(body().contains("Brown v Jones"));
+    text("OpenDoc", {Value(office.folder() + "Saved.docx")});
+    EXPECT_TRUE(body().contains("Dear Ann Lee,"));
+    EXPECT_FALSE(body().contains("Smith"));
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+    // A file that cannot be written is reported with its name.
+    text("SaveDoc", {QStringLiteral("/proc/nowhere/x.odt")});
+    ASSERT_EQ(office.messages().size(), 1);
+    EXPECT_TRUE(office.messages()[0].startsWith("Save Doc : "));
+    EXPECT_TRUE(office.messages()[0].endsWith(" /proc/nowhere/x.odt"));
+}
+
+TEST_F(WordControl, PdfGoesBesideTheSavedFileOrToTheDrafts)
+{
+    newLetter();
+    text("Replace", {Value("<i:Name>"), Value("Ann Lee")});
+    // Never saved: a copy in the drafts folder.
+    EXPECT_EQ(text("SaveDocAsPDF"), "-1");
+    const QString saved = office.folder() + "Pdf letter.odt";
+    text("SaveDoc", {saved});
+    EXPECT_EQ(text("SaveDocAsPDF"), "-1");
+    const QString pdf = office.folder() + "Pdf letter.pdf";
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString pdfText = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(pdfText.contains("Dear Ann Lee,"));
+    EXPECT_TRUE(pdfText.contains("First header one"));
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
+TEST_F(WordControl, PrintsToAFileWhereThereIsNoPrinter)
+{
+    newLetter();
+    const QString out = office.folder() + "printed.ps";
+    qputenv("ZARN_PRINT_TO_FILE", out.toUtf8());
+    text("PrintDoc", {Value::integer(1), B(true)});
+    qunsetenv("ZARN_PRINT_TO_FILE");
+    EXPECT_TRUE(QFileInfo(out).size() > 0);
+    EXPECT_EQ(text("IsPrinting"), "0");
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
+TEST_F(WordControl, VisibleDocumentsGoToTheDesktop)
+{
+    newLetter();
+    EXPECT_EQ(text("SetVisible", {B(true)}), "1");
+    ASSERT_EQ(office.handedOver().size(), 1);
+    EXPECT_TRUE(office.handedOver()[0].contains("/Zarn/Drafts/"));
+    EXPECT_TRUE(QFileInfo::exists(office.handedOver()[0]));
+    const QString saved = office.folder() + "Shown.odt";
+    text("SaveDoc", {saved});
+    text("SetVisible", {B(true)});
+    EXPECT_EQ(office.handedOver().value(1), saved);
+}
+
+TEST_F(WordControl, HeaderFootersAreCopiedSectionBySection)
+{
+    const QString source = office.writeFile("Source.fodt", TestOffice::sectionsDocument({"Alpha", "Beta", "Gamma"}));
+    const QString dest = office.writeFile("Dest.fodt", TestOffice::sectionsDocument({"One", "Two"}));
+    // Nothing asked for: a message, nothing opened.
+    EXPECT_EQ(text("SetHeaderFooter", {source, dest, B(false), B(false), B(false)}), "1");
+    EXPECT_EQ(office.messages(), QStringList{"Nothing has been set to be changed!"});
+    office.clear();
+    EXPECT_EQ(text("SetHeaderFooter", {source, dest, B(true), B(false), B(true)}), "1");
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+    text("OpenDoc", {dest});
+    EXPECT_EQ(text("NumberOfSections"), "2");
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(1), B(true), Value::byte(1), L(0), L(0)}), "Header of Alpha");
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(2), B(true), Value::byte(1), L(0), L(0)}), "Header of Beta");
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(2), B(false), Value::byte(1), L(0), L(0)}), "Footer of Two");
+    // A source that cannot be opened is reported and nothing stays open.
+    office.clear();
+    EXPECT_EQ(text("SetHeaderFooter", {Value(office.folder() + "missing.odt"), dest, B(true), B(true), B(true)}), "0");
+    ASSERT_EQ(office.messages().size(), 1);
+    EXPECT_TRUE(office.messages()[0].startsWith("Set Header/Footer "));
+}
+
+TEST(OfficeControls, TwoOfficesKeepTheirDocumentsApart)
+{
+    TestOffice& office = TestOffice::get();
+    office.clear();
+    std::unique_ptr<Object> shared = office.started();
+    std::unique_ptr<Object> own = office.make();
+    ASSERT_EQ(own->call("Start", {Value::boolean(true)}).text(), "1");
+    ASSERT_EQ(shared->call("CreateDoc").text(), "1");
+    ASSERT_EQ(own->call("CreateDoc").text(), "1");
+    shared->call("SendText", {Value("shared office")});
+    own->call("SendText", {Value("own office")});
+    EXPECT_EQ(shared->call("ReadText", {Value::longValue(0), Value::longValue(0)}).text(), "shared office");
+    EXPECT_EQ(own->call("ReadText", {Value::longValue(0), Value::longValue(0)}).text(), "own office");
+    // Without force a quit waits for the open document; forced it ends that office only.
+    own->call("StopWord");
+    EXPECT_EQ(own->call("ReadText", {Value::longValue(0), Value::longValue(0)}).text(), "own office");
+    own->call("StopWord", {Value::boolean(true)});
+    EXPECT_EQ(own->call("SendText", {Value("x")}).text(), "0");
+    EXPECT_EQ(shared->call("ReadText", {Value::longValue(0), Value::longValue(0)}).text(), "shared office");
+    shared->call("CloseDoc");
+    EXPECT_EQ(office.messages(), QStringList{"SendText LibreOffice Writer has not been started."});
+}
+
+TEST(OfficeControls, WriterControlDrivesTheSameOffice)
+{
+    TestOffice& office = TestOffice::get();
+    office.clear();
+    std::unique_ptr<Object> writer = office.started("ZarnOffice50.OpenWriter");
+    const QString letter = office.writeFile("WriterLetter.fodt", TestOffice::letterDocument());
+    ASSERT_EQ(writer->call("CreateDoc", {letter}).text(), "1");
+    // Positions are not used: always the whole text.
+    EXPECT_TRUE(writer->call("ReadText", {Value::longValue(5), Value::longValue(9)}).text().startsWith("Dear <i:Name>,"));
+    EXPECT_EQ(writer->call("Search", {Value("<i:Item>")}).text(), "1");
+    EXPECT_EQ(writer->call("SelectionText").text(), "<i:Item>");
+    EXPECT_EQ(writer->call("Search", {Value("<i:Nothing>")}).text(), "0");
+    EXPECT_EQ(writer->call("Replace", {Value("<i:Name>"), Value("Ann")}).text(), "1");
+    // The three flags are Bytes.
+    EXPECT_EQ(writer->call("SetHeaderFooter", {Value("a"), Value("b"), Value::byte(0), Value::byte(0), Value::byte(0)}).text(), "1");
+    EXPECT_EQ(writer->call("SetHeaderFooter", {Value("a"), Value("b"), Value::byte(255), Value::byte(0), Value::boolean(true)}).status,
+              CallStatus::Overflow);
+    EXPECT_EQ(office.messages(), QStringList{"Nothing has been set to be changed!"});
+    // A close keeps the reference: later calls fail on the closed document, silently for CloseDoc.
+    office.clear();
+    writer->call("CloseDoc");
+    writer->call("CloseDoc");
+    EXPECT_EQ(writer->call("SendText", {Value("x")}).text(), "0");
+    EXPECT_EQ(office.messages(), QStringList{"SendText The document has been closed."});
 }
