@@ -210,11 +210,13 @@ void Office::spawn()
 {
     const int seq = ++g_sequence;
     std::random_device random;
-    const QString folder = officesFolder() + QStringLiteral("/%1-%2").arg(getpid()).arg(seq);
+    const unsigned tag = random();
+    // The owner's process id first: it tells an orphan at the next start.
+    const QString folder = officesFolder() + QStringLiteral("/%1-%2-%3").arg(getpid()).arg(seq).arg(tag);
     QDir().mkpath(folder + QStringLiteral("/profile"));
     QFile::setPermissions(officesFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_folder = folder.toStdString();
-    m_pipe = "zarn-" + std::to_string(getpid()) + "-" + std::to_string(seq) + "-" + std::to_string(random());
+    m_pipe = "zarn-" + std::to_string(getpid()) + "-" + std::to_string(seq) + "-" + std::to_string(tag);
 
     std::vector<std::string> args = {std::string(kProgramFolder) + "/soffice"};
     if (!m_windows) {
