@@ -147,24 +147,28 @@ const std::vector<ClassEntry>& classTable()
     return table;
 }
 
-const ClassEntry* findClassId(const char* classId)
+namespace {
+
+const ClassEntry* findBy(const char* ClassEntry::*field, const char* value)
 {
-    if (!classId)
+    if (!value)
         return nullptr;
     for (const ClassEntry& e : classTable())
-        if (strcasecmp(e.classId, classId) == 0)
+        if (strcasecmp(e.*field, value) == 0)
             return &e;
     return nullptr;
 }
 
+} // namespace
+
+const ClassEntry* findClassId(const char* classId)
+{
+    return findBy(&ClassEntry::classId, classId);
+}
+
 const ClassEntry* findProgId(const char* progId)
 {
-    if (!progId)
-        return nullptr;
-    for (const ClassEntry& e : classTable())
-        if (strcasecmp(e.progId, progId) == 0)
-            return &e;
-    return nullptr;
+    return findBy(&ClassEntry::progId, progId);
 }
 
 } // namespace zarn::office

@@ -837,26 +837,26 @@ void Document::moveBy(int unit, int count, bool extend)
     }
 }
 
-void Document::moveLeft(int count, int unit, bool extend)
+void Document::moveAcross(int count, int unit, bool extend, bool right)
 {
     requireOpen();
+    // A selected row first collapses to its start or end, which takes one step.
     if (m_rowSelected && !extend) {
-        collapseRowSelection(false);
+        collapseRowSelection(right);
         --count;
     }
     m_rowSelected.reset();
-    moveBy(unit, -count, extend);
+    moveBy(unit, right ? count : -count, extend);
+}
+
+void Document::moveLeft(int count, int unit, bool extend)
+{
+    moveAcross(count, unit, extend, false);
 }
 
 void Document::moveRight(int count, int unit, bool extend)
 {
-    requireOpen();
-    if (m_rowSelected && !extend) {
-        collapseRowSelection(true);
-        --count;
-    }
-    m_rowSelected.reset();
-    moveBy(unit, count, extend);
+    moveAcross(count, unit, extend, true);
 }
 
 void Document::move(int unit, int count)
@@ -896,30 +896,30 @@ void Document::endOfParagraph()
     vc->gotoRange(followed ? next->getStart() : c->getStart(), false);
 }
 
-void Document::startOfCell()
+void Document::cellEdge(bool end)
 {
     requireOpen();
     std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
     if (!cell)
         throw notInTable();
-    // With a row selected, the selection's own first cell.
-    if (m_rowSelected)
-        cell->name = rowCells(cell->table, cell->row).front();
+    // With a row selected, the selection's own first or last cell.
+    if (m_rowSelected) {
+        const std::vector<OUString> names = rowCells(cell->table, cell->row);
+        cell->name = end ? names.back() : names.front();
+    }
     m_rowSelected.reset();
-    viewCursor()->gotoRange(as<text::XText>(cell->table->getCellByName(cell->name))->getStart(), false);
+    const Reference<text::XText> t = as<text::XText>(cell->table->getCellByName(cell->name));
+    viewCursor()->gotoRange(end ? t->getEnd() : t->getStart(), false);
+}
+
+void Document::startOfCell()
+{
+    cellEdge(false);
 }
 
 void Document::endOfCell()
 {
-    requireOpen();
-    std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
-    if (!cell)
-        throw notInTable();
-    // With a row selected, the selection's own last cell.
-    if (m_rowSelected)
-        cell->name = rowCells(cell->table, cell->row).back();
-    m_rowSelected.reset();
-    viewCursor()->gotoRange(as<text::XText>(cell->table->getCellByName(cell->name))->getEnd(), false);
+    cellEdge(true);
 }
 
 void Document::gotoLine(int line)

@@ -124,6 +124,8 @@ private:
     void cursorAfterTable(const uno::Reference<text::XTextTable>& table);
     void collapseRowSelection(bool toEnd);
     void moveBy(int unit, int count, bool extend);
+    void cellEdge(bool end);
+    void moveAcross(int count, int unit, bool extend, bool right);
 
     std::shared_ptr<Office> m_office;
     uno::Reference<uno::css::lang::XComponent> m_model;

@@ -356,6 +356,20 @@ TEST_F(WordControl, HeaderFootersAreCopiedSectionBySection)
     EXPECT_TRUE(office.messages()[0].startsWith("Set Header/Footer "));
 }
 
+TEST_F(WordControl, MissingFilesAndPathKindsAreReported)
+{
+    EXPECT_EQ(text("OpenDoc", {Value(office.folder() + "absent.odt")}), "0");
+    EXPECT_EQ(text("CreateDoc", {Value(office.folder() + "absent.dot")}), "0");
+    ASSERT_EQ(office.messages().size(), 2);
+    EXPECT_TRUE(office.messages()[0].startsWith("OpenDoc ")) << office.messages()[0].toStdString();
+    EXPECT_TRUE(office.messages()[1].startsWith("Create Doc ")) << office.messages()[1].toStdString();
+    office.clear();
+    const QString documents = text("GetDefaultPaths", {Value::integer(0)});
+    EXPECT_TRUE(QFileInfo(documents).isDir()) << documents.toStdString();
+    EXPECT_EQ(text("GetDefaultPaths", {Value::integer(99)}), "");
+    EXPECT_EQ(office.messages(), QStringList{"GetDefaultPaths There is no default path of kind 99."});
+}
+
 TEST(OfficeControls, TwoOfficesKeepTheirDocumentsApart)
 {
     TestOffice& office = TestOffice::get();
