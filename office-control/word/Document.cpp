@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QStandardPaths>
+
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -213,7 +215,18 @@ void Document::print(int copies, const std::string& file)
         options.realloc(3);
         options.getArray()[2] = prop("FileName", Any(fileUrl(file)));
     }
-    as<css::view::XPrintable>(m_model)->print(options);
+    const auto printable = as<css::view::XPrintable>(m_model);
+    if (file.empty()) {
+        // Without a print system the office falls back on a generic printer
+        // that hands its output to lpr, and prints nothing when there is none.
+        OUString printer;
+        for (const beans::PropertyValue& p : printable->getPrinter())
+            if (p.Name == "Name")
+                p.Value >>= printer;
+        if (printer == "Generic Printer" && QStandardPaths::findExecutable(QStringLiteral("lpr")).isEmpty())
+            throw NoPrinter{};
+    }
+    printable->print(options);
 }
 
 void Document::finalise()

@@ -26,6 +26,9 @@ namespace zarn::office {
 
 namespace text = uno::css::text;
 
+// Thrown by print() when the machine has no printer set up.
+struct NoPrinter {};
+
 struct FindSpec {
     OUString text;
     int wrap = 1;               // 0 stop at the end, 1 continue from the other end, 2 stop (nobody to ask)

@@ -414,6 +414,10 @@ Answer WordControl::print(int copies)
         try {
             doc.print(copies, file);
             return Answer::empty();
+        } catch (const NoPrinter&) {
+            // Trying again cannot help.
+            sendMessage("Print Doc " + std::to_string(kErrorOfficeCall) + " :  There is no printer set up on this computer.");
+            throw Reported{};
         } catch (...) {
             const Failure f = failureOf(std::current_exception());
             sendMessage("Print Doc " + std::to_string(f.number) + " :  " + f.description);

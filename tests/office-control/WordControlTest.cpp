@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "platform/automation/Automation.h"
 #include "tests/common/TestOffice.h"
@@ -319,6 +320,11 @@ TEST_F(WordControl, PrintsToAFileWhereThereIsNoPrinter)
     EXPECT_TRUE(QFileInfo(out).size() > 0);
     EXPECT_EQ(text("IsPrinting"), "0");
     EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+    // Without a print system nothing would come out: said once, not retried.
+    if (QStandardPaths::findExecutable("lpr").isEmpty()) {
+        text("PrintDoc", {Value::integer(1)});
+        EXPECT_EQ(office.messages(), QStringList{"Print Doc 440 :  There is no printer set up on this computer."});
+    }
 }
 
 TEST_F(WordControl, VisibleDocumentsGoToTheDesktop)
