@@ -29,6 +29,7 @@
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextTableCursor.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
@@ -686,7 +687,21 @@ void Document::cut()
     }
     const Reference<text::XTextViewCursor> vc = viewCursor();
     m_clip = Clip{supplier->getTransferable(), false, {}, 0};
+    const auto compare = as<text::XTextRangeCompare>(m_body);
+    const bool wholeParagraph = m_markless.is() && vc->getText() == m_body
+        && compare->compareRegionStarts(vc->getStart(), m_markless) == 0
+        && compare->compareRegionEnds(vc->getEnd(), m_markless) == 0;
+    m_markless.clear();
     vc->setString(OUString());
+    if (wholeParagraph) {
+        // A paragraph selected without its mark (a table follows it) goes as
+        // a whole, as one selected with its mark does.
+        const Reference<text::XTextCursor> here = m_body->createTextCursorByRange(vc->getStart());
+        const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(here)->createEnumeration();
+        Reference<css::lang::XComponent> paragraph;
+        if (e->hasMoreElements() && (e->nextElement() >>= paragraph) && paragraph.is())
+            paragraph->dispose();
+    }
 }
 
 void Document::paste()
@@ -738,11 +753,17 @@ void Document::selectParagraph()
     const sal_Int32 length = c->getString().getLength();
     // The paragraph mark belongs to the paragraph, unless a table follows.
     const Reference<text::XTextCursor> withMark = t->createTextCursorByRange(Reference<text::XTextRange>(c.get()));
+    m_markless.clear();
     if (as<text::XParagraphCursor>(withMark)->gotoNextParagraph(true)
-        && withMark->getString().getLength() <= length + 2)
-        vc->gotoRange(withMark->getStart(), false), vc->gotoRange(withMark->getEnd(), true);
-    else
-        vc->gotoRange(c->getStart(), false), vc->gotoRange(c->getEnd(), true);
+        && withMark->getString().getLength() <= length + 2) {
+        vc->gotoRange(withMark->getStart(), false);
+        vc->gotoRange(withMark->getEnd(), true);
+        return;
+    }
+    vc->gotoRange(c->getStart(), false);
+    vc->gotoRange(c->getEnd(), true);
+    if (t == m_body)
+        m_markless.set(t->createTextCursorByRange(Reference<text::XTextRange>(c.get())), UNO_QUERY);
 }
 
 OUString Document::selectionText()

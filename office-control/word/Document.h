@@ -137,6 +137,8 @@ private:
     int m_locks = 0;
     std::optional<Cell> m_rowSelected;   // the row SelectRow chose, until the selection moves
     Clip m_clip;
+    // A body paragraph SelectParagraph chose without its mark (a table follows).
+    uno::Reference<text::XTextRange> m_markless;
 };
 
 } // namespace zarn::office

@@ -250,6 +250,11 @@ TEST_F(WordControl, ParagraphsAreSelectedCutAndPasted)
     text("CursorRight", {Value::integer(4), Value::integer(1), Value("1")});
     EXPECT_EQ(text("SelectionText"), "Dear");
     EXPECT_TRUE(body().startsWith("Dear Cy.\nDear Bo,")) << body().toStdString();
+    // A paragraph just above a table goes as a whole, leaving no empty line.
+    ASSERT_EQ(text("Search", {Value("<i:Matter>"), Value(), Value(), B(true)}), "1");
+    text("SelectParagraph");
+    text("Cut");
+    EXPECT_TRUE(body().startsWith("Dear Cy.\nDear Bo,\nItem\tAmount")) << body().toStdString();
     EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
 }
 
