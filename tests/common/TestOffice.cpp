@@ -150,7 +150,7 @@ QByteArray TestOffice::sectionsDocument(const QStringList& pageStyles)
         masters += "<style:master-page style:name=\"" + name + "\" style:page-layout-name=\"pm1\">"
             + "<style:header><text:p>Header of " + name + "</text:p></style:header>"
             + "<style:footer><text:p>Footer of " + name + "</text:p></style:footer></style:master-page>\n";
-        body += "<text:p text:style-name=\"" + para + "\">Part " + QByteArray::number(i + 1) + "</text:p>\n";
+        body += "<text:p text:style-name=\"" + para + "\">Passage " + QByteArray::number(i + 1) + "</text:p>\n";
     }
     return flatDocument(styles, masters, body);
 }
