@@ -117,6 +117,16 @@ bool ThreadContext::close()
     return true;
 }
 
+bool ThreadContext::inWriteTransaction() const
+{
+    if (!d->data || d->data->broken)
+        return false;
+    for (const Connection::Frame& f : d->data->frames)
+        if (f.failed)
+            return false;
+    return d->data->inTransaction();
+}
+
 int ThreadContext::threadId() const
 {
     return d->id;

@@ -51,6 +51,9 @@ public:
     // Closes every connection, so that the next access opens the files named
     // then; false (and nothing closed) while a write transaction is open.
     bool close();
+    // Whether a WriteTransaction is open on the data file's connection. A
+    // guard whose BEGIN failed (a lock that did not clear) does not count.
+    bool inWriteTransaction() const;
 
     // Number that identifies this context in table-changed notices.
     int threadId() const;

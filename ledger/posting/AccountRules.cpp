@@ -1,0 +1,128 @@
+#include "ledger/posting/AccountRules.h"
+
+#include <optional>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/JournalItem.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kAccountTitle = QStringLiteral("Account");
+
+Status refused(const QString& title, const QString& text)
+{
+    return Status::fail(Status::Code::Invalid, title, text);
+}
+
+} // namespace
+
+QStringList parentCandidates(const QString& number)
+{
+    QString digits = number.rightJustified(4, QLatin1Char('0')).left(4);
+    int last = 3;
+    while (last >= 0 && digits.at(last) == QLatin1Char('0'))
+        --last;
+    QStringList out;
+    for (int i = last; i >= 0; --i) {
+        digits[i] = QLatin1Char('0');
+        if (out.isEmpty() || out.back() != digits)
+            out << digits;
+    }
+    return out;
+}
+
+int32_t findParentAccount(ThreadContext& ctx, const Account& a, const std::set<int32_t>& below)
+{
+    auto& accounts = ctx.file<Account>();
+    for (const QString& candidate : parentCandidates(a.AccountNumber)) {
+        const std::optional<Account> p = accounts.fetch(Account::AccountNumberKey, {a.AccountClass, candidate});
+        if (p && p->AccountType == 1 && p->AccountCode != a.AccountCode && !below.count(p->AccountCode))
+            return p->AccountCode;
+    }
+    return a.PARENTCODE;
+}
+
+std::set<int32_t> accountsBelow(ThreadContext& ctx, int32_t code)
+{
+    std::set<int32_t> out;
+    if (code == 0)
+        return out;
+    std::vector<int32_t> todo{code};
+    while (!todo.empty()) {
+        const int32_t parent = todo.back();
+        todo.pop_back();
+        for (const Account& c : ctx.file<Account>().range(Account::AccountParentKey, {parent}))
+            if (c.AccountCode != code && out.insert(c.AccountCode).second)
+                todo.push_back(c.AccountCode);
+    }
+    return out;
+}
+
+Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field)
+{
+    auto fail = [field](const QString& which, const QString& text) {
+        if (field)
+            *field = which;
+        return refused(kAccountTitle, text);
+    };
+    const QString side = a.OpeningBalanceDebitCredit.trimmed();
+    if (side != QLatin1String("DR") && side != QLatin1String("CR") && a.OpeningBalance.isZero())
+        a.OpeningBalanceDebitCredit = QStringLiteral("DR");
+    bool ok = false;
+    const int number = a.AccountNumber.trimmed().toInt(&ok);
+    if (a.AccountNumber.trimmed().isEmpty() || !ok || number < 0 || number > 9999)
+        return fail(QStringLiteral("number"), QStringLiteral("You must enter an account number."));
+    if (a.AccountName.trimmed().isEmpty())
+        return fail(QStringLiteral("name"), QStringLiteral("You must enter a name for the account."));
+    if (a.AccountType == 1 && !a.OpeningBalance.isZero())
+        return fail(QStringLiteral("balance"), QStringLiteral("Header Accounts cannot have an opening balance"));
+    const QString digits = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    auto& accounts = ctx.file<Account>();
+    const std::optional<Account> same = accounts.fetch(Account::AccountNumberKey, {a.AccountClass, digits});
+    if (!same && !accounts.lastError().isOk())
+        return accounts.lastError();
+    if (same && same->AccountCode != a.AccountCode)
+        return fail(QStringLiteral("number"),
+                    QStringLiteral("This account number is already in use, please enter a different account number"));
+    a.AccountNumber = digits;
+    a.PARENTCODE = findParentAccount(ctx, a, accountsBelow(ctx, a.AccountCode));
+    return Status::ok();
+}
+
+bool hasChildAccounts(ThreadContext& ctx, int32_t code)
+{
+    return code != 0 && ctx.file<Account>().count(Account::AccountParentKey, {code}) > 0;
+}
+
+bool hasJournalItems(ThreadContext& ctx, int32_t code)
+{
+    return code != 0 && ctx.file<JournalItem>().count(JournalItem::AccountKey, {code}) > 0;
+}
+
+Status checkAccountDelete(ThreadContext& ctx, const Account& a)
+{
+    const QString title = QStringLiteral("Delete Account");
+    if (hasChildAccounts(ctx, a.AccountCode))
+        return refused(title, QStringLiteral("This account has child accounts so it cannot be deleted"));
+    if (hasJournalItems(ctx, a.AccountCode))
+        return refused(title, QStringLiteral("This account has journal entires so it cannot be deleted"));
+    return Status::ok();
+}
+
+bool accountMatchesMask(const Account& a, int mask)
+{
+    if (a.AccountType != 2 && a.AccountType != 3)
+        return false;
+    if (mask == 0)
+        return true;
+    if (a.Active == 0)
+        return false;
+    if ((mask & 32) && a.AccountType == 3)
+        return true;
+    const int c = a.AccountClass.trimmed().toInt();
+    return c >= 1 && c <= 5 && (mask & (1 << (c - 1))) != 0;
+}
+
+} // namespace zarn

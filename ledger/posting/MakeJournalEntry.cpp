@@ -1,0 +1,328 @@
+#include "ledger/posting/MakeJournalEntry.h"
+
+#include <optional>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Income.h"
+#include "dictionary/tables/Journal.h"
+#include "dictionary/tables/JournalItem.h"
+#include "dictionary/tables/System.h"
+#include "ledger/posting/AccountCodes.h"
+#include "platform/Picture.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int kDescriptionLength = 255;
+
+const QString kMakeTitle = QStringLiteral("Make Journal Entry");
+const QString kRemoveTitle = QStringLiteral("Remove Jouranl Entry");
+
+QString noTransactionText()
+{
+    return QStringLiteral("The files must be open and there must be an active transaction before calling this "
+                          "procedure, making sure that the files Journal and JournalItem are included!");
+}
+
+QString closedText()
+{
+    return QStringLiteral("This item cannot be removed or edited as it relates to a transaction that occured in an "
+                          "already closed financial period");
+}
+
+QString reconciledText()
+{
+    return QStringLiteral("This item cannot be removed or edited as it relates to a transaction that has already "
+                          "been reconciled");
+}
+
+// The transaction must be the caller's: a guard whose BEGIN failed (a lock
+// that did not clear) is no transaction.
+bool inCallersTransaction(ThreadContext& ctx)
+{
+    if (ctx.inWriteTransaction())
+        return true;
+    showMessage(kMakeTitle, noTransactionText(), Icon::Information);
+    return false;
+}
+
+QString clipped(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+void showFailure(const Status& s, const QString& suffix = {})
+{
+    showMessage({}, (s.message.isEmpty() ? s.title : s.message) + suffix);
+}
+
+// One side of an entry: checks every line's account, writes an item per
+// non-zero line and moves its account's balance.
+class Poster {
+public:
+    Poster(ThreadContext& ctx, const Journal& j) : m_ctx(ctx), m_journal(j) {}
+
+    bool post(const PostingQueue& list, Decimal& total, const QString& side)
+    {
+        total = Decimal(0, 2);
+        auto& accounts = m_ctx.file<Account>();
+        for (const PostingQueueEntry& line : list) {
+            total += line.AMOUNT;
+            std::optional<Account> a;
+            if (line.ACCOUNTCODE > 0)
+                a = accounts.fetch(Account::AccountKey, {line.ACCOUNTCODE});
+            if (!a) {
+                if (!accounts.lastError().isOk()) {
+                    showFailure(accounts.lastError(), suffix(line.ACCOUNTCODE));
+                    return false;
+                }
+                showMessage(kMakeTitle,
+                            QStringLiteral("The account that is being ") + side
+                                + QStringLiteral("'d to does not exist. Please check that you have specified a "
+                                                 "valid account and that the standard accounts (System Setup) are "
+                                                 "configured properly.||This Journal Entry will be aborted."),
+                            Icon::Information);
+                return false;
+            }
+            if (a->AccountType == 1) {
+                showMessage(kMakeTitle,
+                            QStringLiteral("Account ") + a->AccountClass.trimmed() + QLatin1Char('-')
+                                + a->AccountNumber.trimmed() + QLatin1Char(' ') + a->AccountName.trimmed()
+                                + QStringLiteral(" is a header and cannot be posted to! Aborting."),
+                            Icon::Information);
+                return false;
+            }
+            if (line.AMOUNT.isZero())
+                continue;
+            JournalItem item;
+            item.JournalId = m_journal.JournalId;
+            item.AccountCode = line.ACCOUNTCODE;
+            item.Amount = line.AMOUNT.rounded(2);
+            item.DebitCredit = side;
+            item.Date = m_journal.Date;
+            if (Status s = m_ctx.file<JournalItem>().insert(item); !s) {
+                showFailure(s, suffix(line.ACCOUNTCODE));
+                return false;
+            }
+            // UpdateAccountBalance
+            Account after = *a;
+            setSignedBalance(after, side == QLatin1String("CR") ? signedBalance(*a) - item.Amount
+                                                                : signedBalance(*a) + item.Amount);
+            if (Status s = accounts.update(after); !s) {
+                showFailure(s, suffix(line.ACCOUNTCODE));
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    QString suffix(int32_t account) const
+    {
+        return QStringLiteral(" : JRN %1 : ACC %2 : LNK %3 : CODE %4")
+            .arg(m_journal.JournalId)
+            .arg(account)
+            .arg(m_journal.LinkType)
+            .arg(m_journal.LINKCODE);
+    }
+
+    ThreadContext& m_ctx;
+    const Journal& m_journal;
+};
+
+std::optional<Journal> findEntry(ThreadContext& ctx, uint8_t linkType, int32_t code)
+{
+    auto& journals = ctx.file<Journal>();
+    if (linkType == JournalLink::JournalId)
+        return journals.fetch(Journal::JournalKey, {code});
+    return journals.fetch(Journal::LinkKey, {int(linkType), code});
+}
+
+// The first closed or reconciled item of an entry, with its message; true when none.
+bool itemsMayChange(ThreadContext& ctx, int32_t journalId, std::vector<JournalItem>* items)
+{
+    for (const JournalItem& item : ctx.file<JournalItem>().range(JournalItem::JournalItemKey, {journalId})) {
+        if (item.Closed != 0) {
+            showMessage(kRemoveTitle, closedText(), Icon::Information);
+            return false;
+        }
+        if (item.ReconciledDate != 0) {
+            showMessage(kRemoveTitle, reconciledText(), Icon::Information);
+            return false;
+        }
+        if (items)
+            items->push_back(item);
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t LinkType, int32_t LinkCode,
+                         int32_t Date, const PostingQueue& Debits, const PostingQueue& Credits, Journal* posted)
+{
+    if (!inCallersTransaction(ctx))
+        return 0;
+
+    auto& systems = ctx.file<System>();
+    const std::optional<System> sys = systems.fetch(System::BarristerKey, {});
+    if (!sys && !systems.lastError().isOk()) {
+        showFailure(systems.lastError());
+        return 0;
+    }
+    const int32_t closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
+    if (Date <= closeDate || Date <= 0) {
+        showMessage(kMakeTitle,
+                    QStringLiteral("The accounts were closed as at the ") + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
+                        + QStringLiteral(". You cannot add items on or before this date"),
+                    Icon::Information);
+        return 0;
+    }
+
+    // A savepoint of the caller's transaction: a refused entry takes back
+    // whatever of it was written, so a corrected second attempt in the same
+    // transaction cannot commit a fragment of the first.
+    WriteTransaction own(ctx);
+    if (!own) {
+        showFailure(own.status());
+        return 0;
+    }
+
+    auto& journals = ctx.file<Journal>();
+    Journal j = journals.prime();
+    j.Date = Date;
+    j.Description = Description.left(kDescriptionLength);
+    j.LinkType = LinkType;
+    // The entry's own number is its link: taken as the number the insert is
+    // expected to give, and put right should it give another.
+    const bool ownLink = LinkType == JournalLink::GeneralJournal;
+    j.LINKCODE = ownLink ? int32_t(journals.nextNumber(Journal::JournalKey)) : LinkCode;
+    if (Status s = journals.insert(j); !s) {
+        showFailure(s);
+        return 0;
+    }
+    if (ownLink && j.LINKCODE != j.JournalId) {
+        j.LINKCODE = j.JournalId;
+        if (Status s = journals.update(j); !s) {
+            showFailure(s);
+            return 0;
+        }
+    }
+
+    // Items left under this number by an entry that no longer exists.
+    auto& items = ctx.file<JournalItem>();
+    for (const JournalItem& stale : items.range(JournalItem::JournalItemKey, {j.JournalId}).toVector())
+        if (Status s = items.remove(stale); !s) {
+            showFailure(s);
+            return 0;
+        }
+
+    Poster poster(ctx, j);
+    Decimal debitTotal, creditTotal;
+    if (!poster.post(Debits, debitTotal, QStringLiteral("DR")))
+        return 0;
+    if (!poster.post(Credits, creditTotal, QStringLiteral("CR")))
+        return 0;
+    if (debitTotal != creditTotal)
+        return 0;
+
+    own.notice(QStringLiteral("Journal"));
+    if (Status s = own.commit(); !s) {
+        showFailure(s);
+        return 0;
+    }
+    if (posted)
+        *posted = j;
+    return j.JournalId;
+}
+
+uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
+{
+    if (!inCallersTransaction(ctx))
+        return 0;
+    const std::optional<Journal> j = findEntry(ctx, LinkType, Code);
+    if (!j)
+        return 0;
+    if (j->Closed != 0) {
+        showMessage(kRemoveTitle, closedText(), Icon::Information);
+        return 0;
+    }
+    WriteTransaction own(ctx);
+    if (!own) {
+        showFailure(own.status());
+        return 0;
+    }
+    std::vector<JournalItem> items;
+    if (!itemsMayChange(ctx, j->JournalId, &items))
+        return 0;
+    auto& accounts = ctx.file<Account>();
+    for (const JournalItem& item : items) {
+        // ReverseAccountBalance
+        const std::optional<Account> a = accounts.fetch(Account::AccountKey, {item.AccountCode});
+        if (!a)
+            return 0;
+        Account after = *a;
+        setSignedBalance(after, item.DebitCredit.trimmed() == QLatin1String("CR") ? signedBalance(*a) + item.Amount
+                                                                                   : signedBalance(*a) - item.Amount);
+        if (Status s = accounts.update(after); !s) {
+            showFailure(s, QStringLiteral(" : Couldn't update Account : ") + a->AccountClass.trimmed()
+                               + QLatin1Char('-') + a->AccountNumber.trimmed() + QLatin1Char(' ')
+                               + a->AccountName.trimmed());
+            return 0;
+        }
+        if (Status s = ctx.file<JournalItem>().remove(item); !s) {
+            showFailure(s);
+            return 0;
+        }
+    }
+    if (Status s = ctx.file<Journal>().remove(*j); !s) {
+        showFailure(s);
+        return 0;
+    }
+    own.notice(QStringLiteral("Journal"));
+    if (Status s = own.commit(); !s) {
+        showFailure(s);
+        return 0;
+    }
+    return 1;
+}
+
+uint8_t CanChangeJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
+{
+    const std::optional<Journal> j = ctx.file<Journal>().fetch(Journal::LinkKey, {int(LinkType), Code});
+    if (!j)
+        return 1;
+    return itemsMayChange(ctx, j->JournalId, nullptr) ? 1 : 0;
+}
+
+void AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t LinkType, int32_t Code)
+{
+    if (LinkType == JournalLink::JournalId) {
+        const std::optional<Journal> j = ctx.file<Journal>().fetch(Journal::JournalKey, {Code});
+        if (!j)
+            return;
+        LinkType = j->LinkType;
+        Code = j->LINKCODE;
+    }
+    std::optional<QString> note;
+    if (LinkType == JournalLink::Expenditure) {
+        if (const auto e = ctx.file<Expenditure>().fetch(Expenditure::ExpenditureKey, {Code}))
+            note = e->Note;
+    } else if (LinkType == JournalLink::Income) {
+        if (const auto i = ctx.file<Income>().fetch(Income::IncomeKey, {Code}))
+            note = i->Note;
+    }
+    if (!note)
+        return;
+    Description = QString(clipped(Description) + QStringLiteral(" : ") + clipped(*note)).left(kDescriptionLength);
+}
+
+} // namespace zarn

@@ -1,0 +1,365 @@
+#include <map>
+#include <random>
+
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Journal.h"
+#include "dictionary/tables/JournalItem.h"
+#include "ledger/posting/AccountCodes.h"
+#include "ledger/posting/MakeJournalEntry.h"
+#include "platform/DateTime.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/ledger/LedgerFixture.h"
+
+namespace zarn::test {
+namespace {
+
+class MakeJournalEntryTest : public LedgerFixture {};
+
+const QString kNoTransaction = QStringLiteral(
+    "The files must be open and there must be an active transaction before calling this procedure, making sure "
+    "that the files Journal and JournalItem are included!");
+
+TEST_F(MakeJournalEntryTest, ThreeItemsMoveEachBalanceAndChangeSideAcrossZero)
+{
+    setBalance(kBank, money(-3000));         // 30.00 CR before
+    setBalance(kConsultancy, money(5000));   // 50.00 DR before
+    const int32_t id = post({{kBank, money(10000)}, {kInsurance, money(1000)}}, {{kConsultancy, money(11000)}});
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(items(), 3);
+    for (const auto& [code, amount, side] : {std::tuple{kBank, int64_t(7000), "DR"},
+                                             std::tuple{kInsurance, int64_t(1000), "DR"},
+                                             std::tuple{kConsultancy, int64_t(6000), "CR"}}) {
+        SCOPED_TRACE(code);
+        const Account a = account(code);
+        EXPECT_EQ(a.OpeningBalance, money(amount));
+        EXPECT_EQ(a.OpeningBalanceDebitCredit, QString::fromLatin1(side));
+    }
+    // Back to exactly nothing: zero is a debit balance.
+    ASSERT_NE(post({{kConsultancy, money(6000)}}, {{kBank, money(6000)}}), 0);
+    EXPECT_EQ(account(kConsultancy).OpeningBalance, money(0));
+    EXPECT_EQ(account(kConsultancy).OpeningBalanceDebitCredit, QStringLiteral("DR"));
+
+    const auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {id});
+    ASSERT_TRUE(j.has_value());
+    EXPECT_EQ(j->Date, day);
+    const auto item = ctx->file<JournalItem>().fetch(JournalItem::JournalItemKey, {id, kConsultancy});
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->DebitCredit, QStringLiteral("CR"));
+    EXPECT_EQ(item->Date, day);
+    EXPECT_EQ(item->ReconciledDate, 0);
+}
+
+// Every refusal answers 0, says what it says, and leaves nothing once the
+// caller rolls back.
+TEST_F(MakeJournalEntryTest, RefusalsAnswerZeroWithTheirMessageAndLeaveNothing)
+{
+    setCloseDate(day);
+    struct Case {
+        const char* name;
+        PostingQueue debits, credits;
+        int32_t date;
+        QString title, text;   // no message when the text is blank
+    };
+    const QString headerText = QStringLiteral("Account 1-0000 Assets is a header and cannot be posted to! Aborting.");
+    const Case cases[] = {
+        {"unequal totals", {{kBank, money(10000)}}, {{kConsultancy, money(9999)}}, day + 1, {}, {}},
+        {"missing credit account", {{kBank, money(100)}}, {{0, money(100)}}, day + 1, QStringLiteral("Make Journal Entry"),
+         QStringLiteral("The account that is being CR'd to does not exist. Please check that you have specified a "
+                        "valid account and that the standard accounts (System Setup) are configured properly.||This "
+                        "Journal Entry will be aborted.")},
+        {"account that does not exist", {{9999, money(100)}}, {{kBank, money(100)}}, day + 1,
+         QStringLiteral("Make Journal Entry"),
+         QStringLiteral("The account that is being DR'd to does not exist. Please check that you have specified a "
+                        "valid account and that the standard accounts (System Setup) are configured properly.||This "
+                        "Journal Entry will be aborted.")},
+        {"header account, even for nothing", {{kAssets, money(0)}}, {}, day + 1, QStringLiteral("Make Journal Entry"),
+         headerText},
+        {"on the close date", {{kBank, money(100)}}, {{kConsultancy, money(100)}}, day,
+         QStringLiteral("Make Journal Entry"),
+         QStringLiteral("The accounts were closed as at the March 15, 2024. You cannot add items on or before this date")},
+        {"before the close date", {{kBank, money(100)}}, {{kConsultancy, money(100)}}, day - 30,
+         QStringLiteral("Make Journal Entry"),
+         QStringLiteral("The accounts were closed as at the March 15, 2024. You cannot add items on or before this date")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().clear();
+        {
+            WriteTransaction tx(*ctx);
+            EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::Expenditure, 7, c.date, c.debits, c.credits),
+                      0);
+        }
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(prompts().messages().empty());
+        } else {
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages()[0].title, c.title);
+            EXPECT_EQ(prompts().messages()[0].text, c.text);
+        }
+        EXPECT_EQ(journals(), 0);
+        EXPECT_EQ(items(), 0);
+        EXPECT_EQ(balance(kBank), money(0));
+        EXPECT_EQ(balance(kConsultancy), money(0));
+    }
+    // The day after the close is open.
+    prompts().clear();
+    EXPECT_NE(post({{kBank, money(100)}}, {{kConsultancy, money(100)}}, day + 1), 0);
+    EXPECT_TRUE(prompts().messages().empty());
+}
+
+TEST_F(MakeJournalEntryTest, OneAccountOnBothSidesFailsOnItsSecondItemNamingTheEntry)
+{
+    WriteTransaction tx(*ctx);
+    const int64_t next = ctx->file<Journal>().nextNumber(Journal::JournalKey);
+    EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::Expenditure, 7, day, {{kBank, money(500)}},
+                               {{kBank, money(500)}}),
+              0);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_TRUE(prompts().messages()[0].text.endsWith(QStringLiteral(" : JRN %1 : ACC %2 : LNK 3 : CODE 7").arg(next).arg(kBank)))
+        << prompts().messages()[0].text.toStdString();
+    // The refused entry took itself back; the caller's transaction is still good.
+    EXPECT_EQ(journals(), 0);
+    EXPECT_EQ(balance(kBank), money(0));
+    EXPECT_NE(MakeJournalEntry(*ctx, QStringLiteral("y"), JournalLink::Expenditure, 7, day, {{kBank, money(500)}},
+                               {{kTelephone, money(500)}}),
+              0);
+    EXPECT_TRUE(tx.commit().isOk());
+    EXPECT_EQ(journals(), 1);
+    EXPECT_EQ(balance(kBank), money(500));
+}
+
+TEST_F(MakeJournalEntryTest, ZeroLinesEmptyListsAndAGeneralJournalEntryFilingItsOwnNumber)
+{
+    // A zero line writes nothing but still counts towards its side's total.
+    const int32_t id = post({{kBank, money(100)}, {kInsurance, money(0)}}, {{kConsultancy, money(100)}},
+                            0, JournalLink::Expenditure, 12);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(items(), 2);
+    EXPECT_EQ(balance(kInsurance), money(0));
+
+    const int32_t empty = post({}, {}, 0, JournalLink::Invoice, 3);
+    ASSERT_NE(empty, 0);
+    EXPECT_EQ(items(), 2);
+
+    const int32_t gj = post({{kBank, money(100)}}, {{kConsultancy, money(100)}}, 0, JournalLink::GeneralJournal, 0);
+    const int32_t gj2 = post({{kBank, money(100)}}, {{kConsultancy, money(100)}}, 0, JournalLink::GeneralJournal, 0);
+    for (int32_t n : {gj, gj2}) {
+        const auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {n});
+        ASSERT_TRUE(j.has_value());
+        EXPECT_EQ(j->LINKCODE, n);
+        EXPECT_EQ(j->LinkType, 6);
+    }
+    EXPECT_TRUE(prompts().messages().empty());
+}
+
+TEST_F(MakeJournalEntryTest, OutsideATransactionNothingIsWritten)
+{
+    EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::GeneralJournal, 0, day, {{kBank, money(100)}},
+                               {{kConsultancy, money(100)}}),
+              0);
+    const int32_t id = post({{kBank, money(100)}}, {{kConsultancy, money(100)}});
+    ASSERT_NE(id, 0);
+    prompts().clear();
+    EXPECT_EQ(RemoveJournalEntry(*ctx, JournalLink::JournalId, id), 0);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Make Journal Entry"));
+    EXPECT_EQ(prompts().messages()[0].text, kNoTransaction);
+    EXPECT_EQ(journals(), 1);
+    EXPECT_EQ(balance(kBank), money(100));
+}
+
+TEST_F(MakeJournalEntryTest, ALockThatDoesNotClearIsNoTransaction)
+{
+    // Another connection holds the write lock: this context's BEGIN fails.
+    ThreadContext other;
+    WriteTransaction holder(other);
+    ASSERT_TRUE(holder);
+    {
+        WriteTransaction tx(*ctx);
+        ASSERT_FALSE(tx);
+        EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::GeneralJournal, 0, day,
+                                   {{kBank, money(100)}}, {{kConsultancy, money(100)}}),
+                  0);
+    }
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().back().text, kNoTransaction);
+}
+
+TEST_F(MakeJournalEntryTest, ClosedOrReconciledItemsBlockRemovalAndTheCheckWritesNothing)
+{
+    const QString reconciled = QStringLiteral(
+        "This item cannot be removed or edited as it relates to a transaction that has already been reconciled");
+    const QString closed = QStringLiteral("This item cannot be removed or edited as it relates to a transaction that "
+                                          "occured in an already closed financial period");
+    struct Case {
+        const char* name;
+        bool itemReconciled, itemClosed, journalClosed;
+        QString text;
+        uint8_t canChange;   // what CanChangeJournalEntry answers (it does not read the entry's own mark)
+    };
+    const Case cases[] = {
+        {"reconciled item", true, false, false, reconciled, 0},
+        {"closed item", false, true, false, closed, 0},
+        {"closed entry", false, false, true, closed, 1},
+    };
+    int32_t code = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++code;
+        const int32_t id = post({{kBank, money(2500)}}, {{kConsultancy, money(2500)}}, 0, JournalLink::Income, code);
+        ASSERT_NE(id, 0);
+        {
+            WriteTransaction tx(*ctx);
+            if (c.itemReconciled || c.itemClosed) {
+                // The second item (by account code) carries the mark, so the first is undone before the refusal.
+                auto item = ctx->file<JournalItem>().fetch(JournalItem::JournalItemKey, {id, kConsultancy});
+                ASSERT_TRUE(item.has_value());
+                item->ReconciledDate = c.itemReconciled ? day : 0;
+                item->Closed = c.itemClosed ? 1 : 0;
+                ASSERT_TRUE(ctx->file<JournalItem>().update(*item).isOk());
+            }
+            if (c.journalClosed) {
+                auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {id});
+                j->Closed = 1;
+                ASSERT_TRUE(ctx->file<Journal>().update(*j).isOk());
+            }
+            ASSERT_TRUE(tx.commit().isOk());
+        }
+        const Account bankBefore = account(kBank);
+        prompts().clear();
+        EXPECT_EQ(CanChangeJournalEntry(*ctx, JournalLink::Income, code), c.canChange);
+        EXPECT_EQ(prompts().messages().size(), c.canChange ? 0u : 1u);
+        EXPECT_EQ(account(kBank).zRow.version, bankBefore.zRow.version);
+
+        prompts().clear();
+        EXPECT_EQ(remove(JournalLink::Income, code), 0);
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Remove Jouranl Entry"));
+        EXPECT_EQ(prompts().messages()[0].text, c.text);
+        EXPECT_EQ(balance(kBank), bankBefore.OpeningBalance);
+        EXPECT_TRUE(ctx->file<JournalItem>().fetch(JournalItem::JournalItemKey, {id, kBank}).has_value());
+    }
+    prompts().clear();
+    EXPECT_EQ(CanChangeJournalEntry(*ctx, JournalLink::Expenditure, 999), 1);
+    EXPECT_EQ(remove(JournalLink::Expenditure, 999), 0);
+    EXPECT_TRUE(prompts().messages().empty());
+}
+
+TEST_F(MakeJournalEntryTest, RemoveThenRepostLeavesEveryBalanceAsItWas)
+{
+    setBalance(kBank, money(12345));
+    const PostingQueue debits{{kBank, money(11000)}};
+    const PostingQueue credits{{kConsultancy, money(10000)}, {kGSTPayable, money(1000)}};
+    ASSERT_NE(post(debits, credits, 0, JournalLink::Income, 5), 0);
+    std::map<int32_t, Decimal> after;
+    for (int32_t code : {kBank, kConsultancy, kGSTPayable})
+        after[code] = balance(code);
+    {
+        WriteTransaction tx(*ctx);
+        ASSERT_EQ(RemoveJournalEntry(*ctx, JournalLink::Income, 5), 1);
+        EXPECT_EQ(balance(kBank), money(12345));
+        EXPECT_EQ(balance(kGSTPayable), money(0));
+        ASSERT_NE(MakeJournalEntry(*ctx, QStringLiteral("again"), JournalLink::Income, 5, day, debits, credits), 0);
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    for (const auto& [code, value] : after)
+        EXPECT_EQ(balance(code), value) << code;
+    EXPECT_EQ(journals(), 1);
+
+    // A general journal entry is removed by its number.
+    const int32_t gj = post({{kInsurance, money(300)}}, {{kBank, money(300)}});
+    EXPECT_EQ(remove(JournalLink::JournalId, gj), 1);
+    EXPECT_EQ(balance(kInsurance), money(0));
+    EXPECT_FALSE(ctx->file<Journal>().fetch(Journal::JournalKey, {gj}).has_value());
+}
+
+TEST_F(MakeJournalEntryTest, LinkNotesComeFromTheExpenditureOrIncome)
+{
+    Expenditure e = ctx->file<Expenditure>().prime();
+    e.EXPENDITURECODE = 40;
+    e.Note = QStringLiteral("Toner  ");
+    e.ExpenditureClass = QStringLiteral("Expense");
+    e.ExpenditureType = QStringLiteral("Cash");
+    e.BankAccountCode = kBank;
+    e.ExpenseAccountCode = kInsurance;
+    e.Date = day;
+    {
+        WriteTransaction tx(*ctx);
+        const Status s = ctx->file<Expenditure>().insert(e);
+        ASSERT_TRUE(s.isOk()) << s.message.toStdString();
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    const int32_t id = post({{kInsurance, money(300)}}, {{kBank, money(300)}}, 0, JournalLink::Expenditure, 40);
+    struct Case {
+        uint8_t type;
+        int32_t code;
+        QString expected;
+    };
+    for (const Case& c : {Case{JournalLink::Expenditure, 40, QStringLiteral("Spend Money; Expense : Toner")},
+                          Case{JournalLink::JournalId, id, QStringLiteral("Spend Money; Expense : Toner")},
+                          Case{JournalLink::Invoice, 40, QStringLiteral("Spend Money; Expense ")},
+                          Case{JournalLink::Income, 40, QStringLiteral("Spend Money; Expense ")}}) {
+        QString d = QStringLiteral("Spend Money; Expense ");
+        AppendJournalLinkNote(*ctx, d, c.type, c.code);
+        EXPECT_EQ(d, c.expected) << int(c.type);
+    }
+}
+
+// Postings and removals at random, some rolled back: every account's balance
+// moves by exactly the signed sum of its items, and every entry balances.
+TEST_F(MakeJournalEntryTest, RandomPostingsAndRemovalsKeepBalancesEqualToTheJournal)
+{
+    const int32_t accounts[] = {kBank, kReceivables, kGSTPayable, kConsultancy, kInsurance, kTelephone};
+    setBalance(kReceivables, money(77777));   // set on the form: not from the journal
+    std::map<int32_t, Decimal> opening;
+    for (int32_t a : accounts)
+        opening[a] = balance(a);
+    std::mt19937 random(20260101);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<int32_t> posted;
+    for (int round = 0; round < 200; ++round) {
+        WriteTransaction tx(*ctx);
+        if (!posted.empty() && pick(0, 3) == 0) {
+            const std::size_t at = std::size_t(pick(0, int(posted.size()) - 1));
+            ASSERT_EQ(RemoveJournalEntry(*ctx, JournalLink::JournalId, posted[at]), 1);
+            posted.erase(posted.begin() + std::ptrdiff_t(at));
+        } else {
+            std::vector<int32_t> pool(std::begin(accounts), std::end(accounts));
+            std::shuffle(pool.begin(), pool.end(), random);
+            const int lines = pick(2, 5);
+            PostingQueue debits, credits;
+            Decimal total(0, 2);
+            for (int i = 0; i < lines - 1; ++i) {
+                const Decimal amount = money(pick(-5000, 500000));
+                debits.push_back({pool[std::size_t(i)], amount});
+                total += amount;
+            }
+            credits.push_back({pool[std::size_t(lines - 1)], total});
+            const int32_t id = MakeJournalEntry(*ctx, QStringLiteral("r"), JournalLink::GeneralJournal, 0,
+                                                day + pick(0, 400), debits, credits);
+            ASSERT_NE(id, 0);
+            if (pick(0, 9) == 0)
+                continue;   // rolled back: neither entry nor balances stay
+            posted.push_back(id);
+        }
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    for (int32_t a : accounts) {
+        Decimal sum(0, 2);
+        for (const JournalItem& i : ctx->file<JournalItem>().range(JournalItem::AccountKey, {a}))
+            sum += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
+        EXPECT_EQ(balance(a) - opening[a], sum) << a;
+        EXPECT_GE(account(a).OpeningBalance.sign(), 0);
+    }
+    EXPECT_EQ(journals(), int64_t(posted.size()));
+    for (int32_t id : posted) {
+        Decimal net(0, 2);
+        for (const JournalItem& i : ctx->file<JournalItem>().range(JournalItem::JournalItemKey, {id}))
+            net += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
+        EXPECT_TRUE(net.isZero()) << id;
+    }
+}
+
+} // namespace
+} // namespace zarn::test
