@@ -13,11 +13,7 @@
 #include "ledger/posting/PostingQueue.h"
 #include "platform/Decimal.h"
 #include "tests/common/TempDataFile.h"
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/common/WindowTestSupport.h"
 
 namespace zarn {
 inline void PrintTo(const Decimal& d, std::ostream* os)
