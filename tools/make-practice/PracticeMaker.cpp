@@ -28,6 +28,7 @@
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/security/AccessRightsClass.h"
+#include "ledger/posting/MakeJournalEntry.h"
 #include "platform/DateTime.h"
 
 namespace zarn {
@@ -142,7 +143,9 @@ public:
             return s;
         if (Status s = matters(); !s)
             return s;
-        return authorities();
+        if (Status s = authorities(); !s)
+            return s;
+        return generalJournal();
     }
 
 private:
@@ -522,6 +525,86 @@ private:
         if (Status s = fm.insert(w); !s)
             return s;
         ++m_counts.workItems;
+        return Status::ok();
+    }
+
+    // The accounts of the default chart the practice's own entries use.
+    enum ChartAccount : int32_t {
+        Bank = 4, IssuedCapital = 31, GSTPayable = 47, Consultancy = 14, FloorFees = 22, Telephone = 30,
+        Insurance = 21, BarFees = 62, Library = 49, LibraryDepreciation = 72, AccumulatedLibrary = 69,
+    };
+
+    Decimal dollars(int low, int high) { return Decimal(int64_t(m_random.between(low, high)) * 100, 2); }
+
+    Status postEntry(const QString& text, int32_t date, const PostingQueue& debits, const PostingQueue& credits)
+    {
+        if (MakeJournalEntry(m_ctx, QStringLiteral("GJ; ") + text, JournalLink::GeneralJournal, 0, date, debits,
+                             credits) == 0)
+            return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                QStringLiteral("The general journal entry \"%1\" was refused.").arg(text));
+        ++m_counts.journals;
+        return Status::ok();
+    }
+
+    // A general journal entry for each of the practice's own money movements,
+    // a year to a transaction.
+    Status generalJournal()
+    {
+        const int firstYear = DateTime::toYmd(m_first).year;
+        const int lastYear = DateTime::toYmd(m_last).year;
+        for (int year = firstYear; year <= lastYear; ++year) {
+            WriteTransaction tx(m_ctx);
+            if (!tx)
+                return tx.status();
+            if (year == firstYear) {
+                const Decimal capital = dollars(15000, 25000);
+                if (Status s = postEntry(QStringLiteral("Capital introduced"), DateTime::fromYmd(year, 1, 2),
+                                         {{Bank, capital}}, {{IssuedCapital, capital}});
+                    !s)
+                    return s;
+                const Decimal books = dollars(3000, 6000);
+                if (Status s = postEntry(QStringLiteral("Library purchased"), DateTime::fromYmd(year, 1, 5),
+                                         {{Library, books}}, {{Bank, books}});
+                    !s)
+                    return s;
+            }
+            for (int month = 1; month <= 12; ++month) {
+                const QString when = QStringLiteral(" %1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+                const Decimal fees = dollars(9000, 28000);
+                const Decimal gst = (fees * Decimal(10) / Decimal(100)).rounded(2);
+                if (Status s = postEntry(QStringLiteral("Fees banked") + when, DateTime::fromYmd(year, month, 28),
+                                         {{Bank, fees + gst}}, {{Consultancy, fees}, {GSTPayable, gst}});
+                    !s)
+                    return s;
+                const Decimal rent = dollars(1800, 2400);
+                if (Status s = postEntry(QStringLiteral("Floor fees") + when, DateTime::fromYmd(year, month, 1),
+                                         {{FloorFees, rent}}, {{Bank, rent}});
+                    !s)
+                    return s;
+                const Decimal phone = dollars(80, 220);
+                if (Status s = postEntry(QStringLiteral("Telephone") + when, DateTime::fromYmd(year, month, 15),
+                                         {{Telephone, phone}}, {{Bank, phone}});
+                    !s)
+                    return s;
+            }
+            const Decimal cover = dollars(2000, 3500);
+            if (Status s = postEntry(QStringLiteral("Professional indemnity insurance"), DateTime::fromYmd(year, 7, 1),
+                                     {{Insurance, cover}}, {{Bank, cover}});
+                !s)
+                return s;
+            const Decimal subscription = dollars(900, 1400);
+            if (Status s = postEntry(QStringLiteral("Bar association fees"), DateTime::fromYmd(year, 7, 10),
+                                     {{BarFees, subscription}}, {{Bank, subscription}});
+                !s)
+                return s;
+            const Decimal depreciation = dollars(300, 600);
+            if (Status s = postEntry(QStringLiteral("Depreciation of the library"), DateTime::fromYmd(year, 6, 30),
+                                     {{LibraryDepreciation, depreciation}}, {{AccumulatedLibrary, depreciation}});
+                !s)
+                return s;
+            if (Status s = tx.commit(); !s)
+                return s;
+        }
         return Status::ok();
     }
 

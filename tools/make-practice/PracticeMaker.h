@@ -29,14 +29,17 @@ struct PracticeCounts {
     int64_t appointments = 0;
     int64_t tasks = 0;
     int64_t documents = 0;
+    int64_t journals = 0;   // general journal entries
 };
 
 // Builds a realistic practice in a new data file: the default records of
 // CreateDataFile, the practitioner's settings and one user without a password
 // (so the file opens straight away), firms, solicitors, parties and payees,
 // matters with their contacts, time entries and disbursements priced through
-// the pricing routines, appointments, tasks and register entries, dated over
-// the ten years to the end of 2024. The same seed gives the same practice.
+// the pricing routines, appointments, tasks and register entries, and the
+// practice's general journal entries (capital, fees banked, chambers costs,
+// insurance, depreciation) posted through the journal engine, dated over the
+// ten years to the end of 2024. The same seed gives the same practice.
 // Work is written a batch of matters at a time, one transaction a batch, and
 // each matter's totals are recomputed once.
 class PracticeMaker {

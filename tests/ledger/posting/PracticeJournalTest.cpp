@@ -1,0 +1,52 @@
+#include <map>
+
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Journal.h"
+#include "dictionary/tables/JournalItem.h"
+#include "ledger/posting/AccountCodes.h"
+#include "ledger/posting/AccountTree.h"
+#include "tests/common/TempDataFile.h"
+#include "tests/ledger/LedgerFixture.h"
+
+namespace zarn::test {
+namespace {
+
+// The made practice's journal: general journal entries over its ten years,
+// each balanced and filed under its own number, and every running balance
+// equal to what the journal says.
+TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
+{
+    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
+    ThreadContext ctx(f.path());
+    const std::vector<Journal> journals = ctx.file<Journal>().range(Journal::JournalKey).toVector();
+    ASSERT_EQ(journals.size(), 392u);
+    std::map<int32_t, Decimal> sums;
+    for (const Journal& j : journals) {
+        EXPECT_EQ(j.LinkType, 6);
+        EXPECT_EQ(j.LINKCODE, j.JournalId);
+        Decimal net(0, 2);
+        for (const JournalItem& i : ctx.file<JournalItem>().range(JournalItem::JournalItemKey, {j.JournalId})) {
+            const Decimal v = i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
+            net += v;
+            sums[i.AccountCode] += v;
+        }
+        EXPECT_TRUE(net.isZero()) << j.JournalId;
+    }
+    for (const Account& a : ctx.file<Account>().range(Account::AccountKey))
+        EXPECT_EQ(signedBalance(a), sums.count(a.AccountCode) ? sums[a.AccountCode] : Decimal(0, 2)) << a.AccountCode;
+
+    // The tree of every class adds up to nothing: the journal balances.
+    std::vector<AccountTreeRow> tree;
+    for (int cls = 1; cls <= 5; ++cls)
+        LoadAccountTree(ctx, cls, tree, 0, 0, false, false, nullptr, cls == 1);
+    Decimal total(0, 2);
+    for (const AccountTreeRow& r : tree)
+        if (r.LEVEL == 0)
+            total += r.BALANCE;
+    EXPECT_TRUE(total.isZero()) << total.toText().toStdString();
+}
+
+} // namespace
+} // namespace zarn::test
