@@ -29,6 +29,7 @@
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -566,6 +567,18 @@ void UpdateSystem::chooseTemplate(QComboBox* combo)
 
 void UpdateSystem::chooseAccount(AccountRow& row)
 {
+    // The ledger's picker, when the program has it.
+    ThreadManagerClass& tm = AppThreadManager();
+    if (tm.hasProcedure(QStringLiteral("SelectAccount"))) {
+        setProperty("AccountCode", QVariant());
+        if (tm.StartProcedureByName(QStringLiteral("SelectAccount"),
+                                    {QVariant::fromValue<QObject*>(this), row.mask, m_record.*row.field})
+            != StartResult::Opened)
+            return;
+        m_record.*row.field = property("AccountCode").toInt();
+        ShowAccountDescriptions();
+        return;
+    }
     const Request was = context().GlobalRequest;
     context().GlobalRequest = Request::Select;
     const std::optional<int32_t> chosen = selectAccount(context(), row.mask, m_record.*row.field, this);

@@ -1,9 +1,13 @@
 #include "ledger/windows/EditChartOfAccounts.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -59,7 +63,7 @@ EditChartOfAccounts::EditChartOfAccounts() : AppWindowManager(QStringLiteral("Ed
     layout->addLayout(top);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(720, 520);
+    resize(860, 560);
 
     connect(m_show, &QButtonGroup::idClicked, this, [this](int id) { setShowWhat(id); });
     connect(m_configure, &QPushButton::clicked, this, [this] { configureAccounts(); });
@@ -92,17 +96,33 @@ Level EditChartOfAccounts::Init()
                              return FieldValue(r.AccountClass + QLatin1Char('-') + r.AccountNumber
                                                + QStringLiteral("    ") + name);
                          },
-                         .tree = true, .width = 46});
+                         .tree = true, .width = 62});
     m_list.AddColumn(2, {.FIELDNAME = "LOC:Type", .FIELDDESC = "Type", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s20",
-                         .value = [a] { return FieldValue(accountTypeText(a().AccountType)); }, .width = 13});
+                         .value = [a] { return FieldValue(accountTypeText(a().AccountType)); }, .width = 18});
     m_list.AddColumn(3, {.FIELDNAME = "ACC:OpeningBalance", .FIELDDESC = "Balance", .PICTURESTR = "@n-17.2",
-                         .field = "OpeningBalance", .width = 15});
+                         .field = "OpeningBalance", .width = 20});
     m_list.SetHotKeys();
     security().AddControl(m_insert, Right::Create);
     security().AddControl(m_change, Right::Edit);
     security().AddControl(m_delete, Right::Delete);
     updateButtons();
     return Level::Done;
+}
+
+void EditChartOfAccounts::Open()
+{
+    AppWindowManager::Open();
+    // The first time, room for the tree, its types and balances.
+    if (!GetWindowSetting(QStringLiteral("Width")).isEmpty())
+        return;
+    QWidget* frame = frameWidget();
+    QSize size(880, 580);
+    if (const QWidget* area = frame->parentWidget()) {
+        size = size.boundedTo(area->size());
+        frame->move(std::clamp(frame->x(), 0, std::max(0, area->width() - size.width())),
+                    std::clamp(frame->y(), 0, std::max(0, area->height() - size.height())));
+    }
+    frame->resize(size);
 }
 
 void EditChartOfAccounts::Reset(bool force)
@@ -152,6 +172,9 @@ void EditChartOfAccounts::setShowWhat(int showWhat)
 
 void EditChartOfAccounts::reload(int32_t select)
 {
+    // Back in front once a form over it has closed.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frameWidget()); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
     m_list.Reset(true);
     m_list.finishLoading();
     if (select)

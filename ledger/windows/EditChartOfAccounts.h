@@ -28,6 +28,7 @@ public:
     ~EditChartOfAccounts() override;
 
     Level Init() override;
+    void Open() override;
     void Reset(bool force) override;
 
     class List final : public AccountList {

@@ -33,7 +33,7 @@ SelectAccount::SelectAccount(ThreadContext& ctx, int mask, int32_t current, QWid
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(560, 420);
+    setMinimumSize(620, 420);
 
     m_select->setDefault(true);
     connect(m_select, &QPushButton::clicked, this, [this] { selectHighlighted(); });
@@ -55,13 +55,13 @@ Level SelectAccount::Init()
     m_list.SetControls({.list = m_table});
     const auto a = [this]() -> const Account& { return m_list.record<Account>(); };
     m_list.AddColumn(1, {.FIELDNAME = "LOC:Label", .FIELDDESC = "A/c No", .FIELDDATATYPE = "STRING",
-                         .PICTURESTR = "@s6", .value = [a] { return FieldValue(accountLabel(a())); }, .width = 8});
+                         .PICTURESTR = "@s6", .value = [a] { return FieldValue(accountLabel(a())); }, .width = 10});
     m_list.AddColumn(2, {.FIELDNAME = "ACC:AccountName", .FIELDDESC = "Account Name", .PICTURESTR = "@s40",
-                         .field = "AccountName", .width = 32});
+                         .field = "AccountName", .width = 44});
     m_list.AddColumn(3, {.FIELDNAME = "LOC:Classification", .FIELDDESC = "Classification", .FIELDDATATYPE = "STRING",
-                         .PICTURESTR = "@s10",
+                         .PICTURESTR = "@s12",
                          .value = [a] { return FieldValue(a().AccountClass + QLatin1Char(' ') + accountClassName(a().AccountClass)); },
-                         .width = 12});
+                         .width = 16});
     m_list.SetHotKeys();
     const bool editable = request() != Request::View;
     if (editable) {

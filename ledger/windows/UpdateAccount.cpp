@@ -96,7 +96,7 @@ UpdateAccount::UpdateAccount(ThreadContext& ctx, const Account& rec, const QStri
     layout->addLayout(form);
     layout->addStretch();
     layout->addLayout(buttons);
-    resize(420, 240);
+    setMinimumSize(440, 260);
 
     setOkButton(m_save);
     setCancelButton(m_cancel);

@@ -1,0 +1,269 @@
+// The journal engine beside raw prepared SQLite statements writing the same
+// rows (a journal, two items, two balance updates per entry) into the same
+// schema: 1,000, 10,000 and 100,000 two-line entries in one transaction, and
+// 10,000 with a transaction per entry as the windows post. Then the account
+// tree of every class over 180,000 journal items beside one grouped SUM.
+// Run by hand; prints the times and the engine/raw ratios.
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "dictionary/Schema.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Account.h"
+#include "ledger/posting/AccountTree.h"
+#include "ledger/posting/MakeJournalEntry.h"
+
+using namespace zarn;
+
+namespace {
+
+constexpr int kDetails = 40;   // detail accounts, eight per class
+constexpr int32_t kFirstDay = 78000;
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double timed(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+// A data file with a header per class and eight detail accounts under each.
+QString makeFile(QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    if (!schema::createDataFile(path).isOk()) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    ThreadContext ctx(path);
+    WriteTransaction tx(ctx);
+    for (int c = 1; c <= 5; ++c) {
+        Account h = ctx.file<Account>().prime();
+        h.AccountCode = c;
+        h.AccountClass = QString::number(c);
+        h.AccountNumber = QStringLiteral("0000");
+        h.AccountType = 1;
+        h.AccountName = QStringLiteral("Header");
+        h.Active = 1;
+        (void)ctx.file<Account>().insert(h);
+    }
+    for (int i = 0; i < kDetails; ++i) {
+        Account a = ctx.file<Account>().prime();
+        a.AccountCode = 100 + i;
+        a.PARENTCODE = 1 + i % 5;
+        a.AccountClass = QString::number(1 + i % 5);
+        a.AccountNumber = QStringLiteral("%1").arg(1000 + i * 10, 4, 10, QLatin1Char('0'));
+        a.AccountType = 2;
+        a.AccountName = QStringLiteral("Detail %1").arg(i);
+        a.Active = 1;
+        (void)ctx.file<Account>().insert(a);
+    }
+    (void)tx.commit();
+    return path;
+}
+
+int32_t debitOf(int i) { return 100 + i % kDetails; }
+int32_t creditOf(int i) { return 100 + (i + 7) % kDetails; }
+Decimal amountOf(int i) { return Decimal(int64_t(1000 + i % 50000), 2); }
+
+double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
+{
+    const QString path = makeFile(dir, QStringLiteral("engine-%1-%2.ZRN").arg(entries).arg(transactionPerEntry));
+    ThreadContext ctx(path);
+    return timed([&] {
+        std::unique_ptr<WriteTransaction> tx;
+        for (int i = 0; i < entries; ++i) {
+            if (!tx)
+                tx = std::make_unique<WriteTransaction>(ctx);
+            const Decimal amount = amountOf(i);
+            if (MakeJournalEntry(ctx, QStringLiteral("Bench"), JournalLink::GeneralJournal, 0, kFirstDay + i % 3650,
+                                 {{debitOf(i), amount}}, {{creditOf(i), amount}})
+                == 0) {
+                std::fprintf(stderr, "posting %d refused\n", i);
+                std::exit(1);
+            }
+            if (transactionPerEntry) {
+                (void)tx->commit();
+                tx.reset();
+            }
+        }
+        if (tx)
+            (void)tx->commit();
+    });
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return s;
+}
+
+void step(sqlite3_stmt* s)
+{
+    if (sqlite3_step(s) != SQLITE_DONE && sqlite3_errcode(sqlite3_db_handle(s)) != SQLITE_ROW) {
+        std::fprintf(stderr, "step: %s\n", sqlite3_errmsg(sqlite3_db_handle(s)));
+        std::exit(1);
+    }
+    sqlite3_reset(s);
+}
+
+// The same rows through raw statements: each line reads its account's
+// balance, writes its item and the new balance.
+double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
+{
+    const QString path = makeFile(dir, QStringLiteral("raw-%1-%2.ZRN").arg(entries).arg(transactionPerEntry));
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* journal = prepare(db, R"(INSERT INTO "Journal" ("JournalId","Date","Description","LINKCODE","LinkType")
+                                           VALUES (?,?,?,?,6))");
+    sqlite3_stmt* item = prepare(db, R"(INSERT INTO "JournalItem" ("JournalId","AccountCode","Amount","DebitCredit","Date")
+                                        VALUES (?,?,?,?,?))");
+    sqlite3_stmt* read = prepare(db, R"(SELECT "OpeningBalance","OpeningBalanceDebitCredit" FROM "Account" WHERE "AccountCode"=?)");
+    sqlite3_stmt* write = prepare(db, R"(UPDATE "Account" SET "OpeningBalance"=?,"OpeningBalanceDebitCredit"=?,
+                                         "zRowVersion"="zRowVersion"+1 WHERE "AccountCode"=?)");
+    auto line = [&](int id, int32_t account, int64_t cents, const char* side, int32_t date) {
+        sqlite3_bind_int(item, 1, id);
+        sqlite3_bind_int(item, 2, account);
+        sqlite3_bind_int64(item, 3, cents);
+        sqlite3_bind_text(item, 4, side, 2, SQLITE_STATIC);
+        sqlite3_bind_int(item, 5, date);
+        step(item);
+        sqlite3_bind_int(read, 1, account);
+        int64_t balance = 0;
+        if (sqlite3_step(read) == SQLITE_ROW) {
+            balance = sqlite3_column_int64(read, 0);
+            if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, 1))) == "CR")
+                balance = -balance;
+        }
+        sqlite3_reset(read);
+        balance += side[0] == 'C' ? -cents : cents;
+        sqlite3_bind_int64(write, 1, balance < 0 ? -balance : balance);
+        sqlite3_bind_text(write, 2, balance < 0 ? "CR" : "DR", 2, SQLITE_STATIC);
+        sqlite3_bind_int(write, 3, account);
+        step(write);
+    };
+    const double t = timed([&] {
+        bool open = false;
+        for (int i = 0; i < entries; ++i) {
+            if (!open) {
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                open = true;
+            }
+            const int id = i + 1;
+            const int32_t date = kFirstDay + i % 3650;
+            sqlite3_bind_int(journal, 1, id);
+            sqlite3_bind_int(journal, 2, date);
+            sqlite3_bind_text(journal, 3, "Bench", -1, SQLITE_STATIC);
+            sqlite3_bind_int(journal, 4, id);
+            step(journal);
+            const int64_t cents = amountOf(i).units();
+            line(id, debitOf(i), cents, "DR", date);
+            line(id, creditOf(i), cents, "CR", date);
+            if (transactionPerEntry) {
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                open = false;
+            }
+        }
+        if (open)
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    for (sqlite3_stmt* s : {journal, item, read, write})
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+    return t;
+}
+
+// 90,000 two-line entries (180,000 items) written raw, then the tree of
+// every class beside one grouped sum over the same items.
+void treeRun(QTemporaryDir& dir)
+{
+    const QString path = makeFile(dir, QStringLiteral("tree.ZRN"));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* journal = prepare(db, R"(INSERT INTO "Journal" ("JournalId","Date","LINKCODE","LinkType") VALUES (?,?,?,6))");
+        sqlite3_stmt* item = prepare(db, R"(INSERT INTO "JournalItem" ("JournalId","AccountCode","Amount","DebitCredit","Date")
+                                            VALUES (?,?,?,?,?))");
+        for (int i = 0; i < 90000; ++i) {
+            const int32_t date = kFirstDay + i % 3650;
+            sqlite3_bind_int(journal, 1, i + 1);
+            sqlite3_bind_int(journal, 2, date);
+            sqlite3_bind_int(journal, 3, i + 1);
+            step(journal);
+            for (int side = 0; side < 2; ++side) {
+                sqlite3_bind_int(item, 1, i + 1);
+                sqlite3_bind_int(item, 2, side ? creditOf(i) : debitOf(i));
+                sqlite3_bind_int64(item, 3, amountOf(i).units());
+                sqlite3_bind_text(item, 4, side ? "CR" : "DR", 2, SQLITE_STATIC);
+                sqlite3_bind_int(item, 5, date);
+                step(item);
+            }
+        }
+        sqlite3_finalize(journal);
+        sqlite3_finalize(item);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ThreadContext ctx(path);
+    std::vector<AccountTreeRow> tree;
+    LoadAccountTree(ctx, 1, tree, 0, 0, false, false, nullptr, true);   // warm the cache alike for both
+    const double engine = timed([&] {
+        for (int c = 1; c <= 5; ++c)
+            LoadAccountTree(ctx, c, tree, 0, 0, false, false, nullptr, c == 1);
+    });
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* sum = prepare(db, R"(SELECT "AccountCode", SUM(CASE WHEN "DebitCredit"='CR' THEN -"Amount" ELSE "Amount" END)
+                                       FROM "JournalItem" GROUP BY "AccountCode")");
+    int groups = 0;
+    const double raw = timed([&] {
+        while (sqlite3_step(sum) == SQLITE_ROW)
+            ++groups;
+        sqlite3_reset(sum);
+    });
+    sqlite3_finalize(sum);
+    sqlite3_close(db);
+    std::printf("account tree, 5 classes, 180,000 items: %.3f s (%zu rows); grouped SUM %.3f s (%d accounts); "
+                "ratio %.2f\n",
+                engine, tree.size(), raw, groups, raw > 0 ? engine / raw : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    struct Run {
+        int entries;
+        bool perEntry;
+    };
+    for (const Run& r : {Run{1000, false}, Run{10000, false}, Run{100000, false}, Run{10000, true}}) {
+        const double engine = engineRun(dir, r.entries, r.perEntry);
+        const double raw = rawRun(dir, r.entries, r.perEntry);
+        std::printf("%6d entries, %s: engine %.3f s (%.1f us an entry), raw %.3f s; ratio %.2f\n", r.entries,
+                    r.perEntry ? "a transaction each" : "one transaction", engine, engine * 1e6 / r.entries, raw,
+                    raw > 0 ? engine / raw : 0.0);
+    }
+    treeRun(dir);
+    return 0;
+}
