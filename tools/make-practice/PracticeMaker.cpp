@@ -550,58 +550,49 @@ private:
     // a year to a transaction.
     Status generalJournal()
     {
+        struct Entry {
+            QString text;
+            int32_t date;
+            PostingQueue debits, credits;
+        };
+        // One line each side: `amount` from `from` to `to`.
+        auto entry = [](const QString& text, int32_t date, int32_t to, int32_t from, const Decimal& amount) {
+            return Entry{text, date, {{to, amount}}, {{from, amount}}};
+        };
         const int firstYear = DateTime::toYmd(m_first).year;
         const int lastYear = DateTime::toYmd(m_last).year;
         for (int year = firstYear; year <= lastYear; ++year) {
-            WriteTransaction tx(m_ctx);
-            if (!tx)
-                return tx.status();
+            std::vector<Entry> entries;
             if (year == firstYear) {
-                const Decimal capital = dollars(15000, 25000);
-                if (Status s = postEntry(QStringLiteral("Capital introduced"), DateTime::fromYmd(year, 1, 2),
-                                         {{Bank, capital}}, {{IssuedCapital, capital}});
-                    !s)
-                    return s;
-                const Decimal books = dollars(3000, 6000);
-                if (Status s = postEntry(QStringLiteral("Library purchased"), DateTime::fromYmd(year, 1, 5),
-                                         {{Library, books}}, {{Bank, books}});
-                    !s)
-                    return s;
+                entries.push_back(entry(QStringLiteral("Capital introduced"), DateTime::fromYmd(year, 1, 2), Bank,
+                                        IssuedCapital, dollars(15000, 25000)));
+                entries.push_back(entry(QStringLiteral("Library purchased"), DateTime::fromYmd(year, 1, 5), Library,
+                                        Bank, dollars(3000, 6000)));
             }
             for (int month = 1; month <= 12; ++month) {
                 const QString when = QStringLiteral(" %1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
                 const Decimal fees = dollars(9000, 28000);
                 const Decimal gst = (fees * Decimal(10) / Decimal(100)).rounded(2);
-                if (Status s = postEntry(QStringLiteral("Fees banked") + when, DateTime::fromYmd(year, month, 28),
-                                         {{Bank, fees + gst}}, {{Consultancy, fees}, {GSTPayable, gst}});
-                    !s)
-                    return s;
-                const Decimal rent = dollars(1800, 2400);
-                if (Status s = postEntry(QStringLiteral("Floor fees") + when, DateTime::fromYmd(year, month, 1),
-                                         {{FloorFees, rent}}, {{Bank, rent}});
-                    !s)
-                    return s;
-                const Decimal phone = dollars(80, 220);
-                if (Status s = postEntry(QStringLiteral("Telephone") + when, DateTime::fromYmd(year, month, 15),
-                                         {{Telephone, phone}}, {{Bank, phone}});
-                    !s)
-                    return s;
+                entries.push_back({QStringLiteral("Fees banked") + when, DateTime::fromYmd(year, month, 28),
+                                   {{Bank, fees + gst}}, {{Consultancy, fees}, {GSTPayable, gst}}});
+                entries.push_back(entry(QStringLiteral("Floor fees") + when, DateTime::fromYmd(year, month, 1),
+                                        FloorFees, Bank, dollars(1800, 2400)));
+                entries.push_back(entry(QStringLiteral("Telephone") + when, DateTime::fromYmd(year, month, 15),
+                                        Telephone, Bank, dollars(80, 220)));
             }
-            const Decimal cover = dollars(2000, 3500);
-            if (Status s = postEntry(QStringLiteral("Professional indemnity insurance"), DateTime::fromYmd(year, 7, 1),
-                                     {{Insurance, cover}}, {{Bank, cover}});
-                !s)
-                return s;
-            const Decimal subscription = dollars(900, 1400);
-            if (Status s = postEntry(QStringLiteral("Bar association fees"), DateTime::fromYmd(year, 7, 10),
-                                     {{BarFees, subscription}}, {{Bank, subscription}});
-                !s)
-                return s;
-            const Decimal depreciation = dollars(300, 600);
-            if (Status s = postEntry(QStringLiteral("Depreciation of the library"), DateTime::fromYmd(year, 6, 30),
-                                     {{LibraryDepreciation, depreciation}}, {{AccumulatedLibrary, depreciation}});
-                !s)
-                return s;
+            entries.push_back(entry(QStringLiteral("Professional indemnity insurance"), DateTime::fromYmd(year, 7, 1),
+                                    Insurance, Bank, dollars(2000, 3500)));
+            entries.push_back(entry(QStringLiteral("Bar association fees"), DateTime::fromYmd(year, 7, 10), BarFees,
+                                    Bank, dollars(900, 1400)));
+            entries.push_back(entry(QStringLiteral("Depreciation of the library"), DateTime::fromYmd(year, 6, 30),
+                                    LibraryDepreciation, AccumulatedLibrary, dollars(300, 600)));
+
+            WriteTransaction tx(m_ctx);
+            if (!tx)
+                return tx.status();
+            for (const Entry& e : entries)
+                if (Status s = postEntry(e.text, e.date, e.debits, e.credits); !s)
+                    return s;
             if (Status s = tx.commit(); !s)
                 return s;
         }
