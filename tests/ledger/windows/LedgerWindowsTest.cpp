@@ -196,6 +196,34 @@ TEST_F(LedgerWindowsTest, ChangesAndDeletesKeepToTheRules)
     EXPECT_FALSE(chart->list().columnTexts(QStringLiteral("LOC:AccDesc")).contains(QStringLiteral("5-8300    Insurance")));
 }
 
+TEST_F(LedgerWindowsTest, AnAccountChangedElsewhereWhileItsFormIsOpenIsNotOverwritten)
+{
+    EditChartOfAccounts* chart = openChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->list().highlight(kTelephone));
+    whenShown<UpdateAccount>([this](UpdateAccount& form) {
+        {
+            // Another window posts to the account meanwhile.
+            ThreadContext other;
+            WriteTransaction tx(other);
+            ASSERT_NE(MakeJournalEntry(other, QStringLiteral("x"), JournalLink::GeneralJournal, 0, day,
+                                       {{kTelephone, money(4400)}}, {{kBank, money(4400)}}),
+                      0);
+            ASSERT_TRUE(tx.commit().isOk());
+        }
+        form.nameEdit()->setText(QStringLiteral("Phones"));
+        prompts().clear();
+        form.saveButton()->click();
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("changed by another station")))
+            << prompts().messages()[0].text.toStdString();
+        form.cancelButton()->click();
+    });
+    chart->editAccount(Request::Change);
+    EXPECT_EQ(account(kTelephone).AccountName, QStringLiteral("Telephone"));
+    EXPECT_EQ(balance(kTelephone), money(4400));
+}
+
 TEST_F(LedgerWindowsTest, ThePickerListsAccountsByMaskAndAnswersTheChoice)
 {
     struct Case {
