@@ -27,6 +27,7 @@ namespace zarn {
 namespace {
 
 constexpr int kMaxWrap = 255;
+constexpr int kLeastTextWidth = 100;   // pixels the text column keeps when others take the room
 constexpr int kRefreshDelayMs = 250;
 
 [[noreturn]] void badList(const QString& what)
@@ -348,6 +349,34 @@ void EditListClass::SetHotKeys(const HotKeys& keys)
     m_hotKeysSet = true;
 }
 
+// Columns narrower than their heading widen to show it whole while the list
+// has room for that (the text column keeping at least its least width). Each
+// column is opened once, so a width the user chose later stays.
+void EditListClass::openHeaders(int textSection)
+{
+    QHeaderView* header = m_view->horizontalHeader();
+    m_headerOpened.resize(std::size_t(header->count()), false);
+    int used = textSection >= 0 ? kLeastTextWidth : 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (i != textSection && !header->isSectionHidden(i))
+            used += header->sectionSize(i);
+    int room = m_view->viewport()->width() - 10 - used;
+    const QSignalBlocker block(header);
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int i = header->logicalIndex(visual);
+        if (i == textSection || header->isSectionHidden(i) || m_headerOpened[std::size_t(i)])
+            continue;
+        const int wanted = header->sectionSizeHint(i) - header->sectionSize(i);
+        if (wanted > room)
+            continue;
+        if (wanted > 0) {
+            header->resizeSection(i, header->sectionSize(i) + wanted);
+            room -= wanted;
+        }
+        m_headerOpened[std::size_t(i)] = true;
+    }
+}
+
 void EditListClass::FitTextColumn(bool keepWidth)
 {
     if (EDITING || !m_view)
@@ -356,6 +385,8 @@ void EditListClass::FitTextColumn(bool keepWidth)
     for (const ListField& f : FIELDSQ)
         if (f.text && f.FIELDID > 0)
             text = &f;
+    if (!keepWidth && m_view->isVisible())
+        openHeaders(text ? modelColumn(text->FIELDID) : -1);
     if (!text)
         return;
     QHeaderView* header = m_view->horizontalHeader();
@@ -365,7 +396,7 @@ void EditListClass::FitTextColumn(bool keepWidth)
         for (int i = 0; i < header->count(); ++i)
             if (i != section && !header->isSectionHidden(i))
                 others += header->sectionSize(i);
-        const int width = std::max(100, m_view->viewport()->width() - others - 10);
+        const int width = std::max(kLeastTextWidth, m_view->viewport()->width() - others - 10);
         const QSignalBlocker block(header);
         header->resizeSection(section, width);
     }
@@ -450,6 +481,7 @@ void EditListClass::TakeEvent(Event e)
     if (e != Event::OpenWindow || m_opened)
         return;
     m_opened = true;
+    placeEditMenu();
     if (m_view) {
         QHeaderView* header = m_view->horizontalHeader();
         ORIGINALLISTFORMAT = header->saveState();
@@ -543,6 +575,16 @@ QString EditListClass::formatValue(const ListField& f, const FieldValue& v) cons
     return p.format(v.integer(), pc).trimmed();
 }
 
+// A heading's totals of one column; several summaries of it show side by side.
+QString EditListClass::totalsText(const DisplayRow& row, const ListField& f) const
+{
+    QStringList shown;
+    for (const DisplayRow::Total& t : row.totals)
+        if (t.slot == f.slot)
+            shown << (t.count ? t.value.rounded(0).toText() : formatValue(f, t.value));
+    return shown.join(QStringLiteral(" / "));
+}
+
 QVariant EditListClass::cellData(const DisplayRow& row, int listColumn, int role) const
 {
     const ListField* f = fieldAtColumn(listColumn);
@@ -558,10 +600,7 @@ QVariant EditListClass::cellData(const DisplayRow& row, int listColumn, int role
             const int headingColumn = m_headingColumn > 0 ? m_headingColumn : 1;
             if (!hasTextColumn && listColumn == ListColumn(headingColumn, false))
                 return row.text;
-            for (const auto& [slot, total] : row.totals)
-                if (slot == f->slot)
-                    return formatValue(*f, total);
-            return QString();
+            return totalsText(row, *f);
         }
         if (f->slot >= int(row.values.size()))
             return QString();

@@ -422,6 +422,7 @@ protected:
     // The value of a row's record for a field (continuation lines: their line 1's).
     const FieldValue* rowValue(int row, const ListField& field) const;
     QString formatValue(const ListField& field, const FieldValue& value) const;
+    QString totalsText(const DisplayRow& row, const ListField& field) const;
     int rowCount() const;
     const DisplayRow& rowAt(int row) const;   // from 1
     WindowSecurityClass* security() const;
@@ -521,10 +522,12 @@ private:
 
     void init(AppWindowManager& window, bool useEditProcedure);
     void buildEditMenu();
+    void placeEditMenu();
     void connectControls();
     void updateColumnCount();
     void applyColumnWidths();
     void updateHeaderMarks();
+    void openHeaders(int textSection);
 
     // Loading.
     void startLoad();
@@ -594,9 +597,11 @@ private:
     QTimer* m_loadTimer = nullptr;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_fitTimer = nullptr;
+    std::vector<bool> m_headerOpened;    // per column: widened to its heading once
     bool m_fitKeepsWidth = false;        // the pending refit follows a column the user sized
     QPointer<QProgressBar> m_progress;
-    int m_progressValue = 0;
+    int m_progressValue = 0;              // records read in this load
+    int64_t m_expectedRecords = -1;       // what the source holds; -1 not counted yet, 0 unknown
     Selection m_pendingSelect;
     bool m_selecting = false;
     bool m_busyHeld = false;

@@ -52,10 +52,11 @@ Decimal decimalOf(const FieldValue& v)
     return Decimal(0, 0);
 }
 
-// Sort values: texts without regard to case, numbers of any kind by value.
+// Sort values: texts folded as the keys of the data file fold them (so rows
+// read in key order keep their place once sorted here), numbers by value.
 FieldValue sortKey(const FieldValue& v)
 {
-    return v.isText() ? FieldValue(v.text().toUpper()) : v;
+    return v.isText() ? FieldValue(v.text().toCaseFolded()) : v;
 }
 
 int compareKeys(const FieldValue& a, const FieldValue& b)
@@ -474,7 +475,7 @@ Level EditListClass::BuildGroups()
                     const QChar type = s.FORMAT.size() > 1 ? s.FORMAT.at(1).toUpper() : QChar();
                     if (type == QLatin1Char('D') || type == QLatin1Char('T') || FIELDSQ[std::size_t(s.slot)].text)
                         continue;
-                    r.totals.emplace_back(s.slot, s.RESULT);
+                    r.totals.push_back({s.slot, s.RESULT, s.OPERATION == SummaryColumn::Operation::Count});
                 }
                 ClearTotals();
             }

@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -126,6 +128,32 @@ void EditListClass::buildEditMenu()
     item(m_editMenu, FindNextItem, QStringLiteral("Find Next"), QStringLiteral("F3"), QStringLiteral("~blank_small.ico"));
     if (filterable())
         item(m_editMenu, FilterItem, QStringLiteral("Filter Data"), QStringLiteral("F7"), QStringLiteral("~small_filter.ico"));
+    placeEditMenu();
+}
+
+// Second in the window's own menu bar. A window without one gets one above
+// its controls once it has a layout to hold it (at the latest when it opens).
+void EditListClass::placeEditMenu()
+{
+    if (!m_editMenu || !THISWINDOW)
+        return;
+    QMenuBar* bar = THISWINDOW->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    QLayout* layout = THISWINDOW->layout();
+    if (!bar) {
+        if (!layout)
+            return;
+        bar = new QMenuBar(THISWINDOW);
+        bar->setNativeMenuBar(false);
+    }
+    if (layout && !layout->menuBar())
+        layout->setMenuBar(bar);
+    const QList<QAction*> menus = bar->actions();
+    if (menus.contains(m_editMenu->menuAction()))
+        return;
+    if (menus.size() >= 2)
+        bar->insertMenu(menus[1], m_editMenu);
+    else
+        bar->addMenu(m_editMenu);
 }
 
 Level EditListClass::TakeAccepted(QObject* control)

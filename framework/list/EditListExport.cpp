@@ -47,6 +47,24 @@ bool looksLikeFormula(const QString& text)
     return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
 }
 
+// A cell as one field of a delimited or fixed line: a line break, a tab or
+// the separator inside it becomes one blank, so it never adds a column or a line.
+QString flatCell(QString text, QChar separator)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case '\t': case '\n': case '\v': case '\f': case '\r': case 0x85: case 0x2028: case 0x2029:
+            c = QLatin1Char(' ');
+            break;
+        default:
+            if (c == separator)
+                c = QLatin1Char(' ');
+        }
+    }
+    return text;
+}
+
 // The "Export File" window: the file, whether the headings come first, the format.
 class ExportWindow final : public QDialog {
 public:
@@ -210,10 +228,7 @@ QString EditListClass::cellText(const DisplayRow& row, int listColumn) const
         const bool hasTextColumn = std::any_of(FIELDSQ.begin(), FIELDSQ.end(), [](const ListField& x) { return x.text; });
         if (!hasTextColumn && listColumn == ListColumn(m_headingColumn > 0 ? m_headingColumn : 1, false))
             return rightTrimmed(row.text);
-        for (const auto& [slot, total] : row.totals)
-            if (slot == f->slot)
-                return rightTrimmed(pictureText(*f, total));
-        return {};
+        return totalsText(row, *f);
     }
     if (f->slot >= int(row.values.size()))
         return {};
@@ -276,6 +291,8 @@ Level EditListClass::writeExport(const QString& path, const QString& format, boo
             }
             if (csv)
                 text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            else
+                text = flatCell(text, separator.isEmpty() ? QChar() : separator.at(0));
             if (fixed) {
                 // Each cell takes exactly its column's width, so the columns line up.
                 const bool right = cellData(DisplayRow{}, c, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
@@ -326,7 +343,7 @@ QString EditListClass::clipboardText(bool* cut)
                 continue;
             if (!leading)
                 text += QLatin1Char('\t');
-            const QString cell = textOf(c);
+            const QString cell = flatCell(textOf(c), QLatin1Char('\t'));
             if (text.size() + cell.size() > kClipboardLimit) {
                 text += cell;
                 text.truncate(kClipboardLimit);

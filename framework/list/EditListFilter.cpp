@@ -4,6 +4,8 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "framework/list/FilterBuilder.h"
@@ -28,6 +30,43 @@ QBoxLayout* boxHolding(QLayout* layout, QWidget* w, int* index)
         if (QBoxLayout* inner = boxHolding(layout->itemAt(i)->layout(), w, index))
             return inner;
     return nullptr;
+}
+
+// Puts `page` where `w` is (a tab, a page of a stack, a cell of any layout)
+// and `w` into the page's column; false when `w` is not laid out.
+bool replaceWith(QWidget* w, QWidget* page, QVBoxLayout* column)
+{
+    // A widget that changes parent is hidden until shown again.
+    const auto move = [w, column] {
+        column->addWidget(w);
+        w->show();
+    };
+    QWidget* parent = w->parentWidget();
+    if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+        const int index = stack->indexOf(w);
+        const bool current = stack->currentWidget() == w;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) {
+            // The tab keeps its place, text and icon; the window hears of no tab change.
+            const QSignalBlocker quiet(tabs);
+            tabs->insertTab(index, page, tabs->tabIcon(index), tabs->tabText(index));
+            tabs->setTabToolTip(index, tabs->tabToolTip(index + 1));
+            move();   // leaving the stack removes its old tab
+            if (current)
+                tabs->setCurrentIndex(index);
+            return true;
+        }
+        stack->insertWidget(index, page);
+        move();
+        if (current)
+            stack->setCurrentWidget(page);
+        return true;
+    }
+    if (parent && parent->layout() && parent->layout()->replaceWidget(w, page)) {
+        move();
+        page->show();
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -137,10 +176,22 @@ void EditListClass::showFilterPrompt()
     if (QBoxLayout* box = boxHolding(parent->layout(), m_view, &index)) {
         box->insertWidget(index, prompt);
     } else {
-        const QRect r = m_view->geometry();
-        const int height = prompt->sizeHint().height();
-        prompt->setGeometry(r.left(), r.top(), r.width(), height);
-        m_view->setGeometry(r.adjusted(0, height, 0, 0));
+        // The list is not in a column of a layout (a tab page, a grid cell):
+        // it gets a column of its own, the prompt above it.
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        if (replaceWith(m_view, page, column)) {
+            prompt->setParent(page);
+            column->insertWidget(0, prompt);
+        } else {
+            delete page;
+            const QRect r = m_view->geometry();
+            const int height = prompt->sizeHint().height();
+            prompt->setGeometry(r.left(), r.top(), r.width(), height);
+            m_view->setGeometry(r.adjusted(0, height, 0, 0));
+        }
     }
     prompt->show();
     FILTERPROMPT = prompt;

@@ -182,9 +182,15 @@ bool EditListClass::SetQueueRecord(DisplayRow& row)
 bool EditListClass::SetQueueColumns(DisplayRow& row)
 {
     row.values.resize(FIELDSQ.size());
-    for (const ListField& f : FIELDSQ)
-        if (f.FIELDID >= 1 && !f.text)
+    for (const ListField& f : FIELDSQ) {
+        if (f.FIELDID < 1)
+            continue;
+        // The text column shows wrapped lines but sorts, groups and is searched by its whole text.
+        if (f.text && !f.value && f.column < 0)
+            row.values[std::size_t(f.slot)] = FieldValue(TEXTFIELD ? TEXTFIELD() : QString());
+        else
             row.values[std::size_t(f.slot)] = fieldValue(f);
+    }
     return false;
 }
 
@@ -269,8 +275,9 @@ void EditListClass::loadChunk()
     m_model->appendRows(takeBuiltRows());
     advanceProgress(read);
     if (first && rowCount() > 0) {
+        // Through the window's hook, so what it shows of the selected row is filled at once.
         const int row = findRecordRow(m_pendingSelect);
-        SelectRow(row > 0 ? row : 1);
+        TakeNewSelection(row > 0 ? row : 1);
     }
     if (!more || m_stopLoading || m_source->atEnd())
         finishLoad();
@@ -331,17 +338,29 @@ void EditListClass::showProgress(bool on)
     const QRect r = m_view->geometry();
     m_progress->setGeometry(r.left(), r.bottom() - 10, 150, 10);
     m_progressValue = 0;
+    m_expectedRecords = -1;
     m_progress->setValue(0);
     m_progress->show();
     m_progress->raise();
 }
 
+// The share of the records read so far. The source is counted once the load
+// goes on past its first chunk, so the first rows show without waiting for it.
 void EditListClass::advanceProgress(int records)
 {
     if (!m_progress)
         return;
-    m_progressValue = (m_progressValue + records) % 100;
-    m_progress->setValue(m_progressValue);
+    const bool first = m_progressValue == 0 && m_expectedRecords < 0;
+    m_progressValue += records;
+    if (first)
+        return;
+    if (m_expectedRecords < 0)
+        m_expectedRecords = std::max<int64_t>(m_source->expectedCount(), 0);
+    if (m_expectedRecords == 0) {
+        m_progress->setRange(0, 0);   // no count: it shows that it is busy
+        return;
+    }
+    m_progress->setValue(int(std::min<int64_t>(99, int64_t(m_progressValue) * 100 / m_expectedRecords)));
 }
 
 // --- keeping the rows up to date ------------------------------------------------------
@@ -452,7 +471,7 @@ void EditListClass::reselectAfterChange(const Selection& s)
         ApplySort(0);
     updateTreeVisibility();
     const int row = findRecordRow(s);
-    SelectRow(row > 0 ? row : 1);
+    TakeNewSelection(row > 0 ? row : 1);
 }
 
 void EditListClass::removeRecordRows(int32_t id, int32_t sub, int* firstRemoved)

@@ -124,7 +124,7 @@ Level EditListClass::Search(bool ask, int column)
 bool EditListClass::MatchSearchText(const QString& text, int column)
 {
     const ListField* f = fieldAtColumn(column);
-    if (!f || !f->sortable || f->text || m_rowInHand < 1 || m_rowInHand > rowCount())
+    if (!f || !f->sortable || m_rowInHand < 1 || m_rowInHand > rowCount())
         return false;
     const DisplayRow& r = rowAt(m_rowInHand);
     if (f->slot >= int(r.values.size()))

@@ -87,7 +87,13 @@ struct DisplayRow {
     // Colours as Windows values (blue in the high byte); -1 is the list's own.
     int32_t normalFg = -1, normalBg = -1, selectedFg = -1, selectedBg = -1;
     std::vector<FieldValue> values;                 // line 1 and headings: one per field
-    std::vector<std::pair<int, Decimal>> totals;    // headings: group totals by slot
+    // Headings: the group's totals, in the order the summaries were added.
+    struct Total {
+        int slot = -1;
+        Decimal value;
+        bool count = false;     // a number of rows: shown whole
+    };
+    std::vector<Total> totals;
     // Tagging lists: the row's tag, whether it can be tagged, the tag
     // column's icon (0 none, 1 untagged, 2 tagged) and colours.
     bool tagged = false;

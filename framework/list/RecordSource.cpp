@@ -97,6 +97,13 @@ Status TableSourceBase::start(const Filter& filter, int orderKey)
     return m_error;
 }
 
+int64_t TableSourceBase::expectedCount()
+{
+    // A tree's levels are read through the same filter; the whole table bounds them.
+    const int64_t n = fileManager().countRows(nullptr, {}, m_filter);
+    return fileManager().lastError() ? n : -1;
+}
+
 bool TableSourceBase::readPage(RangeCursor& cursor, std::vector<RecordBuffer>& page, int rows)
 {
     cursor.pageRows = std::max(rows, 1);

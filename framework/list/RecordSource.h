@@ -48,6 +48,8 @@ public:
     virtual bool atEnd() const = 0;
     // The failure that ended the last read early (a lock, a bad filter).
     virtual Status lastError() const { return Status::ok(); }
+    // About how many records the read started last holds; -1 when unknown.
+    virtual int64_t expectedCount() { return -1; }
 
     // One record by its id; NotFound when it is not there.
     virtual Status fetch(int32_t id, int32_t sub, RecordBuffer& into) = 0;
@@ -91,6 +93,7 @@ public:
     bool readChunk(std::vector<SourceRecord>& out, int rows) override;
     bool atEnd() const override;
     Status lastError() const override { return m_error; }
+    int64_t expectedCount() override;
     Status fetch(int32_t id, int32_t sub, RecordBuffer& into) override;
     void prime(RecordBuffer& rec, bool duplicate) override;
     bool unchanged(const void* rec, const void* copy) const override;
@@ -197,6 +200,7 @@ public:
         return any;
     }
     bool atEnd() const override { return m_next >= m_source.size(); }
+    int64_t expectedCount() override { return int64_t(m_source.size()); }
 
     Status fetch(int32_t id, int32_t, RecordBuffer& into) override
     {

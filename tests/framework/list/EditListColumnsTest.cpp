@@ -108,7 +108,9 @@ TEST_F(EditListColumnsTest, GroupingAddsHeadingsWithGroupTotals)
         shown << (r.header ? r.text + QStringLiteral(" = ") + list.model()->index(i, 4).data().toString()
                            : r.values[0].text());
     }
-    EXPECT_EQ(shown, (QStringList{"Billing : F = 2.50", "B", "Billing : P = 1.25", "D", "Billing : T = 15.00", "A", "C"}));
+    // The sum, the minimum and the maximum of the column, each shown.
+    EXPECT_EQ(shown, (QStringList{"Billing : F = 2.50 / 2.50 / 2.50", "B", "Billing : P = 1.25 / 1.25 / 1.25", "D",
+                                  "Billing : T = 15.00 / 5.00 / 10.00", "A", "C"}));
     EXPECT_EQ(w->sum, Decimal(1875, 2)) << "headings are not counted";
     EXPECT_EQ(w->minimum, Decimal(125, 2));
     EXPECT_EQ(w->maximum, Decimal(1000, 2));
@@ -154,8 +156,65 @@ TEST_F(EditListColumnsTest, DateGroupsShowThroughThePictureWithoutADateTotal)
     const DisplayRow& heading = w->list.rows()[1];
     ASSERT_TRUE(heading.header);
     ASSERT_EQ(heading.totals.size(), 3u) << "the three totals of the amounts, none of the date";
-    for (const auto& [slot, total] : heading.totals)
-        EXPECT_EQ(slot, w->list.fields()[4].slot);
+    for (const DisplayRow::Total& t : heading.totals)
+        EXPECT_EQ(t.slot, w->list.fields()[4].slot);
+}
+
+// The wrapped text column shows lines but sorts, groups and types ahead by
+// the record's whole text.
+TEST_F(EditListColumnsTest, TheTextColumnSortsGroupsAndTypesAheadByItsText)
+{
+    addMatter(QStringLiteral("A"), {}, QStringLiteral("gamma"));
+    addMatter(QStringLiteral("B"), {}, QStringLiteral("Alpha\nsecond line"));
+    addMatter(QStringLiteral("C"), {}, QStringLiteral("beta"));
+    MatterWindow* w = open();
+
+    clickHeader(*w, 6);
+    EXPECT_EQ(header(*w, 6), QStringLiteral("Notes \u00bb"));
+    EXPECT_EQ(recordLines(w->list), (QStringList{"B/1", "B/2", "C/1", "A/1"}));
+    clickHeader(*w, 6);
+    EXPECT_EQ(shortNames(w->list), (QStringList{"A", "C", "B"}));
+
+    pressKey(w->view, Qt::Key_B);
+    EXPECT_EQ(w->list.record<Matter>().ShortName, QStringLiteral("C"));
+
+    ASSERT_EQ(w->list.GroupBy(6), Level::Done);
+    QStringList groups;
+    for (const HeaderEntry& g : w->list.groups())
+        groups << g.HEADERDESC;
+    EXPECT_EQ(groups, (QStringList{"Alpha\nsecond line", "beta", "gamma"}));
+    EXPECT_EQ(shortNames(w->list), (QStringList{"B", "C", "A"}));
+}
+
+// Texts sort in memory as the table's keys fold them, so rows that begin with
+// a character between the capitals and the small letters stay where the
+// first chunk (read in key order) put them once every row is in.
+TEST_F(EditListColumnsTest, RowsReadInKeyOrderKeepTheirPlaceOnceSorted)
+{
+    for (const char* m : {"apple", "_under", "Zed", "[bracket", "`tick", "Mango", "^caret", "\\slash"})
+        addMatter(QString::fromLatin1(m).left(1) + QStringLiteral("x"), QString::fromLatin1(m));
+    MatterWindow* w = open();
+    w->list.setChunkRows(3);
+    clickHeader(*w, 2);   // the matter key reads the rows in its order
+    QStringList matters;
+    for (const DisplayRow& r : w->list.rows())
+        if (!r.header && r.lineNo == 1)
+            matters << r.values[1].text();
+    EXPECT_EQ(matters, (QStringList{"[bracket", "\\slash", "^caret", "_under", "`tick", "apple", "Mango", "Zed"}));
+}
+
+// A column narrower than its heading opens to show it while the list has room.
+TEST_F(EditListColumnsTest, ColumnsOpenToTheirHeadingsWhenThereIsRoom)
+{
+    addMatter(QStringLiteral("A"));
+    MatterWindow* w = open();
+    QHeaderView* h = w->view->horizontalHeader();
+    EXPECT_LT(h->sectionSize(2), h->sectionSizeHint(2)) << "no room at first for \"Billing\"";
+    w->parentWidget()->resize(900, 400);
+    settle();
+    w->list.FitTextColumn(false);   // as the list does once it has its new size
+    for (int c = 0; c < 5; ++c)
+        EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << "column " << c + 1;
 }
 
 // The columns' widths and order, and the sort, come back when the window opens again.

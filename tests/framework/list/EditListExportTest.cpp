@@ -34,6 +34,7 @@ protected:
         addMatter(QStringLiteral("Say \"hi\""), QString(), {}, QStringLiteral("T"), 1250);
         addMatter(QStringLiteral("Zed"), QStringLiteral("=SUM(A1)"), {}, QStringLiteral("F"), -500);
         MatterWindow* w = open();
+        w->list.ResetFormatting();   // the widths as designed, in characters
         w->view->setColumnHidden(3, true);   // date
         w->view->setColumnHidden(5, true);   // notes
         return w;
@@ -85,6 +86,38 @@ TEST_F(EditListExportTest, EachFormatWritesTheRowsAsShown)
         EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Export Data"));
         EXPECT_EQ(prompts().messages().front().text, QStringLiteral("The data has been exported to : ") + file);
     }
+}
+
+// A cell never changes the shape of the output: a tab, a "|" or a line break
+// inside it is one blank in the delimited and fixed formats and on the
+// clipboard; CSV keeps the cell whole inside its quotes.
+TEST_F(EditListExportTest, CellsWithSeparatorsOrLineBreaksKeepTheirRecordOnOneLine)
+{
+    addMatter(QStringLiteral("Tab\there"), QStringLiteral("A|B"), {}, QStringLiteral("T"), 100);
+    addMatter(QStringLiteral("Zoë"), QStringLiteral("one\r\ntwo\nthree"), {}, QStringLiteral("F"), 200);
+    MatterWindow* w = open();
+    w->list.ResetFormatting();
+    w->view->setColumnHidden(3, true);   // date
+    w->view->setColumnHidden(4, true);   // total
+    w->view->setColumnHidden(5, true);   // notes
+    struct Case {
+        const char* format;
+        QByteArray expected;
+    } cases[] = {
+        {"Tab", "Tab here\tA|B\tT\r\nZo\xc3\xab\tone two three\tF\r\n"},
+        {"Vertical", "Tab here|A B|T\r\nZo\xc3\xab|one two three|F\r\n"},
+        {"Fixed", "Tab here    A|B             T   \r\nZo\xc3\xab         one two three   F   \r\n"},
+        {"CSV", "\"Tab\there\",\"A|B\",\"T\"\r\n\"Zo\xc3\xab\",\"one\r\ntwo\nthree\",\"F\"\r\n"},
+    };
+    const QString file = path(QStringLiteral("shape.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(w->list.writeExport(file, QString::fromLatin1(c.format), false), Level::Done);
+        EXPECT_EQ(readAll(file), c.expected);
+    }
+    w->list.CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Short Name\tMatter\tBilling\r\nTab here\tA|B\tT\r\nZo\u00eb\tone two three\tF\r\n"));
 }
 
 TEST_F(EditListExportTest, FailuresAreReportedAndWriteNothing)

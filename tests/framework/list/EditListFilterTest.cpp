@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -188,6 +190,45 @@ TEST_F(EditListFilterTest, TheWindowAppliesRejectsAndClears)
         childNamed<QPushButton>(d, QStringLiteral("Cancel"))->click();
     });
     w->list.FilterData(false);
+}
+
+// Where the list is a tab page, the prompt still takes its own room above
+// the list, on the same tab, and gives it back when the filter goes.
+TEST_F(EditListFilterTest, ThePromptSitsAboveAListThatIsATabPage)
+{
+    MatterWindow* w = openMatters();
+    auto* tabs = new QTabWidget(w);
+    ASSERT_TRUE(w->layout()->replaceWidget(w->view, tabs));
+    tabs->addTab(w->view, QStringLiteral("Matters"));
+    tabs->addTab(new QWidget, QStringLiteral("Other"));
+    tabs->setCurrentIndex(0);
+    settle();
+
+    whenModal([](QDialog& d) {
+        childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
+        childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
+        childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(QStringLiteral("smi"));
+        childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
+    });
+    ASSERT_EQ(w->list.FilterData(false), Level::Done);
+    settle();
+    QLabel* prompt = childNamed<QLabel>(*w, QStringLiteral("Additional Filter Applied"));
+    ASSERT_TRUE(prompt);
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Matters"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(w->view->isVisible());
+    EXPECT_TRUE(tabs->currentWidget()->isAncestorOf(w->view));
+    const int promptBottom = prompt->mapTo(w, QPoint(0, prompt->height())).y();
+    const int listTop = w->view->mapTo(w, QPoint(0, 0)).y();
+    EXPECT_LE(promptBottom, listTop) << "the prompt covers none of the headers";
+
+    pressKey(w->view, Qt::Key_F7, Qt::ControlModifier);
+    waitLoaded(w->list);
+    settle();
+    EXPECT_EQ(w->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively), nullptr);
+    EXPECT_TRUE(w->view->isVisible());
 }
 
 // A list over a queue reads no view, so it offers no filter it could not apply.

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 
@@ -113,9 +114,19 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
         ASSERT_TRUE(tx.commit().isOk());
     }
 
+    // The bar shows the share read: nothing before the second chunk, then 1,000 of 1,202.
+    auto* progress = w->findChild<QProgressBar*>();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->value(), 0);
+    for (int turns = 0; w->list.chunks < 2 && turns < 100; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(w->list.isLoading());
+    EXPECT_EQ(progress->value(), 1000 * 100 / 1202);
+
     for (int turns = 0; w->list.isLoading() && turns < 100; ++turns)
         QCoreApplication::processEvents();
     ASSERT_FALSE(w->list.isLoading());
+    EXPECT_EQ(w->findChild<QProgressBar*>(), nullptr);
     std::set<int32_t> listed;
     for (const DisplayRow& r : w->list.rows())
         listed.insert(r.recordId);
@@ -218,6 +229,24 @@ TEST_F(EditListRowsTest, TheSelectionMovesByRecord)
 
 // Every listed record is read again and handed to the window, a few per
 // tick; the selection ends where it was.
+// The window hears of the row selected when the rows come in, as of one the
+// user selects: what it shows of the selected record is filled at once.
+TEST_F(EditListRowsTest, TheRowSelectedByALoadRunsTheSelectionHook)
+{
+    addMatter(QStringLiteral("A"));
+    addMatter(QStringLiteral("B"));
+    MatterWindow* w = open();
+    ASSERT_FALSE(w->list.selections.isEmpty());
+    EXPECT_EQ(w->list.selections.last(), QStringLiteral("A"));
+
+    w->list.TakeNewSelection(2);
+    w->list.selections.clear();
+    w->list.Reset(true);
+    waitLoaded(w->list);
+    ASSERT_FALSE(w->list.selections.isEmpty());
+    EXPECT_EQ(w->list.selections.last(), QStringLiteral("B")) << "a reload keeps the record and says so";
+}
+
 TEST_F(EditListRowsTest, RefreshRowsVisitsEveryRecordAndKeepsTheSelection)
 {
     for (int i = 0; i < 45; ++i)

@@ -31,21 +31,23 @@ protected:
     static QString selected(MatterWindow& w) { return w.list.record<Matter>().ShortName; }
 };
 
-// A text is found in any column the rows sort by, in the list's order, never
-// in the wrapped notes; at the end the user may start again or keep the
-// record where the search started.
+// A text is found in any column the rows sort by, in the list's order, the
+// wrapped text column included (by its whole text, across its lines); at the
+// end the user may start again or keep the record where the search started.
 TEST_F(EditListSearchTest, FindsInSortedColumnsAndAsksAtTheEnd)
 {
     addMatter(QStringLiteral("Smith"), QStringLiteral("Estate"));
     addMatter(QStringLiteral("Jones"), QStringLiteral("Blacksmith dispute"));
-    addMatter(QStringLiteral("Brown"), QStringLiteral("Lease"), QStringLiteral("smith was here"));
+    addMatter(QStringLiteral("Brown"), QStringLiteral("Lease"), QStringLiteral("R v Jackson & O'Neil\nsmith was here"));
     addMatter(QStringLiteral("Adams"), QStringLiteral("Wills"), {}, QStringLiteral("T"), 0, DateTime::fromYmd(2024, 3, 5));
     MatterWindow* w = open();
     ASSERT_EQ(shortNames(w->list), (QStringList{"Adams", "Brown", "Jones", "Smith"}));
 
     searchFor(QStringLiteral("smi"));
     EXPECT_EQ(w->list.Search(true), Level::Done);
-    EXPECT_EQ(selected(*w), QStringLiteral("Jones")) << "Brown has it only in its notes";
+    EXPECT_EQ(selected(*w), QStringLiteral("Brown")) << "in the second line of its notes";
+    EXPECT_EQ(w->list.Search(false), Level::Done);
+    EXPECT_EQ(selected(*w), QStringLiteral("Jones"));
     EXPECT_EQ(w->list.Search(false), Level::Done);
     EXPECT_EQ(selected(*w), QStringLiteral("Smith"));
 
@@ -63,7 +65,11 @@ TEST_F(EditListSearchTest, FindsInSortedColumnsAndAsksAtTheEnd)
 
     prompts().answer(Button::Yes);
     w->list.Search(false);
-    EXPECT_EQ(selected(*w), QStringLiteral("Jones")) << "starting again finds the first match";
+    EXPECT_EQ(selected(*w), QStringLiteral("Brown")) << "starting again finds the first match";
+
+    searchFor(QStringLiteral("o'neil"));
+    w->list.Search(true);
+    EXPECT_EQ(selected(*w), QStringLiteral("Brown"));
 
     // Other columns are searched as they show.
     searchFor(QStringLiteral("05/03/2024"));

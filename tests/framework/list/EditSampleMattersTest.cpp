@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/list/EditSampleMatters.h"
+#include "tests/framework/list/EditSampleMatters.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/list/ListFixture.h"
 

@@ -93,6 +93,14 @@ public:
             return EditListClass::LocateCurrentRecord();
         }
         QStringList located;
+        // The records the row-changed hook saw, in order.
+        QStringList selections;
+        Level TakeNewSelection(int row) override
+        {
+            const Level l = EditListClass::TakeNewSelection(row);
+            selections << (selectedRecord() > 0 ? record<Matter>().ShortName : QString());
+            return l;
+        }
         bool IsUserPopupEnabled(uint8_t id) override { return id != 2; }
         Level TakeUserPopup(int item) override
         {

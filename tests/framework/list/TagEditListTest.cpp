@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -57,7 +58,11 @@ public:
         tagAll = button("Tag All");
         untagAll = button("Untag All");
         taggingOff = button("Done");
+        auto* menus = new QMenuBar(this);
+        menus->addMenu(QStringLiteral("&File"));
+        menus->addMenu(QStringLiteral("&Tools"));
         auto* layout = new QVBoxLayout(this);
+        layout->setMenuBar(menus);
         layout->addWidget(view);
         layout->addLayout(buttons);
         resize(700, 400);
@@ -244,6 +249,31 @@ TEST_F(TagEditListTest, ADoubleClickTogglesTheTagOnlyWhileTagging)
 }
 
 // Without the tagging right the menu item is off and F6 does nothing.
+// The Edit menu stands second in the window's own menu bar, with the tagging
+// items; an item chosen there does what its key does.
+TEST_F(TagEditListTest, TheEditMenuIsInTheWindowsMenuBar)
+{
+    addMatter(QStringLiteral("A"));
+    TagWindow* w = openTagging();
+    auto* bar = w->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QStringList titles;
+    for (const QAction* a : bar->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "Edit", "&Tools"}));
+    QMenu* edit = bar->actions()[1]->menu();
+    ASSERT_EQ(edit, w->list.editMenu());
+    QAction* on = nullptr;
+    for (QAction* a : edit->actions())
+        if (a->text() == QLatin1String("Turn Tagging On\tF6"))
+            on = a;
+    ASSERT_TRUE(on);
+    EXPECT_TRUE(on->isVisible() && on->isEnabled());
+    on->trigger();
+    EXPECT_TRUE(w->list.isTagging());
+    EXPECT_FALSE(w->tag->isHidden());
+}
+
 TEST_F(TagEditListTest, TaggingNeedsItsRight)
 {
     addMatter(QStringLiteral("A"));

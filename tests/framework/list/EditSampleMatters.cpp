@@ -1,4 +1,4 @@
-#include "framework/list/EditSampleMatters.h"
+#include "tests/framework/list/EditSampleMatters.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

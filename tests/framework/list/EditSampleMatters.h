@@ -14,8 +14,8 @@ class ThreadManagerClass;
 // a derived list with a few columns, the notes wrapped below each matter, a
 // total, insert and change through a form, the user's filter, and tagging
 // with a window item that acts on the tagged matters in the order they were
-// tagged. It shows the list class at work in the running program;
-// registered as "Sample Matters".
+// tagged. Tests open it by name ("Sample Matters") to see the list class
+// at work in a window built like the program's.
 class EditSampleMatters final : public AppWindowManager {
     Q_OBJECT
 
