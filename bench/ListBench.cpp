@@ -1,73 +1,59 @@
-// A list window over 100,000 work items: how soon the first rows show, how
-// long the whole load takes (the goal is under two seconds), and the cost of
-// sorting in memory and grouping once every row is in. The data file is
-// filled through the file managers before the runs. Run by hand.
+// A list window over the work items of a made practice (100,000 of them by
+// default): how soon the first rows show and how long the whole load takes,
+// each beside a plain SELECT of the same columns in the same order, and the
+// cost of sorting in memory and grouping once every row is in. Run by hand:
+//
+//     zarn_bench_list [practice.ZRN] [--load-only]
+//
+// Without a file, a practice is made first (which takes a while); give the
+// file it names to run again on the same data. --load-only runs nothing but
+// full loads, for a profiler.
 
-#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "dictionary/Schema.h"
 #include "dictionary/TableNames.h"
-#include "dictionary/ThreadContext.h"
-#include "dictionary/WriteTransaction.h"
-#include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/list/EditListClass.h"
 #include "framework/windows/AppWindowManager.h"
+#include "tools/make-practice/PracticeMaker.h"
 
 namespace {
 
 using namespace zarn;
 
-constexpr int kRows = 100000;
-constexpr int kMatters = 200;
+constexpr int kWorkItems = 100000;
 
-struct DataFile {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("ListBench.ZRN"));
-
-    DataFile()
-    {
-        schema::createDataFile(path);
-        ThreadContext ctx(path);
-        WriteTransaction tx(ctx);
-        for (int i = 0; i < kMatters; ++i) {
-            Matter m = ctx.file<Matter>().prime();
-            m.ShortName = QStringLiteral("Matter %1").arg(i);
-            (void)ctx.file<Matter>().insert(m);
-        }
-        const QString earners[] = {QStringLiteral("JS"), QStringLiteral("AB"), QStringLiteral("KL"), QStringLiteral("MN")};
-        for (int i = 0; i < kRows; ++i) {
-            WorkItems w = ctx.file<WorkItems>().prime();
-            w.JobCode = 1 + i % kMatters;
-            w.ItemType = 1;
-            w.ItemDate = 80000 + (i * 7) % 3650;
-            w.ItemTime = 1 + (i * 6000) % 8640000;
-            w.FEEEARNER = earners[i % 4];
-            w.Quantity = Decimal(150, 2);
-            w.QuantityType = QStringLiteral("H");
-            w.Price = Decimal(45000 + (i * 13) % 1000, 2);
-            w.AdditionalText = QStringLiteral("Attend conference with client about item %1").arg(i);
-            (void)ctx.file<WorkItems>().insert(w);
-        }
-        (void)tx.commit();
-    }
-};
-
-DataFile& dataFile()
+double seconds(std::chrono::steady_clock::duration d)
 {
-    static DataFile f;
-    return f;
+    return std::chrono::duration<double>(d).count();
+}
+
+// The fastest of `runs` runs of `work`, `prepare` running untimed before each.
+double best(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    double fastest = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        fastest = std::min(fastest, seconds(std::chrono::steady_clock::now() - t0));
+    }
+    return fastest;
 }
 
 class WorkWindow final : public AppWindowManager {
@@ -94,106 +80,23 @@ public:
     QTableView* view;
 };
 
-// Each run starts from a window of its own; the first chunk is read inside Reset.
-std::unique_ptr<WorkWindow> loadedWindow()
+// The yardstick: the same columns in key order, every row read into a vector.
+int plainSelect(sqlite3* db)
 {
-    auto w = std::make_unique<WorkWindow>();
-    w->show();
-    w->list.Reset(true);
-    w->list.finishLoading();
-    return w;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT \"WORKITEMCODE\", \"ItemDate\", \"FEEEARNER\", \"Quantity\", \"Price\", "
+                       "\"AdditionalText\" FROM \"WorkItem\" ORDER BY \"WORKITEMCODE\"",
+                       -1, &st, nullptr);
+    std::vector<std::tuple<int, int, QString, qint64, qint64, QString>> read;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        read.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
+                          sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
+                          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 5))));
+    sqlite3_finalize(st);
+    return int(read.size());
 }
-
-void BM_FirstChunk(benchmark::State& state)
-{
-    SetTableNames(true, dataFile().path);
-    // The window is open before the clock starts: only the reload counts.
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = std::make_unique<WorkWindow>();
-        w->show();
-        state.ResumeTiming();
-        w->list.Reset(true);
-        benchmark::DoNotOptimize(w->list.rows().size());
-        state.PauseTiming();
-        w->list.finishLoading();
-        w.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_FirstChunk)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_FullLoad(benchmark::State& state)
-{
-    SetTableNames(true, dataFile().path);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = std::make_unique<WorkWindow>();
-        w->show();
-        state.ResumeTiming();
-        w->list.Reset(true);
-        w->list.finishLoading();
-        if (w->list.rows().size() != std::size_t(kRows))
-            state.SkipWithError("not every row was loaded");
-        benchmark::DoNotOptimize(w->list.rows().size());
-        state.PauseTiming();
-        w.reset();
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = kRows;
-}
-BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The yardstick: a plain SELECT of the same columns in key order, every row
-// read into a vector. Compare BM_FirstChunk and BM_FullLoad with it.
-void BM_PlainSelect(benchmark::State& state)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(dataFile().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT \"WORKITEMCODE\", \"ItemDate\", \"FEEEARNER\", \"Quantity\", \"Price\", "
-                           "\"AdditionalText\" FROM \"WorkItem\" ORDER BY \"WORKITEMCODE\"",
-                           -1, &st, nullptr);
-        std::vector<std::tuple<int, int, QString, qint64, qint64, QString>> rows;
-        rows.reserve(kRows);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            rows.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
-                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
-                              sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
-                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 5))));
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(rows.size());
-    }
-    sqlite3_close(db);
-}
-BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Price has no key: the loaded rows are reordered in memory.
-void BM_SortInMemory(benchmark::State& state)
-{
-    SetTableNames(true, dataFile().path);
-    auto w = loadedWindow();
-    int column = 4;
-    for (auto _ : state) {
-        w->list.SetSortDirection(column);
-        w->list.ApplySort(column);
-        column = column == 4 ? 3 : 4;
-    }
-}
-BENCHMARK(BM_SortInMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_GroupWithTotals(benchmark::State& state)
-{
-    SetTableNames(true, dataFile().path);
-    auto w = loadedWindow();
-    for (auto _ : state) {
-        w->list.GroupBy(2);
-        w->list.GroupBy(-1);
-    }
-}
-BENCHMARK(BM_GroupWithTotals)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -205,9 +108,73 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+
+    QString path;
+    bool loadOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--load-only")
+            loadOnly = true;
+        else
+            path = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    }
+    if (!path.isEmpty()) {
+    } else {
+        path = QDir::temp().filePath(QStringLiteral("ListBench.ZRN"));
+        QFile::remove(path);
+        std::printf("making a practice of %d work items into %s ...\n", kWorkItems, qPrintable(path));
+        PracticeMaker maker({kWorkItems / 40, kWorkItems / 10, kWorkItems});
+        if (Status s = maker.build(path); !s) {
+            std::printf("make-practice failed: %s\n", qPrintable(s.message));
+            return 1;
+        }
+    }
+    SetTableNames(true, path);
+
+    std::unique_ptr<WorkWindow> w;
+    const auto freshWindow = [&w] {
+        w = std::make_unique<WorkWindow>();
+        w->show();
+    };
+    const auto load = [&w] {
+        w->list.Reset(true);
+        w->list.finishLoading();
+    };
+    if (loadOnly) {
+        std::printf("full load: %.3f s\n", best(10, freshWindow, load));
+        w.reset();
+        SetTableNames(false, QString());
+        return 0;
+    }
+
+    // The SELECT, the first screen and the full load take turns, so a busy
+    // machine slows each alike; the fastest run of each counts.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int selected = 0;
+    double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        select = std::min(select, best(1, [] {}, [&] { selected = plainSelect(db); }));
+        firstScreen = std::min(firstScreen, best(1, freshWindow, [&w] { w->list.Reset(true); }));
+        fullLoad = std::min(fullLoad, best(1, freshWindow, load));
+    }
+    sqlite3_close(db);
+    const std::size_t listed = w->list.rows().size();
+    int column = 4;
+    const double sort = best(3, [] {}, [&] {
+        w->list.SetSortDirection(column);
+        w->list.ApplySort(column);
+        column = column == 4 ? 3 : 4;
+    });
+    const double group = best(3, [] {}, [&] {
+        w->list.GroupBy(2);
+        w->list.GroupBy(-1);
+    });
+    w.reset();
+
+    std::printf("plain SELECT: %d rows, %.3f s\n", selected, select);
+    std::printf("first screen: %.4f s, %.3f of the SELECT (goal under 0.1)\n", firstScreen, firstScreen / select);
+    std::printf("full load: %zu rows, %.3f s, %.2f times the SELECT (goal 3)\n", listed, fullLoad, fullLoad / select);
+    std::printf("sort in memory: %.3f s; group by fee earner and back: %.3f s\n", sort, group);
     SetTableNames(false, QString());
     return 0;
 }

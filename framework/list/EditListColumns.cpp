@@ -96,6 +96,11 @@ QStringList EditListClass::WrapText(const QString& input)
     }
     if (text.trimmed().isEmpty())
         return {QString()};
+    // Most texts are one short line.
+    if (text.size() <= width && std::none_of(text.begin(), text.end(), [](QChar c) {
+            return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
+        }))
+        return {text};
 
     QStringList lines;
     const qsizetype n = text.size();
@@ -267,26 +272,25 @@ Level EditListClass::SortQueue(int column, bool descending, bool useCurrentDirec
         const DisplayRow& h = all[head[i]];
         return slot >= 0 && slot < int(h.values.size()) ? sortKey(h.values[std::size_t(slot)]) : FieldValue();
     };
-    struct Key {
-        FieldValue group, extra, column;
+    // The keys of each row, for the parts of the order in use only.
+    const auto keysOf = [&](bool used, int slot) {
+        std::vector<FieldValue> keys;
+        if (used) {
+            keys.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                keys.push_back(keyOf(i, slot));
+        }
+        return keys;
     };
-    std::vector<Key> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (grouped)
-            keys[i].group = keyOf(i, m_groupSlot);
-        if (extra)
-            keys[i].extra = keyOf(i, extra->slot);
-        if (byColumn && !USEHIERACHY)
-            keys[i].column = keyOf(i, byColumn->slot);
-    }
+    const std::vector<FieldValue> groupKeys = keysOf(grouped, m_groupSlot);
+    const std::vector<FieldValue> extraKeys = keysOf(extra != nullptr, extra ? extra->slot : -1);
+    const std::vector<FieldValue> columnKeys = keysOf(byColumn && !USEHIERACHY, byColumn ? byColumn->slot : -1);
 
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+    const auto before = [&](int x, int y) {
         const DisplayRow& a = all[std::size_t(x)];
         const DisplayRow& b = all[std::size_t(y)];
-        const Key& ka = keys[std::size_t(x)];
-        const Key& kb = keys[std::size_t(y)];
         if (USEHIERACHY) {
             const int32_t oa = all[head[std::size_t(x)]].order;
             const int32_t ob = all[head[std::size_t(y)]].order;
@@ -294,16 +298,16 @@ Level EditListClass::SortQueue(int column, bool descending, bool useCurrentDirec
                 return oa < ob;
         } else {
             if (grouped) {
-                if (const int c = compareKeys(ka.group, kb.group))
+                if (const int c = compareKeys(groupKeys[std::size_t(x)], groupKeys[std::size_t(y)]))
                     return c < 0;
                 if (a.header != b.header)
                     return a.header;
             }
             if (extra)
-                if (const int c = compareKeys(ka.extra, kb.extra))
+                if (const int c = compareKeys(extraKeys[std::size_t(x)], extraKeys[std::size_t(y)]))
                     return c < 0;
-            if (byColumn)
-                if (const int c = compareKeys(ka.column, kb.column))
+            if (!columnKeys.empty())
+                if (const int c = compareKeys(columnKeys[std::size_t(x)], columnKeys[std::size_t(y)]))
                     return desc ? c > 0 : c < 0;
         }
         if (a.recordId != b.recordId)
@@ -311,7 +315,14 @@ Level EditListClass::SortQueue(int column, bool descending, bool useCurrentDirec
         if (a.subId != b.subId)
             return a.subId < b.subId;
         return a.lineNo < b.lineNo;
-    });
+    };
+    // Rows read in the order they sort in (the usual case after a load) need no sort.
+    bool sorted = true;
+    for (std::size_t i = 1; sorted && i < n; ++i)
+        sorted = !before(int(i), int(i - 1));
+    if (sorted)
+        return Level::Done;
+    std::stable_sort(order.begin(), order.end(), before);
     m_model->reorder(order);
     return Level::Done;
 }
@@ -329,8 +340,8 @@ Level EditListClass::ApplySort(int column)
         finishLoading();
         return Level::Done;
     }
-    if (SortQueue(column, CURRENTSORTDIRECTION != 0, false) != Level::Done)
-        return Level::Failed;
+    // BuildGroups sorts the rows (with their headings) by the current column.
+    CURRENTSORTORDER = column;
     updateHeaderMarks();
     return BuildGroups();
 }

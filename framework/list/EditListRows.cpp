@@ -230,6 +230,8 @@ void EditListClass::startLoad()
     m_chunk.clear();
     m_chunkNext = 0;
     m_built.clear();
+    m_progressValue = 0;
+    m_expectedRecords = -1;
     CURRENTINDENT = 0;
     CURRENTHIERACHYORDER = 0;
     FIRSTHIGHLIGHTROW = LASTHIGHLIGHTROW = LASTHIGHLIGHTPOS = 0;
@@ -258,6 +260,7 @@ void EditListClass::loadChunk()
     const bool more = m_source->readChunk(m_chunk, m_chunkRows);
     if (!m_chunk.empty())
         prepareChunk(m_chunk);
+    m_built.reserve(m_chunk.size());
     int read = 0;
     while (NextRecord() == Level::Done) {
         ++read;
@@ -272,6 +275,14 @@ void EditListClass::loadChunk()
     }
     m_chunk.clear();
     const bool first = rowCount() == 0;
+    // Counted once the load goes on past its first chunk, so the first rows
+    // show without waiting for it: the rows get their room at once and the
+    // bar shows the share read.
+    if (!first && m_expectedRecords < 0) {
+        m_expectedRecords = std::max<int64_t>(m_source->expectedCount(), 0);
+        if (m_expectedRecords > 0)
+            m_model->reserve(std::size_t(m_expectedRecords) * std::size_t(std::max<int>(MINLINES, 1)));
+    }
     m_model->appendRows(takeBuiltRows());
     advanceProgress(read);
     if (first && rowCount() > 0) {
@@ -337,25 +348,17 @@ void EditListClass::showProgress(bool on)
     m_progress->setAccessibleName(QStringLiteral("Loading"));
     const QRect r = m_view->geometry();
     m_progress->setGeometry(r.left(), r.bottom() - 10, 150, 10);
-    m_progressValue = 0;
-    m_expectedRecords = -1;
     m_progress->setValue(0);
     m_progress->show();
     m_progress->raise();
 }
 
-// The share of the records read so far. The source is counted once the load
-// goes on past its first chunk, so the first rows show without waiting for it.
+// The share of the records read so far.
 void EditListClass::advanceProgress(int records)
 {
-    if (!m_progress)
-        return;
-    const bool first = m_progressValue == 0 && m_expectedRecords < 0;
     m_progressValue += records;
-    if (first)
+    if (!m_progress || m_expectedRecords < 0)
         return;
-    if (m_expectedRecords < 0)
-        m_expectedRecords = std::max<int64_t>(m_source->expectedCount(), 0);
     if (m_expectedRecords == 0) {
         m_progress->setRange(0, 0);   // no count: it shows that it is busy
         return;

@@ -74,6 +74,12 @@ void ListRowModel::removeRowsAt(int position, int count)
 
 void ListRowModel::reorder(const std::vector<int>& order)
 {
+    // Rows already in that order (read in the order they sort in) stay where they are.
+    bool same = order.size() == m_rows.size();
+    for (std::size_t i = 0; same && i < order.size(); ++i)
+        same = order[i] == int(i);
+    if (same)
+        return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPosition(order.size());
     std::vector<DisplayRow> sorted;

@@ -34,6 +34,8 @@ public:
     void appendRows(std::vector<DisplayRow> rows);
     void insertRowsAt(int position, std::vector<DisplayRow> rows);
     void removeRowsAt(int position, int count);
+    // Room for `rows` rows, so a long load does not move the rows it holds as it grows.
+    void reserve(std::size_t rows) { m_rows.reserve(rows); }
     // Puts the rows in the order of `order` (new position -> old position).
     void reorder(const std::vector<int>& order);
     void rowsChanged(int first, int last);

@@ -4,23 +4,28 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QTextEdit>
 #include <QUrl>
 
 #include "dictionary/ThreadContext.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"
+#include "framework/windows/ButtonRowLayout.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "framework/windows/WindowComponent.h"
 #include "platform/Paths.h"
@@ -54,6 +59,32 @@ bool insideComboBox(const QWidget* w)
         if (qobject_cast<const QComboBox*>(p))
             return true;
     return false;
+}
+
+// Controls the user types into or picks from; they are white unless they have a colour of their own.
+bool isEntryControl(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w)
+        || qobject_cast<const QComboBox*>(w);
+}
+
+void whiteUnlessColoured(QWidget* w)
+{
+    QPalette p = w->palette();
+    if (p.isBrushSet(QPalette::Active, QPalette::Base))
+        return;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Base, Qt::white);
+        if (!p.isBrushSet(g, QPalette::Text))
+            p.setColor(g, QPalette::Text, Qt::black);
+    }
+    w->setPalette(p);
+}
+
+bool resizable(const QWidget* frame)
+{
+    return frame->minimumSize() != frame->maximumSize();
 }
 
 } // namespace
@@ -172,6 +203,8 @@ void AppWindowManager::Open()
 {
     m_look = WindowLook::read(*UTILITY, ALWAYSFLATBUTTONS);
     applyLook();
+    // A row of buttons wraps rather than cut their captions when the window is narrow.
+    ButtonRowLayout::wrapButtonRows(layout());
     restoreGeometrySettings();
     watchFocus();
 }
@@ -270,7 +303,9 @@ void AppWindowManager::RefreshLayout()
     if (HELPBUTTON) {
         // Twelve dialog units square, in the top right corner.
         const int side = std::max(fontMetrics().averageCharWidth() * 3, fontMetrics().height());
-        HELPBUTTON->setGeometry(width() - side - 1, 1, side, side);
+        // A button with a caption takes the width the caption needs.
+        const int across = HELPBUTTON->text().isEmpty() ? side : std::max(side, HELPBUTTON->sizeHint().width());
+        HELPBUTTON->setGeometry(width() - across - 1, 1, across, side);
         HELPBUTTON->raise();
     }
     for (WindowComponent* c : m_components)
@@ -353,10 +388,19 @@ void AppWindowManager::applyLook()
             b->setToolTip(QString(caption).remove(QLatin1Char('&')));
     }
 
+    for (QWidget* w : findChildren<QWidget*>())
+        if (isEntryControl(w) && !insideComboBox(w))
+            whiteUnlessColoured(w);
+
+    const bool sizable = resizable(this) && resizable(frameWidget());
     for (QAbstractItemView* list : findChildren<QAbstractItemView*>()) {
         if (insideComboBox(list))
             continue;
+        // A list of a line or two (15 dialog units or less) keeps the font of the other controls.
+        if (list->maximumHeight() <= 15 * list->fontMetrics().height() / 8)
+            continue;
         QFont f = list->font();
+        const qreal designedSize = f.pointSizeF();
         if (m_look.listSize > 0)
             f.setPointSize(m_look.listSize);
         list->setFont(f);
@@ -371,6 +415,17 @@ void AppWindowManager::applyLook()
             const int rowHeight = std::max(QFontMetrics(f).height() + 2, units * QFontMetrics(f).height() / 8);
             table->verticalHeader()->setMinimumSectionSize(0);
             table->verticalHeader()->setDefaultSectionSize(rowHeight);
+            // In a window the user can size, the columns grow with the list's
+            // font (a column laid out for 8 points is width x size / 8 at
+            // another size); what no longer fits scrolls sideways.
+            const qreal size = table->font().pointSizeF();
+            if (sizable && designedSize > 0 && size > 0 && size != designedSize) {
+                QHeaderView* header = table->horizontalHeader();
+                for (int c = 0; c < header->count(); ++c)
+                    header->resizeSection(c, qRound(header->sectionSize(c) * size / designedSize));
+            }
+            if (sizable)
+                table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         }
     }
 

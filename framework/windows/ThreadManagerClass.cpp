@@ -413,6 +413,13 @@ void ThreadManagerClass::setUnknownProcedure(UnknownProcedure procedure)
     m_unknown = std::move(procedure);
 }
 
+QStringList ThreadManagerClass::procedureNames() const
+{
+    QStringList names = m_procedures.keys();
+    names.sort();
+    return names;
+}
+
 StartResult ThreadManagerClass::StartProcedureByName(const QString& name, const QVariantList& args)
 {
     const auto it = m_procedures.constFind(name);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include "platform/Status.h"
@@ -121,6 +122,8 @@ public:
     using Procedure = std::function<StartResult(const QVariantList& args)>;
     void registerProcedure(const QString& name, Procedure procedure);
     bool hasProcedure(const QString& name) const;
+    // Every name a window is registered under, sorted.
+    QStringList procedureNames() const;
     // A name nobody registered goes to the unknown-name procedure when one is
     // set (the program shows its "not built yet" window there); without one
     // it is reported and answers Unknown.

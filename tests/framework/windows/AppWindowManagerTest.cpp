@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
@@ -106,6 +109,48 @@ TEST_F(AppWindowManagerTest, ListsTakeTheListFontAndRowHeight)
     EXPECT_TRUE(w->newButton->font().bold());   // the style reaches every control
     const int rowHeight = w->list->verticalHeader()->defaultSectionSize();
     EXPECT_GE(rowHeight, QFontMetrics(w->list->font()).height());
+}
+
+TEST_F(AppWindowManagerTest, EntryControlsAreWhiteUnlessTheyHaveAColourOfTheirOwn)
+{
+    auto* w = new MatterList;
+    auto* plain = new QLineEdit(w);
+    auto* notes = new QPlainTextEdit(w);
+    auto* coloured = new QLineEdit(w);
+    QPalette yellow = coloured->palette();
+    yellow.setColor(QPalette::Base, Qt::yellow);
+    coloured->setPalette(yellow);
+    ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
+
+    for (QWidget* c : std::initializer_list<QWidget*>{plain, notes, w->list})
+        EXPECT_EQ(c->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white)) << c->metaObject()->className();
+    EXPECT_EQ(coloured->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
+    EXPECT_NE(w->newButton->palette().color(QPalette::Button), QColor(Qt::white)) << "buttons keep the desktop's look";
+}
+
+TEST_F(AppWindowManagerTest, InASizableWindowColumnsGrowWithTheListFontAndScrollSideways)
+{
+    putSetting("Config", "ListSize", "16");
+    for (const bool sizable : {true, false}) {
+        SCOPED_TRACE(sizable ? "sizable" : "fixed size");
+        auto* w = new MatterList(QStringLiteral("Matters"), sizable ? QStringLiteral("s") : QStringLiteral("f"));
+        w->list->setColumnCount(4);
+        for (int c = 0; c < 4; ++c)
+            w->list->horizontalHeader()->resizeSection(c, 100);
+        const qreal designed = w->list->font().pointSizeF();
+        if (!sizable)
+            w->setFixedSize(300, 200);
+        ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
+        settle();
+        const int expected = sizable ? qRound(100 * 16 / designed) : 100;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(w->list->horizontalHeader()->sectionSize(c), expected) << "column " << c;
+        if (sizable) {
+            subWindowOf(w)->resize(300, 200);
+            settle();
+            EXPECT_TRUE(w->list->horizontalScrollBar()->isVisible()) << "the columns are wider than the list";
+        }
+    }
 }
 
 TEST_F(AppWindowManagerTest, ARememberedPositionOffTheEdgeComesBackOnIt)
