@@ -301,11 +301,10 @@ void EditListClass::finishLoad()
     m_loaded = true;
     showProgress(false);
     m_chunk.clear();
-    // The record selected before the load, unless the user chose another
-    // meanwhile or it is gone.
-    Selection keep = m_pendingSelect;
-    if (m_chosenWhileLoading || findRecordRow(keep) == 0)
-        keep = selectionOf(currentRow());
+    // The record the user chose while the rows came in, else the one selected
+    // before the load; row 1 of the sorted rows when there is none (the row
+    // the first chunk selected is only a stand-in).
+    const Selection keep = m_chosenWhileLoading ? selectionOf(currentRow()) : m_pendingSelect;
     m_pendingSelect = {};
     m_chosenWhileLoading = false;
     reselectAfterChange(keep);

@@ -96,7 +96,8 @@ public:
     // Restricted") stops the window from opening.
     virtual Level Init();
     virtual void Kill();
-    // Applies the look and the remembered position and size.
+    // Applies the look, lets rows of buttons wrap (ButtonRowLayout) and
+    // restores the remembered position and size.
     virtual void Open();
     virtual void Reset(bool force);
     // A text through the program's translator, without blanks at either end.

@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -17,13 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppWindows.h"
-#include "dictionary/TableNames.h"
-#include "framework/security/AccessRightsClass.h"
-#include "framework/windows/ThreadManagerClass.h"
-#include "platform/Paths.h"
 #include "platform/Prompt.h"
-#include "tests/common/TempDataFile.h"
-#include "tests/common/WindowTestSupport.h"
+#include "tests/framework/windows/SampleWindows.h"
 
 namespace zarn::test {
 namespace {
@@ -68,37 +62,22 @@ QStringList cutCaptions(QWidget& top, const QString& where)
     return out;
 }
 
-class EveryWindowTest : public testing::Test {
+// The program's windows, as start-up registers them, over a small made practice.
+class EveryWindowTest : public WindowFixture {
 protected:
+    TempDataFile makeDataFile() override { return TempDataFile::practice(TempDataFile::Size::Tiny); }
     void SetUp() override
     {
-        QFile::remove(paths::iniFile());
         m_previousPrompt = installPrompt(std::make_unique<DefaultAnswers>());
-        file.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
-        SetTableNames(true, file->path());
-        tm = std::make_unique<AppThreadManagerClass>();
-        installAppThreadManager(tm.get());
-        area = std::make_unique<QMdiArea>();
+        WindowFixture::SetUp();
         area->resize(1024, 700);
-        area->show();
-        tm->setMdiArea(area.get());
         registerAppWindows(*tm);
-        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
     }
     void TearDown() override
     {
-        area.reset();
-        settle();
-        tm.reset();
-        SetTableNames(false, QString());
-        GlobalSecurity().SetUser(0, {}, {}, {});
-        file.reset();
+        WindowFixture::TearDown();
         installPrompt(std::move(m_previousPrompt));
     }
-
-    std::optional<TempDataFile> file;
-    std::unique_ptr<AppThreadManagerClass> tm;
-    std::unique_ptr<QMdiArea> area;
 
 private:
     std::unique_ptr<Prompt> m_previousPrompt;

@@ -128,7 +128,7 @@ void settle()
 void WindowFixture::SetUp()
 {
     QFile::remove(paths::iniFile());
-    file.emplace(TempDataFile::schemaWithSettings());
+    file.emplace(makeDataFile());
     SetTableNames(true, file->path());
     tm = std::make_unique<AppThreadManagerClass>();
     installAppThreadManager(tm.get());

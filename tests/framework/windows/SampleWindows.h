@@ -74,6 +74,8 @@ class WindowFixture : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The data file the windows work on; every table and no records unless a test says.
+    virtual TempDataFile makeDataFile() { return TempDataFile::schemaWithSettings(); }
 
     QMdiSubWindow* subWindowOf(QWidget* w) const;
     // Makes the window's sub-window the active one, as a click would.
