@@ -81,13 +81,13 @@ public:
 };
 
 // The yardstick: the same columns in key order, every row read into a vector.
-int plainSelect(sqlite3* db)
+// `order` names the key: the work item's code, or the date the list opens sorted by.
+int plainSelect(sqlite3* db, const char* order = "\"WORKITEMCODE\"")
 {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT \"WORKITEMCODE\", \"ItemDate\", \"FEEEARNER\", \"Quantity\", \"Price\", "
-                       "\"AdditionalText\" FROM \"WorkItem\" ORDER BY \"WORKITEMCODE\"",
-                       -1, &st, nullptr);
+    const QByteArray sql = QByteArray("SELECT \"WORKITEMCODE\", \"ItemDate\", \"FEEEARNER\", \"Quantity\", \"Price\", "
+                                      "\"AdditionalText\" FROM \"WorkItem\" ORDER BY ") + order;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
     std::vector<std::tuple<int, int, QString, qint64, qint64, QString>> read;
     while (sqlite3_step(st) == SQLITE_ROW)
         read.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
@@ -151,9 +151,10 @@ int main(int argc, char** argv)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     int selected = 0;
-    double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
+    double select = 1e9, byDate = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     for (int run = 0; run < 7; ++run) {
         select = std::min(select, best(1, [] {}, [&] { selected = plainSelect(db); }));
+        byDate = std::min(byDate, best(1, [] {}, [&] { plainSelect(db, "\"ItemDate\", \"zRowId\""); }));
         firstScreen = std::min(firstScreen, best(1, freshWindow, [&w] { w->list.Reset(true); }));
         fullLoad = std::min(fullLoad, best(1, freshWindow, load));
     }
@@ -174,6 +175,8 @@ int main(int argc, char** argv)
     std::printf("plain SELECT: %d rows, %.3f s\n", selected, select);
     std::printf("first screen: %.4f s, %.3f of the SELECT (goal under 0.1)\n", firstScreen, firstScreen / select);
     std::printf("full load: %zu rows, %.3f s, %.2f times the SELECT (goal 3)\n", listed, fullLoad, fullLoad / select);
+    std::printf("(the same SELECT in the list's order, by the date key: %.3f s; the list %.2f times that)\n", byDate,
+                fullLoad / byDate);
     std::printf("sort in memory: %.3f s; group by fee earner and back: %.3f s\n", sort, group);
     SetTableNames(false, QString());
     return 0;
