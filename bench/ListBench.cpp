@@ -5,9 +5,9 @@
 //
 //     zarn_bench_list [practice.ZRN] [--load-only]
 //
-// Without a file, a practice is made first (which takes a while); give the
-// file it names to run again on the same data. --load-only runs nothing but
-// full loads, for a profiler.
+// Without a file, a practice is made first in a temporary folder (which
+// takes a while); make one with make-practice to run again on the same
+// data. --load-only runs nothing but full loads, for a profiler.
 
 #include <chrono>
 #include <cstdio>
@@ -17,8 +17,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTableView>
@@ -117,11 +115,10 @@ int main(int argc, char** argv)
         else
             path = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
     }
-    if (!path.isEmpty()) {
-    } else {
-        path = QDir::temp().filePath(QStringLiteral("ListBench.ZRN"));
-        QFile::remove(path);
-        std::printf("making a practice of %d work items into %s ...\n", kWorkItems, qPrintable(path));
+    QTemporaryDir made;
+    if (path.isEmpty()) {
+        path = made.filePath(QStringLiteral("ListBench.ZRN"));
+        std::printf("making a practice of %d work items ...\n", kWorkItems);
         PracticeMaker maker({kWorkItems / 40, kWorkItems / 10, kWorkItems});
         if (Status s = maker.build(path); !s) {
             std::printf("make-practice failed: %s\n", qPrintable(s.message));
