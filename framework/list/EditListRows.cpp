@@ -472,8 +472,14 @@ void EditListClass::reselectAfterChange(const Selection& s)
     else
         ApplySort(0);
     updateTreeVisibility();
-    const int row = findRecordRow(s);
-    TakeNewSelection(row > 0 ? row : 1);
+    int row = findRecordRow(s);
+    if (row <= 0) {
+        // The first record rather than a group heading above it.
+        const std::vector<DisplayRow>& all = rows();
+        const auto first = std::find_if(all.begin(), all.end(), [](const DisplayRow& r) { return !r.header; });
+        row = first == all.end() ? 1 : int(first - all.begin()) + 1;
+    }
+    TakeNewSelection(row);
 }
 
 void EditListClass::removeRecordRows(int32_t id, int32_t sub, int* firstRemoved)
