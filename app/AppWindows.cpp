@@ -1,7 +1,6 @@
 #include "app/AppWindows.h"
 
 #include "frame/FrameProcedures.h"
-#include "frame/NotBuiltWindow.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/windows/LedgerWindows.h"
 #include "matters/MatterWindows.h"
@@ -18,15 +17,6 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerMatterLists(tm);
     registerResearchWindows(tm);
     registerLedgerWindows(tm);
-    // Windows the ledger's buttons reach that are not built yet.
-    for (const auto& [procedure, title] : {std::pair{"EditAccountReconciliation", "Account Reconciliation"},
-                                           std::pair{"UpdateInvoice", "Invoice"}, std::pair{"UpdateReceipt", "Receipt"}}) {
-        const QString name = QString::fromLatin1(procedure);
-        if (!tm.hasProcedure(name))
-            tm.registerProcedure(name, [&tm, name, title = QString::fromLatin1(title)](const QVariantList&) {
-                return tm.startWindow(new NotBuiltWindow(name, title));
-            });
-    }
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

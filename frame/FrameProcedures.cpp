@@ -57,6 +57,9 @@ const FrameWindow kStartedByWindows[] = {
     {"LetterGeneratorWindow", "Documents"},
     {"PrepareInstantInvoice", "Prepare Instant Invoice"},
     {"UpdateAdditionalText", "Additional Text"},
+    {"EditAccountReconciliation", "Account Reconciliation"},
+    {"UpdateInvoice", "Invoice"},
+    {"UpdateReceipt", "Receipt"},
 };
 
 } // namespace
