@@ -1,5 +1,7 @@
 #include "framework/text/PredictiveTextClass.h"
 
+#include <algorithm>
+
 #include <QMutexLocker>
 
 namespace zarn {
@@ -51,7 +53,12 @@ void PredictiveTextClass::LoadTexts()
     // Read first and hold the lock only to swap: a reader on another thread
     // never waits for the data file.
     QStringList texts = m_readTexts();
-    texts.sort();
+    // Sorted as the key orders them, ignoring case, so that Predict can
+    // search the list in halves.
+    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     QMutexLocker lock(&QUEUELOCK);
     if (PREDICTIVETEXTQ)
         *PREDICTIVETEXTQ = std::move(texts);
@@ -65,9 +72,14 @@ QString PredictiveTextClass::Predict(const QString& typed) const
         return {};
     if (start.isEmpty())
         return PREDICTIVETEXTQ->front().left(kTextSize);
-    for (const QString& text : *PREDICTIVETEXTQ)
-        if (text.startsWith(start, Qt::CaseInsensitive))
-            return text.left(kTextSize);
+    // Every text that begins with `start` sorts at or after it, and the
+    // first of them is the first text not below it.
+    const auto at = std::lower_bound(PREDICTIVETEXTQ->cbegin(), PREDICTIVETEXTQ->cend(), start,
+                                     [](const QString& text, const QString& wanted) {
+                                         return QString::compare(text, wanted, Qt::CaseInsensitive) < 0;
+                                     });
+    if (at != PREDICTIVETEXTQ->cend() && at->startsWith(start, Qt::CaseInsensitive))
+        return at->left(kTextSize);
     return {};
 }
 

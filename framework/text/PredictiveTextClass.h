@@ -46,7 +46,8 @@ public:
     // Empties the list; destroys it unless it is the caller's.
     virtual void Kill();
 
-    // Reads every record, in the order they were stored, and sorts the texts.
+    // Reads every record, in the order they were stored, and sorts the texts
+    // ignoring case (a case-only tie in stored order of code points).
     void LoadTexts();
     // The first text (in sorted order) whose beginning equals typed without
     // its trailing blanks, ignoring case; blank when none does. For a blank

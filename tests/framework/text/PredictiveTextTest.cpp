@@ -39,8 +39,8 @@ protected:
 
 TEST_F(PredictiveTextTest, ProposesTheFirstSortedTextThatBeginsWithTheTypedText)
 {
-    EXPECT_EQ(predictor.texts(), (QStringList{"Attend Callover", "Attend hearing", "Fur coat", "Read brief",
-                                              "furniture removal"}));
+    EXPECT_EQ(predictor.texts(), (QStringList{"Attend Callover", "Attend hearing", "Fur coat", "furniture removal",
+                                              "Read brief"}));
     struct Case {
         const char* typed;
         const char* proposed;
@@ -50,6 +50,7 @@ TEST_F(PredictiveTextTest, ProposesTheFirstSortedTextThatBeginsWithTheTypedText)
         {"   ", "Attend Callover"},
         {"fur", "Fur coat"},                   // any case, in sorted order, stored spelling
         {"FURN", "furniture removal"},
+        {"rEAD B", "Read brief"},              // the last text, found by halving the list
         {"attend h  ", "Attend hearing"},      // trailing blanks do not count
         {" attend", ""},                       // leading ones do
         {"Attend hearing today", ""},          // longer than every stored text
