@@ -3,6 +3,7 @@
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/windows/LedgerWindows.h"
+#include "framework/editor/EditorWindows.h"
 #include "matters/MatterWindows.h"
 #include "matters/lists/MatterLists.h"
 #include "matters/research/ResearchWindows.h"
@@ -17,6 +18,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerMatterLists(tm);
     registerResearchWindows(tm);
     registerLedgerWindows(tm);
+    registerEditorWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);
