@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -122,7 +123,6 @@ SelectMacro::SelectMacro(ThreadContext& ctx, int32_t jobCode, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(bottom);
-    resize(600, 420);
     addPictures(m_buttons, {{m_matterInsert, "generic_new"}, {m_matterChange, "generic_edit"},
                             {m_matterDelete, "generic_delete"}, {m_matterSelect, "save"},
                             {m_globalInsert, "generic_new"}, {m_globalChange, "generic_edit"},
@@ -140,6 +140,7 @@ QWidget* SelectMacro::buildTab(const QString& kind, const QString& single, QTabl
     auto* tab = new QWidget(m_tabs);
     view = new QTableView(tab);
     view->setAccessibleName(kind);
+    view->horizontalHeader()->setStretchLastSection(true);
     insert = new QPushButton(QStringLiteral("&New ") + single, tab);
     change = new QPushButton(QStringLiteral("&Edit ") + single, tab);
     remove = new QPushButton(QStringLiteral("&Delete ") + single, tab);
@@ -153,6 +154,12 @@ QWidget* SelectMacro::buildTab(const QString& kind, const QString& single, QTabl
     layout->addWidget(view, 1);
     layout->addLayout(buttons);
     return tab;
+}
+
+void SelectMacro::Open()
+{
+    AppFormManager::Open();
+    sizeWhenNew(*this, QSize(640, 420));
 }
 
 Level SelectMacro::Init()
@@ -172,7 +179,7 @@ Level SelectMacro::Init()
         list.SetQueueFields();
         list.SetControls({.insert = insert, .change = change, .remove = remove, .list = view});
         list.AddColumn(1, {.FIELDNAME = "MAC:MacroCode", .FIELDDESC = "Macro Code", .FIELDDATATYPE = "STRING",
-                           .PICTURESTR = "@s6", .value = code, .width = 10});
+                           .PICTURESTR = "@s6", .value = code, .width = 14});
         list.AddColumn(2, {.FIELDNAME = "MAC:Text", .FIELDDESC = "Text", .FIELDDATATYPE = "STRING",
                            .PICTURESTR = "@s255", .value = text, .width = 60});
         list.SetHotKeys();

@@ -39,6 +39,7 @@ public:
     ~SelectMacro() override;
 
     Level Init() override;
+    void Open() override;
 
     struct MatterRow {
         int32_t id = 0;

@@ -20,6 +20,7 @@ SelectPredictiveText::SelectPredictiveText(ThreadContext& ctx, QWidget* parent)
     m_table = new QTableView(this);
     m_table->setAccessibleName(QStringLiteral("Predictive texts"));
     m_table->horizontalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_insert = new QPushButton(QStringLiteral("&New Text"), this);
     m_change = new QPushButton(QStringLiteral("&Edit Text"), this);
     m_delete = new QPushButton(QStringLiteral("&Delete Text"), this);
@@ -34,7 +35,6 @@ SelectPredictiveText::SelectPredictiveText(ThreadContext& ctx, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(520, 400);
     addPictures(m_buttons, {{m_insert, "generic_new"}, {m_change, "generic_edit"}, {m_delete, "generic_delete"},
                             {m_select, "save"}, {m_close, "close"}});
 
@@ -43,6 +43,12 @@ SelectPredictiveText::SelectPredictiveText(ThreadContext& ctx, QWidget* parent)
 }
 
 SelectPredictiveText::~SelectPredictiveText() = default;
+
+void SelectPredictiveText::Open()
+{
+    AppFormManager::Open();
+    sizeWhenNew(*this, QSize(520, 420));
+}
 
 Level SelectPredictiveText::Init()
 {

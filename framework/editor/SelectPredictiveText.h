@@ -26,6 +26,7 @@ public:
     ~SelectPredictiveText() override;
 
     Level Init() override;
+    void Open() override;
 
     class List final : public EditListClass {
     public:

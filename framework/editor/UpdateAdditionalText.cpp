@@ -66,7 +66,6 @@ AdditionalTextEditor::AdditionalTextEditor(ThreadContext& ctx, int32_t jobCode, 
     auto* enter = new QWidget(m_sheet);
     m_list = new QListWidget(enter);
     m_list->setAccessibleName(QStringLiteral("Predictive texts"));
-    m_list->setMaximumHeight(fontMetrics().height() * 6);
     m_print = new QPushButton(QStringLiteral("&Print"), enter);
     m_type = new QPushButton(QStringLiteral("Type this text - F4"), enter);
     m_spell = new QPushButton(QStringLiteral("Spell Chec&k"), enter);
@@ -82,8 +81,8 @@ AdditionalTextEditor::AdditionalTextEditor(ThreadContext& ctx, int32_t jobCode, 
     top->addWidget(m_list, 1);
     top->addLayout(tools);
     auto* enterLayout = new QVBoxLayout(enter);
-    enterLayout->addLayout(top);
-    enterLayout->addWidget(m_text, 1);
+    enterLayout->addLayout(top, 1);
+    enterLayout->addWidget(m_text, 3);
     m_expanded = new QPlainTextEdit(m_sheet);
     m_expanded->setReadOnly(true);
     m_expanded->setAccessibleName(QStringLiteral("Text with macros expanded"));
@@ -98,7 +97,9 @@ AdditionalTextEditor::AdditionalTextEditor(ThreadContext& ctx, int32_t jobCode, 
     buttons->addWidget(m_save);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    resize(640, 480);
+    // Enter belongs to the text: no button takes it.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     addPictures(m_buttons, {{m_save, "save"}, {m_cancel, "cancel"}, {m_print, "print"}});
 
     m_text->setPlainText(text);
@@ -191,6 +192,7 @@ Level AdditionalTextEditor::Init()
 void AdditionalTextEditor::Open()
 {
     AppFormManager::Open();
+    sizeWhenNew(*this, QSize(640, 480));
     // A place remembered outside the frame comes back to its left or top edge.
     QWidget* frame = frameWidget();
     const ThreadManagerClass& tm = AppThreadManager();
