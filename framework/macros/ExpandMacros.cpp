@@ -28,23 +28,47 @@ MacroExpander::MacroExpander(ThreadContext& ctx) : m_ctx(ctx) {}
 void MacroExpander::forget()
 {
     m_matters.clear();
+    m_allRead = false;
+    m_none = {};
     m_global.reset();
 }
 
 const MacroExpander::Macros& MacroExpander::matterMacros(int32_t jobCode)
 {
-    auto [at, added] = m_matters.try_emplace(jobCode);
-    if (added && jobCode != 0) {
-        FileManager<Macro>& fm = m_ctx.file<Macro>();
-        for (const Macro& m : fm.range(Macro::CodeKey, {jobCode}))
-            at->second.texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
-        // A walk that failed stops early: what it read cannot be trusted.
-        if (!fm.lastError()) {
-            at->second.texts.clear();
-            at->second.error = kReadFailed;
-        }
+    static const Macros noMatter;
+    if (jobCode == 0)
+        return noMatter;
+    if (auto at = m_matters.find(jobCode); at != m_matters.end() || m_allRead)
+        return at != m_matters.end() ? at->second : m_none;
+    // A load that reaches many matters reads the rest in one walk rather
+    // than one SELECT a matter.
+    if (int(m_matters.size()) >= kMattersReadOneByOne) {
+        readAllMatters();
+        return matterMacros(jobCode);
     }
-    return at->second;
+    Macros& macros = m_matters[jobCode];
+    FileManager<Macro>& fm = m_ctx.file<Macro>();
+    for (const Macro& m : fm.range(Macro::CodeKey, {jobCode}))
+        macros.texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
+    // A walk that failed stops early: what it read cannot be trusted.
+    if (!fm.lastError()) {
+        macros.texts.clear();
+        macros.error = kReadFailed;
+    }
+    return macros;
+}
+
+void MacroExpander::readAllMatters()
+{
+    m_matters.clear();
+    m_allRead = true;
+    FileManager<Macro>& fm = m_ctx.file<Macro>();
+    for (const Macro& m : fm.range(Macro::CodeKey))
+        m_matters[m.JobCode].texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
+    if (!fm.lastError()) {
+        m_matters.clear();
+        m_none.error = kReadFailed;
+    }
 }
 
 const MacroExpander::Macros& MacroExpander::globalMacros()
@@ -67,6 +91,9 @@ QString MacroExpander::expand(int32_t jobCode, const QString& text, bool* notFou
     if (notFound)
         *notFound = false;
     const QString source = withoutTrailingBlanks(text);
+    // Most texts hold no macro at all.
+    if (!source.contains(QLatin1Char('{')))
+        return source;
     QString out;
     out.reserve(source.size());
     const qsizetype n = source.size();

@@ -27,8 +27,9 @@ class ThreadContext;
 // cleared here.
 //
 // An expander reads each matter's macros and the global ones once, with one
-// bound SELECT each, and answers from memory after that: a list makes one per
-// load and expands every row through it.
+// bound SELECT each (after the first 64 matters, the remaining matters' in
+// one walk), and answers from memory after that: a list makes one per load
+// and expands every row through it.
 //
 //     MacroExpander macros(ctx);
 //     for (WorkItem& w : rows) w.text = macros.expand(w.JobCode, w.AdditionalText);
@@ -38,6 +39,8 @@ public:
     static constexpr int kReadFailed = 90;
     // Characters of a code that count.
     static constexpr int kCodeSize = 6;
+    // Matters read one by one before the rest are read in one walk.
+    static constexpr int kMattersReadOneByOne = 64;
 
     explicit MacroExpander(ThreadContext& ctx);
 
@@ -52,10 +55,13 @@ private:
         int error = 0;                                 // not 0: the read failed
     };
     const Macros& matterMacros(int32_t jobCode);
+    void readAllMatters();
     const Macros& globalMacros();
 
     ThreadContext& m_ctx;
     std::map<int32_t, Macros> m_matters;
+    bool m_allRead = false;
+    Macros m_none;   // a matter without macros once all are read; its error when that read failed
     std::optional<Macros> m_global;
 };
 

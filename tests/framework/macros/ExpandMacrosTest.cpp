@@ -112,6 +112,14 @@ TEST_F(ExpandMacrosTest, AnExpanderReadsEachMatterOnceUntilToldToForget)
     EXPECT_EQ(macros.expand(job, QStringLiteral("{SAL}")), QStringLiteral("Sir"));
     macros.forget();
     EXPECT_EQ(macros.expand(other, QStringLiteral("{SAL} {NEW}")), QStringLiteral("Counsel new"));
+
+    // A load over many matters reads the rest of them in one walk, with the same answers.
+    MacroExpander many(ctx);
+    for (int32_t absent = 100000; absent < 100000 + MacroExpander::kMattersReadOneByOne + 5; ++absent)
+        EXPECT_EQ(many.expand(absent, QStringLiteral("{SAL}")), QStringLiteral("Madam"));
+    EXPECT_EQ(many.expand(job, QStringLiteral("{SAL}")), QStringLiteral("Sir"));
+    EXPECT_EQ(many.expand(other, QStringLiteral("{sal}")), QStringLiteral("Counsel"));
+    EXPECT_EQ(many.expand(0, QStringLiteral("{SAL}")), QStringLiteral("Madam"));
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+// The work-item texts of a made practice, a macro in every tenth, read through
+// the table engine and expanded as a list load expands them, beside a plain
+// SQL read of the same texts in the same run. Run by hand; prints the ratio.
+//
+//   zarn_bench_macros [matters work-items]   (default: the standard practice)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "dictionary/Connection.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/GlobalMacro.h"
+#include "dictionary/tables/Macro.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/WorkItems.h"
+#include "framework/macros/ExpandMacros.h"
+#include "tools/make-practice/PracticeMaker.h"
+
+using namespace zarn;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Two macros per matter, two for the practice, and one of the four codes
+// (and one code that is no macro now and then) in every tenth text.
+Status addMacros(ThreadContext& ctx)
+{
+    WriteTransaction tx(ctx);
+    for (const auto& [code, text] : {std::pair{"SAL", "Madam"}, {"CRT", "the Supreme Court of New South Wales"}}) {
+        GlobalMacro g{.MACROCODE = QString::fromLatin1(code), .TEXT = QString::fromLatin1(text)};
+        if (Status s = ctx.file<GlobalMacro>().insert(g); !s)
+            return s;
+    }
+    for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey).toVector()) {
+        for (const auto& [code, text] : {std::pair{"CL", "the client"}, {"JDG", "Her Honour"}}) {
+            Macro mac{.JobCode = m.JobCode, .MACROCODE = QString::fromLatin1(code), .TEXT = QString::fromLatin1(text)};
+            if (Status s = ctx.file<Macro>().insert(mac); !s)
+                return s;
+        }
+    }
+    Connection* c = ctx.connection(nullptr);
+    if (!c || c->exec(R"(UPDATE "WorkItem" SET "AdditionalText" = "AdditionalText" ||
+            CASE (rowid / 10) % 5 WHEN 0 THEN ' for {CL}' WHEN 1 THEN ' before { JDG }' WHEN 2 THEN ', {sal}'
+                 WHEN 3 THEN ' in {CRT}' ELSE ' see {NOPE}' END
+            WHERE rowid % 10 = 0)") != SQLITE_OK)
+        return Status::fail(Status::Code::IoError, QStringLiteral("Macros"), QStringLiteral("the texts could not be changed"));
+    return tx.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    PracticeSize size = PracticeSize::standard();
+    if (argc > 2)
+        size = {std::atoi(argv[1]), std::atoi(argv[1]) * 4, std::atoi(argv[2])};
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
+    std::printf("making a practice of %d matters and %d work items...\n", size.matters, size.workItems);
+    if (Status s = PracticeMaker(size).build(path); !s) {
+        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+        return 1;
+    }
+    {
+        ThreadContext ctx(path);
+        if (Status s = addMacros(ctx); !s) {
+            std::printf("macros failed: %s\n", qPrintable(s.message));
+            return 1;
+        }
+    }
+
+    // The texts read with one plain SELECT, then the same SELECT with every
+    // text expanded as a list load expands it: one expander for the load,
+    // which reads each matter's macros once with a bound SELECT.
+    const QByteArray select = R"(SELECT "JobCode", "AdditionalText" FROM "WorkItem" ORDER BY "JobCode", "ItemDate", "ItemTime")";
+    ThreadContext ctx(path);
+    Connection* c = ctx.connection(nullptr);
+    const auto readAll = [&](const std::function<void(int32_t, const QString&)>& take) {
+        Stmt st = c->prepare(select);
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            take(sqlite3_column_int(st.get(), 0),
+                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)),
+                                   sqlite3_column_bytes(st.get(), 1)));
+    };
+    // The best of three runs of each, taken in turns, so that a busy machine
+    // weighs on both alike.
+    int64_t plainRows = 0, plainCharacters = 0, rows = 0, characters = 0, missing = 0;
+    double plain = 1e9, expanded = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        plainRows = plainCharacters = rows = characters = missing = 0;
+        const auto t1 = std::chrono::steady_clock::now();
+        readAll([&](int32_t, const QString& text) {
+            plainCharacters += text.size();
+            ++plainRows;
+        });
+        plain = std::min(plain, seconds(std::chrono::steady_clock::now() - t1));
+
+        const auto t0 = std::chrono::steady_clock::now();
+        MacroExpander macros(ctx);
+        readAll([&](int32_t job, const QString& text) {
+            bool notFound = false;
+            characters += macros.expand(job, text, &notFound).size();
+            missing += notFound;
+            ++rows;
+        });
+        expanded = std::min(expanded, seconds(std::chrono::steady_clock::now() - t0));
+    }
+
+    // For comparison: whole records through the table engine, as the day book reads them.
+    const auto t2 = std::chrono::steady_clock::now();
+    MacroExpander again(ctx);
+    for (const WorkItems& w : ctx.file<WorkItems>().range(WorkItems::MatterDateKey))
+        again.expand(w.JobCode, w.AdditionalText);
+    const double records = seconds(std::chrono::steady_clock::now() - t2);
+
+    std::printf("%lld texts (%lld characters expanded, %lld with a code that is no macro)\n", (long long)rows,
+                (long long)characters, (long long)missing);
+    std::printf("read and expanded %.3f s, plain SELECT %.3f s (%lld rows, %lld characters), ratio %.2f (aim: within 2)\n",
+                expanded, plain, (long long)plainRows, (long long)plainCharacters, expanded / plain);
+    std::printf("whole records through the table engine and expanded: %.3f s\n", records);
+    return 0;
+}
