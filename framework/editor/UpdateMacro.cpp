@@ -12,14 +12,6 @@ namespace zarn {
 
 namespace {
 
-QString clipped(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return s.left(n);
-}
-
 // The read failed (as opposed to finding nothing): told once, and the form stays open.
 bool readFailed(const FileManagerBase& fm)
 {
@@ -72,7 +64,8 @@ void MacroForm::showFields(const QString& code, const QString& text)
 
 QString MacroForm::code() const
 {
-    return clipped(m_code->text());
+    // Blanks around a code would never match: codes are looked up without them.
+    return m_code->text().trimmed();
 }
 
 QString MacroForm::text() const
