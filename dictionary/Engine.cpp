@@ -112,9 +112,12 @@ Status nextNumberFor(Connection& c, const TableDef& m, int keyIndex, const void*
     return Status::ok();
 }
 
-Status assignNumbers(Connection& c, const TableDef& m, void* rec)
+// `numbered` gets a bit for each key whose number was given here from the
+// table's true highest, so that the insert may seed what it knows.
+Status assignNumbers(Connection& c, const TableDef& m, void* rec, uint64_t& numbered)
 {
-    for (std::size_t k = 0; k < m.keys().size(); ++k) {
+    numbered = 0;
+    for (std::size_t k = 0; k < m.keys().size() && k < 64; ++k) {
         const TableDef::Key& key = m.keys()[k];
         if (!key.autoNumber)
             continue;
@@ -133,22 +136,27 @@ Status assignNumbers(Connection& c, const TableDef& m, void* rec)
             return s;
         }
         sql::setFieldValue(col, rec, next);
+        numbered |= uint64_t(1) << k;
     }
     return Status::ok();
 }
 
 // After an insert: the highest numbers known in this transaction take it in.
-void noteNumbers(Connection& c, const TableDef& m, const void* rec)
+// A number the caller set says nothing of the numbers below it, so it only
+// raises a highest already known and never starts one.
+void noteNumbers(Connection& c, const TableDef& m, const void* rec, uint64_t numbered)
 {
-    for (std::size_t k = 0; k < m.keys().size(); ++k) {
+    for (std::size_t k = 0; k < m.keys().size() && k < 64; ++k) {
         const TableDef::Key& key = m.keys()[k];
         Connection::FactKey fact;
         if (!key.autoNumber || !c.inTransaction() || !factKey(storedIdentity(m), int(k), leadingValues(m, key, rec), fact))
             continue;
         const int64_t value = sql::fieldValue(m.columns()[key.columns.back()], rec).integer();
         auto it = c.highest.find(fact);
-        if (it == c.highest.end())
-            c.highest.emplace(fact, value);
+        if (it == c.highest.end()) {
+            if (numbered & (uint64_t(1) << k))
+                c.highest.emplace(fact, value);
+        }
         else if (value > it->second)
             it->second = value;
     }
@@ -409,7 +417,8 @@ Status insert(ThreadContext& ctx, const TableDef& t, void* rec)
         return s;
     };
 
-    if (Status s = assignNumbers(c, m, rec); !s)
+    uint64_t numbered = 0;
+    if (Status s = assignNumbers(c, m, rec, numbered); !s)
         return fail(s);
     if (Status s = validate(ctx, t, rec); !s)
         return fail(s);
@@ -435,7 +444,7 @@ Status insert(ThreadContext& ctx, const TableDef& t, void* rec)
             return fail(sqlStatus(c, m, rc));
     }
     meta = RecordMeta{sqlite3_last_insert_rowid(c.db()), 0};
-    noteNumbers(c, m, rec);
+    noteNumbers(c, m, rec, numbered);
     tx.setUndo([&c, &m, id = meta.id] {
         Stmt undo = c.prepare(c.statements(m).deleteById);
         if (undo) {

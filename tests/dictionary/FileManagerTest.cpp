@@ -8,6 +8,7 @@
 
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/Contact.h"
+#include "dictionary/tables/EstimateItem.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
@@ -103,6 +104,55 @@ TEST_F(FileManagerTest, AutoNumbersAreHighestPlusOnePerLeadingComponents)
         ASSERT_TRUE(contacts.insert(mc));
         EXPECT_EQ(mc.Order, c.expected);
     }
+}
+
+// A number set by the caller inside a transaction says nothing of the numbers
+// below it: the next automatic one still follows the table's highest.
+TEST_F(FileManagerTest, AutoNumbersInATransactionFollowTheTableAfterAGivenNumber)
+{
+    auto& matters = ctx.file<Matter>();
+    for (int32_t code : {1, 2, 3, 10}) {
+        Matter m = matters.prime();
+        m.JobCode = code;
+        ASSERT_TRUE(matters.insert(m));
+    }
+    auto& items = ctx.file<EstimateItem>();
+    for (int32_t order : {1, 2, 7}) {
+        EstimateItem e = items.prime();
+        e.EstimateCode = 10;
+        e.Order = order;
+        ASSERT_TRUE(items.insert(e));
+    }
+
+    WriteTransaction tx(ctx);
+    Matter given = matters.prime();
+    given.JobCode = 5;
+    ASSERT_TRUE(matters.insert(given));
+    Matter automatic = matters.prime();
+    ASSERT_TRUE(matters.insert(automatic));
+    EXPECT_EQ(automatic.JobCode, 11);
+    Matter higher = matters.prime();
+    higher.JobCode = 20;
+    ASSERT_TRUE(matters.insert(higher));
+    Matter afterHigher = matters.prime();
+    ASSERT_TRUE(matters.insert(afterHigher));
+    EXPECT_EQ(afterHigher.JobCode, 21) << "a given number above the known highest raises it";
+
+    // The same for a number within a matter: no order twice, no false
+    // duplicate on the unique item code.
+    EstimateItem placed = items.prime();
+    placed.EstimateCode = 10;
+    placed.Order = 3;
+    ASSERT_TRUE(items.insert(placed));
+    EstimateItem next = items.prime();
+    next.EstimateCode = 10;
+    Status s = items.insert(next);
+    ASSERT_TRUE(s) << s.message.toStdString();
+    EXPECT_EQ(next.Order, 8);
+    EXPECT_EQ(next.ESTIMATEITEMCODE, 5);
+    ASSERT_TRUE(tx.commit());
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"Order\") FROM EstimateItem WHERE EstimateCode=10")),
+              QStringList{QStringLiteral("5|5")});
 }
 
 // A blank short name is not in the key, so any number of matters may have
