@@ -10,9 +10,7 @@
 
 namespace zarn {
 
-namespace {
-
-std::shared_ptr<void> copyOf(const TableDef& t, const void* rec)
+std::shared_ptr<void> ChangeSet::copyOf(const TableDef& t, const void* rec)
 {
     void* r = t.ops().create();
     t.ops().copy(r, rec);
@@ -20,11 +18,9 @@ std::shared_ptr<void> copyOf(const TableDef& t, const void* rec)
     return std::shared_ptr<void>(r, [destroy](void* p) { destroy(p); });
 }
 
-} // namespace
-
 ChangeSet::Ref ChangeSet::add(Op op, const TableDef& table, const void* rec, Ref parent, Link link)
 {
-    m_entries.push_back(Entry{op, &table, copyOf(table, rec), parent.m_index, std::move(link)});
+    m_entries.push_back(Entry{op, &table, copyOf(table, rec), nullptr, parent.m_index, std::move(link)});
     Ref r;
     r.m_index = int(m_entries.size()) - 1;
     return r;
@@ -72,7 +68,7 @@ Status ChangeSet::apply(WriteTransaction& tx)
             s = engine::insert(ctx, t, rec);
             break;
         case Op::Update:
-            s = engine::relateUpdate(ctx, t, rec);
+            s = engine::relateUpdate(ctx, t, rec, e.asRead.get());
             break;
         case Op::Remove:
             s = engine::relateRemove(ctx, t, rec);

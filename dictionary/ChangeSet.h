@@ -49,6 +49,15 @@ public:
         return add(Op::Insert, T::table(), &rec, parent, std::move(link));
     }
     template <class T> Ref update(const T& rec) { return add(Op::Update, T::table(), &rec, Ref(), {}); }
+    // `rec` changed from `asRead`: when another writer changed the row since,
+    // the fields left as read take that writer's values, and only a field
+    // both changed refuses the save.
+    template <class T> Ref update(const T& asRead, const T& rec)
+    {
+        Ref r = add(Op::Update, T::table(), &rec, Ref(), {});
+        m_entries.back().asRead = copyOf(T::table(), &asRead);
+        return r;
+    }
     template <class T> Ref remove(const T& rec) { return add(Op::Remove, T::table(), &rec, Ref(), {}); }
 
     // The pending record of an entry, to change before apply or to read after it.
@@ -68,10 +77,12 @@ private:
         Op op;
         const TableDef* table;
         std::shared_ptr<void> rec;
+        std::shared_ptr<void> asRead;
         int parent = -1;
         Link link;
     };
     Ref add(Op op, const TableDef& table, const void* rec, Ref parent, Link link);
+    static std::shared_ptr<void> copyOf(const TableDef& t, const void* rec);
     void* recordAt(Ref r, std::type_index type);
 
     std::vector<Entry> m_entries;

@@ -7,6 +7,7 @@
 #include "dictionary/FileErrors.h"
 #include "dictionary/Schema.h"
 #include "dictionary/TableNames.h"
+#include "platform/DateTime.h"
 
 namespace zarn {
 
@@ -221,22 +222,18 @@ TableStatements& Connection::statements(const TableDef& table)
     auto ts = std::make_unique<TableStatements>();
     const TableDef& t = *key;
     const QByteArray name = sql::quoted(t.stored());
-    QByteArray cols, marks, sets;
+    QByteArray cols, marks;
     for (std::size_t i = 0; i < t.columns().size(); ++i) {
         const QByteArray c = sql::quoted(t.columns()[i].name);
         if (i) {
             cols += ',';
             marks += ',';
-            sets += ',';
         }
         cols += c;
         marks += '?';
-        sets += c + "=?";
     }
     ts->selectColumns = "\"zRowId\",\"zRowVersion\"" + (cols.isEmpty() ? QByteArray() : "," + cols);
     ts->insert = "INSERT INTO " + name + "(" + cols + ") VALUES(" + marks + ")";
-    ts->update = "UPDATE " + name + " SET " + sets + (sets.isEmpty() ? "" : ",")
-        + "\"zRowVersion\"=\"zRowVersion\"+1 WHERE \"zRowId\"=? AND \"zRowVersion\"=?";
     ts->selectById = "SELECT " + ts->selectColumns + " FROM " + name + " WHERE \"zRowId\"=?";
     ts->deleteById = "DELETE FROM " + name + " WHERE \"zRowId\"=?";
     ts->versionById = "SELECT \"zRowVersion\" FROM " + name + " WHERE \"zRowId\"=?";
@@ -264,6 +261,17 @@ QByteArray quoted(const QString& identifier)
     return '"' + q.toUtf8() + '"';
 }
 
+namespace {
+
+// A day number as the range message shows it (dd/mm/yyyy).
+QString dateText(int32_t day)
+{
+    const DateTime::Ymd d = DateTime::toYmd(day);
+    return QStringLiteral("%1/%2/%3").arg(d.day, 2, 10, QLatin1Char('0')).arg(d.month, 2, 10, QLatin1Char('0')).arg(d.year);
+}
+
+} // namespace
+
 QString trimmedRight(const QString& s)
 {
     qsizetype n = s.size();
@@ -285,8 +293,17 @@ Status bindField(sqlite3_stmt* s, int index, const TableDef& table, int column, 
     case FieldKind::UShort:
         sqlite3_bind_int(s, index, member<uint16_t>(rec, c));
         break;
+    case FieldKind::Date: {
+        // Only days a date picture can show are stored: 0 (no date) or
+        // 29 December 1800 to 31 December 9999.
+        const int32_t day = member<int32_t>(rec, c);
+        if (day != DateTime::kNoDate && !DateTime::isValidDate(day))
+            return FileErrors::outOfRange(table.fieldMessageName(column), dateText(DateTime::kFirstDate),
+                                          dateText(DateTime::kLastDate));
+        sqlite3_bind_int(s, index, day);
+        break;
+    }
     case FieldKind::Long:
-    case FieldKind::Date:
     case FieldKind::Time:
         sqlite3_bind_int(s, index, member<int32_t>(rec, c));
         break;

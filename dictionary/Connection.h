@@ -43,7 +43,8 @@ private:
 
 // The statements of one table on one connection, made when first needed.
 struct TableStatements {
-    QByteArray insert, update, selectById, deleteById, versionById;
+    QByteArray insert, selectById, deleteById, versionById;
+    QHash<QByteArray, QByteArray> updates;             // by the columns written
     std::vector<std::vector<QByteArray>> fetch;        // [key][components given]
     std::vector<std::vector<QByteArray>> nextNumber;   // [key] by leading components
     QByteArray selectColumns;                          // "zRowId","zRowVersion","A","B"...

@@ -25,7 +25,7 @@ bool isText(FieldKind k)
 Status sqlStatus(Connection& c, const TableDef& t, int rc)
 {
     const int primary = rc & 0xff;
-    Status s = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? FileErrors::locked(t.stored())
+    Status s = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? FileErrors::writeLocked(t.stored())
                                                                   : FileErrors::ioError(t.stored(), c.lastErrorText());
     c.noteFailure(s);
     return s;
@@ -238,6 +238,22 @@ Status bindRecord(sqlite3_stmt* st, const TableDef& m, const void* rec)
         if (Status s = sql::bindField(st, i + 1, m, i, rec); !s)
             return s;
     return Status::ok();
+}
+
+// The UPDATE that writes `columns` of a row and raises its version, made
+// once per set of columns.
+const QByteArray& updateStatement(Connection& c, const TableDef& m, const std::vector<int>& columns)
+{
+    TableStatements& ts = c.statements(m);
+    const QByteArray key(reinterpret_cast<const char*>(columns.data()), qsizetype(columns.size() * sizeof(int)));
+    auto it = ts.updates.find(key);
+    if (it != ts.updates.end())
+        return it.value();
+    QByteArray text = "UPDATE " + sql::quoted(m.stored()) + " SET ";
+    for (int i : columns)
+        text += sql::quoted(m.columns()[i].name) + "=?,";
+    text += "\"zRowVersion\"=\"zRowVersion\"+1 WHERE \"zRowId\"=? AND \"zRowVersion\"=?";
+    return ts.updates.insert(key, text).value();
 }
 
 bool sameLinkTarget(const TableDef::Relation& a, const TableDef::Relation& b)
@@ -496,14 +512,23 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec)
     trimTexts(m, rec);
 
     {
-        Stmt st = c.prepare(c.statements(m).update, &s);
+        // Only the columns that differ from the stored row are written, so
+        // SQLite maintains only the indexes that hold them.
+        std::vector<int> changed;
+        for (int i = 0; i < int(m.columns().size()); ++i) {
+            const TableDef::Column& col = m.columns()[i];
+            if (!(sql::fieldValue(col, rec) == sql::fieldValue(col, stored.get())))
+                changed.push_back(i);
+        }
+        Stmt st = c.prepare(updateStatement(c, m, changed), &s);
         if (!st)
             return fail(s);
-        if (s = bindRecord(st.get(), m, rec); !s)
-            return fail(s);
-        const int n = int(m.columns().size());
-        sqlite3_bind_int64(st.get(), n + 1, meta.id);
-        sqlite3_bind_int64(st.get(), n + 2, meta.version);
+        int place = 0;
+        for (int i : changed)
+            if (s = sql::bindField(st.get(), ++place, m, i, rec); !s)
+                return fail(s);
+        sqlite3_bind_int64(st.get(), place + 1, meta.id);
+        sqlite3_bind_int64(st.get(), place + 2, meta.version);
         const int rc = sqlite3_step(st.get());
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
             return fail(duplicateFor(c, m, rec, meta.id));
@@ -652,7 +677,25 @@ Status relateRemove(ThreadContext& ctx, const TableDef& t, const void* rec)
     return tx.commit();
 }
 
-Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec)
+// A row that another writer changed since it was read as `asRead`: the
+// record takes the other writer's value of every field it left as read, and
+// the stored version. False when both changed one field to different values.
+bool mergeChanges(const TableDef& t, void* rec, const void* asRead, const void* stored)
+{
+    for (const TableDef::Column& col : t.main().columns()) {
+        const FieldValue mine = sql::fieldValue(col, rec);
+        const FieldValue base = sql::fieldValue(col, asRead);
+        const FieldValue theirs = sql::fieldValue(col, stored);
+        if (mine == base)
+            sql::setFieldValue(col, rec, theirs);
+        else if (!(theirs == base) && !(theirs == mine))
+            return false;
+    }
+    t.ops().meta(rec).version = t.ops().meta(const_cast<void*>(stored)).version;
+    return true;
+}
+
+Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec, const void* asRead)
 {
     WriteTransaction tx(ctx, t);
     if (!tx)
@@ -665,7 +708,8 @@ Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec)
     Status s;
     if (!readById(ctx, t, meta.id, stored.get(), &s))
         return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
-    if (t.ops().meta(stored.get()).version != meta.version)
+    if (t.ops().meta(stored.get()).version != meta.version
+        && !(asRead && mergeChanges(t, rec, asRead, stored.get())))
         return FileErrors::recordChanged(m.stored());
 
     struct Cascade {

@@ -46,7 +46,9 @@ Status insert(ThreadContext& ctx, const TableDef& t, void* rec);
 Status update(ThreadContext& ctx, const TableDef& t, void* rec);
 Status remove(ThreadContext& ctx, const TableDef& t, const void* rec);
 
-Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec);
+// With `asRead` (the record as it was read), a row another writer changed
+// since is refused only when both changed one field; the rest is merged.
+Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec, const void* asRead = nullptr);
 Status relateRemove(ThreadContext& ctx, const TableDef& t, const void* rec);
 
 // The relations applied when `t` deletes or changes a record: its own, and the

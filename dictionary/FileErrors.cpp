@@ -53,6 +53,14 @@ Status locked(const QString& storedTableOrFile)
                             + supportLine());
 }
 
+Status writeLocked(const QString& storedTableOrFile)
+{
+    return Status::fail(Code::Locked, QStringLiteral("Record was not updated"),
+                        QStringLiteral("An error (%1) was experienced when making changes to the %2 file.")
+                                .arg(QStringLiteral("the file is in use by another station"), fileErrorName(storedTableOrFile))
+                            + supportLine());
+}
+
 Status notRead(const QString& storedTable)
 {
     return Status::fail(Code::Invalid, QStringLiteral("Record Retrieval Error"),
@@ -127,6 +135,12 @@ Status tooLarge(const QString& fieldName)
 {
     return Status::fail(Code::Invalid, QStringLiteral("Range Error"),
                         QStringLiteral("The value of %1 is too large for the field.").arg(fieldName));
+}
+
+Status outOfRange(const QString& fieldName, const QString& low, const QString& high)
+{
+    return Status::fail(Code::Invalid, QStringLiteral("Range Error"),
+                        QStringLiteral("The value of %1 must be in range %2 to %3.").arg(fieldName, low, high));
 }
 
 Status wrongValue(const QString& fieldName, const QString& value)

@@ -17,7 +17,10 @@ QString supportLine();
 Status duplicateKey(const QString& keyName);
 Status recordChanged(const QString& storedTable);
 Status recordGone(const QString& storedTable);
+// A read that met another station's lock.
 Status locked(const QString& storedTableOrFile);
+// A write refused because another station holds the file's write lock.
+Status writeLocked(const QString& storedTableOrFile);
 Status notRead(const QString& storedTable);
 Status ioError(const QString& storedTableOrFile, const QString& errorText);
 Status openFailed(const QString& file, const QString& errorText);
@@ -30,6 +33,7 @@ Status valueNotInTable(const QString& fieldName, const QString& tableLabel);
 Status valueTooLow(const QString& fieldName, const QString& bound);
 Status tooLong(const QString& fieldName, int characters);
 Status tooLarge(const QString& fieldName);
+Status outOfRange(const QString& fieldName, const QString& low, const QString& high);
 Status wrongValue(const QString& fieldName, const QString& value);
 Status unknownName(const QString& table, const QString& what);
 

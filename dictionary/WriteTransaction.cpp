@@ -29,7 +29,7 @@ constexpr int kRecalcRounds = 8;
 
 Status statusOf(Connection& c, const QString& what, int rc)
 {
-    return (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(what) : FileErrors::ioError(what, c.lastErrorText());
+    return (rc & 0xff) == SQLITE_BUSY ? FileErrors::writeLocked(what) : FileErrors::ioError(what, c.lastErrorText());
 }
 
 void addMark(std::vector<std::pair<int32_t, uint8_t>>& marks, int32_t job, uint8_t bits)

@@ -87,9 +87,16 @@ void applyWork(Matter& m, const WorkSums& s)
     }
 }
 
+bool totalsDiffer(const Matter& a, const Matter& b)
+{
+    return a.TotalValue != b.TotalValue || a.UNBILLEDVALUE != b.UNBILLEDVALUE || a.InvoicedValue != b.InvoicedValue
+        || a.ReceivedValue != b.ReceivedValue;
+}
+
 Status cannotUpdate(const Status& s)
 {
-    return Status::fail(s.code == Status::Code::Ok ? Status::Code::IoError : s.code, QString(),
+    return Status::fail(s.code == Status::Code::Ok ? Status::Code::IoError : s.code,
+                        s.title.isEmpty() ? QStringLiteral("Record was not updated") : s.title,
                         QStringLiteral("Unable to update matter table ") + s.message);
 }
 
@@ -108,6 +115,10 @@ Status recalc(ThreadContext& ctx, int32_t matterCode, Recompute recompute)
     Matter changed = *stored;
     if (Status s = recompute(changed); !s)
         return cannotUpdate(s);
+    // Totals that came out the same leave the row, and its version, alone:
+    // a form open on the matter can still save.
+    if (!totalsDiffer(*stored, changed))
+        return tx.commit();
     if (Status s = matters.update(*stored, changed); !s)
         return cannotUpdate(s);
     if (Status s = tx.commit(); !s)
@@ -180,9 +191,7 @@ Status recalcAllMatterTotals(ThreadContext& ctx, const std::function<void(const 
         applyWork(m, work);
         m.InvoicedValue = invoices.invoiced;
         m.ReceivedValue = invoices.received;
-        const bool changed = m.TotalValue != stored.TotalValue || m.UNBILLEDVALUE != stored.UNBILLEDVALUE
-            || m.InvoicedValue != stored.InvoicedValue || m.ReceivedValue != stored.ReceivedValue;
-        if (changed) {
+        if (totalsDiffer(stored, m)) {
             if (Status st = matters.update(stored, m); !st)
                 return cannotUpdate(st);
         }

@@ -23,8 +23,10 @@ struct Matter;
 // its own), reads the rows as that transaction sees them and saves the matter
 // through its file manager, so stamps and the "Matter" notice follow and a
 // rollback takes the totals back with the writes. A matter that does not
-// exist is left alone. A failed save answers "Unable to update matter table "
-// and the reason; the caller shows it and its transaction fails with it.
+// exist is left alone, and so is one whose totals come out as stored (its
+// version too, so a form open on it still saves). A failed save answers
+// "Unable to update matter table " and the reason, under the reason's title;
+// the caller shows it and its transaction fails with it.
 
 // TotalValue: every work item, price + GST; on a GST-free matter price alone,
 // except disbursements when the matter on-charges their GST.

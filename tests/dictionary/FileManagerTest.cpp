@@ -1,6 +1,7 @@
 #include "tests/dictionary/DictionaryFixture.h"
 
 #include <functional>
+#include <limits>
 
 #include <QSet>
 
@@ -12,7 +13,9 @@
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/TableLastChanged.h"
 #include "dictionary/tables/Users.h"
+#include "platform/DateTime.h"
 
 namespace zarn::test {
 namespace {
@@ -52,6 +55,31 @@ TEST_F(FileManagerTest, EveryFieldTypeComesBackAsWritten)
     // Money is an integer of cents in the file, so SQL can sum it.
     EXPECT_EQ(query(QStringLiteral("SELECT RATEPERHOUR, typeof(RATEPERHOUR), ACCESSRIGHTS_40 FROM Users")),
               QStringList{QStringLiteral("-123456|integer|13")});
+}
+
+// A date field holds only days a date picture can show.
+TEST_F(FileManagerTest, ADateOutsideThePicturesRangeIsRefused)
+{
+    auto& stamps = ctx.file<TableLastChanged>();
+    const struct {
+        int32_t day;
+        bool stored;
+    } cases[] = {{0, true}, {DateTime::kFirstDate, true}, {DateTime::kLastDate, true},
+                 {-1, false}, {DateTime::kLastDate + 1, false}, {std::numeric_limits<int32_t>::max(), false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        TableLastChanged r = stamps.prime();
+        r.TABLEID = QStringLiteral("T%1").arg(++n);
+        r.DATECHANGED = c.day;
+        const Status s = stamps.insert(r);
+        EXPECT_EQ(s.isOk(), c.stored);
+        if (!c.stored) {
+            EXPECT_EQ(s.title, QStringLiteral("Range Error"));
+            EXPECT_EQ(s.message, QStringLiteral("The value of TLC:DATECHANGED must be in range 29/12/1800 to 31/12/9999."));
+        }
+    }
+    EXPECT_EQ(stamps.count(), 3);
 }
 
 TEST_F(FileManagerTest, AutoNumbersAreHighestPlusOnePerLeadingComponents)
@@ -336,8 +364,10 @@ TEST_F(FileManagerTest, ALockThatDoesNotClearIsReported)
     Matter m = matterNamed(waiting, QStringLiteral("Waits"));
     const Status s = waiting.file<Matter>().insert(m);
     EXPECT_EQ(s.code, Status::Code::Locked);
-    EXPECT_EQ(s.title, QStringLiteral("Record not read"));
-    EXPECT_TRUE(s.message.startsWith(QStringLiteral("A record held by another station was encountered reading from the Matter file.")));
+    EXPECT_EQ(s.title, QStringLiteral("Record was not updated"));
+    EXPECT_TRUE(s.message.startsWith(QStringLiteral("An error (the file is in use by another station) was experienced "
+                                                    "when making changes to the Matter file.")))
+        << s.message.toStdString();
     // Reading goes on beside the writer.
     EXPECT_EQ(waiting.file<Matter>().count(), 0);
     EXPECT_TRUE(waiting.file<Matter>().lastError());

@@ -222,6 +222,27 @@ TEST_F(MatterTotalsTest, ATransactionRecomputesEachMatterOnce)
     expectWork(b, "5.50", "5.50");
 }
 
+// A recompute that finds the totals as stored leaves the row alone, so a
+// form open on the matter meanwhile is not refused as changed.
+TEST_F(MatterTotalsTest, TotalsThatDidNotChangeAreNotWritten)
+{
+    const int32_t job = addMatter(QStringLiteral("A"), GST::Exclusive);
+    WorkItems item = addItem(job, "100", "10");
+    const Matter before = committed(job);
+    ASSERT_EQ(before.TotalValue, money("110.00"));
+
+    WorkItems changed = item;
+    changed.AdditionalText = QStringLiteral("Reading the brief again");
+    ASSERT_TRUE(isOk(ctx.file<WorkItems>().update(item, changed)));
+    ASSERT_TRUE(isOk(RecalcMatterWorkTotals(ctx, job)));
+    ASSERT_TRUE(isOk(RecalcMatterInvoiceTotals(ctx, job)));
+    EXPECT_EQ(committed(job).zRow.version, before.zRow.version);
+
+    addItem(job, "1", "0.10");
+    EXPECT_NE(committed(job).zRow.version, before.zRow.version);
+    expectWork(job, "111.10", "111.10");
+}
+
 TEST_F(MatterTotalsTest, ATotalThatCannotBeSavedFailsTheWholeTransaction)
 {
     const int32_t job = addMatter(QStringLiteral("BIG"), GST::Free);
@@ -235,6 +256,7 @@ TEST_F(MatterTotalsTest, ATotalThatCannotBeSavedFailsTheWholeTransaction)
     }
     EXPECT_FALSE(s);
     EXPECT_TRUE(s.message.startsWith(QStringLiteral("Unable to update matter table "))) << s.message.toStdString();
+    EXPECT_EQ(s.title, QStringLiteral("Range Error"));
     ThreadContext reader(file.path());
     EXPECT_EQ(reader.file<WorkItems>().count(), 0);
     expectWork(job, "0.00", "0.00");

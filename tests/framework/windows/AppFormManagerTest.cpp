@@ -89,34 +89,60 @@ TEST_F(AppFormManagerTest, AnInvalidFormStaysOpenUntilCorrected)
     EXPECT_EQ(matters().size(), 1u);
 }
 
-TEST_F(AppFormManagerTest, ARecordChangedElsewhereIsRefusedAndTheFormStaysOpen)
+// Another writer's changes since the form read the row are kept; only a field
+// that both changed, to different values, refuses the save.
+TEST_F(AppFormManagerTest, ARecordChangedElsewhereIsMergedUnlessBothChangedAField)
 {
     addMatter(QStringLiteral("Original"));
     const Matter read = matters().front();
 
-    // Another window changes the row after the form read it.
+    // Another window changes the row after the form read it: a field of the
+    // form and a total that the form never shows.
     ThreadContext other;
     Matter theirs = read;
     theirs.Reference = QStringLiteral("theirs");
+    theirs.TotalValue = Decimal(12345, 2);
     {
         WriteTransaction tx(other);
         ASSERT_TRUE(other.file<Matter>().update(theirs).isOk());
         ASSERT_TRUE(tx.commit().isOk());
     }
 
-    MatterForm form(list->context(), read);
-    bool saved = true;
-    const Response r = run(form, Request::Change, [&] {
-        form.shortName->setText(QStringLiteral("Mine"));
-        saved = form.TakeCompleted();
-        form.cancel->click();
-    });
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(r, Response::Cancelled);
-    ASSERT_EQ(prompts().messages().size(), 1u);
-    EXPECT_EQ(prompts().messages().front().icon, Icon::Exclamation);
-    EXPECT_EQ(matters().front().ShortName, QStringLiteral("Original"));
-    EXPECT_EQ(matters().front().Reference, QStringLiteral("theirs"));
+    struct Case {
+        const char* what;
+        QString shortName, reference;
+        bool saved;
+        QString expectedShortName;
+    };
+    const Case cases[] = {
+        {"both changed the reference", QStringLiteral("Mine"), QStringLiteral("mine"), false, QStringLiteral("Original")},
+        {"both set the reference alike", QStringLiteral("Original"), QStringLiteral("theirs"), true, QStringLiteral("Original")},
+        {"the form changed another field", QStringLiteral("Again"), QString(), true, QStringLiteral("Again")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        MatterForm form(list->context(), read);
+        bool saved = false;
+        const Response r = run(form, Request::Change, [&] {
+            form.shortName->setText(c.shortName);
+            if (!c.reference.isEmpty())
+                form.reference->setText(c.reference);
+            saved = form.TakeCompleted();
+            if (!saved)
+                form.cancel->click();
+        });
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(r, c.saved ? Response::Completed : Response::Cancelled);
+        if (!c.saved) {
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Record Was Not Updated"));
+        }
+        const Matter now = matters().front();
+        EXPECT_EQ(now.ShortName, c.expectedShortName);
+        EXPECT_EQ(now.Reference, QStringLiteral("theirs"));
+        EXPECT_EQ(now.TotalValue, Decimal(12345, 2));
+    }
 }
 
 TEST_F(AppFormManagerTest, CtrlBackspacePutsTheFieldsValueBack)

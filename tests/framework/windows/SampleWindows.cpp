@@ -66,6 +66,7 @@ MatterForm::MatterForm(ThreadContext& ctx, std::optional<Matter> rec, QWidget* p
 {
     if (rec)
         record = *rec;
+    asRead = record;
     setSecurityArea(Area::Matters);
     setWindowTitle(QStringLiteral("Matter"));
     shortName = new QLineEdit(record.ShortName, this);
@@ -105,7 +106,7 @@ Status MatterForm::collectChanges(ChangeSet& changes)
     record.Reference = reference->text();
     switch (request()) {
     case Request::Insert: m_ref = changes.insert(record); break;
-    case Request::Change: m_ref = changes.update(record); break;
+    case Request::Change: m_ref = changes.update(asRead, record); break;
     case Request::Delete: m_ref = changes.remove(record); break;
     default: break;
     }

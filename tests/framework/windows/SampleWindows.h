@@ -49,6 +49,7 @@ public:
     MatterForm(ThreadContext& ctx, std::optional<Matter> record = std::nullopt, QWidget* parent = nullptr);
 
     Matter record;
+    Matter asRead;   // as the form opened, for merging another writer's changes
     QLineEdit* shortName;
     QLineEdit* reference;
     QPushButton* ok;
