@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMutexLocker>
@@ -37,12 +38,18 @@ bool sameName(const QString& a, const QString& b)
     return padless(a) == padless(b);
 }
 
+// What the registry closes and brings forward for a window: its MDI
+// sub-window, the dock widget it sits in (docked, its top-level window is the
+// frame, which is not the window's to close), or its top-level window.
 QWidget* frameOf(QWidget* window)
 {
     if (!window)
         return nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
         return sub;
+    for (QWidget* w = window; w && !w->isWindow(); w = w->parentWidget())
+        if (auto* dock = qobject_cast<QDockWidget*>(w))
+            return dock;
     return window->window();
 }
 
@@ -65,6 +72,9 @@ void bringForward(QWidget* window)
             sub->showNormal();
         if (QMdiArea* area = sub->mdiArea())
             area->setActiveSubWindow(sub);
+    } else if (auto* dock = qobject_cast<QDockWidget*>(frame); dock && !dock->isFloating()) {
+        dock->show();
+        dock->raise();
     } else {
         if (frame->isMinimized())
             frame->showNormal();

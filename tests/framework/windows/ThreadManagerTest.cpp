@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -287,6 +289,36 @@ TEST_F(ThreadManagerTest, ClosingAWindowUnregistersItAndRemembersItsPlace)
     MatterList* again = start();
     ASSERT_TRUE(again);
     EXPECT_EQ(subWindowOf(again)->geometry(), QRect(20, 30, 400, 300));
+}
+
+// A window docked in a frame is closed and brought forward through its dock
+// widget; the frame around it is not the window's to close.
+TEST_F(ThreadManagerTest, TheRegistryStopsAtADockWidget)
+{
+    QMainWindow frame;
+    auto* dock = new QDockWidget(QStringLiteral("Toolbox"), &frame);
+    auto* docked = new QWidget;
+    dock->setWidget(docked);
+    frame.addDockWidget(Qt::TopDockWidgetArea, dock);
+    frame.show();
+    ThreadContext ctx;
+    ASSERT_EQ(tm->AddThread(ctx, 1, QStringLiteral("Toolbox"), {}), Level::Done);
+    ASSERT_EQ(tm->SetThreadWindow(ctx, docked, QStringLiteral("Toolbox"), {}), Level::Done);
+
+    dock->hide();
+    ASSERT_EQ(tm->AddThread(ctx, 1, QStringLiteral("Toolbox"), {}), Level::Failed);
+    settle();
+    EXPECT_TRUE(dock->isVisible()) << "a second start shows the docked window again";
+
+    tm->Lock();
+    while (tm->NextThread() == Level::Done)
+        if (tm->GetThreadId().trimmed() == QLatin1String("Toolbox"))
+            tm->PostCloseRequest();
+    tm->Unlock();
+    settle();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_TRUE(frame.isVisible());
+    tm->RemoveThread(ctx, QStringLiteral("Toolbox"), {});
 }
 
 TEST_F(ThreadManagerTest, FrameGeometryComesFromTheMdiArea)
