@@ -40,13 +40,33 @@ QString collapseSeparators(const QString& path)
 
 // The path when it stays inside root once "." and ".." are resolved; empty
 // when it would leave it.
-QString confined(const QString& path, const QString& root)
+// Whether a path taken below a folder climbs out of it with "..".
+bool climbsOut(const QString& tail)
 {
-    if (root.isEmpty())
-        return path;
-    const QString r = QDir::cleanPath(root);
-    const QString p = QDir::cleanPath(path);
-    if (p == r || p.startsWith(r == QLatin1String("/") ? r : r + QLatin1Char('/')))
+    int depth = 0;
+    for (const QString& part : tail.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            --depth;
+        else if (part != QLatin1String("."))
+            ++depth;
+        if (depth < 0)
+            return true;
+    }
+    return false;
+}
+
+// `tail` below `root`, or nothing when it leaves the folder; a blank root
+// (a folder not set yet) confines as much as any other.
+QString confined(const QString& root, const QString& tail)
+{
+    const QString path = collapseSeparators(root + tail);
+    bool inside = !climbsOut(tail);
+    if (inside && !root.isEmpty()) {
+        const QString r = QDir::cleanPath(root);
+        const QString p = QDir::cleanPath(path);
+        inside = p == r || p.startsWith(r == QLatin1String("/") ? r : r + QLatin1Char('/'));
+    }
+    if (inside)
         return path;
     qWarning().noquote() << QStringLiteral("Path %1 leaves its folder %2; ignored").arg(path, root);
     return {};
@@ -153,7 +173,7 @@ QString AppUtilityClass::ExpandPath(const QString& path, const QString& defaultR
         const QLatin1String holder(h.text);
         if (p.startsWith(holder, Qt::CaseInsensitive)) {
             const QString root = rootFolder(QLatin1String(h.root)).value_or(QString());
-            return confined(collapseSeparators(root + p.mid(holder.size())), root);
+            return confined(root, p.mid(holder.size()));
         }
     }
     // Absolute paths and addresses stand as they are.
@@ -163,7 +183,7 @@ QString AppUtilityClass::ExpandPath(const QString& path, const QString& defaultR
     if (r != QLatin1String("DOCUMENTS") && r != QLatin1String("TEMPLATES"))
         return collapseSeparators(p);
     const QString root = rootFolder(r).value_or(QString());
-    return confined(collapseSeparators(root + p), root);
+    return confined(root, p);
 }
 
 QString AppUtilityClass::SelectFile(const QString& path, const QString& root)
@@ -226,7 +246,7 @@ QString AppUtilityClass::GetMatterFolder(int strategy, const QString& shortName,
     default:
         return {};
     }
-    return confined(docs + rest, docs);
+    return confined(docs, rest);
 }
 
 } // namespace zarn

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMimeDatabase>
 
+#include "dictionary/TableNames.h"
 #include "framework/net/Download.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/SendMapiEmail.h"
@@ -105,6 +106,9 @@ void UtilityClass::Init()
     const int n = IniFile(paths::machineFile()).value(QStringLiteral("Zarn"), QStringLiteral("UseRegistry"), {})
                       .trimmed().toInt(&ok);
     USEREGISTRY = ok && n != 0;
+
+    const int wait = GetSetting(QStringLiteral("Config"), QStringLiteral("BusyWait")).trimmed().toInt(&ok);
+    setBusyTimeout(ok && wait >= 50 && wait <= 60000 ? wait : 1000);
 }
 
 QString UtilityClass::iniPath(const QString& iniFile)

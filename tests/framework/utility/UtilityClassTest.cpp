@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "dictionary/TableNames.h"
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
@@ -128,6 +129,24 @@ TEST_F(UtilityTest, IniSettingsLiveInTheConfigFolderOwnerOnly)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(UtilityTest, TheWaitForAnotherStationsLockIsASetting)
+{
+    const struct {
+        const char* value;   // nullptr: no entry
+        int expected;
+    } cases[] = {{nullptr, 1000}, {"250", 250}, {" 5000 ", 5000}, {"soon", 1000}, {"0", 1000}, {"999999", 1000}};
+    UtilityClass u;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "none");
+        if (c.value)
+            ASSERT_TRUE(u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QLatin1String(c.value)));
+        setBusyTimeout(1);
+        u.Init();
+        EXPECT_EQ(busyTimeout(), c.expected);
+    }
+    setBusyTimeout(1000);
+}
+
 TEST_F(UtilityTest, RegistryModeUsesThePerUserStoreWhereBlankMeansDefault)
 {
     IniFile machine(paths::machineFile());
@@ -181,6 +200,14 @@ TEST_F(UtilityTest, ExpandPathPlaceHoldersRootsAndSeparators)
     // A documents folder on a network path keeps the two separators that open it.
     m_util.setDocumentsFolder(QStringLiteral("\\\\server\\docs\\"));
     EXPECT_EQ(m_util.ExpandPath(QStringLiteral("<DOCUMENTS>\\\\a\\\\b.doc"), {}, false), QStringLiteral("//server/docs/a/b.doc"));
+
+    // A folder not set yet confines as much as any other.
+    m_util.setDocumentsFolder(QString());
+    for (const char* escaping : {"<DOCUMENTS>/../x", "<DOCUMENTS>\\a\\..\\..\\etc\\passwd", "../x"}) {
+        SCOPED_TRACE(escaping);
+        EXPECT_EQ(m_util.ExpandPath(QLatin1String(escaping), QStringLiteral("DOCUMENTS"), false), QString());
+    }
+    EXPECT_EQ(m_util.ExpandPath(QStringLiteral("Matters/../a.doc"), QStringLiteral("DOCUMENTS"), false), QStringLiteral("Matters/../a.doc"));
 }
 
 TEST_F(UtilityTest, SelectFileStoresFilesUnderTheRootInRootForm)
@@ -297,12 +324,14 @@ TEST_F(UtilityTest, OpenDocumentOpensExistingFilesAndOnlyWebAddresses)
     makeFile(QStringLiteral("Docs/a b;c.pdf"));
     EXPECT_EQ(m_util.OpenDocument(QStringLiteral("<Documents>\\a b;c.pdf")), Level::Done);
     EXPECT_EQ(opened(1), QStringList{m_docs + QStringLiteral("a b;c.pdf")});
-    EXPECT_EQ(m_util.OpenDocument(QStringLiteral("https://example.com/?q=a b")), Level::Done);
-    EXPECT_EQ(m_util.OpenDocument(QStringLiteral("www.example.com")), Level::Done);
-    EXPECT_EQ(m_util.OpenDocument(QStringLiteral("mailto:a@example.com")), Level::Done);
-    const QStringList all = opened(4);
-    EXPECT_EQ(all.mid(1), (QStringList{QStringLiteral("https://example.com/?q=a b"), QStringLiteral("http://www.example.com"),
-                                      QStringLiteral("mailto:a@example.com")}));
+    // Each is started detached: waiting for each keeps the log in order.
+    const std::pair<const char*, const char*> addresses[] = {{"https://example.com/?q=a b", "https://example.com/?q=a b"},
+                                                             {"www.example.com", "http://www.example.com"},
+                                                             {"mailto:a@example.com", "mailto:a@example.com"}};
+    for (std::size_t i = 0; i < std::size(addresses); ++i) {
+        EXPECT_EQ(m_util.OpenDocument(QString::fromUtf8(addresses[i].first)), Level::Done);
+        EXPECT_EQ(opened(int(i) + 2).value(int(i) + 1), QString::fromUtf8(addresses[i].second));
+    }
     EXPECT_TRUE(test::prompts().messages().empty());
 
     for (const char* bad : {"javascript:alert(1)", "file:///etc/passwd", "Matters/missing.doc", "--help"}) {
