@@ -1,10 +1,12 @@
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "billing/pricing/TimeEntryPrice.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "datafile/OpenCloseDataFile.h"
@@ -75,6 +77,28 @@ TEST(PracticeMakerTest, WorkIsPricedAndMatterTotalsAddUp)
         EXPECT_EQ(m.TotalValue, total);
         EXPECT_EQ(m.InvoicedValue, Decimal(0, 2));
         EXPECT_EQ(m.ReceivedValue, Decimal(0, 2));
+    }
+}
+
+TEST(PracticeMakerTest, ContactsAreAsAskedAndMattersComeInEveryGstType)
+{
+    QTemporaryDir dir;
+    const struct {
+        PracticeSize size;
+        int64_t contacts;
+    } cases[] = {{{0, 0, 0}, 0}, {{0, 1, 0}, 1}, {{30, 40, 120}, 40}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.contacts);
+        QString path = dir.filePath(QStringLiteral("p%1.ZRN").arg(++n));
+        ASSERT_TRUE(PracticeMaker(c.size).build(path));
+        ThreadContext ctx(path);
+        EXPECT_EQ(ctx.file<Contact>().count(), c.contacts);
+        std::set<int> types;
+        for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey))
+            types.insert(m.GSTType);
+        if (c.size.matters > 0)
+            EXPECT_EQ(types, (std::set<int>{GST::Exclusive, GST::Inclusive, GST::Free}));
     }
 }
 

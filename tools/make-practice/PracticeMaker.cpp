@@ -285,9 +285,11 @@ private:
     Status contacts()
     {
         const int total = m_size.contacts;
-        const int firms = std::max(1, total * 15 / 100);
+        // Matters need a firm and a client, so a practice of two or more
+        // contacts has at least one of each; fewer is what was asked.
+        const int firms = total >= 2 ? std::max(1, total * 15 / 100) : 0;
         const int payees = total * 5 / 100;
-        const int parties = std::max(1, total * 25 / 100);
+        const int parties = total >= 2 ? std::max(1, total * 25 / 100) : total;
         const int people = std::max(0, total - firms - payees - parties);
         std::vector<uint8_t> plan;
         plan.insert(plan.end(), firms, 1);
@@ -429,7 +431,10 @@ private:
         m.RatePerDay = Decimal(int64_t(hourly) * 800, 2);
         if (m.BillingMethod == QLatin1String("F"))
             m.FIXEDRATE = Decimal(int64_t(m_random.between(10, 200)) * 10000, 2);
-        m.GSTType = m_random.chance(90) ? 0 : 2;
+        // Most practices charge GST on top; some quote inclusive of it; a few
+        // matters are GST free.
+        const int gst = m_random.between(1, 100);
+        m.GSTType = gst <= 70 ? GST::Exclusive : gst <= 90 ? GST::Inclusive : GST::Free;
         m.ONCHARGEDISBURSEMENTGST = m_random.chance(30) ? 1 : 0;
         m.Active = m.Date > m_last - 730 || m_random.chance(5) ? 1 : 0;
         if (!m.Active)
