@@ -11,6 +11,7 @@
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Users.h"
 #include "frame/LogonRules.h"
+#include "frame/PasswordHash.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/Prompt.h"
 
@@ -34,10 +35,10 @@ FirstUserWindow::FirstUserWindow(ThreadContext& ctx, QWidget* parent)
     m_name->setMaxLength(40);
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(128);
+    m_password->setMaxLength(kPasswordLength);
     m_confirm = new QLineEdit(this);
     m_confirm->setEchoMode(QLineEdit::Password);
-    m_confirm->setMaxLength(128);
+    m_confirm->setMaxLength(kPasswordLength);
     form->addRow(QStringLiteral("&User Name"), m_name);
     form->addRow(QStringLiteral("&Password"), m_password);
     form->addRow(QStringLiteral("&Confirm Password"), m_confirm);

@@ -10,6 +10,7 @@
 
 #include "dictionary/tables/Users.h"
 #include "frame/LogonRules.h"
+#include "frame/PasswordHash.h"
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/IconTable.h"
 #include "platform/Prompt.h"
@@ -43,7 +44,7 @@ LogonWindow::LogonWindow(ThreadContext& ctx, const QStringList& userNames, QWidg
 
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(128);
+    m_password->setMaxLength(kPasswordLength);
     auto* passwordLabel = new QLabel(QStringLiteral("&Password"), this);
     passwordLabel->setBuddy(m_password);
     grid->addWidget(passwordLabel, 1, 1);

@@ -4,6 +4,9 @@
 
 namespace zarn {
 
+// The most characters a password may have, in every window that takes one.
+constexpr int kPasswordLength = 128;
+
 // Users' passwords as the data file keeps them: salted slow hashes (Argon2id
 // at libsodium's interactive limits), never the password itself. A blank
 // stored value means the user has no password. Trailing blanks of a typed

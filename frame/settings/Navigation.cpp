@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -93,46 +92,10 @@ QString normalPicture(const QString& highlighted)
 
 } // namespace
 
-// The thread manager closes, and brings forward, the top-level window of
-// what a window registers. Docked in the frame that would be the frame
-// itself, so the toolbox registers this stand-in: a window of its own that is
-// never shown, whose close closes the toolbox and which passes the frame's
-// toolbar event on.
-class Navigation::Handle final : public QWidget {
-public:
-    explicit Handle(Navigation* toolbox) : QWidget(toolbox, Qt::Window), m_toolbox(toolbox)
-    {
-        setWindowTitle(kName);
-        setAttribute(Qt::WA_DontShowOnScreen);
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->ignore();
-        if (m_toolbox->TakeCloseEvent()) {
-            event->accept();
-            m_toolbox->closeToolbox();
-        }
-    }
-    bool event(QEvent* event) override
-    {
-        if (event->type() == kToolboxMenuEvent) {
-            QCoreApplication::postEvent(m_toolbox, new QEvent(kToolboxMenuEvent));
-            return true;
-        }
-        return QWidget::event(event);
-    }
-
-private:
-    Navigation* m_toolbox;
-};
-
 Navigation::Navigation() : AppWindowManager(kName)
 {
     setWindowTitle(kName);
     setHelpTopic(QStringLiteral("zarnenvironment"));
-    m_handle = new Handle(this);
 
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(2, 2, 2, 2);
@@ -182,11 +145,6 @@ Navigation::Navigation() : AppWindowManager(kName)
 
 Navigation::~Navigation() = default;
 
-QWidget* Navigation::handle() const
-{
-    return m_handle;
-}
-
 StartResult Navigation::start(ThreadManagerClass& tm)
 {
     auto toolbox = std::make_unique<Navigation>();
@@ -202,7 +160,7 @@ StartResult Navigation::start(ThreadManagerClass& tm)
     Navigation* n = toolbox.release();
     n->place(tm);
     n->Open();
-    tm.SetThreadWindow(ctx, n->handle(), kName, QString());
+    tm.SetThreadWindow(ctx, n, kName, QString());
     n->windowOpened();
     n->opened();
     return StartResult::Opened;
@@ -251,6 +209,8 @@ void Navigation::place(ThreadManagerClass& tm)
     m_dock->setObjectName(kName);
     m_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_dock->setWidget(this);
+    // The registry closes a docked window through its dock widget.
+    m_dock->installEventFilter(this);
     main->addDockWidget(dockArea(m_docking), m_dock);
     connect(m_dock, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea a) {
         if (m_dock && !m_dock->isFloating())
@@ -619,6 +579,18 @@ void Navigation::gainFocus()
     tm.SetActiveThread(context(), kName, QString());
     if (tm.TakeRefresh(context(), kName, QString()))
         Reset(true);
+}
+
+bool Navigation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dock && event->type() == QEvent::Close) {
+        const bool closing = TakeCloseEvent();
+        event->setAccepted(closing);
+        if (closing)
+            closeToolbox();
+        return true;
+    }
+    return AppWindowManager::eventFilter(watched, event);
 }
 
 bool Navigation::event(QEvent* event)

@@ -77,16 +77,12 @@ public:
     QLabel* windowPrompt() const { return m_windowPrompt; }
     NavigationClock& clock() { return m_clock; }
     GraphicButtonClass& graphicButtons() { return m_buttons; }
-    // What the thread manager knows the toolbox by (see the .cpp).
-    QWidget* handle() const;
-
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    class Handle;
-
     void place(ThreadManagerClass& tm);
     void opened();
     void closeToolbox();
@@ -119,7 +115,6 @@ private:
     QListWidget* m_windowList;
     QTimer* m_timer;
     QPointer<QDockWidget> m_dock;
-    Handle* m_handle = nullptr;
 };
 
 } // namespace zarn

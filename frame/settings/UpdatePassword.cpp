@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dictionary/ChangeSet.h"
+#include "frame/PasswordHash.h"
 #include "frame/settings/PasswordChange.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
@@ -41,11 +42,11 @@ UpdatePassword::UpdatePassword(ThreadContext& ctx, QWidget* parent)
     m_userName = new QLabel(this);
     m_userName->setObjectName(QStringLiteral("UserName"));
     form->addRow(QStringLiteral("User's Name"), m_userName);
-    m_original = passwordEntry(this, 20, "LOC:ENTERORIGINALPASSWORD");
+    m_original = passwordEntry(this, kPasswordLength, "LOC:ENTERORIGINALPASSWORD");
     form->addRow(QStringLiteral("Please enter your &password"), m_original);
-    m_new = passwordEntry(this, 20, "USERPASSWORD");
+    m_new = passwordEntry(this, kPasswordLength, "USERPASSWORD");
     form->addRow(QStringLiteral("Please enter your &new password"), m_new);
-    m_confirm = passwordEntry(this, 40, "LOC:CONFIRMPASSWORD");
+    m_confirm = passwordEntry(this, kPasswordLength, "LOC:CONFIRMPASSWORD");
     form->addRow(QStringLiteral("Please &confirm your new password"), m_confirm);
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;

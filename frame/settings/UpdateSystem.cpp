@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "datafile/BackupDataFile.h"
@@ -294,7 +295,7 @@ void UpdateSystem::takeRecord()
     r.DOCUMENTSAVESTRATEGY = uint8_t(m_documentStrategy->currentIndex());
     QString* statements[] = {&r.FEEAGREEMENTSTATEMENT, &r.STATEMENT2, &r.STATEMENT3, &r.STATEMENT4, &r.STATEMENT5};
     for (std::size_t i = 0; i < m_statements.size(); ++i)
-        *statements[i] = m_statements[i]->toPlainText().left(kStatementLength);
+        *statements[i] = m_statements[i]->toPlainText();
 }
 
 void UpdateSystem::showHistory()
@@ -671,6 +672,23 @@ void UpdateSystem::takeSave()
         showMessage(QStringLiteral("System Setup"), QStringLiteral("You must enter your name"), Icon::Information);
         showPage(NamePage);
         findChild<QLineEdit*>(QStringLiteral("BARRISTERSNAME"))->setFocus();
+        return;
+    }
+    // A statement longer than its field is refused whole rather than cut.
+    for (QPlainTextEdit* text : m_statements) {
+        const int length = int(text->toPlainText().size());
+        if (length <= kStatementLength)
+            continue;
+        showMessage(QStringLiteral("Statement Settings"),
+                    QStringLiteral("The %1 statement has %2 characters; it may have at most %3. Please shorten it.")
+                        .arg(text->accessibleName())
+                        .arg(length)
+                        .arg(kStatementLength),
+                    Icon::Information);
+        showPage(StatementPage);
+        if (auto* tabs = qobject_cast<QTabWidget*>(text->parentWidget()->parentWidget()))
+            tabs->setCurrentWidget(text);
+        text->setFocus();
         return;
     }
     if (!m_historyRemoved) {

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "frame/settings/DecimalSpinBox.h"
+#include "framework/windows/AppFileDropComboClass.h"
 #include "framework/windows/IconTable.h"
 
 namespace zarn {
@@ -70,6 +71,16 @@ QComboBox* dropList(QWidget* parent, const QStringList& items, const char* name)
     auto* c = new QComboBox(parent);
     c->addItems(items);
     c->setObjectName(QLatin1String(name));
+    return c;
+}
+
+// A drop-combo whose entry takes any text up to `length` characters.
+AppFileDropComboClass* dropCombo(QWidget* parent, const QStringList& items, const char* name, int length)
+{
+    auto* c = new AppFileDropComboClass(parent);
+    c->addItems(items);
+    c->setObjectName(QLatin1String(name));
+    c->setMaxLength(length);
     return c;
 }
 
@@ -218,22 +229,18 @@ QWidget* UpdateSystem::regionalPage()
     for (const CountryQueueRow& row : CountryQueue)
         m_country->addItem(row.COUNTRY);
     form->addRow(QStringLiteral("C&ountry"), m_country);
-    m_currency = dropList(page, {QStringLiteral("$"), QStringLiteral("\u00a3"), QStringLiteral("\u00a5"), QStringLiteral("\u20ac")},
-                          "CURRENCYSYMBOL");
-    m_currency->setEditable(true);
-    m_currency->lineEdit()->setMaxLength(20);
+    m_currency = dropCombo(page, {QStringLiteral("$"), QStringLiteral("\u00a3"), QStringLiteral("\u00a5"), QStringLiteral("\u20ac")},
+                           "CURRENCYSYMBOL", 20);
     form->addRow(QStringLiteral("C&urrency"), m_currency);
     m_language = dropList(page, {QStringLiteral("English"), QStringLiteral("Francais"), QStringLiteral("Deutche"),
                                  QStringLiteral("Espanol")},
                           "LANGUAGE");
     form->addRow(QStringLiteral("&Language"), m_language);
-    m_taxType = dropList(page,
-                         {QStringLiteral("GST"), QStringLiteral("VAT"), QStringLiteral("DDS"), QStringLiteral("HAC"),
-                          QStringLiteral("IVA"), QStringLiteral("MVA"), QStringLiteral("PDV"), QStringLiteral("TVA"),
-                          QStringLiteral("Tax")},
-                         "TAXTYPE");
-    m_taxType->setEditable(true);
-    m_taxType->lineEdit()->setMaxLength(10);
+    m_taxType = dropCombo(page,
+                          {QStringLiteral("GST"), QStringLiteral("VAT"), QStringLiteral("DDS"), QStringLiteral("HAC"),
+                           QStringLiteral("IVA"), QStringLiteral("MVA"), QStringLiteral("PDV"), QStringLiteral("TVA"),
+                           QStringLiteral("Tax")},
+                          "TAXTYPE", 10);
     form->addRow(QStringLiteral("Tax T&ype"), m_taxType);
     m_taxRate = new DecimalSpinBox(QStringLiteral("n-10.2"), Decimal(0), Decimal(99), page);
     m_taxRate->setObjectName(QStringLiteral("TAXRATE"));
@@ -356,9 +363,7 @@ QWidget* UpdateSystem::templatePage()
     QFormLayout* form;
     QWidget* page = newPage(QStringLiteral("Template Settings"), form);
     const auto templateRow = [&](const QString& caption, const char* name, const QString& buttonName) {
-        QComboBox* combo = dropList(page, kTemplates, name);
-        combo->setEditable(true);
-        combo->lineEdit()->setMaxLength(255);
+        QComboBox* combo = dropCombo(page, kTemplates, name, 255);
         auto* button = pickButton(page, buttonName, false);
         addRow(form, caption, combo, button);
         connect(button, &QPushButton::clicked, this, [this, combo] { chooseTemplate(combo); });

@@ -15,6 +15,7 @@
 #include "dictionary/ChangeSet.h"
 #include "dictionary/tables/System.h"
 #include "frame/LogonRules.h"
+#include "frame/PasswordHash.h"
 #include "frame/settings/DecimalSpinBox.h"
 #include "frame/settings/PasswordChange.h"
 #include "frame/settings/UserRights.h"
@@ -34,7 +35,7 @@ UpdateUser::UpdateUser(ThreadContext& ctx, const Users& record, QWidget* parent)
     auto* head = new QFormLayout;
     m_userName = addText(this, 40, "UserName");
     head->addRow(QStringLiteral("User &Name"), m_userName);
-    m_password = addText(this, 20, "USERPASSWORD");
+    m_password = addText(this, kPasswordLength, "USERPASSWORD");
     m_password->setEchoMode(QLineEdit::Password);
     head->addRow(QStringLiteral("&Password"), m_password);
     m_fullName = addText(this, 255, "FullName");

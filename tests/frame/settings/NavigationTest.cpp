@@ -89,6 +89,14 @@ TEST_F(NavigationTest, DocksInTheFrameOnceAndOpensTheMatterList)
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(main->dockWidgetArea(dock), Qt::TopDockWidgetArea);
     EXPECT_EQ(windowNames(), (QStringList{QStringLiteral("Navigation"), QStringLiteral("Matters")}));
+    // The registry knows the toolbox itself: no stand-in window of its own.
+    tm->Lock();
+    while (tm->NextThread() == Level::Done)
+        if (tm->GetThreadId().trimmed() == QLatin1String("Navigation"))
+            EXPECT_EQ(tm->GetThreadWindow(), n);
+    tm->Unlock();
+    for (QWidget* child : n->findChildren<QWidget*>())
+        EXPECT_FALSE(child->isWindow() && !qobject_cast<QMenu*>(child)) << child->metaObject()->className();
     EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("Navigation")), StartResult::AlreadyOpen);
     EXPECT_EQ(windowNames().count(QStringLiteral("Navigation")), 1);
 

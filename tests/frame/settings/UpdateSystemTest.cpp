@@ -100,6 +100,7 @@ TEST_F(UpdateSystemTest, EachPageRoundTripsThroughTheRecordTheHistoryAndTheSetti
                       control<QSpinBox>(f, "DUEDATEOFFSET")->setValue(30);
                       f.findChildren<QRadioButton*>().at(2)->setChecked(true);
                       control<QPlainTextEdit>(f, "STATEMENT2")->setPlainText(QStringLiteral("Payment within 30 days"));
+                      control<QPlainTextEdit>(f, "STATEMENT5")->setPlainText(QString(1000, QLatin1Char('f')));
                       control<QComboBox>(f, "LOC:QUANTITYTYPE")->setCurrentText(QStringLiteral("Days"));
                       control<QComboBox>(f, "LOC:TIMEINCREMENT")->setCurrentText(QStringLiteral("1 hour"));
                       control<QComboBox>(f, "LOC:WALLPAPERSTATE")->setCurrentText(QStringLiteral("Centre"));
@@ -125,6 +126,7 @@ TEST_F(UpdateSystemTest, EachPageRoundTripsThroughTheRecordTheHistoryAndTheSetti
     EXPECT_EQ(s.DUEDATEOFFSET, 30);
     EXPECT_EQ(s.GSTType, 2);
     EXPECT_EQ(s.STATEMENT2, QStringLiteral("Payment within 30 days"));
+    EXPECT_EQ(s.STATEMENT5, QString(1000, QLatin1Char('f')));
     EXPECT_EQ(historyEntry()->DESCRIPTION, QStringLiteral("My chambers"));
     EXPECT_EQ(historyEntry()->DOCUMENTSFOLDER, QStringLiteral("/srv/docs/"));
     const std::pair<const char*, const char*> stored[] = {
@@ -192,6 +194,11 @@ TEST_F(UpdateSystemTest, ASaveThatStopsWritesNothingAnywhere)
         {"synchronisation not confirmed",
          [](UpdateSystem& f) { f.findChild<QCheckBox*>(QStringLiteral("FH:SYNCTASKS"))->setChecked(true); }, Button::No,
          QStringLiteral("Syncronise with Outlook")},
+        {"a statement longer than its field",
+         [](UpdateSystem& f) {
+             f.findChild<QPlainTextEdit*>(QStringLiteral("STATEMENT4"))->setPlainText(QString(1001, QLatin1Char('x')));
+         },
+         0, QStringLiteral("Statement Settings")},
     };
     const System before = systemRecord();
     for (const Case& c : cases) {

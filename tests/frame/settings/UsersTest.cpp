@@ -325,6 +325,39 @@ TEST_F(PasswordTest, AUserWithoutAPasswordSetsOneAndABlankOneRemovesIt)
     EXPECT_TRUE(user(QStringLiteral("me"))->USERPASSWORD.isEmpty());
 }
 
+// The entries take what the first-user and sign-on windows take, so the
+// owner of a long password can change it, and so can the users window.
+TEST_F(PasswordTest, ALongestPasswordCanBeChangedByItsOwnerAndInTheUserForm)
+{
+    const QString longest(kPasswordLength, QLatin1Char('p'));
+    const QString other(kPasswordLength, QLatin1Char('q'));
+    signOn(QStringLiteral("me"), allRights(), longest);
+    whenShown<UpdatePassword>([&](UpdatePassword& f) {
+        f.originalPassword()->setText(longest);
+        f.newPassword()->setText(other);
+        f.confirmPassword()->setText(other);
+        f.saveButton()->click();
+        closeIfStillOpen(f);
+    });
+    tm->StartProcedureByName(QStringLiteral("UpdatePassword"));
+    EXPECT_TRUE(prompts().messages().empty());
+    EXPECT_TRUE(VerifyPassword(user(QStringLiteral("me"))->USERPASSWORD, other));
+
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    select(*w, QStringLiteral("me"));
+    whenShown<UpdateUser>([&](UpdateUser& f) {
+        QLineEdit* password = f.findChild<QLineEdit*>(QStringLiteral("USERPASSWORD"));
+        password->setText(longest);
+        password->setModified(true);
+        f.saveButton()->click();
+        closeIfStillOpen(f);
+    });
+    ASSERT_EQ(w->list().Change(), Level::Done);
+    EXPECT_TRUE(VerifyPassword(user(QStringLiteral("me"))->USERPASSWORD, longest));
+    w->close();
+}
+
 TEST_F(PasswordTest, NobodySignedOnWithARecordGetsNoWindow)
 {
     GlobalSecurity().SetUser(9999, QStringLiteral("ghost"), QString(), allRights());
