@@ -20,6 +20,7 @@
 #include "dictionary/tables/Contact.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/AppFileDropComboClass.h"
 #include "framework/windows/IconTable.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/ContactSelection.h"
@@ -253,10 +254,8 @@ QWidget* UpdateMatter::buildCaseTab()
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Matter N&o"), m_matterNo);
     for (const LookupField& f : kLookupFields) {
-        auto* combo = new QComboBox(tab);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->lineEdit()->setMaxLength(f.length);
+        auto* combo = new AppFileDropComboClass(tab);
+        combo->setMaxLength(f.length);
         m_lookups.emplace_back(QString::fromLatin1(f.type), combo);
         form->addRow(QString::fromLatin1(f.prompt), combo);
     }
@@ -517,7 +516,7 @@ Status UpdateMatter::collectChanges(ChangeSet& changes)
         m_ref = changes.insert(record);
         m_contacts.collectChanges(changes, m_ref, 0);
     } else if (request() == Request::Change) {
-        m_ref = changes.update(record);
+        m_ref = changes.update(m_opening, record);
         m_contacts.collectChanges(changes, {}, record.JobCode);
     }
     return Status::ok();

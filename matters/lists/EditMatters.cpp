@@ -18,6 +18,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/WorkItems.h"
+#include "frame/settings/UserRights.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"
@@ -25,8 +26,8 @@
 #include "matters/ContactRules.h"
 #include "matters/MatterLookups.h"
 #include "matters/lists/MatterListCommon.h"
-#include "platform/Process.h"
 #include "platform/Picture.h"
+#include "platform/Process.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -38,7 +39,6 @@ constexpr int32_t kTimeBit = 1 << 12, kEstimateBit = 1 << 13, kTasksBit = 1 << 1
                   kChronologyBit = 1 << 16, kLettersBit = 1 << 17, kTimerBit = 1 << 18, kContactsBit = 1 << 19,
                   kInvoiceBit = 1 << 20, kDocumentsBit = 1 << 21;
 // The right that lets a user see the matters' financial summary.
-constexpr int32_t kFinancialSummaryRight = 512;
 // The financial columns (list columns, the tag column is 1): "Total Value" to "Outstanding", then "Estimate".
 constexpr int kFirstMoneyColumn = 4, kOutstandingColumn = 7, kEstimateColumn = 8;
 
@@ -390,7 +390,7 @@ Level EditMatters::Init()
 {
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
-    m_mayShowFinancials = (security().allowed() & kFinancialSummaryRight) != 0;
+    m_mayShowFinancials = MayShowFinancialSummary();
     ShowFinancialDetails = m_mayShowFinancials &&
                            utility().GetSetting(QStringLiteral("Config"), QStringLiteral("ShowFinancials"), QStringLiteral("0")).toInt() != 0;
     m_financials->setChecked(ShowFinancialDetails);

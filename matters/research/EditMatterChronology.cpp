@@ -124,6 +124,14 @@ Level EditMatterChronology::List::ValidateEdit()
         return Level::Failed;
     };
     EditMatterChronology& w = m_window;
+    // A date or time that cannot be read is said so rather than taken as blank.
+    for (QLineEdit* e : {w.m_dateFrom, w.m_dateTo, w.m_timeFrom, w.m_timeTo}) {
+        const QString t = e->text().trimmed();
+        const bool isDate = e == w.m_dateFrom || e == w.m_dateTo;
+        if (!t.isEmpty() && !(isDate ? datePicture().readDate(t).has_value() : timePicture().readTime(t).has_value()))
+            return refuse(QStringLiteral("The %1 \"%2\" cannot be read.").arg(isDate ? QStringLiteral("date") : QStringLiteral("time"), t),
+                          e);
+    }
     if (c.DateFrom == 0)
         return refuse(QStringLiteral("You must enter a Date From for the chronology item."), w.m_dateFrom);
     if ((f == u'7' || f == u'8') && c.TimeFrom == 0)

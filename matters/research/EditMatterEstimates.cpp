@@ -59,6 +59,22 @@ Decimal readMoney(const QLineEdit* e)
     return moneyPicture().readNumber(e->text()).value_or(Decimal{0, 2}).rounded(2);
 }
 
+// The first of `entries` whose text is not blank and cannot be read as an
+// amount; it is said so rather than taken as 0.00.
+QLineEdit* unreadableAmount(std::initializer_list<QLineEdit*> entries)
+{
+    for (QLineEdit* e : entries) {
+        const QString t = e->text().trimmed();
+        if (!t.isEmpty() && !moneyPicture().readNumber(t)) {
+            showMessage(QStringLiteral("Estimate"), QStringLiteral("The amount \"%1\" cannot be read as a number.").arg(t),
+                        Icon::Exclamation);
+            e->setFocus();
+            return e;
+        }
+    }
+    return nullptr;
+}
+
 QString moneyText(const Decimal& d)
 {
     return moneyPicture().format(d).trimmed();
@@ -135,6 +151,8 @@ Level EditMatterEstimates::List::ValidateEdit()
     const EstimateItem& e = record<EstimateItem>();
     const QString caption = QStringLiteral("Estimate");
     const Decimal zero{0, 2};
+    if (unreadableAmount({w.m_price[0], w.m_priceInc[0], w.m_price[1], w.m_priceInc[1]}))
+        return Level::Failed;
     if (e.PriceFrom < zero) {
         showMessage(caption, QStringLiteral("The minimum amount cannot be less than zero."), Icon::Exclamation);
         w.m_quantity[0]->setFocus();
@@ -455,7 +473,11 @@ void EditMatterEstimates::typeChanged(int side)
 // A typed amount gets its GST on the matter's GST basis, as a priced quantity does.
 void EditMatterEstimates::priceChanged(int side, bool incGST)
 {
-    const Decimal typed = readMoney(incGST ? m_priceInc[side] : m_price[side]);
+    QLineEdit* entry = incGST ? m_priceInc[side] : m_price[side];
+    // Text that is no amount stays as typed, for the save to point out.
+    if (!moneyPicture().readNumber(entry->text().trimmed()))
+        return;
+    const Decimal typed = readMoney(entry);
     showPrice(side, priceEstimateSide(typed, incGST, m_matter ? m_matter->GSTType : GST::Exclusive, pricing().taxRate));
 }
 
@@ -546,6 +568,8 @@ void EditMatterEstimates::toggleManualEstimate()
         m_minTotal->setFocus();
         return;
     }
+    if (unreadableAmount({m_minTotal, m_maxTotal}))
+        return;
     const EstimateTotals typed{readMoney(m_minTotal), readMoney(m_maxTotal)};
     if (const Status s = saveManualEstimate(context(), m_jobCode, typed); !s)
         showMessage(s.title.isEmpty() ? QStringLiteral("Estimate") : s.title, s.message, Icon::Exclamation);

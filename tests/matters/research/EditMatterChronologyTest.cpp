@@ -96,8 +96,10 @@ TEST_F(EditMatterChronologyTest, SaveChecksRefuseInTheirOrder)
         const char* value;
         const char* message;
     } steps[] = {
-        {w->dateFromField(), "1/2/2010", "You must enter a Date From for the chronology item."},
-        {w->timeFromField(), "9:30", "You must enter a Time From for the chronology item."},
+        {w->dateFromField(), "31/02/2010", "You must enter a Date From for the chronology item."},
+        {w->dateFromField(), "1/2/2010", "The date \"31/02/2010\" cannot be read."},
+        {w->timeFromField(), "9:3o", "You must enter a Time From for the chronology item."},
+        {w->timeFromField(), "9:30", "The time \"9:3o\" cannot be read."},
         {w->timeToField(), "11:00", "You must enter a Time To for the chronology item."},
     };
     for (const Step& s : steps) {

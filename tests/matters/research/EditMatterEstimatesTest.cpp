@@ -108,6 +108,11 @@ TEST_F(EditMatterEstimatesTest, SaveChecksAndTheZeroQuestion)
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->list().Insert(false), Level::Done);
 
+    w->priceFromField()->setText(QStringLiteral("12x"));
+    EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
+    EXPECT_EQ(prompts().messages().back().text, "The amount \"12x\" cannot be read as a number.");
+    EXPECT_TRUE(w->list().isEditing());
+
     w->priceFromField()->setText(QStringLiteral("-1"));
     EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
     EXPECT_EQ(prompts().messages().back().text, "The minimum amount cannot be less than zero.");
@@ -170,6 +175,10 @@ TEST_F(EditMatterEstimatesTest, ManualEstimateWritesTypedTotalsUntilTheNextItemW
     w->manualButton()->click();
     EXPECT_EQ(w->manualButton()->text(), "Save Estimate");
     EXPECT_TRUE(w->minTotalField()->isEnabled());
+    w->minTotalField()->setText(QStringLiteral("five hundred"));
+    w->manualButton()->click();
+    EXPECT_EQ(prompts().messages().back().text, "The amount \"five hundred\" cannot be read as a number.");
+    EXPECT_EQ(w->manualButton()->text(), "Save Estimate") << "the typed totals stay open";
     w->minTotalField()->setText(QStringLiteral("500"));
     w->maxTotalField()->setText(QStringLiteral("900"));
     w->manualButton()->click();
