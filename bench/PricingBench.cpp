@@ -1,7 +1,11 @@
 // Recomputing the totals of every matter of a large practice through the
 // pricing routines, beside one UPDATE that computes the same four totals in
-// SQL over the same data. Run by hand; prints the routine/SQL ratio.
+// SQL over the same data. Both start from zeroed totals, as after a
+// conversion, so both write every matter; the routines are timed once more on
+// totals that are already right (they then only read). Run by hand; prints
+// the like-for-like routine/SQL ratio.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -12,6 +16,7 @@
 
 #include "billing/pricing/MatterTotals.h"
 #include "billing/pricing/PricingServices.h"
+#include "dictionary/Connection.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "tools/make-practice/PracticeMaker.h"
@@ -58,25 +63,53 @@ int main(int argc, char** argv)
     installPricingServices(services());
 
     ThreadContext ctx(path);
-    const auto t0 = std::chrono::steady_clock::now();
-    if (Status s = recalcAllMatterTotals(ctx, {}); !s) {
-        std::printf("recalculation failed: %s\n", qPrintable(s.message));
-        return 1;
+    sqlite3* db = ctx.connection(nullptr)->db();
+    const auto zeroTotals = [db] {
+        return sqlite3_exec(db,
+                            R"(UPDATE "Matter" SET "TotalValue"=0, "UNBILLEDVALUE"=0, "InvoicedValue"=0, "ReceivedValue"=0)",
+                            nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    };
+    const auto timeRoutines = [&ctx](double& took) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (Status s = recalcAllMatterTotals(ctx, {}); !s) {
+            std::printf("recalculation failed: %s\n", qPrintable(s.message));
+            return false;
+        }
+        took = seconds(std::chrono::steady_clock::now() - t0);
+        return true;
+    };
+
+    // Each side runs a few times on freshly zeroed totals and keeps its best
+    // time, so that other work on the machine weighs less.
+    constexpr int kRuns = 3;
+    double routines = 1e9;
+    double routinesReading = 1e9;
+    double sql = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        double took = 0;
+        if (!zeroTotals() || !timeRoutines(took))
+            return 1;
+        routines = std::min(routines, took);
+        if (!timeRoutines(took))
+            return 1;
+        routinesReading = std::min(routinesReading, took);
+
+        if (!zeroTotals())
+            return 1;
+        const auto t1 = std::chrono::steady_clock::now();
+        char* error = nullptr;
+        if (sqlite3_exec(db, kSqlTotals, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::printf("SQL failed: %s\n", error);
+            sqlite3_free(error);
+            return 1;
+        }
+        sql = std::min(sql, seconds(std::chrono::steady_clock::now() - t1));
     }
-    const double routines = seconds(std::chrono::steady_clock::now() - t0);
     ctx.close();
 
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    const auto t1 = std::chrono::steady_clock::now();
-    char* error = nullptr;
-    if (sqlite3_exec(db, kSqlTotals, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::printf("SQL failed: %s\n", error);
-        return 1;
-    }
-    const double sql = seconds(std::chrono::steady_clock::now() - t1);
-    sqlite3_close(db);
-
-    std::printf("routines %.3f s, one UPDATE %.3f s, ratio %.2f (aim: within 2)\n", routines, sql, routines / sql);
+    std::printf("best of %d, from zeroed totals: routines %.3f s, one UPDATE %.3f s, like-for-like ratio %.2f (aim: within 2)\n",
+                kRuns, routines, sql, routines / sql);
+    std::printf("totals already right: routines %.3f s (reading only)\n", routinesReading);
     return 0;
 }

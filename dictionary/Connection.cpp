@@ -501,6 +501,37 @@ FieldValue fieldValue(const TableDef::Column& c, const void* rec)
     return {};
 }
 
+bool sameField(const TableDef::Column& c, const void* a, const void* b)
+{
+    switch (c.kind) {
+    case FieldKind::Byte:
+        return member<uint8_t>(a, c) == member<uint8_t>(b, c);
+    case FieldKind::Short:
+        return member<int16_t>(a, c) == member<int16_t>(b, c);
+    case FieldKind::UShort:
+        return member<uint16_t>(a, c) == member<uint16_t>(b, c);
+    case FieldKind::Long:
+    case FieldKind::Date:
+    case FieldKind::Time:
+        return member<int32_t>(a, c) == member<int32_t>(b, c);
+    case FieldKind::ULong:
+        return member<uint32_t>(a, c) == member<uint32_t>(b, c);
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        const QString& x = member<QString>(a, c);
+        const QString& y = member<QString>(b, c);
+        return x == y || trimmedRight(x) == trimmedRight(y);
+    }
+    case FieldKind::Decimal:
+        return member<Decimal>(a, c) == member<Decimal>(b, c);
+    case FieldKind::Real:
+        return member<double>(a, c) == member<double>(b, c);
+    case FieldKind::Blob:
+        return member<QByteArray>(a, c) == member<QByteArray>(b, c);
+    }
+    return false;
+}
+
 void setFieldValue(const TableDef::Column& c, void* rec, const FieldValue& v)
 {
     switch (c.kind) {

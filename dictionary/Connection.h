@@ -149,6 +149,9 @@ void readRow(sqlite3_stmt* s, const TableDef& table, void* rec);
 // The value of a record's field.
 FieldValue fieldValue(const TableDef::Column& column, const void* rec);
 void setFieldValue(const TableDef::Column& column, void* rec, const FieldValue& value);
+// Whether two records hold the same value in the field (texts as stored,
+// without trailing blanks), without making FieldValues.
+bool sameField(const TableDef::Column& column, const void* a, const void* b);
 bool isBlank(const TableDef::Column& column, const void* rec);
 QString trimmedRight(const QString& s);
 

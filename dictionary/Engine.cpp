@@ -1,6 +1,7 @@
 #include "dictionary/Engine.h"
 
 #include <mutex>
+#include <optional>
 
 #include <QHash>
 #include <unordered_map>
@@ -478,9 +479,18 @@ Status insert(ThreadContext& ctx, const TableDef& t, void* rec)
     return s;
 }
 
-Status update(ThreadContext& ctx, const TableDef& t, void* rec)
+// Without update hooks the UPDATE statement is the only write, all or
+// nothing by itself, so it needs no savepoint of its own.
+WriteTransaction updateGuard(ThreadContext& ctx, const TableDef& t)
 {
-    WriteTransaction tx(ctx, t);
+    if (t.hooks().beforeUpdate || t.hooks().afterUpdate)
+        return WriteTransaction(ctx, t);
+    return WriteTransaction(ctx, t, WriteTransaction::Light{});
+}
+
+Status update(ThreadContext& ctx, const TableDef& t, void* rec, const void* asStored)
+{
+    WriteTransaction tx = updateGuard(ctx, t);
     if (!tx)
         return tx.status();
     Connection& c = *ctx.connection(&t);
@@ -496,17 +506,29 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec)
         return FileErrors::notRead(m.stored());
     c.forgetFacts();
 
-    AnyRecord stored(t);
+    // The stored row: the caller's copy as it read it, when no hook needs the
+    // row itself (the UPDATE's version condition still refuses a row that
+    // moved on), else read again.
+    std::optional<AnyRecord> read;
+    const void* stored = nullptr;
     Status s;
-    if (!readById(ctx, t, meta.id, stored.get(), &s))
-        return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
-    if (t.ops().meta(stored.get()).version != meta.version)
-        return FileErrors::recordChanged(m.stored());
+    const bool trustCopy = asStored && asStored != rec && !h.beforeUpdate && !h.afterUpdate
+        && t.ops().meta(const_cast<void*>(asStored)) == meta;
+    if (trustCopy) {
+        stored = asStored;
+    } else {
+        read.emplace(t);
+        if (!readById(ctx, t, meta.id, read->get(), &s))
+            return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
+        if (t.ops().meta(read->get()).version != meta.version)
+            return FileErrors::recordChanged(m.stored());
+        stored = read->get();
+    }
 
     if (s = validate(ctx, t, rec); !s)
         return fail(s);
     if (h.beforeUpdate)
-        if (s = h.beforeUpdate(tx, stored.get(), rec); !s)
+        if (s = h.beforeUpdate(tx, stored, rec); !s)
             return fail(s);
     applyStamps(ctx, t, rec, false);
     trimTexts(m, rec);
@@ -517,7 +539,7 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec)
         std::vector<int> changed;
         for (int i = 0; i < int(m.columns().size()); ++i) {
             const TableDef::Column& col = m.columns()[i];
-            if (!(sql::fieldValue(col, rec) == sql::fieldValue(col, stored.get())))
+            if (!sql::sameField(col, rec, stored))
                 changed.push_back(i);
         }
         Stmt st = c.prepare(updateStatement(c, m, changed), &s);
@@ -534,13 +556,17 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec)
             return fail(duplicateFor(c, m, rec, meta.id));
         if (rc != SQLITE_DONE)
             return fail(sqlStatus(c, m, rc));
-        if (sqlite3_changes(c.db()) != 1)
+        if (sqlite3_changes(c.db()) != 1) {
+            AnyRecord gone(t);
+            if (trustCopy && !readById(ctx, t, meta.id, gone.get(), &s))
+                return fail(s.isOk() ? FileErrors::recordGone(m.stored()) : s);
             return fail(FileErrors::recordChanged(m.stored()));
+        }
     }
     meta.version += 1;
 
     if (h.afterUpdate)
-        if (s = h.afterUpdate(tx, stored.get(), rec); !s)
+        if (s = h.afterUpdate(tx, stored, rec); !s)
             return fail(s);
     tx.notice(t.notice());
     if (s = tx.commit(); !s)
@@ -750,7 +776,7 @@ Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec, const void
         cascades.push_back(std::move(cascade));
     }
     // The record first, so that children checked against it find its new value.
-    if (s = update(ctx, t, rec); !s)
+    if (s = update(ctx, t, rec, stored.get()); !s)
         return s;
     auto fail = [&](Status failure) {
         t.ops().meta(rec) = meta;

@@ -43,7 +43,9 @@ Status idsWhere(ThreadContext& ctx, const TableDef& t, const std::vector<int>& c
                 const std::vector<FieldValue>& values, std::vector<int64_t>& ids, bool firstOnly = false);
 
 Status insert(ThreadContext& ctx, const TableDef& t, void* rec);
-Status update(ThreadContext& ctx, const TableDef& t, void* rec);
+// `asStored`, when given, is the row as the caller read it (its identity
+// equal to rec's): it spares reading the row again where no hook needs it.
+Status update(ThreadContext& ctx, const TableDef& t, void* rec, const void* asStored = nullptr);
 Status remove(ThreadContext& ctx, const TableDef& t, const void* rec);
 
 // With `asRead` (the record as it was read), a row another writer changed

@@ -144,9 +144,9 @@ Status FileManagerBase::insertRecord(void* rec)
     return engine::insert(m_ctx, m_table, rec);
 }
 
-Status FileManagerBase::updateRecord(void* rec)
+Status FileManagerBase::updateRecord(void* rec, const void* asRead)
 {
-    return engine::update(m_ctx, m_table, rec);
+    return engine::update(m_ctx, m_table, rec, asRead);
 }
 
 Status FileManagerBase::removeRecord(const void* rec)
@@ -240,6 +240,87 @@ std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& 
     out.reserve(scales.size());
     for (std::size_t i = 0; i < scales.size(); ++i)
         out.emplace_back(sqlite3_column_int64(st.get(), int(i)), scales[i]);
+    return out;
+}
+
+namespace {
+
+// A column that SUM() adds exactly (a whole number or a Decimal), and its scale.
+std::optional<int> summableScale(const TableDef& m, const QString& field, int& column)
+{
+    column = m.columnIndex(field);
+    if (column < 0)
+        return std::nullopt;
+    const FieldKind k = m.columns()[column].kind;
+    if (k == FieldKind::Text || k == FieldKind::Memo || k == FieldKind::Blob || k == FieldKind::Real)
+        return std::nullopt;
+    return k == FieldKind::Decimal ? m.columns()[column].scale : 0;
+}
+
+} // namespace
+
+std::optional<std::map<int64_t, std::vector<Decimal>>> FileManagerBase::groupSums(const QString& groupField,
+                                                                                  const std::vector<SumTerm>& terms,
+                                                                                  const Filter& filter)
+{
+    m_lastError = Status::ok();
+    const TableDef& m = m_table.main();
+    int group = -1;
+    if (!summableScale(m, groupField, group) || m.columns()[group].kind == FieldKind::Decimal) {
+        m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("whole-number field %1").arg(groupField));
+        return std::nullopt;
+    }
+    const QByteArray groupColumn = sql::quoted(m.columns()[group].name);
+    QByteArray select = "SELECT " + groupColumn;
+    std::vector<int> scales;
+    Query q;
+    for (const SumTerm& t : terms) {
+        int col = -1;
+        const std::optional<int> scale = summableScale(m, t.field, col);
+        if (!scale) {
+            m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("summable field %1").arg(t.field));
+            return std::nullopt;
+        }
+        scales.push_back(*scale);
+        const QByteArray column = sql::quoted(m.columns()[col].name);
+        Query when;
+        if (Status s = addFilter(when, m, t.when); !s) {
+            m_lastError = s;
+            return std::nullopt;
+        }
+        if (when.where.isEmpty()) {
+            select += ", SUM(" + column + ")";
+        } else {
+            // " WHERE (condition)" becomes the CASE's condition.
+            select += ", SUM(CASE WHEN " + when.where.mid(7) + " THEN " + column + " ELSE 0 END)";
+            q.params.insert(q.params.end(), when.params.begin(), when.params.end());
+        }
+    }
+    if (Status s = addFilter(q, m, filter); !s) {
+        m_lastError = s;
+        return std::nullopt;
+    }
+    Connection* c = m_ctx.connection(&m_table, &m_lastError);
+    if (!c)
+        return std::nullopt;
+    Stmt st = c->prepare(select + " FROM " + sql::quoted(m.stored()) + q.where + " GROUP BY " + groupColumn, &m_lastError);
+    if (!st)
+        return std::nullopt;
+    if (Status s = bindParams(st.get(), m, q.params); !s) {
+        m_lastError = s;
+        return std::nullopt;
+    }
+    std::map<int64_t, std::vector<Decimal>> out;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        std::vector<Decimal>& sums = out[sqlite3_column_int64(st.get(), 0)];
+        for (std::size_t i = 0; i < scales.size(); ++i)
+            sums.emplace_back(sqlite3_column_int64(st.get(), int(i) + 1), scales[i]);
+    }
+    if (rc != SQLITE_DONE) {
+        m_lastError = FileErrors::ioError(m.stored(), c->lastErrorText());
+        return std::nullopt;
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,7 +48,8 @@ public:
     bool fetchInto(const KeyRef& key, const KeyValues& values, void* rec);
     bool fetchByIdInto(int64_t rowId, void* rec);
     [[nodiscard]] Status insertRecord(void* rec);
-    [[nodiscard]] Status updateRecord(void* rec);
+    // `asRead`: the record as read, unchanged (see engine::update).
+    [[nodiscard]] Status updateRecord(void* rec, const void* asRead = nullptr);
     [[nodiscard]] Status removeRecord(const void* rec);
     int64_t countRows(const KeyRef* key, const KeyValues& prefix, const Filter& filter);
     // SUM of each named Decimal or whole-number column over the rows the key
@@ -56,6 +58,17 @@ public:
     // text field fails with lastError() set and answers nothing.
     std::optional<std::vector<Decimal>> sumRows(const QStringList& fields, const KeyRef* key,
                                                 const KeyValues& prefix, const Filter& filter);
+    // Sums per value of a whole-number column, in one statement: for each
+    // group, SUM of each term's field over the group's rows that meet the
+    // term's condition (every row when it has none). Only rows that meet
+    // `filter` count; a group without such rows is absent.
+    struct SumTerm {
+        QString field;
+        Filter when = {};
+    };
+    std::optional<std::map<int64_t, std::vector<Decimal>>> groupSums(const QString& groupField,
+                                                                     const std::vector<SumTerm>& terms,
+                                                                     const Filter& filter = {});
     // The number an insert would give the key's auto-numbered component now.
     int64_t nextNumber(const KeyRef& key, const KeyValues& leading = {});
 
@@ -155,10 +168,11 @@ public:
     [[nodiscard]] Status insert(T& rec) { return insertRecord(&rec); }
     // `rec` as read and changed; refused with Changed when the stored row moved on.
     [[nodiscard]] Status update(T& rec) { return updateRecord(&rec); }
+    // `before` as read and left unchanged, `after` the changed copy.
     [[nodiscard]] Status update(const T& before, T& after)
     {
         after.zRow = before.zRow;
-        return updateRecord(&after);
+        return updateRecord(&after, &before);
     }
     [[nodiscard]] Status remove(const T& rec) { return removeRecord(&rec); }
 

@@ -1,6 +1,9 @@
 #include "billing/pricing/MatterTotals.h"
 
+#include <limits>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "billing/pricing/TimeEntryPrice.h"
 #include "dictionary/ThreadContext.h"
@@ -25,29 +28,25 @@ struct WorkSums {
     Decimal unbilledGst{0, 2};
 };
 
-// Sums over the matter's items by its key on the matter: SQL adds them up
-// exactly (amounts are whole cents), so a matter with thousands of items
-// costs three indexed statements.
-Status sumWork(ThreadContext& ctx, int32_t matterCode, WorkSums& sums)
+using WorkByMatter = std::map<int64_t, WorkSums>;
+
+// Sums of the items of the matters that `matters` selects (a condition on
+// JobCode), one statement for them all: SQL adds them up exactly (amounts
+// are whole cents).
+Status sumWork(ThreadContext& ctx, const Filter& matters, WorkByMatter& out)
 {
     auto& items = ctx.file<WorkItems>();
-    const QStringList amounts{QStringLiteral("Price"), QStringLiteral("GST")};
-    const auto all = items.sums(amounts, WorkItems::MatterDateKey, {matterCode});
-    if (!all)
+    const QString price = QStringLiteral("Price");
+    const QString gst = QStringLiteral("GST");
+    const Filter unbilled = Filter::eq(QStringLiteral("InvoiceCode"), int32_t(0));
+    const auto sums = items.groupSums(QStringLiteral("JobCode"),
+                                      {{price}, {gst}, {price, unbilled}, {gst, unbilled},
+                                       {gst, Filter::eq(QStringLiteral("ItemType"), int32_t(kDisbursement))}},
+                                      matters);
+    if (!sums)
         return items.lastError();
-    const auto unbilled = items.sums(amounts, WorkItems::MatterDateKey, {matterCode},
-                                     Filter::eq(QStringLiteral("InvoiceCode"), int32_t(0)));
-    if (!unbilled)
-        return items.lastError();
-    const auto disbursements = items.sums({QStringLiteral("GST")}, WorkItems::MatterDateKey, {matterCode},
-                                          Filter::eq(QStringLiteral("ItemType"), int32_t(kDisbursement)));
-    if (!disbursements)
-        return items.lastError();
-    sums.price += (*all)[0];
-    sums.gst += (*all)[1];
-    sums.unbilledPrice += (*unbilled)[0];
-    sums.unbilledGst += (*unbilled)[1];
-    sums.disbursementGst += (*disbursements)[0];
+    for (const auto& [job, v] : *sums)
+        out[job] = WorkSums{v[0], v[1], v[4], v[2], v[3]};
     return Status::ok();
 }
 
@@ -71,6 +70,32 @@ Status sumInvoices(ThreadContext& ctx, int32_t matterCode, InvoiceSums& sums)
     if (!credits)
         return allocations.lastError();
     sums.received += (*credits)[0];
+    return Status::ok();
+}
+
+using InvoicesByMatter = std::map<int64_t, InvoiceSums>;
+
+// The same for the matters from `first` to `last`, three statements for them all.
+Status sumInvoices(ThreadContext& ctx, int32_t first, int32_t last, InvoicesByMatter& out)
+{
+    const Filter matters = Filter::between(QStringLiteral("JobCode"), first, last)
+        && Filter::ne(QStringLiteral("JobCode"), int32_t(0));
+    auto& invoices = ctx.file<Invoice>();
+    const auto inv = invoices.groupSums(
+        QStringLiteral("JobCode"), {{QStringLiteral("InvoiceTotal")}, {QStringLiteral("GST")}, {QStringLiteral("AmountPaid")}},
+        matters);
+    if (!inv)
+        return invoices.lastError();
+    for (const auto& [job, v] : *inv) {
+        out[job].invoiced += v[0] + v[1];
+        out[job].received += v[2];
+    }
+    auto& allocations = ctx.file<ReceiptAllocation>();
+    const auto credits = allocations.groupSums(QStringLiteral("JobCode"), {{QStringLiteral("Amount")}}, matters);
+    if (!credits)
+        return allocations.lastError();
+    for (const auto& [job, v] : *credits)
+        out[job].received += v[0];
     return Status::ok();
 }
 
@@ -131,10 +156,10 @@ Status recalc(ThreadContext& ctx, int32_t matterCode, Recompute recompute)
 Status RecalcMatterWorkTotals(ThreadContext& ctx, int32_t matterCode)
 {
     return recalc(ctx, matterCode, [&](Matter& m) {
-        WorkSums s;
-        if (Status st = sumWork(ctx, matterCode, s); !st)
+        WorkByMatter s;
+        if (Status st = sumWork(ctx, Filter::eq(QStringLiteral("JobCode"), matterCode), s); !st)
             return st;
-        applyWork(m, s);
+        applyWork(m, s[matterCode]);
         return Status::ok();
     });
 }
@@ -167,44 +192,48 @@ ChildInvoiceTotals GetChildInvoiceTotals(ThreadContext& ctx, int32_t invoiceCode
 Status recalcAllMatterTotals(ThreadContext& ctx, const std::function<void(const Matter&)>& reached)
 {
     // A few hundred matters a transaction: short enough not to hold other
-    // windows up for long, and few enough commits to stay near the speed of
-    // one SQL statement over the whole file.
+    // windows up for long, and their sums read in a handful of statements.
     constexpr int kMattersPerTransaction = 500;
     auto& matters = ctx.file<Matter>();
-    std::optional<WriteTransaction> tx;
-    int inBatch = 0;
-    for (const Matter& stored : matters.range(Matter::CodeKey)) {
-        if (reached)
-            reached(stored);
-        if (!tx) {
-            tx.emplace(ctx);
-            if (!*tx)
-                return tx->status();
+    int32_t after = std::numeric_limits<int32_t>::min();
+    for (;;) {
+        WriteTransaction tx(ctx);
+        if (!tx)
+            return tx.status();
+        std::vector<Matter> batch;
+        for (const Matter& m : matters.range(Matter::CodeKey, {}, Filter::gt(QStringLiteral("JobCode"), after))) {
+            batch.push_back(m);
+            if (int(batch.size()) == kMattersPerTransaction)
+                break;
         }
-        Matter m = stored;
-        WorkSums work;
-        InvoiceSums invoices;
-        if (Status st = sumWork(ctx, m.JobCode, work); !st)
+        if (!matters.lastError())
+            return matters.lastError();
+        if (batch.empty())
+            return Status::ok();
+        after = batch.back().JobCode;
+
+        WorkByMatter work;
+        InvoicesByMatter invoices;
+        const Filter codes = Filter::between(QStringLiteral("JobCode"), batch.front().JobCode, batch.back().JobCode);
+        if (Status st = sumWork(ctx, codes, work); !st)
             return cannotUpdate(st);
-        if (Status st = sumInvoices(ctx, m.JobCode, invoices); !st)
+        if (Status st = sumInvoices(ctx, batch.front().JobCode, batch.back().JobCode, invoices); !st)
             return cannotUpdate(st);
-        applyWork(m, work);
-        m.InvoicedValue = invoices.invoiced;
-        m.ReceivedValue = invoices.received;
-        if (totalsDiffer(stored, m)) {
-            if (Status st = matters.update(stored, m); !st)
-                return cannotUpdate(st);
+        for (const Matter& stored : batch) {
+            if (reached)
+                reached(stored);
+            Matter m = stored;
+            applyWork(m, work[stored.JobCode]);
+            const InvoiceSums& inv = invoices[stored.JobCode];
+            m.InvoicedValue = inv.invoiced;
+            m.ReceivedValue = inv.received;
+            if (totalsDiffer(stored, m))
+                if (Status st = matters.update(stored, m); !st)
+                    return cannotUpdate(st);
         }
-        if (++inBatch == kMattersPerTransaction) {
-            if (Status st = tx->commit(); !st)
-                return st;
-            tx.reset();
-            inBatch = 0;
-        }
+        if (Status st = tx.commit(); !st)
+            return st;
     }
-    if (!matters.lastError())
-        return matters.lastError();
-    return tx ? tx->commit() : Status::ok();
 }
 
 } // namespace zarn
