@@ -272,9 +272,26 @@ TEST_F(FileManagerTest, AStaleUpdateOrDeleteIsRefused)
     EXPECT_EQ(other.relate<Matter>().remove(theirs).code, Status::Code::Changed);
     EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("mine"));
 
+    // The same through the before-and-after form, which does not read the
+    // row again: a stale copy is refused, a row deleted meanwhile is gone.
+    Matter after = theirs;
+    after.ShortName = QStringLiteral("Renamed");
+    s = other.file<Matter>().update(theirs, after);
+    EXPECT_EQ(s.title, QStringLiteral("Record Was Not Updated"));
+    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->ShortName, QStringLiteral("Shared"));
+
     Matter fresh = *other.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
-    fresh.Reference = QStringLiteral("theirs");
-    EXPECT_TRUE(other.file<Matter>().update(fresh));
+    Matter changed = fresh;
+    changed.Reference = QStringLiteral("theirs");
+    EXPECT_TRUE(other.file<Matter>().update(fresh, changed));
+    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("theirs"));
+
+    ASSERT_TRUE(ctx.relate<Matter>().remove(*ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})));
+    after = changed;
+    after.Reference = QStringLiteral("late");
+    s = other.file<Matter>().update(changed, after);
+    EXPECT_EQ(s.code, Status::Code::NotFound);
+    EXPECT_EQ(s.title, QStringLiteral("Record Retrieval Error"));
 
     Matter neverRead = matterNamed(ctx, QString());
     EXPECT_EQ(ctx.file<Matter>().update(neverRead).code, Status::Code::Invalid);
