@@ -197,6 +197,22 @@ int64_t FileManagerBase::countRows(const KeyRef* key, const KeyValues& prefix, c
     return sqlite3_column_int64(st.get(), 0);
 }
 
+namespace {
+
+// A column that SUM() adds exactly (a whole number or a Decimal), and its scale.
+std::optional<int> summableScale(const TableDef& m, const QString& field, int& column)
+{
+    column = m.columnIndex(field);
+    if (column < 0)
+        return std::nullopt;
+    const FieldKind k = m.columns()[column].kind;
+    if (k == FieldKind::Text || k == FieldKind::Memo || k == FieldKind::Blob || k == FieldKind::Real)
+        return std::nullopt;
+    return k == FieldKind::Decimal ? m.columns()[column].scale : 0;
+}
+
+} // namespace
+
 std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& fields, const KeyRef* key,
                                                              const KeyValues& prefix, const Filter& filter)
 {
@@ -205,15 +221,14 @@ std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& 
     std::vector<int> scales;
     QByteArray select;
     for (const QString& f : fields) {
-        const int col = m.columnIndex(f);
-        if (col < 0 || m.columns()[col].kind == FieldKind::Text || m.columns()[col].kind == FieldKind::Memo
-            || m.columns()[col].kind == FieldKind::Blob || m.columns()[col].kind == FieldKind::Real) {
+        int col = -1;
+        const std::optional<int> scale = summableScale(m, f, col);
+        if (!scale) {
             m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("summable field %1").arg(f));
             return std::nullopt;
         }
-        const auto& column = m.columns()[col];
-        scales.push_back(column.kind == FieldKind::Decimal ? column.scale : 0);
-        select += (select.isEmpty() ? QByteArray() : QByteArray(", ")) + "SUM(" + sql::quoted(column.name) + ')';
+        scales.push_back(*scale);
+        select += (select.isEmpty() ? QByteArray() : QByteArray(", ")) + "SUM(" + sql::quoted(m.columns()[col].name) + ')';
     }
     Query q;
     if (Status s = aggregateWhere(q, m, key, prefix, filter); !s) {
@@ -243,21 +258,6 @@ std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& 
     return out;
 }
 
-namespace {
-
-// A column that SUM() adds exactly (a whole number or a Decimal), and its scale.
-std::optional<int> summableScale(const TableDef& m, const QString& field, int& column)
-{
-    column = m.columnIndex(field);
-    if (column < 0)
-        return std::nullopt;
-    const FieldKind k = m.columns()[column].kind;
-    if (k == FieldKind::Text || k == FieldKind::Memo || k == FieldKind::Blob || k == FieldKind::Real)
-        return std::nullopt;
-    return k == FieldKind::Decimal ? m.columns()[column].scale : 0;
-}
-
-} // namespace
 
 std::optional<std::map<int64_t, std::vector<Decimal>>> FileManagerBase::groupSums(const QString& groupField,
                                                                                   const std::vector<SumTerm>& terms,
