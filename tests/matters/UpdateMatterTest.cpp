@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Lookups.h"
+#include "dictionary/tables/WorkItems.h"
 #include "framework/security/AccessRightsClass.h"
 #include "matters/ContactSelection.h"
 #include "matters/FormFields.h"
@@ -385,6 +388,38 @@ TEST_F(UpdateMatterTest, ASaveRefusedByTheFileWritesNothing)
     EXPECT_EQ(r, Response::Cancelled);
     EXPECT_EQ(matter(job)->Reference, QStringLiteral("Theirs"));
     EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
+}
+
+// Time recorded on the matter from another window while the form is open
+// changes its totals, not the form's fields: the form still saves, and the
+// totals stay as recomputed.
+TEST_F(UpdateMatterTest, WorkRecordedMeanwhileDoesNotRefuseTheSave)
+{
+    const Services saved = services();
+    installPricingServices(services());
+    const int32_t job = storedMatter();
+    UpdateMatter form(*ctx, *matter(job));
+    const Response r = runForm(form, Request::Change, [&] {
+        form.referenceEdit()->setText(QStringLiteral("Mine"));
+        {
+            ThreadContext other;
+            WorkItems w = other.file<WorkItems>().prime();
+            w.JobCode = job;
+            w.QuantityType = QStringLiteral("F");
+            w.Price = money("100.00");
+            w.GST = money("10.00");
+            w.PriceIncGST = money("110.00");
+            WriteTransaction tx(other);
+            ASSERT_TRUE(other.file<WorkItems>().insert(w).isOk());
+            ASSERT_TRUE(tx.commit().isOk());
+        }
+        EXPECT_TRUE(form.save());
+    });
+    services() = saved;
+    EXPECT_EQ(r, Response::Completed);
+    EXPECT_TRUE(prompts().messages().empty());
+    EXPECT_EQ(matter(job)->Reference, QStringLiteral("Mine"));
+    EXPECT_EQ(matter(job)->TotalValue, money("110.00"));
 }
 
 // A duplicate starts from the matter it copies, under a new number, without
