@@ -1,5 +1,7 @@
 #include "documents/engine/LetterGeneratorClass.h"
 
+#include <QCoreApplication>
+
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Fields.h"
 #include "framework/utility/UtilityClass.h"
@@ -28,6 +30,25 @@ void tokenMessage(const QString& text)
     showMessage(QStringLiteral("Generate Letters"), text, Icon::Information);
 }
 
+QString cutTrailingBlanks(QString s)
+{
+    while (s.endsWith(u' '))
+        s.chop(1);
+    return s;
+}
+
+// What the progress description says while a removal token is applied.
+QString removalDescription(const QString& type)
+{
+    if (type == u"E")
+        return QStringLiteral("Empty value for ");
+    if (type == u"N")
+        return QStringLiteral("Not Empty value for ");
+    if (type == u"PE")
+        return QStringLiteral("Paragraph Empty value for ");
+    return QStringLiteral("Paragraph Not Empty value for ");
+}
+
 void invalidField(const QString& name)
 {
     showMessage(QStringLiteral("Field Error"),
@@ -43,7 +64,7 @@ struct LetterGeneratorClass::CatalogueEntry {
     QString defaultFormat;
 };
 
-LetterGeneratorClass::LetterGeneratorClass() = default;
+LetterGeneratorClass::LetterGeneratorClass() : WPHANDLER(std::make_unique<WordProcessorClass>()) {}
 LetterGeneratorClass::~LetterGeneratorClass() = default;
 
 Level LetterGeneratorClass::Init(bool templateMode, ThreadContext& catalogue, const QString& templatesFolder,
@@ -54,6 +75,10 @@ Level LetterGeneratorClass::Init(bool templateMode, ThreadContext& catalogue, co
     TEMPLATEDIR = templatesFolder;
     m_wordProcessorType = wordProcessorType;
     VARQ.clear();
+    if (wordProcessorType == 2)
+        WPHANDLER = std::make_unique<WriterProcessorClass>();
+    else
+        WPHANDLER = std::make_unique<WordProcessorClass>();
     return Level::Done;
 }
 
@@ -210,6 +235,7 @@ QString LetterGeneratorClass::escaped(const QString& value, Destination destinat
         QString v = value;
         v.replace(u'^', QStringLiteral("^^"));
         v.replace(QStringLiteral("\r\n"), QStringLiteral("^l"));
+        v.replace(u'\r', QStringLiteral("^l"));
         v.replace(u'\n', QStringLiteral("^l"));
         return v;
     }
@@ -269,6 +295,152 @@ Level LetterGeneratorClass::ApplyTextVariable(QString& buffer, VarQItem& entry)
     buffer = UtilityClass::ReplaceText(buffer, entry.VARIABLE, replacement);
     entry.PROCESSED = true;
     return Level::Done;
+}
+
+Level LetterGeneratorClass::StartWordProcessor()
+{
+    return WPHANDLER->isTrue(WPHANDLER->Start()) ? Level::Done : Level::Failed;
+}
+
+void LetterGeneratorClass::StopWordProcessor()
+{
+    WPHANDLER->StopWord();
+    WPHANDLER->WORDCONTROL.reset();
+}
+
+Level LetterGeneratorClass::ProcessDocumentBody()
+{
+    ScanVariables(WPHANDLER->ReadText(0, 0), VARQ, false);
+    if (checkVariables(VARQ) != Level::Done)
+        return Level::Failed;
+    return ProcessDocument(false, false, 0, VARQ, 0);
+}
+
+Level LetterGeneratorClass::ProcessHeadersAndFooters()
+{
+    Level result = Level::Done;
+    const int sections = WPHANDLER->NumberOfSections();
+    for (int section = 1; section <= sections; ++section) {
+        for (const bool header : {false, true}) {
+            for (int type = 1; type <= 3; ++type) {
+                ScanVariables(WPHANDLER->ReadHeaderFooterText(section, header, type), VARQ, false);
+                if (VARQ.empty())
+                    continue;
+                if (checkVariables(VARQ) != Level::Done ||
+                    ProcessDocument(true, header, section, VARQ, type) != Level::Done)
+                    result = Level::Failed;
+            }
+        }
+    }
+    return result;
+}
+
+Level LetterGeneratorClass::ProcessDocument(bool headerOrFooter, bool header, int section, VarQ& queue, int type)
+{
+    showDescription(QStringLiteral("Opening Files"));
+    showDescription(QStringLiteral("Processing Multi Items"));
+    bool expanded = false;
+    for (VarQItem& entry : queue) {
+        if (entry.PROCESSED || entry.PARAM1.toUpper() != u"MULTI")
+            continue;
+        if (headerOrFooter) {
+            tokenMessage(QStringLiteral("Multi Fields are not supported in Headers and Footers"));
+            continue;
+        }
+        if (!WPHANDLER->isTrue(WPHANDLER->Search(entry.VARIABLE)))
+            return Level::Failed;
+        CURRENTCONTEXT = ORIGCONTEXT;
+        CURRENTCONTEXTID = ORIGCONTEXTID;
+        if (SetMulti(entry.PARAM2.toUpper(), entry.PARAM3.toUpper()) != Level::Done)
+            return Level::Failed;
+        showDescription(QStringLiteral("Processing Multi - ") + entry.PARAM2);
+        if (ProcessMulti(queue, entry) != Level::Done)
+            return Level::Failed;
+        expanded = true;
+    }
+
+    showDescription(QStringLiteral("Locating Data"));
+    // Expanded multis have changed the text: its tokens are found again.
+    if (expanded) {
+        const QString text = headerOrFooter ? WPHANDLER->ReadHeaderFooterText(section, header, type)
+                                            : WPHANDLER->ReadText(0, 0);
+        ScanVariables(text, queue, false);
+    }
+    if (LocateContext() != Level::Done)
+        return Level::Failed;
+
+    showDescription(QStringLiteral("Setting Values"));
+    // The one evaluation of the document's values: names were checked before
+    // anything changed, so what can fail here is a formula, which stops the
+    // merge before its tokens are applied.
+    if (EvaluateVariables(queue, Destination::Document) != Level::Done)
+        return Level::Failed;
+    for (VarQItem& entry : queue) {
+        if (entry.PROCESSED)
+            continue;
+        ApplyVariable(headerOrFooter, header, section, entry, type);
+        // Lets the progress window repaint between tokens.
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+    return Level::Done;
+}
+
+Level LetterGeneratorClass::ApplyVariable(bool headerOrFooter, bool header, int section, VarQItem& entry, int type)
+{
+    WordProcessorClass& wp = *WPHANDLER;
+    const QString tokenType = entry.PARAM1.toUpper();
+    const TokenEffect effect = tokenEffect(entry.PARAM1, entry.VALUE);
+    if (effect == TokenEffect::Insert) {
+        showDescription(QStringLiteral("Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ") +
+                        entry.FORMATTEDVALUE);
+        // The whole value in one replace: it carries no codes but the
+        // engine's own line breaks and doubled carets.
+        const QString value = cutTrailingBlanks(entry.FORMATTEDVALUE);
+        if (headerOrFooter)
+            wp.ReplaceHeaderFooter(section, header, type, entry.VARIABLE, value);
+        else
+            wp.Replace(entry.VARIABLE, value, true);
+        entry.PROCESSED = true;
+        return Level::Done;
+    }
+    // Multis were expanded before; a type the engine does not know stays.
+    if (effect == TokenEffect::Repeat || effect == TokenEffect::Keep)
+        return Level::Done;
+    if (headerOrFooter) {
+        tokenMessage(tokenType + QStringLiteral(" Fields are not supported in Headers and Footers"));
+        return Level::Done;
+    }
+    showDescription(removalDescription(tokenType) + entry.VARIABLE);
+    // A token the document no longer holds is skipped.
+    if (!wp.isTrue(wp.Search(entry.VARIABLE)))
+        return Level::Done;
+    if (effect == TokenEffect::RemoveBlock) {
+        if (wp.isTrue(wp.InTable()))
+            wp.SelectRow();
+        else
+            wp.SelectParagraph();
+    } else if (effect == TokenEffect::RemoveParagraph) {
+        wp.SelectParagraph();
+    }
+    // RemoveToken cuts what Search selected: the token itself.
+    wp.Cut();
+    entry.PROCESSED = true;
+    return Level::Done;
+}
+
+Level LetterGeneratorClass::SetMulti(const QString& name, const QString& /*order*/)
+{
+    showMessage(QStringLiteral("Multi Error"),
+                QStringLiteral("This template is using an unknown multi type (") + name +
+                    QStringLiteral("). Please check the template and fix any errors."),
+                Icon::Information);
+    return Level::Failed;
+}
+
+Level LetterGeneratorClass::ProcessMulti(VarQ& /*queue*/, VarQItem& /*entry*/)
+{
+    return Level::Failed;
 }
 
 Level LetterGeneratorClass::mergeText(QString& buffer, Destination destination)

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
 
 #include "documents/engine/TemplateLanguage.h"
+#include "documents/engine/WordProcessorClass.h"
 #include "platform/ExpressionEvaluator.h"
 #include "platform/Status.h"
 
@@ -31,10 +33,21 @@ class ThreadContext;
 //
 // Applying a token is split in two: tokenEffect() decides what the token does
 // with its value (insert, remove the token, its paragraph or row, repeat,
-// keep); ApplyTextVariable carries that out on a text. A word-processor
-// document carries out the same effects through its own operations (find,
-// select the paragraph or row, cut, replace from the top), with the values
-// that EvaluateVariables prepared for Destination::Document.
+// keep); ApplyTextVariable carries that out on a text, ApplyVariable on the
+// document open in the word-processor control (find, select the paragraph or
+// row, cut, replace from the top), with the values that EvaluateVariables
+// prepared for Destination::Document.
+//
+// A document is merged through the control its driver hosts in WPHANDLER:
+//
+//   gen.WPHANDLER->WORDCONTROL = automation::Object::create(gen.WPHANDLER->CREATE_WORD, &why);
+//   if (gen.StartWordProcessor() != Level::Done || !gen.WPHANDLER->isTrue(gen.WPHANDLER->CreateDoc(file)))
+//       ...;
+//   Level result = gen.ProcessDocumentBody();
+//   if (result == Level::Done)
+//       result = gen.ProcessHeadersAndFooters();
+//   ...                                                    // save, print, close
+//   gen.StopWordProcessor();
 //
 // Operations answer Level::Done or Level::Failed; whatever failed has been
 // reported to the user through Prompt.
@@ -82,6 +95,25 @@ public:
     virtual Level ProcessText(QString& buffer, VarQ& queue, Destination destination = Destination::Text);
     virtual Level ApplyTextVariable(QString& buffer, VarQItem& entry);
 
+    // Sends Start to the hosted control; Done when it answers true.
+    virtual Level StartWordProcessor();
+    // Sends StopWord and releases the hosted control.
+    virtual void StopWordProcessor();
+
+    // Reads the whole body, checks that its tokens name fields, and only then
+    // merges it; an unknown name leaves the document unchanged.
+    Level ProcessDocumentBody();
+    // The same for every header and footer of every section: footer, then
+    // header, types 1 to 3. A part that fails does not stop the others.
+    Level ProcessHeadersAndFooters();
+    // Expands the multis of the queue, locates the context, evaluates once and
+    // applies every entry. headerOrFooter with header, section and type names
+    // the header or footer being merged; otherwise it is the body.
+    virtual Level ProcessDocument(bool headerOrFooter, bool header, int section, VarQ& queue, int type);
+    // Applies one evaluated entry to the document. In a header or footer only
+    // an insert is applied; the other types are reported and stay.
+    virtual Level ApplyVariable(bool headerOrFooter, bool header, int section, VarQItem& entry, int type);
+
     // The plain text of an HTML body (mode 1, the only mode): text runs and
     // line breaks, paragraph and line-break tags as line ends.
     static QString SimplifyHtml(const QString& text, int mode);
@@ -95,6 +127,8 @@ public:
     Level mergeText(QString& buffer, Destination destination);
 
     bool GENERATEEXPLANATIONS = false;   // explain mode: descriptions in place of values
+    // The word-processor wrapper, made by Init for its word-processor type.
+    std::unique_ptr<WordProcessorClass> WPHANDLER;
     bool TEMPLATEMODE = false;
     VarQ VARQ;                           // the tokens of the text being processed
     QString TEMPLATEDIR;
@@ -108,6 +142,11 @@ protected:
     // multis are declared.
     virtual std::optional<QString> multiDescription(const QString& name) const;
     void showDescription(const QString& text) const;
+    // Selects the multi of a token (names and orders in upper case) before
+    // it is expanded; the base class declares none, so every name is unknown.
+    virtual Level SetMulti(const QString& name, const QString& order);
+    // Expands the multi token just found by Search into its repeated rows.
+    virtual Level ProcessMulti(VarQ& queue, VarQItem& entry);
 
 private:
     struct CatalogueEntry;

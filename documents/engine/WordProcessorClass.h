@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QList>
+#include <QString>
+
+#include "platform/automation/Automation.h"
+
+namespace zarn {
+
+// The program's side of the word-processor control of the office library:
+// one operation for every member the generator needs, each calling the hosted
+// control by name with typed arguments. Strings go with their trailing blanks
+// cut; a flag is a Boolean; a left-out position stays missing, so the control
+// uses its default.
+//
+//     WordProcessorClass wp;
+//     wp.WORDCONTROL = automation::Object::create(wp.CREATE_WORD, &why);   // the driver hosts it
+//     if (!wp.isTrue(wp.Start()) || !wp.isTrue(wp.CreateDoc(templateFile)))
+//         return Level::Failed;
+//     wp.Replace("<i:m-mat>", "Smith v Jones", true);
+//
+// Answers come back as the control gives them: a number (text that is not a
+// number is 0) or a text. A call made while no control is hosted reaches
+// nothing and answers 0 or an empty text, which never compares as true. The
+// class reports nothing itself: a member that fails inside the control shows
+// the control's own message and answers its failure value. Escaping values for
+// the replace codes of the word processor is the generator's job.
+class WordProcessorClass {
+public:
+    WordProcessorClass();
+    virtual ~WordProcessorClass();
+    WordProcessorClass(const WordProcessorClass&) = delete;
+    WordProcessorClass& operator=(const WordProcessorClass&) = delete;
+
+    // Sets the ProgIDs, the library's name and the true and false answers.
+    void InitWord();
+
+    // True when an answer equals VBTRUE.
+    bool isTrue(int32_t answer) const;
+
+    virtual int32_t Start();
+    virtual int32_t StopWord();
+    virtual void SetVisible(bool on);
+    virtual void SetActive(bool on);
+    virtual void SetScreenUpdating(bool on);
+    virtual int32_t CreateDoc(const QString& templateFile);
+    virtual void FinaliseDoc();
+    // current: save under the document's own name, whatever file holds.
+    virtual void SaveDoc(const QString& file, bool current);
+    virtual void PrintDoc(int copies, bool background);
+    virtual void CloseDoc();
+    // The background prints and saves still running; the document may be
+    // closed once it is 0.
+    virtual int32_t IsPrinting();
+    // 0, 0 reads the whole body.
+    virtual QString ReadText(int32_t start, int32_t end);
+    // type: 1 primary, 2 first page, 3 even pages; the whole text.
+    virtual QString ReadHeaderFooterText(int section, bool header, int type);
+    virtual int32_t NumberOfSections();
+    virtual int32_t Search(const QString& text);
+    // Replaces the first match, from the top of the document or from the cursor.
+    virtual int32_t Replace(const QString& find, const QString& replacement, bool fromTop);
+    virtual int32_t ReplaceHeaderFooter(int section, bool header, int type, const QString& find,
+                                        const QString& replacement);
+    virtual void SelectParagraph();
+    virtual QString SelectionText();
+    virtual void Cut();
+    virtual void Paste();
+    virtual int32_t InTable();
+    virtual void SelectRow();
+    virtual int32_t CellCount();
+    virtual QString CellText(int32_t cell);
+    virtual void CursorStartOfCell();
+    virtual void CursorLeft(int units);
+    virtual void CursorRight(int units);
+    virtual void CursorEndOfParagraph();
+    virtual void GoToLine(int32_t line);
+    // Moves the cursor by table rows; negative rows move upwards.
+    virtual void MoveRows(int rows);
+    virtual int32_t SetHeaderFooter(const QString& source, const QString& destination, bool header, bool footer,
+                                    bool font);
+    virtual void SaveDocAsPDF();
+
+    QString CREATE_WORD;       // ProgID of the word-processor control
+    QString CREATE_OUTLOOK;    // ProgID of the mail control
+    QString CONTROLDLL;        // the control library's file name
+    QString VBTRUE;            // the answer that means true
+    QString VBFALSE;
+    // The hosted control; empty while none is hosted. The driver that hosts
+    // it releases it.
+    std::unique_ptr<automation::Object> WORDCONTROL;
+
+protected:
+    automation::CallResult send(const QString& member, const QList<automation::Value>& args = {});
+    int32_t number(const QString& member, const QList<automation::Value>& args = {});
+    QString text(const QString& member, const QList<automation::Value>& args = {});
+};
+
+// The same operations on the Writer control.
+class WriterProcessorClass final : public WordProcessorClass {
+public:
+    WriterProcessorClass();
+    void InitWriter();
+
+    // The Writer control takes its three flags as Bytes.
+    int32_t SetHeaderFooter(const QString& source, const QString& destination, bool header, bool footer,
+                            bool font) override;
+};
+
+} // namespace zarn
