@@ -692,7 +692,7 @@ void Document::cut()
         && compare->compareRegionStarts(vc->getStart(), m_markless) == 0
         && compare->compareRegionEnds(vc->getEnd(), m_markless) == 0;
     m_markless.clear();
-    vc->setString(OUString());
+    selectedRange()->setString(OUString());
     if (wholeParagraph) {
         // A paragraph selected without its mark (a table follows it) goes as
         // a whole, as one selected with its mark does.
@@ -779,16 +779,21 @@ OUString Document::selectionText()
         }
         return out.makeStringAndClear();
     }
-    // The view's selection: its cursor reads empty inside a table cell.
+    return selectedRange()->getString();
+}
+
+Reference<text::XTextRange> Document::selectedRange() const
+{
+    // The view's selection: its cursor reads (and writes) nothing inside a table cell.
     const Any selection = as<css::view::XSelectionSupplier>(controller())->getSelection();
     Reference<css::container::XIndexAccess> ranges;
     if ((selection >>= ranges) && ranges.is() && ranges->getCount() > 0) {
         Reference<text::XTextRange> first;
         ranges->getByIndex(0) >>= first;
         if (first.is())
-            return first->getString();
+            return first;
     }
-    return viewCursor()->getString();
+    return Reference<text::XTextRange>(viewCursor(), UNO_QUERY);
 }
 
 void Document::collapseRowSelection(bool toEnd)

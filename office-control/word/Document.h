@@ -112,6 +112,8 @@ private:
     Document(std::shared_ptr<Office> office, uno::Reference<uno::css::lang::XComponent> model);
     void requireOpen() const;
     uno::Reference<text::XTextViewCursor> viewCursor() const;
+    // The range the view has selected; the view cursor where there is none.
+    uno::Reference<text::XTextRange> selectedRange() const;
     uno::Reference<uno::css::uno::XInterface> controller() const;
     bool inBody(const uno::Reference<text::XTextRange>& r) const;
     uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindSpec& spec,
