@@ -1,0 +1,185 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Fields.h"
+#include "documents/engine/LetterGeneratorClass.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/TestOffice.h"
+
+using namespace zarn;
+
+namespace {
+
+// A letter template as a flat text document: tokens in paragraphs, in a table
+// and in the page's header and footer.
+QByteArray letterTemplate(const QByteArray& body)
+{
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/></style:page-layout>
+</office:automatic-styles>
+<office:master-styles>
+<style:master-page style:name="Standard" style:page-layout-name="pm1">
+<style:header><text:p>Matter &lt;i:matter&gt; &lt;e:ref&gt;</text:p></style:header>
+<style:footer><text:p>For &lt;I:name&gt;</text:p></style:footer>
+</style:master-page>
+</office:master-styles>
+<office:body><office:text>
+)") + body + "</office:text></office:body>\n</office:document>\n";
+}
+
+QByteArray cell(const QByteArray& paragraphs)
+{
+    return "<table:table-cell office:value-type=\"string\">" + paragraphs + "</table:table-cell>";
+}
+
+const QByteArray kBody = R"(<text:p>Dear &lt;I:name&gt;,</text:p>
+<text:p>Your reference &lt;i:ref&gt;&lt;e:ref&gt;</text:p>
+<text:p>Re: &lt;i:matter&gt;&lt;e:matter&gt;</text:p>
+<text:p>Nothing owing&lt;n:ref&gt;</text:p>
+<text:p>Costs are due&lt;n:matter&gt;</text:p>
+<text:p>Only without a reference&lt;pe:ref&gt;</text:p>
+<text:p>Only with a reference&lt;pn:ref&gt;</text:p>
+<text:p>Long: &lt;i:long&gt;</text:p>
+<text:p>Odd: &lt;i:odd&gt;</text:p>
+<text:p>Kept &lt;x:matter&gt; as written</text:p>
+<table:table table:name="Costs"><table:table-column table:number-columns-repeated="2"/>
+<table:table-row>)" + cell("<text:p>Item</text:p>") + cell("<text:p>Matter</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Search fee&lt;e:ref&gt;</text:p>") + cell("<text:p>10</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Filing&lt;n:ref&gt;</text:p>") + cell("<text:p>&lt;i:matter&gt;</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Advice</text:p><text:p>Draft&lt;pe:ref&gt;</text:p>") + cell("<text:p>30</text:p>") + R"(</table:table-row>
+</table:table>
+<text:p>Yours, &lt;i:name&gt;</text:p>
+)";
+
+class DocumentMergeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetTableLocation(Fields::table(), m_dir.filePath(QStringLiteral("Fields.dat")));
+        m_ctx = std::make_unique<ThreadContext>();
+        addField("name", "CON:Name");
+        addField("matter", "MAT:ShortName");
+        addField("ref", "MAT:Reference");
+        addField("long", "MAT:Text");
+        addField("odd", "MAT:Note");
+        gen.Init(false, *m_ctx, m_dir.path(), 1);
+        ExpressionEvaluator& names = gen.names();
+        names.bind(QStringLiteral("CON:Name"), &name);
+        names.bind(QStringLiteral("MAT:ShortName"), &matter);
+        names.bind(QStringLiteral("MAT:Reference"), &reference);
+        names.bind(QStringLiteral("MAT:Text"), &longText);
+        names.bind(QStringLiteral("MAT:Note"), &odd);
+
+        test::TestOffice& office = test::TestOffice::get();
+        office.clear();
+        gen.WPHANDLER->WORDCONTROL = office.make(gen.WPHANDLER->CREATE_WORD);
+        ASSERT_EQ(gen.StartWordProcessor(), Level::Done);
+    }
+
+    void TearDown() override
+    {
+        gen.WPHANDLER->CloseDoc();
+        gen.StopWordProcessor();
+        EXPECT_FALSE(gen.WPHANDLER->WORDCONTROL);
+        EXPECT_TRUE(test::TestOffice::get().messages().isEmpty())
+            << test::TestOffice::get().messages().join(u'|').toStdString();
+        m_ctx.reset();
+        SetTableLocation(Fields::table(), QString());
+    }
+
+    void addField(const char* fieldName, const char* formula)
+    {
+        auto& fm = m_ctx->file<Fields>();
+        Fields f = fm.prime();
+        f.Name = QString::fromUtf8(fieldName);
+        f.FORMULA = QString::fromUtf8(formula);
+        ASSERT_TRUE(fm.insert(f));
+    }
+
+    void open(const QString& fileName, const QByteArray& body)
+    {
+        const QString file = test::TestOffice::get().writeFile(fileName, letterTemplate(body));
+        ASSERT_TRUE(gen.WPHANDLER->isTrue(gen.WPHANDLER->CreateDoc(file)));
+    }
+
+    // The messages shown, as "title|text".
+    static QStringList shown()
+    {
+        QStringList out;
+        for (const PromptMessage& m : test::prompts().messages())
+            out << m.title + u'|' + m.text;
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ThreadContext> m_ctx;
+    LetterGeneratorClass gen;
+    QString name = QStringLiteral("Ann Lee");
+    QString matter = QStringLiteral("Alpha v Beta");
+    QString reference;
+    QString longText;
+    QString odd = QStringLiteral("He said \"stop\" ^c ^& 'now'\r\nSecond line");
+};
+
+TEST_F(DocumentMergeTest, FillsTheBodyATableAndTheHeadersThroughTheWordControl)
+{
+    for (int i = 0; i < 600; ++i)
+        longText += QChar(u'a' + i % 26);
+    longText[249] = u'^';   // a caret where a piece would have been cut
+    open(QStringLiteral("Letter.fodt"), kBody);
+
+    ASSERT_EQ(gen.ProcessDocumentBody(), Level::Done);
+    EXPECT_EQ(gen.ProcessHeadersAndFooters(), Level::Done);
+
+    WordProcessorClass& wp = *gen.WPHANDLER;
+    const QString body = wp.ReadText(0, 0);
+    const QString expected = QStringLiteral("Dear Ann Lee,\n"
+                                            "Re: Alpha v Beta\n"
+                                            "Nothing owing\n"
+                                            "Only with a reference\n"
+                                            "Long: ") + longText + QStringLiteral("\n"
+                                            "Odd: He said \"stop\" ^c ^& 'now'\nSecond line\n"
+                                            "Kept <x:matter> as written\n"
+                                            "Item\tMatter\n"
+                                            "Filing\tAlpha v Beta\n"
+                                            // the cell's last paragraph goes, its mark stays
+                                            "Advice\n\t30\n"
+                                            "Yours, Ann Lee");
+    EXPECT_EQ(body.toStdString(), expected.toStdString());
+    EXPECT_EQ(wp.ReadHeaderFooterText(1, true, 1), QStringLiteral("Matter Alpha v Beta <e:ref>"));
+    EXPECT_EQ(wp.ReadHeaderFooterText(1, false, 1), QStringLiteral("For Ann Lee"));
+    // The E token of the header stays, with one message.
+    EXPECT_EQ(shown(), QStringList{"Generate Letters|E Fields are not supported in Headers and Footers"});
+
+    // Kept for a look at the merged letter.
+    if (const QByteArray keep = qgetenv("ZARN_KEEP_MERGED"); !keep.isEmpty())
+        wp.SaveDoc(QString::fromLocal8Bit(keep), false);
+}
+
+TEST_F(DocumentMergeTest, AnUnknownFieldLeavesTheDocumentUnchanged)
+{
+    open(QStringLiteral("Unknown.fodt"),
+         "<text:p>Dear &lt;i:name&gt;&lt;e:ref&gt;</text:p><text:p>About &lt;i:nope&gt;</text:p>");
+    WordProcessorClass& wp = *gen.WPHANDLER;
+    const QString before = wp.ReadText(0, 0);
+
+    EXPECT_EQ(gen.ProcessDocumentBody(), Level::Failed);
+    EXPECT_EQ(wp.ReadText(0, 0), before);
+    EXPECT_EQ(before, QStringLiteral("Dear <i:name><e:ref>\nAbout <i:nope>"));
+    EXPECT_EQ(shown(), QStringList{"Field Error|Invalid field : nope. The document has not been generated"});
+}
+
+} // namespace
