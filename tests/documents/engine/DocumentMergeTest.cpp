@@ -32,7 +32,7 @@ QByteArray letterTemplate(const QByteArray& body)
 <office:master-styles>
 <style:master-page style:name="Standard" style:page-layout-name="pm1">
 <style:header><text:p>Matter &lt;i:matter&gt; &lt;e:ref&gt;</text:p></style:header>
-<style:footer><text:p>For &lt;I:name&gt;</text:p></style:footer>
+<style:footer><text:p>For &lt;I:name&gt;&lt;multi:wip&gt;</text:p></style:footer>
 </style:master-page>
 </office:master-styles>
 <office:body><office:text>
@@ -160,9 +160,10 @@ TEST_F(DocumentMergeTest, FillsTheBodyATableAndTheHeadersThroughTheWordControl)
                                             "Yours, Ann Lee");
     EXPECT_EQ(body.toStdString(), expected.toStdString());
     EXPECT_EQ(wp.ReadHeaderFooterText(1, true, 1), QStringLiteral("Matter Alpha v Beta <e:ref>"));
-    EXPECT_EQ(wp.ReadHeaderFooterText(1, false, 1), QStringLiteral("For Ann Lee"));
-    // The E token of the header stays, with one message.
-    EXPECT_EQ(shown(), QStringList{"Generate Letters|E Fields are not supported in Headers and Footers"});
+    EXPECT_EQ(wp.ReadHeaderFooterText(1, false, 1), QStringLiteral("For Ann Lee<multi:wip>"));
+    // The E token of the header and the multi of the footer stay, with one message each.
+    EXPECT_EQ(shown(), (QStringList{"Generate Letters|Multi Fields are not supported in Headers and Footers",
+                                    "Generate Letters|E Fields are not supported in Headers and Footers"}));
 
     // Kept for a look at the merged letter.
     if (const QByteArray keep = qgetenv("ZARN_KEEP_MERGED"); !keep.isEmpty())
@@ -182,4 +183,35 @@ TEST_F(DocumentMergeTest, AnUnknownFieldLeavesTheDocumentUnchanged)
     EXPECT_EQ(shown(), QStringList{"Field Error|Invalid field : nope. The document has not been generated"});
 }
 
+TEST_F(DocumentMergeTest, TheWrapperCutsTrailingBlanksAndReplacesFromTheTopOrTheCursor)
+{
+    open(QStringLiteral("Wrapper.fodt"), "<text:p>one x two</text:p><text:p>three x four</text:p>");
+    WordProcessorClass& wp = *gen.WPHANDLER;
+    ASSERT_TRUE(wp.isTrue(wp.Search(QStringLiteral("four"))));
+    EXPECT_TRUE(wp.isTrue(wp.Replace(QStringLiteral("x"), QStringLiteral("B   "), false)));   // from the cursor: wraps to the first
+    EXPECT_TRUE(wp.isTrue(wp.Replace(QStringLiteral("x"), QStringLiteral("A"), true)));
+    EXPECT_FALSE(wp.isTrue(wp.Replace(QStringLiteral("x"), QStringLiteral("C"), true)));
+    EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("one B two\nthree A four"));
+    EXPECT_EQ(wp.NumberOfSections(), 1);
+    EXPECT_EQ(wp.IsPrinting(), 0);
+}
+
 } // namespace
+
+// Without a hosted control every call reaches nothing and nothing compares as true.
+TEST(WordProcessorClass, AnswersNothingWithoutAHostedControl)
+{
+    WriterProcessorClass writer;
+    EXPECT_EQ(writer.CREATE_WORD, QStringLiteral("ZarnOffice50.OpenWriter"));
+    EXPECT_EQ(writer.CREATE_OUTLOOK, QStringLiteral("ZarnOffice50.ZarnOutlook"));
+    WordProcessorClass word;
+    EXPECT_EQ(word.CREATE_WORD, QStringLiteral("ZarnOffice50.ZarnWord"));
+    EXPECT_EQ(word.Start(), 0);
+    EXPECT_FALSE(word.isTrue(word.Search(QStringLiteral("<i:x>"))));
+    EXPECT_EQ(word.ReadText(0, 0), QString());
+    EXPECT_TRUE(word.isTrue(1));
+    EXPECT_FALSE(word.isTrue(-1));   // only the control's own "1" is true
+
+    LetterGeneratorClass gen;
+    EXPECT_EQ(gen.StartWordProcessor(), Level::Failed);
+}
