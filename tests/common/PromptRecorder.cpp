@@ -36,6 +36,14 @@ QString PromptRecorder::chooseFile(const FileChoice& c)
     return f;
 }
 
+QStringList PromptRecorder::shown() const
+{
+    QStringList out;
+    for (const PromptMessage& m : m_messages)
+        out << m.title + u'|' + m.text;
+    return out;
+}
+
 void PromptRecorder::clear()
 {
     m_messages.clear();

@@ -3,6 +3,8 @@
 #include <deque>
 #include <vector>
 
+#include <QStringList>
+
 #include "platform/Prompt.h"
 
 namespace zarn::test {
@@ -20,6 +22,8 @@ public:
     void answerFile(const QString& path) { m_files.push_back(path); }
 
     const std::vector<PromptMessage>& messages() const { return m_messages; }
+    // The messages shown, each as "title|text".
+    QStringList shown() const;
     const std::vector<FileChoice>& fileChoices() const { return m_choices; }
     bool unansweredLeft() const { return !m_answers.empty() || !m_files.empty(); }
     void clear();

@@ -12,23 +12,6 @@ namespace zarn::test {
 
 namespace {
 
-QByteArray flatDocument(const QByteArray& automaticStyles, const QByteArray& masterPages, const QByteArray& body)
-{
-    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:automatic-styles>
-<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/></style:page-layout>
-)") + automaticStyles
-        + "</office:automatic-styles>\n<office:master-styles>\n" + masterPages
-        + "</office:master-styles>\n<office:body><office:text>\n" + body
-        + "</office:text></office:body>\n</office:document>\n";
-}
-
 // Ends the office when the tests are done, before the process winds down
 // (the bridge cannot be called from exit handlers).
 class EndOffice final : public testing::EmptyTestEventListener {
@@ -109,6 +92,23 @@ QString TestOffice::writeFile(const QString& name, const QByteArray& content) co
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
+}
+
+QByteArray TestOffice::flatDocument(const QByteArray& automaticStyles, const QByteArray& masterPages, const QByteArray& body)
+{
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/></style:page-layout>
+)") + automaticStyles
+        + "</office:automatic-styles>\n<office:master-styles>\n" + masterPages
+        + "</office:master-styles>\n<office:body><office:text>\n" + body
+        + "</office:text></office:body>\n</office:document>\n";
 }
 
 QByteArray TestOffice::letterDocument()

@@ -51,6 +51,10 @@ public:
     // A flat text document of one paragraph per page style named, each page
     // style with a header "Header of <name>" and a footer "Footer of <name>".
     static QByteArray sectionsDocument(const QStringList& pageStyles);
+    // A flat text document of A4 pages on the page layout "pm1", with these
+    // automatic styles, master pages and body.
+    static QByteArray flatDocument(const QByteArray& automaticStyles, const QByteArray& masterPages,
+                                   const QByteArray& body);
 
 private:
     TestOffice();

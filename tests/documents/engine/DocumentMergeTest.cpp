@@ -19,24 +19,11 @@ namespace {
 // and in the page's header and footer.
 QByteArray letterTemplate(const QByteArray& body)
 {
-    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:automatic-styles>
-<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/></style:page-layout>
-</office:automatic-styles>
-<office:master-styles>
-<style:master-page style:name="Standard" style:page-layout-name="pm1">
+    return test::TestOffice::flatDocument({}, R"(<style:master-page style:name="Standard" style:page-layout-name="pm1">
 <style:header><text:p>Matter &lt;i:matter&gt; &lt;e:ref&gt;</text:p></style:header>
 <style:footer><text:p>For &lt;I:name&gt;&lt;multi:wip&gt;</text:p></style:footer>
 </style:master-page>
-</office:master-styles>
-<office:body><office:text>
-)") + body + "</office:text></office:body>\n</office:document>\n";
+)", body);
 }
 
 QByteArray cell(const QByteArray& paragraphs)
@@ -115,14 +102,7 @@ protected:
         ASSERT_TRUE(gen.WPHANDLER->isTrue(gen.WPHANDLER->CreateDoc(file)));
     }
 
-    // The messages shown, as "title|text".
-    static QStringList shown()
-    {
-        QStringList out;
-        for (const PromptMessage& m : test::prompts().messages())
-            out << m.title + u'|' + m.text;
-        return out;
-    }
+    static QStringList shown() { return test::prompts().shown(); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<ThreadContext> m_ctx;
@@ -181,6 +161,15 @@ TEST_F(DocumentMergeTest, AnUnknownFieldLeavesTheDocumentUnchanged)
     EXPECT_EQ(wp.ReadText(0, 0), before);
     EXPECT_EQ(before, QStringLiteral("Dear <i:name><e:ref>\nAbout <i:nope>"));
     EXPECT_EQ(shown(), QStringList{"Field Error|Invalid field : nope. The document has not been generated"});
+}
+
+TEST_F(DocumentMergeTest, AMultiNoGeneratorDeclaresStopsTheDocument)
+{
+    open(QStringLiteral("Multi.fodt"), "<text:p>Dear &lt;i:name&gt;</text:p><text:p>&lt;multi:wip:date&gt; &lt;i:matter&gt;</text:p>");
+    EXPECT_EQ(gen.ProcessDocumentBody(), Level::Failed);
+    EXPECT_EQ(gen.WPHANDLER->ReadText(0, 0), QStringLiteral("Dear <i:name>\n<multi:wip:date> <i:matter>"));
+    EXPECT_EQ(shown(), QStringList{"Multi Error|This template is using an unknown multi type (WIP). Please check "
+                                   "the template and fix any errors."});
 }
 
 TEST_F(DocumentMergeTest, TheWrapperCutsTrailingBlanksAndReplacesFromTheTopOrTheCursor)

@@ -90,14 +90,7 @@ protected:
         ASSERT_TRUE(fm.insert(f));
     }
 
-    // The messages shown, as "title|text".
-    static QStringList shown()
-    {
-        QStringList out;
-        for (const PromptMessage& m : test::prompts().messages())
-            out << m.title + u'|' + m.text;
-        return out;
-    }
+    static QStringList shown() { return test::prompts().shown(); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<ThreadContext> m_ctx;
