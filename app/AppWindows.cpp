@@ -2,6 +2,7 @@
 
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
+#include "ledger/spend/EditSpendMoney.h"
 #include "ledger/windows/LedgerWindows.h"
 #include "framework/editor/EditorWindows.h"
 #include "matters/MatterWindows.h"
@@ -19,6 +20,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerResearchWindows(tm);
     registerLedgerWindows(tm);
     registerEditorWindows(tm);
+    registerSpendMoneyWindow(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

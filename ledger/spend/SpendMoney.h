@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "dictionary/tables/Expenditure.h"
+#include "ledger/posting/PostingQueue.h"
+#include "platform/Decimal.h"
+#include "platform/Status.h"
+
+namespace zarn {
+
+class ThreadContext;
+
+// A payment of the practice, one Expenditure record, posted to the general
+// journal as link type 3; a "Matter Expense" also keeps a disbursement work
+// item on its matter.
+//
+//     SpendPayment p{.expense = e, .matterCode = job, .bankLabel = "1-1100", .expenseLabel = "5-8100"};
+//     if (checkSpendPayment(ctx, p, rate, {}).ok)
+//         if (const Status s = saveSpendPayment(ctx, p, true); !s) showMessage(s.title, s.message);
+
+// What the class of a payment decides.
+struct SpendClassRule {
+    QString name;
+    bool gstEnabled = false;        // GST may be entered; otherwise it is folded into the amount
+    QString allocationPrompt;
+    QString sourcePrompt;
+    int allocationMask = 31;        // SelectAccount masks: 1 asset, 2 liability, 4 equity, 8 income, 16 expense
+    int sourceMask = 31;
+    int allocationClasses = 0;      // account classes allowed, as the same bits; 0 any postable account
+    int sourceClasses = 0;
+    bool zeroGST = false;           // the GST must be zero on save
+    QString sourceMessage;          // when the source account's class does not suit
+    QString allocationMessage;      // when the allocation account's class does not suit
+};
+
+// The classes in the order the window offers them.
+const std::vector<SpendClassRule>& spendClassRules();
+// The rule of a class; null for a blank or unknown one.
+const SpendClassRule* spendClassRule(const QString& name);
+inline const QString kMatterExpense = QStringLiteral("Matter Expense");
+
+// "Chrg Inc-GST" split at `rate` (per cent): the GST part rounded, the
+// amount what is left; with GST disabled the whole is the amount.
+struct SpendAmounts {
+    Decimal amount{0, 2};
+    Decimal gst{0, 2};
+};
+SpendAmounts splitIncludingGST(const Decimal& total, const Decimal& rate, bool gstEnabled);
+// The GST a total including GST holds at `rate`, rounded to the cent.
+Decimal expectedGST(const Decimal& total, const Decimal& rate);
+
+// A payment as the user entered it: the record, the matter of a matter
+// expense and the two account labels as typed or chosen.
+struct SpendPayment {
+    Expenditure expense;
+    int32_t matterCode = 0;
+    QString bankLabel;
+    QString expenseLabel;
+    // The disbursement's version when the edit began; a save refuses one
+    // changed meanwhile. 0: not checked.
+    int64_t workItemVersion = 0;
+};
+
+// The control a refused check leaves the focus on.
+enum class SpendField : uint8_t { None, Date, Note, Amount, GST, BankAccount, ExpenseAccount };
+
+struct SpendCheck {
+    bool ok = false;
+    SpendField focus = SpendField::None;
+};
+
+// The checks of Save, in order, with their messages and questions. A label
+// naming a postable account is resolved into its code, so what is checked is
+// what is posted. `gstWindow` is the GST calculator for the "GST Window"
+// answer (it changes amount and GST; absent: nothing changes). May correct
+// the amount and GST of the payment.
+SpendCheck checkSpendPayment(ThreadContext& ctx, SpendPayment& p, const Decimal& rate,
+                             const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow);
+
+// The journal lines of a payment: the allocation account with the amount
+// and, when there is GST, the GST payable account with it; the source
+// account credited with both.
+void spendPostingLines(const Expenditure& e, int32_t gstPayableAccount, PostingQueue& debits, PostingQueue& credits);
+
+// Writes a new payment (insert) or a changed one in one transaction: the
+// record, its journal entry (removed and posted again on a change), and the
+// disbursement of a matter expense (created, updated, or deleted when the
+// class is no longer a matter expense); the matter's totals follow before
+// COMMIT. On success `p.expense` holds the record as stored. A refusal names
+// what failed (an empty message: the posting routine said so already) and
+// leaves nothing written.
+Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert);
+
+// Deletes a payment with its journal entry and its disbursement, in one
+// transaction; an invoiced disbursement refuses it.
+Status deleteSpendPayment(ThreadContext& ctx, const Expenditure& e);
+
+} // namespace zarn

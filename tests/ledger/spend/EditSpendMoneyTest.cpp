@@ -1,0 +1,181 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
+#include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/WorkItems.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "ledger/spend/EditSpendMoney.h"
+#include "matters/FormFields.h"
+#include "platform/DateTime.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/WindowTestSupport.h"
+#include "tests/ledger/LedgerFixture.h"
+
+namespace zarn::test {
+namespace {
+
+class EditSpendMoneyTest : public LedgerFixture {
+protected:
+    EditSpendMoneyTest() : m_savedServices(services()) { installPricingServices(services()); }
+    ~EditSpendMoneyTest() override { services() = m_savedServices; }
+
+    void SetUp() override
+    {
+        QFile::remove(paths::iniFile());
+        LedgerFixture::SetUp();
+        tm = std::make_unique<AppThreadManagerClass>();
+        installAppThreadManager(tm.get());
+        registerSpendMoneyWindow(*tm);
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        settle();
+        tm.reset();
+        GlobalSecurity().SetUser(0, {}, {}, {});
+        LedgerFixture::TearDown();
+    }
+
+    EditSpendMoney* open(const QVariantList& args)
+    {
+        EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditSpendMoney"), args), StartResult::Opened);
+        settle();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<EditSpendMoney*>(top)) {
+                w->list().finishLoading();
+                return w;
+            }
+        return nullptr;
+    }
+
+    int32_t addMatter()
+    {
+        Matter m = ctx->file<Matter>().prime();
+        m.ShortName = QStringLiteral("Smith");
+        m.Matter = QStringLiteral("Smith v Jones");
+        EXPECT_TRUE(ctx->file<Matter>().insert(m).isOk());
+        return m.JobCode;
+    }
+
+    std::unique_ptr<AppThreadManagerClass> tm;
+    Services m_savedServices;
+};
+
+TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
+{
+    const int32_t job = addMatter();
+    const int32_t today = DateTime::today();
+    EditSpendMoney* w = open({QString(), QString(), QString::number(job)});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QLatin1String("Spend Money"));
+    // Started with a matter: a new matter expense of it is open at once.
+    ASSERT_TRUE(w->list().isEditing());
+    EXPECT_EQ(w->classField()->currentText(), QLatin1String("Matter Expense"));
+    EXPECT_EQ(w->matterCode(), job);
+    EXPECT_TRUE(w->matterButton()->isEnabled());
+    EXPECT_EQ(w->bankField()->text(), QLatin1String("1-1100"));
+    EXPECT_EQ(w->dateField()->date(), today);
+
+    w->totalField()->setText(QStringLiteral("110.00"));
+    w->totalAccepted();
+    EXPECT_EQ(w->gstField()->value(), money(1000));
+    EXPECT_EQ(w->amountField()->value(), money(10000));
+    w->expenseField()->setText(QStringLiteral("5-7000"));
+    w->noteField()->setPlainText(QStringLiteral("Filing fee"));
+    w->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
+    prompts().answer(Button::No);   // not a new payee contact
+    w->saveButton()->click();
+    settle();
+    ASSERT_FALSE(w->list().isEditing());
+    ASSERT_EQ(w->list().rows().size(), 1u);
+    const Expenditure e = *ctx->file<Expenditure>().records().begin();
+    ASSERT_NE(e.WORKITEMCODE, 0);
+    EXPECT_EQ(balance(kBank), money(-11000));
+    EXPECT_EQ(ctx->file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE, money(11000));
+    EXPECT_EQ(w->spendTotal()->text(), QLatin1String("$110.00"));
+
+    // A new amount re-posts the entry and moves the disbursement.
+    w->list().SelectRow(1);
+    w->editButton()->click();
+    ASSERT_TRUE(w->list().isEditing());
+    w->totalField()->setText(QStringLiteral("220.00"));
+    w->totalAccepted();
+    prompts().answer(Button::No);
+    w->saveButton()->click();
+    settle();
+    ASSERT_FALSE(w->list().isEditing());
+    EXPECT_EQ(balance(kBank), money(-22000));
+    EXPECT_EQ(ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {e.WORKITEMCODE})->PriceIncGST, money(22000));
+    EXPECT_EQ(journals(), 1);
+
+    // Delete takes the record, its entry and its disbursement.
+    w->list().SelectRow(1);
+    w->deleteButton()->setFocus();
+    prompts().answer(Button::Yes);
+    w->deleteButton()->click();
+    settle();
+    EXPECT_EQ(ctx->file<Expenditure>().count(), 0);
+    EXPECT_EQ(ctx->file<WorkItems>().count(), 0);
+    EXPECT_EQ(journals(), 0);
+    EXPECT_EQ(balance(kBank), money(0));
+    EXPECT_TRUE(w->list().rows().empty());
+}
+
+TEST_F(EditSpendMoneyTest, TheClassRuleSetsPromptsAndFoldsGST)
+{
+    EditSpendMoney* w = open({QString(), QString(), QString()});
+    ASSERT_NE(w, nullptr);
+    w->newButton()->click();
+    ASSERT_TRUE(w->list().isEditing());
+    EXPECT_EQ(w->classField()->currentText(), QLatin1String("Expense"));
+    EXPECT_FALSE(w->matterButton()->isEnabled());
+    w->totalField()->setText(QStringLiteral("110.00"));
+    w->totalAccepted();
+    w->classField()->setCurrentText(QStringLiteral("Pay GST"));
+    w->applyClassRule(true);
+    EXPECT_FALSE(w->gstField()->isEnabled());
+    EXPECT_EQ(w->expensePrompt()->text(), QLatin1String("GST a/c"));
+    EXPECT_EQ(w->expenseField()->text(), QLatin1String("2-1400"));
+    EXPECT_EQ(w->amountField()->value(), money(11000));
+    EXPECT_EQ(w->gstField()->value(), money(0));
+    w->classField()->setCurrentText(QStringLiteral("Depreciation"));
+    w->applyClassRule(true);
+    EXPECT_EQ(w->bankPrompt()->text(), QLatin1String("Asset a/c"));
+    prompts().answer(Button::No);   // leave it unsaved
+    w->cancelButton()->click();
+    EXPECT_FALSE(w->list().isEditing());
+
+    // A snapshot shows a fixed period under its own caption.
+    w->close();
+    settle();
+    EditSpendMoney* snap = open({QString::number(day - 10), QString::number(day), QString()});
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->windowTitle(), QLatin1String("Snap Shot - Spend Money"));
+    EXPECT_FALSE(snap->showWhatBox()->isEnabled());
+    EXPECT_EQ(snap->startDate(), day - 10);
+    snap->close();
+    settle();
+
+    // A matter that does not exist still starts a matter expense, without a matter.
+    EditSpendMoney* unknown = open({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("9999")});
+    ASSERT_NE(unknown, nullptr);
+    ASSERT_TRUE(unknown->list().isEditing());
+    EXPECT_EQ(unknown->classField()->currentText(), QLatin1String("Matter Expense"));
+    EXPECT_EQ(unknown->matterCode(), 0);
+}
+
+} // namespace
+} // namespace zarn::test
