@@ -29,6 +29,7 @@
 #include "dictionary/tables/WorkItems.h"
 #include "framework/security/AccessRightsClass.h"
 #include "ledger/posting/MakeJournalEntry.h"
+#include "ledger/spend/SpendMoney.h"
 #include "platform/DateTime.h"
 
 namespace zarn {
@@ -145,7 +146,9 @@ public:
             return s;
         if (Status s = authorities(); !s)
             return s;
-        return generalJournal();
+        if (Status s = generalJournal(); !s)
+            return s;
+        return payments();
     }
 
 private:
@@ -537,6 +540,8 @@ private:
     enum ChartAccount : int32_t {
         Bank = 4, IssuedCapital = 31, GSTPayable = 47, Consultancy = 14, FloorFees = 22, Telephone = 30,
         Insurance = 21, BarFees = 62, Library = 49, LibraryDepreciation = 72, AccumulatedLibrary = 69,
+        Stationery = 58, Disbursements = 48, Visa = 44, TradeCreditors = 37, RetainedEarnings = 32, Hardware = 64,
+        HardwareDepreciation = 84, BadDebts = 50, Travel = 63,
     };
 
     Decimal dollars(int low, int high) { return Decimal(int64_t(m_random.between(low, high)) * 100, 2); }
@@ -598,6 +603,89 @@ private:
             for (const Entry& e : entries)
                 if (Status s = postEntry(e.text, e.date, e.debits, e.credits); !s)
                     return s;
+            if (Status s = tx.commit(); !s)
+                return s;
+        }
+        return Status::ok();
+    }
+
+    // The practice's payments of every class, and disbursements paid for its
+    // matters, a year to a transaction, saved as the spend-money window saves them.
+    Status payments()
+    {
+        std::vector<int32_t> jobs;
+        for (const Matter& m : m_ctx.file<Matter>().records())
+            jobs.push_back(m.JobCode);
+        const char* const payees[] = {"Officeworks", "Telstra", "Court Registry", "Qantas", "Australia Post",
+                                      "Law Book Co", "ATO", "Dell"};
+        const char* const disbursements[] = {"Filing fee", "Courier", "Transcript", "Search fee", "Process server",
+                                             "Photocopying", "Travel to hearing"};
+        const int firstYear = DateTime::toYmd(m_first).year;
+        const int lastYear = DateTime::toYmd(m_last).year;
+        for (int year = firstYear; year <= lastYear; ++year) {
+            WriteTransaction tx(m_ctx);
+            if (!tx)
+                return tx.status();
+            std::vector<int32_t> touched;
+            const auto pay = [&](const char* cls, int32_t date, int32_t from, int32_t to, const Decimal& amount,
+                                 bool gst, const QString& note, int32_t job = 0) -> Status {
+                SpendPayment p;
+                Expenditure& e = p.expense;
+                e.ExpenditureClass = QString::fromLatin1(cls);
+                e.ExpenditureType = from == Visa ? QStringLiteral("Credit Card") : QStringLiteral("Cheque");
+                e.ChequeNo = from == Visa ? 0 : m_random.between(100000, 999999);
+                e.Payee = QString::fromLatin1(m_random.pick(payees));
+                e.Date = date;
+                e.Amount = amount;
+                e.GST = gst ? (amount * Decimal(10) / Decimal(100)).rounded(2) : Decimal(0, 2);
+                e.BankAccountCode = from;
+                e.ExpenseAccountCode = to;
+                e.Note = note;
+                p.matterCode = job;
+                if (Status s = saveSpendPayment(m_ctx, p, true); !s)
+                    return Status::fail(s.code, QStringLiteral("Make Practice"),
+                                        QStringLiteral("The payment \"%1\" was refused: %2").arg(note, s.message));
+                if (job != 0)
+                    touched.push_back(job);
+                ++m_counts.payments;
+                return Status::ok();
+            };
+            for (int month = 1; month <= 12; ++month) {
+                const QString when = QStringLiteral(" %1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+                Status s = pay("Expense", DateTime::fromYmd(year, month, 5), m_random.chance(30) ? Visa : Bank,
+                               Stationery, dollars(40, 400), true, QStringLiteral("Stationery") + when);
+                if (s)
+                    s = pay("Personal", DateTime::fromYmd(year, month, 20), Bank, RetainedEarnings, dollars(2000, 6000),
+                            false, QStringLiteral("Drawings") + when);
+                if (s && month % 3 == 0)
+                    s = pay("Pay GST", DateTime::fromYmd(year, month, 21), Bank, GSTPayable, dollars(1500, 4000), false,
+                            QStringLiteral("BAS quarter to") + when);
+                for (int i = 0; s && !jobs.empty() && i < 3; ++i) {
+                    const int32_t job = jobs[std::size_t(m_random.between(0, int(jobs.size()) - 1))];
+                    s = pay("Matter Expense", DateTime::fromYmd(year, month, m_random.between(1, 28)), Bank,
+                            Disbursements, dollars(20, 900), m_random.chance(70),
+                            QString::fromLatin1(m_random.pick(disbursements)), job);
+                }
+                if (!s)
+                    return s;
+            }
+            for (Status s : {pay("Pay Tax", DateTime::fromYmd(year, 10, 31), Bank, TradeCreditors, dollars(5000, 15000),
+                                 false, QStringLiteral("Income tax %1").arg(year - 1)),
+                             pay("Capital", DateTime::fromYmd(year, 3, 14), Bank, Hardware, dollars(1200, 3000), true,
+                                 QStringLiteral("Computer")),
+                             pay("Depreciation", DateTime::fromYmd(year, 6, 30), Hardware, HardwareDepreciation,
+                                 dollars(300, 900), false, QStringLiteral("Depreciation of the computers")),
+                             pay("Other", DateTime::fromYmd(year, 9, 12), Visa, Travel, dollars(300, 1500), false,
+                                 QStringLiteral("Conference travel"))})
+                if (!s)
+                    return s;
+            if (!services().RecalcMatterWorkTotals) {
+                std::sort(touched.begin(), touched.end());
+                touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+                for (int32_t job : touched)
+                    if (Status s = RecalcMatterWorkTotals(m_ctx, job); !s)
+                        return s;
+            }
             if (Status s = tx.commit(); !s)
                 return s;
         }

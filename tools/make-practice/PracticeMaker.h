@@ -30,6 +30,7 @@ struct PracticeCounts {
     int64_t tasks = 0;
     int64_t documents = 0;
     int64_t journals = 0;   // general journal entries
+    int64_t payments = 0;   // spend-money payments, matter expenses included
 };
 
 // Builds a realistic practice in a new data file: the default records of
