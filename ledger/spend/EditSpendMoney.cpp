@@ -408,20 +408,19 @@ EditSpendMoney::EditSpendMoney(int32_t startDate, int32_t endDate, int32_t matte
     grid->addWidget(m_gstButton, row, 4);
     add(row, 5, QStringLiteral("Chrg Ex-GST"), m_amount);
     ++row;
-    auto* bankBox = new QHBoxLayout;
-    bankBox->addWidget(m_bank);
-    bankBox->addWidget(m_bankButton);
-    m_bankPrompt = new QLabel(QStringLiteral("Cheque a/c"), m_group);
-    m_bankPrompt->setBuddy(m_bank);
-    grid->addWidget(m_bankPrompt, row, 0);
-    grid->addLayout(bankBox, row, 1);
-    auto* expenseBox = new QHBoxLayout;
-    expenseBox->addWidget(m_expense);
-    expenseBox->addWidget(m_expenseButton);
-    m_expensePrompt = new QLabel(QStringLiteral("Expense a/c"), m_group);
-    m_expensePrompt->setBuddy(m_expense);
-    grid->addWidget(m_expensePrompt, row, 2);
-    grid->addLayout(expenseBox, row, 3);
+    // An account entry with its select button; the prompt follows the class.
+    const auto addAccount = [&](int column, const QString& prompt, QLineEdit* entry, QToolButton* button) {
+        auto* box = new QHBoxLayout;
+        box->addWidget(entry);
+        box->addWidget(button);
+        auto* label = new QLabel(prompt, m_group);
+        label->setBuddy(entry);
+        grid->addWidget(label, row, column);
+        grid->addLayout(box, row, column + 1);
+        return label;
+    };
+    m_bankPrompt = addAccount(0, QStringLiteral("Cheque a/c"), m_bank, m_bankButton);
+    m_expensePrompt = addAccount(2, QStringLiteral("Expense a/c"), m_expense, m_expenseButton);
     ++row;
     add(row, 0, QStringLiteral("Description"), m_note, 7);
     m_group->setEnabled(false);
@@ -504,8 +503,8 @@ Level EditSpendMoney::Init()
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group,
                         .list = m_view, .cancel = m_cancel, .save = m_save});
     List& l = m_list;
-    l.AddColumn(1, {.FIELDNAME = "EXP:Date", .FIELDDESC = "Date", .PICTURESTR = "@d17", .field = "Date", .width = 11});
-    l.AddColumn(2, {.FIELDNAME = "EXP:ExpenditureClass", .FIELDDESC = "Class", .field = "ExpenditureClass", .width = 13});
+    l.AddColumn(1, {.FIELDNAME = "EXP:Date", .FIELDDESC = "Date", .PICTURESTR = "@d17", .field = "Date", .width = 12});
+    l.AddColumn(2, {.FIELDNAME = "EXP:ExpenditureClass", .FIELDDESC = "Class", .field = "ExpenditureClass", .width = 16});
     l.AddColumn(3, {.FIELDNAME = "LOC:AccountDesc", .FIELDDESC = "Account", .FIELDDATATYPE = "STRING",
                     .value = [&l] { return FieldValue(l.AccountDesc); }, .width = 24});
     l.AddColumn(4, {.FIELDNAME = "EXP:Note", .FIELDDESC = "Text", .text = true, .width = 30});

@@ -15,6 +15,7 @@
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Documents.h"
+#include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
@@ -48,7 +49,10 @@ TEST(PracticeMakerTest, TinyPracticeHoldsWhatItWasAskedFor)
     ThreadContext ctx(f.path());
     EXPECT_EQ(ctx.file<Matter>().count(), 5);
     EXPECT_EQ(ctx.file<Contact>().count(), 20);
-    EXPECT_EQ(ctx.file<WorkItems>().count(), 50);
+    // The work asked for, and the disbursements its matter expenses paid.
+    const int64_t paid = ctx.file<Expenditure>().count(Filter::ne(QStringLiteral("WORKITEMCODE"), 0));
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(ctx.file<WorkItems>().count(), 50 + paid);
     EXPECT_EQ(ctx.file<Appointment>().count(), 15);
     EXPECT_EQ(ctx.file<Tasks>().count(), 10);
     EXPECT_EQ(ctx.file<Documents>().count(), 15);

@@ -3,6 +3,7 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
+#include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "ledger/posting/AccountCodes.h"
@@ -13,19 +14,23 @@
 namespace zarn::test {
 namespace {
 
-// The made practice's journal: general journal entries over its ten years,
-// each balanced and filed under its own number, and every running balance
-// equal to what the journal says.
+// The made practice's journal: general journal entries and payments over its
+// ten years, each balanced and filed under its own link, and every running
+// balance equal to what the journal says.
 TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
 {
     const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
     ThreadContext ctx(f.path());
     const std::vector<Journal> journals = ctx.file<Journal>().range(Journal::JournalKey).toVector();
-    ASSERT_EQ(journals.size(), 392u);
+    // Its general journal entries and an entry for each payment.
+    ASSERT_EQ(int64_t(journals.size()), 392 + ctx.file<Expenditure>().count());
     std::map<int32_t, Decimal> sums;
     for (const Journal& j : journals) {
-        EXPECT_EQ(j.LinkType, 6);
-        EXPECT_EQ(j.LINKCODE, j.JournalId);
+        if (j.LinkType == 3)
+            EXPECT_TRUE(ctx.file<Expenditure>().fetch(Expenditure::ExpenditureKey, {j.LINKCODE}).has_value());
+        else
+            EXPECT_EQ(j.LINKCODE, j.JournalId);
+        EXPECT_TRUE(j.LinkType == 3 || j.LinkType == 6) << j.JournalId;
         Decimal net(0, 2);
         for (const JournalItem& i : ctx.file<JournalItem>().range(JournalItem::JournalItemKey, {j.JournalId})) {
             const Decimal v = i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;

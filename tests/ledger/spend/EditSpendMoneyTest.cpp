@@ -6,8 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "billing/pricing/PricingServices.h"
-#include "dictionary/Services.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
@@ -20,16 +18,13 @@
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WindowTestSupport.h"
-#include "tests/ledger/LedgerFixture.h"
+#include "tests/ledger/spend/SpendFixture.h"
 
 namespace zarn::test {
 namespace {
 
-class EditSpendMoneyTest : public LedgerFixture {
+class EditSpendMoneyTest : public SpendFixture {
 protected:
-    EditSpendMoneyTest() : m_savedServices(services()) { installPricingServices(services()); }
-    ~EditSpendMoneyTest() override { services() = m_savedServices; }
-
     void SetUp() override
     {
         QFile::remove(paths::iniFile());
@@ -61,17 +56,7 @@ protected:
         return nullptr;
     }
 
-    int32_t addMatter()
-    {
-        Matter m = ctx->file<Matter>().prime();
-        m.ShortName = QStringLiteral("Smith");
-        m.Matter = QStringLiteral("Smith v Jones");
-        EXPECT_TRUE(ctx->file<Matter>().insert(m).isOk());
-        return m.JobCode;
-    }
-
     std::unique_ptr<AppThreadManagerClass> tm;
-    Services m_savedServices;
 };
 
 TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)

@@ -1,7 +1,5 @@
 #include <tuple>
 
-#include "billing/pricing/PricingServices.h"
-#include "dictionary/Services.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Journal.h"
@@ -11,20 +9,15 @@
 #include "ledger/spend/SpendMoney.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/ledger/LedgerFixture.h"
+#include "tests/ledger/spend/SpendFixture.h"
 
 namespace zarn::test {
 namespace {
 
 const Decimal kRate{1000, 2};   // 10 per cent
 
-class SpendMoneyTest : public LedgerFixture {
+class SpendMoneyTest : public SpendFixture {
 protected:
-    // Matter totals follow their disbursements as in the program.
-    SpendMoneyTest() : m_savedServices(services()) { installPricingServices(services()); }
-    ~SpendMoneyTest() override { services() = m_savedServices; }
-    Services m_savedServices;
-
     static constexpr int32_t kVisa = 44;          // 2-1310, a liability bank account
     static constexpr int32_t kCapital = 31;       // 3-1000
     static constexpr int32_t kLibrary = 49;       // 1-2100
@@ -45,15 +38,6 @@ protected:
         p.bankLabel = QStringLiteral("1-1100");
         p.expenseLabel = QStringLiteral("5-8100");
         return p;
-    }
-
-    int32_t addMatter()
-    {
-        Matter m = ctx->file<Matter>().prime();
-        m.ShortName = QStringLiteral("Smith");
-        m.Matter = QStringLiteral("Smith v Jones");
-        EXPECT_TRUE(ctx->file<Matter>().insert(m).isOk());
-        return m.JobCode;
     }
 
     Matter matter(int32_t code) { return ctx->file<Matter>().fetch(Matter::CodeKey, {code}).value_or(Matter{}); }
