@@ -46,26 +46,31 @@ double best(int runs, const std::function<void()>& prepare, const std::function<
     return fastest;
 }
 
-// The payments of the range with what their rows show, every column read.
-double plainSelect(sqlite3* db, int32_t from, int32_t to)
+// The payments of the range with what their rows show, every column read;
+// the number of rows, -1 when the statement failed.
+int plainSelect(sqlite3* db, int32_t from, int32_t to)
 {
     const char* sql = "SELECT e.*, w.\"JobCode\", w.\"InvoiceCode\", m.\"ShortName\", a.\"AccountClass\", "
                       "a.\"AccountNumber\", a.\"AccountName\" FROM \"Expenditure\" e "
-                      "LEFT JOIN \"WorkItems\" w ON w.\"WORKITEMCODE\" = e.\"WORKITEMCODE\" "
+                      "LEFT JOIN \"WorkItem\" w ON w.\"WORKITEMCODE\" = e.\"WORKITEMCODE\" "
                       "LEFT JOIN \"Matter\" m ON m.\"JobCode\" = w.\"JobCode\" "
                       "LEFT JOIN \"Account\" a ON a.\"AccountCode\" = e.\"ExpenseAccountCode\" "
                       "WHERE e.\"Date\" BETWEEN ?1 AND ?2 ORDER BY e.\"EXPENDITURECODE\"";
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::printf("SELECT failed: %s\n", sqlite3_errmsg(db));
+        return -1;
+    }
     sqlite3_bind_int(st, 1, from);
     sqlite3_bind_int(st, 2, to);
     std::vector<QString> texts;
-    while (sqlite3_step(st) == SQLITE_ROW)
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW && ++rows)
         for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
             if (sqlite3_column_type(st, c) == SQLITE_TEXT)
                 texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
     sqlite3_finalize(st);
-    return double(texts.size());
+    return rows;
 }
 
 } // namespace
@@ -115,6 +120,9 @@ int main(int argc, char** argv)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     // Taking turns, so a busy machine slows each side alike.
+    const int selected = plainSelect(db, from, to);
+    if (selected < 0)
+        return 1;
     double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     for (int round = 0; round < 5; ++round) {
         select = std::min(select, best(1, [] {}, [&] { plainSelect(db, from, to); }));
@@ -126,7 +134,7 @@ int main(int argc, char** argv)
                             }));
     }
     sqlite3_close(db);
-    std::printf("Spend Money: %zu rows; SELECT %.4f s\n", w->list().rows().size(), select);
+    std::printf("Spend Money: %zu rows; SELECT %d rows, %.4f s\n", w->list().rows().size(), selected, select);
     std::printf("first screen: %.4f s, %.3f of the SELECT (goal under 0.1)\n", firstScreen, firstScreen / select);
     std::printf("full load: %.4f s, %.2f times the SELECT (goal within 3)\n", fullLoad, fullLoad / select);
     area.closeAllSubWindows();
