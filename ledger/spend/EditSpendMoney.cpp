@@ -70,8 +70,7 @@ Filter EditSpendMoney::List::GetFilter()
 void EditSpendMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk)
 {
     if (m_accounts.isEmpty())
-        for (const Account& a : context().file<Account>().records())
-            m_accounts.insert(a.AccountCode, accountLabel(a) + QLatin1Char(' ') + a.AccountName.trimmed());
+        loadAccounts();
     std::vector<FieldValue> items;
     for (const SourceRecord& r : chunk)
         if (const int32_t w = r.record.as<Expenditure>().WORKITEMCODE; w != 0)
@@ -90,19 +89,29 @@ void EditSpendMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk)
             m_matters.insert(m.JobCode, m.ShortName.trimmed());
 }
 
+void EditSpendMoney::List::loadAccounts()
+{
+    m_accounts.clear();
+    for (const Account& a : context().file<Account>().records())
+        m_accounts.insert(a.AccountCode, {accountLabel(a), a.AccountName.trimmed()});
+}
+
 Level EditSpendMoney::List::FormatRecord()
 {
     const Expenditure& e = record<Expenditure>();
     AmountIncGST = e.Amount + e.GST;
     AccountDesc.clear();
+    AccountNumber.clear();
+    AccountName.clear();
     if (e.EXPENDITURECODE != 0) {
-        if (m_accounts.isEmpty() || !m_accounts.contains(e.ExpenseAccountCode)) {
-            // A record read on its own (after an edit), or an account added since.
-            m_accounts.clear();
-            for (const Account& a : context().file<Account>().records())
-                m_accounts.insert(a.AccountCode, accountLabel(a) + QLatin1Char(' ') + a.AccountName.trimmed());
-        }
-        AccountDesc = m_accounts.value(e.ExpenseAccountCode, QStringLiteral("0-0000 Not Set"));
+        // A record read on its own (after an edit), or an account added since.
+        if (!m_accounts.contains(e.ExpenseAccountCode))
+            loadAccounts();
+        const auto [label, name] =
+            m_accounts.value(e.ExpenseAccountCode, {QStringLiteral("0-0000"), QStringLiteral("Not Set")});
+        AccountNumber = label;
+        AccountName = name;
+        AccountDesc = label + QLatin1Char(' ') + name;
     }
     MatterName.clear();
     if (e.WORKITEMCODE != 0) {
@@ -518,6 +527,10 @@ Level EditSpendMoney::Init()
     l.AddField({.FIELDNAME = "EXP:Payee", .FIELDDESC = "Payee", .field = "Payee"});
     l.AddField({.FIELDNAME = "EXP:ChequeNo", .FIELDDESC = "Cheque No", .field = "ChequeNo"});
     l.AddField({.FIELDNAME = "EXP:ExpenditureType", .FIELDDESC = "Type", .field = "ExpenditureType"});
+    l.AddField({.FIELDNAME = "LOC:AccountNumber", .FIELDDESC = "Account Number", .FIELDDATATYPE = "STRING",
+                .value = [&l] { return FieldValue(l.AccountNumber); }});
+    l.AddField({.FIELDNAME = "LOC:AccountName", .FIELDDESC = "Account Name", .FIELDDATATYPE = "STRING",
+                .value = [&l] { return FieldValue(l.AccountName); }});
     l.AddField({.FIELDNAME = "EXP:BankAccountCode", .FIELDDESC = "Bank Account Code", .field = "BankAccountCode"});
     l.AddField({.FIELDNAME = "EXP:WorkItemCode", .FIELDDESC = "Work Item Code", .field = "WORKITEMCODE"});
     l.AddField({.FIELDNAME = "EXP:ExpenditureCode", .FIELDDESC = "Expenditure Code", .field = "EXPENDITURECODE"});
@@ -529,6 +542,7 @@ Level EditSpendMoney::Init()
     for (const TableDef* t : {&Expenditure::table(), &WorkItems::table(), &Matter::table(), &Account::table()})
         l.AddLogoutFile(t);
     l.SetHotKeys();
+    offerCopyPastePopup(this);
     loadPayees();
     return Level::Done;
 }
