@@ -12,6 +12,7 @@
 #include "dictionary/tables/JournalItem.h"
 #include "dictionary/tables/System.h"
 #include "ledger/posting/AccountCodes.h"
+#include "ledger/posting/JournalSums.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -91,6 +92,19 @@ public:
     {
         if (m_options.stored)
             return signedBalance(a);
+        if (!m_options.items) {
+            // One grouped aggregate per class serves every account of it.
+            auto it = m_sums.find(a.AccountClass);
+            if (it == m_sums.end())
+                it = m_sums.emplace(a.AccountClass,
+                                    SumJournalItemsByAccount(m_ctx, {m_options.from, m_options.to,
+                                                                     m_options.excludeClosed, a.AccountClass}))
+                         .first;
+            if (it->second) {
+                const auto found = it->second->find(a.AccountCode);
+                return found == it->second->end() ? Decimal(0, 2) : found->second;
+            }
+        }
         Filter f;
         if (m_options.from > 0)
             f = Filter::ge(QStringLiteral("Date"), m_options.from);
@@ -175,6 +189,7 @@ private:
     std::map<int32_t, std::vector<Account>> m_children;
     std::unordered_set<int32_t> m_placed;
     std::unordered_map<int32_t, QString> m_descriptions;
+    std::map<QString, std::optional<std::unordered_map<int32_t, Decimal>>> m_sums;
     PictureContext m_pictures;
 };
 

@@ -52,8 +52,8 @@ struct JournalItemRow {
 // counted. Rows are appended unless ClearFirst, so classes 1 to 5 loaded in
 // turn make one list, striped throughout.
 //
-// Balances are summed per account in SQL through the account-and-date index,
-// never item by item.
+// Balances come from one grouped aggregate per class over the journal items
+// (per account when an item list is asked for), never item by item.
 void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate,
                      int32_t ToDate, bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items,
                      bool ClearFirst);
