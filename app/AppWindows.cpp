@@ -3,6 +3,7 @@
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
+#include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/windows/LedgerWindows.h"
 #include "framework/editor/EditorWindows.h"
 #include "matters/MatterWindows.h"
@@ -21,6 +22,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerLedgerWindows(tm);
     registerEditorWindows(tm);
     registerSpendMoneyWindow(tm);
+    registerAccrualReports(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

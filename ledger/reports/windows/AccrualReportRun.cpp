@@ -1,0 +1,127 @@
+#include "ledger/reports/windows/AccrualReportRun.h"
+
+#include <atomic>
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/System.h"
+#include "framework/preview/ThreadPrintPreviewClass.h"
+#include "framework/report/PageModel.h"
+#include "framework/security/AccessRightsClass.h"
+#include "ledger/reports/windows/ReportFilter.h"
+#include "platform/DateTime.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+QPointer<ThreadPrintPreviewClass> g_lastPreview;
+
+// "Preparing Report": shown while the data is collected and laid out.
+class PreparingWindow : public QDialog {
+public:
+    explicit PreparingWindow(std::atomic<bool>& cancel) : QDialog(nullptr, Qt::Dialog)
+    {
+        setWindowTitle(QStringLiteral("Preparing Report"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Please wait while the system prepares the report."), this));
+        auto* button = new QPushButton(QStringLiteral("Cancel"), this);
+        layout->addWidget(button, 0, Qt::AlignRight);
+        connect(button, &QPushButton::clicked, this, [&cancel, button] {
+            cancel = true;
+            button->setEnabled(false);
+        });
+    }
+};
+
+// What one run keeps until its preview closes.
+struct Run {
+    ThreadContext ctx;
+    QString name;
+};
+
+} // namespace
+
+ThreadPrintPreviewClass* lastAccrualPreview()
+{
+    return g_lastPreview;
+}
+
+StartResult runAccrualReport(AccrualReport report, OptionsSource source)
+{
+    const AccrualReportInfo& info = reportInfo(report);
+    if (!(GlobalSecurity().GetPermissions(Area::Reports) & info.bit)) {
+        GlobalSecurity().AccessDenied();
+        return StartResult::Refused;
+    }
+    ThreadManagerClass& tm = AppThreadManager();
+    auto run = std::make_shared<Run>();
+    const QString sub = QStringLiteral("Report");
+    if (tm.AddThread(run->ctx, 1, info.windowName, sub) != Level::Done)
+        return StartResult::AlreadyOpen;
+    const auto end = [&tm, run, name = info.windowName, sub] { tm.RemoveThread(run->ctx, name, sub); };
+
+    ReportOptions options;
+    const bool chosen = source ? source(options) : ReportFilter(info.filterName, options) == 1;
+    if (!chosen) {
+        end();
+        return StartResult::Refused;
+    }
+    FirmLines firm;
+    if (const auto sys = run->ctx.file<System>().fetch(System::BarristerKey, {}))
+        firm = firmLines(*sys, DateTime::today(), DateTime::clockNow());
+    else
+        firm.PRINTED = printedStamp(DateTime::today(), DateTime::clockNow());
+
+    std::atomic<bool> cancel{false};
+    PreparingWindow preparing(cancel);
+    preparing.show();
+    AccrualReportData data;
+    // The data is read on a connection of the worker's own.
+    const QString file = run->ctx.dataFile();
+    QThread* worker = QThread::create([&data, &cancel, report, options, file] {
+        ThreadContext ctx(file);
+        data = collectAccrualReport(ctx, report, options, &cancel);
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+
+    if (data.cancelled || cancel) {
+        preparing.close();
+        end();
+        return StartResult::Refused;
+    }
+    for (const QString& m : data.messages)
+        showMessage({}, m);
+    std::shared_ptr<const PageModel> pages = layoutAccrualReport(data, firm);
+    preparing.close();
+
+    auto* preview = new ThreadPrintPreviewClass;
+    preview->InitThreaded(pages, tm, run->ctx, info.windowName, sub);
+    QObject::connect(preview, &QObject::destroyed, [end] { end(); });
+    g_lastPreview = preview;
+    preview->Display(tm.mdiArea());
+    return StartResult::Opened;
+}
+
+void registerAccrualReports(ThreadManagerClass& tm)
+{
+    for (const AccrualReportInfo& info : accrualReports()) {
+        const AccrualReport report = info.report;
+        tm.registerProcedure(info.procedure, [report](const QVariantList&) { return runAccrualReport(report); });
+    }
+}
+
+} // namespace zarn

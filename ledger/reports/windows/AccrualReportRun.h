@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include "framework/windows/ThreadManagerClass.h"
+#include "ledger/reports/AccrualReports.h"
+
+namespace zarn {
+
+class ThreadPrintPreviewClass;
+
+// Runs an accrual report as the menus start it: checks the user's "Reports"
+// right for it, registers under its window name with the sub id "Report"
+// (a second start brings the open one forward), asks for the period, shows
+// "Preparing Report" while the data is collected on a thread of its own
+// inside one read snapshot, lays the pages out and opens the preview, whose
+// Print command goes to the printer, PDF or HTML.
+//
+// Options, when given, stands in for the options window (for callers that
+// already know the period); it answers false to cancel.
+using OptionsSource = std::function<bool(ReportOptions&)>;
+StartResult runAccrualReport(AccrualReport report, OptionsSource options = {});
+
+// The preview of the last report opened, for tests.
+ThreadPrintPreviewClass* lastAccrualPreview();
+
+// Registers PrintTrialBalance, PrintProfitAndLoss, PrintBalanceSheet,
+// PrintGeneralLedgerSummary, PrintGeneralLedgerDetail and PrintGeneralJournal.
+void registerAccrualReports(ThreadManagerClass& tm);
+
+} // namespace zarn

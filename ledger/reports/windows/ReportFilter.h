@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QDialog>
+
+#include "ledger/reports/AccrualReports.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QDateEdit;
+
+namespace zarn {
+
+// "Report Filter": the period and options of an accounting report. Opens on
+// the current month and report level 4 whatever the record held. OK copies
+// the seven values into the record, Cancel sets them all to 0, closing the
+// window otherwise leaves the record alone.
+class ReportFilterWindow : public QDialog {
+    Q_OBJECT
+public:
+    ReportFilterWindow(const QString& reportName, ReportOptions& options, QWidget* parent = nullptr);
+
+    uint8_t result() const { return m_result; }
+
+    QDateEdit* fromDate() const { return m_from; }
+    QDateEdit* toDate() const { return m_to; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    ReportOptions& m_options;
+    uint8_t m_result = 0;
+    QCheckBox* m_accountNumbers;
+    QButtonGroup* m_level;
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QCheckBox* m_zeros;
+    QCheckBox* m_round;
+    QCheckBox* m_separate;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+// Runs the window modally: 1 for OK, 0 otherwise.
+uint8_t ReportFilter(const QString& reportName, ReportOptions& options, QWidget* parent = nullptr);
+
+} // namespace zarn
