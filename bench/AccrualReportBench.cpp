@@ -14,7 +14,9 @@
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/System.h"
 #include "framework/report/PageModel.h"
+#include "framework/report/PdfReportWriter.h"
 #include "ledger/reports/AccrualReports.h"
 #include "platform/DateTime.h"
 #include "tools/make-practice/PracticeMaker.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QString path = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
+    // With a folder after the file, every report of the last year is also saved there as PDF, to look at.
+    const QString pdfFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir made;
     if (path.isEmpty()) {
         path = made.filePath(QStringLiteral("AccrualBench.ZRN"));
@@ -82,6 +86,17 @@ int main(int argc, char** argv)
         int sums;   // grouped reads the report needs for the same figures
     };
     FirmLines firm;
+    if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {}))
+        firm = firmLines(*sys, DateTime::today(), DateTime::clockNow());
+    if (!pdfFolder.isEmpty())
+        for (const AccrualReportInfo& info : accrualReports()) {
+            ReportOptions o;
+            o.DATEFROM = DateTime::fromYmd(2024, 7, 1);
+            o.DATETO = DateTime::fromYmd(2024, 9, 30);
+            const auto pages = layoutAccrualReport(collectAccrualReport(ctx, info.report, o), firm);
+            if (Status s = PdfReportWriter().write(*pages, pdfFolder + QLatin1Char('/') + info.procedure + QStringLiteral(".pdf")); !s)
+                std::printf("%s: %s\n", qPrintable(info.procedure), qPrintable(s.message));
+        }
     for (const Case& c : {Case{"trial balance", AccrualReport::TrialBalance, grouped, 1},
                           Case{"balance sheet", AccrualReport::BalanceSheet, grouped, 1},
                           Case{"general ledger detail", AccrualReport::LedgerDetail, items, 1}}) {

@@ -23,6 +23,30 @@ QString columnText(sqlite3_stmt* s, int i)
     return t ? QString::fromUtf8(t, sqlite3_column_bytes(s, i)) : QString();
 }
 
+// Rows of journal id, account, date, amount, side, description, link type
+// and link code; a null side (an entry without items) stays null.
+std::optional<std::vector<PeriodItem>> readItems(sqlite3_stmt* s)
+{
+    std::vector<PeriodItem> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        PeriodItem p;
+        p.JournalId = sqlite3_column_int(s, 0);
+        p.AccountCode = sqlite3_column_int(s, 1);
+        p.Date = sqlite3_column_int(s, 2);
+        p.Amount = Decimal(sqlite3_column_int64(s, 3), 2);
+        if (sqlite3_column_type(s, 4) != SQLITE_NULL)
+            p.DebitCredit = columnText(s, 4).trimmed();
+        p.Description = columnText(s, 5);
+        p.LinkType = uint8_t(sqlite3_column_int(s, 6));
+        p.LinkCode = sqlite3_column_int(s, 7);
+        out.push_back(std::move(p));
+    }
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return out;
+}
+
 constexpr const char* kWhere = R"( WHERE (?1 = 0 OR i."Date" >= ?1) AND (?2 = 0 OR i."Date" <= ?2)
     AND (?3 = 0 OR i."Closed" = 0)
     AND (?4 = '' OR i."AccountCode" IN (SELECT "AccountCode" FROM "Account" WHERE "AccountClass" = ?4)))";
@@ -64,23 +88,7 @@ std::optional<std::vector<PeriodItem>> ReadPeriodItems(ThreadContext& ctx, const
     if (!s)
         return std::nullopt;
     bindRange(s.get(), range);
-    std::vector<PeriodItem> out;
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        PeriodItem p;
-        p.JournalId = sqlite3_column_int(s.get(), 0);
-        p.AccountCode = sqlite3_column_int(s.get(), 1);
-        p.Date = sqlite3_column_int(s.get(), 2);
-        p.Amount = Decimal(sqlite3_column_int64(s.get(), 3), 2);
-        p.DebitCredit = columnText(s.get(), 4).trimmed();
-        p.Description = columnText(s.get(), 5);
-        p.LinkType = uint8_t(sqlite3_column_int(s.get(), 6));
-        p.LinkCode = sqlite3_column_int(s.get(), 7);
-        out.push_back(std::move(p));
-    }
-    if (rc != SQLITE_DONE)
-        return std::nullopt;
-    return out;
+    return readItems(s.get());
 }
 
 std::optional<std::vector<PeriodItem>> ReadJournalLines(ThreadContext& ctx, int32_t from, int32_t to)
@@ -97,24 +105,7 @@ std::optional<std::vector<PeriodItem>> ReadJournalLines(ThreadContext& ctx, int3
         return std::nullopt;
     sqlite3_bind_int(s.get(), 1, from);
     sqlite3_bind_int(s.get(), 2, to);
-    std::vector<PeriodItem> out;
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        PeriodItem p;
-        p.JournalId = sqlite3_column_int(s.get(), 0);
-        p.AccountCode = sqlite3_column_int(s.get(), 1);
-        p.Date = sqlite3_column_int(s.get(), 2);
-        p.Amount = Decimal(sqlite3_column_int64(s.get(), 3), 2);
-        if (sqlite3_column_type(s.get(), 4) != SQLITE_NULL)
-            p.DebitCredit = columnText(s.get(), 4).trimmed();
-        p.Description = columnText(s.get(), 5);
-        p.LinkType = uint8_t(sqlite3_column_int(s.get(), 6));
-        p.LinkCode = sqlite3_column_int(s.get(), 7);
-        out.push_back(std::move(p));
-    }
-    if (rc != SQLITE_DONE)
-        return std::nullopt;
-    return out;
+    return readItems(s.get());
 }
 
 bool WithReadSnapshot(ThreadContext& ctx, const std::function<void()>& body)
