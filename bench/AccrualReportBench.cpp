@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -57,7 +57,10 @@ double rawSql(const QString& path, const char* sql, int32_t from, int32_t to)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Laying pages out measures text, which needs the fonts of a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QString path = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
     // With a folder after the file, every report of the last year is also saved there as PDF, to look at.
     const QString pdfFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

@@ -6,6 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Journal.h"
@@ -19,6 +22,18 @@
 namespace zarn {
 
 namespace {
+
+// A tree loaded on a report's worker thread reports through the GUI thread,
+// where message boxes live; the message shows while the report waits.
+void treeMessage(const QString& title, const QString& text, Icon icon = Icon::None)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        showMessage(title, text, icon);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [title, text, icon] { showMessage(title, text, icon); }, Qt::QueuedConnection);
+}
 
 struct Options {
     int32_t from = 0;
@@ -143,7 +158,7 @@ public:
             setBalance(tree[at], own + childTotal);
             total += own + childTotal;
             if (child.AccountType != 1 && !childTotal.isZero())
-                showMessage(QStringLiteral("Account Error"),
+                treeMessage(QStringLiteral("Account Error"),
                             QStringLiteral("Account %1 : %2 : ").arg(child.AccountType).arg(childTotal.rounded(2).toText())
                                 + child.AccountClass.trimmed() + QLatin1Char('-') + child.AccountNumber.trimmed()
                                 + QLatin1Char(' ') + child.AccountName.trimmed()
@@ -230,7 +245,7 @@ void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>&
         loader.topLevel(a, Tree, true);
     }
     if (orphans)
-        showMessage({}, QStringLiteral("There were accounts that are orphaned. Please correct them."));
+        treeMessage({}, QStringLiteral("There were accounts that are orphaned. Please correct them."));
     stripe(Tree);
 }
 

@@ -111,7 +111,7 @@ std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& da
                                           shape.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, 500, 0, 300);
 
     ReportBand header = firmBand(firm, info.heading, data.DATESTRING,
-                                 width, data.report != AccrualReport::BalanceSheet);
+                                 width, true);
     if (!shape.headings.isEmpty()) {
         ReportBand h = row(shape.columns, shape.headings, true, 9);
         for (ReportItem i : h.items) {
