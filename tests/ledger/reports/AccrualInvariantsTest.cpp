@@ -1,0 +1,96 @@
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/JournalItem.h"
+#include "ledger/posting/AccountCodes.h"
+#include "ledger/reports/AccrualReports.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+#include "tests/common/TempDataFile.h"
+
+namespace zarn::test {
+namespace {
+
+// The reports of a made practice against sums taken item by item through
+// the table layer: every report balances and agrees with the journal.
+TEST(AccrualInvariantsTest, ReportsAgreeWithTheJournalOfAMadePractice)
+{
+    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
+    ThreadContext ctx(f.path());
+    const int32_t from = DateTime::fromYmd(2020, 7, 1), to = DateTime::fromYmd(2021, 6, 30);
+    std::map<int32_t, Decimal> opening, ending;
+    Decimal periodDebits(0, 2), periodCredits(0, 2), profit(0, 2);
+    std::map<int32_t, QString> classOf;
+    for (const Account& a : ctx.file<Account>().range(Account::AccountKey))
+        classOf[a.AccountCode] = a.AccountClass.trimmed();
+    for (const JournalItem& i : ctx.file<JournalItem>().range(JournalItem::JournalItemKey)) {
+        const bool credit = i.DebitCredit == QLatin1String("CR");
+        const Decimal v = credit ? -i.Amount : i.Amount;
+        if (i.Date < from)
+            opening[i.AccountCode] += v;
+        if (i.Date <= to)
+            ending[i.AccountCode] += v;
+        if (i.Date >= from && i.Date <= to) {
+            (credit ? periodCredits : periodDebits) += i.Amount;
+            if (classOf[i.AccountCode] == QLatin1String("4") || classOf[i.AccountCode] == QLatin1String("5"))
+                profit -= v;
+        }
+    }
+    ReportOptions o;
+    o.DATEFROM = from;
+    o.DATETO = to;
+
+    const AccrualReportData tb = collectAccrualReport(ctx, AccrualReport::TrialBalance, o);
+    EXPECT_FALSE(tb.totalDebit.isZero());
+    EXPECT_EQ(tb.totalDebit, tb.totalCredit);
+
+    EXPECT_EQ(collectAccrualReport(ctx, AccrualReport::ProfitAndLoss, o).net, profit);
+
+    // Assets equal liabilities and equity with current earnings: what the
+    // top-level totals print adds up.
+    const AccrualReportData bs = collectAccrualReport(ctx, AccrualReport::BalanceSheet, o);
+    Decimal assets(0, 2), others(0, 2);
+    bool inAssets = true;
+    for (const ReportLine& l : bs.lines) {
+        if (l.kind != ReportLine::Kind::GroupFooter || l.level != 0)
+            continue;
+        (inAssets ? assets : others) += l.debit;
+        inAssets = false;
+    }
+    EXPECT_FALSE(assets.isZero());
+    EXPECT_EQ(assets, others);
+
+    // Every account of the summary: opening + debits - credits = ending.
+    const AccrualReportData gl = collectAccrualReport(ctx, AccrualReport::LedgerSummary, o);
+    EXPECT_EQ(gl.totalDebit, periodDebits);
+    EXPECT_EQ(gl.totalCredit, periodCredits);
+    int accounts = 0;
+    for (const ReportLine& l : gl.lines) {
+        if (l.kind != ReportLine::Kind::Detail)
+            continue;
+        ++accounts;
+        const QString label = l.texts.value(0).left(6);
+        int32_t code = 0;
+        for (const auto& [c, cls] : classOf) {
+            QString lab;
+            GetAccountDescription(ctx, c, &lab);
+            if (lab == label)
+                code = c;
+        }
+        ASSERT_NE(code, 0) << label.toStdString();
+        EXPECT_EQ(opening[code] + l.debit - l.credit, ending[code]) << label.toStdString();
+        EXPECT_EQ(l.texts.value(1), balanceText(opening[code]));
+        EXPECT_EQ(l.texts.value(5), balanceText(ending[code]));
+    }
+    EXPECT_GT(accounts, 3);
+
+    const AccrualReportData gj = collectAccrualReport(ctx, AccrualReport::GeneralJournal, o);
+    EXPECT_EQ(gj.totalDebit, periodDebits);
+    EXPECT_EQ(gj.totalCredit, periodCredits);
+}
+
+} // namespace
+} // namespace zarn::test
