@@ -1,10 +1,13 @@
 #include "ledger/reports/windows/ReportFilter.h"
 
 #include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QStyle>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,17 +52,35 @@ ReportFilterWindow::ReportFilterWindow(const QString& reportName, ReportOptions&
     layout->addWidget(general);
 
     auto* dates = new QGroupBox(QStringLiteral("Date"), this);
-    auto* dl = new QVBoxLayout(dates);
+    auto* dl = new QGridLayout(dates);
+    int row = 0;
     const auto dateRow = [&](const QString& prompt, QDateEdit*& edit) {
-        auto* r = new QHBoxLayout;
         auto* label = new QLabel(prompt, dates);
-        r->addWidget(label);
+        dl->addWidget(label, row, 0);
         edit = new QDateEdit(dates);
         edit->setCalendarPopup(true);
         edit->setAccessibleName(prompt.trimmed());
         label->setBuddy(edit);
-        r->addWidget(edit, 1);
-        dl->addLayout(r);
+        dl->addWidget(edit, row, 1);
+        // The calendar button opens "Select a Date" on the field's date.
+        auto* calendar = new QToolButton(dates);
+        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        calendar->setToolTip(QStringLiteral("Select a Date"));
+        calendar->setAccessibleName(prompt.trimmed() + QStringLiteral(" calendar"));
+        QDateEdit* field = edit;
+        connect(calendar, &QToolButton::clicked, this, [this, field] {
+            QDialog pick(this);
+            pick.setWindowTitle(QStringLiteral("Select a Date"));
+            auto* cal = new QCalendarWidget(&pick);
+            cal->setSelectedDate(field->date());
+            auto* l = new QVBoxLayout(&pick);
+            l->addWidget(cal);
+            connect(cal, &QCalendarWidget::activated, &pick, &QDialog::accept);
+            if (pick.exec() == QDialog::Accepted)
+                field->setDate(cal->selectedDate());
+        });
+        dl->addWidget(calendar, row, 2);
+        ++row;
     };
     dateRow(QStringLiteral("From Date "), m_from);
     dateRow(QStringLiteral("To Date "), m_to);
