@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,10 +126,12 @@ Level EditMatterChronology::List::ValidateEdit()
     };
     EditMatterChronology& w = m_window;
     // A date or time that cannot be read is said so rather than taken as blank.
-    for (QLineEdit* e : {w.m_dateFrom, w.m_dateTo, w.m_timeFrom, w.m_timeTo}) {
+    static const Picture datePicture(u"@d17");
+    const std::pair<QLineEdit*, bool> entries[] = {
+        {w.m_dateFrom->edit(), true}, {w.m_dateTo->edit(), true}, {w.m_timeFrom, false}, {w.m_timeTo, false}};
+    for (const auto& [e, isDate] : entries) {
         const QString t = e->text().trimmed();
-        const bool isDate = e == w.m_dateFrom || e == w.m_dateTo;
-        if (!t.isEmpty() && !(isDate ? datePicture().readDate(t).has_value() : timePicture().readTime(t).has_value()))
+        if (!t.isEmpty() && !(isDate ? datePicture.readDate(t).has_value() : timePicture().readTime(t).has_value()))
             return refuse(QStringLiteral("The %1 \"%2\" cannot be read.").arg(isDate ? QStringLiteral("date") : QStringLiteral("time"), t),
                           e);
     }
