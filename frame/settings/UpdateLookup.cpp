@@ -27,16 +27,8 @@ UpdateLookup::UpdateLookup(ThreadContext& ctx, const QString& type, const Lookup
     m_value->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     form->addRow(QStringLiteral("Lookup &Value:"), m_value);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_save = new QPushButton(QStringLiteral("&Save"), this);
-    m_save->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    m_save = addSaveCancelRow(layout, &m_cancel);
     connect(m_save, &QPushButton::clicked, this, &UpdateLookup::takeSave);
-    setCancelButton(m_cancel);
 }
 
 UpdateLookup::~UpdateLookup() = default;

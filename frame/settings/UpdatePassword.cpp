@@ -49,16 +49,8 @@ UpdatePassword::UpdatePassword(ThreadContext& ctx, QWidget* parent)
     m_confirm = passwordEntry(this, kPasswordLength, "LOC:CONFIRMPASSWORD");
     form->addRow(QStringLiteral("Please &confirm your new password"), m_confirm);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_save = new QPushButton(QStringLiteral("&Save"), this);
-    m_save->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    m_save = addSaveCancelRow(layout, &m_cancel);
     connect(m_save, &QPushButton::clicked, this, &UpdatePassword::takeSave);
-    setCancelButton(m_cancel);
 }
 
 UpdatePassword::~UpdatePassword() = default;

@@ -51,15 +51,8 @@ UpdateUser::UpdateUser(ThreadContext& ctx, const Users& record, QWidget* parent)
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     setHelpButton(help);
     buttons->addWidget(help);
-    buttons->addStretch();
-    m_save = new QPushButton(QStringLiteral("&Save"), this);
-    m_save->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    m_save = addSaveCancelRow(layout, &m_cancel, buttons);
     connect(m_save, &QPushButton::clicked, this, &UpdateUser::takeSave);
-    setCancelButton(m_cancel);
 }
 
 UpdateUser::~UpdateUser() = default;

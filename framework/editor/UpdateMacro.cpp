@@ -39,18 +39,10 @@ MacroForm::MacroForm(const QString& procedure, const QString& title, ThreadConte
     form->addRow(QStringLiteral("Macro &Code:"), m_code);
     form->addRow(QStringLiteral("&Text:"), m_text);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_save = new QPushButton(QStringLiteral("&Save"), this);
-    m_save->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    m_save = addSaveCancelRow(layout, &m_cancel);
     addHistoryField(m_code);
     addHistoryField(m_text);
     connect(m_save, &QPushButton::clicked, this, &MacroForm::takeSave);
-    setCancelButton(m_cancel);
 }
 
 void MacroForm::showFields(const QString& code, const QString& text)

@@ -23,17 +23,9 @@ UpdatePredictiveText::UpdatePredictiveText(ThreadContext& ctx, const TextNote& r
     m_text->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     form->addRow(QStringLiteral("&Predictive Text:"), m_text);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_save = new QPushButton(QStringLiteral("&Save"), this);
-    m_save->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    m_save = addSaveCancelRow(layout, &m_cancel);
     addHistoryField(m_text);
     connect(m_save, &QPushButton::clicked, this, &UpdatePredictiveText::takeSave);
-    setCancelButton(m_cancel);
 }
 
 UpdatePredictiveText::~UpdatePredictiveText() = default;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QPushButton>
@@ -169,6 +170,23 @@ void AppFormManager::setCancelButton(QAbstractButton* button)
 {
     if (button)
         connect(button, &QAbstractButton::clicked, this, [this] { TakeCancelled(); });
+}
+
+QPushButton* AppFormManager::addSaveCancelRow(QBoxLayout* layout, QPushButton** cancel, QBoxLayout* row)
+{
+    if (!row)
+        row = new QHBoxLayout;
+    row->addStretch();
+    auto* save = new QPushButton(QStringLiteral("&Save"), this);
+    save->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    row->addWidget(save);
+    row->addWidget(cancelButton);
+    layout->addLayout(row);
+    setCancelButton(cancelButton);
+    if (cancel)
+        *cancel = cancelButton;
+    return save;
 }
 
 void AppFormManager::addHistoryField(QWidget* field)

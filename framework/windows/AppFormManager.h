@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QVariant>
 
+class QBoxLayout;
+class QPushButton;
+
 #include "dictionary/ThreadContext.h"
 #include "framework/windows/AppWindowManager.h"
 
@@ -54,6 +57,10 @@ public:
 
     void setOkButton(QAbstractButton* button);
     void setCancelButton(QAbstractButton* button);
+    // Ends `row` (a new one when null) with the right-aligned "&Save", the
+    // default button, and "Cancel", which closes as Cancel, and adds the row
+    // to `layout`; answers the Save button for the form to connect.
+    QPushButton* addSaveCancelRow(QBoxLayout* layout, QPushButton** cancel, QBoxLayout* row = nullptr);
 
     void addHistoryField(QWidget* field);
     void setFieldHistory(QWidget* field, const QVariant& value);
