@@ -71,7 +71,9 @@ void parse(const QByteArray& bytes, Document& doc)
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
+        // "\r\r\n" is one line end too (a file converted twice); a value
+        // keeping a "\r" would lose it at the next write.
+        while (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (i == lines.size() - 1 && line.isEmpty())
             break;   // the newline that ends the last line

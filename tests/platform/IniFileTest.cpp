@@ -72,6 +72,19 @@ TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseAndRewritesKeepTheRest)
     EXPECT_FALSE(ini.value(QStringLiteral("Config"), QStringLiteral("MouseOver")).has_value());
 }
 
+TEST_F(IniFileTest, ALineEndOfSeveralCarriageReturnsIsNotPartOfTheValue)
+{
+    writeRaw("[Config]\r\nPath=/docs\r\r\nLast=1\r\r");
+    IniFile ini(path());
+    EXPECT_EQ(ini.value(QStringLiteral("Config"), QStringLiteral("Path")), QStringLiteral("/docs"));
+    // A write elsewhere in the file leaves the value as it was read.
+    ASSERT_TRUE(ini.setValue(QStringLiteral("Other"), QStringLiteral("K"), QStringLiteral("v")));
+    writeRaw(contents(), QStringLiteral("copy.ini"));   // as a reader that never saw it
+    const IniFile copy(path(QStringLiteral("copy.ini")));
+    EXPECT_EQ(copy.value(QStringLiteral("Config"), QStringLiteral("Path")), QStringLiteral("/docs"));
+    EXPECT_EQ(copy.value(QStringLiteral("Config"), QStringLiteral("Last")), QStringLiteral("1"));
+}
+
 TEST_F(IniFileTest, AnEmptyEntryIsNotAMissingOne)
 {
     writeRaw("[Logon]\nLastUser=\n");
