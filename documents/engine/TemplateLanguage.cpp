@@ -78,8 +78,14 @@ private:
                 return advance(State::Name);
             if (blank || (single && c == u'>') || close)
                 return abandon();
-            if (open && justOpened)
-                return;   // "<<i:x>": the second opener is skipped
+            if (open && justOpened) {
+                // "<<i:x>": the token starts again at the second opener, so its
+                // text is found in the template ("&lt;<I:x&gt;" too).
+                m_whole = current;
+                m_justOpened = true;
+                m_literalOpen = m_html && single;
+                return;
+            }
             if (!open && isTagStart(single, c))
                 return skipTag();
             return append(0, current);

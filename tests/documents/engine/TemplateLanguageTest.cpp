@@ -59,6 +59,7 @@ TEST(TemplateLanguage, ScansTokensInPlainAndHtmlText)
         {"<i:na<b>me</b>>", true, {"<i:na<b>me</b>>|i|name||"}},
         {"&lt;i:m mat&gt; &lt;i:x> &lt;ab&gt;", true, {}},                       // a literal ">" closes only "<I:"
         {"&lt;&lt;i:x&gt;", true, {"&lt;i:x&gt;|i|x||"}},
+        {"&lt;<I:x&gt;", true, {"<I:x&gt;|I|x||"}},                              // the text found is the template's
         {"&lt;i:x:d:6&gt;", true, {"&lt;i:x:d:6&gt;|i|x|d|6"}},
         {"<p><b>Dear</b> <a href=\"x\">you</a></p>", true, {}},
     };
