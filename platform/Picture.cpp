@@ -608,6 +608,9 @@ std::optional<Decimal> Picture::scanNumber(QStringView text, const PictureContex
         if (!sym.isEmpty() && !sym.contains(u'-') && !sym.contains(u'.') && !sym.contains(u','))
             s.remove(sym);
     }
+    // An asterisk fill is what the picture itself shows before the digits.
+    if (isNumber && m_fill == u'*')
+        s.remove(u'*');
     s = s.trimmed();
     bool negative = false;
     if (s.startsWith(u'(') && s.endsWith(u')')) {
@@ -623,7 +626,9 @@ std::optional<Decimal> Picture::scanNumber(QStringView text, const PictureContex
         s = s.trimmed();
     }
 
-    const QChar point = isNumber && m_decimal == u',' ? QChar(u',') : QChar(u'.');
+    // With "." grouping and no point of its own, a "." is grouping ("1.234.567").
+    const bool commaPoint = isNumber && (m_decimal == u',' || (m_decimal.isNull() && m_grouping == u'.'));
+    const QChar point = commaPoint ? QChar(u',') : QChar(u'.');
     const QChar otherMark = point == u'.' ? QChar(u',') : QChar(u'.');
     QString whole;
     QString fraction;
@@ -807,6 +812,8 @@ std::optional<int32_t> Picture::readTime(QStringView text, const PictureContext&
     if (s.isEmpty())
         return DateTime::kNoTime;
     s.remove(u'.');   // "9.30" reads as the compact "930"; "p.m." as "pm"
+    if (m_lead == u'*')
+        s.remove(u'*');   // the picture's own lead: "*9:00"
     int meridiem = 0;   // 1 am, 2 pm
     for (const auto& [suffix, value] : {std::pair{u"am", 1}, std::pair{u"pm", 2}, std::pair{u"a", 1}, std::pair{u"p", 2}}) {
         if (s.endsWith(QStringView(suffix))) {

@@ -292,6 +292,10 @@ TEST(Picture, ReadsNumbersBackByThePicture)
         {"@n-14", "1.6", "2"},
         {"@n12.2", "0.5", "0.50"},
         {"@n12.2", ".5", "0.50"},
+        {"@n-*12.2", "-*****12.50", "-12.50"},   // the asterisk fill as the picture shows it
+        {"@n*8", "*****012", "12"},
+        {"@n$-17.", "$-1.235", "-1235"},   // "." grouping without places
+        {"@n-14.", "1.234.567", "1234567"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " | " + c.text);
@@ -306,7 +310,7 @@ TEST(Picture, ReadsNumbersBackByThePicture)
     }
     // Whatever a money picture shows reads back as the value.
     for (const char* v : {"0.01", "-0.01", "1234567.89", "-98765.43", "0.00"}) {
-        for (const char* pic : {"@n$-17.2", "N$(17.2)", "@n-17.2", "@N17.2-", "n$-14.2"}) {
+        for (const char* pic : {"@n$-17.2", "N$(17.2)", "@n-17.2", "@N17.2-", "n$-14.2", "@n$*14.2"}) {
             const Picture p{QString::fromLatin1(pic)};
             const QString shown = p.format(dec(v));
             EXPECT_EQ(p.readNumber(shown), dec(v)) << pic << " " << v << " shown \"" << shown.toStdString() << "\"";
@@ -407,6 +411,11 @@ TEST(Picture, ReadsTimesBackByThePicture)
             const int32_t expected = dt::fromHms(h.hour, h.minute, seconds ? h.second : 0);
             EXPECT_EQ(p.readTime(p.format(static_cast<int64_t>(t))), expected) << "@t" << form;
         }
+    }
+    // A picture that leads with "*" reads what it shows ("*9:00:00", "*9-00").
+    for (const char* pic : {"@t*4", "@t*1-", "@t*7"}) {
+        const Picture p{QString::fromLatin1(pic)};
+        EXPECT_EQ(p.readTime(p.format(int64_t(dt::fromHms(9, 0, 0)))), dt::fromHms(9, 0, 0)) << pic;
     }
 }
 
