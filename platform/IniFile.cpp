@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace zarn {
 
@@ -65,7 +66,9 @@ void parse(const QByteArray& bytes, Document& doc)
 {
     doc.sections.clear();
     doc.sections.push_back({});
-    QString text = QString::fromUtf8(bytes);
+    // Exactly one byte-order mark is dropped (fromUtf8 would drop one more).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -100,6 +103,9 @@ QByteArray render(const Document& doc)
         for (const Line& l : s.lines)
             out += (l.entry ? l.key + QLatin1Char('=') + l.value : l.value) + QLatin1Char('\n');
     }
+    // A first line that begins with a byte-order mark keeps it: reading drops one.
+    if (out.startsWith(QChar(0xFEFF)))
+        out.prepend(QChar(0xFEFF));
     return out.toUtf8();
 }
 

@@ -85,6 +85,19 @@ TEST_F(IniFileTest, ALineEndOfSeveralCarriageReturnsIsNotPartOfTheValue)
     EXPECT_EQ(copy.value(QStringLiteral("Config"), QStringLiteral("Last")), QStringLiteral("1"));
 }
 
+TEST_F(IniFileTest, AByteOrderMarkInsideTheFirstLineSurvivesARewrite)
+{
+    writeRaw(" \xEF\xBB\xBFTop=1\n");   // not at the start of the file: part of the key
+    IniFile ini(path());
+    const QString key = QChar(0xFEFF) + QStringLiteral("Top");
+    ASSERT_EQ(ini.value(QString(), key), QStringLiteral("1"));
+    ASSERT_TRUE(ini.setValue(QStringLiteral("Other"), QStringLiteral("K"), QStringLiteral("v")));
+    writeRaw(contents(), QStringLiteral("copy.ini"));
+    const IniFile copy(path(QStringLiteral("copy.ini")));
+    EXPECT_EQ(copy.value(QString(), key), QStringLiteral("1"));
+    EXPECT_FALSE(copy.value(QString(), QStringLiteral("Top")).has_value());
+}
+
 TEST_F(IniFileTest, AnEmptyEntryIsNotAMissingOne)
 {
     writeRaw("[Logon]\nLastUser=\n");
