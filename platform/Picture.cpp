@@ -230,6 +230,13 @@ void Picture::parseNumber(QStringView s)
         }
     }
 
+    // Places beyond two digits are not a picture: each would be a shown "0",
+    // and "@n-10.192026" would build a text of that many for every value.
+    if (m_places > 99) {
+        m_kind = Kind::Plain;
+        return;
+    }
+
     bool gotTrailSign = false;
     bool gotTrailCurrency = false;
     while (i < n && ok) {

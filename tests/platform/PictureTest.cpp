@@ -257,7 +257,8 @@ TEST(Picture, KindsAndWidths)
     EXPECT_EQ(Picture(u"@T7").kind(), Picture::Kind::Time);
     EXPECT_EQ(Picture(u"@s255").width(), 255);
     EXPECT_EQ(Picture(u"pPage <<#p").kind(), Picture::Kind::Pattern);
-    for (const char16_t* notPicture : {u"", u"hello", u"@n", u"@d19", u"@t9", u"@n~x", u"@nabc", u"@d17z"})
+    for (const char16_t* notPicture : {u"", u"hello", u"@n", u"@d19", u"@t9", u"@n~x", u"@nabc", u"@d17z",
+                                         u"@n10-v192026"})
         EXPECT_EQ(Picture(notPicture).kind(), Picture::Kind::Plain) << QString::fromUtf16(notPicture).toStdString();
 }
 
