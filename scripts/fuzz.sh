@@ -28,7 +28,9 @@ build() {
     cmake --build "$out" -j"${ZARN_FUZZ_JOBS:-4}" --target "${@/#/fuzz_}"
 }
 
-# One input over 1 s is a hang; a leak, sanitizer report or failed property a crash.
+# One input over 1 s is a hang (ZARN_FUZZ_TIMEOUT on a loaded machine: the
+# final stats give the slowest); a leak, sanitizer report or failed property a crash.
+timeout="${ZARN_FUZZ_TIMEOUT:-1}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
@@ -39,7 +41,7 @@ fuzz() {
     mkdir -p "$out/corpus/$name" "$out/artifacts"
     local dict=()
     [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
-    "$out/bin/fuzz_$name" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
+    "$out/bin/fuzz_$name" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
         -artifact_prefix="$out/artifacts/$name-" "$@" "$out/corpus/$name" "$root/fuzz/corpus/$name"
 }
 
@@ -47,7 +49,7 @@ replay() {
     local name=$1
     local files=("$root/fuzz/corpus/$name"/*)
     [ -e "${files[0]}" ] || { echo "fuzz.sh: no corpus for $name" >&2; return 1; }
-    "$out/bin/fuzz_$name" -timeout=1 -rss_limit_mb=2048 "${files[@]}" >"$out/replay-$name.log" 2>&1 \
+    "$out/bin/fuzz_$name" -timeout="$timeout" -rss_limit_mb=2048 "${files[@]}" >"$out/replay-$name.log" 2>&1 \
         || { cat "$out/replay-$name.log" >&2; echo "fuzz.sh: $name failed on its corpus" >&2; return 1; }
     echo "$name: ${#files[@]} inputs clean"
 }
