@@ -44,31 +44,19 @@ void numberRoundTrip(const Picture& p, const Decimal& value, const PictureContex
     });
 }
 
-void dateRoundTrip(const Picture& p, int32_t date, const PictureContext& ctx)
+// A date or time written and read back. Forms without the day, with two-digit
+// years or without seconds drop part of the value; what they read back shows the same.
+void dayOrTimeRoundTrip(const Picture& p, int32_t value, const PictureContext& ctx)
 {
-    const QString shown = p.format(int64_t(date), ctx);
+    const QString shown = p.format(int64_t(value), ctx);
     if (overflowed(shown))
         return;
-    const std::optional<int32_t> back = p.readDate(shown, ctx);
-    check(back.has_value(), "a written date reads back",
-          [&]() -> QString { return p.text() + u" | " + QString::number(date) + u" | [" + shown + u"]"; });
-    // Forms without the day or with two-digit years drop part of the date; what
-    // they read back shows the same.
-    check(p.format(int64_t(*back), ctx) == shown, "a written date reads back the same", [&]() -> QString {
-        return p.text() + u" | " + QString::number(date) + u" | [" + shown + u"] -> " + QString::number(*back);
-    });
-}
-
-void timeRoundTrip(const Picture& p, int32_t time, const PictureContext& ctx)
-{
-    const QString shown = p.format(int64_t(time), ctx);
-    if (overflowed(shown))
-        return;
-    const std::optional<int32_t> back = p.readTime(shown, ctx);
-    check(back.has_value(), "a written time reads back",
-          [&]() -> QString { return p.text() + u" | " + QString::number(time) + u" | [" + shown + u"]"; });
-    check(p.format(int64_t(*back), ctx) == shown, "a written time reads back the same", [&]() -> QString {
-        return p.text() + u" | " + QString::number(time) + u" | [" + shown + u"] -> " + QString::number(*back);
+    const std::optional<int32_t> back
+        = p.kind() == Picture::Kind::Date ? p.readDate(shown, ctx) : p.readTime(shown, ctx);
+    check(back.has_value(), "a written date or time reads back",
+          [&]() -> QString { return p.text() + u" | " + QString::number(value) + u" | [" + shown + u"]"; });
+    check(p.format(int64_t(*back), ctx) == shown, "a written date or time reads back the same", [&]() -> QString {
+        return p.text() + u" | " + QString::number(value) + u" | [" + shown + u"] -> " + QString::number(*back);
     });
 }
 
@@ -102,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (d) {
             check(*d == DateTime::kNoDate || DateTime::isValidDate(*d), "a date read exists",
                   [&]() -> QString { return p.text() + u" | " + typed + u" -> " + QString::number(*d); });
-            dateRoundTrip(p, *d, ctx);
+            dayOrTimeRoundTrip(p, *d, ctx);
         }
         break;
     case Picture::Kind::Time:
         if (t) {
             check(*t >= 0 && *t <= DateTime::kEndOfDay, "a time read is within a day",
                   [&]() -> QString { return p.text() + u" | " + typed + u" -> " + QString::number(*t); });
-            timeRoundTrip(p, *t, ctx);
+            dayOrTimeRoundTrip(p, *t, ctx);
         }
         break;
     case Picture::Kind::String:
