@@ -1,5 +1,6 @@
 #include "platform/ExpressionEvaluator.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,7 @@ struct Node {
     Builtin builtin = Builtin::None;
     const void* binding = nullptr;
     std::vector<std::unique_ptr<Node>> args;
+    int depth = 1;   // levels of nodes from this one down
 
     // Comparisons and logical operators: what CHOOSE reads as true or false.
     bool isLogical() const { return op == Op::Not || (op >= Op::Equal && op <= Op::Or); }
@@ -131,6 +133,9 @@ struct ParseError {
 };
 
 constexpr int kMaxDepth = 100;
+// Evaluating and freeing a tree recurse through it, and a chain of operators
+// ("1+1+1...") is as deep as it is long.
+constexpr int kMaxTreeDepth = 400;
 
 } // namespace
 
@@ -203,6 +208,15 @@ private:
         n->op = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
+        return bounded(std::move(n));
+    }
+
+    static NodePtr bounded(NodePtr n)
+    {
+        for (const NodePtr& a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxTreeDepth)
+            fail(QStringLiteral("The formula is nested too deeply"));
         return n;
     }
 
@@ -296,7 +310,7 @@ private:
         auto n = std::make_unique<Node>();
         n->op = op;
         n->args.push_back(unary());
-        return n;
+        return bounded(std::move(n));
     }
 
     NodePtr primary()
@@ -421,7 +435,7 @@ private:
                 n->binding = &*it;
             }
             n->args = std::move(args);
-            return n;
+            return bounded(std::move(n));
         }
         const auto it = m_ev.m_names.constFind(key);
         if (it == m_ev.m_names.cend())

@@ -160,6 +160,10 @@ TEST(ExpressionEvaluator, RefusesWhatIsNotBoundOrNotAFormula)
     }
     EXPECT_EQ(b.ev.evaluate(QString(300, u'(') + u'1' + QString(300, u')')).error,
               QStringLiteral("The formula is nested too deeply"));
+    // A long chain of operators is as deep to work out as brackets are.
+    EXPECT_EQ(b.ev.evaluate(QStringLiteral("9<").repeated(5000) + u'9').error,
+              QStringLiteral("The formula is nested too deeply"));
+    EXPECT_EQ(b.ev.evaluate(QStringLiteral("1+").repeated(300) + u'1').value, QStringLiteral("301"));
 }
 
 TEST(ExpressionEvaluator, AsksTheUserOnlyForTheValueItUses)
