@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh --runs N NAME    fuzz one target for N inputs
 #   scripts/fuzz.sh                  fuzz each target for 30 s
 #   scripts/fuzz.sh --replay         run every target over its corpus once (CI)
+#   scripts/fuzz.sh --build          build every target, run none
 #   scripts/fuzz.sh --list           the targets
 #
 # Targets: fuzz/NAME.cpp; seeds in fuzz/corpus/NAME/, tokens in fuzz/NAME.dict.
@@ -57,6 +58,8 @@ replay() {
 case "${1:-}" in
 --list)
     printf '%s\n' "${targets[@]}" ;;
+--build)
+    build "${targets[@]}" ;;
 --replay)
     build "${targets[@]}"
     failed=0
