@@ -75,9 +75,9 @@ int main(int argc, char** argv)
     // The same calls on a document directly, in the same office.
     std::shared_ptr<office::Office> shared = office::Office::shared();
     std::unique_ptr<office::Document> doc;
-    office::FindSpec search;
+    office::FindOptions search;
     search.text = office::uno::fromUtf8(kToken);
-    office::FindSpec replace = search;
+    office::FindOptions replace = search;
     replace.beginAtTop = true;
     try {
         doc = office::Document::load(shared, std::string(), false);

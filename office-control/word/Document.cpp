@@ -393,17 +393,17 @@ bool Document::inBody(const Reference<text::XTextRange>& r) const
     return table.is();
 }
 
-Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindSpec& spec,
+Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindOptions& opts,
                                                const Reference<text::XText>& scope) const
 {
     const Reference<util::XSearchable> searchable = as<util::XSearchable>(m_model);
     const Reference<util::XSearchDescriptor> d = searchable->createSearchDescriptor();
-    d->setSearchString(spec.text);
+    d->setSearchString(opts.text);
     const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(d);
-    setProperty(p, "SearchCaseSensitive", Any(spec.matchCase));
-    setProperty(p, "SearchWords", Any(spec.wholeWord));
-    setProperty(p, "SearchRegularExpression", Any(spec.wildcards));
-    setProperty(p, "SearchBackwards", Any(!spec.forward));
+    setProperty(p, "SearchCaseSensitive", Any(opts.matchCase));
+    setProperty(p, "SearchWords", Any(opts.wholeWord));
+    setProperty(p, "SearchRegularExpression", Any(opts.wildcards));
+    setProperty(p, "SearchBackwards", Any(!opts.forward));
     Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
     while (found.is()) {
         const Reference<text::XTextRange> r = query<text::XTextRange>(found);
@@ -414,21 +414,21 @@ Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>
     return {};
 }
 
-Reference<text::XTextRange> Document::findWrapped(const FindSpec& spec, bool* wrapped)
+Reference<text::XTextRange> Document::findWrapped(const FindOptions& opts, bool* wrapped)
 {
     const Reference<text::XTextViewCursor> vc = viewCursor();
     Reference<text::XTextRange> from;
-    if (spec.beginAtTop)
-        from = spec.forward ? m_body->getStart() : m_body->getEnd();
+    if (opts.beginAtTop)
+        from = opts.forward ? m_body->getStart() : m_body->getEnd();
     else
-        from = spec.forward ? vc->getStart() : vc->getEnd();
+        from = opts.forward ? vc->getStart() : vc->getEnd();
     if (wrapped)
         *wrapped = false;
-    Reference<text::XTextRange> r = findNext(from, spec, {});
-    if (!r.is() && spec.wrap == 1 && !spec.beginAtTop) {
+    Reference<text::XTextRange> r = findNext(from, opts, {});
+    if (!r.is() && opts.wrap == 1 && !opts.beginAtTop) {
         if (wrapped)
             *wrapped = true;
-        r = findNext(spec.forward ? m_body->getStart() : m_body->getEnd(), spec, {});
+        r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {});
     }
     return r;
 }
@@ -440,9 +440,9 @@ void Document::select(const Reference<text::XTextRange>& r)
     as<css::view::XSelectionSupplier>(controller())->select(Any(r));
 }
 
-bool Document::find(const FindSpec& spec)
+bool Document::find(const FindOptions& opts)
 {
-    const Reference<text::XTextRange> r = findWrapped(spec, nullptr);
+    const Reference<text::XTextRange> r = findWrapped(opts, nullptr);
     if (!r.is())
         return false;
     select(r);
@@ -484,10 +484,10 @@ void Document::replaceRange(const Reference<text::XTextRange>& r, const OUString
     flush();
 }
 
-bool Document::replace(const FindSpec& spec, const OUString& with, int option)
+bool Document::replace(const FindOptions& opts, const OUString& with, int option)
 {
     bool wrapped = false;
-    Reference<text::XTextRange> r = findWrapped(spec, &wrapped);
+    Reference<text::XTextRange> r = findWrapped(opts, &wrapped);
     if (!r.is())
         return false;
     if (option == 0) {
@@ -498,11 +498,11 @@ bool Document::replace(const FindSpec& spec, const OUString& with, int option)
     Reference<text::XTextRange> last = r;
     if (option == 2) {
         // Every other match in the body, from here on round to where the search began.
-        FindSpec rest = spec;
+        FindOptions rest = opts;
         rest.beginAtTop = false;
         for (int guard = 0; guard < 100000; ++guard) {
             Reference<text::XTextRange> next = findNext(last->getEnd(), rest, {});
-            if (!next.is() && spec.wrap == 1 && !wrapped && !spec.beginAtTop) {
+            if (!next.is() && opts.wrap == 1 && !wrapped && !opts.beginAtTop) {
                 wrapped = true;
                 next = findNext(m_body->getStart(), rest, {});
             }
@@ -518,19 +518,19 @@ bool Document::replace(const FindSpec& spec, const OUString& with, int option)
     return true;
 }
 
-bool Document::replaceIn(const Reference<text::XText>& scope, const FindSpec& spec, const OUString& with)
+bool Document::replaceIn(const Reference<text::XText>& scope, const FindOptions& opts, const OUString& with)
 {
     // Found in the text's own string, then reached by a cursor of that text,
     // last match first so that earlier positions stay put.
     requireOpen();
-    if (spec.text.isEmpty())
+    if (opts.text.isEmpty())
         return false;
     const OUString all = scope->getString();
     auto isWordChar = [](sal_Unicode c) { return rtl::isAsciiAlphanumeric(c) || c == '_' || c > 0x7f; };
     std::vector<sal_Int32> found;
-    for (sal_Int32 at = all.indexOf(spec.text); at >= 0; at = all.indexOf(spec.text, at + spec.text.getLength())) {
-        const sal_Int32 end = at + spec.text.getLength();
-        if (spec.wholeWord && ((at > 0 && isWordChar(all[at - 1])) || (end < all.getLength() && isWordChar(all[end]))))
+    for (sal_Int32 at = all.indexOf(opts.text); at >= 0; at = all.indexOf(opts.text, at + opts.text.getLength())) {
+        const sal_Int32 end = at + opts.text.getLength();
+        if (opts.wholeWord && ((at > 0 && isWordChar(all[at - 1])) || (end < all.getLength() && isWordChar(all[end]))))
             continue;
         found.push_back(at);
     }
@@ -538,8 +538,8 @@ bool Document::replaceIn(const Reference<text::XText>& scope, const FindSpec& sp
         const Reference<text::XTextCursor> c = scope->createTextCursor();
         c->gotoStart(false);
         c->goRight(sal_Int16(*it), false);
-        c->goRight(sal_Int16(spec.text.getLength()), true);
-        if (c->getString() != spec.text)
+        c->goRight(sal_Int16(opts.text.getLength()), true);
+        if (c->getString() != opts.text)
             continue;
         replaceRange(Reference<text::XTextRange>(c.get()), with);
     }

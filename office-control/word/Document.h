@@ -29,7 +29,7 @@ namespace text = uno::css::text;
 // Thrown by print() when the machine has no printer set up.
 struct NoPrinter {};
 
-struct FindSpec {
+struct FindOptions {
     OUString text;
     int wrap = 1;               // 0 stop at the end, 1 continue from the other end, 2 stop (nobody to ask)
     bool forward = true;
@@ -71,11 +71,11 @@ public:
 
     // Selection.
     void typeText(const OUString& s);
-    bool find(const FindSpec& spec);
+    bool find(const FindOptions& opts);
     // Replaces the first match (option 1), every match (2) or only finds (0) in the body.
-    bool replace(const FindSpec& spec, const OUString& with, int option);
+    bool replace(const FindOptions& opts, const OUString& with, int option);
     // Replaces every match inside one text (a header or footer).
-    bool replaceIn(const uno::Reference<text::XText>& scope, const FindSpec& spec, const OUString& with);
+    bool replaceIn(const uno::Reference<text::XText>& scope, const FindOptions& opts, const OUString& with);
     bool inTable();
     void selectRow();
     int cellCount();
@@ -116,9 +116,9 @@ private:
     uno::Reference<text::XTextRange> selectedRange() const;
     uno::Reference<uno::css::uno::XInterface> controller() const;
     bool inBody(const uno::Reference<text::XTextRange>& r) const;
-    uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindSpec& spec,
+    uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindOptions& opts,
                                               const uno::Reference<text::XText>& scope) const;
-    uno::Reference<text::XTextRange> findWrapped(const FindSpec& spec, bool* wrapped);
+    uno::Reference<text::XTextRange> findWrapped(const FindOptions& opts, bool* wrapped);
     void replaceRange(const uno::Reference<text::XTextRange>& r, const OUString& with);
     void select(const uno::Reference<text::XTextRange>& r);
     std::optional<Cell> currentCell() const;

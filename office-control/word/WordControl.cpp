@@ -60,19 +60,19 @@ bool fileWritten(const std::string& path)
 
 // The find settings of a member whose text to find is a[text] and whose
 // WrapAction ... MatchAllWordForms start at a[options].
-FindSpec findSpec(const Args& a, size_t text, size_t first)
+FindOptions findOptions(const Args& a, size_t text, size_t first)
 {
-    FindSpec spec;
-    spec.text = fromUtf8(a[text].text);
-    spec.wrap = a[first].number;
-    spec.forward = a[first + 1].flag();
-    spec.beginAtTop = a[first + 2].flag();
+    FindOptions opts;
+    opts.text = fromUtf8(a[text].text);
+    opts.wrap = a[first].number;
+    opts.forward = a[first + 1].flag();
+    opts.beginAtTop = a[first + 2].flag();
     // Tokens are matched exactly: the office's case-insensitive search also
     // folds what a template means literally.
-    spec.matchCase = true;
-    spec.wholeWord = a[first + 4].flag();
-    spec.wildcards = a[first + 5].flag();
-    return spec;
+    opts.matchCase = true;
+    opts.wholeWord = a[first + 4].flag();
+    opts.wildcards = a[first + 5].flag();
+    return opts;
 }
 
 } // namespace
@@ -256,25 +256,25 @@ Answer WordControl::readText(int32_t from, int32_t to)
 
 Answer WordControl::search(const Args& a)
 {
-    FindSpec spec = findSpec(a, 0, 1);
+    FindOptions opts = findOptions(a, 0, 1);
     if (m_flavour == Flavour::Writer) {
         // The Writer control finds the first match of the whole document.
-        spec = FindSpec{};
-        spec.text = fromUtf8(a[0].text);
-        spec.beginAtTop = true;
-        spec.wrap = 0;
-        spec.wildcards = a[6].flag();
+        opts = FindOptions{};
+        opts.text = fromUtf8(a[0].text);
+        opts.beginAtTop = true;
+        opts.wrap = 0;
+        opts.wildcards = a[6].flag();
     }
-    return Answer::byte(document().find(spec) ? 1 : 0);
+    return Answer::byte(document().find(opts) ? 1 : 0);
 }
 
 Answer WordControl::replace(const Args& a)
 {
-    const FindSpec spec = findSpec(a, 0, 2);
+    const FindOptions opts = findOptions(a, 0, 2);
     const int option = a[10].number;
     if (option > 2)
         throw Failure{kErrorBadValue, "The replace option " + std::to_string(option) + " is not 0, 1 or 2."};
-    return Answer::byte(document().replace(spec, fromUtf8(a[1].text), option) ? 1 : 0);
+    return Answer::byte(document().replace(opts, fromUtf8(a[1].text), option) ? 1 : 0);
 }
 
 Answer WordControl::replaceHeaderFooter(const Args& a)
@@ -283,8 +283,8 @@ Answer WordControl::replaceHeaderFooter(const Args& a)
     const Reference<text::XText> t = doc.headerFooter(a[0].number, a[1].flag(), a[2].number);
     if (!t.is())
         return Answer::byte(0);
-    const FindSpec spec = findSpec(a, 3, 5);
-    return Answer::byte(doc.replaceIn(t, spec, fromUtf8(a[4].text)) ? 1 : 0);
+    const FindOptions opts = findOptions(a, 3, 5);
+    return Answer::byte(doc.replaceIn(t, opts, fromUtf8(a[4].text)) ? 1 : 0);
 }
 
 Answer WordControl::setHeaderFooter(const Args& a)
