@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "dictionary/Schema.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -22,16 +23,12 @@
 #include "ledger/posting/MakeJournalEntry.h"
 
 using namespace zarn;
+using bench::seconds;
 
 namespace {
 
 constexpr int kDetails = 40;   // detail accounts, eight per class
 constexpr int32_t kFirstDay = 78000;
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 double timed(const std::function<void()>& work)
 {

@@ -24,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/list/EditListClass.h"
@@ -33,26 +34,10 @@
 namespace {
 
 using namespace zarn;
+using bench::best;
+using bench::seconds;
 
 constexpr int kWorkItems = 100000;
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-// The fastest of `runs` runs of `work`, `prepare` running untimed before each.
-double best(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    double fastest = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        fastest = std::min(fastest, seconds(std::chrono::steady_clock::now() - t0));
-    }
-    return fastest;
-}
 
 class WorkWindow final : public AppWindowManager {
 public:

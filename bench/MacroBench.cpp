@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "dictionary/Connection.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -25,13 +26,9 @@
 #include "tools/make-practice/PracticeMaker.h"
 
 using namespace zarn;
+using bench::seconds;
 
 namespace {
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // Two macros per matter, two for the practice, and one of the four codes
 // (and one code that is no macro now and then) in every tenth text.

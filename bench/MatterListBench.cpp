@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "dictionary/TableNames.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
@@ -24,13 +25,9 @@
 #include "tools/make-practice/PracticeMaker.h"
 
 using namespace zarn;
+using bench::seconds;
 
 namespace {
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // Each list row joined to its firm, every column read, as the list reads them.
 double plainSelect(const QString& path, const char* sql)

@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "billing/pricing/MatterTotals.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Connection.h"
@@ -22,6 +23,7 @@
 #include "tools/make-practice/PracticeMaker.h"
 
 using namespace zarn;
+using bench::seconds;
 
 namespace {
 
@@ -39,11 +41,6 @@ UPDATE "Matter" SET
                   + (SELECT COALESCE(SUM("Amount"), 0) FROM "ReceiptAllocation"
                      WHERE "ReceiptAllocation"."JobCode" = "Matter"."JobCode")
 )";
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 } // namespace
 

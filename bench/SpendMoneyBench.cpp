@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
@@ -26,25 +27,10 @@
 #include "tools/make-practice/PracticeMaker.h"
 
 using namespace zarn;
+using bench::best;
+using bench::seconds;
 
 namespace {
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-double best(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    double fastest = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        fastest = std::min(fastest, seconds(std::chrono::steady_clock::now() - t0));
-    }
-    return fastest;
-}
 
 // The payments of the range with what their rows show, every column read;
 // the number of rows, -1 when the statement failed.
