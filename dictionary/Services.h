@@ -54,6 +54,14 @@ struct Services {
     std::function<QString(const QString& storedTable)> FileErrorName;
     // The web address at the end of the support line of file-error messages.
     std::function<QString()> SupportAddress;
+
+    // The document generator's word-processor route for a record of a
+    // context ("Invoice", "Receipt"): one document from a template, or a
+    // pack loaded (with its auto-print choice) and generated.
+    std::function<Status(ThreadContext&, const QString& templatePath, const QString& context, int32_t code)>
+        GenerateDocument;
+    std::function<Status(ThreadContext&, int32_t kitCode, bool autoPrint)> LoadPack;
+    std::function<Status(ThreadContext&, const QString& context, int32_t code)> GeneratePack;
 };
 
 // The one set of services of the process. Filled before the first window or

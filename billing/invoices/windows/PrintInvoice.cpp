@@ -1,0 +1,221 @@
+#include "billing/invoices/windows/PrintInvoice.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "billing/invoices/InvoiceLayout.h"
+#include "dictionary/Services.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Kit.h"
+#include "dictionary/tables/System.h"
+#include "framework/list/TagQueueClass.h"
+#include "framework/preview/ReportPrinter.h"
+#include "framework/preview/ThreadPrintPreviewClass.h"
+#include "framework/report/PageModel.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kPrintInvoice = QStringLiteral("Print Invoice");
+
+QPointer<QWidget> g_lastPreview;
+
+// What one preview keeps until it closes: a context of its own, so the
+// window that asked for it may close first.
+struct PreviewRun {
+    ThreadContext ctx;
+};
+
+void showPreview(const std::shared_ptr<const PageModel>& pages)
+{
+    ThreadManagerClass& tm = AppThreadManager();
+    auto run = std::make_shared<PreviewRun>();
+    const QString sub = pages->title();
+    if (tm.AddThread(run->ctx, 1, kPrintInvoice, sub) != Level::Done)
+        return;
+    auto* preview = new ThreadPrintPreviewClass;
+    preview->InitThreaded(pages, tm, run->ctx, kPrintInvoice, sub);
+    QObject::connect(preview, &QObject::destroyed, [&tm, run, sub] { tm.RemoveThread(run->ctx, kPrintInvoice, sub); });
+    g_lastPreview = preview;
+    preview->Display(tm.mdiArea());
+}
+
+void printDirect(const std::shared_ptr<const PageModel>& pages)
+{
+    QPrinter printer;
+    ReportPrinter::prepare(printer, *pages);
+    if (const Status s = ReportPrinter::print(printer, *pages); !s)
+        showMessage(s.title, s.message, Icon::Exclamation);
+}
+
+std::optional<System> systemRecord(ThreadContext& ctx)
+{
+    for (const System& s : ctx.file<System>().records())
+        return s;
+    return std::nullopt;
+}
+
+// The word-processor route; false when it could not run and the internal
+// layout prints instead.
+bool generateThroughTemplate(ThreadContext& ctx, int32_t code, const QString& path, QWidget* parent)
+{
+    const Services& sv = services();
+    if (!sv.GenerateDocument || !sv.LoadPack || !sv.GeneratePack) {
+        showMessage(QStringLiteral("Generate Invoice"),
+                    QStringLiteral("Invoices from word-processor templates are not built yet. Zarn will use the "
+                                   "internal invoice format instead."),
+                    Icon::Information);
+        return false;
+    }
+    bool autoPrint = false;
+    Kit kit;
+    ctx.GlobalRequest = Request::Select;
+    Status s = Status::ok();
+    switch (SelectInvoicePack(ctx, autoPrint, &kit, parent)) {
+    case 1:
+        s = sv.GenerateDocument(ctx, path, QStringLiteral("Invoice"), code);
+        break;
+    case 2:
+        s = sv.LoadPack(ctx, kit.KITCODE, autoPrint);
+        if (s)
+            s = sv.GeneratePack(ctx, QStringLiteral("Invoice"), code);
+        break;
+    default:
+        break;
+    }
+    if (!s && !s.message.isEmpty())
+        showMessage(s.title, s.message, Icon::Exclamation);
+    return true;
+}
+
+} // namespace
+
+void PrintInvoice(ThreadContext& ctx, qint32 code, bool preview, TagQueueClass* tags, const QString& mode,
+                  QWidget* parent)
+{
+    std::vector<int32_t> tagged;
+    if (tags)
+        for (const TagQueue& t : tags->entries())
+            tagged.push_back(t.RECORDID);
+    const std::optional<InvoicePrint> data = collectInvoicePrint(ctx, code, tagged, mode);
+    if (!data)
+        return;
+
+    const System sys = systemRecord(ctx).value_or(System{});
+    const QString setting = sys.INVOICETEMPLATE.trimmed();
+    QString expanded;
+    bool exists = false;
+    if (!setting.isEmpty() && !setting.startsWith(QLatin1String("Internal:"), Qt::CaseInsensitive)) {
+        AppUtilityClass& utility = AppUtility();
+        expanded = confineInvoiceTemplate(utility.ExpandPath(setting, QStringLiteral("TEMPLATES"), false),
+                                          utility.TemplatesFolder());
+        exists = !expanded.isEmpty() && QFileInfo(expanded).isFile();
+    }
+    const bool letters = (GlobalSecurity().GetPermissions(Area::Letters) & Right::Access) != 0;
+    const InvoicePrintRoute route = decideInvoicePrintRoute(setting, mode, letters, expanded, exists);
+    if (route.wordProcessor && generateThroughTemplate(ctx, code, route.templatePath, parent))
+        return;
+    if (route.missingTemplateMessage)
+        showMessage(QStringLiteral("Invoice Template not found"),
+                    QStringLiteral("The invoice template (") + route.templatePath
+                        + QStringLiteral(") cannot be located, Zarn will use the internal invoice format instead."),
+                    Icon::Information);
+
+    const std::shared_ptr<const PageModel> pages = layoutInvoice(*data);
+    if (preview)
+        showPreview(pages);
+    else
+        printDirect(pages);
+}
+
+void PrintInvoice(qint32 code, bool preview, TagQueueClass* tags, const QString& mode)
+{
+    ThreadContext ctx;
+    PrintInvoice(ctx, code, preview, tags, mode, nullptr);
+}
+
+QWidget* lastInvoicePreview()
+{
+    return g_lastPreview;
+}
+
+uint8_t SelectInvoicePack(ThreadContext& ctx, bool& autoPrint, Kit* chosen, QWidget* parent)
+{
+    std::vector<Kit> kits;
+    auto& kf = ctx.file<Kit>();
+    for (const Kit& k : kf.range(Kit::KitNameKey))
+        if (k.Context.trimmed().compare(QLatin1String("Invoice"), Qt::CaseInsensitive) == 0)
+            kits.push_back(k);
+    if (!kf.lastError().isOk()) {
+        showMessage(kf.lastError().title, kf.lastError().message, Icon::Exclamation);
+        return 0;
+    }
+
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Select Invoice Pack"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Select the Pack you want to generate for this Invoice."), &dialog));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Click on Generate Invoice Only to generate only the default invoice."), &dialog));
+    auto* list = new QTableWidget(int(kits.size()), 1, &dialog);
+    list->setAccessibleName(QStringLiteral("Packs"));
+    list->setHorizontalHeaderLabels({QStringLiteral("Pack")});
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->verticalHeader()->hide();
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int i = 0; i < int(kits.size()); ++i)
+        list->setItem(i, 0, new QTableWidgetItem(kits[i].KITNAME));
+    if (!kits.empty())
+        list->selectRow(0);
+    layout->addWidget(list);
+    auto* autoPrintBox = new QCheckBox(QStringLiteral("Auto Print"), &dialog);
+    autoPrintBox->setChecked(autoPrint);
+    auto* pack = new QPushButton(QStringLiteral("Generate Document Pack"), &dialog);
+    pack->setEnabled(!kits.empty());
+    auto* only = new QPushButton(QStringLiteral("Generate Invoice Only"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(pack);
+    buttons->addWidget(autoPrintBox);
+    buttons->addStretch();
+    buttons->addWidget(only);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(pack, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(2); });
+    QObject::connect(only, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(1); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(0); });
+    dialog.resize(520, 320);
+
+    ThreadManagerClass& tm = AppThreadManager();
+    tm.SetModal(ctx, true);
+    int result = dialog.exec();
+    tm.SetModal(ctx, false);
+    if (result == 2) {
+        const int row = list->currentRow();
+        if (row < 0 || row >= int(kits.size()))
+            result = 0;
+        else if (chosen)
+            *chosen = kits[row];
+    }
+    autoPrint = autoPrintBox->isChecked();
+    return uint8_t(result);
+}
+
+} // namespace zarn
