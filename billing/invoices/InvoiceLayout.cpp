@@ -345,7 +345,7 @@ ReportBand totalsBand(const QString& label, const Decimal& amountValue, const De
     ReportBand b;
     double y = 0;
     if (lineAbove) {
-        b.items.push_back(ReportItem::makeLine({kPriceLeft, 30}, {kWidth, 30}, 10));
+        b.items.push_back(ReportItem::makeLine({kPriceLeft, 30}, {kWidth, 30}, 8));
         y = 80;
     }
     b.items.push_back(text(kTextLeft, y, kPriceLeft - kTextLeft - 50, label, 9, true, Align::Right));
@@ -360,11 +360,11 @@ ReportBand totalsBand(const QString& label, const Decimal& amountValue, const De
 ReportBand totalPayableBand(const Decimal& total)
 {
     ReportBand b;
-    b.items.push_back(ReportItem::makeLine({kPriceLeft, 20}, {kWidth, 20}, 10));
-    b.items.push_back(ReportItem::makeLine({kPriceLeft, 50}, {kWidth, 50}, 10));
-    b.items.push_back(text(kTextLeft, 100, kPriceLeft - kTextLeft - 50, QStringLiteral("Total Payable"), 11, true,
+    b.items.push_back(ReportItem::makeLine({kPriceLeft, 20}, {kPriceLeft + kAmountWidth, 20}, 10));
+    b.items.push_back(ReportItem::makeLine({kPriceLeft, 50}, {kPriceLeft + kAmountWidth, 50}, 10));
+    b.items.push_back(text(kTextLeft, 100, kPriceLeft - kTextLeft - 350, QStringLiteral("Total Payable"), 11, true,
                            Align::Right));
-    ReportItem t = text(kPriceLeft, 100, kWidth - kPriceLeft, amount(total), 11, true, Align::Right);
+    ReportItem t = text(kPriceLeft - 300, 100, kAmountWidth + 300, amount(total), 11, true, Align::Right);
     t.whole = true;
     b.items.push_back(t);
     b.height = 100 + 230 + 250;
