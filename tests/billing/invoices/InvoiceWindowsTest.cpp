@@ -1,0 +1,191 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "billing/invoices/windows/InvoiceWindows.h"
+#include "billing/invoices/windows/MatterInvoicesTab.h"
+#include "billing/invoices/windows/PrepareInstantInvoice.h"
+#include "billing/invoices/windows/PrepareInvoice.h"
+#include "billing/invoices/windows/PrintInvoice.h"
+#include "billing/pricing/TimeEntryPrice.h"
+#include "dictionary/WriteTransaction.h"
+#include "framework/list/TagQueueClass.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/report/PageModel.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "matters/FormFields.h"
+#include "platform/DateTime.h"
+#include "platform/Prompt.h"
+#include "tests/billing/invoices/InvoiceFixture.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/WindowTestSupport.h"
+
+namespace zarn::test {
+namespace {
+
+class InvoiceWindowsTest : public InvoiceFixture {
+protected:
+    void SetUp() override
+    {
+        InvoiceFixture::SetUp();
+        tm = std::make_unique<AppThreadManagerClass>();
+        installAppThreadManager(tm.get());
+        registerInvoiceWindows(*tm);
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        settle();
+        installAppThreadManager(nullptr);
+        tm.reset();
+        InvoiceFixture::TearDown();
+    }
+
+    std::unique_ptr<AppThreadManagerClass> tm;
+};
+
+TEST_F(InvoiceWindowsTest, PrepareInvoiceSavesTheTaggedWorkAndPreviewsIt)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t a = addItem(job, 1, 30000, 3000, DateTime::today() - 2);
+    const int32_t b = addItem(job, 1, 10000, 1000, DateTime::today() - 1);
+    TagQueueClass tags;
+    tags.AddTag(a, {});
+    tags.AddTag(b, {});
+
+    // Cancel writes nothing.
+    whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { w.TakeCancelled(); });
+    PrepareInvoice(*ctx, job, tags);
+    EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job), 0);
+
+    whenShown<PrepareInvoiceWindow>([a, b](PrepareInvoiceWindow& w) {
+        EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("$440.00"));
+        EXPECT_EQ(w.itemList()->rowCount(), 4);
+        EXPECT_EQ(w.itemList()->item(0, 2)->text(), QStringLiteral("Work in Progress"));
+        // Move the later item above the earlier one, then save.
+        w.selectRow(2);
+        w.moveSelected(-1);
+        EXPECT_EQ(w.draft().rows[1].RecordId, b);
+        EXPECT_EQ(w.draft().rows[2].RecordId, a);
+        w.commentField()->setPlainText(QStringLiteral("Thank you"));
+        w.save();
+    });
+    PrepareInvoice(*ctx, job, tags);
+    settle();
+    EXPECT_EQ(ctx->GlobalResponse, Response::Completed);
+    const int32_t code = item(a).InvoiceCode;
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(item(b).INVOICEORDER, 2);
+    EXPECT_EQ(item(a).INVOICEORDER, 3);
+    const Invoice inv = *ctx->file<Invoice>().fetch(Invoice::InvoiceKey, {code});
+    EXPECT_EQ(inv.Comment, QStringLiteral("Thank you"));
+    expectTotalsMatchSQL(job);
+    // The invoice is previewed once the form has closed.
+    QWidget* preview = lastInvoicePreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+}
+
+TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    // "hh:mm" is refused; 2 hours at 300.00 an hour price the fee.
+    whenShown<PrepareInstantInvoiceWindow>([](PrepareInstantInvoiceWindow& w) {
+        w.typeField()->setCurrentIndex(w.typeField()->findData(QStringLiteral("X")));
+        EXPECT_FALSE(w.typeAccepted());
+        EXPECT_EQ(prompts().shown().value(0),
+                  QStringLiteral("Time Costing|You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"));
+        w.typeField()->setCurrentIndex(w.typeField()->findData(QStringLiteral("H")));
+        w.quantityField()->setValue(cents(200));
+        w.quantityAccepted();
+        EXPECT_EQ(w.priceField()->value(), cents(60000));
+        EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("660.00"));
+        w.priceIncGSTField()->setValue(cents(11000));
+        w.priceIncGSTAccepted();
+        EXPECT_EQ(w.priceField()->value(), cents(10000));
+        EXPECT_EQ(w.gstLabel()->text(), QStringLiteral("10.00"));
+        w.textField()->setPlainText(QStringLiteral("Urgent advice"));
+        w.save();
+    });
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("PrepareInstantInvoice"), {QVariant::fromValue<QObject*>(nullptr), job}),
+              StartResult::Opened);
+    settle();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ? AND \"InvoiceTotal\" = 10000"), job),
+              1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"WorkItem\" WHERE \"JobCode\" = ? AND \"InvoiceCode\" > 0 AND "
+                                 "\"GSTCHARGED\" = 1000"),
+                  job),
+              1);
+    expectTotalsMatchSQL(job);
+    ASSERT_NE(lastInvoicePreview(), nullptr);
+
+    // Without the right to create invoices the form does not open.
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), {});
+    prompts().clear();
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("PrepareInstantInvoice"), {QVariant::fromValue<QObject*>(nullptr), job}),
+              StartResult::Refused);
+    EXPECT_EQ(prompts().messages().size(), 1u);
+}
+
+TEST_F(InvoiceWindowsTest, TheInvoicesTabTotalsAndColoursTheMattersInvoices)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t today = DateTime::today();
+    struct Row {
+        int32_t age;
+        int64_t total, gst, paid;
+        int32_t parent;   // index of the parent row, -1 for none
+    };
+    const Row rows[] = {{45, 100000, 10000, 40000, -1}, {75, 10000, 0, 0, -1}, {120, 10000, 0, 0, -1},
+                        {200, 10000, 0, 0, -1}, {200, 10000, 0, 10000, -1}, {10, 1100, 0, 0, 0}};
+    std::vector<int32_t> codes;
+    {
+        WriteTransaction tx(*ctx);
+        for (const Row& r : rows) {
+            Invoice inv = ctx->file<Invoice>().prime();
+            inv.JobCode = job;
+            inv.InvoiceDate = today - r.age + 1;
+            inv.InvoiceTotal = cents(r.total);
+            inv.GST = cents(r.gst);
+            inv.AmountPaid = cents(r.paid);
+            inv.ParentInvoiceCode = r.parent >= 0 ? codes[r.parent] : 0;
+            ASSERT_TRUE(ctx->file<Invoice>().insert(inv).isOk());
+            codes.push_back(inv.InvoiceCode);
+        }
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    MatterInvoicesTab tab(*ctx, job);
+    EXPECT_EQ(tab.invoiceTotalLabel()->text(), QStringLiteral("$1,511.00"));
+    EXPECT_EQ(tab.receivedLabel()->text(), QStringLiteral("$500.00"));
+    EXPECT_EQ(tab.outstandingLabel()->text(), QStringLiteral("$1,011.00"));
+    EXPECT_EQ(tab.estimateLabel()->text(), QStringLiteral("No Estimate"));
+
+    QTableWidget* list = tab.list();
+    ASSERT_EQ(list->rowCount(), 6);
+    const auto outstandingColour = [list](int row) { return list->item(row, 5)->foreground().color(); };
+    EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("$1,100.00"));
+    EXPECT_EQ(list->item(0, 5)->text(), QStringLiteral("$700.00"));
+    EXPECT_EQ(outstandingColour(0), QColor(0, 0, 255));     // 31-60 days
+    EXPECT_EQ(outstandingColour(1), QColor(255, 128, 0));   // 61-90
+    EXPECT_EQ(outstandingColour(2), QColor(128, 0, 0));     // 91-180
+    EXPECT_EQ(outstandingColour(3), QColor(255, 0, 0));     // older
+    EXPECT_NE(outstandingColour(4), QColor(255, 0, 0));     // paid: its own colour whatever its age
+    EXPECT_EQ(list->item(5, 0)->foreground().color(), QColor(0, 128, 0));   // interest invoice
+    EXPECT_NE(list->item(5, 6)->foreground().color(), QColor(0, 128, 0));   // but not its comment
+
+    // Generate Invoice previews the selected one.
+    ASSERT_TRUE(tab.selectInvoice(codes[1]));
+    ASSERT_TRUE(tab.generateButton()->isEnabled());
+    tab.generateButton()->click();
+    settle();
+    ASSERT_NE(lastInvoicePreview(), nullptr);
+}
+
+} // namespace
+} // namespace zarn::test
