@@ -116,7 +116,8 @@ PrepareInstantInvoiceWindow::PrepareInstantInvoiceWindow(ThreadContext& ctx, Ins
     m_due->setDate(m_draft.invoice.DueDate);
     m_type->setCurrentIndex(m_type->findData(m_draft.item.QuantityType));
     showAmounts();
-    m_text->setFocus();
+    // The text has the focus once the form shows.
+    QMetaObject::invokeMethod(m_text, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
 
     connect(m_quantity, &QLineEdit::editingFinished, this, [this] { quantityAccepted(); });
     connect(m_type, &QComboBox::activated, this, [this] { typeAccepted(); });

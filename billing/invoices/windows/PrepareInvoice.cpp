@@ -108,7 +108,7 @@ PrepareInvoiceWindow::PrepareInvoiceWindow(ThreadContext& ctx, InvoiceDraft draf
     head->addWidget(new QLabel(QStringLiteral("Solicitor"), this), 0, 2);
     head->addWidget(solicitor, 0, 3);
     head->addWidget(new QLabel(QStringLiteral("Matter"), this), 1, 2);
-    head->addWidget(matter, 1, 3, 2, 1);
+    head->addWidget(matter, 1, 3, 2, 1, Qt::AlignTop);
     head->setColumnStretch(3, 1);
 
     m_list = new QTableWidget(0, 5, this);
