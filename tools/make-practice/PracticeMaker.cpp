@@ -1,6 +1,8 @@
 #include "tools/make-practice/PracticeMaker.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <random>
 #include <span>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include "billing/invoices/InvoicePreparation.h"
 #include "billing/pricing/CalculateTimeEntry.h"
 #include "billing/pricing/MatterTotals.h"
 #include "dictionary/Services.h"
@@ -148,7 +151,9 @@ public:
             return s;
         if (Status s = generalJournal(); !s)
             return s;
-        return payments();
+        if (Status s = payments(); !s)
+            return s;
+        return invoices();
     }
 
 private:
@@ -611,6 +616,56 @@ private:
 
     // The practice's payments of every class, and disbursements paid for its
     // matters, a year to a transaction, saved as the spend-money window saves them.
+    // Each active matter's older work is billed month by month, through the
+    // invoice save the forms use; its latest month stays work in progress.
+    Status invoices()
+    {
+        std::vector<Matter> active;
+        for (const Matter& m : m_ctx.file<Matter>().range(Matter::CodeKey))
+            if (m.Active)
+                active.push_back(m);
+        for (const Matter& m : active) {
+            std::map<int, std::vector<int32_t>> byMonth;
+            for (const WorkItems& w : m_ctx.file<WorkItems>().range(WorkItems::MatterDateKey, {m.JobCode})) {
+                const DateTime::Ymd d = DateTime::toYmd(w.ItemDate);
+                if (w.InvoiceCode == 0 && w.ItemType != 3)
+                    byMonth[d.year * 12 + d.month - 1].push_back(w.WORKITEMCODE);
+            }
+            if (byMonth.size() < 2)
+                continue;
+            byMonth.erase(std::prev(byMonth.end()));
+            for (const auto& [month, items] : byMonth) {
+                InvoiceDraft draft;
+                draft.matter = *m_ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
+                // Dated the first day of the next month.
+                const int next = month + 1;
+                draft.invoice = primeInvoice(m_ctx, draft.matter, 30);
+                draft.invoice.InvoiceDate = DateTime::fromYmd(next / 12, next % 12 + 1, 1);
+                draft.invoice.DueDate = draft.invoice.InvoiceDate + 30;
+                draft.expectedNumber = draft.invoice.InvoiceCode;
+                if (!LoadInvoiceItems(m_ctx, items, draft))
+                    return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                        QStringLiteral("The work of %1 could not be read.").arg(m.ShortName));
+                if (draft.invoice.InvoiceTotal.sign() <= 0)
+                    continue;
+                if (saveInvoice(m_ctx, draft).outcome != InvoiceSaveResult::Outcome::Saved)
+                    return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                        QStringLiteral("An invoice of %1 could not be saved.").arg(m.ShortName));
+                ++m_counts.invoices;
+            }
+            if (!services().RecalcMatterWorkTotals) {
+                WriteTransaction tx(m_ctx);
+                if (Status s = RecalcMatterInvoiceTotals(m_ctx, m.JobCode); !s)
+                    return s;
+                if (Status s = RecalcMatterWorkTotals(m_ctx, m.JobCode); !s)
+                    return s;
+                if (Status s = tx.commit(); !s)
+                    return s;
+            }
+        }
+        return Status::ok();
+    }
+
     Status payments()
     {
         std::vector<int32_t> jobs;

@@ -31,6 +31,7 @@ struct PracticeCounts {
     int64_t documents = 0;
     int64_t journals = 0;   // general journal entries
     int64_t payments = 0;   // spend-money payments, matter expenses included
+    int64_t invoices = 0;   // monthly invoices of the active matters' older work
 };
 
 // Builds a realistic practice in a new data file: the default records of
@@ -40,7 +41,8 @@ struct PracticeCounts {
 // the pricing routines, appointments, tasks and register entries, and the
 // practice's general journal entries (capital, fees banked, chambers costs,
 // insurance, depreciation) posted through the journal engine, dated over the
-// ten years to the end of 2024. The same seed gives the same practice.
+// ten years to the end of 2024, and monthly invoices of the active matters'
+// older work. The same seed gives the same practice.
 // Work is written a batch of matters at a time, one transaction a batch, and
 // each matter's totals are recomputed once.
 class PracticeMaker {
