@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "billing/invoices/InvoicePreparation.h"
 #include "billing/pricing/GetFormattedQuantity.h"
 #include "billing/pricing/MatterTotals.h"
 #include "billing/pricing/TimeEntryPrice.h"
@@ -72,13 +73,6 @@ ReportItem wrapped(double left, double top, double width, const QString& t, doub
     ReportItem i = text(left, top, width, t, size);
     i.wrap = true;
     return i;
-}
-
-std::optional<System> systemRecord(ThreadContext& ctx)
-{
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
 }
 
 void generateFailed(const QString& what, int32_t code)
@@ -185,7 +179,7 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
     }
     Person primary;
     GetPrimaryMatterContact(ctx, job, primary);
-    const System sys = systemRecord(ctx).value_or(System{});
+    const System sys = practiceSystemRecord(ctx).value_or(System{});
 
     p.invoiceCode = draft ? 0 : inv.InvoiceCode;
     p.invoiceDate = draft ? DateTime::today() : inv.InvoiceDate;

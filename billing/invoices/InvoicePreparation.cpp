@@ -24,13 +24,6 @@ const QString kNumberBelowOne = QStringLiteral("The invoice number must be more 
 const QString kJournalFailed =
     QStringLiteral("The system has failed to update the General Journal properly. The entire transaction has been cancelled");
 
-std::optional<System> systemRecord(ThreadContext& ctx)
-{
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
-}
-
 void showStatus(const Status& s)
 {
     if (!s.message.isEmpty())
@@ -58,19 +51,22 @@ void sortRows(std::vector<InvoiceItemRow>& rows, Less less)
     });
 }
 
-enum class NumberCheck { Free, InUse, Failed };
-
-// Whether a typed number is free, read inside the saving transaction.
-NumberCheck checkNumber(ThreadContext& ctx, int32_t number)
+// A number the user typed (not the one shown) must be free; read inside
+// the saving transaction. Answers the outcome that stops the save, if any.
+std::optional<InvoiceSaveResult::Outcome> refuseTypedNumber(ThreadContext& ctx, int32_t number, int32_t expected)
 {
+    if (number == expected)
+        return std::nullopt;
     auto& invoices = ctx.file<Invoice>();
-    if (invoices.fetch(Invoice::InvoiceKey, {number}))
-        return NumberCheck::InUse;
+    if (invoices.fetch(Invoice::InvoiceKey, {number})) {
+        showMessage(kInvoiceNumber, kNumberInUse, Icon::Exclamation);
+        return InvoiceSaveResult::Outcome::FixNumber;
+    }
     if (!invoices.lastError().isOk()) {
         showStatus(invoices.lastError());
-        return NumberCheck::Failed;
+        return InvoiceSaveResult::Outcome::StayOpen;
     }
-    return NumberCheck::Free;
+    return std::nullopt;
 }
 
 // Inserts the invoice under the number shown: taken afresh when the user
@@ -104,6 +100,13 @@ void noticeInvoiceWrites(WriteTransaction& tx)
 }
 
 } // namespace
+
+std::optional<System> practiceSystemRecord(ThreadContext& ctx)
+{
+    for (const System& s : ctx.file<System>().records())
+        return s;
+    return std::nullopt;
+}
 
 Decimal invoiceItemGST(const WorkItems& item, const Matter& matter)
 {
@@ -202,7 +205,7 @@ bool openInvoiceDraft(ThreadContext& ctx, int32_t jobCode, const std::vector<int
         return false;
     }
     draft.contact = *c;
-    const std::optional<System> sys = systemRecord(ctx);
+    const std::optional<System> sys = practiceSystemRecord(ctx);
     draft.invoice = primeInvoice(ctx, draft.matter, sys ? sys->DUEDATEOFFSET : 0);
     draft.expectedNumber = draft.invoice.InvoiceCode;
     if (!LoadInvoiceItems(ctx, tagged, draft) && draft.rows.size() <= 2)
@@ -305,7 +308,7 @@ void invoicePostingLines(ThreadContext& ctx, const Invoice& inv, PostingQueue& d
 {
     debits.clear();
     credits.clear();
-    const std::optional<System> sys = systemRecord(ctx);
+    const std::optional<System> sys = practiceSystemRecord(ctx);
     const System s = sys.value_or(System{});
     debits.push_back({s.RECEIVABLESACCOUNT, inv.InvoiceTotal + inv.GST});
     credits.push_back({s.CONSULTANCYACCOUNT, inv.InvoiceTotal});
@@ -328,17 +331,8 @@ InvoiceSaveResult saveInvoice(ThreadContext& ctx, InvoiceDraft& draft)
         return {Outcome::StayOpen};
     }
     Invoice inv = draft.invoice;
-    if (inv.InvoiceCode != draft.expectedNumber) {
-        switch (checkNumber(ctx, inv.InvoiceCode)) {
-        case NumberCheck::InUse:
-            showMessage(kInvoiceNumber, kNumberInUse, Icon::Exclamation);
-            return {Outcome::FixNumber};
-        case NumberCheck::Failed:
-            return {Outcome::StayOpen};
-        case NumberCheck::Free:
-            break;
-        }
-    }
+    if (const auto refused = refuseTypedNumber(ctx, inv.InvoiceCode, draft.expectedNumber))
+        return {*refused};
     if (inv.InvoiceCode <= 0) {
         showMessage(kInvoiceNumber, kNumberBelowOne, Icon::Exclamation);
         return {Outcome::FixNumber};
@@ -406,17 +400,8 @@ InstantInvoiceSaveResult saveInstantInvoice(ThreadContext& ctx, InstantInvoiceDr
         return {Outcome::StayOpen};
     }
     Invoice inv = d.invoice;
-    if (inv.InvoiceCode != d.expectedNumber) {
-        switch (checkNumber(ctx, inv.InvoiceCode)) {
-        case NumberCheck::InUse:
-            showMessage(kInvoiceNumber, kNumberInUse, Icon::Exclamation);
-            return {Outcome::FixNumber, InstantInvoiceField::Number};
-        case NumberCheck::Failed:
-            return {Outcome::StayOpen};
-        case NumberCheck::Free:
-            break;
-        }
-    }
+    if (const auto refused = refuseTypedNumber(ctx, inv.InvoiceCode, d.expectedNumber))
+        return {*refused, *refused == Outcome::FixNumber ? InstantInvoiceField::Number : InstantInvoiceField::None};
     if (d.item.AdditionalText.trimmed().isEmpty()) {
         showMessage(QStringLiteral("Description"), QStringLiteral("You must enter some text for the description."),
                     Icon::Exclamation);

@@ -9,6 +9,7 @@
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/Matter.h"
+#include "dictionary/tables/System.h"
 #include "dictionary/tables/WorkItems.h"
 #include "ledger/posting/PostingQueue.h"
 #include "platform/Decimal.h"
@@ -58,6 +59,9 @@ struct InvoiceDraft {
     int32_t expectedNumber = 0; // the next free number when the draft was made
     std::vector<InvoiceItemRow> rows;
 };
+
+// The practice's System record; none when the file holds none.
+std::optional<System> practiceSystemRecord(ThreadContext& ctx);
 
 // The GST an item carries on an invoice of its matter: none on a GST-free
 // matter, except a disbursement's own GST when the matter on-charges it.

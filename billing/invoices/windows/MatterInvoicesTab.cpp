@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +22,24 @@
 namespace zarn {
 
 namespace {
+
+constexpr int kSelectedColourRole = Qt::UserRole + 1;
+
+// A selected row keeps the colours its texts have for selection (an interest
+// invoice brighter green, an aged amount its ageing colour).
+class SelectedColourDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant colour = index.data(kSelectedColourRole);
+        if (colour.isValid())
+            option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+    }
+};
 
 enum Column { NumberCol, DateCol, DueCol, TotalCol, ReceivedCol, OutstandingCol, CommentCol, kColumns };
 
@@ -66,6 +85,7 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setItemDelegate(new SelectedColourDelegate(m_list));
 
     m_invoiceTotal = new QLabel(this);
     m_received = new QLabel(this);
@@ -187,11 +207,15 @@ void MatterInvoicesTab::reload()
                                    | Qt::AlignVCenter);
             if (c == NumberCol)
                 item->setData(Qt::UserRole, inv.InvoiceCode);
-            if (inv.ParentInvoiceCode > 0 && c != CommentCol)
+            if (inv.ParentInvoiceCode > 0 && c != CommentCol) {
                 item->setForeground(interestColour(false));
+                item->setData(kSelectedColourRole, interestColour(true));
+            }
             if (c == OutstandingCol)
-                if (const QColor aged = ageColour(inv, today); aged.isValid())
+                if (const QColor aged = ageColour(inv, today); aged.isValid()) {
                     item->setForeground(aged);
+                    item->setData(kSelectedColourRole, aged);
+                }
             m_list->setItem(i, c, item);
         }
         m_sumTotal += total;

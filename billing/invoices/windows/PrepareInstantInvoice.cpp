@@ -23,13 +23,6 @@ namespace zarn {
 
 namespace {
 
-std::optional<System> systemRecord(ThreadContext& ctx)
-{
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
-}
-
 QLabel* readOnlyValue(QWidget* parent)
 {
     auto* l = new QLabel(parent);
@@ -53,7 +46,7 @@ PrepareInstantInvoiceWindow::PrepareInstantInvoiceWindow(ThreadContext& ctx, Ins
     setWindowTitle(QStringLiteral("Prepare Instant Invoice"));
     setSecurityArea(Area::Invoices, Right::Create);
     setHelpTopic(QStringLiteral("instantinvoice"));
-    if (const std::optional<System> sys = systemRecord(ctx)) {
+    if (const std::optional<System> sys = practiceSystemRecord(ctx)) {
         m_rate = sys->TAXRATE;
         m_dueOffset = sys->DUEDATEOFFSET;
     }
@@ -150,13 +143,9 @@ void PrepareInstantInvoiceWindow::quantityAccepted()
     in.quantity = m_draft.item.Quantity;
     in.quantityType = m_draft.item.QuantityType;
     PricingSettings settings;
-    if (const std::optional<System> sys = systemRecord(context()))
+    if (const std::optional<System> sys = practiceSystemRecord(context()))
         settings = PricingSettings::of(*sys);
-    const TimeEntryPrice p = CalculateTimeEntry(context(), settings, in);
-    m_draft.item.Price = p.price;
-    m_draft.item.GST = p.gst;
-    m_draft.item.PriceIncGST = p.priceIncGST;
-    showAmounts();
+    setPrice(CalculateTimeEntry(context(), settings, in));
 }
 
 bool PrepareInstantInvoiceWindow::typeAccepted()
@@ -176,16 +165,16 @@ bool PrepareInstantInvoiceWindow::typeAccepted()
 
 void PrepareInstantInvoiceWindow::priceAccepted()
 {
-    const TimeEntryPrice p = TimeEntryPrice::fromPrice(m_price->value(), m_rate);
-    m_draft.item.Price = p.price;
-    m_draft.item.GST = p.gst;
-    m_draft.item.PriceIncGST = p.priceIncGST;
-    showAmounts();
+    setPrice(TimeEntryPrice::fromPrice(m_price->value(), m_rate));
 }
 
 void PrepareInstantInvoiceWindow::priceIncGSTAccepted()
 {
-    const TimeEntryPrice p = TimeEntryPrice::fromPriceIncGST(m_priceInc->value(), m_rate);
+    setPrice(TimeEntryPrice::fromPriceIncGST(m_priceInc->value(), m_rate));
+}
+
+void PrepareInstantInvoiceWindow::setPrice(const TimeEntryPrice& p)
+{
     m_draft.item.Price = p.price;
     m_draft.item.GST = p.gst;
     m_draft.item.PriceIncGST = p.priceIncGST;
@@ -244,7 +233,7 @@ qint32 PrepareInstantInvoice(ThreadContext& ctx, qint32 jobCode, QWidget* parent
     d.matter = *m;
     if (const std::optional<Contact> c = ctx.file<Contact>().fetch(Contact::CodeKey, {m->FirmCode}))
         d.contact = *c;
-    const std::optional<System> sys = systemRecord(ctx);
+    const std::optional<System> sys = practiceSystemRecord(ctx);
     d.invoice = primeInvoice(ctx, d.matter, sys ? sys->DUEDATEOFFSET : 0);
     d.expectedNumber = d.invoice.InvoiceCode;
     d.item = ctx.file<WorkItems>().prime();

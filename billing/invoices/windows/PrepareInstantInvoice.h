@@ -15,6 +15,7 @@ namespace zarn {
 class DateField;
 class MoneyField;
 class ThreadContext;
+struct TimeEntryPrice;
 
 // "Prepare Instant Invoice": one fee of a matter that was never recorded as
 // work, billed at once. Save writes the new time item and its invoice and
@@ -54,6 +55,7 @@ public:
 
 private:
     void showAmounts();
+    void setPrice(const TimeEntryPrice& p);
     void takeScreenValues();
 
     InstantInvoiceDraft m_draft;

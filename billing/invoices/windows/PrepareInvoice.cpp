@@ -48,16 +48,14 @@ QLabel* readOnlyValue(QWidget* parent)
 
 Decimal taxRate(ThreadContext& ctx)
 {
-    for (const System& s : ctx.file<System>().records())
-        return s.TAXRATE;
-    return Decimal{1000, 2};
+    const std::optional<System> s = practiceSystemRecord(ctx);
+    return s ? s->TAXRATE : Decimal{1000, 2};
 }
 
 int32_t dueDateOffset(ThreadContext& ctx)
 {
-    for (const System& s : ctx.file<System>().records())
-        return s.DUEDATEOFFSET;
-    return 0;
+    const std::optional<System> s = practiceSystemRecord(ctx);
+    return s ? s->DUEDATEOFFSET : 0;
 }
 
 std::vector<int32_t> taggedIds(TagQueueClass& tags)

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "billing/invoices/InvoiceLayout.h"
+#include "billing/invoices/InvoicePreparation.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Kit.h"
@@ -63,13 +64,6 @@ void printDirect(const std::shared_ptr<const PageModel>& pages)
         showMessage(s.title, s.message, Icon::Exclamation);
 }
 
-std::optional<System> systemRecord(ThreadContext& ctx)
-{
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
-}
-
 // The word-processor route; false when it could not run and the internal
 // layout prints instead.
 bool generateThroughTemplate(ThreadContext& ctx, int32_t code, const QString& path, QWidget* parent)
@@ -116,7 +110,7 @@ void PrintInvoice(ThreadContext& ctx, qint32 code, bool preview, TagQueueClass* 
     if (!data)
         return;
 
-    const System sys = systemRecord(ctx).value_or(System{});
+    const System sys = practiceSystemRecord(ctx).value_or(System{});
     const QString setting = sys.INVOICETEMPLATE.trimmed();
     QString expanded;
     bool exists = false;
