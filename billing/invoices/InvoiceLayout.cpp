@@ -339,7 +339,7 @@ ReportBand totalsBand(const QString& label, const Decimal& amountValue, const De
     ReportBand b;
     double y = 0;
     if (lineAbove) {
-        b.items.push_back(ReportItem::makeLine({kPriceLeft, 30}, {kWidth, 30}, 8));
+        b.items.push_back(ReportItem::makeLine({kPriceLeft, 30}, {kPriceLeft + kAmountWidth, 30}, 8));
         y = 80;
     }
     b.items.push_back(text(kTextLeft, y, kPriceLeft - kTextLeft - 50, label, 9, true, Align::Right));
