@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 
+#include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
@@ -22,6 +23,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerLedgerWindows(tm);
     registerEditorWindows(tm);
     registerSpendMoneyWindow(tm);
+    registerTimeBillingWindows(tm);
     registerAccrualReports(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
