@@ -24,6 +24,8 @@
 #include "billing/pricing/QuantitySettings.h"
 #include "billing/timebilling/RecalcTimeEntries.h"
 #include "billing/timebilling/WorkItemEntry.h"
+#include "billing/timecosting/SaveTimeEntry.h"
+#include "billing/timecosting/TimeEntryChecks.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Expenditure.h"
@@ -245,14 +247,15 @@ Level EditMatterTimeAndBilling::List::validateTimeEntry()
 {
     EditMatterTimeAndBilling& win = m_window;
     WorkItems& w = record<WorkItems>();
-    const WorkItemCheck c = checkInPlaceTimeEntry(w, win.m_matter->GSTType, win.pricing().taxRate);
+    const TimeEntryCheck c = checkTimeEntry(w, TimeEntryForm::InPlace, win.m_matter->GSTType, win.pricing().taxRate);
     switch (c.focus) {
-    case WorkItemField::Date: win.m_date->edit()->setFocus(); break;
-    case WorkItemField::Text: win.m_text->setFocus(); break;
-    case WorkItemField::Quantity: win.m_quantity->setFocus(); break;
-    case WorkItemField::QuantityType: win.m_quantityType->setFocus(); break;
-    case WorkItemField::Price: win.m_price->setFocus(); break;
-    default: break;
+    case TimeEntryField::Date: win.m_date->edit()->setFocus(); break;
+    case TimeEntryField::Text: win.m_text->setFocus(); break;
+    case TimeEntryField::Quantity: win.m_quantity->setFocus(); break;
+    case TimeEntryField::QuantityType: win.m_quantityType->setFocus(); break;
+    case TimeEntryField::Price: win.m_price->setFocus(); break;
+    case TimeEntryField::PriceIncGST: win.m_priceInc->setFocus(); break;
+    case TimeEntryField::None: break;
     }
     return c.ok ? Level::Done : Level::Failed;
 }
@@ -276,25 +279,19 @@ Level EditMatterTimeAndBilling::List::validateDisbursement()
     return c.ok ? Level::Done : Level::Failed;
 }
 
-// A new disbursement is a matter expense of spend money: its payment,
-// journal entry and work item are written together in AfterWrite.
+// Nothing is written until Save: then AfterWrite writes the entry in one
+// transaction, a new disbursement as a matter expense of spend money with its
+// payment and journal entry.
 Level EditMatterTimeAndBilling::List::WriteRecord()
 {
-    if (m_window.m_entryType == EntryType::Disbursement) {
-        m_pendingWrite = VIEWMODE == Mode::Insert ? WriteCode::Insert : WriteCode::Change;
-        return Level::Done;
-    }
-    return TagEditListClass::WriteRecord();
+    m_pendingWrite = VIEWMODE == Mode::Insert ? WriteCode::Insert : WriteCode::Change;
+    return Level::Done;
 }
 
-// A disbursement goes with the payment that posted it, when it has one.
 Level EditMatterTimeAndBilling::List::DeleteRecord()
 {
-    if (record<WorkItems>().ItemType == 2) {
-        m_pendingWrite = WriteCode::Delete;
-        return Level::Done;
-    }
-    return TagEditListClass::DeleteRecord();
+    m_pendingWrite = WriteCode::Delete;
+    return Level::Done;
 }
 
 Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
@@ -302,20 +299,31 @@ Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
     EditMatterTimeAndBilling& win = m_window;
     ThreadContext& ctx = context();
     WorkItems& w = record<WorkItems>();
-    if (w.ItemType != 2 || code == WriteCode::None)
-        return Level::Done;
+    const bool disbursement = w.ItemType == 2;
     Status s;
-    if (code == WriteCode::Delete) {
-        s = deleteDisbursement(ctx, w);
-    } else {
-        int32_t itemCode = 0;
-        s = postDisbursement(ctx, w, DisbursementAccounts{win.m_sourceAccount, win.m_expenseAccount}, &itemCode);
-        if (s) {
-            if (std::optional<WorkItems> stored = ctx.file<WorkItems>().fetch(WorkItems::CodeKey, {itemCode}))
-                w = *stored;
-            else
-                s = ctx.file<WorkItems>().lastError();
+    switch (code) {
+    case WriteCode::Delete:
+        s = disbursement ? deleteDisbursement(ctx, w) : deleteTimeEntry(ctx, w, TimeEntryForm::InPlace);
+        break;
+    case WriteCode::Insert:
+        if (disbursement) {
+            int32_t itemCode = 0;
+            s = postDisbursement(ctx, w, DisbursementAccounts{win.m_sourceAccount, win.m_expenseAccount}, &itemCode);
+            if (s) {
+                if (std::optional<WorkItems> stored = ctx.file<WorkItems>().fetch(WorkItems::CodeKey, {itemCode}))
+                    w = *stored;
+                else
+                    s = ctx.file<WorkItems>().lastError();
+            }
+        } else {
+            s = insertTimeEntry(ctx, w, TimeEntryForm::InPlace);
         }
+        break;
+    case WriteCode::Change:
+        s = updateTimeEntry(ctx, w, TimeEntryForm::InPlace);
+        break;
+    case WriteCode::None:
+        break;
     }
     if (!s) {
         if (!s.message.isEmpty())
@@ -706,15 +714,15 @@ Level EditMatterTimeAndBilling::Init()
                    .list = m_view, .cancel = m_cancel, .save = m_save});
     const QString moneyPicture = QStringLiteral("@n$-14.2b");
     l.AddColumn(2, {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "ItemDate",
-                    .width = 11});
+                    .width = 13});
     l.AddColumn(3, {.FIELDNAME = "WKI:ItemTime", .FIELDDESC = "Time", .PICTURESTR = "@T7b", .field = "ItemTime",
-                    .width = 7});
+                    .width = 10});
     l.AddColumn(4, {.FIELDNAME = "LOC:AdditionalText", .FIELDDESC = "Text", .text = true, .width = 40});
     l.AddColumn(5, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = moneyPicture, .field = "Price",
-                    .width = 11});
+                    .width = 14});
     l.AddColumn(6, {.FIELDNAME = "WKI:PriceIncGST", .FIELDDESC = "Price Inc GST", .FIELDDATATYPE = "DECIMAL",
                     .PICTURESTR = moneyPicture, .value = [&l] { return FieldValue(l.ShownPriceIncGST); },
-                    .width = 11});
+                    .width = 14});
     l.AddColumn(7, {.FIELDNAME = "LOC:Extra", .FIELDDESC = "Duration/GST", .FIELDDATATYPE = "STRING",
                     .PICTURESTR = "@s20", .value = [&l] { return FieldValue(l.Extra); }, .width = 14});
     l.AddColumn(8, {.FIELDNAME = "WKI:InvoiceCode", .FIELDDESC = "Invoice No", .PICTURESTR = "@n08b",
@@ -760,7 +768,8 @@ Level EditMatterTimeAndBilling::Init()
     applyRights();
 
     offerCopyPastePopup(this);
-    l.GroupBy(8);
+    // Grouped by invoice number (counted without the tag column).
+    l.GroupBy(7);
     setTagging(false);
     setEditing(false);
     return Level::Done;

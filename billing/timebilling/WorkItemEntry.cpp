@@ -4,6 +4,7 @@
 
 #include "billing/pricing/ConvertQuantity.h"
 #include "billing/pricing/TimeEntryPrice.h"
+#include "billing/timecosting/TimeEntryChecks.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"
@@ -30,27 +31,6 @@ bool confirmed(const QString& text)
     return ask(kTimeCosting, text, Icon::Question, Button::Yes | Button::No, Button::No) == Button::Yes;
 }
 
-// Date, text and the $0.00 question, shared by both kinds; the time entry's
-// quantity questions come between the text and the price.
-WorkItemCheck checkCommon(const WorkItems& item, const std::function<WorkItemCheck()>& between)
-{
-    if (item.ItemDate == 0) {
-        showMessage(kTimeCosting, QStringLiteral("You must enter a date!"), Icon::Information);
-        return refuse(WorkItemField::Date);
-    }
-    if (item.AdditionalText.trimmed().isEmpty()) {
-        showMessage(kTimeCosting, QStringLiteral("You need to enter some text for the item"), Icon::Information);
-        return refuse(WorkItemField::Text);
-    }
-    if (between)
-        if (const WorkItemCheck c = between(); !c.ok)
-            return c;
-    if (item.Price == Decimal{0, 2}
-        && !confirmed(QStringLiteral("You have entered a value of $0.00. Are you sure this is correct")))
-        return refuse(WorkItemField::Price);
-    return {true, WorkItemField::None};
-}
-
 QString rateText(const Decimal& rate)
 {
     QString t = rate.toText();
@@ -73,38 +53,18 @@ Decimal readQuantity(const QString& text, const QString& picture)
     return p.readNumber(text).value_or(Decimal{0, 2}).rounded(2);
 }
 
-WorkItemCheck checkInPlaceTimeEntry(WorkItems& item, uint8_t matterGSTType, const Decimal& taxRate)
-{
-    const WorkItemCheck c = checkCommon(item, [&item] {
-        const char type = QuantityType::code(item.QuantityType);
-        // An hh:mm quantity of 1 or less is 0:00.
-        const bool zero = type == 'X' ? item.Quantity <= Decimal{1, 0} : item.Quantity == Decimal{0, 2};
-        if (zero && type != 'F' && !confirmed(QStringLiteral("You have entered a quantity of 0. Is this correct?")))
-            return refuse(WorkItemField::Quantity);
-        if (type == 0) {
-            showMessage(kTimeCosting,
-                        QStringLiteral("You must specify what type of item it is.|Time(hh:mm), Days, Minutes, Hours or "
-                                       "Fixed"),
-                        Icon::Information);
-            return refuse(WorkItemField::QuantityType);
-        }
-        return WorkItemCheck{true, WorkItemField::None};
-    });
-    if (!c.ok)
-        return c;
-    const TimeEntryPrice p = TimeEntryPrice{item.Price, item.GST, item.PriceIncGST}.forSave(matterGSTType, taxRate);
-    item.Price = p.price;
-    item.GST = p.gst;
-    item.PriceIncGST = p.priceIncGST;
-    return c;
-}
-
 WorkItemCheck checkInPlaceDisbursement(ThreadContext& ctx, WorkItems& item, const DisbursementAccounts& accounts,
                                        const Decimal& taxRate,
                                        const std::function<void(Decimal& price, Decimal& gst)>& gstWindow)
 {
-    if (const WorkItemCheck c = checkCommon(item, {}); !c.ok)
-        return c;
+    // Date, text and the $0.00 question, as for a time entry.
+    if (const TimeEntryCheck c = checkTimeEntry(item, TimeEntryForm::InPlace, GST::Exclusive, taxRate); !c.ok) {
+        switch (c.focus) {
+        case TimeEntryField::Date: return refuse(WorkItemField::Date);
+        case TimeEntryField::Text: return refuse(WorkItemField::Text);
+        default: return refuse(WorkItemField::Price);
+        }
+    }
     Account source;
     const int sourceClass = GetPostableAccountClass(ctx, accounts.source, &source);
     if (sourceClass == 0) {

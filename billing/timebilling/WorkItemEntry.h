@@ -13,8 +13,9 @@ namespace zarn {
 
 class ThreadContext;
 
-// The checks and writes of a work item entered in place in a matter's time
-// and billing window. The checks ask through the installed Prompt, in the
+// The disbursements entered in place in a matter's time and billing window:
+// their checks and their writes (time entries have theirs in
+// billing/timecosting). The checks ask through the installed Prompt, in the
 // order the user meets them, and say which control keeps the focus when one
 // refuses; nothing is written by them.
 
@@ -33,11 +34,6 @@ struct DisbursementAccounts {
 
 // A quantity as typed, read through its type's picture ("@T1" for hh:mm).
 Decimal readQuantity(const QString& text, const QString& picture);
-
-// Date, text, quantity, type and price; on success the amounts are worked
-// out again from the price that counts on the matter (price including GST on
-// a GST-inclusive matter, else the price excluding GST).
-WorkItemCheck checkInPlaceTimeEntry(WorkItems& item, uint8_t matterGSTType, const Decimal& taxRate);
 
 // Date, text and price, the source account, the GST (with the GST
 // calculator for its "GST Window" answer), and the two accounts apart. May
