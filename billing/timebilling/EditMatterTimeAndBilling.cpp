@@ -30,6 +30,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/System.h"
+#include "framework/editor/LongTextEntry.h"
 #include "framework/editor/SelectMacro.h"
 #include "framework/editor/UpdateAdditionalText.h"
 #include "framework/security/AccessRightsClass.h"
@@ -554,7 +555,7 @@ QWidget* EditMatterTimeAndBilling::makeTimeGroup()
     m_text = new QPlainTextEdit(m_timeGroup);
     m_text->setTabChangesFocus(true);
     m_text->setFixedHeight(3 * m_text->fontMetrics().lineSpacing() + 2 * m_text->frameWidth() + 8);
-    m_text->installEventFilter(this);
+    LongTextEntry::attach(m_text, [this](QWidget* from) { editInvoiceText(from); });
     m_comment = new QPlainTextEdit(m_timeGroup);
     m_comment->setTabChangesFocus(true);
     m_comment->setFixedHeight(m_text->height());
@@ -1016,23 +1017,20 @@ void EditMatterTimeAndBilling::gstCalculator()
     showDisbursementAmounts();
 }
 
-void EditMatterTimeAndBilling::editInvoiceText()
+void EditMatterTimeAndBilling::editInvoiceText(QWidget* cameFrom)
 {
-    if (m_inTextEditor || !m_list.isEditing())
+    if (!m_list.isEditing())
         return;
-    m_inTextEditor = true;
-    QWidget* before = QApplication::focusWidget();
     WorkItems& w = m_list.record<WorkItems>();
     w.AdditionalText = UpdateAdditionalText(context(), m_jobCode, QStringLiteral("Invoice Text"), m_text->toPlainText(),
                                             10000, this);
     m_text->setPlainText(w.AdditionalText);
     // Coming back from the fields after the text goes on backwards.
-    const bool after = before == m_comment || before == m_editComment;
-    if (after && m_priceInc->isVisible())
-        m_priceInc->setFocus();
-    else
-        m_comment->setFocus();
-    m_inTextEditor = false;
+    const bool after = cameFrom == m_comment || cameFrom == m_editComment;
+    QWidget* next = after && m_priceInc->isVisible() ? static_cast<QWidget*>(m_priceInc) : m_comment;
+    next->setFocus();
+    // The window takes its focus back once the editor has gone: move on after that.
+    QTimer::singleShot(0, next, [next] { next->setFocus(); });
 }
 
 void EditMatterTimeAndBilling::editComment()
@@ -1044,9 +1042,7 @@ void EditMatterTimeAndBilling::editComment()
 
 bool EditMatterTimeAndBilling::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_text && event->type() == QEvent::FocusIn && !m_inTextEditor && m_list.isEditing()) {
-        QTimer::singleShot(0, this, [this] { editInvoiceText(); });
-    } else if ((watched == m_disbPrice || watched == m_disbGST) && event->type() == QEvent::KeyPress) {
+    if ((watched == m_disbPrice || watched == m_disbGST) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_G && key->modifiers() == Qt::AltModifier && m_entryType == EntryType::Disbursement) {
             gstCalculator();

@@ -133,7 +133,8 @@ public:
     void disbursementPriceChanged();
     void disbursementGSTChanged();
     void gstCalculator();
-    void editInvoiceText();
+    // The long-text editor on the invoice text; cameFrom: the control the user left for it.
+    void editInvoiceText(QWidget* cameFrom = nullptr);
     void editComment();
 
     // Controls, for the tests and the layout.
@@ -223,7 +224,6 @@ private:
     QString m_previousQuantityType;
     QString m_sourceAccount;        // account labels of a disbursement being entered
     QString m_expenseAccount;
-    bool m_inTextEditor = false;
     List m_list{*this};
 
     QAction* m_macrosItem;

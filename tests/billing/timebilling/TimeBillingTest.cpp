@@ -19,6 +19,7 @@
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Expenditure.h"
@@ -563,6 +564,42 @@ TEST_F(TimeBillingTest, StartUpRegistersTheWindow)
               StartResult::Opened);
     settle();
     EXPECT_EQ(area->findChildren<EditMatterTimeAndBilling*>().size(), 1);
+}
+
+} // namespace
+} // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// Entering the invoice text by Tab opens the long-text editor with the
+// matter's macros; the program putting the focus there does not.
+TEST_F(TimeBillingTest, TabbingIntoTheInvoiceTextOpensTheEditor)
+{
+    const int32_t job = addMatter();
+    EditMatterTimeAndBilling* w = open(job);
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w->window());
+    ASSERT_EQ(w->newTimeEntry(), Level::Done);
+    w->textField()->setFocus(Qt::OtherFocusReason);
+    settle();
+    bool opened = false;
+    whenShown<AdditionalTextEditor>([&opened](AdditionalTextEditor& e) {
+        opened = true;
+        EXPECT_EQ(e.windowTitle(), QLatin1String("Invoice Text"));
+        e.textControl()->setPlainText(QStringLiteral("Perusing the brief"));
+        e.save();
+    });
+    w->priceField()->setFocus(Qt::OtherFocusReason);
+    w->textField()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 50 && !opened; ++i)
+        settle();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(w->textField()->toPlainText(), QLatin1String("Perusing the brief"));
+    settle();
+    QApplication::setActiveWindow(w->window());
+    settle();
+    EXPECT_EQ(w->window()->focusWidget(), w->commentField()) << (w->window()->focusWidget() ? w->window()->focusWidget()->metaObject()->className() : "none");
 }
 
 } // namespace
