@@ -586,18 +586,8 @@ QWidget* EditMatterTimeAndBilling::makeTimeGroup()
         }
     });
     connect(m_quantityType, &QComboBox::activated, this, [this] { quantityTypeChanged(); });
-    connect(m_price, &QLineEdit::editingFinished, this, [this] {
-        if (m_price->isModified()) {
-            m_price->setModified(false);
-            priceChanged();
-        }
-    });
-    connect(m_priceInc, &QLineEdit::editingFinished, this, [this] {
-        if (m_priceInc->isModified()) {
-            m_priceInc->setModified(false);
-            priceIncGSTChanged();
-        }
-    });
+    connect(m_price, &QLineEdit::editingFinished, this, [this] { priceChanged(); });
+    connect(m_priceInc, &QLineEdit::editingFinished, this, [this] { priceIncGSTChanged(); });
     connect(m_editComment, &QPushButton::clicked, this, [this] { editComment(); });
     return m_timeGroup;
 }
@@ -634,18 +624,8 @@ QWidget* EditMatterTimeAndBilling::makeDisbursementGroup()
     add(QStringLiteral("Notes"), m_disbComment, 1, 4, 4);
     for (QWidget* w : {static_cast<QWidget*>(m_disbPrice), static_cast<QWidget*>(m_disbGST)})
         w->installEventFilter(this);
-    connect(m_disbPrice, &QLineEdit::editingFinished, this, [this] {
-        if (m_disbPrice->isModified()) {
-            m_disbPrice->setModified(false);
-            disbursementPriceChanged();
-        }
-    });
-    connect(m_disbGST, &QLineEdit::editingFinished, this, [this] {
-        if (m_disbGST->isModified()) {
-            m_disbGST->setModified(false);
-            disbursementGSTChanged();
-        }
-    });
+    connect(m_disbPrice, &QLineEdit::editingFinished, this, [this] { disbursementPriceChanged(); });
+    connect(m_disbGST, &QLineEdit::editingFinished, this, [this] { disbursementGSTChanged(); });
     connect(m_gstButton, &QPushButton::clicked, this, [this] { gstCalculator(); });
     return m_disbGroup;
 }
