@@ -67,13 +67,6 @@ QString number(const Decimal& d)
     return Picture(u"@n-10.2").format(d).trimmed();
 }
 
-std::optional<System> systemRecord(ThreadContext& ctx)
-{
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
-}
-
 QString accountLabelOf(ThreadContext& ctx, int32_t code)
 {
     QString label;
@@ -189,7 +182,7 @@ Level EditMatterTimeAndBilling::List::PrimeRecord(bool duplicate)
         } else {
             w.ItemType = 2;
             w.QuantityType = QStringLiteral("F");
-            const std::optional<System> sys = systemRecord(ctx);
+            const std::optional<System> sys = ctx.file<System>().fetch(System::BarristerKey, {});
             win.m_expenseAccount = accountLabelOf(ctx, sys ? sys->DISBURSEMENTACCOUNT : 0);
             win.m_sourceAccount = accountLabelOf(ctx, sys ? sys->CUSTRECEIPTSACCOUNT : 0);
         }
@@ -770,8 +763,7 @@ void EditMatterTimeAndBilling::Reset(bool force)
 {
     if (force)
         refreshMatter();
-    m_list.Reset(force);
-    AppWindowManager::Reset(force);
+    AppWindowManager::Reset(force);   // the list with the window's other components
 }
 
 void EditMatterTimeAndBilling::refreshMatter()
@@ -788,7 +780,7 @@ void EditMatterTimeAndBilling::refreshMatter()
 
 PricingSettings EditMatterTimeAndBilling::pricing()
 {
-    if (const std::optional<System> sys = systemRecord(context()))
+    if (const std::optional<System> sys = context().file<System>().fetch(System::BarristerKey, {}))
         return PricingSettings::of(*sys);
     return {.taxRate = practiceSession().GSTRate};
 }

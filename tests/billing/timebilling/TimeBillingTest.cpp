@@ -604,3 +604,48 @@ TEST_F(TimeBillingTest, TabbingIntoTheInvoiceTextOpensTheEditor)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// The timer and the matter expense start their windows by name with the
+// matter; a timer resumes only an unbilled item.
+TEST_F(TimeBillingTest, TimerAndMatterExpenseStartTheirWindowsWithTheMatter)
+{
+    QList<QVariantList> timers, expenses;
+    tm->registerProcedure(QStringLiteral("UpdateWorkItemTimer"), [&timers](const QVariantList& a) {
+        timers << a;
+        return StartResult::Opened;
+    });
+    tm->registerProcedure(QStringLiteral("EditSpendMoney"), [&expenses](const QVariantList& a) {
+        expenses << a;
+        return StartResult::Opened;
+    });
+    const int32_t job = addMatter();
+    const WorkItems unbilled = addItem(job, 1, QStringLiteral("H"), money(100), 20000, 2000);
+    const WorkItems billed = addItem(job, 1, QStringLiteral("H"), money(100), 20000, 2000, 4);
+    EditMatterTimeAndBilling* w = open(job);
+    ASSERT_NE(w, nullptr);
+    const QString jobText = QString::number(job);
+    EXPECT_EQ(w->startTimer(false), Level::Done);
+    w->list().SelectRow(rowOf(*w, unbilled.WORKITEMCODE));
+    EXPECT_EQ(w->startTimer(true), Level::Done);
+    ASSERT_EQ(timers.size(), 2);
+    EXPECT_EQ(timers[0], (QVariantList{jobText, QStringLiteral("0")}));
+    EXPECT_EQ(timers[1], (QVariantList{jobText, QString::number(unbilled.WORKITEMCODE)}));
+
+    w->showAllBox()->setChecked(true);
+    w->list().finishLoading();
+    w->list().SelectRow(rowOf(*w, billed.WORKITEMCODE));
+    EXPECT_EQ(w->startTimer(true), Level::Failed);
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Resume Timer|No valid work item has been selected for it to be resumed")});
+    EXPECT_EQ(timers.size(), 2);
+
+    w->insertDisbButton()->click();
+    ASSERT_EQ(expenses.size(), 1);
+    EXPECT_EQ(expenses[0], (QVariantList{QString(), QString(), jobText}));
+}
+
+} // namespace
+} // namespace zarn::test
