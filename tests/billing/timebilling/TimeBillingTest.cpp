@@ -246,6 +246,17 @@ TEST_F(TimeBillingTest, AGSTFreeMatterShowsNoGSTButKeepsIt)
     ASSERT_TRUE(w->list().isEditing());
     EXPECT_TRUE(w->priceIncGSTField()->isHidden());
     EXPECT_TRUE(w->priceIncGSTPrompt()->isHidden());
+    // Changed in place: the GST is worked out as on an exclusive matter and kept.
+    w->priceField()->setText(QStringLiteral("300.00"));
+    w->priceChanged();
+    w->saveButton()->click();
+    settle();
+    ASSERT_FALSE(w->list().isEditing());
+    const WorkItems stored = *ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {item.WORKITEMCODE});
+    EXPECT_EQ(stored.Price, money(30000));
+    EXPECT_EQ(stored.GST, money(3000));
+    EXPECT_EQ(stored.PriceIncGST, money(33000));
+    EXPECT_EQ(w->wipTotalIncGSTField()->text(), QLatin1String("$300.00"));
 }
 
 TEST_F(TimeBillingTest, AMissingMatterOrSolicitorKeepsTheWindowShut)
