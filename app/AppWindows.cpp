@@ -1,6 +1,7 @@
 #include "app/AppWindows.h"
 
 #include "billing/invoices/windows/InvoiceWindows.h"
+#include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
@@ -23,6 +24,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerLedgerWindows(tm);
     registerEditorWindows(tm);
     registerSpendMoneyWindow(tm);
+    registerTimeBillingWindows(tm);
     registerAccrualReports(tm);
     registerInvoiceWindows(tm);
     // The feature windows register here as they are built; whatever the

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include "framework/editor/LongTextEntry.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -211,7 +214,25 @@ EditAuthorities::EditAuthorities() : AppWindowManager(QStringLiteral("EditAuthor
     authorityForm->addRow(QStringLiteral("&Authority"), m_authority);
     authorityForm->addRow(QStringLiteral("&Citation"), m_citation);
     authorityForm->addRow(QStringLiteral("&Reference"), m_reference);
-    authorityForm->addRow(QStringLiteral("Co&mment"), m_comment);
+    auto* commentRow = new QHBoxLayout;
+    commentRow->addWidget(m_comment, 1);
+    m_editComment = new QPushButton(QStringLiteral("..."), m_authorityGroup);
+    m_editComment->setToolTip(QStringLiteral("Edit the comment"));
+    commentRow->addWidget(m_editComment, 0, Qt::AlignTop);
+    authorityForm->addRow(QStringLiteral("Co&mment"), commentRow);
+    // The reference and the comment are edited in the long-text editor.
+    LongTextEntry::attach(m_reference, [this](QWidget* from) {
+        m_reference->setPlainText(
+            UpdateAdditionalText(context(), 0, QStringLiteral("Authority Reference"), m_reference->toPlainText(), 1000, this));
+        if (from == m_citation)
+            m_reference->setFocus();
+        else
+            m_citation->setFocus();
+    });
+    connect(m_editComment, &QPushButton::clicked, this, [this] {
+        m_comment->setPlainText(
+            UpdateAdditionalText(context(), 0, QStringLiteral("Authority Comment"), m_comment->toPlainText(), 10000, this));
+    });
     m_folder = addFileRow(authorityForm, QStringLiteral("Authority &Web Site / File"), m_webAddress);
     auto* authorityButtons = new QHBoxLayout;
     for (QPushButton* b : {m_newAuthority, m_editAuthority, m_deleteAuthority, m_openWeb, m_saveAuthority, m_cancelAuthority})

@@ -98,6 +98,7 @@ private:
     QLineEdit* m_citation;
     QPlainTextEdit* m_reference;
     QPlainTextEdit* m_comment;
+    QPushButton* m_editComment;
     QLineEdit* m_webAddress;
     QToolButton* m_folder;
     QTableView* m_topicView;

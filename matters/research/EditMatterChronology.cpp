@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include "framework/editor/LongTextEntry.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -290,6 +293,15 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
     m_folder = addFileRow(details, QStringLiteral("Document Name"), m_documentName);
     auto* textRow = new QFormLayout;
     textRow->addRow(QStringLiteral("Te&xt"), m_text);
+    // Entering the text opens the long-text editor with the matter's macros.
+    LongTextEntry::attach(m_text, [this](QWidget* from) {
+        m_text->setPlainText(UpdateAdditionalText(context(), m_jobCode, QStringLiteral("Chronology Description"),
+                                                  m_text->toPlainText(), 10000, this));
+        if (from == m_topic)
+            m_dateFrom->edit()->setFocus();
+        else
+            m_topic->setFocus();
+    });
     m_text->setFixedHeight(4 * m_text->fontMetrics().lineSpacing() + 2 * m_text->frameWidth() + 8);
     auto* columns = new QHBoxLayout;
     columns->addLayout(dates, 1);

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include "framework/editor/LongTextEntry.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -254,6 +257,15 @@ EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
     m_service = new QPlainTextEdit(m_group);
     m_service->setTabChangesFocus(true);
     m_service->setFixedHeight(4 * m_service->fontMetrics().lineSpacing() + 2 * m_service->frameWidth() + 8);
+    // Entering the service opens the long-text editor with the matter's macros.
+    LongTextEntry::attach(m_service, [this](QWidget* from) {
+        m_service->setPlainText(UpdateAdditionalText(context(), m_jobCode, QStringLiteral("Estimate Description"),
+                                                     m_service->toPlainText(), 10000, this));
+        if (from == m_quantity[0])
+            m_cancel->setFocus();
+        else
+            m_quantity[0]->setFocus();
+    });
     auto* grid = new QGridLayout(m_group);
     auto* serviceLabel = new QLabel(QStringLiteral("Service"), m_group);
     serviceLabel->setBuddy(m_service);

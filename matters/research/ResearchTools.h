@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <type_traits>
 #include <vector>
 
 #include <QString>
@@ -43,11 +45,13 @@ void showListRows(QWidget* window, QTableView* view, int rows);
 // Checks the spelling of one text field of every record the list shows, in
 // the list's order: a corrected text is written at once and its rows
 // refreshed; a cancelled check, a checker that is not available or a failed
-// write stops the pass. Macros in braces are left unchecked.
+// write stops the pass. Macros in braces are left unchecked. With `include`,
+// only the records it accepts are checked.
 //
 //     spellCheckAll(m_list, m_speller, Chronology::ChronologyKey, &Chronology::AdditionalText);
 template <class T>
-Level spellCheckAll(EditListClass& list, SpellCheckerClass& checker, const KeyRef& key, QString T::*text)
+Level spellCheckAll(EditListClass& list, SpellCheckerClass& checker, const KeyRef& key, QString T::*text,
+                    const std::type_identity_t<std::function<bool(const T&)>>& include = {})
 {
     if (list.isEditing())
         return Level::NotAvailable;
@@ -61,6 +65,8 @@ Level spellCheckAll(EditListClass& list, SpellCheckerClass& checker, const KeyRe
     for (const int32_t id : ids) {
         const std::optional<T> before = file.fetch(key, {id});
         if (!before)
+            continue;
+        if (include && !include(*before))
             continue;
         QString checked = (*before).*text;
         if (const Level l = checker.CheckText(checked, true); l != Level::Done)
