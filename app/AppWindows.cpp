@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 
+#include "billing/daybook/DayBookWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
@@ -23,6 +24,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerEditorWindows(tm);
     registerSpendMoneyWindow(tm);
     registerAccrualReports(tm);
+    registerDayBookWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);
