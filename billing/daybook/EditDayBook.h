@@ -47,7 +47,8 @@ public:
 
     class List final : public EditListClass {
     public:
-        explicit List(EditDayBook& window) : m_window(window) {}
+        // The text column shows the invoice text with its macros expanded.
+        explicit List(EditDayBook& window) : m_window(window) { TEXTFIELD = [this] { return AdditionalText; }; }
         Filter GetFilter() override;
         Level ApplyFilter() override;
         Level PrimeRecord(bool duplicate) override;

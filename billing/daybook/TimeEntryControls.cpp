@@ -323,6 +323,13 @@ void TimeEntryControls::editNotes()
     showTexts();
 }
 
+void TimeEntryControls::setTexts(const QString& invoiceText, const QString& notes)
+{
+    m_item.AdditionalText = invoiceText;
+    m_item.Comment = notes;
+    showTexts();
+}
+
 void TimeEntryControls::setTimingLocked(bool locked)
 {
     for (QWidget* w : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_time), static_cast<QWidget*>(m_quantity),

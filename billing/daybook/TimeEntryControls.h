@@ -55,6 +55,8 @@ public:
     // macros), then puts the focus on the charge.
     void editInvoiceText();
     void editNotes();
+    // The texts as the editor would leave them.
+    void setTexts(const QString& invoiceText, const QString& notes);
     // While a timer runs only the texts stay open.
     void setTimingLocked(bool locked);
 
