@@ -215,6 +215,7 @@ Level EditDayBook::List::ModeChanged(Mode mode)
     w.m_range->setEnabled(!editing && !w.m_snapshot && w.m_showWhat->currentIndex() == 4);
     w.m_showAll->setEnabled(!editing);
     w.m_matterButton->setEnabled(editing);
+    w.m_diary->setEnabled(!editing);
     if (editing) {
         w.m_timer->setEnabled(false);
         w.m_matterButton->setFocus();
@@ -389,11 +390,11 @@ Level EditDayBook::Init()
     l.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group, .list = m_view,
                    .cancel = m_cancel, .save = m_save});
     l.AddColumn(1, {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "ItemDate",
-                    .width = 11});
+                    .width = 13});
     l.AddColumn(2, {.FIELDNAME = "WKI:ItemTime", .FIELDDESC = "Time", .PICTURESTR = "@T7b", .field = "ItemTime",
-                    .width = 8});
+                    .width = 11});
     l.AddColumn(3, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Matter", .FIELDDATATYPE = "STRING",
-                    .PICTURESTR = "@s30", .value = [&l] { return FieldValue(l.MatterName); }, .width = 16});
+                    .PICTURESTR = "@s30", .value = [&l] { return FieldValue(l.MatterName); }, .width = 13});
     l.AddColumn(4, {.FIELDNAME = "LOC:AdditionalText", .FIELDDESC = "Text", .FIELDDATATYPE = "STRING",
                     .value = [&l] { return FieldValue(l.AdditionalText); }, .text = true, .width = 40});
     l.AddColumn(5, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = "@n$-14.2b", .field = "Price",

@@ -68,6 +68,8 @@ TimeEntryControls::TimeEntryControls(ThreadContext& ctx, bool feeFields, QWidget
     m_notes->setReadOnly(true);
     m_editComment = new QPushButton(QStringLiteral("..."), this);
     m_editComment->setToolTip(QStringLiteral("Edit the notes"));
+    m_editComment->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_date->edit()->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +103,7 @@ TimeEntryControls::TimeEntryControls(ThreadContext& ctx, bool feeFields, QWidget
     }
     add(2, 0, QStringLiteral("Invoice Text"), m_text, 7);
     add(3, 0, QStringLiteral("Notes"), m_notes, 6);
-    grid->addWidget(m_editComment, 3, 7);
+    grid->addWidget(m_editComment, 3, 7, Qt::AlignLeft);
     for (int c : {1, 3, 5, 7})
         grid->setColumnStretch(c, 1);
 
