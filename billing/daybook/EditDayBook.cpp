@@ -42,6 +42,12 @@ const Picture& totalPicture()
     return p;
 }
 
+QString timeTotalText(const Decimal& d)
+{
+    static const Picture p(u"@n-10.2");
+    return p.format(d).trimmed();
+}
+
 } // namespace
 
 // --- the list ----------------------------------------------------------------------------
@@ -231,8 +237,8 @@ void EditDayBook::List::ClearTotals()
 {
     EditListClass::ClearTotals();
     m_quantities.clear();
-    m_window.m_hours->setText(Picture(u"@n-10.2").format(m_quantities.hours()).trimmed());
-    m_window.m_days->setText(Picture(u"@n-10.2").format(m_quantities.days()).trimmed());
+    m_window.m_hours->setText(timeTotalText(m_quantities.hours()));
+    m_window.m_days->setText(timeTotalText(m_quantities.days()));
 }
 
 void EditDayBook::List::AddToTotals(const DisplayRow& row)
@@ -243,8 +249,8 @@ void EditDayBook::List::AddToTotals(const DisplayRow& row)
     if (!quantity || !type || std::size_t(std::max(quantity->slot, type->slot)) >= row.values.size())
         return;
     m_quantities.add(row.values[std::size_t(quantity->slot)].decimal(), row.values[std::size_t(type->slot)].text());
-    m_window.m_hours->setText(Picture(u"@n-10.2").format(m_quantities.hours()).trimmed());
-    m_window.m_days->setText(Picture(u"@n-10.2").format(m_quantities.days()).trimmed());
+    m_window.m_hours->setText(timeTotalText(m_quantities.hours()));
+    m_window.m_days->setText(timeTotalText(m_quantities.days()));
 }
 
 QString EditDayBook::List::GetTitle()
