@@ -2,6 +2,7 @@
 
 #include "billing/invoices/windows/InvoiceWindows.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
+#include "billing/daybook/DayBookWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
@@ -27,6 +28,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerTimeBillingWindows(tm);
     registerAccrualReports(tm);
     registerInvoiceWindows(tm);
+    registerDayBookWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

@@ -60,6 +60,7 @@ const FrameWindow kStartedByWindows[] = {
     {"EditAccountReconciliation", "Account Reconciliation"},
     {"UpdateInvoice", "Invoice"},
     {"UpdateReceipt", "Receipt"},
+    {"EditDiaryEntries", "Create Time Entries from Diary"},
 };
 
 } // namespace

@@ -1,0 +1,167 @@
+#include <memory>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "billing/daybook/TimeEntryControls.h"
+#include "billing/daybook/UpdateWorkItemTimer.h"
+#include "billing/pricing/GetFormattedQuantity.h"
+#include "billing/pricing/TimeEntryPrice.h"
+#include "dictionary/tables/Matter.h"
+#include "platform/Prompt.h"
+#include "tests/billing/daybook/DayBookFixture.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/WindowTestSupport.h"
+
+namespace zarn::test {
+namespace {
+
+constexpr int64_t kMinute = 60 * 1000;   // of the clock, in milliseconds
+
+class UpdateWorkItemTimerTest : public DayBookFixture {
+protected:
+    void SetUp() override
+    {
+        DayBookFixture::SetUp();
+        job = addMatter(QStringLiteral("Brown"), GST::Exclusive, "200.00");
+    }
+    // A timer on a clock the test moves.
+    UpdateWorkItemTimer* open(int32_t workItem, StartResult expected = StartResult::Opened)
+    {
+        auto* t = new UpdateWorkItemTimer(QString::number(job), QString::number(workItem), [this] { return *now; });
+        EXPECT_EQ(tm->startWindow(t), expected);
+        settle();
+        return expected == StartResult::Opened ? t : nullptr;
+    }
+
+    std::shared_ptr<int64_t> now = std::make_shared<int64_t>(1000);
+    int32_t job = 0;
+};
+
+TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
+{
+    // Started by name, as the matter list and the day book start it.
+    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"), {QString::number(job), QStringLiteral("0")}),
+              StartResult::Opened);
+    settle();
+    auto* byName = openWindow<UpdateWorkItemTimer>();
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->windowTitle(), QLatin1String("Timer:Brown"));
+    // One per matter.
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"), {QString::number(job), QStringLiteral("0")}),
+              StartResult::AlreadyOpen);
+    byName->close();   // never started: no question
+    settle();
+
+    UpdateWorkItemTimer* t = open(0);
+    ASSERT_NE(t, nullptr);
+    t->start();
+    *now += 90 * kMinute;
+    t->tick();
+    EXPECT_EQ(t->elapsedLabel()->text(), QLatin1String("1:30:00"));
+    const WorkItems timed = t->controls()->entry();
+    EXPECT_EQ(timed.Quantity, dec("540001"));
+    EXPECT_EQ(GetFormattedQuantity(quantityText(timed.Quantity), timed.QuantityType), QLatin1String("1 hr 30 mins"));
+    EXPECT_EQ(timed.Price, dec("300.00"));
+    t->stop();
+    *now += 60 * kMinute;   // stopped: no time counts
+    t->tick();
+    EXPECT_EQ(t->stopwatch().elapsed(), 540000);
+
+    // Closing with time on it asks first; No keeps it.
+    prompts().answer(Button::No);
+    t->close();
+    settle();
+    EXPECT_EQ(prompts().shown().back(), QStringLiteral("Timer|Are you sure you want to discard this timer?"));
+    ASSERT_TRUE(t->isVisible());
+
+    prompts().answer(Button::Ok);   // the hh:mm notice
+    t->controls()->setTexts(QStringLiteral("Conference"), QString());
+    ASSERT_TRUE(t->save());
+    settle();
+    const WorkItems saved = *ctx->file<WorkItems>().range(WorkItems::MatterDateKey, {job}).begin();
+    EXPECT_EQ(saved.ItemType, 1);
+    EXPECT_EQ(saved.Quantity, dec("540001"));
+    EXPECT_EQ(saved.Price, dec("300.00"));
+    EXPECT_EQ(saved.AdditionalText, QLatin1String("Conference"));
+    EXPECT_EQ(openWindow<UpdateWorkItemTimer>(), nullptr);
+}
+
+// A resumed entry continues from its recorded duration in its own type.
+TEST_F(UpdateWorkItemTimerTest, ResumesFromTheRecordedDuration)
+{
+    struct Case {
+        const char* quantity;
+        const char* type;
+        int64_t accumulated;   // hundredths
+        const char* after20;   // the duration 20 minutes later
+    };
+    const Case cases[] = {
+        {"1.50", "H", 540000, "1.83"},
+        {"45", "M", 270000, "65.00"},
+        {"366001", "X", 366000, "1:21"},
+        {"1", "H", 360000, "1.33"},   // 80 minutes: 79.9998 rounds to 80 first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.quantity) + c.type);
+        const WorkItems w = addEntry(job, c.quantity, c.type, "100.00");
+        UpdateWorkItemTimer* t = open(w.WORKITEMCODE);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->stopwatch().elapsed(), c.accumulated);
+        t->start();
+        *now += 20 * kMinute;
+        t->tick();
+        t->stop();
+        EXPECT_EQ(t->controls()->quantityField()->text(), QLatin1String(c.after20));
+        prompts().answer(Button::Yes);   // discard
+        t->close();
+        settle();
+    }
+}
+
+TEST_F(UpdateWorkItemTimerTest, RefusesWhatCannotBeResumed)
+{
+    const WorkItems days = addEntry(job, "0.5", "D", "400.00");
+    const WorkItems fixed = addEntry(job, "75", "F", "75.00");
+    const WorkItems billed = addEntry(job, "1", "H", "200.00", QStringLiteral("Billed"), 4);
+    const QString notMinutes =
+        QStringLiteral("Resume Timer|You cannot resume a timer that is not based on either Minutes or Hours!");
+    for (const auto& [code, shown] :
+         {std::pair{days.WORKITEMCODE, notMinutes}, std::pair{fixed.WORKITEMCODE, notMinutes},
+          std::pair{billed.WORKITEMCODE, QStringLiteral("Resume Timer|You cannot resume a timer that has already been invoiced!")},
+          std::pair{999999, QStringLiteral("|Couldnt locate work item")}}) {
+        SCOPED_TRACE(shown.toStdString());
+        open(code, StartResult::Refused);
+        EXPECT_EQ(prompts().shown().back(), shown);
+    }
+    job = 0;
+    open(0, StartResult::Refused);
+    EXPECT_EQ(prompts().shown().back(), QStringLiteral("Timer|No matter has been selected for the timer."));
+}
+
+// An entry invoiced while its timer ran stays on its invoice as it was.
+TEST_F(UpdateWorkItemTimerTest, AnEntryInvoicedMeanwhileIsNotWrittenBack)
+{
+    const WorkItems w = addEntry(job, "1", "H", "200.00");
+    UpdateWorkItemTimer* t = open(w.WORKITEMCODE);
+    ASSERT_NE(t, nullptr);
+    t->start();
+    *now += 30 * kMinute;
+    t->tick();
+    WorkItems billed = *ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {w.WORKITEMCODE});
+    billed.InvoiceCode = 8;
+    ASSERT_TRUE(ctx->file<WorkItems>().update(billed).isOk());
+    prompts().answer(Button::Ok);   // the hh:mm notice
+    EXPECT_FALSE(t->save());
+    EXPECT_EQ(prompts().shown().back(),
+              QStringLiteral("Resume Timer|You cannot resume a timer that has already been invoiced!"));
+    EXPECT_EQ(stored(w.WORKITEMCODE)->InvoiceCode, 8);
+    EXPECT_EQ(stored(w.WORKITEMCODE)->Quantity, dec("1.00"));
+    prompts().answer(Button::Yes);
+    t->close();
+    settle();
+}
+
+} // namespace
+} // namespace zarn::test
