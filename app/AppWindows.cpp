@@ -2,6 +2,7 @@
 
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
+#include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/spend/EditSpendMoney.h"
 #include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/windows/LedgerWindows.h"
@@ -23,6 +24,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerEditorWindows(tm);
     registerSpendMoneyWindow(tm);
     registerAccrualReports(tm);
+    registerJournalWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);
