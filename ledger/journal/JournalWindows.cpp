@@ -1,5 +1,6 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/journal/CloseYearAccounts.h"
+#include "ledger/journal/EditGeneralJournal.h"
 
 namespace zarn {
 
@@ -7,6 +8,8 @@ void registerJournalWindows(ThreadManagerClass& tm)
 {
     tm.registerProcedure(QStringLiteral("CloseYearAccounts"),
                          [&tm](const QVariantList&) { return tm.startWindow(new CloseYearAccounts); });
+    tm.registerProcedure(QStringLiteral("EditGeneralJournal"),
+                         [&tm](const QVariantList&) { return tm.startWindow(new EditGeneralJournal); });
 }
 
 } // namespace zarn
