@@ -2,7 +2,7 @@
 
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
-#include "ledger/journal/CloseYearAccounts.h"
+#include "ledger/journal/JournalWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
 #include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/windows/LedgerWindows.h"

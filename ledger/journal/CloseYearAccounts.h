@@ -52,9 +52,4 @@ private:
     QPushButton* m_cancel;
 };
 
-class ThreadManagerClass;
-// Registers "CloseYearAccounts" (no arguments; one window at most) and
-// "EditGeneralJournal".
-void registerJournalWindows(ThreadManagerClass& tm);
-
 } // namespace zarn

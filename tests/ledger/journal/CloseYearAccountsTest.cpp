@@ -7,6 +7,7 @@
 #include "dictionary/tables/JournalItem.h"
 #include "dictionary/tables/System.h"
 #include "ledger/journal/CloseYearAccounts.h"
+#include "ledger/journal/JournalWindows.h"
 #include "ledger/posting/YearEndClose.h"
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"

@@ -9,6 +9,7 @@
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "ledger/journal/CloseYearAccounts.h"
+#include "ledger/journal/JournalWindows.h"
 #include "ledger/journal/EditGeneralJournal.h"
 #include "ledger/journal/UpdateGeneralJournalEntry.h"
 #include "ledger/posting/MakeJournalEntry.h"
@@ -179,6 +180,18 @@ TEST_F(EditGeneralJournalTest, ButtonsFollowTheOriginAndOpenTheRecordBehind)
 
     w->printButton()->click();
     EXPECT_EQ(started, QStringList{QStringLiteral("PrintGeneralJournal")});
+}
+
+TEST_F(EditGeneralJournalTest, TheRepairAndRebuildRunByNameUnderTheirProgressWindow)
+{
+    registerJournalWindows(*tm);
+    entry(6, day);
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("RepairJournal")), StartResult::Opened);
+    prompts().clear();
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateJournal")), StartResult::Refused);
+    ASSERT_EQ(prompts().shown().size(), 1);
+    EXPECT_TRUE(prompts().shown()[0].startsWith(QStringLiteral("Update Journal|The journal holds general journal")));
+    EXPECT_EQ(journals(), 1);
 }
 
 } // namespace
