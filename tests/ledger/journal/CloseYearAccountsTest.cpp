@@ -8,7 +8,10 @@
 #include "dictionary/tables/System.h"
 #include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/journal/JournalWindows.h"
+#include "dictionary/TableNames.h"
+#include "ledger/posting/JournalSums.h"
 #include "ledger/posting/YearEndClose.h"
+#include "tools/make-practice/PracticeMaker.h"
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
@@ -170,6 +173,36 @@ TEST_F(CloseYearAccountsTest, TheWindowRefusesTheFutureAndClosesAfterTheQuestion
     EXPECT_EQ(closeDate(), day + 10);
     EXPECT_EQ(prompts().shown().back(), QStringLiteral("Close Accounts|The system has successfully closed the accounts"));
     EXPECT_EQ(w->closingList()->rowCount(), 0);
+}
+
+// A made practice closed year by year: every result up to the last close has
+// moved into retained profits, and nothing can be posted inside a closed year.
+TEST_F(CloseYearAccountsTest, AMadePracticeClosesItsPastYears)
+{
+    ctx.reset();
+    SetTableNames(false, QString());
+    QString path = file->folder() + QStringLiteral("closed.ZRN");
+    PracticeMaker maker(PracticeSize::tiny());
+    maker.setCloseYears(true);
+    ASSERT_TRUE(maker.build(path).isOk());
+    EXPECT_GT(maker.counts().closes, 0);
+    SetTableNames(true, path);
+    ctx = std::make_unique<ThreadContext>(path);
+
+    const int32_t closed = closeDate();
+    EXPECT_EQ(DateTime::toYmd(closed).month, 6);
+    EXPECT_EQ(DateTime::toYmd(closed).day, 30);
+    const auto open = SumJournalItemsByAccount(*ctx, {.to = closed, .excludeClosed = true});
+    ASSERT_TRUE(open);
+    for (const auto& [code, sum] : *open) {
+        const Account a = account(code);
+        if (a.AccountClass == QLatin1String("4") || a.AccountClass == QLatin1String("5"))
+            EXPECT_EQ(sum, money(0)) << "account " << code;
+    }
+    prompts().clear();
+    EXPECT_EQ(post({{kTelephone, money(100)}}, {{kBank, money(100)}}, closed), 0);
+    ASSERT_FALSE(prompts().shown().isEmpty());
+    EXPECT_TRUE(prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
 }
 
 } // namespace
