@@ -241,6 +241,7 @@ void UpdateGeneralJournalEntry::newItem()
     if (!editable())
         return;
     m_newItem->setEnabled(false);
+    m_deleteItem->setEnabled(false);
     m_saveGJ->setEnabled(false);
     m_list->setEnabled(false);
     m_saveItem->show();

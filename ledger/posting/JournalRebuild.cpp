@@ -75,6 +75,16 @@ public:
     // its own; a refusal undoes just this record.
     void post(const Posting& p, const QString& failWhenNothingRemoved = {})
     {
+        if (m_mode == Mode::Rebuild) {
+            // The journal was emptied first, so there is nothing to remove, and
+            // the posting runs in a savepoint of its own: a refusal leaves
+            // nothing of this record.
+            if (MakeJournalEntry(m_ctx, p.description, p.linkType, p.linkCode, p.date, p.debits, p.credits) == 0)
+                refuse(p.failTitle, p.failText);
+            else
+                ++result.posted;
+            return;
+        }
         WriteTransaction rec(m_ctx);
         if (!rec) {
             showMessage({}, QStringLiteral("Couldn't start transaction ") + rec.status().message);
@@ -84,12 +94,16 @@ public:
         const bool removed = RemoveJournalEntry(m_ctx, p.linkType, p.linkCode) != 0;
         if (MakeJournalEntry(m_ctx, p.description, p.linkType, p.linkCode, p.date, p.debits, p.credits) == 0
             || !rec.commit()) {
-            showMessage(p.failTitle, removed || failWhenNothingRemoved.isEmpty() ? p.failText : failWhenNothingRemoved,
-                        Icon::Information);
-            ++result.refused;
+            refuse(p.failTitle, removed || failWhenNothingRemoved.isEmpty() ? p.failText : failWhenNothingRemoved);
             return;
         }
         ++result.posted;
+    }
+
+    void refuse(const QString& title, const QString& text)
+    {
+        showMessage(title, text, Icon::Information);
+        ++result.refused;
     }
 
     void postInvoice(const Invoice& inv)
