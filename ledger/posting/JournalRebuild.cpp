@@ -240,17 +240,24 @@ std::optional<int64_t> queryNumber(Connection* c, const char* sql)
     return sqlite3_column_int64(s.get(), 0);
 }
 
+// The run's connection inside its transaction; null, with the reason in the
+// result, when the transaction could not start.
+Connection* openRun(ThreadContext& ctx, const WriteTransaction& tx, JournalRebuild& result)
+{
+    if (!tx) {
+        result.status = tx.status();
+        return nullptr;
+    }
+    return ctx.connection(nullptr, &result.status);
+}
+
 } // namespace
 
 JournalRebuild RepairJournal(ThreadContext& ctx, const JournalProgressFn& progress)
 {
     Rebuilder r(ctx, Mode::Repair, progress);
     WriteTransaction tx(ctx);
-    if (!tx) {
-        r.result.status = tx.status();
-        return r.result;
-    }
-    Connection* c = ctx.connection(nullptr, &r.result.status);
+    Connection* c = openRun(ctx, tx, r.result);
     if (!c)
         return r.result;
     // The entries that lost their items, found at once rather than entry by entry.
@@ -310,11 +317,7 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
 {
     Rebuilder r(ctx, Mode::Rebuild, progress);
     WriteTransaction tx(ctx);
-    if (!tx) {
-        r.result.status = tx.status();
-        return r.result;
-    }
-    Connection* c = ctx.connection(nullptr, &r.result.status);
+    Connection* c = openRun(ctx, tx, r.result);
     if (!c)
         return r.result;
     const auto unreadable = [&] {
