@@ -31,6 +31,9 @@ namespace {
 // Windows colour values, blue in the high byte.
 const QColor kShade(0xE7, 0xE2, 0xEE);   // 15655655
 
+// A bit the area leaves free, standing for the "Reports" right that governs printing.
+constexpr int32_t kPrintRight = 1 << 8;
+
 } // namespace
 
 GeneralJournalModel::GeneralJournalModel(ThreadContext& ctx, QObject* parent) : QAbstractTableModel(parent), m_ctx(ctx)
@@ -248,7 +251,7 @@ Level EditGeneralJournal::Init()
     security().AddControl(m_new, Right::Create);
     security().AddControl(m_edit, Right::Access);
     security().AddControl(m_delete, Right::Delete);
-    security().AddControl(m_print, Right::Access, Area::Reports, Right::Access);
+    security().AddControl(m_print, kPrintRight, Area::Reports, Right::Access);
     reload();
     return Level::Done;
 }

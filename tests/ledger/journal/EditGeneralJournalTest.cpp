@@ -182,6 +182,22 @@ TEST_F(EditGeneralJournalTest, ButtonsFollowTheOriginAndOpenTheRecordBehind)
     EXPECT_EQ(started, QStringList{QStringLiteral("PrintGeneralJournal")});
 }
 
+TEST_F(EditGeneralJournalTest, PrintingFollowsTheReportsRight)
+{
+    auto rights = allRights();
+    rights[std::size_t(Area::Reports) - 1] = 0;
+    rights[std::size_t(Area::GeneralJournal) - 1] = Right::Access | Right::Edit;
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), rights);
+    entry(6, day);
+    EditGeneralJournal* w = open(day, day);
+    ASSERT_TRUE(w);
+    w->selectRow(0);
+    EXPECT_FALSE(w->printButton()->isEnabled());
+    EXPECT_FALSE(w->newButton()->isEnabled());
+    EXPECT_FALSE(w->deleteButton()->isEnabled());
+    EXPECT_TRUE(w->editButton()->isEnabled());
+}
+
 TEST_F(EditGeneralJournalTest, TheRepairAndRebuildRunByNameUnderTheirProgressWindow)
 {
     registerJournalWindows(*tm);
