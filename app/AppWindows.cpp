@@ -5,6 +5,7 @@
 #include "billing/daybook/DayBookWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
+#include "ledger/journal/JournalWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
 #include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/windows/LedgerWindows.h"
@@ -29,6 +30,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerAccrualReports(tm);
     registerInvoiceWindows(tm);
     registerDayBookWindows(tm);
+    registerJournalWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

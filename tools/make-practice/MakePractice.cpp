@@ -12,7 +12,7 @@
 #include "dictionary/Services.h"
 #include "tools/make-practice/PracticeMaker.h"
 
-// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] FILE
+// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--close-years] FILE
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -25,6 +25,7 @@ int main(int argc, char** argv)
         {QStringLiteral("matters"), QStringLiteral("Number of matters."), QStringLiteral("n")},
         {QStringLiteral("contacts"), QStringLiteral("Number of contacts."), QStringLiteral("n")},
         {QStringLiteral("work-items"), QStringLiteral("Number of work items."), QStringLiteral("n")},
+        {QStringLiteral("close-years"), QStringLiteral("Close each past financial year (to 30 June).")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
     parser.process(app);
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     zarn::PracticeMaker maker(size);
+    maker.setCloseYears(parser.isSet(QStringLiteral("close-years")));
     const zarn::Status s = maker.build(path);
     if (!s) {
         std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(s.title), qPrintable(s.message));
@@ -102,11 +104,11 @@ int main(int argc, char** argv)
     path = target;
     const zarn::PracticeCounts& n = maker.counts();
     std::printf("%s: %lld matters, %lld contacts, %lld work items, %lld appointments, %lld tasks, %lld documents, "
-                "%lld journal entries, %lld payments, %lld invoices in %.1f s\n",
+                "%lld journal entries, %lld payments, %lld invoices, %lld years closed in %.1f s\n",
                 qPrintable(path), static_cast<long long>(n.matters), static_cast<long long>(n.contacts),
                 static_cast<long long>(n.workItems), static_cast<long long>(n.appointments),
                 static_cast<long long>(n.tasks), static_cast<long long>(n.documents),
                 static_cast<long long>(n.journals), static_cast<long long>(n.payments),
-                static_cast<long long>(n.invoices), timer.elapsed() / 1000.0);
+                static_cast<long long>(n.invoices), static_cast<long long>(n.closes), timer.elapsed() / 1000.0);
     return 0;
 }

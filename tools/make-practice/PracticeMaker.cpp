@@ -21,6 +21,7 @@
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Documents.h"
+#include "dictionary/tables/Journal.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterAuthority.h"
 #include "dictionary/tables/MatterContact.h"
@@ -32,6 +33,7 @@
 #include "dictionary/tables/WorkItems.h"
 #include "framework/security/AccessRightsClass.h"
 #include "ledger/posting/MakeJournalEntry.h"
+#include "ledger/posting/YearEndClose.h"
 #include "ledger/spend/SpendMoney.h"
 #include "platform/DateTime.h"
 
@@ -837,6 +839,32 @@ void removeWithSideFiles(const QString& path)
 
 PracticeMaker::PracticeMaker(PracticeSize size, uint32_t seed) : m_size(size), m_seed(seed) {}
 
+namespace {
+
+Status closeYears(ThreadContext& ctx, PracticeCounts& counts)
+{
+    int32_t first = 0, last = 0;
+    for (const Journal& j : ctx.file<Journal>().range(Journal::JournalDateKey)) {
+        if (first == 0)
+            first = j.Date;
+        last = j.Date;
+    }
+    if (!ctx.file<Journal>().lastError())
+        return ctx.file<Journal>().lastError();
+    for (int year = DateTime::toYmd(first).year; first != 0 && year <= DateTime::toYmd(last).year; ++year) {
+        const int32_t end = DateTime::fromYmd(year, 6, 30);
+        if (end <= first || end >= last)
+            continue;
+        if (closeYearAccounts(ctx, end, loadYearEnd(ctx, end, false)) != YearEndResult::Closed)
+            return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                QStringLiteral("The financial year to 30 June %1 could not be closed.").arg(year));
+        ++counts.closes;
+    }
+    return Status::ok();
+}
+
+} // namespace
+
 Status PracticeMaker::build(QString& path)
 {
     m_counts = {};
@@ -847,6 +875,8 @@ Status PracticeMaker::build(QString& path)
     {
         ThreadContext ctx(path);
         s = Filler(ctx, m_size, m_seed, m_counts).run();
+        if (s && m_closeYears)
+            s = closeYears(ctx, m_counts);
     }
     if (!s)
         removeWithSideFiles(path);

@@ -32,6 +32,7 @@ struct PracticeCounts {
     int64_t journals = 0;   // general journal entries
     int64_t payments = 0;   // spend-money payments, matter expenses included
     int64_t invoices = 0;   // monthly invoices of the active matters' older work
+    int64_t closes = 0;     // financial years closed
 };
 
 // Builds a realistic practice in a new data file: the default records of
@@ -55,11 +56,15 @@ public:
     // name lacks it). Answers the first failure; a failed practice is removed.
     Status build(QString& path);
     const PracticeCounts& counts() const { return m_counts; }
+    // Closes each financial year (to 30 June) that ends within the journal's
+    // dates, as the year-end window does, after everything is posted.
+    void setCloseYears(bool close) { m_closeYears = close; }
 
 private:
     PracticeSize m_size;
     uint32_t m_seed;
     PracticeCounts m_counts;
+    bool m_closeYears = false;
 };
 
 } // namespace zarn

@@ -1,0 +1,241 @@
+// The journal rebuild and the general journal window over a made practice.
+// UpdateJournal (every expenditure, invoice and income record posted again)
+// is timed from the call until its commit returns, beside raw prepared
+// statements writing the same entries, items and balances in one
+// transaction; it runs over a tiny practice as well, so the cost per record
+// of the two sizes shows whether it grows linearly. The "General Journal"
+// window over an open range is timed from the list's reload until the first
+// chunk is in and until every row is in, beside a plain SELECT of the same
+// rows. Run by hand with a data file, or without one to make a standard
+// practice in a temporary folder; prints the ratios. The practice's manual
+// entries are removed first: a rebuild refuses a journal that holds them.
+
+#include <cstdio>
+#include <vector>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "bench/BenchTiming.h"
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Journal.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "ledger/journal/EditGeneralJournal.h"
+#include "ledger/journal/JournalWindows.h"
+#include "ledger/posting/JournalRebuild.h"
+#include "ledger/posting/MakeJournalEntry.h"
+#include "tools/make-practice/PracticeMaker.h"
+
+using namespace zarn;
+using bench::best;
+
+namespace {
+
+bool makePractice(QString& path, PracticeSize size)
+{
+    PracticeMaker maker(size);
+    if (Status s = maker.build(path); !s) {
+        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+        return false;
+    }
+    return true;
+}
+
+// Removes the entries no record can post again, through the engine.
+bool removeManualEntries(ThreadContext& ctx)
+{
+    std::vector<int32_t> ids;
+    for (const Journal& j : ctx.file<Journal>().records())
+        if (j.LinkType < 1 || j.LinkType > 4)
+            ids.push_back(j.JournalId);
+    WriteTransaction tx(ctx);
+    for (int32_t id : ids)
+        if (!RemoveJournalEntry(ctx, JournalLink::JournalId, id))
+            return false;
+    return tx.commit().isOk();
+}
+
+struct Rows {
+    std::vector<std::vector<sqlite3_int64>> journals;   // id, date, link type, link code
+    std::vector<QByteArray> descriptions;
+    std::vector<std::vector<sqlite3_int64>> items;      // journal, account, amount, date
+    std::vector<QByteArray> sides;
+};
+
+Rows readRows(sqlite3* db)
+{
+    Rows r;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, R"(SELECT "JournalId", "Date", "LinkType", "LINKCODE", "Description" FROM "Journal")", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        r.journals.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
+                              sqlite3_column_int64(st, 3)});
+        r.descriptions.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, R"(SELECT "JournalId", "AccountCode", "Amount", "Date", "DebitCredit" FROM "JournalItem")", -1,
+                       &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        r.items.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
+                           sqlite3_column_int64(st, 3)});
+        r.sides.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
+    }
+    sqlite3_finalize(st);
+    return r;
+}
+
+// The same entries, items and balance updates through prepared statements.
+void rawWrite(sqlite3* db, const Rows& r)
+{
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, R"(DELETE FROM "JournalItem"; DELETE FROM "Journal")", nullptr, nullptr, nullptr);
+    sqlite3_stmt *j = nullptr, *i = nullptr, *a = nullptr;
+    sqlite3_prepare_v2(db, R"(INSERT INTO "Journal" ("JournalId", "Date", "LinkType", "LINKCODE", "Description") VALUES (?, ?, ?, ?, ?))",
+                       -1, &j, nullptr);
+    sqlite3_prepare_v2(db, R"(INSERT INTO "JournalItem" ("JournalId", "AccountCode", "Amount", "Date", "DebitCredit") VALUES (?, ?, ?, ?, ?))",
+                       -1, &i, nullptr);
+    sqlite3_prepare_v2(db, R"(UPDATE "Account" SET "OpeningBalance" = "OpeningBalance" + 0 WHERE "AccountCode" = ?)", -1, &a,
+                       nullptr);
+    for (std::size_t n = 0; n < r.journals.size(); ++n) {
+        for (int c = 0; c < 4; ++c)
+            sqlite3_bind_int64(j, c + 1, r.journals[n][std::size_t(c)]);
+        sqlite3_bind_text(j, 5, r.descriptions[n].constData(), -1, SQLITE_STATIC);
+        sqlite3_step(j);
+        sqlite3_reset(j);
+    }
+    for (std::size_t n = 0; n < r.items.size(); ++n) {
+        for (int c = 0; c < 4; ++c)
+            sqlite3_bind_int64(i, c + 1, r.items[n][std::size_t(c)]);
+        sqlite3_bind_text(i, 5, r.sides[n].constData(), -1, SQLITE_STATIC);
+        sqlite3_step(i);
+        sqlite3_reset(i);
+        sqlite3_bind_int64(a, 1, r.items[n][1]);
+        sqlite3_step(a);
+        sqlite3_reset(a);
+    }
+    sqlite3_finalize(j);
+    sqlite3_finalize(i);
+    sqlite3_finalize(a);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// Times the rebuild of one file beside the raw writes; false when it failed.
+bool rebuild(const QString& path, const char* what)
+{
+    SetTableNames(true, path);
+    ThreadContext ctx(path);
+    if (!removeManualEntries(ctx)) {
+        std::printf("%s: the manual entries could not be removed\n", what);
+        return false;
+    }
+    JournalRebuild last;
+    double engine = 1e9, raw = 1e9;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        engine = std::min(engine, best(1, [] {}, [&] { last = UpdateJournal(ctx); }));
+        if (!last.status) {
+            std::printf("%s: UpdateJournal refused: %s\n", what, qPrintable(last.status.message));
+            return false;
+        }
+        const Rows rows = readRows(db);
+        raw = std::min(raw, best(1, [] {}, [&] { rawWrite(db, rows); }));
+    }
+    sqlite3_close(db);
+    std::printf("%s UpdateJournal: %d entries posted (%d refused) in %.4f s, %.1f us a record; raw statements %.4f s; "
+                "%.2f times (goal within 2)\n",
+                what, last.posted, last.refused, engine, engine * 1e6 / std::max(1, last.posted + last.refused), raw,
+                engine / raw);
+    return true;
+}
+
+int plainSelect(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, R"(SELECT j."JournalId", j."Date", j."Description", j."LinkType", j."LINKCODE",
+        i."AccountCode", i."Amount", i."DebitCredit", a."AccountClass", a."AccountNumber", a."AccountName"
+        FROM "Journal" j LEFT JOIN "JournalItem" i ON i."JournalId" = j."JournalId"
+        LEFT JOIN "Account" a ON a."AccountCode" = i."AccountCode" ORDER BY j."Date", j."JournalId")",
+                       -1, &st, nullptr);
+    std::vector<QString> texts;
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW && ++rows)
+        for (int c : {2, 7, 8, 9, 10})
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+    sqlite3_finalize(st);
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    installPricingServices(services());
+    QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("Bench.ZRN"));
+    QString tiny = dir.filePath(QStringLiteral("Tiny.ZRN"));
+    if (argc <= 1) {
+        std::printf("making a standard practice...\n");
+        if (!makePractice(path, PracticeSize::standard()))
+            return 1;
+    }
+    if (!makePractice(tiny, PracticeSize::tiny()) || !rebuild(tiny, "tiny") || !rebuild(path, "practice"))
+        return 1;
+
+    // The window over every entry of the file.
+    SetTableNames(true, path);
+    AppThreadManagerClass tm;
+    installAppThreadManager(&tm);
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    tm.setMdiArea(&area);
+    registerJournalWindows(tm);
+    GlobalSecurity().SetUser(1, QStringLiteral("Bench"), QStringLiteral("B"), allRights());
+    if (tm.StartProcedureByName(QStringLiteral("EditGeneralJournal")) != StartResult::Opened)
+        return 1;
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<EditGeneralJournal*>(area.subWindowList().last()->widget());
+    if (!w)
+        return 1;
+    w->setRange(0, 0);
+    w->model().finishLoading();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int selected = plainSelect(db);
+    double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
+    JournalChunkQuery all;
+    for (int round = 0; round < 5; ++round) {
+        select = std::min(select, best(1, [] {}, [&] { plainSelect(db); }));
+        firstScreen = std::min(firstScreen, best(1, [] {}, [&] { w->model().reload(all); }));
+        w->model().finishLoading();
+        fullLoad = std::min(fullLoad, best(1, [] {}, [&] {
+                                w->model().reload(all);
+                                w->model().finishLoading();
+                            }));
+    }
+    sqlite3_close(db);
+    std::printf("General Journal: %d rows; SELECT %d rows, %.4f s\n", w->model().rowCount(), selected, select);
+    std::printf("first screen: %.4f s, %.3f of the SELECT (goal under 0.1)\n", firstScreen, firstScreen / select);
+    std::printf("full load: %.4f s, %.2f times the SELECT (goal within 3)\n", fullLoad, fullLoad / select);
+    area.closeAllSubWindows();
+    QCoreApplication::processEvents();
+    SetTableNames(false, QString());
+    return 0;
+}

@@ -1,0 +1,397 @@
+#include "ledger/posting/JournalRebuild.h"
+
+#include <optional>
+#include <vector>
+
+#include "dictionary/Connection.h"
+#include "dictionary/FileErrors.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Income.h"
+#include "dictionary/tables/Invoice.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/ReceiptAllocation.h"
+#include "dictionary/tables/System.h"
+#include "ledger/posting/AccountCodes.h"
+#include "ledger/posting/JournalSums.h"
+#include "ledger/posting/MakeJournalEntry.h"
+#include "platform/Picture.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kFailed =
+    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction has been cancelled");
+const QString kUpdateTitle = QStringLiteral("Update Journal");
+
+enum class Mode { Repair, Rebuild };
+
+Status refused(const QString& message)
+{
+    return Status::fail(Status::Code::Invalid, kUpdateTitle, message);
+}
+
+QString plain(int32_t n)
+{
+    return QString::number(n);
+}
+
+// One posting of a record, with what is shown when it is refused.
+struct Posting {
+    uint8_t linkType = 0;
+    int32_t linkCode = 0;
+    int32_t date = 0;
+    QString description;
+    PostingQueue debits, credits;
+    QString failTitle;
+    QString failText;
+};
+
+class Rebuilder {
+public:
+    Rebuilder(ThreadContext& ctx, Mode mode, const JournalProgressFn& progress)
+        : m_ctx(ctx), m_mode(mode), m_progress(progress)
+    {
+        if (const std::optional<System> s = ctx.file<System>().fetch(System::BarristerKey, {}))
+            m_sys = *s;
+    }
+
+    JournalRebuild result;
+
+    void report(const QString& prompt, const QString& text)
+    {
+        ++m_done;
+        if (m_progress)
+            m_progress({prompt, text, m_done, m_total});
+    }
+    void setTotal(int total) { m_total = total; }
+
+    // Removes the record's entry and posts it again inside a savepoint of
+    // its own; a refusal undoes just this record.
+    void post(const Posting& p, const QString& failWhenNothingRemoved = {})
+    {
+        if (m_mode == Mode::Rebuild) {
+            // The journal was emptied first, so there is nothing to remove, and
+            // the posting runs in a savepoint of its own: a refusal leaves
+            // nothing of this record.
+            if (MakeJournalEntry(m_ctx, p.description, p.linkType, p.linkCode, p.date, p.debits, p.credits) == 0)
+                refuse(p.failTitle, p.failText);
+            else
+                ++result.posted;
+            return;
+        }
+        WriteTransaction rec(m_ctx);
+        if (!rec) {
+            showMessage({}, QStringLiteral("Couldn't start transaction ") + rec.status().message);
+            ++result.refused;
+            return;
+        }
+        const bool removed = RemoveJournalEntry(m_ctx, p.linkType, p.linkCode) != 0;
+        if (MakeJournalEntry(m_ctx, p.description, p.linkType, p.linkCode, p.date, p.debits, p.credits) == 0
+            || !rec.commit()) {
+            refuse(p.failTitle, removed || failWhenNothingRemoved.isEmpty() ? p.failText : failWhenNothingRemoved);
+            return;
+        }
+        ++result.posted;
+    }
+
+    void refuse(const QString& title, const QString& text)
+    {
+        showMessage(title, text, Icon::Information);
+        ++result.refused;
+    }
+
+    void postInvoice(const Invoice& inv)
+    {
+        QString matter;
+        if (const auto m = m_ctx.file<Matter>().fetch(Matter::CodeKey, {inv.JobCode}))
+            matter = m->Matter;
+        Posting p;
+        p.linkType = JournalLink::Invoice;
+        p.linkCode = inv.InvoiceCode;
+        p.date = inv.InvoiceDate;
+        p.description = QStringLiteral("Consultancy; Inv# ") + plain(inv.InvoiceCode) + QStringLiteral("; ") + matter;
+        p.debits.push_back({m_sys.RECEIVABLESACCOUNT, inv.InvoiceTotal + inv.GST});
+        // Interest invoices were posted to the income account, not to fees.
+        p.credits.push_back({inv.ParentInvoiceCode != 0 ? m_sys.INCOMEACCOUNT : m_sys.CONSULTANCYACCOUNT, inv.InvoiceTotal});
+        addGST(p.credits, inv.GST);
+        p.failTitle = QStringLiteral("Cancelled Invoice");
+        p.failText = QStringLiteral("Invoice : ") + plain(inv.InvoiceCode) + QStringLiteral(" : ") + kFailed;
+        post(p);
+    }
+
+    void postExpenditure(const Expenditure& e)
+    {
+        Posting p;
+        p.linkType = JournalLink::Expenditure;
+        p.linkCode = e.EXPENDITURECODE;
+        p.date = e.Date;
+        p.description = QStringLiteral("Expenditure; ") + e.ExpenditureClass;
+        p.debits.push_back({e.ExpenseAccountCode, e.Amount});
+        addGST(p.debits, e.GST);
+        p.credits.push_back({e.BankAccountCode, e.Amount + e.GST});
+        p.failTitle = QStringLiteral("Cancelled Expense");
+        p.failText = QStringLiteral("Expense : ") + kFailed;
+        post(p);
+    }
+
+    // Other income, posted as link type 4.
+    void postOtherIncome(const Income& inc)
+    {
+        Posting p = incomePosting(inc, JournalLink::Income);
+        p.debits.push_back({inc.BankAccountCode, inc.Amount + inc.GST});
+        p.credits.push_back({inc.IncomeAccountCode, inc.Amount});
+        addGST(p.credits, inc.GST);
+        post(p);
+    }
+
+    // A receipt or a write-off, posted as link type 2 for the whole amount
+    // received or written off (amount and GST), as their forms post it.
+    void postReceipt(const Income& inc)
+    {
+        const QString cls = inc.IncomeClass.trimmed();
+        const Decimal whole = inc.Amount + inc.GST;
+        Posting p = incomePosting(inc, JournalLink::Receipt);
+        QString notRemoved;
+        if (cls == QLatin1String("Write Off")) {
+            Decimal total(0, 2), gst(0, 2);
+            int32_t lastInvoice = 0;
+            for (const ReceiptAllocation& a : m_ctx.file<ReceiptAllocation>().range(ReceiptAllocation::ReceiptAllocationKey,
+                                                                                      {inc.IncomeCode})) {
+                lastInvoice = a.InvoiceCode;
+                if (const auto i = m_ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode})) {
+                    total += i->InvoiceTotal;
+                    gst += i->GST;
+                }
+            }
+            const Decimal share = (whole * gst / (total + gst)).rounded(2);
+            p.debits.push_back({m_sys.GSTPAYABLEACCOUNT, share});
+            p.debits.push_back({m_sys.BADDEBTACCOUNT, whole - share});
+            p.credits.push_back({m_sys.RECEIVABLESACCOUNT, whole});
+            if (m_mode == Mode::Repair) {
+                p.description = QStringLiteral("Write Off; Inv# ") + plain(lastInvoice) + QStringLiteral("; ") + contactName(inc);
+                p.failTitle = QStringLiteral("Cancelled Receipt");
+                p.failText = plain(inc.IncomeCode) + QStringLiteral(" Write Off1 : ") + kRepairFailed;
+                notRemoved = plain(inc.IncomeCode) + QStringLiteral(" Write Off2 : ") + kRepairFailed;
+            }
+        } else if (m_mode == Mode::Repair) {
+            p.description = QStringLiteral("Payment; Rec# ") + plain(inc.IncomeCode) + QStringLiteral("; ") + contactName(inc);
+            p.debits.push_back({inc.BankAccountCode, whole});
+            p.credits.push_back({m_sys.RECEIVABLESACCOUNT, whole});
+            p.failTitle = QStringLiteral("Cancelled Receipt");
+            p.failText = plain(inc.IncomeCode) + QStringLiteral(" Receipt1 : ") + kRepairFailed;
+            notRemoved = plain(inc.IncomeCode) + QStringLiteral(" Receipt2 : ") + kRepairFailed;
+        } else {
+            p.debits.push_back({inc.BankAccountCode, whole});
+            p.credits.push_back({inc.IncomeAccountCode, whole});
+        }
+        post(p, notRemoved);
+    }
+
+private:
+    inline static const QString kRepairFailed = QStringLiteral(
+        "The system has failed to update the General Journal properly, so the entire transaction has been cancelled");
+
+    // The GST line: the repair adds it only when there is GST; the rebuild
+    // always does, so a missing GST account is reported either way.
+    void addGST(PostingQueue& side, const Decimal& gst)
+    {
+        if (m_mode == Mode::Rebuild || gst != Decimal(0, 2))
+            side.push_back({m_sys.GSTPAYABLEACCOUNT, gst});
+    }
+
+    Posting incomePosting(const Income& inc, uint8_t linkType)
+    {
+        Posting p;
+        p.linkType = linkType;
+        p.linkCode = inc.IncomeCode;
+        p.date = inc.IncomeDate;
+        p.description = QStringLiteral("Income; ") + inc.IncomeClass;
+        p.failTitle = QStringLiteral("Cancelled Income");
+        p.failText = QStringLiteral("Income : ") + kFailed;
+        return p;
+    }
+
+    QString contactName(const Income& inc)
+    {
+        const auto c = m_ctx.file<Contact>().fetch(Contact::CodeKey, {inc.FirmCode});
+        return c ? c->ContactName : QString();
+    }
+
+    ThreadContext& m_ctx;
+    Mode m_mode;
+    const JournalProgressFn& m_progress;
+    System m_sys;
+    int m_done = 0;
+    int m_total = 0;
+};
+
+// A single whole number from SQL; nothing when it cannot be read.
+std::optional<int64_t> queryNumber(Connection* c, const char* sql)
+{
+    Stmt s = c->prepare(sql);
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(s.get(), 0);
+}
+
+// The run's connection inside its transaction; null, with the reason in the
+// result, when the transaction could not start.
+Connection* openRun(ThreadContext& ctx, const WriteTransaction& tx, JournalRebuild& result)
+{
+    if (!tx) {
+        result.status = tx.status();
+        return nullptr;
+    }
+    return ctx.connection(nullptr, &result.status);
+}
+
+} // namespace
+
+JournalRebuild RepairJournal(ThreadContext& ctx, const JournalProgressFn& progress)
+{
+    Rebuilder r(ctx, Mode::Repair, progress);
+    WriteTransaction tx(ctx);
+    Connection* c = openRun(ctx, tx, r.result);
+    if (!c)
+        return r.result;
+    // The entries that lost their items, found at once rather than entry by entry.
+    struct Lost {
+        int32_t id;
+        uint8_t type;
+        int32_t code;
+    };
+    std::vector<Lost> lost;
+    {
+        Stmt s = c->prepare(R"(SELECT "JournalId", "LinkType", "LINKCODE" FROM "Journal" j
+            WHERE "LinkType" BETWEEN 1 AND 4
+              AND NOT EXISTS (SELECT 1 FROM "JournalItem" i WHERE i."JournalId" = j."JournalId")
+            ORDER BY "JournalId" DESC)");
+        int rc = s ? SQLITE_ROW : SQLITE_ERROR;
+        while (s && (rc = sqlite3_step(s.get())) == SQLITE_ROW)
+            lost.push_back({sqlite3_column_int(s.get(), 0), uint8_t(sqlite3_column_int(s.get(), 1)),
+                            sqlite3_column_int(s.get(), 2)});
+        if (rc != SQLITE_DONE) {
+            r.result.status = FileErrors::ioError(QStringLiteral("Journal"), c->lastErrorText());
+            return r.result;
+        }
+    }
+    r.setTotal(int(lost.size()));
+    const Picture number(u"@N08");
+    for (const Lost& l : lost) {
+        r.report(QStringLiteral("Updating Journal #"), number.format(int64_t(l.id)));
+        switch (l.type) {
+        case JournalLink::Invoice:
+            if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {l.code}))
+                r.postInvoice(*inv);
+            break;
+        case JournalLink::Receipt:
+            if (const auto inc = ctx.file<Income>().fetch(Income::IncomeKey, {l.code})) {
+                const QString cls = inc->IncomeClass.trimmed();
+                if (cls == QLatin1String("Receipt") || cls == QLatin1String("Write Off"))
+                    r.postReceipt(*inc);
+            }
+            break;
+        case JournalLink::Expenditure:
+            if (const auto e = ctx.file<Expenditure>().fetch(Expenditure::ExpenditureKey, {l.code}))
+                r.postExpenditure(*e);
+            break;
+        case JournalLink::Income:
+            if (const auto inc = ctx.file<Income>().fetch(Income::IncomeKey, {l.code}))
+                r.postOtherIncome(*inc);
+            break;
+        default:
+            break;
+        }
+    }
+    r.result.status = tx.commit();
+    return r.result;
+}
+
+JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progress)
+{
+    Rebuilder r(ctx, Mode::Rebuild, progress);
+    WriteTransaction tx(ctx);
+    Connection* c = openRun(ctx, tx, r.result);
+    if (!c)
+        return r.result;
+    const auto unreadable = [&] {
+        r.result.status = FileErrors::ioError(QStringLiteral("Journal"), c->lastErrorText());
+        return r.result;
+    };
+
+    // Closes, reconciliations and manual entries have no record to be made
+    // again from: rebuilding would lose them.
+    const auto marked = queryNumber(c, R"(SELECT EXISTS(SELECT 1 FROM "JournalItem" WHERE "Closed" <> 0
+        OR "ReconciledDate" <> 0) OR EXISTS(SELECT 1 FROM "Journal" WHERE "Closed" <> 0))");
+    const auto manual = queryNumber(c, R"(SELECT EXISTS(SELECT 1 FROM "Journal" WHERE "LinkType" NOT BETWEEN 1 AND 4))");
+    if (!marked || !manual)
+        return unreadable();
+    if (*marked) {
+        r.result.status = refused(QStringLiteral("The journal holds items of a closed period or reconciled items. It "
+                                                 "cannot be made again from the records and has not been changed."));
+        return r.result;
+    }
+    if (*manual) {
+        r.result.status = refused(QStringLiteral("The journal holds general journal or closing entries, which no "
+                                                 "record can post again. It has not been changed."));
+        return r.result;
+    }
+
+    // Set the running balances back by what the journal moved them, so the
+    // postings below move them from where they were before any entry.
+    const auto sums = SumJournalItemsByAccount(ctx, {});
+    if (!sums)
+        return unreadable();
+    auto& accounts = ctx.file<Account>();
+    for (const auto& [code, sum] : *sums) {
+        std::optional<Account> a = accounts.fetch(Account::AccountKey, {code});
+        if (!a) {
+            if (!accounts.lastError())
+                return r.result.status = accounts.lastError(), r.result;
+            continue;
+        }
+        setSignedBalance(*a, signedBalance(*a) - sum);
+        if (const Status s = accounts.update(*a); !s)
+            return r.result.status = s, r.result;
+    }
+    if (c->exec(R"(DELETE FROM "JournalItem")") != SQLITE_OK || c->exec(R"(DELETE FROM "Journal")") != SQLITE_OK)
+        return unreadable();
+    tx.notice(QStringLiteral("Journal"));
+
+    auto& invoices = ctx.file<Invoice>();
+    auto& expenditures = ctx.file<Expenditure>();
+    auto& incomes = ctx.file<Income>();
+    r.setTotal(int(invoices.count() + expenditures.count() + incomes.count()));
+    for (const Invoice& inv : invoices.records()) {
+        r.report(QStringLiteral("Updating"), QStringLiteral("Invoice :") + plain(inv.InvoiceCode));
+        r.postInvoice(inv);
+    }
+    if (!invoices.lastError())
+        return r.result.status = invoices.lastError(), r.result;
+    for (const Expenditure& e : expenditures.records()) {
+        r.report(QStringLiteral("Updating"), QStringLiteral("Expense :") + plain(e.EXPENDITURECODE));
+        r.postExpenditure(e);
+    }
+    if (!expenditures.lastError())
+        return r.result.status = expenditures.lastError(), r.result;
+    for (const Income& inc : incomes.records()) {
+        r.report(QStringLiteral("Updating"), QStringLiteral("Income :") + plain(inc.IncomeCode));
+        const QString cls = inc.IncomeClass.trimmed();
+        if (cls == QLatin1String("Receipt") || cls == QLatin1String("Write Off"))
+            r.postReceipt(inc);
+        else
+            r.postOtherIncome(inc);
+    }
+    if (!incomes.lastError())
+        return r.result.status = incomes.lastError(), r.result;
+    r.result.status = tx.commit();
+    return r.result;
+}
+
+} // namespace zarn

@@ -1,0 +1,209 @@
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Journal.h"
+#include "dictionary/tables/JournalItem.h"
+#include "dictionary/tables/System.h"
+#include "ledger/journal/CloseYearAccounts.h"
+#include "ledger/journal/JournalWindows.h"
+#include "dictionary/TableNames.h"
+#include "ledger/posting/JournalSums.h"
+#include "ledger/posting/YearEndClose.h"
+#include "tools/make-practice/PracticeMaker.h"
+#include "matters/FormFields.h"
+#include "platform/DateTime.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/ledger/journal/JournalFixture.h"
+
+namespace zarn::test {
+namespace {
+
+constexpr int32_t kRetained = 32;   // 3-2000 Retained Earnings
+
+class CloseYearAccountsTest : public JournalFixture {
+protected:
+    // Income of `income` cents (credit) and expenses of `expense` (debit), each against the bank.
+    void trade(int64_t income, int64_t expense, int32_t date)
+    {
+        if (income)
+            post({{kBank, money(income)}}, {{kConsultancy, money(income)}}, date);
+        if (expense)
+            post({{kTelephone, money(expense)}}, {{kBank, money(expense)}}, date);
+    }
+    int32_t closeDate() { return ctx->file<System>().fetch(System::BarristerKey, {})->CLOSEACCOUNTSDATE; }
+    int64_t openItems(int32_t account)
+    {
+        int64_t n = 0;
+        for (const JournalItem& i : ctx->file<JournalItem>().range(JournalItem::AccountKey, {account}))
+            n += i.Closed ? 0 : 1;
+        return n;
+    }
+    struct Line {
+        int32_t account;
+        int64_t debit, credit;
+        bool operator==(const Line&) const = default;
+    };
+    static std::vector<Line> linesOf(const YearEndState& st)
+    {
+        std::vector<Line> out;
+        for (const ClosingLine& l : st.closing)
+            out.push_back({l.ACCOUNTCODE, l.DEBITAMOUNT.units(), l.CREDITAMOUNT.units()});
+        return out;
+    }
+};
+
+TEST_F(CloseYearAccountsTest, TheResultMovesIntoRetainedProfitsAndThePeriodCloses)
+{
+    struct Case {
+        const char* what;
+        int64_t income, expense;
+        std::vector<Line> closing;
+    } cases[] = {
+        {"profit", 100000, 30000, {{kConsultancy, 100000, 0}, {kTelephone, 0, 30000}, {kRetained, 0, 70000}}},
+        {"loss", 20000, 50000, {{kConsultancy, 20000, 0}, {kTelephone, 0, 50000}, {kRetained, 30000, 0}}},
+        {"break-even", 40000, 40000, {{kConsultancy, 40000, 0}, {kTelephone, 0, 40000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        trade(c.income, c.expense, day);
+        const int32_t end = day + 10;
+        const YearEndState st = loadYearEnd(*ctx, end);
+        ASSERT_TRUE(st.canFinish());
+        EXPECT_EQ(linesOf(st), c.closing);
+        ASSERT_EQ(closeYearAccounts(*ctx, end, st), YearEndResult::Closed);
+        EXPECT_EQ(closeDate(), end);
+        EXPECT_EQ(balance(kConsultancy), money(0));
+        EXPECT_EQ(balance(kTelephone), money(0));
+        EXPECT_EQ(openItems(kConsultancy), 0);
+        EXPECT_EQ(openItems(kTelephone), 0);
+        const auto closing = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::YearEnd, end});
+        ASSERT_TRUE(closing);
+        EXPECT_TRUE(closing->Description.startsWith(QStringLiteral("Closing Period as at ")));
+        EXPECT_EQ(openItems(kRetained), c.income == c.expense ? 0 : 1);
+    }
+}
+
+TEST_F(CloseYearAccountsTest, ASecondYearMovesOnlyItsOwnResults)
+{
+    trade(100000, 30000, day);
+    const int32_t firstEnd = day + 10;
+    ASSERT_EQ(closeYearAccounts(*ctx, firstEnd, loadYearEnd(*ctx, firstEnd)), YearEndResult::Closed);
+    trade(50000, 10000, day + 20);
+    const int32_t secondEnd = day + 30;
+    const YearEndState st = loadYearEnd(*ctx, secondEnd);
+    EXPECT_EQ(linesOf(st), (std::vector<Line>{{kConsultancy, 50000, 0}, {kTelephone, 0, 10000}, {kRetained, 0, 40000}}));
+    ASSERT_EQ(closeYearAccounts(*ctx, secondEnd, st), YearEndResult::Closed);
+    EXPECT_EQ(balance(kRetained), money(-110000));
+
+    // A date not after the last close is refused by the posting routine; nothing is written.
+    trade(1000, 0, day + 40);
+    const int64_t before = journals();
+    prompts().clear();
+    EXPECT_EQ(closeYearAccounts(*ctx, secondEnd, loadYearEnd(*ctx, secondEnd)), YearEndResult::Failed);
+    EXPECT_EQ(journals(), before);
+    ASSERT_EQ(prompts().shown().size(), 2);
+    EXPECT_TRUE(prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
+    EXPECT_EQ(prompts().shown()[1], QStringLiteral("|Couldnt create closing entry"));
+}
+
+TEST_F(CloseYearAccountsTest, PostingsSinceTheBalancesWereShownStopTheClose)
+{
+    trade(100000, 30000, day);
+    const YearEndState shown = loadYearEnd(*ctx, day + 10);
+    trade(5000, 0, day + 2);
+    const int64_t before = journals();
+    EXPECT_EQ(closeYearAccounts(*ctx, day + 10, shown), YearEndResult::Changed);
+    EXPECT_EQ(journals(), before);
+    EXPECT_EQ(closeDate(), 0);
+    EXPECT_EQ(openItems(kConsultancy), 2);
+}
+
+TEST_F(CloseYearAccountsTest, AMissingRetainedProfitsAccountPreventsTheClose)
+{
+    auto s = ctx->file<System>().fetch(System::BarristerKey, {});
+    s->RETAINEDEARNINGSACCOUNT = 0;
+    {
+        WriteTransaction tx(*ctx);
+        ASSERT_TRUE(ctx->file<System>().update(*s));
+        ASSERT_TRUE(tx.commit());
+    }
+    trade(100000, 0, day);
+    prompts().clear();
+    const YearEndState st = loadYearEnd(*ctx, day);
+    EXPECT_FALSE(st.canFinish());
+    EXPECT_TRUE(st.closing.empty());
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("|Could not locate the Retained Profits account. Please "
+                                                            "goto System Setup and specify which account is the "
+                                                            "retained profits")});
+    EXPECT_EQ(closeYearAccounts(*ctx, day, st), YearEndResult::Failed);
+    EXPECT_EQ(closeDate(), 0);
+}
+
+TEST_F(CloseYearAccountsTest, TheWindowRefusesTheFutureAndClosesAfterTheQuestion)
+{
+    registerJournalWindows(*tm);
+    trade(100000, 30000, day);
+    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("CloseYearAccounts")), StartResult::Opened);
+    settle();
+    CloseYearAccounts* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if ((w = qobject_cast<CloseYearAccounts*>(top)))
+            break;
+    ASSERT_TRUE(w);
+
+    w->dateField()->setDate(DateTime::today() + 1);
+    prompts().clear();
+    w->finish();
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Close Accounts|You cannot close accounts into the future")});
+
+    w->dateField()->setDate(day + 10);
+    w->nextButton()->click();
+    EXPECT_EQ(w->sheet()->currentIndex(), 1);
+    EXPECT_EQ(w->closingList()->rowCount(), 3);
+    prompts().answer(Button::No);
+    w->finish();
+    EXPECT_EQ(closeDate(), 0);
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    w->finish();
+    EXPECT_EQ(closeDate(), day + 10);
+    EXPECT_EQ(prompts().shown().back(), QStringLiteral("Close Accounts|The system has successfully closed the accounts"));
+    EXPECT_EQ(w->closingList()->rowCount(), 0);
+}
+
+// A made practice closed year by year: every result up to the last close has
+// moved into retained profits, and nothing can be posted inside a closed year.
+TEST_F(CloseYearAccountsTest, AMadePracticeClosesItsPastYears)
+{
+    ctx.reset();
+    SetTableNames(false, QString());
+    QString path = file->folder() + QStringLiteral("closed.ZRN");
+    PracticeMaker maker(PracticeSize::tiny());
+    maker.setCloseYears(true);
+    ASSERT_TRUE(maker.build(path).isOk());
+    EXPECT_GT(maker.counts().closes, 0);
+    SetTableNames(true, path);
+    ctx = std::make_unique<ThreadContext>(path);
+
+    const int32_t closed = closeDate();
+    EXPECT_EQ(DateTime::toYmd(closed).month, 6);
+    EXPECT_EQ(DateTime::toYmd(closed).day, 30);
+    const auto open = SumJournalItemsByAccount(*ctx, {.to = closed, .excludeClosed = true});
+    ASSERT_TRUE(open);
+    for (const auto& [code, sum] : *open) {
+        const Account a = account(code);
+        if (a.AccountClass == QLatin1String("4") || a.AccountClass == QLatin1String("5"))
+            EXPECT_EQ(sum, money(0)) << "account " << code;
+    }
+    prompts().clear();
+    EXPECT_EQ(post({{kTelephone, money(100)}}, {{kBank, money(100)}}, closed), 0);
+    ASSERT_FALSE(prompts().shown().isEmpty());
+    EXPECT_TRUE(prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
+}
+
+} // namespace
+} // namespace zarn::test
