@@ -1,6 +1,7 @@
 #include "app/AppWindows.h"
 
 #include "billing/invoices/windows/InvoiceWindows.h"
+#include "billing/receipts/windows/ReceiptWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
@@ -25,6 +26,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerSpendMoneyWindow(tm);
     registerAccrualReports(tm);
     registerInvoiceWindows(tm);
+    registerReceiptWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

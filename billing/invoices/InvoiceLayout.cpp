@@ -83,6 +83,19 @@ void generateFailed(const QString& what, int32_t code)
                 Icon::Information);
 }
 
+QString feeAgreement(const System& sys, const Matter& mat)
+{
+    QString s;
+    if (mat.FEEAGREEMENTDATE != 0 && !sys.FEEAGREEMENTSTATEMENT.trimmed().isEmpty())
+        s = sys.FEEAGREEMENTSTATEMENT.trimmed() + QLatin1Char(' ') + Picture(u"@d4").format(int64_t(mat.FEEAGREEMENTDATE)).trimmed();
+    for (const QString& st : {sys.STATEMENT2, sys.STATEMENT3, sys.STATEMENT4, sys.STATEMENT5})
+        if (!st.trimmed().isEmpty())
+            s += kCrLf + st.trimmed();
+    return s;
+}
+
+} // namespace
+
 QString solicitorAddress(const Contact& con, const Matter& mat, const QString& primary)
 {
     QString s = con.ContactName.trimmed();
@@ -102,18 +115,6 @@ QString solicitorAddress(const Contact& con, const Matter& mat, const QString& p
     return s;
 }
 
-QString feeAgreement(const System& sys, const Matter& mat)
-{
-    QString s;
-    if (mat.FEEAGREEMENTDATE != 0 && !sys.FEEAGREEMENTSTATEMENT.trimmed().isEmpty())
-        s = sys.FEEAGREEMENTSTATEMENT.trimmed() + QLatin1Char(' ') + Picture(u"@d4").format(int64_t(mat.FEEAGREEMENTDATE)).trimmed();
-    for (const QString& st : {sys.STATEMENT2, sys.STATEMENT3, sys.STATEMENT4, sys.STATEMENT5})
-        if (!st.trimmed().isEmpty())
-            s += kCrLf + st.trimmed();
-    return s;
-}
-
-// The outstanding invoices of one matter, interest invoices folded in.
 bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow>& rows)
 {
     auto& invoices = ctx.file<Invoice>();
@@ -133,8 +134,6 @@ bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow
     }
     return true;
 }
-
-} // namespace
 
 QString invoiceLetterheadAddress(const System& sys)
 {

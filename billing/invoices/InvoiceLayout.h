@@ -13,6 +13,8 @@ namespace zarn {
 
 class PageModel;
 class ThreadContext;
+struct Contact;
+struct Matter;
 struct System;
 
 // The system's own invoice layouts ("Internal:Normal", "Internal:Matter-
@@ -71,6 +73,14 @@ struct InvoicePrint {
     Outstanding outstanding = Outstanding::None;
     std::vector<OutstandingGroup> outstandingGroups;
 };
+
+// The address block of a printout: the primary contact's name (when there is
+// one), the firm's name, its DX or street lines, the matter's reference;
+// lines separated by "\r\n".
+QString solicitorAddress(const Contact& con, const Matter& mat, const QString& primary);
+// Adds the outstanding invoices of one matter, interest invoices folded into
+// their parent; a failed read is told and answers false.
+bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow>& rows);
 
 // The letterhead texts of the practice's settings.
 QString invoiceLetterheadAddress(const System& sys);
