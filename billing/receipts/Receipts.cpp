@@ -310,15 +310,30 @@ ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
                     Icon::Exclamation);
         return {};
     }
-    bool firmCredit = false;
+    CreditHolder holder = CreditHolder::None;
     if (credit)
-        firmCredit = askCustom(QStringLiteral("Save Credit"),
-                               QStringLiteral("Do you want to save this credit for the matter or for the firm"),
-                               Icon::Question, QStringLiteral("Matter|Firm"), 1)
-            == 2;
+        holder = askCustom(QStringLiteral("Save Credit"),
+                           QStringLiteral("Do you want to save this credit for the matter or for the firm"),
+                           Icon::Question, QStringLiteral("Matter|Firm"), 1)
+                == 2
+            ? CreditHolder::Firm
+            : CreditHolder::Matter;
     if (!inc.Payee.trimmed().isEmpty())
         createPayeePayor(ctx, inc.Payee);
-    inc = d.income;
+    return writeReceipt(ctx, d, holder);
+}
+
+ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder holder)
+{
+    using Outcome = ReceiptSaveResult::Outcome;
+    CalculateReceiptGST(ctx, d);
+    // The remainder is kept as a credit or the receipt is not written.
+    if (d.unallocated.sign() < 0 || (d.unallocated.sign() > 0 && holder == CreditHolder::None))
+        return {};
+    const bool credit = holder != CreditHolder::None;
+    const bool firmCredit = holder == CreditHolder::Firm;
+    auto& incomes = ctx.file<Income>();
+    Income inc = d.income;
 
     WriteTransaction tx(ctx);
     if (!tx) {

@@ -92,6 +92,12 @@ struct ReceiptSaveResult {
 // refused. Every message is shown here.
 ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d);
 
+// The writing part of Save, without its checks and questions: any remainder
+// is kept as a credit of the matter or of its firm (with None, a remainder
+// refuses the save). For the practice maker and saveReceipt itself.
+enum class CreditHolder { None, Matter, Firm };
+ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder holder);
+
 // Asks, then removes the receipt, its journal entry and allocations (the
 // invoices paid again by them) in one transaction. True when removed.
 bool removeReceipt(ThreadContext& ctx, int32_t incomeCode);
