@@ -97,7 +97,9 @@ void UpdateReceiptWindow::build(bool view)
     m_payor->setInsertPolicy(QComboBox::NoInsert);
     m_bank = new QLabel(this);
     m_bank->setFrameShape(QFrame::StyledPanel);
+    m_bank->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_selectAccount = new QPushButton(QStringLiteral("..."), this);
+    m_selectAccount->setMaximumWidth(40);
     m_selectAccount->setAccessibleName(QStringLiteral("Select Account"));
     m_note = new QPlainTextEdit(this);
     m_note->setMaximumHeight(60);
@@ -121,38 +123,36 @@ void UpdateReceiptWindow::build(bool view)
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setMinimumHeight(160);
+    m_list->horizontalHeader()->setSectionResizeMode(MatterCol, QHeaderView::Stretch);
     m_listCaption->setBuddy(m_list);
     m_applied = new MoneyField(QStringLiteral("@n$17.2"), this);
 
     auto* grid = new QGridLayout;
-    int row = 0;
-    const auto add = [this, grid, &row](const QString& text, QWidget* field, int column = 0, QWidget* buddy = nullptr) {
+    const auto place = [this, grid](const QString& text, QWidget* field, int row, int column, QWidget* buddy = nullptr) {
         auto* l = new QLabel(text, this);
         l->setBuddy(buddy ? buddy : field);
         grid->addWidget(l, row, column);
         grid->addWidget(field, row, column + 1);
-        if (column == 0 && field != m_firmName)
-            return;
-        ++row;
     };
-    add(QStringLiteral("Firm"), m_firmName);
-    add(QStringLiteral("Receipt Code"), m_number);
-    add(QStringLiteral("Date Received"), m_date, 2, m_date->edit());
-    add(QStringLiteral("Amount Received"), m_amount);
-    add(QStringLiteral("Income Type:"), m_type, 2);
-    add(QStringLiteral("Amount Ex-GST"), m_exGST);
-    add(QStringLiteral("GST"), m_gst, 2);
-    add(QStringLiteral("Payor:"), m_payor);
+    place(QStringLiteral("Firm"), m_firmName, 0, 0);
+    place(QStringLiteral("Receipt Code"), m_number, 1, 0);
+    place(QStringLiteral("Date Received"), m_date, 1, 2, m_date->edit());
+    place(QStringLiteral("Amount Received"), m_amount, 2, 0);
+    place(QStringLiteral("Income Type:"), m_type, 2, 2);
+    place(QStringLiteral("Amount Ex-GST"), m_exGST, 3, 0);
+    place(QStringLiteral("GST"), m_gst, 3, 2);
+    place(QStringLiteral("Payor:"), m_payor, 4, 0);
     auto* bankRow = new QHBoxLayout;
     bankRow->addWidget(m_bank, 1);
     bankRow->addWidget(m_selectAccount);
     auto* bankLabel = new QLabel(QStringLiteral("Bank Account"), this);
     bankLabel->setBuddy(m_selectAccount);
-    grid->addWidget(bankLabel, row, 2);
-    grid->addLayout(bankRow, row, 3);
-    ++row;
-    add(QStringLiteral("Note"), m_note);
-    grid->addWidget(m_note, row - 1, 1, 1, 3);
+    grid->addWidget(bankLabel, 4, 2);
+    grid->addLayout(bankRow, 4, 3);
+    auto* noteLabel = new QLabel(QStringLiteral("Note"), this);
+    noteLabel->setBuddy(m_note);
+    grid->addWidget(noteLabel, 5, 0, Qt::AlignTop);
+    grid->addWidget(m_note, 5, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
@@ -245,8 +245,8 @@ void UpdateReceiptWindow::showList()
             m_list->setItem(i, c, item);
         }
     }
-    m_list->resizeColumnsToContents();
-    m_list->horizontalHeader()->setStretchLastSection(true);
+    for (int c = InvoiceCol; c < MatterCol; ++c)
+        m_list->resizeColumnToContents(c);
     const bool any = !m_draft.entries.empty();
     if (!m_view) {
         m_list->setEnabled(any);
