@@ -82,25 +82,6 @@ Decimal taxRate(ThreadContext& ctx)
     return sys ? sys->TAXRATE : zero();
 }
 
-bool addMatterInvoices(ThreadContext& ctx, const Matter& m, std::vector<ReceiptAllocationEntry>& out)
-{
-    auto& invoices = ctx.file<Invoice>();
-    for (const Invoice& inv : invoices.range(Invoice::InvoiceMatterKey, {m.JobCode})) {
-        const Decimal total = inv.InvoiceTotal + inv.GST;
-        if (!(total > inv.AmountPaid))
-            continue;
-        ReceiptAllocationEntry e;
-        e.InvoiceCodeStr = number8(inv.InvoiceCode);
-        e.InvoiceCode = inv.InvoiceCode;
-        e.InvoiceDate = inv.InvoiceDate;
-        e.TotalAmount = total;
-        e.AmountRemaining = total - inv.AmountPaid;
-        e.Matter = m.ShortName;
-        out.push_back(e);
-    }
-    return !readFailed(invoices);
-}
-
 } // namespace
 
 bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
@@ -151,18 +132,40 @@ bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
 bool LoadAllocationList(ThreadContext& ctx, ReceiptDraft& d)
 {
     d.entries.clear();
-    if (d.showWhat == 1) {
-        auto& matters = ctx.file<Matter>();
-        for (const Matter& m : matters.range(Matter::FirmKey, {d.matter.FirmCode}))
-            if (!addMatterInvoices(ctx, m, d.entries))
-                return false;
-        if (readFailed(matters))
-            return false;
-    } else if (!addMatterInvoices(ctx, d.matter, d.entries)) {
+    // One query over the matter or every matter of its firm, in invoice order.
+    Connection* c = ctx.connection(nullptr);
+    Stmt s = c ? c->prepare(R"(SELECT v."InvoiceCode", v."InvoiceDate", v."InvoiceTotal" + v."GST",
+            v."InvoiceTotal" + v."GST" - v."AmountPaid", m."ShortName"
+        FROM "Invoice" v JOIN "Matter" m ON m."JobCode" = v."JobCode"
+        WHERE (CASE WHEN ?1 = 1 THEN m."FirmCode" = ?2 ELSE m."JobCode" = ?3 END)
+            AND v."InvoiceTotal" + v."GST" > v."AmountPaid"
+        ORDER BY v."InvoiceCode")")
+                   : Stmt();
+    if (!s) {
+        showMessage(QStringLiteral("Load Invoices"), QStringLiteral("The outstanding invoices could not be read."),
+                    Icon::Exclamation);
         return false;
     }
-    std::sort(d.entries.begin(), d.entries.end(),
-              [](const ReceiptAllocationEntry& a, const ReceiptAllocationEntry& b) { return a.InvoiceCode < b.InvoiceCode; });
+    sqlite3_bind_int(s.get(), 1, d.showWhat);
+    sqlite3_bind_int(s.get(), 2, d.matter.FirmCode);
+    sqlite3_bind_int(s.get(), 3, d.matter.JobCode);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        ReceiptAllocationEntry e;
+        e.InvoiceCode = sqlite3_column_int(s.get(), 0);
+        e.InvoiceCodeStr = number8(e.InvoiceCode);
+        e.InvoiceDate = sqlite3_column_int(s.get(), 1);
+        e.TotalAmount = Decimal(sqlite3_column_int64(s.get(), 2), 2);
+        e.AmountRemaining = Decimal(sqlite3_column_int64(s.get(), 3), 2);
+        e.Matter = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 4)));
+        d.entries.push_back(std::move(e));
+    }
+    if (rc != SQLITE_DONE) {
+        d.entries.clear();
+        showMessage(QStringLiteral("Load Invoices"), QStringLiteral("The outstanding invoices could not be read."),
+                    Icon::Exclamation);
+        return false;
+    }
     return true;
 }
 
