@@ -12,6 +12,8 @@
 namespace zarn {
 
 class PageModel;
+class ReportLayout;
+struct ReportBand;
 class ThreadContext;
 struct Contact;
 struct Matter;
@@ -94,6 +96,14 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
                                                 const QString& mode);
 
 std::shared_ptr<const PageModel> layoutInvoice(const InvoicePrint& data);
+
+// Bands the internal printouts share: the practice's letterhead with the
+// document's date, the address block (lines separated by "\r\n"), and the
+// outstanding tables with their "Total Outstanding".
+ReportBand printLetterheadBand(const QString& barrister, const QString& address, const QString& phones,
+                               const QString& abn, int32_t date);
+ReportBand printAddressBand(const QString& lines);
+void addOutstandingTables(ReportLayout& layout, InvoicePrint::Outstanding which, const std::vector<OutstandingGroup>& groups);
 
 // Which way an invoice prints.
 struct InvoicePrintRoute {

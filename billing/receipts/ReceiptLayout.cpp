@@ -21,7 +21,6 @@ namespace zarn {
 namespace {
 
 const QString kFace = QStringLiteral("Liberation Sans");
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr double kWidth = 7270;
 constexpr double kLine = 190;
 
@@ -56,16 +55,15 @@ void generateFailed(const QString& what, int32_t code)
                 Icon::Exclamation);
 }
 
-// Receipt lines and outstanding tables share six columns.
-constexpr double kCols[] = {0, 1100, 2250, 3500, 4750, 6000};
+// The receipt's lines: invoice, then four amounts.
+constexpr double kCols[] = {0, 1100, 2250, 3500, 4750};
 constexpr double kColWidth = 1200;
 
 ReportBand headingRow(const QStringList& heads)
 {
     ReportBand b;
     for (int i = 0; i < heads.size(); ++i)
-        b.items.push_back(text(kCols[i], 0, kColWidth, heads[i], 9, true, i < 2 && heads.size() == 6 ? Align::Left
-                                                                          : i == 0 ? Align::Left : Align::Right));
+        b.items.push_back(text(kCols[i], 0, kColWidth, heads[i], 9, true, i == 0 ? Align::Left : Align::Right));
     b.items.push_back(ReportItem::makeLine({0, kLine + 20}, {kWidth, kLine + 20}, 8));
     b.height = kLine + 80;
     return b;
@@ -194,31 +192,8 @@ std::shared_ptr<const PageModel> layoutReceipt(const ReceiptPrint& p)
     ReportLayout layout(setup);
     layout.setTitle(p.title);
 
-    ReportBand head;
-    head.items.push_back(text(0, 0, kWidth, p.Barrister, 14, true, Align::Centre));
-    double y = 300;
-    head.items.push_back(text(0, y, kWidth, p.Address, 8, false, Align::Centre));
-    y += 170;
-    head.items.push_back(text(0, y, kWidth, p.PhoneNumbers, 8, false, Align::Centre));
-    y += 170;
-    head.items.push_back(text(0, y, kWidth / 2, p.ABN, 8));
-    ReportItem date = text(kWidth / 2, y, kWidth / 2, Picture(u"@d18").format(int64_t(p.receiptDate)).trimmed(), 8,
-                           false, Align::Right);
-    date.whole = true;
-    head.items.push_back(date);
-    y += 200;
-    head.items.push_back(ReportItem::makeLine({0, y}, {kWidth, y}, 15));
-    head.height = y + 150;
-    layout.add(head);
-
-    ReportBand address;
-    y = 0;
-    for (const QString& line : p.SolicitorAddress.split(kCrLf)) {
-        address.items.push_back(text(0, y, 4500, line, 10));
-        y += 210;
-    }
-    address.height = y + 150;
-    layout.add(address);
+    layout.add(printLetterheadBand(p.Barrister, p.Address, p.PhoneNumbers, p.ABN, p.receiptDate));
+    layout.add(printAddressBand(p.SolicitorAddress));
 
     ReportBand heading;
     heading.items.push_back(text(0, 0, 3000, QStringLiteral("Receipt : ") + number8(p.receiptCode), 10, true));
@@ -238,42 +213,11 @@ std::shared_ptr<const PageModel> layoutReceipt(const ReceiptPrint& p)
                           l.hasInvoice ? signedAmount(l.outstanding) : QString()});
 
     if (p.outstanding != InvoicePrint::Outstanding::None) {
-        const bool client = p.outstanding == InvoicePrint::Outstanding::Client;
-        ReportBand title;
-        title.items.push_back(wrapped(0, 200, kWidth,
-                                      client ? QStringLiteral("Below is a table of currently outstanding invoices for "
-                                                              "this Instructing Solicitor/Direct Brief")
-                                             : QStringLiteral("Below is a table of currently outstanding invoices for this matter"),
-                                      10));
-        title.height = 200 + 2 * kLine + 60;
-        layout.add(title);
-        layout.add(headingRow({QStringLiteral("Invoice"), QStringLiteral("Due"), QStringLiteral("Total"),
-                               QStringLiteral("Received"), QStringLiteral("Outstanding"), QStringLiteral("Interest")}));
-        const auto row = rowBand(6, 2);
-        Decimal total{0, 2};
-        for (const OutstandingGroup& g : p.outstandingGroups) {
-            if (client) {
-                ReportBand gh;
-                gh.items.push_back(text(0, 40, kWidth, g.matter, 9, true));
-                gh.height = kLine + 80;
-                layout.add(gh);
-            }
-            for (const OutstandingRow& r : g.rows) {
-                layout.add(row, {number8(r.invoiceCode), Picture(u"@d17").format(int64_t(r.dueDate)).trimmed(),
-                                 signedAmount(r.total), signedAmount(r.paid), signedAmount(r.outstanding),
-                                 signedAmount(r.interest)});
-                total += r.outstanding;
-            }
-        }
-        ReportBand foot;
-        foot.items.push_back(ReportItem::makeLine({kCols[4], 20}, {kCols[4] + kColWidth, 20}, 8));
-        foot.items.push_back(text(0, 60, kCols[4] - 50, QStringLiteral("Total Outstanding"), 9, true, Align::Right));
-        ReportItem t = text(kCols[4], 60, kColWidth, signedAmount(total), 9, true, Align::Right);
-        t.whole = true;
-        foot.items.push_back(t);
-        foot.height = 60 + kLine + 100;
-        layout.add(foot);
+        ReportBand gap;
+        gap.height = 200;
+        layout.add(gap);
     }
+    addOutstandingTables(layout, p.outstanding, p.outstandingGroups);
 
     ReportBand closing;
     closing.items.push_back(text(0, 300, kWidth, QStringLiteral("Thank you for your continuing instructions."), 10));
