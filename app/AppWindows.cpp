@@ -3,6 +3,7 @@
 #include "billing/invoices/windows/InvoiceWindows.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "billing/daybook/DayBookWindows.h"
+#include "billing/receipts/windows/ReceiptWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/journal/JournalWindows.h"
@@ -31,6 +32,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerInvoiceWindows(tm);
     registerDayBookWindows(tm);
     registerJournalWindows(tm);
+    registerReceiptWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

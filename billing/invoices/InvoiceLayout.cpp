@@ -83,6 +83,19 @@ void generateFailed(const QString& what, int32_t code)
                 Icon::Information);
 }
 
+QString feeAgreement(const System& sys, const Matter& mat)
+{
+    QString s;
+    if (mat.FEEAGREEMENTDATE != 0 && !sys.FEEAGREEMENTSTATEMENT.trimmed().isEmpty())
+        s = sys.FEEAGREEMENTSTATEMENT.trimmed() + QLatin1Char(' ') + Picture(u"@d4").format(int64_t(mat.FEEAGREEMENTDATE)).trimmed();
+    for (const QString& st : {sys.STATEMENT2, sys.STATEMENT3, sys.STATEMENT4, sys.STATEMENT5})
+        if (!st.trimmed().isEmpty())
+            s += kCrLf + st.trimmed();
+    return s;
+}
+
+} // namespace
+
 QString solicitorAddress(const Contact& con, const Matter& mat, const QString& primary)
 {
     QString s = con.ContactName.trimmed();
@@ -102,18 +115,6 @@ QString solicitorAddress(const Contact& con, const Matter& mat, const QString& p
     return s;
 }
 
-QString feeAgreement(const System& sys, const Matter& mat)
-{
-    QString s;
-    if (mat.FEEAGREEMENTDATE != 0 && !sys.FEEAGREEMENTSTATEMENT.trimmed().isEmpty())
-        s = sys.FEEAGREEMENTSTATEMENT.trimmed() + QLatin1Char(' ') + Picture(u"@d4").format(int64_t(mat.FEEAGREEMENTDATE)).trimmed();
-    for (const QString& st : {sys.STATEMENT2, sys.STATEMENT3, sys.STATEMENT4, sys.STATEMENT5})
-        if (!st.trimmed().isEmpty())
-            s += kCrLf + st.trimmed();
-    return s;
-}
-
-// The outstanding invoices of one matter, interest invoices folded in.
 bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow>& rows)
 {
     auto& invoices = ctx.file<Invoice>();
@@ -133,8 +134,6 @@ bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow
     }
     return true;
 }
-
-} // namespace
 
 QString invoiceLetterheadAddress(const System& sys)
 {
@@ -263,38 +262,49 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
     return p;
 }
 
-namespace {
-
-ReportBand letterheadBand(const InvoicePrint& p)
+ReportBand printLetterheadBand(const QString& barrister, const QString& address, const QString& phones,
+                               const QString& abn, int32_t date)
 {
     ReportBand b;
-    b.items.push_back(text(0, 0, kWidth, p.Barrister, 14, true, Align::Centre));
+    b.items.push_back(text(0, 0, kWidth, barrister, 14, true, Align::Centre));
     double y = 300;
-    b.items.push_back(text(0, y, kWidth, p.Address, 8, false, Align::Centre));
+    b.items.push_back(text(0, y, kWidth, address, 8, false, Align::Centre));
     y += 170;
-    b.items.push_back(text(0, y, kWidth, p.PhoneNumbers, 8, false, Align::Centre));
+    b.items.push_back(text(0, y, kWidth, phones, 8, false, Align::Centre));
     y += 170;
-    b.items.push_back(text(0, y, kWidth / 2, p.ABN, 8));
-    ReportItem date = text(kWidth / 2, y, kWidth / 2, Picture(u"@d18").format(int64_t(p.invoiceDate)).trimmed(), 8,
-                           false, Align::Right);
-    date.whole = true;
-    b.items.push_back(date);
+    b.items.push_back(text(0, y, kWidth / 2, abn, 8));
+    ReportItem dateItem = text(kWidth / 2, y, kWidth / 2, Picture(u"@d18").format(int64_t(date)).trimmed(), 8, false,
+                               Align::Right);
+    dateItem.whole = true;
+    b.items.push_back(dateItem);
     y += 200;
     b.items.push_back(ReportItem::makeLine({0, y}, {kWidth, y}, 15));
     b.height = y + 150;
     return b;
 }
 
-ReportBand solicitorBand(const InvoicePrint& p)
+ReportBand printAddressBand(const QString& lines)
 {
     ReportBand b;
     double y = 0;
-    for (const QString& line : p.SolicitorAddress.split(kCrLf)) {
+    for (const QString& line : lines.split(kCrLf)) {
         b.items.push_back(text(0, y, 4500, line, 10));
         y += 210;
     }
     b.height = y + 150;
     return b;
+}
+
+namespace {
+
+ReportBand letterheadBand(const InvoicePrint& p)
+{
+    return printLetterheadBand(p.Barrister, p.Address, p.PhoneNumbers, p.ABN, p.invoiceDate);
+}
+
+ReportBand solicitorBand(const InvoicePrint& p)
+{
+    return printAddressBand(p.SolicitorAddress);
 }
 
 ReportBand headingBand(const InvoicePrint& p)
@@ -427,17 +437,19 @@ void addSection(ReportLayout& layout, const QString& title, const std::vector<In
     layout.add(totalsBand(footer, sum, gst, true));
 }
 
-void addOutstanding(ReportLayout& layout, const InvoicePrint& p)
+} // namespace
+
+void addOutstandingTables(ReportLayout& layout, InvoicePrint::Outstanding which, const std::vector<OutstandingGroup>& groups)
 {
-    if (p.outstanding == InvoicePrint::Outstanding::None)
+    if (which == InvoicePrint::Outstanding::None)
         return;
-    const bool client = p.outstanding == InvoicePrint::Outstanding::Client;
+    const bool client = which == InvoicePrint::Outstanding::Client;
     layout.add(outstandingHeading(
         client ? QStringLiteral("Below is a table of currently outstanding invoices for this Instructing Solicitor/Direct Brief")
                : QStringLiteral("Below is a table of currently outstanding invoices for this matter")));
     const auto row = outstandingRowBand();
     Decimal total{0, 2};
-    for (const OutstandingGroup& g : p.outstandingGroups) {
+    for (const OutstandingGroup& g : groups) {
         if (client) {
             ReportBand heading;
             heading.items.push_back(text(0, 40, kWidth, g.matter, 9, true));
@@ -452,6 +464,13 @@ void addOutstanding(ReportLayout& layout, const InvoicePrint& p)
         }
     }
     layout.add(outstandingFooter(total));
+}
+
+namespace {
+
+void addOutstanding(ReportLayout& layout, const InvoicePrint& p)
+{
+    addOutstandingTables(layout, p.outstanding, p.outstandingGroups);
 }
 
 std::shared_ptr<const PageModel> layOut(const InvoicePrint& p, bool footer)

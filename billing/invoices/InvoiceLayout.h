@@ -12,7 +12,11 @@
 namespace zarn {
 
 class PageModel;
+class ReportLayout;
+struct ReportBand;
 class ThreadContext;
+struct Contact;
+struct Matter;
 struct System;
 
 // The system's own invoice layouts ("Internal:Normal", "Internal:Matter-
@@ -72,6 +76,14 @@ struct InvoicePrint {
     std::vector<OutstandingGroup> outstandingGroups;
 };
 
+// The address block of a printout: the primary contact's name (when there is
+// one), the firm's name, its DX or street lines, the matter's reference;
+// lines separated by "\r\n".
+QString solicitorAddress(const Contact& con, const Matter& mat, const QString& primary);
+// Adds the outstanding invoices of one matter, interest invoices folded into
+// their parent; a failed read is told and answers false.
+bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow>& rows);
+
 // The letterhead texts of the practice's settings.
 QString invoiceLetterheadAddress(const System& sys);
 QString invoicePhoneNumbers(const System& sys);
@@ -84,6 +96,14 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
                                                 const QString& mode);
 
 std::shared_ptr<const PageModel> layoutInvoice(const InvoicePrint& data);
+
+// Bands the internal printouts share: the practice's letterhead with the
+// document's date, the address block (lines separated by "\r\n"), and the
+// outstanding tables with their "Total Outstanding".
+ReportBand printLetterheadBand(const QString& barrister, const QString& address, const QString& phones,
+                               const QString& abn, int32_t date);
+ReportBand printAddressBand(const QString& lines);
+void addOutstandingTables(ReportLayout& layout, InvoicePrint::Outstanding which, const std::vector<OutstandingGroup>& groups);
 
 // Which way an invoice prints.
 struct InvoicePrintRoute {

@@ -24,6 +24,7 @@
 #include "billing/invoices/windows/PrepareInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
 #include "billing/pricing/ConvertQuantity.h"
+#include "billing/receipts/windows/MatterReceiptsTab.h"
 #include "billing/pricing/GetFormattedQuantity.h"
 #include "billing/pricing/QuantitySettings.h"
 #include "billing/timebilling/RecalcTimeEntries.h"
@@ -638,12 +639,9 @@ QWidget* EditMatterTimeAndBilling::makeInvoicesTab()
 // The receipts and credits that touch the matter.
 QWidget* EditMatterTimeAndBilling::makeReceiptsTab()
 {
-    auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
-    m_receivedTotal = new QLabel(page);
-    form->addRow(QStringLiteral("Total Receipts"), m_receivedTotal);
-    form->addRow(new QLabel(QStringLiteral("The matter's receipts are listed here once receipts are built."), page));
-    return page;
+    auto* tab = new MatterReceiptsTab(context(), m_jobCode);
+    connect(tab, &MatterReceiptsTab::receiptsChanged, this, [this] { Reset(true); });
+    return tab;
 }
 
 Level EditMatterTimeAndBilling::Init()
@@ -769,8 +767,7 @@ void EditMatterTimeAndBilling::refreshMatter()
     if (!m_matter)
         return;
     static_cast<MatterInvoicesTab*>(m_invoiceTab)->reload();
-    if (m_receivedTotal)
-        m_receivedTotal->setText(money(m_matter->ReceivedValue));
+    static_cast<MatterReceiptsTab*>(m_receiptsTab)->reload();
 }
 
 PricingSettings EditMatterTimeAndBilling::pricing()

@@ -281,7 +281,6 @@ private:
     MoneyField* m_disbPriceInc;
     QPlainTextEdit* m_disbText;
     QPlainTextEdit* m_disbComment;
-    QLabel* m_receivedTotal = nullptr;
 };
 
 // Registers "EditMatterTimeAndBilling" (matter code, start flag "1" to tag at once).

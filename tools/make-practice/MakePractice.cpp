@@ -104,11 +104,11 @@ int main(int argc, char** argv)
     path = target;
     const zarn::PracticeCounts& n = maker.counts();
     std::printf("%s: %lld matters, %lld contacts, %lld work items, %lld appointments, %lld tasks, %lld documents, "
-                "%lld journal entries, %lld payments, %lld invoices, %lld years closed in %.1f s\n",
+                "%lld journal entries, %lld payments, %lld invoices, %lld receipts, %lld years closed in %.1f s\n",
                 qPrintable(path), static_cast<long long>(n.matters), static_cast<long long>(n.contacts),
                 static_cast<long long>(n.workItems), static_cast<long long>(n.appointments),
                 static_cast<long long>(n.tasks), static_cast<long long>(n.documents),
                 static_cast<long long>(n.journals), static_cast<long long>(n.payments),
-                static_cast<long long>(n.invoices), static_cast<long long>(n.closes), timer.elapsed() / 1000.0);
+                static_cast<long long>(n.invoices), static_cast<long long>(n.receipts), static_cast<long long>(n.closes), timer.elapsed() / 1000.0);
     return 0;
 }

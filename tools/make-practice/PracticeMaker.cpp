@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include "billing/invoices/InvoicePreparation.h"
+#include "billing/receipts/Receipts.h"
 #include "billing/pricing/CalculateTimeEntry.h"
 #include "billing/pricing/MatterTotals.h"
 #include "dictionary/Services.h"
@@ -155,7 +156,9 @@ public:
             return s;
         if (Status s = payments(); !s)
             return s;
-        return invoices();
+        if (Status s = invoices(); !s)
+            return s;
+        return receipts();
     }
 
 private:
@@ -664,6 +667,74 @@ private:
                 if (Status s = tx.commit(); !s)
                     return s;
             }
+        }
+        return Status::ok();
+    }
+
+    // Most invoices are paid some weeks after they are issued, through the
+    // receipt save the form uses: most in full, some in part, some with a
+    // little over kept as a matter or firm credit, some paying every invoice
+    // of the firm at once; the newest and a few others stay unpaid.
+    Status receipts()
+    {
+        std::vector<Invoice> all;
+        for (const Invoice& inv : m_ctx.file<Invoice>().range(Invoice::InvoiceKey))
+            all.push_back(inv);
+        const int32_t today = DateTime::today();
+        for (const Invoice& listed : all) {
+            const int32_t paidOn = listed.InvoiceDate + 14 + int32_t(listed.InvoiceCode % 30);
+            const int kind = int(listed.InvoiceCode % 10);
+            if (paidOn > today || kind == 0 || kind == 7)
+                continue;
+            const std::optional<Invoice> inv = m_ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {listed.InvoiceCode});
+            if (!inv || inv->AmountOutstanding.sign() <= 0)
+                continue;
+            ReceiptDraft d;
+            if (!openReceiptDraft(m_ctx, inv->JobCode, d))
+                return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                    QStringLiteral("A receipt of invoice %1 could not be prepared.").arg(inv->InvoiceCode));
+            d.income.IncomeDate = paidOn;
+            d.income.IncomeType = kind % 2 ? QStringLiteral("Direct Deposit") : QStringLiteral("Cheque");
+            d.income.Payee = d.firm.ContactName;
+            CreditHolder holder = CreditHolder::None;
+            const Decimal owed = inv->AmountOutstanding;
+            if (kind == 9 && listed.InvoiceCode % 20 == 9) {
+                // The firm settles everything it owes, with a round sum over.
+                d.showWhat = 1;
+                LoadAllocationList(m_ctx, d);
+                // Only what was issued by then, and not what is left unpaid on purpose.
+                std::erase_if(d.entries, [&](const ReceiptAllocationEntry& e) {
+                    return e.InvoiceDate > paidOn || e.InvoiceCode % 10 == 0 || e.InvoiceCode % 10 == 7;
+                });
+                Decimal sum{0, 2};
+                for (const ReceiptAllocationEntry& e : d.entries)
+                    sum += e.AmountRemaining;
+                d.amountReceived = sum + Decimal(10000, 2);
+                AutoAllocate(d);
+                holder = CreditHolder::Firm;
+            } else {
+                for (ReceiptAllocationEntry& e : d.entries)
+                    e.AmountApplied = Decimal{0, 2};
+                const auto it = std::find_if(d.entries.begin(), d.entries.end(),
+                                             [&](const ReceiptAllocationEntry& e) { return e.InvoiceCode == inv->InvoiceCode; });
+                if (it == d.entries.end())
+                    continue;
+                if (kind == 3) {   // in part
+                    it->AmountApplied = (owed * Decimal(1) / Decimal(2)).rounded(2);
+                    d.amountReceived = it->AmountApplied;
+                } else if (kind == 5) {   // a little over, kept for the matter
+                    it->AmountApplied = owed;
+                    d.amountReceived = owed + Decimal(5000, 2);
+                    holder = CreditHolder::Matter;
+                } else {
+                    it->AmountApplied = owed;
+                    d.amountReceived = owed;
+                }
+            }
+            if (writeReceipt(m_ctx, d, holder).outcome != ReceiptSaveResult::Outcome::Saved)
+                return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                    QStringLiteral("A receipt of invoice %1 could not be saved.").arg(inv->InvoiceCode));
+            ++m_counts.receipts;
         }
         return Status::ok();
     }

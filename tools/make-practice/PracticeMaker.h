@@ -33,6 +33,7 @@ struct PracticeCounts {
     int64_t payments = 0;   // spend-money payments, matter expenses included
     int64_t invoices = 0;   // monthly invoices of the active matters' older work
     int64_t closes = 0;     // financial years closed
+    int64_t receipts = 0;   // receipts paying them, some leaving credits
 };
 
 // Builds a realistic practice in a new data file: the default records of

@@ -42,27 +42,31 @@ struct PreviewRun {
     ThreadContext ctx;
 };
 
-void showPreview(const std::shared_ptr<const PageModel>& pages)
+} // namespace
+
+QWidget* showReportPreview(const std::shared_ptr<const PageModel>& pages, const QString& title)
 {
     ThreadManagerClass& tm = AppThreadManager();
     auto run = std::make_shared<PreviewRun>();
     const QString sub = pages->title();
-    if (tm.AddThread(run->ctx, 1, kPrintInvoice, sub) != Level::Done)
-        return;
+    if (tm.AddThread(run->ctx, 1, title, sub) != Level::Done)
+        return nullptr;
     auto* preview = new ThreadPrintPreviewClass;
-    preview->InitThreaded(pages, tm, run->ctx, kPrintInvoice, sub);
-    QObject::connect(preview, &QObject::destroyed, [&tm, run, sub] { tm.RemoveThread(run->ctx, kPrintInvoice, sub); });
-    g_lastPreview = preview;
+    preview->InitThreaded(pages, tm, run->ctx, title, sub);
+    QObject::connect(preview, &QObject::destroyed, [&tm, run, title, sub] { tm.RemoveThread(run->ctx, title, sub); });
     preview->Display(tm.mdiArea());
+    return preview;
 }
 
-void printDirect(const std::shared_ptr<const PageModel>& pages)
+void printReportDirect(const std::shared_ptr<const PageModel>& pages)
 {
     QPrinter printer;
     ReportPrinter::prepare(printer, *pages);
     if (const Status s = ReportPrinter::print(printer, *pages); !s)
         showMessage(s.title, s.message, Icon::Exclamation);
 }
+
+namespace {
 
 // The word-processor route; false when it could not run and the internal
 // layout prints instead.
@@ -132,9 +136,9 @@ void PrintInvoice(ThreadContext& ctx, qint32 code, bool preview, TagQueueClass* 
 
     const std::shared_ptr<const PageModel> pages = layoutInvoice(*data);
     if (preview)
-        showPreview(pages);
+        g_lastPreview = showReportPreview(pages, kPrintInvoice);
     else
-        printDirect(pages);
+        printReportDirect(pages);
 }
 
 void PrintInvoice(qint32 code, bool preview, TagQueueClass* tags, const QString& mode)

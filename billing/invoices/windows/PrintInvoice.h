@@ -30,6 +30,12 @@ void PrintInvoice(qint32 code, bool preview, TagQueueClass* tags, const QString&
 // Pack" (the pack in `chosen`), 0 cancelled; `autoPrint` follows "Auto Print".
 uint8_t SelectInvoicePack(ThreadContext& ctx, bool& autoPrint, Kit* chosen, QWidget* parent = nullptr);
 
+// A printout in the framework's preview under `title` (its own window, with
+// a context of its own); the preview, or null when it could not start.
+QWidget* showReportPreview(const std::shared_ptr<const PageModel>& pages, const QString& title);
+// A printout straight to the printer; a failure is told.
+void printReportDirect(const std::shared_ptr<const PageModel>& pages);
+
 // The preview PrintInvoice opened last (for tests and the program's checks).
 QWidget* lastInvoicePreview();
 

@@ -1,0 +1,734 @@
+#include "billing/receipts/Receipts.h"
+
+#include <algorithm>
+#include <set>
+
+#include <sqlite3.h>
+
+#include "billing/invoices/InvoicePreparation.h"
+#include "dictionary/Connection.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Journal.h"
+#include "dictionary/tables/ReceiptAllocation.h"
+#include "dictionary/tables/System.h"
+#include "ledger/posting/MakeJournalEntry.h"
+#include "matters/PayeeCreation.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kPrepareReceipt = QStringLiteral("Prepare Receipt");
+const QString kReceiptNumber = QStringLiteral("Receipt Number");
+const QString kRemoveReceipt = QStringLiteral("Remove Receipt");
+const QString kAllocation = QStringLiteral("Allocation");
+const QString kAddAllocationFailed =
+    QStringLiteral("An error occured while trying to add the receipt allocation. The transaction has been cancelled.");
+
+void showStatus(const Status& s)
+{
+    if (!s.message.isEmpty())
+        showMessage(s.title, s.message, Icon::Exclamation);
+}
+
+// A failed read is told as what it is; answers true when it failed.
+template <class T>
+bool readFailed(FileManager<T>& fm)
+{
+    if (fm.lastError().isOk())
+        return false;
+    showStatus(fm.lastError());
+    return true;
+}
+
+QString number8(int32_t n)
+{
+    return Picture(u"@n08").format(int64_t(n));
+}
+
+QString moneyLeft(const Decimal& v, const char16_t* picture = u"@n$-17.2")
+{
+    return Picture(picture).format(v).trimmed();
+}
+
+Decimal zero()
+{
+    return Decimal{0, 2};
+}
+
+// The GST part of `amount` paid on an invoice: divided by its total, then
+// multiplied by its GST, kept to 2 places.
+Decimal invoiceShare(const Decimal& amount, const Invoice& inv)
+{
+    const Decimal total = inv.InvoiceTotal + inv.GST;
+    if (total.isZero())
+        return zero();
+    return (amount / total * inv.GST).rounded(2);
+}
+
+Decimal rateShare(const Decimal& amount, const Decimal& rate)
+{
+    return (amount * rate / (rate + Decimal{10000, 2})).rounded(2);
+}
+
+Decimal taxRate(ThreadContext& ctx)
+{
+    const std::optional<System> sys = practiceSystemRecord(ctx);
+    return sys ? sys->TAXRATE : zero();
+}
+
+} // namespace
+
+bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
+{
+    auto& matters = ctx.file<Matter>();
+    const std::optional<Matter> m = matters.fetch(Matter::CodeKey, {jobCode});
+    if (!m) {
+        if (!readFailed(matters))
+            showMessage({}, QStringLiteral("Couldn't locate matter"));
+        return false;
+    }
+    auto& contacts = ctx.file<Contact>();
+    const std::optional<Contact> firm = contacts.fetch(Contact::CodeKey, {m->FirmCode});
+    if (!firm) {
+        if (!readFailed(contacts))
+            showMessage({}, QStringLiteral("Couldn't locate firm"));
+        return false;
+    }
+    d.matter = *m;
+    d.firm = *firm;
+    const std::optional<System> sys = practiceSystemRecord(ctx);
+    d.taxRate = sys ? sys->TAXRATE : zero();
+    auto& incomes = ctx.file<Income>();
+    d.income = incomes.prime();
+    d.income.IncomeCode = int32_t(incomes.nextNumber(Income::IncomeKey));
+    d.expectedNumber = d.income.IncomeCode;
+    d.income.IncomeClass = QStringLiteral("Receipt");
+    d.income.IncomeType = sys && !sys->DefaultIncomeType.trimmed().isEmpty() ? sys->DefaultIncomeType.trimmed()
+                                                                            : QStringLiteral("Cheque");
+    d.income.FirmCode = m->FirmCode;
+    d.income.IncomeDate = DateTime::today();
+    d.income.Amount = d.income.GST = zero();
+    d.income.BankAccountCode = 0;
+    if (sys && sys->CUSTRECEIPTSACCOUNT > 0
+        && ctx.file<Account>().fetch(Account::AccountKey, {sys->CUSTRECEIPTSACCOUNT}))
+        d.income.BankAccountCode = sys->CUSTRECEIPTSACCOUNT;
+    d.income.IncomeAccountCode = sys ? sys->RECEIVABLESACCOUNT : 0;
+    d.income.Note.clear();
+    d.amountReceived = d.unallocated = zero();
+    d.showWhat = 2;
+    if (!LoadAllocationList(ctx, d))
+        return false;
+    AutoAllocate(d);
+    CalculateReceiptGST(ctx, d);
+    return true;
+}
+
+bool LoadAllocationList(ThreadContext& ctx, ReceiptDraft& d)
+{
+    d.entries.clear();
+    // One query over the matter or every matter of its firm, in invoice order.
+    Connection* c = ctx.connection(nullptr);
+    Stmt s = c ? c->prepare(R"(SELECT v."InvoiceCode", v."InvoiceDate", v."InvoiceTotal" + v."GST",
+            v."InvoiceTotal" + v."GST" - v."AmountPaid", m."ShortName"
+        FROM "Invoice" v JOIN "Matter" m ON m."JobCode" = v."JobCode"
+        WHERE (CASE WHEN ?1 = 1 THEN m."FirmCode" = ?2 ELSE m."JobCode" = ?3 END)
+            AND v."InvoiceTotal" + v."GST" > v."AmountPaid"
+        ORDER BY v."InvoiceCode")")
+                   : Stmt();
+    if (!s) {
+        showMessage(QStringLiteral("Load Invoices"), QStringLiteral("The outstanding invoices could not be read."),
+                    Icon::Exclamation);
+        return false;
+    }
+    sqlite3_bind_int(s.get(), 1, d.showWhat);
+    sqlite3_bind_int(s.get(), 2, d.matter.FirmCode);
+    sqlite3_bind_int(s.get(), 3, d.matter.JobCode);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        ReceiptAllocationEntry e;
+        e.InvoiceCode = sqlite3_column_int(s.get(), 0);
+        e.InvoiceCodeStr = number8(e.InvoiceCode);
+        e.InvoiceDate = sqlite3_column_int(s.get(), 1);
+        e.TotalAmount = Decimal(sqlite3_column_int64(s.get(), 2), 2);
+        e.AmountRemaining = Decimal(sqlite3_column_int64(s.get(), 3), 2);
+        e.Matter = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 4)));
+        d.entries.push_back(std::move(e));
+    }
+    if (rc != SQLITE_DONE) {
+        d.entries.clear();
+        showMessage(QStringLiteral("Load Invoices"), QStringLiteral("The outstanding invoices could not be read."),
+                    Icon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+std::vector<ReceiptAllocationEntry> LoadReceiptAllocations(ThreadContext& ctx, const Income& receipt, QString* firmName)
+{
+    std::vector<ReceiptAllocationEntry> out;
+    const Decimal rate = taxRate(ctx);
+    auto& rows = ctx.file<ReceiptAllocation>();
+    for (const ReceiptAllocation& r : rows.range(ReceiptAllocation::ReceiptAllocationKey, {receipt.IncomeCode})) {
+        ReceiptAllocationEntry e;
+        e.AmountApplied = r.Amount;
+        if (r.InvoiceCode != 0) {
+            e.InvoiceCode = r.InvoiceCode;
+            e.InvoiceCodeStr = number8(r.InvoiceCode);
+            const std::optional<Invoice> inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {r.InvoiceCode});
+            if (!inv) {
+                showMessage({}, QStringLiteral("Unable to locate invoice ") + QString::number(r.InvoiceCode));
+            } else {
+                e.InvoiceDate = inv->InvoiceDate;
+                e.TotalAmount = inv->InvoiceTotal + inv->GST;
+                e.GSTApplied = invoiceShare(r.Amount, *inv);
+                e.AmountRemaining = inv->AmountOutstanding;
+                if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {inv->JobCode}))
+                    e.Matter = m->ShortName;
+            }
+        } else {
+            e.InvoiceCodeStr = QStringLiteral("Credit");
+            if (r.JobCode != 0) {
+                if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {r.JobCode})) {
+                    e.Matter = QStringLiteral("Matter: ") + m->ShortName;
+                } else {
+                    showMessage({}, QStringLiteral("The credit belongs to matter that does not exist"));
+                    e.Matter = QStringLiteral("No Matter");
+                }
+            } else if (r.FirmCode != 0) {
+                if (const auto c = ctx.file<Contact>().fetch(Contact::CodeKey, {r.FirmCode})) {
+                    e.Matter = QStringLiteral("Firm: ") + c->ContactName;
+                    if (firmName)
+                        *firmName = c->ContactName;
+                } else {
+                    showMessage({}, QStringLiteral("The credit belongs to firm that does not exist"));
+                    e.Matter = QStringLiteral("No Firm");
+                }
+            } else {
+                e.InvoiceCodeStr = QStringLiteral("No matter or firm");
+                showMessage({}, QStringLiteral("The credit does not belong to either a matter or a firm"));
+            }
+            e.TotalAmount = r.Amount;
+            e.GSTApplied = rateShare(r.Amount, rate);
+        }
+        out.push_back(e);
+    }
+    readFailed(rows);
+    return out;
+}
+
+void AutoAllocate(ReceiptDraft& d)
+{
+    d.unallocated = d.amountReceived;
+    for (ReceiptAllocationEntry& e : d.entries) {
+        if (d.unallocated == e.AmountRemaining && !d.unallocated.isZero()) {
+            e.AmountApplied = d.amountReceived;
+            d.unallocated = zero();
+        } else {
+            e.AmountApplied = zero();
+        }
+    }
+    if (d.unallocated.sign() > 0)
+        for (ReceiptAllocationEntry& e : d.entries) {
+            if (d.unallocated > e.AmountRemaining) {
+                e.AmountApplied = e.AmountRemaining;
+                d.unallocated -= e.AmountRemaining;
+            } else if (d.unallocated.sign() > 0) {
+                e.AmountApplied = d.unallocated;
+                d.unallocated = zero();
+            }
+        }
+}
+
+void CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d)
+{
+    d.income.GST = zero();
+    d.unallocated = d.amountReceived;
+    auto& invoices = ctx.file<Invoice>();
+    for (ReceiptAllocationEntry& e : d.entries) {
+        d.unallocated -= e.AmountApplied;
+        const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {e.InvoiceCode});
+        if (!inv) {
+            if (!readFailed(invoices))
+                showMessage({}, QStringLiteral("Unable to locate invoice"));
+            continue;
+        }
+        e.GSTApplied = invoiceShare(e.AmountApplied, *inv);
+        d.income.GST += e.GSTApplied;
+    }
+    if (d.unallocated.sign() > 0)
+        d.income.GST += rateShare(d.unallocated, d.taxRate);
+    d.income.Amount = d.amountReceived - d.income.GST;
+}
+
+ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
+{
+    using Outcome = ReceiptSaveResult::Outcome;
+    Income inc = d.income;
+    auto& incomes = ctx.file<Income>();
+    if (inc.IncomeCode != d.expectedNumber && inc.IncomeCode > 0) {
+        if (incomes.fetch(Income::IncomeKey, {inc.IncomeCode})) {
+            showMessage(kReceiptNumber,
+                        QStringLiteral("This receipt number is already in use. Please enter a different number for the receipt"),
+                        Icon::Exclamation);
+            return {Outcome::FixNumber};
+        }
+        if (readFailed(incomes))
+            return {};
+    }
+    if (inc.IncomeCode <= 0) {
+        showMessage(kReceiptNumber, QStringLiteral("The receipt number must be more than 0"), Icon::Exclamation);
+        return {Outcome::FixNumber};
+    }
+    if (inc.BankAccountCode <= 0) {
+        showMessage(kPrepareReceipt, QStringLiteral("You must specify which account the payment is to be put in!"),
+                    Icon::Exclamation);
+        return {};
+    }
+    if (d.amountReceived.sign() <= 0) {
+        showMessage(kPrepareReceipt, QStringLiteral("The receipt must be more than zero!"), Icon::Exclamation);
+        return {};
+    }
+    CalculateReceiptGST(ctx, d);
+    bool credit = false;
+    if (d.unallocated.sign() > 0) {
+        if (!askYesNo(kPrepareReceipt,
+                      QStringLiteral("You have not allocated all the receipt amount to invoices by ")
+                          + moneyLeft(d.unallocated, u"@n$17.2")
+                          + QStringLiteral("!||Do you want to save this receipt as a credit and allocate the remainder "
+                                           "when the next invoice for this matter is issued?"),
+                      Icon::Question, Button::No))
+            return {};
+        credit = true;
+    }
+    if (d.unallocated.sign() < 0) {
+        showMessage(kPrepareReceipt,
+                    QStringLiteral("You have have over allocated the receipt amount to invoices by ")
+                        + moneyLeft(d.unallocated, u"@n$17.2") + QStringLiteral("!|Please correct this to continue."),
+                    Icon::Exclamation);
+        return {};
+    }
+    CreditHolder holder = CreditHolder::None;
+    if (credit)
+        holder = askCustom(QStringLiteral("Save Credit"),
+                           QStringLiteral("Do you want to save this credit for the matter or for the firm"),
+                           Icon::Question, QStringLiteral("Matter|Firm"), 1)
+                == 2
+            ? CreditHolder::Firm
+            : CreditHolder::Matter;
+    if (!inc.Payee.trimmed().isEmpty())
+        createPayeePayor(ctx, inc.Payee);
+    return writeReceipt(ctx, d, holder);
+}
+
+ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder holder)
+{
+    using Outcome = ReceiptSaveResult::Outcome;
+    CalculateReceiptGST(ctx, d);
+    // The remainder is kept as a credit or the receipt is not written.
+    if (d.unallocated.sign() < 0 || (d.unallocated.sign() > 0 && holder == CreditHolder::None))
+        return {};
+    const bool credit = holder != CreditHolder::None;
+    const bool firmCredit = holder == CreditHolder::Firm;
+    auto& incomes = ctx.file<Income>();
+    Income inc = d.income;
+
+    WriteTransaction tx(ctx);
+    if (!tx) {
+        showStatus(tx.status());
+        return {};
+    }
+    // Taken afresh when the user kept the number shown: another user may
+    // have used it meanwhile.
+    if (inc.IncomeCode == d.expectedNumber)
+        inc.IncomeCode = int32_t(incomes.nextNumber(Income::IncomeKey));
+    else if (incomes.fetch(Income::IncomeKey, {inc.IncomeCode})) {
+        showMessage(kReceiptNumber,
+                    QStringLiteral("This receipt number is already in use. Please enter a different number for the receipt"),
+                    Icon::Exclamation);
+        return {Outcome::FixNumber};
+    }
+    auto& rows = ctx.file<ReceiptAllocation>();
+    const auto addRow = [&](ReceiptAllocation r) {
+        r.ReceiptCode = inc.IncomeCode;
+        r.AllocationCode = 0;
+        if (const Status s = rows.insert(r); !s) {
+            showMessage({}, kAddAllocationFailed);
+            return false;
+        }
+        return true;
+    };
+    if (credit) {
+        ReceiptAllocation r = rows.prime();
+        r.InvoiceCode = 0;
+        r.JobCode = firmCredit ? 0 : d.matter.JobCode;
+        r.FirmCode = firmCredit ? d.firm.ContactCode : 0;
+        r.Amount = d.unallocated;
+        if (!addRow(r))
+            return {};
+    }
+    auto& invoices = ctx.file<Invoice>();
+    for (const ReceiptAllocationEntry& e : d.entries) {
+        if (e.AmountApplied.isZero())
+            continue;
+        std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {e.InvoiceCode});
+        if (!inv) {
+            if (!readFailed(invoices))
+                showMessage({}, QStringLiteral("An error occured while trying to locate invoice ") + number8(e.InvoiceCode)
+                                    + QStringLiteral(". The transaction has been cancelled"));
+            return {};
+        }
+        // Another user may have paid it since the list was loaded.
+        if (e.AmountApplied > inv->InvoiceTotal + inv->GST - inv->AmountPaid) {
+            showMessage(QStringLiteral("Advanced Allocation"), kOverAllocate, Icon::Stop);
+            tx.rollback();
+            LoadAllocationList(ctx, d);
+            CalculateReceiptGST(ctx, d);
+            return {Outcome::Reload};
+        }
+        ReceiptAllocation r = rows.prime();
+        r.InvoiceCode = e.InvoiceCode;
+        r.JobCode = 0;
+        r.FirmCode = 0;
+        r.Amount = e.AmountApplied;
+        if (!addRow(r))
+            return {};
+        inv->AmountPaid += e.AmountApplied;
+        inv->AmountOutstanding = inv->InvoiceTotal + inv->GST - inv->AmountPaid;
+        if (const Status s = invoices.update(*inv); !s) {
+            showMessage({}, QStringLiteral("An error occured while trying to update invoice ") + number8(e.InvoiceCode)
+                                + QStringLiteral(". The transaction has been cancelled"));
+            return {};
+        }
+    }
+    const PostingQueue debits{{inc.BankAccountCode, d.amountReceived}};
+    const PostingQueue credits{{inc.IncomeAccountCode, d.amountReceived}};
+    const QString description = QStringLiteral("Payment; Rec# ") + QString::number(inc.IncomeCode) + QStringLiteral("; ")
+        + d.matter.Matter.trimmed();
+    if (MakeJournalEntry(ctx, description, JournalLink::Receipt, inc.IncomeCode, inc.IncomeDate, debits, credits) == 0) {
+        showMessage(QStringLiteral("Cancelled Receipt"),
+                    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction "
+                                   "has been cancelled."),
+                    Icon::Exclamation);
+        return {};
+    }
+    if (const Status s = incomes.insert(inc); !s) {
+        showStatus(s);
+        return {};
+    }
+    tx.notice(QStringLiteral("Receipt"));
+    tx.notice(QStringLiteral("Invoice"));
+    if (const Status s = tx.commit(); !s) {
+        showStatus(s);
+        return {};
+    }
+    d.income = inc;
+    return {Outcome::Saved, inc.IncomeCode};
+}
+
+bool removeReceipt(ThreadContext& ctx, int32_t incomeCode)
+{
+    if (!askYesNo(kRemoveReceipt,
+                  QStringLiteral("You are about to remove a receipt from the system. This will remove all allocations "
+                                 "made to invoices.||Are you sure you want to remove this receipt"),
+                  Icon::Question, Button::No))
+        return false;
+    WriteTransaction tx(ctx);
+    if (!tx) {
+        showStatus(tx.status());
+        return false;
+    }
+    auto& incomes = ctx.file<Income>();
+    const std::optional<Income> inc = incomes.fetch(Income::IncomeKey, {incomeCode});
+    if (!inc) {
+        if (!readFailed(incomes))
+            showMessage(kRemoveReceipt, QStringLiteral("The system was unable to remove the receipt"), Icon::Stop);
+        return false;
+    }
+    const auto failed = [] {
+        showMessage(kRemoveReceipt, QStringLiteral("The system was unable to remove the receipt allocations"), Icon::Stop);
+        return false;
+    };
+    // A receipt without a journal entry (an old or imported one) is still
+    // removed; a refused entry (closed or reconciled) stops everything.
+    if (!CanChangeJournalEntry(ctx, JournalLink::Receipt, incomeCode))
+        return failed();
+    const bool posted = ctx.file<Journal>().fetch(Journal::LinkKey, {int(JournalLink::Receipt), incomeCode}).has_value();
+    if (posted && RemoveJournalEntry(ctx, JournalLink::Receipt, incomeCode) == 0)
+        return failed();
+    auto& rows = ctx.file<ReceiptAllocation>();
+    auto& invoices = ctx.file<Invoice>();
+    const std::vector<ReceiptAllocation> list =
+        rows.range(ReceiptAllocation::ReceiptAllocationKey, {incomeCode}).toVector();
+    if (!rows.lastError().isOk())
+        return failed();
+    for (const ReceiptAllocation& r : list) {
+        if (r.InvoiceCode != 0) {
+            std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {r.InvoiceCode});
+            if (!inv)
+                return failed();
+            inv->AmountPaid -= r.Amount;
+            inv->AmountOutstanding = inv->InvoiceTotal + inv->GST - inv->AmountPaid;
+            if (!invoices.update(*inv))
+                return failed();
+        }
+        if (!rows.remove(r))
+            return failed();
+    }
+    if (!incomes.remove(*inc)) {
+        showMessage(kRemoveReceipt, QStringLiteral("The system was unable to remove the receipt"), Icon::Stop);
+        return false;
+    }
+    tx.notice(QStringLiteral("Receipt"));
+    tx.notice(QStringLiteral("Invoice"));
+    if (const Status s = tx.commit(); !s) {
+        showStatus(s);
+        return false;
+    }
+    return true;
+}
+
+// ---- credits ---------------------------------------------------------------
+
+bool LoadCredits(ThreadContext& ctx, int32_t invoiceCode, CreditDraft& d)
+{
+    d.credits.clear();
+    d.totalCredits = d.usedCredit = zero();
+    auto& invoices = ctx.file<Invoice>();
+    const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
+    if (!inv) {
+        if (!readFailed(invoices))
+            showMessage({}, QStringLiteral("Couldn't locate invoice"));
+        return false;
+    }
+    d.invoice = *inv;
+    auto& matters = ctx.file<Matter>();
+    const std::optional<Matter> m = matters.fetch(Matter::CodeKey, {inv->JobCode});
+    if (!m) {
+        if (!readFailed(matters))
+            showMessage({}, QStringLiteral("Couldn't locate matter"));
+        return false;
+    }
+    d.matter = *m;
+    auto& rows = ctx.file<ReceiptAllocation>();
+    auto& incomes = ctx.file<Income>();
+    const auto scan = [&](const KeyRef& key, int32_t code, const QString& description) {
+        if (code == 0)
+            return true;
+        for (const ReceiptAllocation& r : rows.range(key, {code})) {
+            if (r.InvoiceCode != 0)
+                continue;
+            const std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {r.ReceiptCode});
+            if (!receipt) {
+                if (readFailed(incomes))
+                    return false;
+                continue;
+            }
+            d.credits.push_back({description, r.ReceiptCode, receipt->IncomeDate, r.Amount, zero(), r.AllocationCode});
+            d.totalCredits += r.Amount;
+        }
+        return !readFailed(rows);
+    };
+    if (!scan(ReceiptAllocation::AllocationMatterKey, m->JobCode, QStringLiteral("Matter Credit"))
+        || !scan(ReceiptAllocation::AllocationFirmKey, m->FirmCode, QStringLiteral("Firm Credit")))
+        return false;
+    std::stable_sort(d.credits.begin(), d.credits.end(),
+                     [](const CreditEntry& a, const CreditEntry& b) { return a.Date < b.Date; });
+    return true;
+}
+
+void autoAllocateCredits(CreditDraft& d)
+{
+    Decimal remaining = d.invoice.AmountOutstanding;
+    if (remaining.sign() > 0)
+        for (CreditEntry& c : d.credits) {
+            if (remaining >= c.Amount) {
+                c.AmountAllocated = c.Amount;
+                remaining -= c.Amount;
+            } else if (remaining.sign() > 0) {
+                c.AmountAllocated = remaining;
+                remaining = zero();
+            }
+        }
+    creditTotals(d);
+}
+
+void creditTotals(CreditDraft& d)
+{
+    d.usedCredit = zero();
+    for (const CreditEntry& c : d.credits)
+        d.usedCredit += c.AmountAllocated;
+}
+
+bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
+{
+    creditTotals(d);
+    // Saving more than is owed or held would leave the invoice overpaid or
+    // spend money that is not there.
+    if (d.usedCredit > d.invoice.AmountOutstanding) {
+        showMessage(kAllocation, QStringLiteral("You cannnot allocate more to an invoice than is outstanding."), Icon::Stop);
+        return false;
+    }
+    if (d.usedCredit > d.totalCredits) {
+        showMessage(kAllocation, QStringLiteral("You cannnot allocate more credits than are actually available."),
+                    Icon::Stop);
+        return false;
+    }
+    const bool leftOver = d.invoice.AmountOutstanding > d.totalCredits ? d.usedCredit < d.totalCredits
+                                                                        : d.usedCredit < d.invoice.AmountOutstanding;
+    if (leftOver
+        && !askYesNo(QStringLiteral("Unused Credit"),
+                     QStringLiteral("There is still credit available to be allocated to this invoice. Are you sure you "
+                                    "don't want to use all the credit"),
+                     Icon::Exclamation, Button::No))
+        return false;
+    const Decimal rate = taxRate(ctx);
+    Decimal invoiceSide = zero(), creditSide = zero();
+    WriteTransaction tx(ctx);
+    if (!tx) {
+        showMessage({}, QStringLiteral("Couldn't start transaction"));
+        return false;
+    }
+    const auto fail = [](const QString& text) {
+        showMessage({}, text);
+        return false;
+    };
+    auto& invoices = ctx.file<Invoice>();
+    auto& rows = ctx.file<ReceiptAllocation>();
+    auto& incomes = ctx.file<Income>();
+    std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {d.invoice.InvoiceCode});
+    if (!inv)
+        return fail(QStringLiteral("Couldn't locate invoice"));
+    for (const CreditEntry& c : d.credits) {
+        const Decimal a = c.AmountAllocated;
+        if (a.sign() <= 0)
+            continue;
+        if (a > c.Amount)
+            return fail(QStringLiteral("You have allocated more than the value of a credit"));
+        std::optional<ReceiptAllocation> row =
+            rows.fetch(ReceiptAllocation::ReceiptAllocationKey, {c.ReceiptCode, c.AllocationCode});
+        // Read again: another window may have used or changed the credit.
+        if (!row || row->InvoiceCode != 0 || row->Amount < a)
+            return fail(QStringLiteral("Couldn't locate receipt allocation"));
+        if (a > inv->AmountOutstanding)
+            return fail(QStringLiteral("You cannnot allocate more to an invoice than is outstanding."));
+        inv->AmountOutstanding -= a;
+        inv->AmountPaid += a;
+        if (!invoices.update(*inv))
+            return fail(QStringLiteral("Couldn't update invoice"));
+        const int32_t heldJob = row->JobCode, heldFirm = row->FirmCode;
+        const Decimal held = row->Amount;
+        const Decimal invoiceGST = invoiceShare(a, *inv);
+        const Decimal creditGST = rateShare(a, rate);
+        invoiceSide += invoiceGST;
+        creditSide += creditGST;
+        if (invoiceGST != creditGST)
+            if (std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {c.ReceiptCode})) {
+                receipt->GST += invoiceGST - creditGST;
+                receipt->Amount -= invoiceGST - creditGST;
+                if (!incomes.update(*receipt))
+                    return fail(QStringLiteral("Couldn't update receipt"));
+            }
+        std::optional<ReceiptAllocation> existing;
+        for (const ReceiptAllocation& r : rows.range(ReceiptAllocation::AllocationInvoiceKey, {inv->InvoiceCode}))
+            if (r.ReceiptCode == c.ReceiptCode) {
+                existing = r;
+                break;
+            }
+        if (existing) {
+            if (!rows.remove(*row))
+                return fail(QStringLiteral("Couldn't remove credit allocation"));
+            existing->Amount += a;
+            if (!rows.update(*existing))
+                return fail(QStringLiteral("Couldn't update receipt allocation"));
+        } else {
+            // The matter credit's matter is marked by the hook before the
+            // row stops naming it, so its received value follows.
+            row->InvoiceCode = inv->InvoiceCode;
+            row->JobCode = 0;
+            row->FirmCode = 0;
+            row->Amount = a;
+            if (!rows.update(*row))
+                return fail(QStringLiteral("Couldn't update receipt allocation"));
+        }
+        if (heldJob != 0)
+            tx.markMatter(heldJob, WriteTransaction::Totals::Invoices);
+        if (held > a) {
+            ReceiptAllocation rest = rows.prime();
+            rest.ReceiptCode = c.ReceiptCode;
+            rest.AllocationCode = 0;
+            rest.InvoiceCode = 0;
+            rest.JobCode = heldJob;
+            rest.FirmCode = heldFirm;
+            rest.Amount = held - a;
+            if (!rows.insert(rest))
+                return fail(QStringLiteral("Couldn't update receipt allocation"));
+        }
+    }
+    tx.markMatter(inv->JobCode, WriteTransaction::Totals::Invoices);
+    tx.notice(QStringLiteral("Invoice"));
+    tx.notice(QStringLiteral("Receipt"));
+    if (const Status s = tx.commit(); !s) {
+        showStatus(s);
+        return false;
+    }
+    d.invoice = *inv;
+    if (creditSide != invoiceSide) {
+        std::optional<System> sys = practiceSystemRecord(ctx);
+        const QString t = sys ? sys->TAXTYPE.trimmed() : QStringLiteral("GST");
+        showMessage(t,
+                    QStringLiteral("The ") + t + QStringLiteral(" on this invoice is different to the what is on the credit.|The amount of ")
+                        + t + QStringLiteral(" from credits is ") + moneyLeft(creditSide) + QStringLiteral(" but the ") + t
+                        + QStringLiteral(" on the invoice is ") + moneyLeft(invoiceSide)
+                        + QStringLiteral(". Therefore if the credit was included in your previous BAS statement you may have "
+                                         "overpaid ")
+                        + t + QStringLiteral(" by ") + moneyLeft(creditSide - invoiceSide) + QStringLiteral("."),
+                    Icon::Exclamation);
+    }
+    return true;
+}
+
+std::optional<std::vector<MatterReceiptRow>> matterReceipts(ThreadContext& ctx, int32_t jobCode)
+{
+    Connection* c = ctx.connection(nullptr);
+    if (!c)
+        return std::nullopt;
+    Stmt s = c->prepare(R"(SELECT i."IncomeCode", i."IncomeDate", i."IncomeType", i."Amount", i."GST", i."Note",
+            i."FirmCode", i."Payee"
+        FROM "Income" i WHERE i."IncomeCode" IN (
+            SELECT a."ReceiptCode" FROM "ReceiptAllocation" a JOIN "Invoice" v ON v."InvoiceCode" = a."InvoiceCode"
+                WHERE v."JobCode" = ?1
+            UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a WHERE a."JobCode" = ?1
+            UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a
+                WHERE a."FirmCode" <> 0 AND a."FirmCode" = (SELECT m."FirmCode" FROM "Matter" m WHERE m."JobCode" = ?1))
+        ORDER BY i."IncomeCode")");
+    if (!s)
+        return std::nullopt;
+    sqlite3_bind_int(s.get(), 1, jobCode);
+    std::vector<MatterReceiptRow> out;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        MatterReceiptRow r;
+        r.income.IncomeCode = sqlite3_column_int(s.get(), 0);
+        r.income.IncomeDate = sqlite3_column_int(s.get(), 1);
+        r.income.IncomeType = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2)));
+        r.income.Amount = Decimal(sqlite3_column_int64(s.get(), 3), 2);
+        r.income.GST = Decimal(sqlite3_column_int64(s.get(), 4), 2);
+        r.income.Note = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 5)));
+        r.income.FirmCode = sqlite3_column_int(s.get(), 6);
+        r.income.Payee = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 7)));
+        r.income.IncomeClass = QStringLiteral("Receipt");
+        r.total = r.income.Amount + r.income.GST;
+        out.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace zarn

@@ -1,0 +1,172 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "billing/invoices/windows/AllocateCreditsToInvoice.h"
+#include "billing/receipts/windows/MatterReceiptsTab.h"
+#include "billing/receipts/windows/PrintReceipt.h"
+#include "billing/receipts/windows/ReceiptWindows.h"
+#include "billing/receipts/windows/UpdateReceipt.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "matters/FormFields.h"
+#include "platform/Prompt.h"
+#include "tests/billing/receipts/ReceiptFixture.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/WindowTestSupport.h"
+
+namespace zarn::test {
+namespace {
+
+class ReceiptWindowsTest : public ReceiptFixture {
+protected:
+    void SetUp() override
+    {
+        ReceiptFixture::SetUp();
+        tm = std::make_unique<AppThreadManagerClass>();
+        installAppThreadManager(tm.get());
+        registerReceiptWindows(*tm);
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        settle();
+        installAppThreadManager(nullptr);
+        tm.reset();
+        ReceiptFixture::TearDown();
+    }
+
+    StartResult start(Request request, int32_t code)
+    {
+        return tm->StartProcedureByName(QStringLiteral("UpdateReceipt"),
+                                        {QVariant::fromValue<QObject*>(nullptr), int(request), code});
+    }
+
+    std::unique_ptr<AppThreadManagerClass> tm;
+};
+
+TEST_F(ReceiptWindowsTest, ANewReceiptStartedByNameIsSavedPrintedViewedAndRemoved)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t first = addInvoice(job, 10000, 1000);
+    const int32_t second = addInvoice(job, 20000, 2000);
+    whenShown<UpdateReceiptWindow>([](UpdateReceiptWindow& w) {
+        EXPECT_TRUE(w.matterOption()->isChecked());
+        EXPECT_EQ(w.list()->rowCount(), 2);
+        w.amountField()->setValue(cents(40000));
+        w.amountAccepted();
+        EXPECT_EQ(w.list()->item(0, 3)->text(), QStringLiteral("$110.00"));
+        EXPECT_EQ(w.list()->item(1, 3)->text(), QStringLiteral("$220.00"));
+        EXPECT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$70.00"));
+        EXPECT_EQ(w.gstLabel()->text(), QStringLiteral("$36.36"));   // 10.00 + 20.00 + 70.00 at 10%
+        // More than remains on the selected invoice is refused.
+        w.list()->selectRow(0);
+        w.appliedField()->setValue(cents(20000));
+        w.appliedAccepted();
+        EXPECT_TRUE(prompts().shown().contains(QStringLiteral("Advanced Allocation|") + kOverAllocate));
+        prompts().answer(Button::Yes);   // keep the rest as a credit
+        prompts().answer(2);             // of the firm
+        prompts().answer(Button::Yes);   // print it
+        w.save();
+    });
+    ASSERT_EQ(start(Request::Insert, job), StartResult::Opened);
+    settle();
+    EXPECT_EQ(invoice(first).AmountOutstanding, cents(0));
+    EXPECT_EQ(invoice(second).AmountOutstanding, cents(0));
+    EXPECT_NE(lastReceiptPreview(), nullptr);
+    expectReceivedMatchesSQL(job);
+    const int32_t receipt = int32_t(sql(QStringLiteral("SELECT MAX(\"IncomeCode\") FROM \"Income\"")));
+
+    whenShown<UpdateReceiptWindow>([](UpdateReceiptWindow& w) {
+        EXPECT_TRUE(w.numberField()->isReadOnly());
+        EXPECT_FALSE(w.saveButton()->isVisible());
+        EXPECT_EQ(w.list()->rowCount(), 3);   // the credit, then both invoices
+        EXPECT_EQ(w.list()->item(0, 0)->text(), QStringLiteral("Credit"));
+        EXPECT_EQ(w.list()->item(0, 4)->text(), QStringLiteral("Firm: Hale & Partners"));
+        w.TakeCancelled();
+    });
+    EXPECT_EQ(start(Request::View, receipt), StartResult::Opened);
+    settle();
+
+    // A change is refused; removal asks first.
+    prompts().clear();
+    EXPECT_EQ(start(Request::Change, receipt), StartResult::Refused);
+    SCOPED_TRACE(prompts().shown().join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(prompts().shown().value(0).startsWith(QStringLiteral("Invalid Request|This form cannot be used to update a record")));
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(start(Request::Delete, receipt), StartResult::Opened);
+    EXPECT_EQ(invoice(first).AmountOutstanding, cents(11000));
+    expectReceivedMatchesSQL(job);
+
+    // Without the right to receive money nothing opens.
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), {});
+    prompts().clear();
+    EXPECT_EQ(start(Request::Insert, job), StartResult::Refused);
+    EXPECT_EQ(prompts().messages().size(), 1u);
+}
+
+TEST_F(ReceiptWindowsTest, TheTabListsEachReceiptOnceAndTheFirmsCreditsInEveryMatter)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t sibling = addMatter(GST::Exclusive);
+    addInvoice(job, 10000, 1000);
+    addInvoice(job, 20000, 2000);
+    ReceiptDraft d = draft(job, 40000);          // both invoices and a matter credit
+    prompts().answer(Button::Yes);
+    prompts().answer(1);
+    const int32_t both = saveReceipt(*ctx, d).receiptCode;
+    ReceiptDraft f = draft(sibling, 5000);        // a firm credit, from the other matter
+    prompts().answer(Button::Yes);
+    prompts().answer(2);
+    const int32_t firm = saveReceipt(*ctx, f).receiptCode;
+
+    MatterReceiptsTab tab(*ctx, job);
+    ASSERT_EQ(tab.list()->rowCount(), 2);
+    EXPECT_TRUE(tab.selectReceipt(both));
+    EXPECT_TRUE(tab.selectReceipt(firm));
+    EXPECT_EQ(tab.listedTotal(), cents(45000));
+    EXPECT_EQ(tab.totalReceiptsLabel()->text(), QStringLiteral("$400.00"));
+    EXPECT_TRUE(tab.deleteButton()->isEnabled());
+    MatterReceiptsTab other(*ctx, sibling);
+    EXPECT_EQ(other.list()->rowCount(), 1);
+
+    // Removing through the tab asks, reloads and tells the window.
+    int signalled = 0;
+    QObject::connect(&tab, &MatterReceiptsTab::receiptsChanged, [&signalled] { ++signalled; });
+    tab.selectReceipt(both);
+    prompts().answer(Button::Yes);
+    tab.deleteButton()->click();
+    EXPECT_EQ(signalled, 1);
+    EXPECT_EQ(tab.list()->rowCount(), 1);
+    EXPECT_EQ(tab.totalReceiptsLabel()->text(), QStringLiteral("$0.00"));
+}
+
+TEST_F(ReceiptWindowsTest, UnusedCreditsShowOnlyWhenThereAreCredits)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t bare = addInvoice(job, 1000, 100);
+    AllocateCreditsToInvoice(*ctx, bare, 0);   // returns at once: nothing to offer
+
+    ReceiptDraft d = draft(job, 6100);   // 11.00 to the invoice, 50.00 kept
+    prompts().answer(Button::Yes);
+    prompts().answer(1);
+    ASSERT_EQ(saveReceipt(*ctx, d).outcome, ReceiptSaveResult::Outcome::Saved);
+    const int32_t inv = addInvoice(job, 4000, 400);
+    whenShown<UnusedCreditsWindow>([](UnusedCreditsWindow& w) {
+        EXPECT_EQ(w.usedLabel()->text(), QStringLiteral("$44.00"));
+        prompts().answer(Button::Yes);   // 6.00 of credit left unused
+        w.save();
+    });
+    AllocateCreditsToInvoice(*ctx, inv, 0);
+    settle();
+    EXPECT_EQ(invoice(inv).AmountOutstanding, cents(0)) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    expectReceivedMatchesSQL(job);
+}
+
+} // namespace
+} // namespace zarn::test
