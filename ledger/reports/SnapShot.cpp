@@ -152,7 +152,7 @@ std::optional<std::vector<SnapShotRow>> loadSnapShot(ThreadContext& ctx, SnapSho
             // Each allocation of a receipt or write-off gives up the invoice's
             // disbursements in the share it paid of the invoice.
             SqlRows q(ctx, QByteArray(QByteArray(R"(SELECT i."IncomeDate", )") + kKind + R"(, a."Amount",
-                    v."InvoiceTotal" + ?3 * v."GST",
+                    v."InvoiceTotal" + v."GST",
                     (SELECT COALESCE(SUM(w."PRICECHARGED" + ?3 * w."GSTCHARGED"), 0) FROM "WorkItem" w
                         WHERE w."InvoiceCode" = v."InvoiceCode" AND w."ItemType" = 2)
                 FROM "Income" i JOIN "ReceiptAllocation" a ON a."ReceiptCode" = i."IncomeCode"
