@@ -30,9 +30,9 @@ class Pages {
 public:
     Pages(const FirmLines& firm, const QString& title, const QString& heading, const QString& dates, bool landscape,
           const std::vector<Column>& columns, const std::vector<QStringList>& headingRows,
-          const QString& footerLabel = QStringLiteral("Page "))
+          const QString& footerLabel = QStringLiteral("Page "), std::vector<Column> firstRowColumns = {})
         : width(landscape ? kLandscape : kPortrait),
-          m_layout(setup(firm, heading, dates, landscape, columns, headingRows))
+          m_layout(setup(firm, heading, dates, landscape, columns, headingRows, firstRowColumns))
     {
         m_layout.setTitle(title);
         m_layout.setPageHeader(m_header);
@@ -76,13 +76,17 @@ public:
 
 private:
     PageSetup setup(const FirmLines& firm, const QString& heading, const QString& dates, bool landscape,
-                    const std::vector<Column>& columns, const std::vector<QStringList>& headingRows)
+                    const std::vector<Column>& columns, const std::vector<QStringList>& headingRows,
+                    const std::vector<Column>& firstRowColumns)
     {
         m_header = firmBand(firm, heading, dates, width, true);
-        for (const QStringList& texts : headingRows) {
-            for (int i = 0; i < texts.size() && i < int(columns.size()); ++i)
-                m_header.items.push_back(reportText(columns[i].left, m_header.height, columns[i].width, texts[i], 8,
-                                                    true, columns[i].align, columns[i].align == Align::Right));
+        for (std::size_t r = 0; r < headingRows.size(); ++r) {
+            const QStringList& texts = headingRows[r];
+            // The first row may span columns of its own.
+            const std::vector<Column>& cols = r == 0 && !firstRowColumns.empty() ? firstRowColumns : columns;
+            for (int i = 0; i < texts.size() && i < int(cols.size()); ++i)
+                m_header.items.push_back(reportText(cols[i].left, m_header.height, cols[i].width, texts[i], 8,
+                                                    true, cols[i].align, cols[i].align == Align::Right));
             m_header.height += kLine + 10;
         }
         if (!headingRows.empty()) {
@@ -298,11 +302,14 @@ std::shared_ptr<const PageModel> layoutPaymentHistory(const PaymentHistoryData& 
                                    {8800, 900, Align::Right},    {9750, 940, Align::Right}};
     Pages p(firm, QStringLiteral("Solicitor Payment History"), QStringLiteral("SOLICITOR PAYMENT HISTORY"), QString(),
             true, cols,
-            {{QString(), QStringLiteral("Number of invoices paid within"), QString(), QString(), QString(),
-              QStringLiteral("Average Days"), QStringLiteral("Invoices"), QString(), QString(), QStringLiteral("Total")},
+            {{QString(), QStringLiteral("Number of invoices paid within"), QStringLiteral("Average Days"),
+              QStringLiteral("Invoices"), QStringLiteral("Total")},
              {QStringLiteral("Solicitor"), QStringLiteral("0-30 days"), QStringLiteral("31-60 days"),
               QStringLiteral("61-90 days"), QStringLiteral("90+ days"), QStringLiteral("taken to pay"),
-              QStringLiteral("Unpaid"), QStringLiteral("Paid"), QStringLiteral("Written Off"), QStringLiteral("Value")}});
+              QStringLiteral("Unpaid"), QStringLiteral("Paid"), QStringLiteral("Written Off"), QStringLiteral("Value")}},
+            QStringLiteral("Page "),
+            {cols[0], {cols[1].left, cols[4].left + cols[4].width - cols[1].left, Align::Centre}, cols[5],
+             {cols[6].left, cols[8].left + cols[8].width - cols[6].left, Align::Centre}, cols[9]});
     PaymentHistoryRow t;
     for (const PaymentHistoryRow& r : d.rows) {
         p.row(cols, {r.Client, QString::number(r.Current), QString::number(r.P31_60), QString::number(r.P61_90),

@@ -77,6 +77,8 @@ SnapShotWindow::SnapShotWindow(int32_t today) : AppWindowManager(QStringLiteral(
     const auto dateEdit = [group](int32_t date) {
         auto* e = new QDateEdit(DateTime::toQDate(date), group);
         e->setCalendarPopup(true);
+        // A typed date counts once it is complete, not at every digit.
+        e->setKeyboardTracking(false);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setToolTip(QStringLiteral("Select a Date"));
         return e;
@@ -124,6 +126,7 @@ SnapShotWindow::SnapShotWindow(int32_t today) : AppWindowManager(QStringLiteral(
     buttons->addWidget(close);
     layout->addLayout(buttons);
     setMinimumSize(800, 300);
+    resize(1100, 520);
 
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     for (QCheckBox* box : {m_gst, m_proBono, m_disb})
