@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/report/PageModel.h"
@@ -27,12 +28,12 @@ using namespace zarn;
 
 namespace {
 
-// The fastest of three runs of statements stepped to their end.
-double rawSql(const QString& path, std::initializer_list<const char*> sqls, int32_t from, int32_t to)
+// The fastest of three runs of statements stepped to their end, on the
+// context's own connection (it knows the data file's collation).
+double rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32_t from, int32_t to)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const double t = bench::best(3, [] {}, [&] {
+    sqlite3* db = ctx.connection(nullptr)->db();
+    return bench::best(3, [] {}, [&] {
         for (const char* sql : sqls) {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
@@ -46,8 +47,6 @@ double rawSql(const QString& path, std::initializer_list<const char*> sqls, int3
             sqlite3_finalize(s);
         }
     });
-    sqlite3_close(db);
-    return t;
 }
 
 void report(const char* what, double ours, double sql)
@@ -101,7 +100,7 @@ int main(int argc, char** argv)
             SnapShotOptions copy = o;
             rows = loadSnapShot(ctx, copy).value_or(std::vector<SnapShotRow>{}).size();
         });
-        report(what, ours, rawSql(path, kSnapShotSql, o.StartDate, o.EndDate));
+        report(what, ours, rawSql(ctx, kSnapShotSql, o.StartDate, o.EndDate));
         std::printf("  %zu rows\n", rows);
     }
 
@@ -111,7 +110,7 @@ int main(int argc, char** argv)
         pages = layoutUnbilledWork(collectUnbilledWork(ctx, UnbilledOptions{}), firm)->pageCount();
     });
     report("unbilled work, with detail", ours,
-           rawSql(path,
+           rawSql(ctx,
                   {R"(SELECT w."JobCode", SUM(w."Price"), SUM(w."PriceIncGST"), MAX(m."Matter"), MAX(f."ContactName")
                       FROM "WorkItem" w LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
                       LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode" WHERE w."InvoiceCode" = 0 GROUP BY 1)",
@@ -124,7 +123,7 @@ int main(int argc, char** argv)
         pages = layoutAgedDebtors(collectAgedDebtors(ctx, last, QStringLiteral("Total"), true), firm)->pageCount();
     });
     report("aged debtors, with detail", ours,
-           rawSql(path,
+           rawSql(ctx,
                   {R"(SELECT m."FirmCode", SUM(v."InvoiceTotal" + v."GST" - v."AmountPaid") FROM "Invoice" v
                       LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
                       WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 GROUP BY 1)"},

@@ -92,63 +92,47 @@ QString accountText(ThreadContext& ctx, int32_t code)
     return QStringLiteral("Acc: ") + description.trimmed();
 }
 
-void incomeLines(ThreadContext& ctx, int32_t from, int32_t to, const Decimal& rate, GstStatement& s, bool& ok,
-                 const std::atomic<bool>* cancel)
+// The listed entries of one side, each row: code, class, date, payee, amount,
+// GST, account, note and cheque number; in class and date order.
+void gstLines(ThreadContext& ctx, bool income, int32_t from, int32_t to, const Decimal& rate, GstStatement& s,
+              bool& ok, const std::atomic<bool>* cancel)
 {
-    SqlRows q(ctx, R"(SELECT "IncomeCode", "IncomeClass", "IncomeDate", "Payee", "Amount", "GST",
-        "IncomeAccountCode", "Note" FROM "Income" WHERE "IncomeClass" IN ('Receipt', 'Income', 'Capital')
-        AND "IncomeDate" BETWEEN ?1 AND ?2 ORDER BY "IncomeClass", "IncomeDate", "IncomeCode")",
+    SqlRows q(ctx,
+              income ? R"(SELECT "IncomeCode", "IncomeClass", "IncomeDate", "Payee", "Amount", "GST",
+        "IncomeAccountCode", "Note", 0 FROM "Income" WHERE "IncomeClass" IN ('Receipt', 'Income', 'Capital')
+        AND "IncomeDate" BETWEEN ?1 AND ?2 ORDER BY "IncomeClass", "IncomeDate", "IncomeCode")"
+                     : R"(SELECT "EXPENDITURECODE", "ExpenditureClass", "Date", "Payee", "Amount", "GST",
+        "ExpenseAccountCode", "Note", "ChequeNo" FROM "Expenditure"
+        WHERE "ExpenditureClass" IN ('Expense', 'Matter Expense', 'Capital')
+        AND "Date" BETWEEN ?1 AND ?2 ORDER BY "ExpenditureClass", "Date", "EXPENDITURECODE")",
               {from, to});
     while (q.next() && !cancelled(cancel)) {
         GstLine l;
-        l.income = true;
+        l.income = income;
         l.cls = q.text(1).trimmed();
         l.date = q.integer(2);
         l.amount = q.amount(4);
         l.gst = q.amount(5);
         l.kind = classifyGst(l.amount, l.gst, rate);
+        // The two sides have their own separators, as the statement has always printed them.
         QString d = accountText(ctx, q.integer(6));
-        if (const QString note = q.text(7).trimmed(); !note.isEmpty())
-            d += QStringLiteral("; Desc: ") + note;
-        if (const QString payee = q.text(3).trimmed(); !payee.isEmpty())
-            d += QStringLiteral("; Payee: ") + payee + QLatin1Char(';');
-        if (l.cls.compare(QLatin1String("Receipt"), Qt::CaseInsensitive) == 0)
+        const QString note = q.text(7).trimmed(), payee = q.text(3).trimmed();
+        if (!note.isEmpty())
+            d += (income ? QStringLiteral("; Desc: ") : QStringLiteral("; Desc:")) + note;
+        if (const int32_t cheque = q.integer(8); cheque > 0)
+            d += QStringLiteral(";Chq#:") + QString::number(cheque) + QLatin1Char(';');
+        if (!payee.isEmpty())
+            d += (income ? QStringLiteral("; Payee: ") : QStringLiteral(";Payee:")) + payee + QLatin1Char(';');
+        if (income && l.cls.compare(QLatin1String("Receipt"), Qt::CaseInsensitive) == 0)
             d += QStringLiteral("; Allocations: ") + ReceiptAllocations(ctx, QString::number(q.integer(0)));
         l.DESC = d.left(255);
-        s.income[int(l.kind)].add(l.amount, l.gst);
-        s.lines.push_back(std::move(l));
-    }
-    ok = ok && q.ok();
-}
-
-void expenseLines(ThreadContext& ctx, int32_t from, int32_t to, const Decimal& rate, GstStatement& s, bool& ok,
-                  const std::atomic<bool>* cancel)
-{
-    SqlRows q(ctx, R"(SELECT "ExpenditureClass", "ChequeNo", "Payee", "Amount", "GST", "Date",
-        "ExpenseAccountCode", "Note" FROM "Expenditure" WHERE "ExpenditureClass" IN ('Expense', 'Matter Expense', 'Capital')
-        AND "Date" BETWEEN ?1 AND ?2 ORDER BY "ExpenditureClass", "Date", "EXPENDITURECODE")",
-              {from, to});
-    while (q.next() && !cancelled(cancel)) {
-        GstLine l;
-        l.income = false;
-        l.cls = q.text(0).trimmed();
-        l.date = q.integer(5);
-        l.amount = q.amount(3);
-        l.gst = q.amount(4);
-        l.kind = classifyGst(l.amount, l.gst, rate);
-        QString d = accountText(ctx, q.integer(6));
-        if (const QString note = q.text(7).trimmed(); !note.isEmpty())
-            d += QStringLiteral("; Desc:") + note;
-        if (const int32_t cheque = q.integer(1); cheque > 0)
-            d += QStringLiteral(";Chq#:") + QString::number(cheque) + QLatin1Char(';');
-        if (const QString payee = q.text(2).trimmed(); !payee.isEmpty())
-            d += QStringLiteral(";Payee:") + payee + QLatin1Char(';');
-        l.DESC = d.left(255);
-        if (l.cls.compare(QLatin1String("Capital"), Qt::CaseInsensitive) == 0)
-            s.capital += l.amount + l.gst;
-        else
-            s.other += l.amount + l.gst;
-        s.expense[int(l.kind)].add(l.amount, l.gst);
+        if (income) {
+            s.income[int(l.kind)].add(l.amount, l.gst);
+        } else {
+            (l.cls.compare(QLatin1String("Capital"), Qt::CaseInsensitive) == 0 ? s.capital : s.other) +=
+                l.amount + l.gst;
+            s.expense[int(l.kind)].add(l.amount, l.gst);
+        }
         s.lines.push_back(std::move(l));
     }
     ok = ok && q.ok();
@@ -173,8 +157,8 @@ GstStatement collectGstStatement(ThreadContext& ctx, int32_t from, int32_t to, c
     GstStatement s;
     bool ok = true;
     const bool read = WithReadSnapshot(ctx, [&] {
-        incomeLines(ctx, from, to, rate, s, ok, cancel);
-        expenseLines(ctx, from, to, rate, s, ok, cancel);
+        gstLines(ctx, true, from, to, rate, s, ok, cancel);
+        gstLines(ctx, false, from, to, rate, s, ok, cancel);
     });
     if (cancelled(cancel)) {
         s.cancelled = true;

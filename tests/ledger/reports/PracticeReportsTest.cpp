@@ -23,22 +23,11 @@
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/ledger/LedgerFixture.h"
 #include "tests/common/WindowTestSupport.h"
-
-namespace zarn {
-inline void PrintTo(const Decimal& d, std::ostream* os)
-{
-    *os << d.toText().toStdString();
-}
-} // namespace zarn
 
 namespace zarn::test {
 namespace {
-
-Decimal money(int64_t cents)
-{
-    return Decimal(cents, 2);
-}
 
 int32_t ymd(int y, int m, int d)
 {
