@@ -119,15 +119,17 @@ int main(int argc, char** argv)
                   0, last));
     std::printf("  %d pages\n", pages);
 
+    const double agedSql = rawSql(ctx,
+                                  {R"(SELECT m."FirmCode", SUM(v."InvoiceTotal" + v."GST" - v."AmountPaid") FROM "Invoice" v
+                                      LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
+                                      WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 GROUP BY 1)"},
+                                  0, last);
+    ours = bench::best(3, [] {}, [&] { collectAgedDebtors(ctx, last, QStringLiteral("Total"), true); });
+    report("aged debtors, collection only", ours, agedSql);
     ours = bench::best(3, [] {}, [&] {
         pages = layoutAgedDebtors(collectAgedDebtors(ctx, last, QStringLiteral("Total"), true), firm)->pageCount();
     });
-    report("aged debtors, with detail", ours,
-           rawSql(ctx,
-                  {R"(SELECT m."FirmCode", SUM(v."InvoiceTotal" + v."GST" - v."AmountPaid") FROM "Invoice" v
-                      LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
-                      WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 GROUP BY 1)"},
-                  0, last));
+    report("aged debtors, with detail", ours, agedSql);
     std::printf("  %d pages\n", pages);
     return 0;
 }

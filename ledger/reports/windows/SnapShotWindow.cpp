@@ -160,6 +160,12 @@ void SnapShotWindow::Reset(bool force)
     refresh();
 }
 
+void SnapShotWindow::GainFocus()
+{
+    AppWindowManager::GainFocus();
+    refresh();
+}
+
 void SnapShotWindow::takeOptions()
 {
     m_options.ItemType = m_type->currentData().toString();

@@ -50,6 +50,10 @@ public:
     };
     Start detailStart(int button) const;
 
+protected:
+    // Back from a detail window (or any other), the figures are read again.
+    void GainFocus() override;
+
 private:
     void takeOptions();
     void refresh();

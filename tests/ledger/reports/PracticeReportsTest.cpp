@@ -480,6 +480,17 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
     settle();
     installAppThreadManager(nullptr);
     GlobalSecurity().SetUser(0, {}, {}, {});
+
+    // The windows the snapshot opens refresh on the notices of their normal windows.
+    const std::pair<const char*, const char*> marks[] = {
+        {"WIP", "Snap Shot - WIP"},           {"Invoice", "Snap Shot - WIP"},
+        {"Invoice", "Snap Shot - Invoices"},  {"Receipt", "Snap Shot - Invoices"},
+        {"Receipt", "Snap Shot - Receive Money"}, {"Income", "Snap Shot - Write Offs"},
+        {"Income", "Snap Shot - Other Income"},   {"Expenses", "Snap Shot - Spend Money"},
+        {"Disbursement", "Snap Shot - Spend Money"}, {"Expenses", "Snap Shot"}};
+    for (const auto& [word, window] : marks)
+        EXPECT_TRUE(AppThreadManagerClass::windowsShowing(QString::fromLatin1(word)).contains(QString::fromLatin1(window)))
+            << word << " " << window;
     SetTableNames(false, QString());
     QFile::remove(paths::iniFile());
 }
