@@ -22,6 +22,27 @@ bool cancelled(const std::atomic<bool>* cancel)
     return cancel && cancel->load();
 }
 
+// Ends a collection: a cancelled run keeps nothing (false), a failed read
+// says so and keeps what was read.
+template <class Data>
+bool readOut(Data& d, bool read, const std::atomic<bool>* cancel)
+{
+    if (cancelled(cancel)) {
+        d.cancelled = true;
+        return false;
+    }
+    if (!read)
+        d.messages << kReadFailed;
+    return true;
+}
+
+template <class Map, class Vector>
+void valuesInto(Map& map, Vector& out)
+{
+    for (auto& entry : map)
+        out.push_back(std::move(entry.second));
+}
+
 // Whole units of an exact value, cut toward zero.
 int64_t wholePart(const Decimal::Exact& x)
 {
@@ -160,12 +181,8 @@ GstStatement collectGstStatement(ThreadContext& ctx, int32_t from, int32_t to, c
         gstLines(ctx, true, from, to, rate, s, ok, cancel);
         gstLines(ctx, false, from, to, rate, s, ok, cancel);
     });
-    if (cancelled(cancel)) {
-        s.cancelled = true;
+    if (!readOut(s, read && ok, cancel))
         return s;
-    }
-    if (!read || !ok)
-        s.messages << kReadFailed;
     s.incomeAll = sumOf(s.income);
     s.expenseAll = sumOf(s.expense);
     s.cash.amount = s.incomeAll.amount - s.expenseAll.amount;
@@ -296,14 +313,9 @@ AgedDebtorsData collectAgedDebtors(ThreadContext& ctx, int32_t today, const QStr
         }
         ok = q.ok();
     });
-    if (cancelled(cancel)) {
-        d.cancelled = true;
+    if (!readOut(d, read && ok, cancel))
         return d;
-    }
-    if (!read || !ok)
-        d.messages << kReadFailed;
-    for (auto& [k, e] : byKey)
-        d.debtors.push_back(std::move(e));
+    valuesInto(byKey, d.debtors);
     const auto column = [&sortOrder](const AgedDebtor& e) -> const Decimal& {
         if (sortOrder == QLatin1String("Current"))
             return e.AmountCurrent;
@@ -380,12 +392,8 @@ PaymentHistoryData collectPaymentHistory(ThreadContext& ctx, const std::atomic<b
         }
         ok = q.ok();
     });
-    if (cancelled(cancel)) {
-        d.cancelled = true;
+    if (!readOut(d, read && ok, cancel))
         return d;
-    }
-    if (!read || !ok)
-        d.messages << kReadFailed;
     for (auto& [k, r] : byKey) {
         if (r.DatedCount > 0)
             r.AverageDays = (Decimal(r.PaidDays) / Decimal(r.DatedCount)).rounded(2);
@@ -472,14 +480,9 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
         }
         ok = q.ok();
     });
-    if (cancelled(cancel)) {
-        d.cancelled = true;
+    if (!readOut(d, read && ok, cancel))
         return d;
-    }
-    if (!read || !ok)
-        d.messages << kReadFailed;
-    for (auto& [k, m] : byKey)
-        d.matters.push_back(std::move(m));
+    valuesInto(byKey, d.matters);
     const auto byName = [](const UnbilledMatter& a, const UnbilledMatter& b) {
         return a.Matter.compare(b.Matter, Qt::CaseInsensitive) < 0;
     };
