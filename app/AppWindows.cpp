@@ -9,6 +9,8 @@
 #include "ledger/journal/JournalWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
 #include "ledger/reports/windows/AccrualReportRun.h"
+#include "ledger/reports/windows/PracticeReportRun.h"
+#include "ledger/reports/windows/SnapShotWindow.h"
 #include "ledger/windows/LedgerWindows.h"
 #include "framework/editor/EditorWindows.h"
 #include "matters/MatterWindows.h"
@@ -29,6 +31,8 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerSpendMoneyWindow(tm);
     registerTimeBillingWindows(tm);
     registerAccrualReports(tm);
+    registerPracticeReports(tm);
+    registerSnapShotWindow(tm);
     registerInvoiceWindows(tm);
     registerDayBookWindows(tm);
     registerJournalWindows(tm);

@@ -6,47 +6,11 @@
 #include "framework/report/PageModel.h"
 #include "framework/report/ReportLayout.h"
 #include "ledger/reports/AccrualReports.h"
+#include "ledger/reports/ReportBands.h"
 
 namespace zarn {
 
 namespace {
-
-const QString kFace = QStringLiteral("Liberation Sans");
-constexpr double kLine = 190;
-
-struct Column {
-    double left;
-    double width;
-    Align align;
-};
-
-ReportItem text(double left, double top, double width, const QString& t, double size, bool bold,
-                Align align = Align::Left, bool whole = false)
-{
-    ReportItem i = ReportItem::makeText({left, top, width, kLine}, t, ReportFont{kFace, size, bold}, align);
-    i.whole = whole;
-    return i;
-}
-
-ReportBand firmBand(const FirmLines& f, const QString& heading, const QString& dates, double width, bool printed)
-{
-    ReportBand b;
-    double y = 0;
-    b.items.push_back(text(0, y, width, f.BARRISTER, 12, true, Align::Centre));
-    y += 230;
-    for (const QString& line : {f.ADDRESS, f.PHONENUMBERS, f.ABN}) {
-        b.items.push_back(text(0, y, width, line, 8, false, Align::Centre));
-        y += 170;
-    }
-    y += 60;
-    b.items.push_back(text(0, y, width, heading, 12, true, Align::Centre));
-    y += 230;
-    b.items.push_back(text(0, y, width, dates, 9, false, Align::Centre));
-    if (printed)
-        b.items.push_back(text(width - 3000, y, 3000, f.PRINTED, 8, false, Align::Right));
-    b.height = y + kLine + 40;
-    return b;
-}
 
 // Detail columns and headings per report; a landscape page for the ledgers.
 struct Shape {
@@ -89,7 +53,7 @@ ReportBand row(const std::vector<Column>& cols, const QStringList& texts, bool b
     ReportBand b;
     b.height = kLine + 20;
     for (int i = 0; i < texts.size() && i < int(cols.size()); ++i)
-        b.items.push_back(text(cols[i].left, 10, cols[i].width, texts[i], size, bold, cols[i].align,
+        b.items.push_back(reportText(cols[i].left, 10, cols[i].width, texts[i], size, bold, cols[i].align,
                                cols[i].align == Align::Right));
     return b;
 }
@@ -132,13 +96,7 @@ std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& da
     layout.setTitle(info.title);
     if (everyPage)
         layout.setPageHeader(header);
-    ReportBand footer;
-    footer.height = 300;
-    footer.items.push_back(ReportItem::makeLine({0, 20}, {width, 20}, 8));
-    ReportItem page = text(width - 2000, 80, 2000, QStringLiteral("Page : {page}"), 8, false, Align::Right, true);
-    page.pageFields = true;
-    footer.items.push_back(page);
-    layout.setPageFooter(footer);
+    layout.setPageFooter(pageFooterBand(width, QStringLiteral("Page : ")));
     if (data.report == AccrualReport::ProfitAndLoss) {
         header.height += 100;
         layout.add(header);
@@ -155,24 +113,24 @@ std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& da
             b.height = kLine + 30;
             switch (l.kind) {
             case ReportLine::Kind::GroupHeader:
-                b.items.push_back(text(x, 15, width - x, l.texts.value(0), 9, l.bold || data.report == AccrualReport::ProfitAndLoss));
+                b.items.push_back(reportText(x, 15, width - x, l.texts.value(0), 9, l.bold || data.report == AccrualReport::ProfitAndLoss));
                 break;
             case ReportLine::Kind::Detail:
-                b.items.push_back(text(x, 15, amountLeft - x - 50, l.texts.value(0), 9, l.bold));
-                b.items.push_back(text(amountLeft, 15, amountWidth, l.texts.value(1), 9, l.bold, Align::Right, true));
+                b.items.push_back(reportText(x, 15, amountLeft - x - 50, l.texts.value(0), 9, l.bold));
+                b.items.push_back(reportText(amountLeft, 15, amountWidth, l.texts.value(1), 9, l.bold, Align::Right, true));
                 break;
             case ReportLine::Kind::GroupFooter:
                 addRule(b, amountLeft, amountLeft + amountWidth);
-                b.items.push_back(text(x, 25, 400, l.texts.value(0), 9, true));
-                b.items.push_back(text(x + 400, 25, amountLeft - x - 450, l.texts.value(1), 9, true));
-                b.items.push_back(text(amountLeft, 25, amountWidth, l.texts.value(2), 9, true, Align::Right, true));
+                b.items.push_back(reportText(x, 25, 400, l.texts.value(0), 9, true));
+                b.items.push_back(reportText(x + 400, 25, amountLeft - x - 450, l.texts.value(1), 9, true));
+                b.items.push_back(reportText(amountLeft, 25, amountWidth, l.texts.value(2), 9, true, Align::Right, true));
                 b.height += 80;
                 break;
             case ReportLine::Kind::Total:
                 b.height += 120;
                 addRule(b, 0, width);
-                b.items.push_back(text(0, 60, 4000, l.texts.value(0), 10, true));
-                b.items.push_back(text(5600, 60, amountWidth, l.texts.value(1), 10, true, Align::Right, true));
+                b.items.push_back(reportText(0, 60, 4000, l.texts.value(0), 10, true));
+                b.items.push_back(reportText(5600, 60, amountWidth, l.texts.value(1), 10, true, Align::Right, true));
                 break;
             }
             layout.add(std::move(b));

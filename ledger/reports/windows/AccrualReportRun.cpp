@@ -55,23 +55,20 @@ ThreadPrintPreviewClass* lastAccrualPreview()
     return g_lastPreview;
 }
 
-StartResult runAccrualReport(AccrualReport report, OptionsSource source)
+StartResult runReportJob(const ReportJob& job)
 {
-    const AccrualReportInfo& info = reportInfo(report);
-    if (!(GlobalSecurity().GetPermissions(Area::Reports) & info.bit)) {
+    if (!(GlobalSecurity().GetPermissions(Area::Reports) & job.bit)) {
         GlobalSecurity().AccessDenied();
         return StartResult::Refused;
     }
     ThreadManagerClass& tm = AppThreadManager();
     auto run = std::make_shared<Run>();
     const QString sub = QStringLiteral("Report");
-    if (tm.AddThread(run->ctx, 1, info.windowName, sub) != Level::Done)
+    if (tm.AddThread(run->ctx, 1, job.windowName, sub) != Level::Done)
         return StartResult::AlreadyOpen;
-    const auto end = [&tm, run, name = info.windowName, sub] { tm.RemoveThread(run->ctx, name, sub); };
+    const auto end = [&tm, run, name = job.windowName, sub] { tm.RemoveThread(run->ctx, name, sub); };
 
-    ReportOptions options;
-    const bool chosen = source ? source(options) : ReportFilter(info.filterName, options) == 1;
-    if (!chosen) {
+    if (!job.ask()) {
         end();
         return StartResult::Refused;
     }
@@ -84,12 +81,11 @@ StartResult runAccrualReport(AccrualReport report, OptionsSource source)
     std::atomic<bool> cancel{false};
     PreparingWindow preparing(cancel);
     preparing.show();
-    AccrualReportData data;
     // The data is read on a connection of the worker's own.
     const QString file = run->ctx.dataFile();
-    QThread* worker = QThread::create([&data, &cancel, report, options, file] {
+    QThread* worker = QThread::create([&job, &cancel, file] {
         ThreadContext ctx(file);
-        data = collectAccrualReport(ctx, report, options, &cancel);
+        job.collect(ctx, cancel);
     });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -98,22 +94,41 @@ StartResult runAccrualReport(AccrualReport report, OptionsSource source)
     worker->wait();
     delete worker;
 
-    if (data.cancelled || cancel) {
-        preparing.close();
+    std::shared_ptr<const PageModel> pages = cancel ? nullptr : job.layout(firm);
+    preparing.close();
+    if (!pages) {
         end();
         return StartResult::Refused;
     }
-    for (const QString& m : data.messages)
-        showMessage({}, m);
-    std::shared_ptr<const PageModel> pages = layoutAccrualReport(data, firm);
-    preparing.close();
 
     auto* preview = new ThreadPrintPreviewClass;
-    preview->InitThreaded(pages, tm, run->ctx, info.windowName, sub);
+    preview->InitThreaded(pages, tm, run->ctx, job.windowName, sub);
     QObject::connect(preview, &QObject::destroyed, [end] { end(); });
     g_lastPreview = preview;
     preview->Display(tm.mdiArea());
     return StartResult::Opened;
+}
+
+StartResult runAccrualReport(AccrualReport report, OptionsSource source)
+{
+    const AccrualReportInfo& info = reportInfo(report);
+    ReportOptions options;
+    AccrualReportData data;
+    ReportJob job;
+    job.windowName = info.windowName;
+    job.bit = info.bit;
+    job.ask = [&] { return source ? source(options) : ReportFilter(info.filterName, options) == 1; };
+    job.collect = [&](ThreadContext& ctx, const std::atomic<bool>& cancel) {
+        data = collectAccrualReport(ctx, report, options, &cancel);
+    };
+    job.layout = [&](const FirmLines& firm) -> std::shared_ptr<const PageModel> {
+        if (data.cancelled)
+            return nullptr;
+        for (const QString& m : data.messages)
+            showMessage({}, m);
+        return layoutAccrualReport(data, firm);
+    };
+    return runReportJob(job);
 }
 
 void registerAccrualReports(ThreadManagerClass& tm)

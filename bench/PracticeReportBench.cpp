@@ -1,0 +1,135 @@
+// The snapshot over one financial year and over ten years, the unbilled work
+// report over every unbilled item and the aged debtors report over every
+// invoice of a made practice, each beside the SQL giving the same figures in
+// the same run; prints the ratios. The reports are timed from their options
+// to laid-out pages, the snapshot until its rows are loaded.
+
+#include <cstdio>
+#include <functional>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "bench/BenchTiming.h"
+#include "dictionary/Connection.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "framework/report/PageModel.h"
+#include "ledger/reports/AccrualReports.h"
+#include "ledger/reports/PracticeReports.h"
+#include "ledger/reports/SnapShot.h"
+#include "platform/DateTime.h"
+#include "tools/make-practice/PracticeMaker.h"
+
+using namespace zarn;
+
+namespace {
+
+// The fastest of three runs of statements stepped to their end, on the
+// context's own connection (it knows the data file's collation).
+double rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32_t from, int32_t to)
+{
+    sqlite3* db = ctx.connection(nullptr)->db();
+    return bench::best(3, [] {}, [&] {
+        for (const char* sql : sqls) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+                std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+                std::exit(1);
+            }
+            sqlite3_bind_int(s, 1, from);
+            sqlite3_bind_int(s, 2, to);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(s);
+        }
+    });
+}
+
+void report(const char* what, double ours, double sql)
+{
+    std::printf("%-34s %8.3f s   SQL %8.3f s   ratio %6.2f\n", what, ours, sql, sql > 0 ? ours / sql : 0.0);
+}
+
+// The grouped sums the snapshot shows, per month, without its rows.
+const std::initializer_list<const char*> kSnapShotSql = {
+    R"(SELECT "Date" / 30, COUNT(*) FROM "Matter" WHERE "Date" BETWEEN ?1 AND ?2 GROUP BY 1)",
+    R"(SELECT w."ItemDate" / 30, SUM(CASE WHEN w."InvoiceCode" > 0 THEN w."PRICECHARGED" + w."GSTCHARGED"
+        ELSE w."Price" + CASE WHEN m."GSTType" <> 2 THEN w."GST" ELSE 0 END END)
+        FROM "WorkItem" w LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
+        WHERE w."ItemDate" BETWEEN ?1 AND ?2 AND w."ItemType" = 1 GROUP BY 1)",
+    R"(SELECT "InvoiceDate" / 30, SUM("InvoiceTotal" + "GST") FROM "Invoice" WHERE "InvoiceDate" BETWEEN ?1 AND ?2 GROUP BY 1)",
+    R"(SELECT "Date" / 30, SUM("Amount" + "GST") FROM "Expenditure" WHERE "Date" BETWEEN ?1 AND ?2
+        AND "ExpenditureClass" IN ('Expense', 'Matter Expense', 'Capital') GROUP BY 1)",
+    R"(SELECT "IncomeDate" / 30, "IncomeClass", SUM("Amount" + "GST") FROM "Income" WHERE "IncomeDate" BETWEEN ?1 AND ?2
+        GROUP BY 1, 2)",
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Laying pages out measures text, which needs the fonts of a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QString path = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
+    QTemporaryDir made;
+    if (path.isEmpty()) {
+        path = made.filePath(QStringLiteral("PracticeReportBench.ZRN"));
+        std::printf("making a practice ...\n");
+        PracticeMaker maker(PracticeSize::standard());
+        if (Status s = maker.build(path); !s) {
+            std::printf("make-practice failed: %s\n", qPrintable(s.message));
+            return 1;
+        }
+    }
+    SetTableNames(true, path);
+    ThreadContext ctx(path);
+    const int32_t last = DateTime::fromYmd(2024, 12, 31);
+
+    for (const auto& [what, years] : {std::pair{"snapshot, one financial year", 1}, std::pair{"snapshot, ten years", 10}}) {
+        SnapShotOptions o;
+        o.StartDate = DateTime::fromYmd(2024 - years, 7, 1);
+        o.EndDate = DateTime::fromYmd(2024, 6, 30);
+        std::size_t rows = 0;
+        const double ours = bench::best(3, [] {}, [&] {
+            SnapShotOptions copy = o;
+            rows = loadSnapShot(ctx, copy).value_or(std::vector<SnapShotRow>{}).size();
+        });
+        report(what, ours, rawSql(ctx, kSnapShotSql, o.StartDate, o.EndDate));
+        std::printf("  %zu rows\n", rows);
+    }
+
+    FirmLines firm;
+    int pages = 0;
+    double ours = bench::best(3, [] {}, [&] {
+        pages = layoutUnbilledWork(collectUnbilledWork(ctx, UnbilledOptions{}), firm)->pageCount();
+    });
+    report("unbilled work, with detail", ours,
+           rawSql(ctx,
+                  {R"(SELECT w."JobCode", SUM(w."Price"), SUM(w."PriceIncGST"), MAX(m."Matter"), MAX(f."ContactName")
+                      FROM "WorkItem" w LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
+                      LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode" WHERE w."InvoiceCode" = 0 GROUP BY 1)",
+                   R"(SELECT "JobCode", "ItemDate", "AdditionalText", "Price", "PriceIncGST" FROM "WorkItem"
+                      WHERE "InvoiceCode" = 0 ORDER BY "JobCode", "ItemDate")"},
+                  0, last));
+    std::printf("  %d pages\n", pages);
+
+    const double agedSql = rawSql(ctx,
+                                  {R"(SELECT m."FirmCode", SUM(v."InvoiceTotal" + v."GST" - v."AmountPaid") FROM "Invoice" v
+                                      LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
+                                      WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 GROUP BY 1)"},
+                                  0, last);
+    ours = bench::best(3, [] {}, [&] { collectAgedDebtors(ctx, last, QStringLiteral("Total"), true); });
+    report("aged debtors, collection only", ours, agedSql);
+    ours = bench::best(3, [] {}, [&] {
+        pages = layoutAgedDebtors(collectAgedDebtors(ctx, last, QStringLiteral("Total"), true), firm)->pageCount();
+    });
+    report("aged debtors, with detail", ours, agedSql);
+    std::printf("  %d pages\n", pages);
+    return 0;
+}
