@@ -11,6 +11,7 @@
 #include "billing/pricing/TimeEntryPrice.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Fields.h"
+#include "documents/data/DefaultTemplates.h"
 #include "framework/macros/ExpandMacros.h"
 #include "matters/MatterLookups.h"
 #include "matters/research/GetFormattedChronoDate.h"
@@ -208,6 +209,9 @@ Level DocumentGeneratorClass::Prepare(const QString& templatesFolder, bool templ
                                       int wordProcessor)
 {
     const Level init = Init(templateMode, m_ctx, templatesFolder, wordProcessor);
+    // The templates folder gets the default templates the first time it is used.
+    if (const Status copied = installDefaultTemplates(templatesFolder); !copied.isOk())
+        showMessage(copied.title, copied.message, Icon::Exclamation);
     auto& systems = m_ctx.file<System>();
     for (const System& s : systems.records()) {
         SYS = s;
