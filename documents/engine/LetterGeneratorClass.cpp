@@ -592,7 +592,7 @@ bool LetterGeneratorClass::IsRowExcluded(const VarQ& row)
     return false;
 }
 
-Level LetterGeneratorClass::ApplyRowVariables(VarQ& row)
+Level LetterGeneratorClass::ApplyRowVariables(VarQ& row, bool tableRow)
 {
     WordProcessorClass& wp = *WPHANDLER;
     for (VarQItem& entry : row)
@@ -611,7 +611,9 @@ Level LetterGeneratorClass::ApplyRowVariables(VarQ& row)
     for (VarQItem& entry : row) {
         if (entry.PROCESSED)
             continue;
-        wp.CursorStartOfCell();
+        // Outside a table the control would complain of a cell it cannot find.
+        if (tableRow)
+            wp.CursorStartOfCell();
         const QString type = entry.PARAM1.toUpper();
         if (type == u"I") {
             showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ") +
@@ -706,7 +708,20 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
         return Level::Failed;
     ResetMultiCount(name);
     int pasted = 0;
+    // A PE or PN token that removes a paragraph copy takes the whole copy:
+    // such a record is not pasted at all, since cutting its copy would put
+    // the copy in place of the pattern on the clipboard.
+    const auto removesCopy = [&row] {
+        for (const VarQItem& e : row) {
+            const QString type = e.PARAM1.toUpper();
+            if ((type == u"PE" && isEmptyValue(e.VALUE)) || (type == u"PN" && !isEmptyValue(e.VALUE)))
+                return true;
+        }
+        return false;
+    };
     const bool read = readMultiRecords(name, row, true, [&] {
+        if (!table && removesCopy())
+            return;
         wp.Paste();
         wp.CursorLeft(1);
         if (table) {
@@ -715,7 +730,7 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
             ++pasted;
         } else {
             wp.SelectParagraph();
-            ApplyRowVariables(row);
+            ApplyRowVariables(row, false);
             wp.CursorEndOfParagraph();
         }
     });
@@ -729,7 +744,7 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
             return Level::Failed;
         if (!readMultiRecords(name, row, false, [&] {
                 wp.SelectRow();
-                ApplyRowVariables(row);
+                ApplyRowVariables(row, true);
             }))
             return Level::Failed;
     }

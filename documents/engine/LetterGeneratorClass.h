@@ -214,8 +214,9 @@ protected:
     virtual void LoadMultiRecord(const QString& name);
     virtual MultiTake TakeMultiRecord(const QString& name);
     virtual void AccumulateMultiTotals(const QString& name);
-    // Fills one copy of a pattern, forward from the cursor.
-    Level ApplyRowVariables(VarQ& row);
+    // Fills one copy of a pattern, forward from the cursor; each token of a
+    // table row is searched from the start of its cell.
+    Level ApplyRowVariables(VarQ& row, bool tableRow);
     // True when an E token of the row is empty or an N token is not.
     static bool IsRowExcluded(const VarQ& row);
 
