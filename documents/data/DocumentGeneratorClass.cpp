@@ -823,6 +823,18 @@ void postalFromStreet(Contact& c)
     c.PostalState = c.State, c.PostalPostcode = c.Postcode;
 }
 
+// A loaded person and the firm take one address: the firm's when the person
+// uses it, else the person's own.
+void shareLoadedPersonAddress(Contact& person, Contact& firm)
+{
+    if (person.USEPARENTADDRESS)
+        copyAddress(person, firm);
+    else
+        copyAddress(firm, person);
+    postalFromStreet(person);
+    postalFromStreet(firm);
+}
+
 } // namespace
 
 void DocumentGeneratorClass::ShareContactAddress()
@@ -832,12 +844,7 @@ void DocumentGeneratorClass::ShareContactAddress()
         postalFromStreet(PER);
         return;
     }
-    if (PER.USEPARENTADDRESS)
-        copyAddress(PER, CON);
-    else
-        copyAddress(CON, PER);
-    postalFromStreet(PER);
-    postalFromStreet(CON);
+    shareLoadedPersonAddress(PER, CON);
 }
 
 int32_t GetReceiptMatter(ThreadContext& ctx, int32_t receipt)
@@ -987,14 +994,8 @@ void DocumentGeneratorClass::LoadMultiRecord(const QString& name)
     } else if (n == u"FIRMMAT" || n == u"CLIENTMAT" || n == u"ALLMAT") {
         LoadFirstMatterContact(MAT.JobCode);
     } else if (kPartyMultis.contains(n)) {
-        if (PER.ContactCode > 0 && PER.ContactType == 0) {
-            if (PER.USEPARENTADDRESS)
-                copyAddress(PER, CON);
-            else
-                copyAddress(CON, PER);
-            postalFromStreet(PER);
-            postalFromStreet(CON);
-        }
+        if (PER.ContactCode > 0 && PER.ContactType == 0)
+            shareLoadedPersonAddress(PER, CON);
     }
 }
 
