@@ -1,6 +1,9 @@
 #include "documents/engine/LetterGeneratorClass.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Fields.h"
@@ -221,8 +224,12 @@ Level LetterGeneratorClass::LocateContext()
     return Level::Done;
 }
 
-std::optional<QString> LetterGeneratorClass::multiDescription(const QString& /*name*/) const
+std::optional<QString> LetterGeneratorClass::multiDescription(const QString& name) const
 {
+    for (const MultiDecl& m : m_multis) {
+        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
+            return m.description;
+    }
     return std::nullopt;
 }
 
@@ -310,6 +317,7 @@ void LetterGeneratorClass::StopWordProcessor()
 
 Level LetterGeneratorClass::ProcessDocumentBody()
 {
+    ResetMultiCounts();
     ScanVariables(WPHANDLER->ReadText(0, 0), VARQ, false);
     if (checkVariables(VARQ) != Level::Done)
         return Level::Failed;
@@ -429,23 +437,325 @@ Level LetterGeneratorClass::ApplyVariable(bool headerOrFooter, bool header, int 
     return Level::Done;
 }
 
-Level LetterGeneratorClass::SetMulti(const QString& name, const QString& /*order*/)
+Level LetterGeneratorClass::AddMulti(const QString& name, const QString& description,
+                                     std::shared_ptr<MultiView> view, const QString& filter, const QString& order,
+                                     int32_t* count, bool deprecated)
 {
-    showMessage(QStringLiteral("Multi Error"),
-                QStringLiteral("This template is using an unknown multi type (") + name +
-                    QStringLiteral("). Please check the template and fix any errors."),
-                Icon::Information);
-    return Level::Failed;
+    m_multis.push_back({name, description, std::move(view), filter, order, count, deprecated});
+    return Level::Done;
 }
 
-Level LetterGeneratorClass::ProcessMulti(VarQ& /*queue*/, VarQItem& /*entry*/)
+Level LetterGeneratorClass::AddMultiOrder(const QString& multi, const QString& description, const QString& orderName,
+                                          const QString& order, bool deprecated)
 {
-    return Level::Failed;
+    m_multiOrders.push_back({multi, description, orderName, order, deprecated});
+    return Level::Done;
+}
+
+namespace {
+
+std::vector<const MultiOrderDecl*> ordersOf(const std::vector<MultiOrderDecl>& orders, const QString& multi)
+{
+    std::vector<const MultiOrderDecl*> out;
+    for (const MultiOrderDecl& o : orders) {
+        if (o.multi.compare(multi, Qt::CaseInsensitive) == 0)
+            out.push_back(&o);
+    }
+    return out;
+}
+
+QString multiToken(const QString& name, const QString& order = {})
+{
+    QString token = QStringLiteral("<multi:") + name.trimmed().toLower();
+    if (!order.isEmpty())
+        token += u':' + order.trimmed().toLower();
+    return token + u'>';
+}
+
+} // namespace
+
+QString LetterGeneratorClass::GetMultiPopupText() const
+{
+    QStringList items;
+    for (const MultiDecl& m : m_multis) {
+        if (m.deprecated)
+            continue;
+        const auto orders = ordersOf(m_multiOrders, m.name);
+        if (orders.empty()) {
+            items << m.description;
+            continue;
+        }
+        QStringList sub{QStringLiteral("Default Order")};
+        for (const MultiOrderDecl* o : orders)
+            sub << o->description;
+        items << m.description + QStringLiteral("{") + sub.join(u'|') + QStringLiteral("}");
+    }
+    return items.join(u'|');
+}
+
+QString LetterGeneratorClass::GetMultiToken(int item) const
+{
+    int n = 0;
+    for (const MultiDecl& m : m_multis) {
+        if (m.deprecated)
+            continue;
+        if (++n == item)
+            return multiToken(m.name);
+        for (const MultiOrderDecl* o : ordersOf(m_multiOrders, m.name)) {
+            if (++n == item)
+                return multiToken(m.name, o->orderName);
+        }
+    }
+    return {};
+}
+
+void LetterGeneratorClass::ResetMultiCounts()
+{
+    for (const MultiDecl& m : m_multis) {
+        if (m.count)
+            *m.count = 0;
+    }
+}
+
+void LetterGeneratorClass::ResetMultiCount(const QString& name)
+{
+    for (const MultiDecl& m : m_multis) {
+        if (m.count && m.name.compare(name, Qt::CaseInsensitive) == 0)
+            *m.count = 0;
+    }
+}
+
+Level LetterGeneratorClass::SetMulti(const QString& name, const QString& order)
+{
+    const QString upperName = name.toUpper();
+    const auto found = std::find_if(m_multis.begin(), m_multis.end(),
+                                    [&](const MultiDecl& m) { return m.name.toUpper() == upperName; });
+    if (found == m_multis.end()) {
+        showMessage(QStringLiteral("Multi Error"),
+                    QStringLiteral("This template is using an unknown multi type (") + upperName +
+                        QStringLiteral("). Please check the template and fix any errors."),
+                    Icon::Information);
+        return Level::Failed;
+    }
+    MULTINAME = found->name;
+    MULTIVIEW = found->view.get();
+    MULTIORDER = found->order;
+    MULTIFILTER = found->filter;
+    MULTIFILTER.replace(QStringLiteral("ContextValue"), QString::number(CURRENTCONTEXTID), Qt::CaseInsensitive);
+    MULTICOUNT = found->count;
+    Level result = Level::Done;
+    if (!order.isEmpty()) {
+        const QString upperOrder = order.toUpper();
+        const auto orders = ordersOf(m_multiOrders, found->name);
+        const auto named = std::find_if(orders.begin(), orders.end(), [&](const MultiOrderDecl* o) {
+            return o->orderName.toUpper() == upperOrder;
+        });
+        if (named != orders.end()) {
+            MULTIORDER = (*named)->order;
+        } else {
+            showMessage(QStringLiteral("Multi Order Error"),
+                        QStringLiteral("The order (") + upperOrder +
+                            QStringLiteral(") specifed for the multi ") + upperName +
+                            QStringLiteral(" is invalid.|Please check the template and fix any errors."),
+                        Icon::Information);
+            result = Level::Failed;
+        }
+    }
+    if (SetMultiContext() != Level::Done)
+        return Level::Failed;
+    return result;
+}
+
+Level LetterGeneratorClass::SetMultiContext()
+{
+    CURRENTCONTEXT = ORIGCONTEXT;
+    CURRENTCONTEXTID = ORIGCONTEXTID;
+    return Level::Done;
+}
+
+void LetterGeneratorClass::LoadMultiRecord(const QString& /*name*/) {}
+
+MultiTake LetterGeneratorClass::TakeMultiRecord(const QString& /*name*/)
+{
+    return MultiTake::Take;
+}
+
+void LetterGeneratorClass::AccumulateMultiTotals(const QString& /*name*/) {}
+
+bool LetterGeneratorClass::IsRowExcluded(const VarQ& row)
+{
+    for (const VarQItem& entry : row) {
+        const QString type = entry.PARAM1.toUpper();
+        if ((type == u"E" && isEmptyValue(entry.VALUE)) || (type == u"N" && !isEmptyValue(entry.VALUE)))
+            return true;
+    }
+    return false;
+}
+
+Level LetterGeneratorClass::ApplyRowVariables(VarQ& row, bool tableRow)
+{
+    WordProcessorClass& wp = *WPHANDLER;
+    for (VarQItem& entry : row)
+        entry.PROCESSED = false;
+    // Marks the row's tokens that a removed paragraph took with it.
+    const auto markTokensProcessed = [&row](const QString& text) {
+        for (const VarQItem& gone : scanTemplate(text, false)) {
+            for (VarQItem& entry : row) {
+                if (!entry.PROCESSED && entry.VARIABLE == gone.VARIABLE) {
+                    entry.PROCESSED = true;
+                    break;
+                }
+            }
+        }
+    };
+    for (VarQItem& entry : row) {
+        if (entry.PROCESSED)
+            continue;
+        // Outside a table the control would complain of a cell it cannot find.
+        if (tableRow)
+            wp.CursorStartOfCell();
+        const QString type = entry.PARAM1.toUpper();
+        if (type == u"I") {
+            showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ") +
+                            entry.FORMATTEDVALUE);
+            wp.Replace(entry.VARIABLE, cutTrailingBlanks(entry.FORMATTEDVALUE), false);
+        } else if (type == u"PE" || type == u"PN") {
+            showDescription(removalDescription(type) + entry.VARIABLE);
+            const bool empty = isEmptyValue(entry.VALUE);
+            const bool removeParagraph = type == u"PE" ? empty : !empty;
+            if (wp.isTrue(wp.Search(entry.VARIABLE))) {
+                if (removeParagraph) {
+                    wp.SelectParagraph();
+                    const QString text = wp.SelectionText().left(1000);
+                    wp.Cut();
+                    markTokensProcessed(text);
+                } else {
+                    wp.Cut();
+                }
+            }
+        } else {
+            wp.Replace(entry.VARIABLE, QString(), false);
+        }
+        entry.PROCESSED = true;
+    }
+    return Level::Done;
+}
+
+bool LetterGeneratorClass::readMultiRecords(const QString& name, VarQ& row, bool accumulate,
+                                            const std::function<void()>& kept)
+{
+    if (!MULTIVIEW || !MULTIVIEW->open(MULTIFILTER, MULTIORDER))
+        return false;
+    if (MULTICOUNT)
+        *MULTICOUNT = 0;
+    while (MULTIVIEW->next()) {
+        LoadMultiRecord(name);
+        const MultiTake take = TakeMultiRecord(name);
+        if (take == MultiTake::Stop)
+            break;
+        if (take == MultiTake::Skip)
+            continue;
+        // Counted before the row's own tests: a row left out still counts.
+        if (MULTICOUNT)
+            ++*MULTICOUNT;
+        for (VarQItem& entry : row)
+            entry.PROCESSED = false;
+        if (EvaluateVariables(row, Destination::Document) != Level::Done || IsRowExcluded(row))
+            continue;
+        kept();
+        if (accumulate)
+            AccumulateMultiTotals(name);
+    }
+    MULTIVIEW->close();
+    return true;
+}
+
+Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
+{
+    WordProcessorClass& wp = *WPHANDLER;
+    const QString token = entry.VARIABLE;
+    const QString name = entry.PARAM2.toUpper();
+    const QString order = entry.PARAM3.toUpper();
+    entry.PROCESSED = true;
+
+    const bool table = wp.isTrue(wp.InTable());
+    QString pattern;
+    if (table) {
+        wp.SelectRow();
+        wp.Replace(token, QString(), false);
+        const int cells = wp.CellCount();
+        for (int cell = 1; cell <= cells; ++cell)
+            pattern += cutTrailingBlanks(wp.CellText(cell));
+    } else {
+        wp.Replace(token, QString(), false);
+        wp.SelectParagraph();
+        pattern = wp.SelectionText();
+    }
+    VarQ row = scanTemplate(pattern, false);
+    if (table)
+        wp.SelectRow();
+    wp.Cut();
+    for (const VarQItem& rowEntry : row) {
+        for (VarQItem& other : queue) {
+            if (!other.PROCESSED && other.VARIABLE == rowEntry.VARIABLE) {
+                other.PROCESSED = true;
+                break;
+            }
+        }
+    }
+
+    if (SetMulti(name, order) != Level::Done)
+        return Level::Failed;
+    ResetMultiCount(name);
+    int pasted = 0;
+    // A PE or PN token that removes a paragraph copy takes the whole copy:
+    // such a record is not pasted at all, since cutting its copy would put
+    // the copy in place of the pattern on the clipboard.
+    const auto removesCopy = [&row] {
+        for (const VarQItem& e : row) {
+            const QString type = e.PARAM1.toUpper();
+            if ((type == u"PE" && isEmptyValue(e.VALUE)) || (type == u"PN" && !isEmptyValue(e.VALUE)))
+                return true;
+        }
+        return false;
+    };
+    const bool read = readMultiRecords(name, row, true, [&] {
+        if (!table && removesCopy())
+            return;
+        wp.Paste();
+        wp.CursorLeft(1);
+        if (table) {
+            wp.SelectRow();
+            wp.CursorRight(1);
+            ++pasted;
+        } else {
+            wp.SelectParagraph();
+            ApplyRowVariables(row, false);
+            wp.CursorEndOfParagraph();
+        }
+    });
+    if (!read)
+        return Level::Failed;
+    if (table && pasted > 0) {
+        // The copies are filled from the top down, the searches running
+        // forward from the first of them.
+        wp.MoveRows(-pasted);
+        if (SetMulti(name, order) != Level::Done)
+            return Level::Failed;
+        if (!readMultiRecords(name, row, false, [&] {
+                wp.SelectRow();
+                ApplyRowVariables(row, true);
+            }))
+            return Level::Failed;
+    }
+    MULTIVIEW = nullptr;
+    return Level::Done;
 }
 
 Level LetterGeneratorClass::mergeText(QString& buffer, Destination destination)
 {
     QString merged = buffer;
+    ResetMultiCounts();
     if (ScanVariables(merged, VARQ, destination == Destination::Html) != Level::Done ||
         checkVariables(VARQ) != Level::Done || ProcessText(merged, VARQ, destination) != Level::Done)
         return Level::Failed;

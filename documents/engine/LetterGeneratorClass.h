@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -15,6 +16,42 @@
 namespace zarn {
 
 class ThreadContext;
+
+// The records of a repeated row (a multi): opened with the multi's filter and
+// order for one expansion, then read one record at a time into the buffers
+// the formulas read.
+class MultiView {
+public:
+    virtual ~MultiView() = default;
+    // False when the records cannot be read.
+    virtual bool open(const QString& filter, const QString& order) = 0;
+    // Loads the next record; false at the end.
+    virtual bool next() = 0;
+    virtual void close() {}
+};
+
+// A multi as declared: its records, the filter ("ContextValue" stands for
+// the id of the context in force), the default order and the count it keeps.
+struct MultiDecl {
+    QString name;
+    QString description;
+    std::shared_ptr<MultiView> view;
+    QString filter;
+    QString order;
+    int32_t* count = nullptr;
+    bool deprecated = false;
+};
+
+struct MultiOrderDecl {
+    QString multi;
+    QString description;
+    QString orderName;
+    QString order;
+    bool deprecated = false;
+};
+
+// What the generator does with a multi record just read.
+enum class MultiTake { Take, Stop, Skip };
 
 // The merge engine behind every generated letter, e-mail, label and form: it
 // finds the tokens of a template text, evaluates each against the field
@@ -126,6 +163,23 @@ public:
     // The buffer changes only when the merge succeeded.
     Level mergeText(QString& buffer, Destination destination);
 
+    // Declares a multi and, right after it, its named orders.
+    Level AddMulti(const QString& name, const QString& description, std::shared_ptr<MultiView> view,
+                   const QString& filter, const QString& order, int32_t* count, bool deprecated);
+    Level AddMultiOrder(const QString& multi, const QString& description, const QString& orderName,
+                        const QString& order, bool deprecated);
+    const std::vector<MultiDecl>& multis() const { return m_multis; }
+    const std::vector<MultiOrderDecl>& multiOrders() const { return m_multiOrders; }
+    // The template editor's menu of the multis that are not deprecated, each
+    // with orders as a submenu "{Default Order|...}", and the token of an item
+    // of that menu (numbered from 1, submenu items included; empty past the end).
+    QString GetMultiPopupText() const;
+    QString GetMultiToken(int item) const;
+
+    // Every multi's count to 0 (each document starts so), or the counts of one multi.
+    virtual void ResetMultiCounts();
+    virtual void ResetMultiCount(const QString& name);
+
     bool GENERATEEXPLANATIONS = false;   // explain mode: descriptions in place of values
     // The word-processor wrapper, made by Init for its word-processor type.
     std::unique_ptr<WordProcessorClass> WPHANDLER;
@@ -136,6 +190,12 @@ public:
     int32_t ORIGCONTEXTID = 0;
     QString CURRENTCONTEXT;
     int32_t CURRENTCONTEXTID = 0;
+    // The multi being expanded.
+    QString MULTINAME;
+    QString MULTIFILTER;
+    QString MULTIORDER;
+    MultiView* MULTIVIEW = nullptr;
+    int32_t* MULTICOUNT = nullptr;
 
 protected:
     // The description of a declared multi, for explain mode; none while no
@@ -143,10 +203,22 @@ protected:
     virtual std::optional<QString> multiDescription(const QString& name) const;
     void showDescription(const QString& text) const;
     // Selects the multi of a token (names and orders in upper case) before
-    // it is expanded; the base class declares none, so every name is unknown.
+    // it is expanded: its filter with the context id, its order, its count.
     virtual Level SetMulti(const QString& name, const QString& order);
+    // The context in force for the selected multi; the base restores the
+    // context of the generation.
+    virtual Level SetMultiContext();
     // Expands the multi token just found by Search into its repeated rows.
     virtual Level ProcessMulti(VarQ& queue, VarQItem& entry);
+    // Hooks around each record of a multi.
+    virtual void LoadMultiRecord(const QString& name);
+    virtual MultiTake TakeMultiRecord(const QString& name);
+    virtual void AccumulateMultiTotals(const QString& name);
+    // Fills one copy of a pattern, forward from the cursor; each token of a
+    // table row is searched from the start of its cell.
+    Level ApplyRowVariables(VarQ& row, bool tableRow);
+    // True when an E token of the row is empty or an N token is not.
+    static bool IsRowExcluded(const VarQ& row);
 
 private:
     struct CatalogueEntry;
@@ -155,6 +227,13 @@ private:
     std::optional<CatalogueEntry> findField(const QString& name, bool& failed);
     static QString escaped(const QString& value, Destination destination);
 
+    // Reads the selected multi's records, calling `row` for each one taken
+    // and evaluated (the hooks and the count included); false when the
+    // records cannot be read.
+    bool readMultiRecords(const QString& name, VarQ& row, bool accumulate, const std::function<void()>& kept);
+
+    std::vector<MultiDecl> m_multis;
+    std::vector<MultiOrderDecl> m_multiOrders;
     ThreadContext* m_catalogue = nullptr;
     int m_wordProcessorType = 1;
     ExpressionEvaluator m_names;

@@ -1,0 +1,120 @@
+// One invoice of 200 time entries generated from the shipped "Invoice.dot" to
+// a .doc, timed from Prepare until the saved document is closed, beside
+// opening the same template and saving it unmerged as a .doc in the same
+// office and run. Run by hand from build/bin (the templates, the catalogue and
+// the office library are beside it); prints both times and their ratio.
+//
+//   zarn_bench_documents [time-entries]   (default 200)
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bench/BenchTiming.h"
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Fields.h"
+#include "documents/data/DefaultTemplates.h"
+#include "documents/data/DocumentGeneratorClass.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "tools/make-practice/PracticeMaker.h"
+
+using namespace zarn;
+
+namespace {
+
+// An invoice of `entries` time entries on the practice's first matter.
+int32_t invoiceOf(ThreadContext& ctx, int entries)
+{
+    const Matter m = ctx.file<Matter>().range(Matter::CodeKey).toVector().front();
+    WriteTransaction tx(ctx);
+    Invoice inv = ctx.file<Invoice>().prime();
+    inv.JobCode = m.JobCode;
+    inv.InvoiceDate = 80000;
+    if (!ctx.file<Invoice>().insert(inv))
+        return 0;
+    for (int i = 1; i <= entries; ++i) {
+        WorkItems w = ctx.file<WorkItems>().prime();
+        w.JobCode = m.JobCode;
+        w.ItemType = 1;
+        w.ItemDate = 80000 + i / 3;
+        w.QuantityType = QStringLiteral("H");
+        w.Quantity = Decimal(50 + i % 7 * 25, 2);
+        w.PRICECHARGED = Decimal(10000 + i, 2);
+        w.GSTCHARGED = Decimal(1000, 2);
+        w.PRICEINCGSTCHARGED = Decimal(11000 + i, 2);
+        w.AdditionalText = QStringLiteral("Perusing and considering brief, item %1").arg(i);
+        w.InvoiceCode = inv.InvoiceCode;
+        w.INVOICEORDER = i;
+        if (!ctx.file<WorkItems>().insert(w))
+            return 0;
+    }
+    return tx.commit() ? inv.InvoiceCode : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qunsetenv("DISPLAY");
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 200;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
+    if (Status s = PracticeMaker(PracticeSize::tiny()).build(path); !s) {
+        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+        return 1;
+    }
+    installPricingServices(services());
+    SetTableNames(true, path);
+    SetTableLocation(Fields::table(), paths::databaseFolder() + QStringLiteral("Fields.dat"));
+    const QString templates = dir.filePath(QStringLiteral("Templates/"));
+    const QString invoiceTemplate = templates + QStringLiteral("Invoice.dot");
+    int rc = 0;
+    {
+        ThreadContext ctx;
+        const int32_t invoice = invoiceOf(ctx, entries);
+        if (!invoice || !installDefaultTemplates(templates).isOk() || !QFile::exists(invoiceTemplate)) {
+            std::printf("no invoice or no templates (run from build/bin)\n");
+            return 1;
+        }
+        QString why;
+        auto word = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnWord"), &why);
+        if (!word || word->call(QStringLiteral("Start")).text() != u"1") {
+            std::printf("the Word control did not start: %s\n", qPrintable(why));
+            return 1;
+        }
+        // The office's own cost: the template opened and saved as it is.
+        const double plain = bench::best(3, [] {}, [&] {
+            word->call(QStringLiteral("CreateDoc"), {invoiceTemplate});
+            word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
+            word->call(QStringLiteral("CloseDoc"));
+        });
+        DocumentGeneratorClass* gen = nullptr;
+        std::unique_ptr<DocumentGeneratorClass> owner;
+        const double merged = bench::best(3, [] {}, [&] {
+            owner = std::make_unique<DocumentGeneratorClass>(ctx);
+            gen = owner.get();
+            gen->Prepare(templates, false, true, 1);
+            gen->WPHANDLER->WORDCONTROL = std::move(word);
+            if (gen->GenerateDocument(invoiceTemplate, QStringLiteral("Invoice"), invoice,
+                                      dir.filePath(QStringLiteral("merged.doc"))) != Level::Done)
+                rc = 1;
+            word = std::move(gen->WPHANDLER->WORDCONTROL);
+        });
+        word->call(QStringLiteral("StopWord"));
+        word.reset();
+        std::printf("invoice of %d time entries: merged %.2f s, template saved unmerged %.2f s, ratio %.1fx\n",
+                    entries, merged, plain, plain > 0 ? merged / plain : 0.0);
+    }
+    automation::unloadUnused();
+    return rc;
+}

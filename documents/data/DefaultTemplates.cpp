@@ -1,0 +1,42 @@
+#include "documents/data/DefaultTemplates.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/Paths.h"
+
+namespace zarn {
+
+QStringList defaultTemplateNames()
+{
+    return {QStringLiteral("Invoice.dot"),       QStringLiteral("Receipt.dot"),
+            QStringLiteral("Bill Cover Letter.dot"), QStringLiteral("Bill 30 Day Chaser Letter.dot"),
+            QStringLiteral("Fee Agreement.dot"), QStringLiteral("Envelope Best Address.dot")};
+}
+
+QString shippedTemplatesFolder()
+{
+    return paths::programFolder() + QStringLiteral("Templates/");
+}
+
+Status installDefaultTemplates(const QString& templatesFolder, const QString& shipped)
+{
+    if (templatesFolder.trimmed().isEmpty())
+        return {};
+    const QDir to(templatesFolder);
+    const QDir from(shipped);
+    for (const QString& name : defaultTemplateNames()) {
+        const QString target = to.filePath(name);
+        if (QFile::exists(target) || !QFile::exists(from.filePath(name)))
+            continue;
+        if (!QDir().mkpath(to.absolutePath()) || !QFile::copy(from.filePath(name), target)) {
+            QFile::remove(target);
+            return Status::fail(Status::Code::IoError, QStringLiteral("Templates"),
+                                  QStringLiteral("The template ") + name + QStringLiteral(" could not be copied into ") +
+                                      QDir::toNativeSeparators(templatesFolder) + QStringLiteral("."));
+        }
+    }
+    return {};
+}
+
+} // namespace zarn
