@@ -12,13 +12,14 @@
 #include "framework/editor/UpdatePredictiveText.h"
 #include "platform/Prompt.h"
 #include "tests/framework/editor/EditorFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
 
 class MacroWindowsTest : public EditorFixture {
 protected:
-    std::vector<Macro> matterMacros() { return ctx->file<Macro>().range(Macro::CodeKey, {job}).toVector(); }
+    std::vector<Macro> matterMacros() { return test::rowsOf(ctx->file<Macro>(), Macro::CodeKey, {job}); }
     std::optional<GlobalMacro> global(const QString& code)
     {
         return ctx->file<GlobalMacro>().fetch(GlobalMacro::CodeKey, {code});

@@ -16,6 +16,7 @@
 #include "dictionary/WriteTransaction.h"
 #include "framework/security/AccessRightsClass.h"
 #include "platform/Paths.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -54,7 +55,7 @@ void MatterList::Reset(bool force)
     AppWindowManager::Reset(force);
     ++reloads;
     shortNames.clear();
-    for (const Matter& m : context().file<Matter>().range(Matter::CodeKey))
+    for (const Matter& m : test::rowsOf(context().file<Matter>(), Matter::CodeKey))
         shortNames << m.ShortName;
     list->setRowCount(int(shortNames.size()));
     for (int i = 0; i < shortNames.size(); ++i)

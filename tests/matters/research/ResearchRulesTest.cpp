@@ -78,7 +78,9 @@ TEST_F(ResearchRules, TopicTreeListsHeadTopicsByNameEachFollowedByItsSubTree)
 
     QStringList order;
     QList<int> levels, sequences;
-    for (const TopicTreeEntry& e : LoadTopicTree(ctx)) {
+    std::vector<TopicTreeEntry> tree;
+    ASSERT_TRUE(LoadTopicTree(ctx, tree));
+    for (const TopicTreeEntry& e : tree) {
         order << e.TopicName;
         levels << e.level;
         sequences << e.sequence;
@@ -95,7 +97,9 @@ TEST_F(ResearchRules, TopicTreeEndsOnALoopAndLeavesItsTopicsOut)
     const int32_t b = addTopic(QStringLiteral("B"), a);
     setParent(a, b);   // damaged data: A and B are each other's parent
     QStringList order;
-    for (const TopicTreeEntry& e : LoadTopicTree(ctx))
+    std::vector<TopicTreeEntry> tree;
+    ASSERT_TRUE(LoadTopicTree(ctx, tree));
+    for (const TopicTreeEntry& e : tree)
         order << e.TopicName;
     EXPECT_EQ(order, QStringList{"Law"});
 }
