@@ -102,8 +102,9 @@ TEST(PracticeMakerTest, ContactsAreAsAskedAndMattersComeInEveryGstType)
         std::set<int> types;
         for (const Matter& m : test::rowsOf(ctx.file<Matter>(), Matter::CodeKey))
             types.insert(m.GSTType);
-        if (c.size.matters > 0)
+        if (c.size.matters > 0) {
             EXPECT_EQ(types, (std::set<int>{GST::Exclusive, GST::Inclusive, GST::Free}));
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST_F(MacroWindowsTest, SelectMacroTellsWhichKindWasChosen)
             EXPECT_TRUE(window.matterTabShown());
             EXPECT_EQ(window.listedCodes(true), QStringList{QStringLiteral("SAL")});
             window.showMatterTab(matter);
-            if (!matter)
+            if (!matter) {
                 EXPECT_EQ(window.listedCodes(false), (QStringList{"AD", "SAL"}));
+            }
             ASSERT_TRUE(window.highlight(QStringLiteral("SAL")));
             EXPECT_TRUE(window.selectHighlighted());
         });

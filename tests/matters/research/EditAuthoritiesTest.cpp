@@ -88,8 +88,9 @@ TEST_F(EditAuthoritiesTest, AuthoritiesFollowTheirTopicHeadingsInTreeOrder)
     const ListRowModel* model = w->authorities().model();
     for (int r = 0; r < model->rowCount(); ++r)
         for (int c = 1; c < model->columnCount(); ++c)
-            if (w->authorities().rows()[std::size_t(r)].header)
+            if (w->authorities().rows()[std::size_t(r)].header) {
                 EXPECT_EQ(model->index(r, c).data().toString(), QString()) << r << "," << c;
+            }
     // The topics tab shows the tree too.
     EXPECT_EQ(firstColumn(w->topics()), (QStringList{"Evidence", "Law", " Contract"}));
 }

@@ -324,12 +324,15 @@ TEST(LinkedDocuments, OnlyWebSitesAndPlainFilesOpen)
         SCOPED_TRACE(c.text);
         const LinkedDocument d = linkedDocument(utility, QString::fromUtf8(c.text));
         EXPECT_EQ(d.kind, c.kind);
-        if (c.kind == K::File)
+        if (c.kind == K::File) {
             EXPECT_EQ(d.path, docs + QString::fromUtf8(c.target));
-        if (c.kind == K::WebSite)
+        }
+        if (c.kind == K::WebSite) {
             EXPECT_EQ(d.url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.target));
-        if (c.kind == K::Refused)
+        }
+        if (c.kind == K::Refused) {
             EXPECT_FALSE(d.message.isEmpty());
+        }
     }
     utility.setDocumentsFolder(before);
 }
