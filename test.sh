@@ -1,10 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
+#
+#   ./test.sh [CTEST ARGS]              the Release build in build/, as CI runs it
+#   ./test.sh --sanitize [CTEST ARGS]   a build of its own in build-sanitize/ with the
+#                                       address and undefined-behaviour sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
 zarn_install "${RUN_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+if [ "${1:-}" = "--sanitize" ]; then
+    shift
+    # Its own folder, so the Release build stays as it is. No benchmarks and no
+    # fuzz corpora: the fuzz targets are a sanitizer build of their own.
+    ZARN_BUILD_DIR=build-sanitize zarn_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON \
+        -DZARN_BUILD_TESTS=ON -DZARN_BUILD_BENCH=OFF
+    cmake --build build-sanitize -j"${ZARN_JOBS:-$(nproc)}"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}"
+    cd build-sanitize
+    # The office tests load LibreOffice's own libraries into the process; they
+    # are not built with the sanitizers and report their own faults, not ours.
+    ctest -j"${ZARN_JOBS:-$(nproc)}" --output-on-failure -E '^(zarn_tests_office|zarn_tests_documents_office|fuzz_corpora)$' "$@"
+    exit
+fi
+
 zarn_configure -DZARN_BUILD_TESTS=ON -DZARN_BUILD_BENCH=ON
 cmake --build build
 # The fuzz targets build with all cores here, so their corpus replay under

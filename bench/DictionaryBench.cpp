@@ -258,7 +258,10 @@ void Scan_Engine(benchmark::State& state)
     auto& fm = ctx.file<WorkItems>();
     for (auto _ : state) {
         int64_t n = 0;
-        for (const WorkItems& w : fm.range(WorkItems::CodeKey)) {
+        std::vector<WorkItems> rows;
+        if (!fm.read(rows, WorkItems::CodeKey))
+            state.SkipWithError("scan failed");
+        for (const WorkItems& w : rows) {
             benchmark::DoNotOptimize(w);
             ++n;
         }

@@ -40,7 +40,10 @@ Status addMacros(ThreadContext& ctx)
         if (Status s = ctx.file<GlobalMacro>().insert(g); !s)
             return s;
     }
-    for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey).toVector()) {
+    std::vector<Matter> matters;
+    if (Status s = ctx.file<Matter>().read(matters, Matter::CodeKey); !s)
+        return s;
+    for (const Matter& m : matters) {
         for (const auto& [code, text] : {std::pair{"CL", "the client"}, {"JDG", "Her Honour"}}) {
             Macro mac{.JobCode = m.JobCode, .MACROCODE = QString::fromLatin1(code), .TEXT = QString::fromLatin1(text)};
             if (Status s = ctx.file<Macro>().insert(mac); !s)
@@ -119,7 +122,10 @@ int main(int argc, char** argv)
     // For comparison: whole records through the table engine, as the day book reads them.
     const auto t2 = std::chrono::steady_clock::now();
     MacroExpander again(ctx);
-    for (const WorkItems& w : ctx.file<WorkItems>().range(WorkItems::MatterDateKey))
+    std::vector<WorkItems> items;
+    if (!ctx.file<WorkItems>().read(items, WorkItems::MatterDateKey))
+        return 1;
+    for (const WorkItems& w : items)
         again.expand(w.JobCode, w.AdditionalText);
     const double records = seconds(std::chrono::steady_clock::now() - t2);
 

@@ -102,12 +102,9 @@ QString chooseDataFile(const QString& given)
     return checkExtension(name);
 }
 
-std::optional<System> firstSystem(ThreadContext& ctx)
+Status firstSystem(ThreadContext& ctx, std::optional<System>& out)
 {
-    auto& fm = ctx.file<System>();
-    for (const System& r : fm.range(System::BarristerKey))
-        return r;
-    return std::nullopt;
+    return ctx.file<System>().readFirst(out, System::BarristerKey);
 }
 
 void report(const Status& s)
@@ -167,10 +164,9 @@ uint8_t abandon()
 std::optional<System> settledSystemRecord(ThreadContext& ctx)
 {
     const auto& form = lifecycleServices().UpdateSystem;
-    auto& fm = ctx.file<System>();
-    std::optional<System> sys = firstSystem(ctx);
-    if (!sys && !fm.lastError().isOk()) {
-        report(fm.lastError());
+    std::optional<System> sys;
+    if (Status s = firstSystem(ctx, sys); !s) {
+        report(s);
         return std::nullopt;
     }
     if (!sys) {
@@ -180,7 +176,7 @@ std::optional<System> settledSystemRecord(ThreadContext& ctx)
             ctx.GlobalRequest = Request::Insert;
             if (form(ctx, Request::Insert, 1, primed) != Response::Completed)
                 return std::nullopt;
-        } else if (Status s = fm.insert(primed); !s) {
+        } else if (Status s = ctx.file<System>().insert(primed); !s) {
             report(s);
             return std::nullopt;
         }
@@ -189,9 +185,10 @@ std::optional<System> settledSystemRecord(ThreadContext& ctx)
         if (form(ctx, Request::Change, 1, *sys) != Response::Completed)
             return std::nullopt;
     }
-    sys = firstSystem(ctx);
-    if (!sys)
-        report(fm.lastError());
+    if (Status s = firstSystem(ctx, sys); !s) {
+        report(s);
+        return std::nullopt;
+    }
     return sys;
 }
 
@@ -245,7 +242,11 @@ uint8_t openDataFile(const QString& given)
         report(reach);
         return abandon();
     }
-    std::optional<System> sys = firstSystem(ctx);
+    std::optional<System> sys;
+    if (Status s = firstSystem(ctx, sys); !s) {
+        report(s);
+        return abandon();
+    }
     if (sys && sys->TRACKDOCUMENTS > 5) {
         sys->TRACKDOCUMENTS = 1;
         report(ctx.file<System>().update(*sys));

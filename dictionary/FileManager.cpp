@@ -357,12 +357,15 @@ int64_t FileManagerBase::nextNumber(const KeyRef& key, const KeyValues& leading)
 
 RangeCursor FileManagerBase::startRange(const KeyRef& key, KeyValues prefix, Filter filter)
 {
+    // A walk starts clean: a failure of an earlier read is not this walk's.
+    m_lastError = Status::ok();
     RangeCursor cursor;
     cursor.key = m_table.main().keyIndex(key);
     cursor.prefix = std::move(prefix);
     cursor.filter = std::move(filter);
     if (cursor.key < 0) {
-        m_lastError = FileErrors::unknownName(m_table.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key.name)));
+        cursor.error = FileErrors::unknownName(m_table.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key.name)));
+        m_lastError = cursor.error;
         cursor.done = true;
     }
     return cursor;
@@ -370,6 +373,7 @@ RangeCursor FileManagerBase::startRange(const KeyRef& key, KeyValues prefix, Fil
 
 RangeCursor FileManagerBase::startWalk(Filter filter)
 {
+    m_lastError = Status::ok();
     RangeCursor cursor;
     cursor.filter = std::move(filter);
     return cursor;
@@ -377,7 +381,7 @@ RangeCursor FileManagerBase::startWalk(Filter filter)
 
 bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(void*))
 {
-    m_lastError = Status::ok();
+    m_lastError = cursor.error;
     if (cursor.done)
         return false;
     const TableDef& m = m_table.main();
@@ -388,7 +392,7 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
     if (cursor.key >= 0)
         addPrefix(q, m, k, cursor.prefix);
     if (Status s = addFilter(q, m, cursor.filter); !s) {
-        m_lastError = s;
+        m_lastError = cursor.error = s;
         cursor.done = true;
         return false;
     }
@@ -433,6 +437,7 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
     }
     Connection* c = m_ctx.connection(&m_table, &m_lastError);
     if (!c) {
+        cursor.error = m_lastError;
         cursor.done = true;
         return false;
     }
@@ -440,11 +445,12 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
         + orderBy(m, k) + " LIMIT " + QByteArray::number(cursor.pageRows);
     Stmt st = c->prepare(text, &m_lastError);
     if (!st) {
+        cursor.error = m_lastError;
         cursor.done = true;
         return false;
     }
     if (Status s = bindParams(st.get(), m, q.params); !s) {
-        m_lastError = s;
+        m_lastError = cursor.error = s;
         cursor.done = true;
         return false;
     }
@@ -458,6 +464,7 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
     }
     if (rc != SQLITE_DONE) {
         m_lastError = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m.stored()) : FileErrors::ioError(m.stored(), c->lastErrorText());
+        cursor.error = m_lastError;
         cursor.done = true;
         return false;
     }
@@ -471,6 +478,13 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
         cursor.lastId = m_table.ops().meta(last).id;
     }
     return rows > 0;
+}
+
+Status FileManagerBase::readAllPages(RangeCursor cursor, void* out, void* (*emplace)(void*))
+{
+    while (readPage(cursor, out, emplace)) {
+    }
+    return m_lastError;
 }
 
 } // namespace zarn

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +27,7 @@ struct RangeCursor {
     KeyValues last;          // key components of the last row read
     int64_t lastId = 0;
     int pageRows = 500;
+    Status error;            // why the walk could not start (an unknown key)
 };
 
 // The type-free part of a table's file manager (Access:<Label>). Records are
@@ -73,8 +74,11 @@ public:
     int64_t nextNumber(const KeyRef& key, const KeyValues& leading = {});
 
     // Reads the next page of a walk into `out` through `emplace`, which makes
-    // a new default record at the end of `out` and answers its address.
+    // a new default record at the end of `out` and answers its address. False
+    // at the end of the walk or when the read failed (lastError() tells).
     bool readPage(RangeCursor& cursor, void* out, void* (*emplace)(void* out));
+    // Every page of a walk; the read's failure, if any.
+    [[nodiscard]] Status readAllPages(RangeCursor cursor, void* out, void* (*emplace)(void* out));
     RangeCursor startRange(const KeyRef& key, KeyValues prefix, Filter filter);
     RangeCursor startWalk(Filter filter);
 
@@ -82,60 +86,6 @@ protected:
     ThreadContext& m_ctx;
     const TableDef& m_table;
     Status m_lastError;
-};
-
-// A walk over the records of a key, in key order, optionally limited to the
-// records whose leading key components equal `prefix` and that pass a filter.
-template <class T>
-class Range {
-public:
-    class iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
-
-        iterator() = default;
-        reference operator*() const { return m_page[m_pos]; }
-        pointer operator->() const { return &m_page[m_pos]; }
-        iterator& operator++()
-        {
-            if (++m_pos >= m_page.size())
-                load();
-            return *this;
-        }
-        void operator++(int) { ++*this; }
-        friend bool operator==(const iterator& a, const iterator& b) { return a.atEnd() == b.atEnd(); }
-
-    private:
-        friend class Range;
-        iterator(FileManagerBase* fm, RangeCursor cursor) : m_fm(fm), m_cursor(std::move(cursor)) { load(); }
-        bool atEnd() const { return !m_fm || m_pos >= m_page.size(); }
-        void load()
-        {
-            m_page.clear();
-            m_pos = 0;
-            if (m_fm && !m_fm->readPage(m_cursor, &m_page, &emplace))
-                m_page.clear();
-        }
-        static void* emplace(void* out) { return &static_cast<std::vector<T>*>(out)->emplace_back(); }
-
-        FileManagerBase* m_fm = nullptr;
-        RangeCursor m_cursor;
-        std::vector<T> m_page;
-        std::size_t m_pos = 0;
-    };
-
-    Range(FileManagerBase& fm, RangeCursor cursor) : m_fm(&fm), m_cursor(std::move(cursor)) {}
-    iterator begin() const { return iterator(m_fm, m_cursor); }
-    iterator end() const { return iterator(); }
-    std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
-
-private:
-    FileManagerBase* m_fm;
-    RangeCursor m_cursor;
 };
 
 // Access:<Label> of one context: reads and writes of one table, with the
@@ -147,6 +97,19 @@ public:
     using FileManagerBase::FileManagerBase;
 
     static FileManager& checked(FileManagerBase& b);
+
+private:
+    static void* emplace(void* out) { return &static_cast<std::vector<T>*>(out)->emplace_back(); }
+    Status readInto(std::vector<T>& out, RangeCursor cursor)
+    {
+        out.clear();
+        Status s = readAllPages(std::move(cursor), &out, &emplace);
+        if (!s)
+            out.clear();
+        return s;
+    }
+
+public:
 
     // A new record with the declaration's defaults; its auto-number is taken on insert.
     T prime() const
@@ -176,12 +139,46 @@ public:
     }
     [[nodiscard]] Status remove(const T& rec) { return removeRecord(&rec); }
 
-    Range<T> range(const KeyRef& key, KeyValues prefix = {}, Filter filter = {})
+    // The records of a key in key order, limited to those whose leading key
+    // components equal `prefix` and that pass `filter`, in place of `out`'s
+    // contents. A read that failed (Locked, IoError) leaves `out` empty and
+    // answers the failure, which the caller reports or refuses with: "could
+    // not read" is not "no rows".
+    //     std::vector<Matter> same;
+    //     if (Status s = fm.read(same, Matter::ShortnameKey, {name}); !s)
+    //         return s;
+    [[nodiscard]] Status read(std::vector<T>& out, const KeyRef& key, KeyValues prefix = {}, Filter filter = {})
     {
-        return Range<T>(*this, startRange(key, std::move(prefix), std::move(filter)));
+        return readInto(out, startRange(key, std::move(prefix), std::move(filter)));
     }
     // Every record (of a table without keys, say), in the order they were added.
-    Range<T> records(Filter filter = {}) { return Range<T>(*this, startWalk(std::move(filter))); }
+    [[nodiscard]] Status readAll(std::vector<T>& out, Filter filter = {})
+    {
+        return readInto(out, startWalk(std::move(filter)));
+    }
+    // The first `most` records of read() (a batch of a long walk).
+    [[nodiscard]] Status readSome(std::vector<T>& out, int most, const KeyRef& key, KeyValues prefix = {},
+                                  Filter filter = {})
+    {
+        RangeCursor cursor = startRange(key, std::move(prefix), std::move(filter));
+        cursor.pageRows = std::max(most, 1);
+        out.clear();
+        readPage(cursor, &out, &emplace);
+        if (!lastError())
+            out.clear();
+        return lastError();
+    }
+    // The first record of read() in `out`, or nullopt when there is none.
+    [[nodiscard]] Status readFirst(std::optional<T>& out, const KeyRef& key, KeyValues prefix = {},
+                                   Filter filter = {})
+    {
+        std::vector<T> one;
+        const Status s = readSome(one, 1, key, std::move(prefix), std::move(filter));
+        out.reset();
+        if (!one.empty())
+            out = std::move(one.front());
+        return s;
+    }
     int64_t count(const Filter& filter = {}) { return countRows(nullptr, {}, filter); }
     std::optional<std::vector<Decimal>> sums(const QStringList& fields, const KeyRef& key, const KeyValues& prefix,
                                              const Filter& filter = {})

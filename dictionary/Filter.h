@@ -19,7 +19,8 @@ class TableDef;
 // begins and contains match %, _ and \ as themselves.
 //
 //     Filter f = Filter::eq("Active", 1) && Filter::contains("ShortName", typed);
-//     for (const Matter& m : ctx.file<Matter>().range(Matter::ShortnameKey, {}, f)) ...
+//     std::vector<Matter> rows;
+//     if (Status s = ctx.file<Matter>().read(rows, Matter::ShortnameKey, {}, f); !s) ...
 //
 // An empty Filter matches every record.
 class Filter {

@@ -77,9 +77,9 @@ void FirstUserWindow::takeLogon()
         return;
     }
     std::optional<System> practice;
-    for (const System& r : context().file<System>().range(System::BarristerKey)) {
-        practice = r;
-        break;
+    if (Status s = context().file<System>().readFirst(practice, System::BarristerKey); !s) {
+        showFileError(s);
+        return;
     }
     Users user;
     if (Status s = AddFirstUser(context(), name, m_password->text(), practice ? &*practice : nullptr, &user); !s) {

@@ -22,13 +22,6 @@ void report(const Status& s)
     showMessage(s.title, s.message, Icon::Exclamation);
 }
 
-std::optional<System> practiceRecord(ThreadContext& ctx)
-{
-    for (const System& r : ctx.file<System>().range(System::BarristerKey))
-        return r;
-    return std::nullopt;
-}
-
 std::atomic<int> g_failures{0};
 
 } // namespace
@@ -37,10 +30,14 @@ LogonStart PrepareLogon(ThreadContext& ctx)
 {
     LogonStart start;
     auto& users = ctx.file<Users>();
-    const std::optional<System> practice = practiceRecord(ctx);
+    std::optional<System> practice;
+    if (Status s = ctx.file<System>().readFirst(practice, System::BarristerKey); !s) {
+        report(s);
+        return start;
+    }
     int64_t count = users.count();
-    if (!users.lastError().isOk() || !ctx.file<System>().lastError().isOk()) {
-        report(!users.lastError().isOk() ? users.lastError() : ctx.file<System>().lastError());
+    if (!users.lastError().isOk()) {
+        report(users.lastError());
         return start;
     }
 
@@ -54,13 +51,15 @@ LogonStart PrepareLogon(ThreadContext& ctx)
     }
 
     if (count == 1) {
-        for (const Users& only : users.records()) {
-            if (only.USERPASSWORD.isEmpty()) {
-                SignOnUser(only);
-                start.kind = LogonStart::Kind::SignedOn;
-                return start;
-            }
-            break;
+        std::vector<Users> only;
+        if (Status s = users.readAll(only); !s) {
+            report(s);
+            return start;
+        }
+        if (!only.empty() && only.front().USERPASSWORD.isEmpty()) {
+            SignOnUser(only.front());
+            start.kind = LogonStart::Kind::SignedOn;
+            return start;
         }
     }
 
@@ -69,12 +68,13 @@ LogonStart PrepareLogon(ThreadContext& ctx)
         return start;
     }
 
-    for (const Users& u : users.range(Users::UsernameKey))
-        start.userNames << u.UserName;
-    if (!users.lastError().isOk()) {
-        report(users.lastError());
+    std::vector<Users> all;
+    if (Status s = users.read(all, Users::UsernameKey); !s) {
+        report(s);
         return start;
     }
+    for (const Users& u : all)
+        start.userNames << u.UserName;
     start.kind = LogonStart::Kind::AskPassword;
     return start;
 }
@@ -176,12 +176,12 @@ Status CheckUserAdministrationKept(ThreadContext& ctx, const Users& before, cons
 {
     if (!administersUsers(before) || (after && administersUsers(*after)))
         return Status::ok();
-    auto& fm = ctx.file<Users>();
-    for (const Users& other : fm.range(Users::UserKey))
+    std::vector<Users> all;
+    if (Status s = ctx.file<Users>().read(all, Users::UserKey); !s)
+        return s;
+    for (const Users& other : all)
         if (other.USERCODE != before.USERCODE && administersUsers(other))
             return Status::ok();
-    if (!fm.lastError().isOk())
-        return fm.lastError();
     return Status::fail(Status::Code::Restricted, QStringLiteral("Users"),
                         QStringLiteral("%1 is the last user who may maintain the users of this data file.|"
                                        "Give another user the Access and Edit rights of Users first.")

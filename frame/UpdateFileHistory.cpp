@@ -160,10 +160,9 @@ void UpdateFileHistory::takeSave()
 {
     if (request() != Request::View) {
         const FileHistory r = edited();
-        if (IsFileInHistory(context(), r.FILENAME, request() == Request::Insert ? 0 : m_record.FILEID)) {
-            showMessage(QStringLiteral("File Name"),
-                        QStringLiteral("This file name is already in the history list, you cannot have the same file twice."),
-                        Icon::Information);
+        if (Status s = CheckFileNotInHistory(context(), r.FILENAME, request() == Request::Insert ? 0 : m_record.FILEID);
+            !s) {
+            showMessage(s.title, s.message, s.code == Status::Code::Duplicate ? Icon::Information : Icon::Exclamation);
             m_fileName->setFocus();
             return;
         }

@@ -602,10 +602,11 @@ void ZarnMain::systemSettings()
 {
     AppThreadManager().StartProcedureByName(QStringLiteral("UpdateSystem"), {1});
     ThreadContext ctx;
-    for (const System& r : ctx.file<System>().range(System::BarristerKey)) {
-        setWindowTitle(QStringLiteral("Zarn - ") + withoutTrailingBlanks(r.BARRISTERSNAME));
-        break;
-    }
+    std::optional<System> practice;
+    if (Status s = ctx.file<System>().readFirst(practice, System::BarristerKey); !s)
+        showFileError(s);
+    else if (practice)
+        setWindowTitle(QStringLiteral("Zarn - ") + withoutTrailingBlanks(practice->BARRISTERSNAME));
 }
 
 void ZarnMain::toolbar()

@@ -19,19 +19,23 @@ QString rtrim(const QString& s)
 
 } // namespace
 
-void MatterContactSet::load(ThreadContext& ctx, int32_t jobCode)
+Status MatterContactSet::load(ThreadContext& ctx, int32_t jobCode)
 {
     m_entries.clear();
     m_removed.clear();
     if (jobCode == 0)
-        return;
-    for (const MatterContact& link : ctx.file<MatterContact>().range(MatterContact::MatterOrderKey, {jobCode})) {
+        return Status::ok();
+    std::vector<MatterContact> links;
+    if (Status s = ctx.file<MatterContact>().read(links, MatterContact::MatterOrderKey, {jobCode}); !s)
+        return s;
+    for (const MatterContact& link : links) {
         Entry e;
         e.row.link = link;
         e.stored = link;
         describe(ctx, e.row);
         m_entries.push_back(std::move(e));
     }
+    return Status::ok();
 }
 
 void MatterContactSet::refreshNames(ThreadContext& ctx)

@@ -42,8 +42,9 @@ class MatterContactSet {
 public:
     enum class Move : uint8_t { Moved, First, Last, Nothing };
 
-    // The stored links of the matter; none for code 0.
-    void load(ThreadContext& ctx, int32_t jobCode);
+    // The stored links of the matter; none for code 0. A failed read leaves
+    // none and answers the failure.
+    [[nodiscard]] Status load(ThreadContext& ctx, int32_t jobCode);
     // Reads the names shown again (after a contact was edited).
     void refreshNames(ThreadContext& ctx);
 

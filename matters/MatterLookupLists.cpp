@@ -3,6 +3,7 @@
 #include "dictionary/ThreadContext.h"
 #include "datafile/CreateDataFile.h"
 #include "dictionary/tables/Lookups.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -20,7 +21,10 @@ MatterLookupLists loadMatterLookups(ThreadContext& ctx)
         {"Division", &MatterLookupLists::divisions},      {"Court List", &MatterLookupLists::courtLists},
         {"Registry", &MatterLookupLists::registries},     {"Client Status", &MatterLookupLists::clientStatuses},
     };
-    for (const Lookups& row : lookups.range(Lookups::LookupKey))
+    std::vector<Lookups> rows;
+    if (Status s = lookups.read(rows, Lookups::LookupKey); !s)
+        showFileError(s);
+    for (const Lookups& row : rows)
         for (const auto& k : kinds)
             if (row.LOOKUPTYPE.trimmed().compare(QLatin1String(k.type), Qt::CaseInsensitive) == 0) {
                 (lists.*k.list) << row.LOOKUPVALUE;

@@ -4,6 +4,7 @@
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/MatterContact.h"
 #include "matters/MatterContactSet.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -14,19 +15,28 @@ int32_t CountMatterContacts(ThreadContext& ctx, int32_t jobCode)
 
 Level GetPrimaryMatterContact(ThreadContext& ctx, int32_t jobCode, Person& person, MatterContact* link)
 {
-    // Correspondents come first in the key, in their order.
-    for (const MatterContact& top :
-         ctx.file<MatterContact>().range(MatterContact::MatterOrderKey, {jobCode, MatterRole::Correspondent})) {
-        if (const auto p = ctx.file<Person>().fetch(Person::CodeKey, {top.PERSONCODE})) {
-            person = *p;
-            if (link)
-                *link = top;
-            return Level::Done;
-        }
-        break;
-    }
     person = Person{};
-    return Level::Failed;
+    // Correspondents come first in the key, in their order.
+    std::optional<MatterContact> top;
+    if (Status s = ctx.file<MatterContact>().readFirst(top, MatterContact::MatterOrderKey,
+                                                       {jobCode, MatterRole::Correspondent});
+        !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    if (!top)
+        return Level::Failed;
+    auto& people = ctx.file<Person>();
+    const std::optional<Person> p = people.fetch(Person::CodeKey, {top->PERSONCODE});
+    if (!p) {
+        if (!people.lastError().isOk())
+            showFileError(people.lastError());
+        return Level::Failed;
+    }
+    person = *p;
+    if (link)
+        *link = *top;
+    return Level::Done;
 }
 
 } // namespace zarn

@@ -32,12 +32,14 @@ bool confirmed(const QString& title, const QString& text, Icon icon)
 
 } // namespace
 
-System readSystemRecord(ThreadContext& ctx)
+Status readSystemRecord(ThreadContext& ctx, System& out)
 {
     auto& fm = ctx.file<System>();
-    for (const System& s : fm.records())
+    std::vector<System> all;
+    if (Status s = fm.readAll(all); !s)
         return s;
-    return fm.prime();
+    out = all.empty() ? fm.prime() : all.front();
+    return Status::ok();
 }
 
 void primeMatter(Matter& m, const System& settings, int32_t startDate)
@@ -51,22 +53,28 @@ void primeMatter(Matter& m, const System& settings, int32_t startDate)
     m.Notes.clear();
 }
 
-bool matterNameInUse(ThreadContext& ctx, const Matter& m)
+Status matterNameInUse(ThreadContext& ctx, const Matter& m, bool& inUse)
 {
+    inUse = false;
     const QString name = rtrim(m.Matter);
+    std::vector<Matter> same;
+    if (Status s = ctx.file<Matter>().read(same, Matter::MatterKey, {name}); !s)
+        return s;
     // The key ignores case; the name must match exactly.
-    for (const Matter& other : ctx.file<Matter>().range(Matter::MatterKey, {name}))
-        if (other.JobCode != m.JobCode && rtrim(other.Matter) == name)
-            return true;
-    return false;
+    for (const Matter& other : same)
+        inUse = inUse || (other.JobCode != m.JobCode && rtrim(other.Matter) == name);
+    return Status::ok();
 }
 
-bool shortNameInUse(ThreadContext& ctx, const Matter& m)
+Status shortNameInUse(ThreadContext& ctx, const Matter& m, bool& inUse)
 {
-    for (const Matter& other : ctx.file<Matter>().range(Matter::ShortnameKey, {rtrim(m.ShortName)}))
-        if (other.JobCode != m.JobCode)
-            return true;
-    return false;
+    inUse = false;
+    std::vector<Matter> same;
+    if (Status s = ctx.file<Matter>().read(same, Matter::ShortnameKey, {rtrim(m.ShortName)}); !s)
+        return s;
+    for (const Matter& other : same)
+        inUse = inUse || other.JobCode != m.JobCode;
+    return Status::ok();
 }
 
 Matter duplicateMatter(const Matter& primed, const Matter& source)
@@ -92,10 +100,19 @@ MatterField checkMatterSave(ThreadContext& ctx, const Matter& m)
     if (m.FirmCode == 0)
         return refuse(MatterField::Solicitor, QStringLiteral("Instructing Solicitor/Direct Brief"),
                       QStringLiteral("You have not selected an Instructing Solicitor/Direct Brief for this matter"));
-    if (matterNameInUse(ctx, m))
+    bool inUse = false;
+    if (Status s = matterNameInUse(ctx, m, inUse); !s) {
+        showFileError(s);
+        return MatterField::Matter;
+    }
+    if (inUse)
         return refuse(MatterField::Matter, QStringLiteral("Matter Name"),
                       QStringLiteral("This matter name is already in use. You cannot have two matters with the same name"));
-    if (shortNameInUse(ctx, m))
+    if (Status s = shortNameInUse(ctx, m, inUse); !s) {
+        showFileError(s);
+        return MatterField::ShortName;
+    }
+    if (inUse)
         return refuse(MatterField::ShortName, QStringLiteral("Short Name"),
                       QStringLiteral("The short matter name is already in use. You cannot have two matters with the "
                                      "same short name"));

@@ -19,8 +19,8 @@ constexpr uint8_t Free = 2;
 } // namespace GST
 
 // The practice's settings record as stored; a new record's defaults when the
-// file holds none.
-System readSystemRecord(ThreadContext& ctx);
+// file holds none. A failed read answers its failure.
+[[nodiscard]] Status readSystemRecord(ThreadContext& ctx, System& out);
 
 // A new matter as the matter form starts it: the practice's GST type and
 // base rates, the given date, active, time costed, no notes.
@@ -36,15 +36,17 @@ Matter duplicateMatter(const Matter& primed, const Matter& source);
 enum class MatterField : uint8_t { None, Matter, ShortName, Solicitor, RatePerHour, FixedRate, FeeAgreementDate };
 
 // The checks of the matter form's Save, in their order. A failed check shows
-// its message; a question answered No stops there, Yes goes on. Answers the
+// its message; a question answered No stops there, Yes goes on. A read that
+// failed refuses the save with the file error. Answers the
 // field to focus, or None when every check passed. Another matter never
 // includes the one being edited (same code).
 MatterField checkMatterSave(ThreadContext& ctx, const Matter& m);
 
-// Whether another matter has exactly this name (letter case counts).
-bool matterNameInUse(ThreadContext& ctx, const Matter& m);
+// Whether another matter has exactly this name (letter case counts), in
+// `inUse`; a failed read answers its failure and decides nothing.
+[[nodiscard]] Status matterNameInUse(ThreadContext& ctx, const Matter& m, bool& inUse);
 // Whether another matter has this short name, whatever its letter case.
-bool shortNameInUse(ThreadContext& ctx, const Matter& m);
+[[nodiscard]] Status shortNameInUse(ThreadContext& ctx, const Matter& m, bool& inUse);
 
 // A change of these tells the user that existing time entries keep their prices.
 bool billingRatesChanged(const Matter& opening, const Matter& now);

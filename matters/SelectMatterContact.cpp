@@ -12,6 +12,7 @@
 #include "matters/MatterLookups.h"
 #include "matters/UpdateContact.h"
 #include "platform/Picture.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -62,7 +63,10 @@ Level SelectMatterContact::Init()
         return Level::Failed;
     if (const auto m = context().file<Matter>().fetch(Matter::CodeKey, {m_jobCode}))
         m_matter->setText(m->Matter);
-    m_contacts.load(context(), m_jobCode);
+    if (Status s = m_contacts.load(context(), m_jobCode); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     m_rows = m_contacts.rows(m_type);
     m_list.InitQueue<MatterContactRow>(*this, m_rows, &MatterContactRow::id, false);
     m_list.SetQueueFields();

@@ -301,11 +301,17 @@ Level UpdateMatter::Init()
 {
     if (AppFormManager::Init() != Level::Done)
         return Level::Failed;
-    m_settings = readSystemRecord(context());
+    if (Status s = readSystemRecord(context(), m_settings); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     const MatterLookupLists lists = loadMatterLookups(context());
     for (const LookupField& f : kLookupFields)
         lookupList(QString::fromLatin1(f.type))->addItems(lists.*f.values);
-    m_contacts.load(context(), request() == Request::Insert ? 0 : record.JobCode);
+    if (Status s = m_contacts.load(context(), request() == Request::Insert ? 0 : record.JobCode); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     for (MatterContactsList* l : {m_correspondents, m_parties})
         if (l->Init() != Level::Done)
             return Level::Failed;

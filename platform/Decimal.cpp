@@ -46,6 +46,9 @@ i128 divideRounded(i128 num, i128 den)
     return q;
 }
 
+// num / den cut off towards zero, as C++ division does; den > 0.
+i128 divideTruncated(i128 num, i128 den) { return num / den; }
+
 } // namespace
 
 // ---------------------------------------------------------------- Decimal
@@ -123,6 +126,16 @@ Decimal Decimal::rounded(int scale) const
     if (!unitsAt(scale, units))
         return invalid();
     return Decimal(units, scale);
+}
+
+Decimal Decimal::truncated(int scale) const
+{
+    scale = clampScale(scale);
+    if (!m_valid)
+        return invalid();
+    if (scale >= m_scale)
+        return rounded(scale);   // no places dropped
+    return Decimal(static_cast<int64_t>(divideTruncated(m_units, kPow10[m_scale - scale])), scale);
 }
 
 bool Decimal::unitsAt(int scale, int64_t& out) const
@@ -230,7 +243,7 @@ int Decimal::Exact::sign() const noexcept
     return m_num < 0 ? -1 : (m_num > 0 ? 1 : 0);
 }
 
-Decimal Decimal::Exact::rounded(int scale) const
+Decimal Decimal::Exact::toDecimal(int scale, i128 (*divide)(i128, i128)) const
 {
     if (!m_valid)
         return Decimal::invalid();
@@ -238,11 +251,15 @@ Decimal Decimal::Exact::rounded(int scale) const
     i128 scaled = 0;
     if (__builtin_mul_overflow(m_num, static_cast<i128>(kPow10[scale]), &scaled))
         return Decimal::invalid();
-    const i128 units = divideRounded(scaled, m_den);
+    const i128 units = divide(scaled, m_den);
     if (!fitsInt64(units))
         return Decimal::invalid();
     return Decimal(static_cast<int64_t>(units), scale);
 }
+
+Decimal Decimal::Exact::rounded(int scale) const { return toDecimal(scale, divideRounded); }
+
+Decimal Decimal::Exact::truncated(int scale) const { return toDecimal(scale, divideTruncated); }
 
 Decimal::Exact Decimal::Exact::operator-() const
 {

@@ -12,7 +12,8 @@ namespace zarn {
 // A fixed-point number: a 64-bit count of units at a scale of 0 to 6 places,
 // the scale carried in the value. + and - are exact. * and / give an Exact
 // intermediate that becomes a Decimal again only through rounded(scale), half
-// away from zero, so a whole expression is rounded once, where it is stored.
+// away from zero, or truncated(scale), towards zero, so a whole expression is
+// rounded once, where it is stored, and the rounding is named there.
 // Division by zero gives 0. Overflow gives an invalid value that stays invalid
 // through further arithmetic and is refused where it would be stored.
 class Decimal {
@@ -40,6 +41,8 @@ public:
 
     // The same value at another scale, rounded half away from zero when places are dropped.
     Decimal rounded(int scale) const;
+    // The same value at another scale, the dropped places cut off towards zero.
+    Decimal truncated(int scale) const;
     // Units at the given scale (rounded half away from zero); false on overflow.
     bool unitsAt(int scale, int64_t& out) const;
 
@@ -60,13 +63,14 @@ private:
     bool m_valid = true;
 };
 
-// An exact rational intermediate of * and /. Only rounded() leaves it.
+// An exact rational intermediate of * and /. Only rounded() and truncated() leave it.
 class Decimal::Exact {
 public:
     Exact(const Decimal& d);   // NOLINT: a Decimal is an exact value
     Exact(int whole);          // NOLINT
 
     Decimal rounded(int scale) const;
+    Decimal truncated(int scale) const;
     bool isValid() const noexcept { return m_valid; }
     int sign() const noexcept;
 
@@ -78,6 +82,7 @@ public:
 
 private:
     Exact() = default;
+    Decimal toDecimal(int scale, __int128 (*divide)(__int128, __int128)) const;
     __int128 m_num = 0;
     __int128 m_den = 1;        // always > 0, kept reduced
     bool m_valid = true;

@@ -73,6 +73,11 @@ void showMessage(const QString& title, const QString& text, Icon icon)
     prompt().message(m);
 }
 
+void showFileError(const Status& s)
+{
+    showMessage(s.title, s.message, Icon::Exclamation);
+}
+
 int ask(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton)
 {
     PromptMessage m;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Status.h"
+
 namespace zarn {
 
 // Messages, questions and file choices. Everything the program says to the user
@@ -64,6 +66,8 @@ std::unique_ptr<Prompt> installPrompt(std::unique_ptr<Prompt> p);
 
 // Short forms for the common cases.
 void showMessage(const QString& title, const QString& text, Icon icon = Icon::None);
+// A failed status, once: its title and text (a read or write that failed).
+void showFileError(const Status& s);
 int ask(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton = 0);
 int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons,
               int defaultButton = 1);

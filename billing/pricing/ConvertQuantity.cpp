@@ -26,7 +26,7 @@ int64_t wholeMinutes(const Decimal& quantity, char type)
     case 'X': minutes = ((quantity - Decimal(1)) / Decimal(6000)).rounded(2); break;
     default: return 0;
     }
-    return minutes.units() / 100;   // C++ division drops the fraction towards zero
+    return minutes.truncated(0).units();
 }
 
 } // namespace

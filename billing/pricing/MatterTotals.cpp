@@ -176,17 +176,20 @@ Status RecalcMatterInvoiceTotals(ThreadContext& ctx, int32_t matterCode)
     });
 }
 
-ChildInvoiceTotals GetChildInvoiceTotals(ThreadContext& ctx, int32_t invoiceCode)
+Status GetChildInvoiceTotals(ThreadContext& ctx, int32_t invoiceCode, ChildInvoiceTotals& out)
 {
-    ChildInvoiceTotals t;
+    out = ChildInvoiceTotals{};
     // 0 is the parent code of every invoice that is not an interest invoice.
     if (invoiceCode <= 0)
-        return t;
-    for (const Invoice1& i : ctx.file<Invoice1>().range(Invoice1::ParentInvoiceKey, {invoiceCode})) {
-        t.childTotal += i.InvoiceTotal + i.GST;
-        t.childPaid += i.AmountPaid;
+        return Status::ok();
+    std::vector<Invoice1> children;
+    if (Status s = ctx.file<Invoice1>().read(children, Invoice1::ParentInvoiceKey, {invoiceCode}); !s)
+        return s;
+    for (const Invoice1& i : children) {
+        out.childTotal += i.InvoiceTotal + i.GST;
+        out.childPaid += i.AmountPaid;
     }
-    return t;
+    return Status::ok();
 }
 
 Status recalcAllMatterTotals(ThreadContext& ctx, const std::function<void(const Matter&)>& reached)
@@ -201,13 +204,10 @@ Status recalcAllMatterTotals(ThreadContext& ctx, const std::function<void(const 
         if (!tx)
             return tx.status();
         std::vector<Matter> batch;
-        for (const Matter& m : matters.range(Matter::CodeKey, {}, Filter::gt(QStringLiteral("JobCode"), after))) {
-            batch.push_back(m);
-            if (int(batch.size()) == kMattersPerTransaction)
-                break;
-        }
-        if (!matters.lastError())
-            return matters.lastError();
+        if (Status s = matters.readSome(batch, kMattersPerTransaction, Matter::CodeKey, {},
+                                        Filter::gt(QStringLiteral("JobCode"), after));
+            !s)
+            return s;
         if (batch.empty())
             return Status::ok();
         after = batch.back().JobCode;

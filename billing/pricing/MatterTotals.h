@@ -44,7 +44,8 @@ struct ChildInvoiceTotals {
     Decimal childTotal{0, 2};
     Decimal childPaid{0, 2};
 };
-ChildInvoiceTotals GetChildInvoiceTotals(ThreadContext& ctx, int32_t invoiceCode);
+// A failed read answers its failure and leaves the sums at zero.
+[[nodiscard]] Status GetChildInvoiceTotals(ThreadContext& ctx, int32_t invoiceCode, ChildInvoiceTotals& out);
 
 // Recomputes the totals of every matter (invoice totals, then work totals),
 // one short transaction per matter so other users are not held up. `reached`

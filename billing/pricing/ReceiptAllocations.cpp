@@ -9,6 +9,7 @@
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/ReceiptAllocation.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -61,8 +62,13 @@ QString ReceiptAllocations(ThreadContext& ctx, const QString& receiptCode, const
         return {};
 
     std::vector<Row> rows;
-    for (const ReceiptAllocation& a :
-         ctx.file<ReceiptAllocation>().range(ReceiptAllocation::ReceiptAllocationKey, {*receipt})) {
+    std::vector<ReceiptAllocation> allocations;
+    if (Status s = ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey, {*receipt});
+        !s) {
+        showFileError(s);
+        return {};
+    }
+    for (const ReceiptAllocation& a : allocations) {
         Row r{a, {}, {}};
         if (a.InvoiceCode > 0)
             if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode}))

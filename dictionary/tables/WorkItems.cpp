@@ -17,9 +17,9 @@ constexpr auto kWork = WriteTransaction::Totals::Work;
 Status releaseOccurrences(WriteTransaction& tx, int32_t workItemCode)
 {
     auto& exceptions = tx.context().file<AptmntExc>();
-    const std::vector<AptmntExc> linked = exceptions.range(AptmntExc::WorkItemKey, {workItemCode}).toVector();
-    if (!exceptions.lastError())
-        return exceptions.lastError();
+    std::vector<AptmntExc> linked;
+    if (Status s = exceptions.read(linked, AptmntExc::WorkItemKey, {workItemCode}); !s)
+        return s;
     for (const AptmntExc& stored : linked) {
         AptmntExc changed = stored;
         changed.WORKITEMID = 0;

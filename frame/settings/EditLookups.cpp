@@ -10,6 +10,7 @@
 #include "datafile/CreateDataFile.h"
 #include "frame/settings/LookupTypes.h"
 #include "frame/settings/UpdateLookup.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -161,7 +162,10 @@ void EditLookups::loadRows()
 {
     m_rows.clear();
     m_lastId = 0;
-    for (const Lookups& l : context().file<Lookups>().range(Lookups::LookupKey, {m_type}))
+    std::vector<Lookups> rows;
+    if (Status s = context().file<Lookups>().read(rows, Lookups::LookupKey, {m_type}); !s)
+        showFileError(s);
+    for (const Lookups& l : rows)
         m_rows.push_back({++m_lastId, l});
 }
 

@@ -2,6 +2,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Lookups.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -27,7 +28,10 @@ std::optional<QString> lookupTypeOfTab(int tab)
 QStringList LookupValues(ThreadContext& ctx, const QString& type)
 {
     QStringList values;
-    for (const Lookups& l : ctx.file<Lookups>().range(Lookups::LookupKey, {type}))
+    std::vector<Lookups> rows;
+    if (Status s = ctx.file<Lookups>().read(rows, Lookups::LookupKey, {type}); !s)
+        showFileError(s);
+    for (const Lookups& l : rows)
         values << l.LOOKUPVALUE;
     return values;
 }

@@ -3,16 +3,27 @@
 #include <optional>
 
 #include "dictionary/ThreadContext.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
 namespace {
 
-std::optional<Tips> firstFrom(ThreadContext& ctx, int32_t code)
+// The first tip at or after `code`. A failed read is shown once and gives
+// the empty tip.
+Status firstFrom(ThreadContext& ctx, int32_t code, std::optional<Tips>& out)
 {
-    for (const Tips& t : ctx.file<Tips>().range(Tips::TipKey, {}, Filter::ge(QStringLiteral("TIPCODE"), code)))
-        return t;
-    return std::nullopt;
+    Status s = ctx.file<Tips>().readFirst(out, Tips::TipKey, {}, Filter::ge(QStringLiteral("TIPCODE"), code));
+    if (!s)
+        showFileError(s);
+    return s;
+}
+
+Tips emptyTip()
+{
+    Tips empty;
+    empty.TIPCODE = 1;
+    return empty;
 }
 
 } // namespace
@@ -21,7 +32,9 @@ Tips FirstTip(ThreadContext& ctx, int32_t lastTip)
 {
     int32_t current = 0;
     if (lastTip > 0) {
-        const std::optional<Tips> shown = firstFrom(ctx, lastTip);
+        std::optional<Tips> shown;
+        if (!firstFrom(ctx, lastTip, shown))
+            return emptyTip();
         // Past the last tip: the next one read is the first.
         current = shown ? shown->TIPCODE : INT32_MAX;
     }
@@ -30,14 +43,16 @@ Tips FirstTip(ThreadContext& ctx, int32_t lastTip)
 
 Tips NextTip(ThreadContext& ctx, int32_t current)
 {
-    if (current < INT32_MAX)
-        if (std::optional<Tips> next = firstFrom(ctx, current + 1))
-            return *next;
-    if (std::optional<Tips> first = firstFrom(ctx, 1))
-        return *first;
-    Tips empty;
-    empty.TIPCODE = 1;
-    return empty;
+    std::optional<Tips> found;
+    if (current < INT32_MAX) {
+        if (!firstFrom(ctx, current + 1, found))
+            return emptyTip();
+        if (found)
+            return *found;
+    }
+    if (firstFrom(ctx, 1, found) && found)
+        return *found;
+    return emptyTip();
 }
 
 } // namespace zarn

@@ -112,7 +112,12 @@ std::optional<int32_t> selectAccount(ThreadContext& ctx, int mask, int32_t curre
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
     list->setAccessibleName(QStringLiteral("Accounts"));
-    for (const Account& a : ctx.file<Account>().range(Account::AccountNumberKey)) {
+    std::vector<Account> accounts;
+    if (Status s = ctx.file<Account>().read(accounts, Account::AccountNumberKey); !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
+    for (const Account& a : accounts) {
         if (!accountOffered(a, mask))
             continue;
         auto* item = new QListWidgetItem(a.AccountClass.trimmed() + QLatin1Char('-') + a.AccountNumber.trimmed()
@@ -180,9 +185,9 @@ Level UpdateSystem::Init()
             m_record = defaultSystemRecord(ctx);
     } else {
         std::optional<System> first;
-        for (const System& r : ctx.file<System>().range(System::BarristerKey)) {
-            first = r;
-            break;
+        if (Status s = ctx.file<System>().readFirst(first, System::BarristerKey); !s) {
+            showFileError(s);
+            return Level::Failed;
         }
         if (!first) {
             showMessage(kPreferences, QStringLiteral("Unable to locate system record"), Icon::Information);
@@ -692,10 +697,8 @@ void UpdateSystem::takeSave()
         return;
     }
     if (!m_historyRemoved) {
-        if (IsFileInHistory(context(), m_historyShown.FILENAME, m_historyShown.FILEID)) {
-            showMessage(QStringLiteral("File Name"),
-                        QStringLiteral("This file name is already in the history list, you cannot have the same file twice."),
-                        Icon::Information);
+        if (Status s = CheckFileNotInHistory(context(), m_historyShown.FILENAME, m_historyShown.FILEID); !s) {
+            showMessage(s.title, s.message, s.code == Status::Code::Duplicate ? Icon::Information : Icon::Exclamation);
             showPage(FolderPage);
             m_fileName->setFocus();
             return;

@@ -174,11 +174,10 @@ Level UpdateUser::Init()
     m_ratePerHour->setValue(r.RATEPERHOUR);
     m_ratePerDay->setValue(r.RATEPERDAY);
 
-    bool severalFeeEarners = false;
-    for (const System& s : ctx.file<System>().range(System::BarristerKey)) {
-        severalFeeEarners = s.MULTIFEEEARNER != 0;
-        break;
-    }
+    std::optional<System> practice;
+    if (Status s = ctx.file<System>().readFirst(practice, System::BarristerKey); !s)
+        showFileError(s);
+    const bool severalFeeEarners = practice && practice->MULTIFEEEARNER != 0;
     for (QWidget* w : m_rateControls)
         w->setVisible(severalFeeEarners);
 

@@ -12,6 +12,7 @@
 #include "dictionary/ThreadContext.h"
 #include "framework/editor/EditorButtons.h"
 #include "framework/editor/UpdateMacro.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -212,7 +213,10 @@ void SelectMacro::loadMatterRows()
     m_matterList.m_lastId = 0;
     if (m_jobCode == 0)
         return;
-    for (const Macro& m : context().file<Macro>().range(Macro::CodeKey, {m_jobCode}))
+    std::vector<Macro> macros;
+    if (Status s = context().file<Macro>().read(macros, Macro::CodeKey, {m_jobCode}); !s)
+        showFileError(s);
+    for (const Macro& m : macros)
         m_matterRows.push_back({++m_matterList.m_lastId, m});
 }
 
@@ -220,7 +224,10 @@ void SelectMacro::loadGlobalRows()
 {
     m_globalRows.clear();
     m_globalList.m_lastId = 0;
-    for (const GlobalMacro& m : context().file<GlobalMacro>().range(GlobalMacro::CodeKey))
+    std::vector<GlobalMacro> macros;
+    if (Status s = context().file<GlobalMacro>().read(macros, GlobalMacro::CodeKey); !s)
+        showFileError(s);
+    for (const GlobalMacro& m : macros)
         m_globalRows.push_back({++m_globalList.m_lastId, m});
 }
 

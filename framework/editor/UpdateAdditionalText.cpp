@@ -247,7 +247,8 @@ void AdditionalTextEditor::applyFont()
 
 void AdditionalTextEditor::loadTexts()
 {
-    m_predictor.LoadTexts();
+    if (Status s = m_predictor.LoadTexts(); !s)
+        showFileError(s);
     m_list->clear();
     m_list->addItems(m_predictor.texts());
     if (m_completion) {

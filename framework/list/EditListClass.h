@@ -411,6 +411,9 @@ protected:
     // whose rows show values of other tables reads them here for the whole
     // chunk (one walk with Filter::in over the chunk's codes), not per record.
     virtual void prepareChunk(const std::vector<SourceRecord>& chunk) {}
+    // A read of the load that failed, shown once per load: the rows that
+    // could be read stay, but the user is told the list is not whole.
+    void reportReadFailure(const Status& s);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -589,6 +592,7 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_stopLoading = false;
+    bool m_readFailureShown = false;
     bool m_chosenWhileLoading = false;
     int m_chunkRows = 500;
     std::vector<SourceRecord> m_chunk;

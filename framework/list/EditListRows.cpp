@@ -56,7 +56,11 @@ Level EditListClass::ApplyFilter()
         filter = filter.isEmpty() ? m_userFilter : (filter && m_userFilter);
     if (auto* table = dynamic_cast<TableSourceBase*>(m_source.get()); table && USEHIERACHY)
         table->setStartId(STARTID);
-    return m_source->start(filter, loadKey()) ? Level::Done : Level::Failed;
+    if (Status s = m_source->start(filter, loadKey()); !s) {
+        reportReadFailure(s);
+        return Level::Failed;
+    }
+    return Level::Done;
 }
 
 Level EditListClass::NextRecord()
@@ -237,6 +241,7 @@ void EditListClass::startLoad()
     FIRSTHIGHLIGHTROW = LASTHIGHLIGHTROW = LASTHIGHLIGHTPOS = 0;
     m_loaded = false;
     m_stopLoading = false;
+    m_readFailureShown = false;
     m_chosenWhileLoading = false;
     m_loading = true;
     if (ApplyFilter() != Level::Done) {
@@ -258,6 +263,8 @@ void EditListClass::loadChunk()
     m_chunk.clear();
     m_chunkNext = 0;
     const bool more = m_source->readChunk(m_chunk, m_chunkRows);
+    if (Status s = m_source->lastError(); !s)
+        reportReadFailure(s);
     if (!m_chunk.empty())
         prepareChunk(m_chunk);
     m_built.reserve(m_chunk.size());
@@ -292,6 +299,14 @@ void EditListClass::loadChunk()
     }
     if (!more || m_stopLoading || m_source->atEnd())
         finishLoad();
+}
+
+void EditListClass::reportReadFailure(const Status& s)
+{
+    if (s || m_readFailureShown)
+        return;
+    m_readFailureShown = true;
+    report(s, QString());
 }
 
 void EditListClass::finishLoad()

@@ -47,14 +47,11 @@ const MacroExpander::Macros& MacroExpander::matterMacros(int32_t jobCode)
         return matterMacros(jobCode);
     }
     Macros& macros = m_matters[jobCode];
-    FileManager<Macro>& fm = m_ctx.file<Macro>();
-    for (const Macro& m : fm.range(Macro::CodeKey, {jobCode}))
-        macros.texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
-    // A walk that failed stops early: what it read cannot be trusted.
-    if (!fm.lastError()) {
-        macros.texts.clear();
+    std::vector<Macro> rows;
+    if (!m_ctx.file<Macro>().read(rows, Macro::CodeKey, {jobCode}))
         macros.error = kReadFailed;
-    }
+    for (const Macro& m : rows)
+        macros.texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
     return macros;
 }
 
@@ -62,26 +59,22 @@ void MacroExpander::readAllMatters()
 {
     m_matters.clear();
     m_allRead = true;
-    FileManager<Macro>& fm = m_ctx.file<Macro>();
-    for (const Macro& m : fm.range(Macro::CodeKey))
-        m_matters[m.JobCode].texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
-    if (!fm.lastError()) {
-        m_matters.clear();
+    std::vector<Macro> rows;
+    if (!m_ctx.file<Macro>().read(rows, Macro::CodeKey))
         m_none.error = kReadFailed;
-    }
+    for (const Macro& m : rows)
+        m_matters[m.JobCode].texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
 }
 
 const MacroExpander::Macros& MacroExpander::globalMacros()
 {
     if (!m_global) {
         m_global.emplace();
-        FileManager<GlobalMacro>& fm = m_ctx.file<GlobalMacro>();
-        for (const GlobalMacro& m : fm.range(GlobalMacro::CodeKey))
-            m_global->texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
-        if (!fm.lastError()) {
-            m_global->texts.clear();
+        std::vector<GlobalMacro> rows;
+        if (!m_ctx.file<GlobalMacro>().read(rows, GlobalMacro::CodeKey))
             m_global->error = kReadFailed;
-        }
+        for (const GlobalMacro& m : rows)
+            m_global->texts.insert(keyOf(m.MACROCODE), withoutTrailingBlanks(m.TEXT));
     }
     return *m_global;
 }

@@ -46,13 +46,15 @@ void PredictiveTextClass::Kill()
     USEOTHERQ = false;
 }
 
-void PredictiveTextClass::LoadTexts()
+Status PredictiveTextClass::LoadTexts()
 {
     if (!m_readTexts)
-        return;
+        return Status::ok();
     // Read first and hold the lock only to swap: a reader on another thread
     // never waits for the data file.
-    QStringList texts = m_readTexts();
+    QStringList texts;
+    if (Status s = m_readTexts(texts); !s)
+        return s;
     // Sorted as the key orders them, ignoring case, so that Predict can
     // search the list in halves.
     std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
@@ -62,6 +64,7 @@ void PredictiveTextClass::LoadTexts()
     QMutexLocker lock(&QUEUELOCK);
     if (PREDICTIVETEXTQ)
         *PREDICTIVETEXTQ = std::move(texts);
+    return Status::ok();
 }
 
 QString PredictiveTextClass::Predict(const QString& typed) const

@@ -35,11 +35,12 @@ public:
     void Init(FileManager<T>& fm, QString T::*textField, QStringList* queue = nullptr)
     {
         TEXTFM = &fm;
-        m_readTexts = [&fm, textField] {
-            QStringList texts;
-            for (const T& rec : fm.records())
+        m_readTexts = [&fm, textField](QStringList& texts) {
+            std::vector<T> all;
+            Status s = fm.readAll(all);
+            for (const T& rec : all)
                 texts << rec.*textField;
-            return texts;
+            return s;
         };
         useQueue(queue);
     }
@@ -47,8 +48,9 @@ public:
     virtual void Kill();
 
     // Reads every record, in the order they were stored, and sorts the texts
-    // ignoring case (a case-only tie in stored order of code points).
-    void LoadTexts();
+    // ignoring case (a case-only tie in stored order of code points). A read
+    // that failed keeps the texts as they were and answers the failure.
+    [[nodiscard]] Status LoadTexts();
     // The first text (in sorted order) whose beginning equals typed without
     // its trailing blanks, ignoring case; blank when none does. For a blank
     // typed text, the first text of the list.
@@ -66,7 +68,7 @@ protected:
 private:
     void useQueue(QStringList* queue);
 
-    std::function<QStringList()> m_readTexts;
+    std::function<Status(QStringList&)> m_readTexts;
     std::unique_ptr<QStringList> m_ownQueue;
 };
 

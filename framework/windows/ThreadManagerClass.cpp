@@ -592,14 +592,9 @@ Level AppThreadManagerClass::AddThread(ThreadContext& ctx, int maximum, const QS
         Status error;
         bool found = false;
         if (ctx.connection(&System::table(), &error)) {
-            auto& system = ctx.file<System>();
-            for (const System& r : system.records()) {
-                Q_UNUSED(r);
-                found = true;
-                break;
-            }
-            if (!system.lastError().isOk())
-                error = system.lastError();
+            std::optional<System> first;
+            error = ctx.file<System>().readFirst(first, System::BarristerKey);
+            found = first.has_value();
         }
         if (!error.isOk()) {
             // Such a window cannot work: it is not opened.

@@ -44,20 +44,23 @@ int32_t findParentAccount(ThreadContext& ctx, const Account& a, const std::set<i
     return a.PARENTCODE;
 }
 
-std::set<int32_t> accountsBelow(ThreadContext& ctx, int32_t code)
+Status accountsBelow(ThreadContext& ctx, int32_t code, std::set<int32_t>& out)
 {
-    std::set<int32_t> out;
+    out.clear();
     if (code == 0)
-        return out;
+        return Status::ok();
     std::vector<int32_t> todo{code};
+    std::vector<Account> children;
     while (!todo.empty()) {
         const int32_t parent = todo.back();
         todo.pop_back();
-        for (const Account& c : ctx.file<Account>().range(Account::AccountParentKey, {parent}))
+        if (Status s = ctx.file<Account>().read(children, Account::AccountParentKey, {parent}); !s)
+            return s;
+        for (const Account& c : children)
             if (c.AccountCode != code && out.insert(c.AccountCode).second)
                 todo.push_back(c.AccountCode);
     }
-    return out;
+    return Status::ok();
 }
 
 Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field)
@@ -86,8 +89,11 @@ Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field)
     if (same && same->AccountCode != a.AccountCode)
         return fail(QStringLiteral("number"),
                     QStringLiteral("This account number is already in use, please enter a different account number"));
+    std::set<int32_t> below;
+    if (Status s = accountsBelow(ctx, a.AccountCode, below); !s)
+        return s;
     a.AccountNumber = digits;
-    a.PARENTCODE = findParentAccount(ctx, a, accountsBelow(ctx, a.AccountCode));
+    a.PARENTCODE = findParentAccount(ctx, a, below);
     return Status::ok();
 }
 

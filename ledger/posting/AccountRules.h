@@ -28,8 +28,9 @@ QStringList parentCandidates(const QString& number);
 // a.PARENTCODE when none: `below` holds the codes of the accounts under it.
 int32_t findParentAccount(ThreadContext& ctx, const Account& a, const std::set<int32_t>& below);
 
-// The codes of every account below `code`, at any depth.
-std::set<int32_t> accountsBelow(ThreadContext& ctx, int32_t code);
+// The codes of every account below `code`, at any depth, in `out`; a failed
+// read answers its failure.
+[[nodiscard]] Status accountsBelow(ThreadContext& ctx, int32_t code, std::set<int32_t>& out);
 
 // The checks of Save, in order, on the account as entered: a failed status
 // (title "Account") names the first that fails, and `field` says which

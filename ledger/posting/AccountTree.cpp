@@ -49,7 +49,9 @@ class TreeLoader {
 public:
     TreeLoader(ThreadContext& ctx, const Options& options) : m_ctx(ctx), m_options(options)
     {
-        for (const Account& a : ctx.file<Account>().range(Account::AccountParentKey))
+        std::vector<Account> all;
+        failed(ctx.file<Account>().read(all, Account::AccountParentKey));
+        for (const Account& a : all)
             m_children[a.PARENTCODE].push_back(a);
         // Partial index: top-level rows are in it (class and number are never blank).
         for (auto& [parent, list] : m_children)
@@ -69,12 +71,24 @@ public:
         return it == m_children.end() ? none : it->second;
     }
 
-    std::vector<Account> accountsOfClass(int accountClass) const
+    std::vector<Account> accountsOfClass(int accountClass)
     {
         std::vector<Account> out;
-        for (const Account& a : m_ctx.file<Account>().range(Account::AccountNumberKey, {QString::number(accountClass)}))
-            out.push_back(a);
+        failed(m_ctx.file<Account>().read(out, Account::AccountNumberKey, {QString::number(accountClass)}));
         return out;
+    }
+
+    // The first read of the load that failed, shown once when the load ends:
+    // its balances are not to be trusted.
+    void failed(const Status& s)
+    {
+        if (!s && m_error)
+            m_error = s;
+    }
+    void reportFailure() const
+    {
+        if (!m_error)
+            showFileError(m_error);
     }
 
     AccountTreeRow row(const Account& a, int level, bool orphan) const
@@ -137,10 +151,14 @@ public:
         Decimal total(0, 2);
         if (all && cr)
             total = (*all)[0] - (*cr)[0] - (*cr)[0];
+        else
+            failed(items.lastError());
+        std::vector<JournalItem> posted;
         if (m_options.items)
-            for (const JournalItem& i : items.range(JournalItem::AccountKey, {a.AccountCode}, f))
-                m_options.items->push_back({i.JournalId, i.AccountCode, i.Date, i.Amount, i.DebitCredit,
-                                            description(i.JournalId)});
+            failed(items.read(posted, JournalItem::AccountKey, {a.AccountCode}, f));
+        for (const JournalItem& i : posted)
+            m_options.items->push_back({i.JournalId, i.AccountCode, i.Date, i.Amount, i.DebitCredit,
+                                        description(i.JournalId)});
         return total;
     }
 
@@ -201,6 +219,7 @@ private:
 
     ThreadContext& m_ctx;
     Options m_options;
+    Status m_error;
     std::map<int32_t, std::vector<Account>> m_children;
     std::unordered_set<int32_t> m_placed;
     std::unordered_map<int32_t, QString> m_descriptions;
@@ -244,6 +263,7 @@ void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>&
         orphans = true;
         loader.topLevel(a, Tree, true);
     }
+    loader.reportFailure();
     if (orphans)
         treeMessage({}, QStringLiteral("There were accounts that are orphaned. Please correct them."));
     stripe(Tree);
@@ -254,7 +274,9 @@ Decimal LoadAccountSubtree(ThreadContext& ctx, int32_t ParentCode, std::vector<A
                            std::vector<JournalItemRow>* Items, int32_t ToDate)
 {
     TreeLoader loader(ctx, {FromDate, ToDate, UseStoredBalance, ExcludeClosed, Items});
-    return loader.subtree(ParentCode, Tree, Level);
+    const Decimal total = loader.subtree(ParentCode, Tree, Level);
+    loader.reportFailure();
+    return total;
 }
 
 } // namespace zarn

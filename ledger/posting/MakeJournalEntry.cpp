@@ -149,7 +149,12 @@ std::optional<Journal> findEntry(ThreadContext& ctx, uint8_t linkType, int32_t c
 // The first closed or reconciled item of an entry, with its message; true when none.
 bool itemsMayChange(ThreadContext& ctx, int32_t journalId, std::vector<JournalItem>* items)
 {
-    for (const JournalItem& item : ctx.file<JournalItem>().range(JournalItem::JournalItemKey, {journalId})) {
+    std::vector<JournalItem> all;
+    if (Status s = ctx.file<JournalItem>().read(all, JournalItem::JournalItemKey, {journalId}); !s) {
+        showFailure(s);
+        return false;
+    }
+    for (const JournalItem& item : all) {
         if (item.Closed != 0) {
             showMessage(kRemoveTitle, closedText(), Icon::Information);
             return false;
@@ -219,8 +224,13 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
 
     // Items left under this number by an entry that no longer exists.
     auto& items = ctx.file<JournalItem>();
-    for (const JournalItem& stale : items.range(JournalItem::JournalItemKey, {j.JournalId}).toVector())
-        if (Status s = items.remove(stale); !s) {
+    std::vector<JournalItem> stale;
+    if (Status s = items.read(stale, JournalItem::JournalItemKey, {j.JournalId}); !s) {
+        showFailure(s);
+        return 0;
+    }
+    for (const JournalItem& item : stale)
+        if (Status s = items.remove(item); !s) {
             showFailure(s);
             return 0;
         }

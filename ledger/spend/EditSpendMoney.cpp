@@ -41,9 +41,12 @@ const QStringList kTypes{QStringLiteral("Cash"), QStringLiteral("Cheque"), QStri
 
 std::optional<System> systemRecord(ThreadContext& ctx)
 {
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
+    std::vector<System> sys;
+    if (Status s = ctx.file<System>().readAll(sys); !s)
+        showFileError(s);
+    if (sys.empty())
+        return std::nullopt;
+    return sys.front();
 }
 
 QString labelOf(ThreadContext& ctx, int32_t code)
@@ -80,19 +83,25 @@ void EditSpendMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     if (items.empty())
         return;
     std::vector<FieldValue> jobs;
-    for (const WorkItems& w : context().file<WorkItems>().records(Filter::in(QStringLiteral("WORKITEMCODE"), items))) {
+    std::vector<WorkItems> disbursements;
+    reportReadFailure(context().file<WorkItems>().readAll(disbursements, Filter::in(QStringLiteral("WORKITEMCODE"), items)));
+    for (const WorkItems& w : disbursements) {
         m_items.insert(w.WORKITEMCODE, {w.JobCode, w.InvoiceCode});
         jobs.emplace_back(w.JobCode);
     }
+    std::vector<Matter> matters;
     if (!jobs.empty())
-        for (const Matter& m : context().file<Matter>().records(Filter::in(QStringLiteral("JobCode"), jobs)))
-            m_matters.insert(m.JobCode, m.ShortName.trimmed());
+        reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), jobs)));
+    for (const Matter& m : matters)
+        m_matters.insert(m.JobCode, m.ShortName.trimmed());
 }
 
 void EditSpendMoney::List::loadAccounts()
 {
     m_accounts.clear();
-    for (const Account& a : context().file<Account>().records())
+    std::vector<Account> accounts;
+    reportReadFailure(context().file<Account>().readAll(accounts));
+    for (const Account& a : accounts)
         m_accounts.insert(a.AccountCode, {accountLabel(a), a.AccountName.trimmed()});
 }
 
@@ -558,7 +567,10 @@ void EditSpendMoney::loadPayees()
 {
     const QString typed = m_payee->currentText();
     m_payee->clear();
-    for (const Contact& c : context().file<Contact>().range(Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1)))
+    std::vector<Contact> payees;
+    if (Status s = context().file<Contact>().read(payees, Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1)); !s)
+        showFileError(s);
+    for (const Contact& c : payees)
         m_payee->addItem(c.ContactName.trimmed());
     m_payee->setCurrentText(typed);
 }

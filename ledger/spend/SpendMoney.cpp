@@ -45,11 +45,12 @@ bool classAllowed(int allowed, int accountClass)
     return allowed == 0 || (allowed & (1 << (accountClass - 1))) != 0;
 }
 
-int32_t gstPayableAccount(ThreadContext& ctx)
+Status gstPayableAccount(ThreadContext& ctx, int32_t& account)
 {
-    for (const System& s : ctx.file<System>().records())
-        return s.GSTPAYABLEACCOUNT;
-    return 0;
+    std::vector<System> sys;
+    Status s = ctx.file<System>().readAll(sys);
+    account = sys.empty() ? 0 : sys.front().GSTPAYABLEACCOUNT;
+    return s;
 }
 
 // The disbursement a matter expense pays, filled from the payment.
@@ -296,8 +297,11 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
             return refused(QStringLiteral("Update Expense"),
                            QStringLiteral("The system couldn't remove the existing journal entry. The action has been cancelled"));
     }
+    int32_t gstAccount = 0;
+    if (Status s = gstPayableAccount(ctx, gstAccount); !s)
+        return s;
     PostingQueue debits, credits;
-    spendPostingLines(e, gstPayableAccount(ctx), debits, credits);
+    spendPostingLines(e, gstAccount, debits, credits);
     if (MakeJournalEntry(ctx, QStringLiteral("Spend Money; ") + e.ExpenditureClass.trimmed(), JournalLink::Expenditure,
                          e.EXPENDITURECODE, e.Date, debits, credits)
         == 0)

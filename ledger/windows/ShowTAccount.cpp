@@ -111,11 +111,13 @@ void ShowTAccountWindow::List::prepareChunk(const std::vector<SourceRecord>& chu
     for (const SourceRecord& r : chunk) {
         const int32_t id = r.record.as<JournalItem>().JournalId;
         if (!m_window.m_journals.contains(id))
-            ids.push_back(FieldValue(id));
+            ids.emplace_back(id);
     }
     if (ids.empty())
         return;
-    for (const Journal& j : context().file<Journal>().records(Filter::in(QStringLiteral("JournalId"), ids)))
+    std::vector<Journal> journals;
+    reportReadFailure(context().file<Journal>().readAll(journals, Filter::in(QStringLiteral("JournalId"), ids)));
+    for (const Journal& j : journals)
         m_window.m_journals.insert(j.JournalId, j);
 }
 

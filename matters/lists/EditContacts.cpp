@@ -125,9 +125,11 @@ void EditContacts::List::prepareChunk(const std::vector<SourceRecord>& chunk)
         if (const int32_t code = r.record.as<Person>().CompanyContactCode; code != 0)
             codes.emplace_back(code);
     m_firms.clear();
+    std::vector<Contact> firms;
     if (!codes.empty())
-        for (const Contact& c : context().file<Contact>().records(Filter::in(QStringLiteral("ContactCode"), codes)))
-            m_firms.insert(c.ContactCode, c);
+        reportReadFailure(context().file<Contact>().readAll(firms, Filter::in(QStringLiteral("ContactCode"), codes)));
+    for (const Contact& c : firms)
+        m_firms.insert(c.ContactCode, c);
 }
 
 Level EditContacts::List::FormatRecord()
@@ -539,10 +541,19 @@ void EditContacts::fillMatters()
     };
     std::vector<Matter> asSolicitor, asCorrespondent;
     if (code != 0) {
-        asSolicitor = ctx.file<Matter>().range(Matter::FirmKey, {code}).toVector();
-        for (const MatterContact& mc : ctx.file<MatterContact>().range(MatterContact::PersonMatterKey, {code}))
-            if (std::optional<Matter> m = ctx.file<Matter>().fetch(Matter::CodeKey, {mc.JobCode}))
+        std::vector<MatterContact> links;
+        Status s = ctx.file<Matter>().read(asSolicitor, Matter::FirmKey, {code});
+        if (s)
+            s = ctx.file<MatterContact>().read(links, MatterContact::PersonMatterKey, {code});
+        for (const MatterContact& mc : links) {
+            std::optional<Matter> m = ctx.file<Matter>().fetch(Matter::CodeKey, {mc.JobCode});
+            if (m)
                 asCorrespondent.push_back(std::move(*m));
+            else if (!ctx.file<Matter>().lastError().isOk())
+                s = ctx.file<Matter>().lastError();
+        }
+        if (!s)
+            showFileError(s);
     }
     fill(m_asSolicitor.table, asSolicitor);
     fill(m_asCorrespondent.table, asCorrespondent);

@@ -80,17 +80,22 @@ void EditMatters::List::prepareChunk(const std::vector<SourceRecord>& chunk)
         jobs.emplace_back(m.JobCode);
     }
     m_firms.clear();
+    std::vector<Contact> firmRecords;
     if (!firms.empty())
-        for (const Contact& c : context().file<Contact>().records(Filter::in(QStringLiteral("ContactCode"), firms)))
-            m_firms.insert(c.ContactCode, c);
+        reportReadFailure(context().file<Contact>().readAll(firmRecords, Filter::in(QStringLiteral("ContactCode"), firms)));
+    for (const Contact& c : firmRecords)
+        m_firms.insert(c.ContactCode, c);
     m_withWork.clear();
     m_chunkJobs.clear();
     for (const FieldValue& j : jobs)
         m_chunkJobs.insert(int32_t(j.integer()));
-    if (m_window.ShowWIPOnly)
-        for (const WorkItems& w : context().file<WorkItems>().records(Filter::in(QStringLiteral("JobCode"), jobs) &&
-                                                                         Filter::eq(QStringLiteral("InvoiceCode"), 0)))
+    if (m_window.ShowWIPOnly) {
+        std::vector<WorkItems> unbilled;
+        reportReadFailure(context().file<WorkItems>().readAll(
+            unbilled, Filter::in(QStringLiteral("JobCode"), jobs) && Filter::eq(QStringLiteral("InvoiceCode"), 0)));
+        for (const WorkItems& w : unbilled)
             m_withWork.insert(w.JobCode);
+    }
 }
 
 EditListClass::RecordCheck EditMatters::List::ValidateRecord()
@@ -538,34 +543,37 @@ void EditMatters::showDetails()
     const Matter& m = m_list.record<Matter>();
     ThreadContext& ctx = context();
     QString people;
+    std::vector<MatterContact> links;
     if (selected)
-        for (const MatterContact& mc : ctx.file<MatterContact>().range(MatterContact::MatterOrderKey, {m.JobCode})) {
-            if (mc.Type != 0)
-                continue;
-            if (!people.isEmpty())
-                people += QStringLiteral("\r\n");
-            const std::optional<Person> p = ctx.file<Person>().fetch(Person::CodeKey, {mc.PERSONCODE});
-            if (!p) {
-                people += QStringLiteral("Missing Person Record!! ");
-                continue;
-            }
-            people += trimmedEnd(p->ContactName);
-            people += p->Title.trimmed().isEmpty() ? QStringLiteral(" : ")
-                                                   : QStringLiteral(" (") + trimmedEnd(p->Title) + QStringLiteral(") : ");
-            const auto add = [&people](const char* label, const QString& value) {
-                if (!value.trimmed().isEmpty())
-                    people += QString::fromLatin1(label) + trimmedEnd(value);
-            };
-            add(" Ph: ", p->Phone);
-            add(" Fax: ", p->Fax);
-            add(" Em: ", p->Email);
-            if (p->CompanyContactCode != m.FirmCode)
-                if (const std::optional<Contact> firm = ctx.file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode})) {
-                    people += QStringLiteral(" Firm: ") + trimmedEnd(firm->ContactName);
-                    add(" Ph: ", firm->Phone);
-                    add(" Fax: ", firm->Fax);
-                }
+        if (Status s = ctx.file<MatterContact>().read(links, MatterContact::MatterOrderKey, {m.JobCode}); !s)
+            showFileError(s);
+    for (const MatterContact& mc : links) {
+        if (mc.Type != 0)
+            continue;
+        if (!people.isEmpty())
+            people += QStringLiteral("\r\n");
+        const std::optional<Person> p = ctx.file<Person>().fetch(Person::CodeKey, {mc.PERSONCODE});
+        if (!p) {
+            people += QStringLiteral("Missing Person Record!! ");
+            continue;
         }
+        people += trimmedEnd(p->ContactName);
+        people += p->Title.trimmed().isEmpty() ? QStringLiteral(" : ")
+                                               : QStringLiteral(" (") + trimmedEnd(p->Title) + QStringLiteral(") : ");
+        const auto add = [&people](const char* label, const QString& value) {
+            if (!value.trimmed().isEmpty())
+                people += QString::fromLatin1(label) + trimmedEnd(value);
+        };
+        add(" Ph: ", p->Phone);
+        add(" Fax: ", p->Fax);
+        add(" Em: ", p->Email);
+        if (p->CompanyContactCode != m.FirmCode)
+            if (const std::optional<Contact> firm = ctx.file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode})) {
+                people += QStringLiteral(" Firm: ") + trimmedEnd(firm->ContactName);
+                add(" Ph: ", firm->Phone);
+                add(" Fax: ", firm->Fax);
+            }
+    }
     m_contactDetails->setPlainText(people);
     m_contactDetails->setToolTip(people);
 
@@ -661,8 +669,11 @@ Level EditMatters::SetMattersExclusive()
     auto& fm = ctx.file<Matter>();
     WriteTransaction tx(ctx);
     Status s = tx.status();
+    std::vector<Matter> inclusive;
     if (s)
-        for (const Matter& m : fm.records(Filter::ne(QStringLiteral("GSTType"), 0)).toVector()) {
+        s = fm.readAll(inclusive, Filter::ne(QStringLiteral("GSTType"), 0));
+    if (s)
+        for (const Matter& m : inclusive) {
             Matter after = m;
             after.GSTType = 0;
             s = fm.update(m, after);

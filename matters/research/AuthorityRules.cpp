@@ -25,7 +25,10 @@ SaveCheck checkAuthoritySave(ThreadContext& ctx, const Authority& rec)
         return {QStringLiteral("You must enter a name for the Authority"), F::Name};
     if (rec.Citation.trimmed().isEmpty())
         return {QStringLiteral("You must enter a Citation for the Authority"), F::Citation};
-    for (const Authority& other : ctx.file<Authority>().range(Authority::AuthorityNameKey, {name}))
+    std::vector<Authority> same;
+    if (Status s = ctx.file<Authority>().read(same, Authority::AuthorityNameKey, {name}); !s)
+        return SaveCheck::readFailed(s, F::Name);
+    for (const Authority& other : same)
         if (other.AuthorityCode != rec.AuthorityCode)
             return {QStringLiteral("This authority has already been defined, please enter a different authority"),
                     F::Name};

@@ -3,6 +3,7 @@
 #include "dictionary/tables/Authority.h"
 #include "framework/list/ListDelegate.h"
 #include "framework/list/ListRowModel.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -26,7 +27,10 @@ void AuthorityTreeList::addAuthorityColumns()
 // and the headings agree.
 Level AuthorityTreeList::ApplyFilter()
 {
-    m_tree = LoadTopicTree(context());
+    if (Status s = LoadTopicTree(context(), m_tree); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     m_sequence.clear();
     m_levelOfSequence.clear();
     for (const TopicTreeEntry& t : m_tree) {

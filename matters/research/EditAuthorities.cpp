@@ -104,7 +104,7 @@ Level EditAuthorities::AuthorityList::ValidateEdit()
     const SaveCheck c = checkAuthoritySave(context(), record<Authority>());
     if (c.ok())
         return Level::Done;
-    showMessage(QStringLiteral("Authority"), c.message, Icon::Exclamation);
+    showMessage(c.title.isEmpty() ? QStringLiteral("Authority") : c.title, c.message, Icon::Exclamation);
     EditAuthorities& w = m_window;
     focusOn(c, w.m_authority, w.m_citation, w.m_topicSelector, nullptr);
     return Level::Failed;
@@ -154,7 +154,7 @@ Level EditAuthorities::TopicList::ValidateEdit()
     const SaveCheck c = checkTopicSave(context(), record<Topic>(), head);
     if (c.ok())
         return Level::Done;
-    showMessage(QStringLiteral("Topic"), c.message, Icon::Exclamation);
+    showMessage(c.title.isEmpty() ? QStringLiteral("Topic") : c.title, c.message, Icon::Exclamation);
     EditAuthorities& w = m_window;
     focusOn(c, w.m_topicName, nullptr, nullptr, w.m_parent);
     return Level::Failed;
@@ -343,10 +343,18 @@ void EditAuthorities::loadTopics()
     const int32_t topic = chosenCode(m_topicSelector);
     const int32_t parent = chosenCode(m_parent);
     m_topicSelector->clear();
-    for (const Topic& t : context().file<Topic>().range(Topic::ParentTopicNameKey))
-        m_topicSelector->addItem(t.TopicName, t.TopicCode);
     m_parent->clear();
-    for (const Topic& t : context().file<Topic>().records())
+    std::vector<Topic> byName;
+    std::vector<Topic> byEntry;
+    auto& topics = context().file<Topic>();
+    Status s = topics.read(byName, Topic::ParentTopicNameKey);
+    if (s)
+        s = topics.readAll(byEntry);
+    if (!s)
+        showFileError(s);
+    for (const Topic& t : byName)
+        m_topicSelector->addItem(t.TopicName, t.TopicCode);
+    for (const Topic& t : byEntry)
         m_parent->addItem(t.TopicName, t.TopicCode);
     chooseCode(m_topicSelector, topic);
     chooseCode(m_parent, parent);

@@ -179,8 +179,10 @@ void EditMatterAuthorities::loadMatterList()
     const int row = m_matterList->currentRow();
     m_matterList->clear();
     auto& authorities = context().file<Authority>();
-    for (const MatterAuthority& link :
-         context().file<MatterAuthority>().range(MatterAuthority::MatterAuthorityKey, {m_jobCode})) {
+    std::vector<MatterAuthority> links;
+    if (Status s = context().file<MatterAuthority>().read(links, MatterAuthority::MatterAuthorityKey, {m_jobCode}); !s)
+        showFileError(s);
+    for (const MatterAuthority& link : links) {
         const std::optional<Authority> a = authorities.fetch(Authority::AuthorityKey, {link.AuthorityCode});
         auto* item = new QListWidgetItem(a ? AuthDesc(*a) : QString(), m_matterList);
         item->setData(kCodeRole, link.AuthorityCode);

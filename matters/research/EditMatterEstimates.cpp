@@ -390,8 +390,11 @@ Level EditMatterEstimates::Init()
 
 PricingSettings EditMatterEstimates::pricing()
 {
-    for (const System& sys : context().file<System>().records())
-        return PricingSettings::of(sys);
+    std::vector<System> sys;
+    if (Status s = context().file<System>().readAll(sys); !s)
+        showFileError(s);
+    if (!sys.empty())
+        return PricingSettings::of(sys.front());
     return {.taxRate = practiceSession().GSTRate};
 }
 
@@ -512,7 +515,12 @@ Level EditMatterEstimates::MoveItem(bool up)
         return Level::Failed;
     // The neighbour in order within this matter.
     std::optional<EstimateItem> neighbour;
-    for (const EstimateItem& e : items.range(EstimateItem::EstimateOrderKey, {m_jobCode})) {
+    std::vector<EstimateItem> all;
+    if (Status s = items.read(all, EstimateItem::EstimateOrderKey, {m_jobCode}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    for (const EstimateItem& e : all) {
         if (up && e.Order < moved->Order)
             neighbour = e;
         if (!up && e.Order > moved->Order) {

@@ -46,8 +46,9 @@ Status RecalcMatterEstimate(ThreadContext& ctx, int32_t jobCode)
     WriteTransaction tx(ctx);
     if (!tx)
         return tx.status();
-    const std::vector<EstimateItem> items =
-        ctx.file<EstimateItem>().range(EstimateItem::EstimateOrderKey, {jobCode}).toVector();
+    std::vector<EstimateItem> items;
+    if (Status s = ctx.file<EstimateItem>().read(items, EstimateItem::EstimateOrderKey, {jobCode}); !s)
+        return s;
     if (Status s = writeTotals(ctx, jobCode, estimateTotals(items)); !s)
         return s;
     return tx.commit();

@@ -27,18 +27,20 @@ void addChildren(const std::multimap<int32_t, const Topic*>& byParent, int32_t p
 
 } // namespace
 
-std::vector<TopicTreeEntry> LoadTopicTree(ThreadContext& ctx, int32_t parentCode, int level)
+Status LoadTopicTree(ThreadContext& ctx, std::vector<TopicTreeEntry>& out, int32_t parentCode, int level)
 {
+    out.clear();
     // One read of every topic, then the tree in memory: a positioned read per
     // topic would cost a statement each.
-    const std::vector<Topic> all = ctx.file<Topic>().range(Topic::ParentTopicNameKey).toVector();
+    std::vector<Topic> all;
+    if (Status s = ctx.file<Topic>().read(all, Topic::ParentTopicNameKey); !s)
+        return s;
     std::multimap<int32_t, const Topic*> byParent;
     for (const Topic& t : all)
         byParent.emplace(t.PARENTCODE, &t);
-    std::vector<TopicTreeEntry> out;
     std::set<int32_t> seen;
     addChildren(byParent, parentCode, level, seen, out);
-    return out;
+    return Status::ok();
 }
 
 TopicParentCheck checkTopicParent(ThreadContext& ctx, int32_t topicCode, int32_t parentCode)
@@ -68,7 +70,10 @@ SaveCheck checkTopicSave(ThreadContext& ctx, Topic& rec, bool baseTopic)
         rec.PARENTCODE = 0;
     const QString name = rec.TopicName.trimmed();
     if (!name.isEmpty()) {
-        for (const Topic& other : ctx.file<Topic>().range(Topic::TopicNameKey, {name}))
+        std::vector<Topic> same;
+        if (Status s = ctx.file<Topic>().read(same, Topic::TopicNameKey, {name}); !s)
+            return SaveCheck::readFailed(s, F::Name);
+        for (const Topic& other : same)
             if (other.TopicCode != rec.TopicCode)
                 return {QStringLiteral("There is already a topic of this name, please enter a different topic"), F::Name};
     }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/Status.h"
+
 namespace zarn {
 
 class ThreadContext;
@@ -23,8 +25,9 @@ struct TopicTreeEntry {
 
 // The topic tree from `parentCode` down, starting at `level`. Topics caught in
 // a loop of parents that never reaches the top are left out, so the walk ends
-// on damaged data too.
-std::vector<TopicTreeEntry> LoadTopicTree(ThreadContext& ctx, int32_t parentCode = 0, int level = 1);
+// on damaged data too. A failed read leaves `out` empty and answers the failure.
+[[nodiscard]] Status LoadTopicTree(ThreadContext& ctx, std::vector<TopicTreeEntry>& out, int32_t parentCode = 0,
+                                   int level = 1);
 
 // Why a topic may not be saved under its parent.
 enum class TopicParentCheck : uint8_t {
@@ -45,7 +48,9 @@ struct SaveCheck {
     enum class Focus : uint8_t { None, Name, Parent, Citation, Topic };
     QString message;
     Focus focus = Focus::None;
+    QString title;   // a file error's own title; empty: the window's
     bool ok() const { return message.isEmpty(); }
+    static SaveCheck readFailed(const Status& s, Focus f) { return {s.message, f, s.title}; }
 };
 
 // The checks of a topic before it is written, in their order; a head topic

@@ -21,6 +21,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -141,7 +142,7 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
     ASSERT_TRUE(pack);
     EXPECT_EQ(pack->Context, QStringLiteral("Receipt"));
     std::vector<int> orders;
-    for (const KitItem& i : ctx.file<KitItem>().range(KitItem::KitOrderKey, {pack->KITCODE}))
+    for (const KitItem& i : test::rowsOf(ctx.file<KitItem>(), KitItem::KitOrderKey, {pack->KITCODE}))
         orders.push_back(i.ORDER);
     EXPECT_EQ(orders, (std::vector<int>{1, 3}));
 
@@ -150,7 +151,7 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
     EXPECT_EQ(note->NOTETEXT, QStringLiteral("Attend Registrar's Judgment"));
     EXPECT_TRUE(ctx.file<Lookups>().fetch(Lookups::LookupKey, {QStringLiteral("Court"), QStringLiteral("NSW Land and Environment Court")}));
 
-    const std::vector<System> sys = ctx.file<System>().range(System::BarristerKey).toVector();
+    const std::vector<System> sys = test::rowsOf(ctx.file<System>(), System::BarristerKey);
     ASSERT_EQ(sys.size(), 1u);
     EXPECT_TRUE(sys.front().BARRISTERSNAME.isEmpty());
     EXPECT_EQ(sys.front().AccountingType, QStringLiteral("Accrual"));

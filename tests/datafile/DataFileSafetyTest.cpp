@@ -38,6 +38,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -154,7 +155,7 @@ protected:
         const QString path = file(name);
         EXPECT_TRUE(QFile::copy(m_defaults.path(), path));
         ThreadContext ctx(path);
-        std::vector<System> all = ctx.file<System>().range(System::BarristerKey).toVector();
+        std::vector<System> all = test::rowsOf(ctx.file<System>(), System::BarristerKey);
         EXPECT_EQ(all.size(), 1u);
         all.front().BARRISTERSNAME = QStringLiteral("Jane Citizen");
         EXPECT_TRUE(ctx.file<System>().update(all.front()));

@@ -17,6 +17,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -38,7 +39,7 @@ protected:
     static void changeSystem(const QString& path, Change change)
     {
         ThreadContext ctx(path);
-        std::vector<System> all = ctx.file<System>().range(System::BarristerKey).toVector();
+        std::vector<System> all = test::rowsOf(ctx.file<System>(), System::BarristerKey);
         ASSERT_EQ(all.size(), 1u);
         change(all.front());
         ASSERT_TRUE(ctx.file<System>().update(all.front()));
@@ -47,7 +48,7 @@ protected:
     std::vector<FileHistory> history()
     {
         ThreadContext ctx(file(QStringLiteral("unused.ZRN")));
-        return ctx.file<FileHistory>().range(FileHistory::FileHistoryKey).toVector();
+        return test::rowsOf(ctx.file<FileHistory>(), FileHistory::FileHistoryKey);
     }
 
     TempDataFile m_defaults = TempDataFile::withDefaults();

@@ -16,6 +16,8 @@
 #include "dictionary/tables/TableLastChanged.h"
 #include "dictionary/tables/Users.h"
 #include "platform/DateTime.h"
+#include "tests/common/HeldDataFile.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -205,7 +207,7 @@ TEST_F(FileManagerTest, OptionalUniqueKeyIgnoresBlanksAndCase)
     }
     EXPECT_EQ(fm.count(), 3);
     // The OPT key leaves the blanks out of a walk.
-    EXPECT_EQ(fm.range(Matter::ShortnameKey).toVector().size(), 1u);
+    EXPECT_EQ(test::rowsOf(fm, Matter::ShortnameKey).size(), 1u);
     EXPECT_EQ(fm.fetch(Matter::ShortnameKey, {QStringLiteral("ÉMILE V CROWN")})->JobCode, a.JobCode);
 }
 
@@ -314,7 +316,7 @@ TEST_F(FileManagerTest, KeyWalksCrossPagesInKeyOrder)
         }
         ASSERT_TRUE(tx.commit());
     }
-    const std::vector<FileHistory> rows = history.range(FileHistory::LastOpenedKey).toVector();
+    const std::vector<FileHistory> rows = test::rowsOf(history, FileHistory::LastOpenedKey);
     ASSERT_EQ(rows.size(), 1234u);
     QSet<int32_t> seen;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -342,7 +344,7 @@ TEST_F(FileManagerTest, KeyWalksCrossPagesInKeyOrder)
         }
         ASSERT_TRUE(tx.commit());
     }
-    const std::vector<Matter> active = matters.range(Matter::ActiveKey, {1}).toVector();
+    const std::vector<Matter> active = test::rowsOf(matters, Matter::ActiveKey, {1});
     EXPECT_EQ(int64_t(active.size()), matters.count(Matter::ActiveKey, {1}));
     for (std::size_t i = 1; i < active.size(); ++i)
         ASSERT_LT(active[i - 1].ShortName.toCaseFolded(), active[i].ShortName.toCaseFolded());
@@ -392,6 +394,46 @@ TEST_F(FileManagerTest, ALockThatDoesNotClearIsReported)
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_TRUE(waiting.file<Matter>().insert(m));
+}
+
+// A read that cannot be done answers why and leaves no rows behind, in each
+// of its forms: another station holding the file, or a key of another table.
+TEST_F(FileManagerTest, AFailedReadAnswersItsFailureAndNoRows)
+{
+    Matter kept = matterNamed(ctx, QStringLiteral("Kept"));
+    ASSERT_TRUE(ctx.file<Matter>().insert(kept));
+    auto& fm = ctx.file<Matter>();
+    std::vector<Matter> rows{kept};
+    EXPECT_EQ(fm.read(rows, Contact::ContactKey).code, Status::Code::Invalid);
+    EXPECT_TRUE(rows.empty());
+
+    ASSERT_TRUE(ctx.close());
+    setBusyTimeout(50);
+    test::HeldDataFile other(file.path());
+    ASSERT_TRUE(other.held());
+    std::optional<Matter> first = kept;
+    const std::function<Status()> reads[] = {
+        [&] { return fm.read(rows, Matter::ShortnameKey); },
+        [&] { return fm.readAll(rows); },
+        [&] { return fm.readSome(rows, 10, Matter::ShortnameKey); },
+        [&] {
+            rows.clear();
+            return fm.readFirst(first, Matter::ShortnameKey);
+        },
+    };
+    for (const auto& read : reads) {
+        rows.assign(1, kept);
+        const Status s = read();
+        EXPECT_FALSE(s);
+        EXPECT_FALSE(s.message.isEmpty());
+        EXPECT_TRUE(rows.empty());
+    }
+    EXPECT_FALSE(first.has_value());
+
+    other.release();
+    setBusyTimeout(1000);
+    EXPECT_TRUE(fm.read(rows, Matter::ShortnameKey));
+    EXPECT_EQ(rows.size(), 1u);
 }
 
 TEST_F(FileManagerTest, FetchOnADuplicateKeyGivesTheFirstInKeyOrder)

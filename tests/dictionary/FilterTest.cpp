@@ -4,6 +4,7 @@
 
 #include "dictionary/Filter.h"
 #include "dictionary/tables/Matter.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -38,7 +39,7 @@ protected:
     {
         QStringList out;
         auto& fm = ctx.file<Matter>();
-        for (const Matter& m : fm.range(Matter::CodeKey, {}, f))
+        for (const Matter& m : test::rowsOf(fm, Matter::CodeKey, {}, f))
             out << m.ShortName;
         EXPECT_TRUE(fm.lastError()) << fm.lastError().message.toStdString();
         EXPECT_EQ(fm.count(f), out.size());
@@ -108,7 +109,9 @@ TEST_F(FilterTest, OnlyDeclaredFieldsAndFittingValues)
                               Filter::contains(QStringLiteral("Date"), QStringLiteral("8"))}) {
         EXPECT_EQ(fm.count(bad), 0);
         EXPECT_EQ(fm.lastError().code, Status::Code::Invalid);
-        EXPECT_TRUE(fm.range(Matter::CodeKey, {}, bad).toVector().empty());
+        std::vector<Matter> rows{Matter{}};
+        EXPECT_EQ(fm.read(rows, Matter::CodeKey, {}, bad).code, Status::Code::Invalid);
+        EXPECT_TRUE(rows.empty());
     }
     Filter::Sql sql;
     ASSERT_TRUE((Filter::eq(QStringLiteral("shortname"), QStringLiteral("a")) && Filter::contains(QStringLiteral("Matter"), QStringLiteral("b%")))

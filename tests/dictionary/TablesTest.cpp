@@ -8,6 +8,7 @@
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/Version.h"
 #include "platform/DateTime.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -16,7 +17,7 @@ using TablesTest = DictionaryTest;
 
 std::vector<DeletedOutlookItem> deletedItems(ThreadContext& ctx)
 {
-    return ctx.file<DeletedOutlookItem>().range(DeletedOutlookItem::DeletedKey).toVector();
+    return test::rowsOf(ctx.file<DeletedOutlookItem>(), DeletedOutlookItem::DeletedKey);
 }
 
 TEST_F(TablesTest, MatterStampsUnlessSuppressed)
@@ -128,9 +129,9 @@ TEST_F(TablesTest, ContactOptionalKeysLeaveBlanksOut)
     named.UserCode = 2;
     for (Contact* c : {&blank, &named})
         ASSERT_TRUE(fm.insert(*c));
-    EXPECT_EQ(fm.range(Contact::ContactKey).toVector().size(), 1u);
-    EXPECT_EQ(fm.range(Contact::OutlookEntryIdKey).toVector().size(), 1u);
-    EXPECT_EQ(fm.range(Contact::ActiveKey).toVector().size(), 2u);
+    EXPECT_EQ(test::rowsOf(fm, Contact::ContactKey).size(), 1u);
+    EXPECT_EQ(test::rowsOf(fm, Contact::OutlookEntryIdKey).size(), 1u);
+    EXPECT_EQ(test::rowsOf(fm, Contact::ActiveKey).size(), 2u);
     Contact twin = fm.prime();
     twin.ContactName = QStringLiteral("smith");
     EXPECT_TRUE(fm.insert(twin)) << "two contacts may share a name";
@@ -185,7 +186,7 @@ TEST_F(TablesTest, TheVersionRecordIsReadWithoutAKey)
     Version v = ctx.file<Version>().prime();
     v.VERSION = Decimal(1400, 2);
     ASSERT_TRUE(ctx.file<Version>().insert(v));
-    const std::vector<Version> all = ctx.file<Version>().records().toVector();
+    const std::vector<Version> all = test::allRows(ctx.file<Version>());
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].VERSION, Decimal(14));
 }

@@ -21,6 +21,7 @@
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/Paths.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -85,7 +86,7 @@ TempDataFile FrameTest::practiceFile(const QString& practiceName, const std::vec
     TempDataFile f = TempDataFile::withDefaults();
     ThreadContext ctx(f.path());
     auto& sys = ctx.file<System>();
-    for (const System& r : sys.range(System::BarristerKey)) {
+    for (const System& r : test::rowsOf(sys, System::BarristerKey)) {
         System changed = r;
         changed.BARRISTERSNAME = practiceName;
         EXPECT_TRUE(sys.update(r, changed).isOk());

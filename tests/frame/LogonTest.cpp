@@ -21,6 +21,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/frame/FrameFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -38,7 +39,7 @@ protected:
     std::vector<Users> users(const TempDataFile& f)
     {
         ThreadContext ctx(f.path());
-        return ctx.file<Users>().range(Users::UserKey).toVector();
+        return test::rowsOf(ctx.file<Users>(), Users::UserKey);
     }
 
     QString rememberedUser()
@@ -69,7 +70,7 @@ TEST_F(LogonTest, AFileWithAPracticeNameAndNoUsersMakesItsFirstUserSilently)
     TempDataFile f = practiceFile(name, {});
     {
         ThreadContext ctx(f.path());
-        System s = *ctx.file<System>().range(System::BarristerKey).begin();
+        System s = *test::rowsOf(ctx.file<System>(), System::BarristerKey).begin();
         System changed = s;
         changed.HOURLYBASERATE = Decimal(45000, 2);
         changed.DAILYBASERATE = Decimal(300000, 2);

@@ -32,6 +32,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/frame/FrameFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -470,7 +471,7 @@ TEST_F(ZarnMainTest, AFileWithoutItsSettingsRecordOpensWithADefaultOne)
     TempDataFile f = TempDataFile::withDefaults();
     {
         ThreadContext ctx(f.path());
-        for (const System& r : ctx.file<System>().range(System::BarristerKey).toVector())
+        for (const System& r : test::rowsOf(ctx.file<System>(), System::BarristerKey))
             ASSERT_TRUE(ctx.file<System>().remove(r).isOk());
     }
     whenShown<FirstUserWindow>([](FirstUserWindow& w) {

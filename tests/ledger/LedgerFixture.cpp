@@ -32,8 +32,9 @@ int32_t LedgerFixture::post(const PostingQueue& debits, const PostingQueue& cred
     WriteTransaction tx(*ctx);
     const int32_t id = MakeJournalEntry(*ctx, QStringLiteral("Test"), linkType, linkCode, date ? date : day, debits,
                                         credits);
-    if (id != 0)
+    if (id != 0) {
         EXPECT_TRUE(tx.commit().isOk());
+    }
     return id;
 }
 
@@ -41,8 +42,9 @@ uint8_t LedgerFixture::remove(uint8_t linkType, int32_t code)
 {
     WriteTransaction tx(*ctx);
     const uint8_t done = RemoveJournalEntry(*ctx, linkType, code);
-    if (done)
+    if (done) {
         EXPECT_TRUE(tx.commit().isOk());
+    }
     return done;
 }
 

@@ -6,6 +6,7 @@
 #include "matters/PayeeCreation.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/matters/MattersFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -146,7 +147,7 @@ protected:
         if (description)
             *description = f.description;
         QStringList names;
-        for (const Person& p : ctx->file<Person>().range(Person::ContactTypeKey, {}, f.filter))
+        for (const Person& p : test::rowsOf(ctx->file<Person>(), Person::ContactTypeKey, {}, f.filter))
             names << p.ContactName;
         names.sort();
         return names;

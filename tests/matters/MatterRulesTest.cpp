@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "matters/MatterContactSet.h"
 #include "matters/MatterLookups.h"
 #include "platform/DateTime.h"
+#include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/matters/MattersFixture.h"
 
 namespace zarn::test {
@@ -244,7 +247,7 @@ protected:
 TEST_F(MatterContactSetTest, AddingRemovingAndReorderingAreWrittenTogether)
 {
     MatterContactSet set;
-    set.load(*ctx, job);
+    ASSERT_TRUE(set.load(*ctx, job));
     EXPECT_EQ(set.move(MatterRole::Correspondent, 3, true), MatterContactSet::Move::Moved);   // Cath above Bob
     EXPECT_TRUE(set.remove(MatterRole::Correspondent, 1));                                  // Anne goes
     EXPECT_TRUE(set.add(MatterRole::Correspondent, people[3]));                             // Dan at the end
@@ -263,7 +266,7 @@ TEST_F(MatterContactSetTest, AddingRemovingAndReorderingAreWrittenTogether)
 
     // Read back, the copy shows what is stored, and nothing is left to write.
     MatterContactSet again;
-    again.load(*ctx, job);
+    ASSERT_TRUE(again.load(*ctx, job));
     EXPECT_FALSE(again.isChanged());
     QStringList names;
     for (const MatterContactRow& r : again.rows(MatterRole::Correspondent))
@@ -275,7 +278,7 @@ TEST_F(MatterContactSetTest, AddingRemovingAndReorderingAreWrittenTogether)
 TEST_F(MatterContactSetTest, MovesStopAtTheEndsOfTheirRole)
 {
     MatterContactSet set;
-    set.load(*ctx, job);
+    ASSERT_TRUE(set.load(*ctx, job));
     EXPECT_EQ(set.move(MatterRole::Correspondent, 1, true), MatterContactSet::Move::First);
     EXPECT_EQ(set.move(MatterRole::Correspondent, 3, false), MatterContactSet::Move::Last);
     // The only plaintiff cannot move, and never into the correspondents.
@@ -287,7 +290,7 @@ TEST_F(MatterContactSetTest, MovesStopAtTheEndsOfTheirRole)
 TEST_F(MatterContactSetTest, AFailedSaveWritesNothing)
 {
     MatterContactSet set;
-    set.load(*ctx, job);
+    ASSERT_TRUE(set.load(*ctx, job));
     ASSERT_EQ(set.move(MatterRole::Correspondent, 2, false), MatterContactSet::Move::Moved);   // Bob below Cath
     ASSERT_TRUE(set.remove(MatterRole::Correspondent, 1));
     ASSERT_TRUE(set.add(MatterRole::Correspondent, people[3]));
@@ -305,14 +308,14 @@ TEST_F(MatterContactSetTest, AFailedSaveWritesNothing)
     const Status s = save(set);
     EXPECT_FALSE(s.isOk());
     EXPECT_EQ(linked(job, MatterRole::Correspondent), (std::vector<int32_t>{code(0), code(1), code(2)}));
-    for (const MatterContact& c : ctx->file<MatterContact>().range(MatterContact::MatterOrderKey, {job}))
+    for (const MatterContact& c : test::rowsOf(ctx->file<MatterContact>(), MatterContact::MatterOrderKey, {job}))
         EXPECT_TRUE(c.Order >= 1 && c.Order <= 3) << c.Order;
 }
 
 TEST_F(MatterContactSetTest, ANewMattersLinksTakeItsNumber)
 {
     MatterContactSet set;
-    set.load(*ctx, 0);
+    ASSERT_TRUE(set.load(*ctx, 0));
     ASSERT_TRUE(set.add(MatterRole::Correspondent, people[0]));
     ASSERT_TRUE(set.add(MatterRole::Plaintiff, plaintiff));
     ASSERT_TRUE(set.add(MatterRole::Correspondent, people[1]));
@@ -357,6 +360,51 @@ TEST_F(MatterContactSetTest, PrimaryContactIsTheTopCorrespondent)
     EXPECT_EQ(CountMatterContacts(*ctx, missingTop), 2);
     EXPECT_EQ(GetPrimaryMatterContact(*ctx, missingTop, found), Level::Failed);
     EXPECT_TRUE(found.ContactName.isEmpty());
+}
+
+// Another station holds the file: "could not read" is not "no such name" or
+// "no contacts". The save check refuses with the file error, the look-up and
+// the load say they could not read, once each.
+TEST_F(MatterContactSetTest, AFileThatCannotBeReadIsReportedNotTakenForNoRows)
+{
+    Matter m = *matter(job);
+    m.Matter = QStringLiteral("A name nobody has");
+    ASSERT_TRUE(ctx->close());
+    setBusyTimeout(50);
+    HeldDataFile other(file->path());
+    ASSERT_TRUE(other.held());
+
+    struct Case {
+        const char* what;
+        std::function<bool()> refused;
+    };
+    Person found;
+    MatterContactSet set;
+    const Case cases[] = {
+        {"save check", [&] { return checkMatterSave(*ctx, m) == MatterField::Matter; }},
+        {"look-up", [&] { return GetPrimaryMatterContact(*ctx, job, found) == Level::Failed; }},
+        {"load", [&] {
+             const Status s = set.load(*ctx, job);
+             if (!s)
+                 showFileError(s);
+             return !s && set.rows(MatterRole::Correspondent).empty();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        EXPECT_TRUE(c.refused());
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
+        EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("station")))
+            << prompts().messages()[0].text.toStdString();
+    }
+
+    other.release();
+    setBusyTimeout(1000);
+    bool inUse = true;
+    EXPECT_TRUE(matterNameInUse(*ctx, m, inUse));
+    EXPECT_FALSE(inUse);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "dictionary/WriteTransaction.h"
 #include "framework/security/AccessRightsClass.h"
 #include "platform/Paths.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -96,7 +97,7 @@ void MattersFixture::link(int32_t job, int32_t person, uint8_t type, int16_t ord
 std::vector<int32_t> MattersFixture::linked(int32_t job, uint8_t type)
 {
     std::vector<int32_t> people;
-    for (const MatterContact& c : ctx->file<MatterContact>().range(MatterContact::MatterOrderKey, {job, type}))
+    for (const MatterContact& c : test::rowsOf(ctx->file<MatterContact>(), MatterContact::MatterOrderKey, {job, type}))
         people.push_back(c.PERSONCODE);
     return people;
 }
@@ -108,7 +109,7 @@ std::optional<Matter> MattersFixture::matter(int32_t job)
 
 std::vector<Matter> MattersFixture::matters()
 {
-    return ctx->file<Matter>().range(Matter::CodeKey).toVector();
+    return test::rowsOf(ctx->file<Matter>(), Matter::CodeKey);
 }
 
 void MattersFixture::setRights(int area, int32_t mask)

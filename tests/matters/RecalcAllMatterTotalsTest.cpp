@@ -10,6 +10,7 @@
 #include "matters/MatterWindows.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/matters/MattersFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
     std::map<int32_t, Totals> totals()
     {
         std::map<int32_t, Totals> out;
-        for (const Matter& m : ctx->file<Matter>().range(Matter::CodeKey))
+        for (const Matter& m : test::rowsOf(ctx->file<Matter>(), Matter::CodeKey))
             out[m.JobCode] = {m.TotalValue, m.UNBILLEDVALUE, m.InvoicedValue, m.ReceivedValue};
         return out;
     }
@@ -44,7 +45,7 @@ protected:
     void spoilTotals()
     {
         WriteTransaction tx(*ctx);
-        for (Matter m : ctx->file<Matter>().range(Matter::CodeKey).toVector()) {
+        for (Matter m : test::rowsOf(ctx->file<Matter>(), Matter::CodeKey)) {
             m.TotalValue = m.UNBILLEDVALUE = m.InvoicedValue = m.ReceivedValue = Decimal(999, 2);
             ASSERT_TRUE(ctx->file<Matter>().update(m).isOk());
         }

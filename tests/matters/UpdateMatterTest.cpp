@@ -22,6 +22,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/matters/MattersFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -69,8 +70,9 @@ protected:
     static void choose(int32_t code, uint8_t expectedView = 255)
     {
         whenOpen<SelectContact>([code, expectedView](SelectContact& s) {
-            if (expectedView != 255)
+            if (expectedView != 255) {
                 EXPECT_EQ(s.viewType(), expectedView);
+            }
             EXPECT_TRUE(s.highlight(code));
             EXPECT_TRUE(s.selectHighlighted());
         });
@@ -83,7 +85,7 @@ protected:
 TEST_F(UpdateMatterTest, ANewMatterStartsFromThePracticeSettings)
 {
     {
-        System s = *ctx->file<System>().records().begin();
+        System s = *test::allRows(ctx->file<System>()).begin();
         s.GSTType = GST::Inclusive;
         s.HOURLYBASERATE = money("350.00");
         s.DAILYBASERATE = money("2800.00");
@@ -133,7 +135,7 @@ TEST_F(UpdateMatterTest, AnEmptyLookupTableGetsItsDefaults)
 {
     {
         WriteTransaction tx(*ctx);
-        for (const Lookups& l : ctx->file<Lookups>().range(Lookups::LookupKey).toVector())
+        for (const Lookups& l : test::rowsOf(ctx->file<Lookups>(), Lookups::LookupKey))
             ASSERT_TRUE(ctx->file<Lookups>().remove(l).isOk());
         ASSERT_TRUE(tx.commit().isOk());
     }

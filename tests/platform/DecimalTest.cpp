@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,29 @@ TEST(Decimal, RoundingIsHalfAwayFromZero)
     }
     EXPECT_EQ(dec("2.5").rounded(0).toText(), u"3");
     EXPECT_EQ(dec("-2.5").rounded(0).toText(), u"-3");
+}
+
+TEST(Decimal, TruncationCutsTowardsZero)
+{
+    const struct {
+        const char* in;
+        int scale;
+        const char* out;
+    } cases[] = {
+        {"1.009", 2, "1.00"},  {"-1.009", 2, "-1.00"}, {"2.999", 0, "2"},      {"-2.999", 0, "-2"},
+        {"1.25", 2, "1.25"},   {"-0.5", 0, "0"},       {"0.004", 2, "0.00"},   {"7", 2, "7.00"},
+        {"1.5", 4, "1.5000"},  {"123.456789", 3, "123.456"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.in) + " to " + std::to_string(c.scale));
+        EXPECT_EQ(dec(c.in).truncated(c.scale).toText(), QString::fromLatin1(c.out));
+        EXPECT_EQ((dec(c.in) * Decimal(1)).truncated(c.scale).toText(), QString::fromLatin1(c.out));
+    }
+    // A fraction that never ends is cut, not rounded up.
+    EXPECT_EQ((Decimal(2) / 3).truncated(2).toText(), u"0.66");
+    EXPECT_EQ((Decimal(-2) / 3).truncated(2).toText(), u"-0.66");
+    EXPECT_FALSE(Decimal::invalid().truncated(2).isValid());
+    EXPECT_FALSE(Decimal(std::numeric_limits<int64_t>::max(), 0).truncated(2).isValid());
 }
 
 TEST(Decimal, AddAndSubtractAreExactAtTheLargerScale)

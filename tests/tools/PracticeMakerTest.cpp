@@ -26,6 +26,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
 #include "tools/make-practice/PracticeMaker.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -36,7 +37,7 @@ std::map<int32_t, QString> digest(const QString& path)
 {
     ThreadContext ctx(path);
     std::map<int32_t, QString> out;
-    for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey))
+    for (const Matter& m : test::rowsOf(ctx.file<Matter>(), Matter::CodeKey))
         out[m.JobCode] = m.Matter + QLatin1Char('|') + m.TotalValue.toText() + QLatin1Char('|') + m.UNBILLEDVALUE.toText();
     return out;
 }
@@ -59,7 +60,7 @@ TEST(PracticeMakerTest, TinyPracticeHoldsWhatItWasAskedFor)
     EXPECT_GE(ctx.file<MatterContact>().count(), 5);
     EXPECT_EQ(ctx.file<Account>().count(), 69);
     EXPECT_EQ(ctx.file<Users>().count(), 1);
-    const std::vector<System> sys = ctx.file<System>().range(System::BarristerKey).toVector();
+    const std::vector<System> sys = test::rowsOf(ctx.file<System>(), System::BarristerKey);
     ASSERT_EQ(sys.size(), 1u);
     EXPECT_FALSE(sys.front().BARRISTERSNAME.isEmpty());
 }
@@ -68,10 +69,10 @@ TEST(PracticeMakerTest, WorkIsPricedAndMatterTotalsAddUp)
 {
     const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
     ThreadContext ctx(f.path());
-    for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey)) {
+    for (const Matter& m : test::rowsOf(ctx.file<Matter>(), Matter::CodeKey)) {
         SCOPED_TRACE(m.Matter.toStdString());
         Decimal total(0, 2);
-        for (const WorkItems& w : ctx.file<WorkItems>().range(WorkItems::MatterDateKey, {m.JobCode})) {
+        for (const WorkItems& w : test::rowsOf(ctx.file<WorkItems>(), WorkItems::MatterDateKey, {m.JobCode})) {
             EXPECT_GT(w.Price, Decimal(0, 2));
             EXPECT_EQ(w.Price + w.GST, w.PriceIncGST);
             EXPECT_EQ(w.InvoiceCode, 0);
@@ -99,10 +100,11 @@ TEST(PracticeMakerTest, ContactsAreAsAskedAndMattersComeInEveryGstType)
         ThreadContext ctx(path);
         EXPECT_EQ(ctx.file<Contact>().count(), c.contacts);
         std::set<int> types;
-        for (const Matter& m : ctx.file<Matter>().range(Matter::CodeKey))
+        for (const Matter& m : test::rowsOf(ctx.file<Matter>(), Matter::CodeKey))
             types.insert(m.GSTType);
-        if (c.size.matters > 0)
+        if (c.size.matters > 0) {
             EXPECT_EQ(types, (std::set<int>{GST::Exclusive, GST::Inclusive, GST::Free}));
+        }
     }
 }
 

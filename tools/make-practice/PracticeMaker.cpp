@@ -144,7 +144,10 @@ public:
     {
         if (Status s = settingsAndUser(); !s)
             return s;
-        for (const TextNote& n : m_ctx.file<TextNote>().range(TextNote::NoteIdKey))
+        std::vector<TextNote> notes;
+        if (Status s = m_ctx.file<TextNote>().read(notes, TextNote::NoteIdKey); !s)
+            return s;
+        for (const TextNote& n : notes)
             m_texts << n.NOTETEXT;
         if (Status s = contacts(); !s)
             return s;
@@ -212,7 +215,10 @@ private:
         }
         auto& links = m_ctx.file<MatterAuthority>();
         int n = 0;
-        for (const Matter& m : m_ctx.file<Matter>().range(Matter::CodeKey).toVector()) {
+        std::vector<Matter> matters;
+        if (Status s = m_ctx.file<Matter>().read(matters, Matter::CodeKey); !s)
+            return s;
+        for (const Matter& m : matters) {
             if (n == 5)
                 break;
             for (std::size_t i = std::size_t(n); i < cited.size(); i += 3) {
@@ -255,7 +261,9 @@ private:
         if (!tx)
             return tx.status();
         auto& systems = m_ctx.file<System>();
-        std::vector<System> all = systems.range(System::BarristerKey).toVector();
+        std::vector<System> all;
+        if (Status s = systems.read(all, System::BarristerKey); !s)
+            return s;
         if (all.size() != 1)
             return Status::fail(Status::Code::NotFound, QStringLiteral("Make Practice"),
                                 QStringLiteral("The new data file has no settings record."));
@@ -742,7 +750,10 @@ private:
     Status payments()
     {
         std::vector<int32_t> jobs;
-        for (const Matter& m : m_ctx.file<Matter>().records())
+        std::vector<Matter> matters;
+        if (Status s = m_ctx.file<Matter>().readAll(matters); !s)
+            return s;
+        for (const Matter& m : matters)
             jobs.push_back(m.JobCode);
         const char* const payees[] = {"Officeworks", "Telstra", "Court Registry", "Qantas", "Australia Post",
                                       "Law Book Co", "ATO", "Dell"};

@@ -295,11 +295,13 @@ TEST_F(MatterTotalsTest, ChildInvoiceTotals)
     addInvoice(job, "20", "0", "5", 0, parent.InvoiceCode);
     addInvoice(job, "12.50", "1.25", "0", 0, parent.InvoiceCode);
 
-    const ChildInvoiceTotals withChildren = GetChildInvoiceTotals(ctx, parent.InvoiceCode);
+    ChildInvoiceTotals withChildren;
+    ASSERT_TRUE(GetChildInvoiceTotals(ctx, parent.InvoiceCode, withChildren));
     EXPECT_EQ(withChildren.childTotal, money("33.75"));
     EXPECT_EQ(withChildren.childPaid, money("5.00"));
     for (int32_t code : {alone.InvoiceCode, 0}) {
-        const ChildInvoiceTotals none = GetChildInvoiceTotals(ctx, code);
+        ChildInvoiceTotals none{money("1"), money("1")};
+        ASSERT_TRUE(GetChildInvoiceTotals(ctx, code, none));
         EXPECT_EQ(none.childTotal, money("0"));
         EXPECT_EQ(none.childPaid, money("0"));
     }

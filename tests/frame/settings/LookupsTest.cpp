@@ -13,6 +13,7 @@
 #include "frame/settings/UpdateLookup.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/frame/settings/SettingsFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -56,7 +57,7 @@ protected:
     void clearLookups()
     {
         ThreadContext ctx;
-        for (const Lookups& l : ctx.file<Lookups>().records().toVector())
+        for (const Lookups& l : test::allRows(ctx.file<Lookups>()))
             ASSERT_TRUE(ctx.file<Lookups>().remove(l).isOk());
     }
 

@@ -92,8 +92,9 @@ TEST_F(NavigationTest, DocksInTheFrameOnceAndOpensTheMatterList)
     // The registry knows the toolbox itself: no stand-in window of its own.
     tm->Lock();
     while (tm->NextThread() == Level::Done)
-        if (tm->GetThreadId().trimmed() == QLatin1String("Navigation"))
+        if (tm->GetThreadId().trimmed() == QLatin1String("Navigation")) {
             EXPECT_EQ(tm->GetThreadWindow(), n);
+        }
     tm->Unlock();
     for (QWidget* child : n->findChildren<QWidget*>())
         EXPECT_FALSE(child->isWindow() && !qobject_cast<QMenu*>(child)) << child->metaObject()->className();

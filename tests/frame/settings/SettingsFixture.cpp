@@ -16,6 +16,7 @@
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/Paths.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -103,7 +104,7 @@ Users SettingsTest::signOn(const QString& name, const std::array<int32_t, kAcces
 System SettingsTest::systemRecord()
 {
     ThreadContext ctx;
-    for (const System& r : ctx.file<System>().range(System::BarristerKey))
+    for (const System& r : test::rowsOf(ctx.file<System>(), System::BarristerKey))
         return r;
     ADD_FAILURE() << "no settings record";
     return {};

@@ -18,6 +18,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -33,7 +34,7 @@ protected:
         installAppThreadManager(tm.get());
         GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
         ctx = std::make_unique<ThreadContext>();
-        job = ctx->file<Matter>().range(Matter::CodeKey).begin()->JobCode;
+        job = test::rowsOf(ctx->file<Matter>(), Matter::CodeKey).begin()->JobCode;
     }
 
     void TearDown() override

@@ -12,13 +12,14 @@
 #include "framework/editor/UpdatePredictiveText.h"
 #include "platform/Prompt.h"
 #include "tests/framework/editor/EditorFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
 
 class MacroWindowsTest : public EditorFixture {
 protected:
-    std::vector<Macro> matterMacros() { return ctx->file<Macro>().range(Macro::CodeKey, {job}).toVector(); }
+    std::vector<Macro> matterMacros() { return test::rowsOf(ctx->file<Macro>(), Macro::CodeKey, {job}); }
     std::optional<GlobalMacro> global(const QString& code)
     {
         return ctx->file<GlobalMacro>().fetch(GlobalMacro::CodeKey, {code});
@@ -100,8 +101,9 @@ TEST_F(MacroWindowsTest, SelectMacroTellsWhichKindWasChosen)
             EXPECT_TRUE(window.matterTabShown());
             EXPECT_EQ(window.listedCodes(true), QStringList{QStringLiteral("SAL")});
             window.showMatterTab(matter);
-            if (!matter)
+            if (!matter) {
                 EXPECT_EQ(window.listedCodes(false), (QStringList{"AD", "SAL"}));
+            }
             ASSERT_TRUE(window.highlight(QStringLiteral("SAL")));
             EXPECT_TRUE(window.selectHighlighted());
         });

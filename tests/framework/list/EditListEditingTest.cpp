@@ -12,6 +12,7 @@
 #include "framework/list/ListRowModel.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/list/ListFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -21,7 +22,7 @@ using EditListEditingTest = ListFixture;
 std::vector<Chronology> chronology()
 {
     ThreadContext c;
-    return c.file<Chronology>().range(Chronology::ChronologyDateKey).toVector();
+    return test::rowsOf(c.file<Chronology>(), Chronology::ChronologyDateKey);
 }
 
 TEST_F(EditListEditingTest, AFormInsertShowsTheNewRecordAndACancelledOneWritesNothing)

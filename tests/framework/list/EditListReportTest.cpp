@@ -139,9 +139,11 @@ TEST_F(EditListReportTest, AWideListAsksWhetherToShrink)
         // As is, the last column lies beyond the page and prints nothing there.
         EXPECT_FALSE(itemWithText(asIsItems, QStringLiteral("Notes")));
         ASSERT_TRUE(itemWithText(shrunkItems, QStringLiteral("Notes")));
-        for (const ReportItem& i : asIsItems)
-            if (i.kind == ReportItem::Kind::Text && !i.text.isEmpty())
+        for (const ReportItem& i : asIsItems) {
+            if (i.kind == ReportItem::Kind::Text && !i.text.isEmpty()) {
                 EXPECT_LE(i.rect.right(), 500 + width + 1) << i.text.toStdString();
+            }
+        }
         EXPECT_LE(itemWithText(shrunkItems, QStringLiteral("Notes"))->rect.right(), 500 + width + 1);
         const ReportItem* wide = itemWithText(asIsItems, QStringLiteral("Short Name"));
         const ReportItem* narrow = itemWithText(shrunkItems, QStringLiteral("Short Name"));

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Topic.h"
 #include "framework/list/ListRowModel.h"
+#include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/list/ListFixture.h"
 
@@ -176,6 +178,35 @@ TEST_F(EditListRowsTest, UpdateQueueAddsRefreshesAndRemovesOneRecord)
 }
 
 // Refreshing every record in place reads each again first.
+// A load whose read fails says so once; an empty list would claim there is nothing stored.
+TEST_F(EditListRowsTest, AReadThatFailsIsReportedNotShownAsAnEmptyList)
+{
+    addMatter(QStringLiteral("A"));
+    MatterWindow* w = open();
+    ASSERT_EQ(shortNames(w->list), QStringList{"A"});
+    ASSERT_TRUE(w->list.context().close());
+    setBusyTimeout(50);
+    HeldDataFile other(file->path());
+    ASSERT_TRUE(other.held());
+
+    prompts().clear();
+    w->list.Reset(true);
+    waitLoaded(w->list);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
+    EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("another station")))
+        << prompts().messages()[0].text.toStdString();
+
+    other.release();
+    setBusyTimeout(1000);
+    prompts().clear();
+    w->list.Reset(true);
+    waitLoaded(w->list);
+    EXPECT_EQ(shortNames(w->list), QStringList{"A"});
+    for (const PromptMessage& m : prompts().messages())
+        ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+}
+
 TEST_F(EditListRowsTest, RefreshInPlaceShowsWhatIsStoredNow)
 {
     const int32_t a = addMatter(QStringLiteral("A"), QStringLiteral("before"));

@@ -20,6 +20,7 @@
 #include "framework/list/ListRowModel.h"
 #include "framework/security/AccessRightsClass.h"
 #include "platform/Paths.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -346,7 +347,7 @@ void ListFixture::removeMatter(int32_t code)
 std::vector<Matter> ListFixture::stored()
 {
     ThreadContext c;
-    return c.file<Matter>().range(Matter::CodeKey).toVector();
+    return test::rowsOf(c.file<Matter>(), Matter::CodeKey);
 }
 
 QStringList ListFixture::shortNames(const EditListClass& list)

@@ -8,6 +8,7 @@
 #include "dictionary/tables/Macro.h"
 #include "dictionary/tables/Matter.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn {
 namespace {
@@ -20,7 +21,7 @@ class ExpandMacrosTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const std::vector<Matter> matters = ctx.file<Matter>().range(Matter::CodeKey).toVector();
+        const std::vector<Matter> matters = test::rowsOf(ctx.file<Matter>(), Matter::CodeKey);
         ASSERT_GE(matters.size(), 2u);
         job = matters[0].JobCode;
         other = matters[1].JobCode;

@@ -22,7 +22,7 @@ protected:
         for (const char* text : {"furniture removal", "Read brief", "Fur coat", "Attend hearing", "Attend Callover"})
             store(QString::fromUtf8(text));
         predictor.Init(ctx.file<TextNote>(), &TextNote::NOTETEXT);
-        predictor.LoadTexts();
+        ASSERT_TRUE(predictor.LoadTexts());
     }
 
     void store(const QString& text)
@@ -66,7 +66,7 @@ TEST_F(PredictiveTextTest, LoadingAgainTakesInTextsStoredSince)
 {
     store(QStringLiteral("Furnish advice"));
     EXPECT_EQ(predictor.Predict(QStringLiteral("furnis")), QString());
-    predictor.LoadTexts();
+    ASSERT_TRUE(predictor.LoadTexts());
     EXPECT_EQ(predictor.Predict(QStringLiteral("furnis")), QStringLiteral("Furnish advice"));
 }
 
@@ -75,7 +75,7 @@ TEST_F(PredictiveTextTest, ACallersListIsFilledAndEmptiedButKept)
     QStringList shared{QStringLiteral("stale")};
     PredictiveTextClass other;
     other.Init(ctx.file<TextNote>(), &TextNote::NOTETEXT, &shared);
-    other.LoadTexts();
+    ASSERT_TRUE(other.LoadTexts());
     EXPECT_EQ(shared, predictor.texts());
 
     other.Kill();

@@ -138,8 +138,9 @@ TEST_F(UtilityTest, TheWaitForAnotherStationsLockIsASetting)
     UtilityClass u;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "none");
-        if (c.value)
+        if (c.value) {
             ASSERT_TRUE(u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QLatin1String(c.value)));
+        }
         setBusyTimeout(1);
         u.Init();
         EXPECT_EQ(busyTimeout(), c.expected);

@@ -12,6 +12,7 @@
 #include "dictionary/WriteTransaction.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/windows/SampleWindows.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -37,7 +38,7 @@ protected:
 
     std::vector<Matter> matters()
     {
-        return list->context().file<Matter>().range(Matter::CodeKey).toVector();
+        return test::rowsOf(list->context().file<Matter>(), Matter::CodeKey);
     }
 
     QPointer<MatterList> list;

@@ -54,7 +54,10 @@ void MatterList::Reset(bool force)
     AppWindowManager::Reset(force);
     ++reloads;
     shortNames.clear();
-    for (const Matter& m : context().file<Matter>().range(Matter::CodeKey))
+    // A window opened with no data file has nothing to list; the failed read is the one to record.
+    std::vector<Matter> rows;
+    lastReadFailure = context().file<Matter>().read(rows, Matter::CodeKey);
+    for (const Matter& m : rows)
         shortNames << m.ShortName;
     list->setRowCount(int(shortNames.size()));
     for (int i = 0; i < shortNames.size(); ++i)

@@ -35,6 +35,7 @@ public:
 
     int reloads = 0;
     QStringList shortNames;
+    Status lastReadFailure;   // of the last Reset; a window with no data file open has one
     QTableWidget* list;
     QPushButton* newButton;
     QPushButton* deleteButton;

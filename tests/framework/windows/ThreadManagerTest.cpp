@@ -15,6 +15,7 @@
 #include "dictionary/tables/System.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/windows/SampleWindows.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(ThreadManagerTest, AStartingWindowReadsThePracticesSettingsRecord)
          [this] {
              ThreadContext ctx;
              WriteTransaction tx(ctx);
-             for (const System& r : ctx.file<System>().records().toVector())
+             for (const System& r : test::allRows(ctx.file<System>()))
                  ASSERT_TRUE(ctx.file<System>().remove(r).isOk());
              ASSERT_TRUE(tx.commit().isOk());
          },

@@ -2,6 +2,7 @@
 #include "ledger/posting/AccountRules.h"
 #include "ledger/posting/GSTSplit.h"
 #include "tests/ledger/LedgerFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(AccountRulesTest, ANewAccountFilesItselfUnderTheNearestHeaderOfItsClass)
     Account lonely = newAccount("3", "0001", 2, "Lonely");
     {
         WriteTransaction tx(*ctx);
-        for (const Account& a : ctx->file<Account>().range(Account::AccountNumberKey, {QStringLiteral("3")}).toVector())
+        for (const Account& a : test::rowsOf(ctx->file<Account>(), Account::AccountNumberKey, {QStringLiteral("3")}))
             ASSERT_TRUE(ctx->file<Account>().remove(a).isOk());
         ASSERT_TRUE(tx.commit().isOk());
     }
@@ -145,7 +146,7 @@ TEST_F(AccountRulesTest, PickerMasks)
     const int32_t oldCard = insert(inactiveBank, 500);
     auto listed = [&](int mask) {
         std::vector<int32_t> codes;
-        for (const Account& a : ctx->file<Account>().range(Account::AccountNumberKey))
+        for (const Account& a : test::rowsOf(ctx->file<Account>(), Account::AccountNumberKey))
             if (accountMatchesMask(a, mask))
                 codes.push_back(a.AccountCode);
         return codes;

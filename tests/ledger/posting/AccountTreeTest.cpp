@@ -4,6 +4,7 @@
 #include "ledger/posting/AccountTree.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/ledger/LedgerFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -24,7 +25,7 @@ protected:
     {
         WriteTransaction tx(*ctx);
         auto& fm = ctx->file<Account>();
-        for (const Account& a : fm.range(Account::AccountNumberKey, {cls}).toVector())
+        for (const Account& a : test::rowsOf(fm, Account::AccountNumberKey, {cls}))
             ASSERT_TRUE(fm.remove(a).isOk());
         for (const NewAccount& n : accounts) {
             Account a = fm.prime();

@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/ledger/LedgerFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -347,7 +348,7 @@ TEST_F(MakeJournalEntryTest, RandomPostingsAndRemovalsKeepBalancesEqualToTheJour
     }
     for (int32_t a : accounts) {
         Decimal sum(0, 2);
-        for (const JournalItem& i : ctx->file<JournalItem>().range(JournalItem::AccountKey, {a}))
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::AccountKey, {a}))
             sum += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
         EXPECT_EQ(balance(a) - opening[a], sum) << a;
         EXPECT_GE(account(a).OpeningBalance.sign(), 0);
@@ -355,7 +356,7 @@ TEST_F(MakeJournalEntryTest, RandomPostingsAndRemovalsKeepBalancesEqualToTheJour
     EXPECT_EQ(journals(), int64_t(posted.size()));
     for (int32_t id : posted) {
         Decimal net(0, 2);
-        for (const JournalItem& i : ctx->file<JournalItem>().range(JournalItem::JournalItemKey, {id}))
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {id}))
             net += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
         EXPECT_TRUE(net.isZero()) << id;
     }

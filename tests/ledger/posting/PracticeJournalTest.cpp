@@ -10,6 +10,7 @@
 #include "ledger/posting/AccountTree.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/ledger/LedgerFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -21,7 +22,7 @@ TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
 {
     const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
     ThreadContext ctx(f.path());
-    const std::vector<Journal> journals = ctx.file<Journal>().range(Journal::JournalKey).toVector();
+    const std::vector<Journal> journals = test::rowsOf(ctx.file<Journal>(), Journal::JournalKey);
     // Its general journal entries and an entry for each payment.
     ASSERT_EQ(int64_t(journals.size()), 392 + ctx.file<Expenditure>().count());
     std::map<int32_t, Decimal> sums;
@@ -32,14 +33,14 @@ TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
             EXPECT_EQ(j.LINKCODE, j.JournalId);
         EXPECT_TRUE(j.LinkType == 3 || j.LinkType == 6) << j.JournalId;
         Decimal net(0, 2);
-        for (const JournalItem& i : ctx.file<JournalItem>().range(JournalItem::JournalItemKey, {j.JournalId})) {
+        for (const JournalItem& i : test::rowsOf(ctx.file<JournalItem>(), JournalItem::JournalItemKey, {j.JournalId})) {
             const Decimal v = i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
             net += v;
             sums[i.AccountCode] += v;
         }
         EXPECT_TRUE(net.isZero()) << j.JournalId;
     }
-    for (const Account& a : ctx.file<Account>().range(Account::AccountKey))
+    for (const Account& a : test::rowsOf(ctx.file<Account>(), Account::AccountKey))
         EXPECT_EQ(signedBalance(a), sums.count(a.AccountCode) ? sums[a.AccountCode] : Decimal(0, 2)) << a.AccountCode;
 
     // The tree of every class adds up to nothing: the journal balances.

@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -24,9 +25,9 @@ TEST(AccrualInvariantsTest, ReportsAgreeWithTheJournalOfAMadePractice)
     std::map<int32_t, Decimal> opening, ending;
     Decimal periodDebits(0, 2), periodCredits(0, 2), profit(0, 2);
     std::map<int32_t, QString> classOf;
-    for (const Account& a : ctx.file<Account>().range(Account::AccountKey))
+    for (const Account& a : test::rowsOf(ctx.file<Account>(), Account::AccountKey))
         classOf[a.AccountCode] = a.AccountClass.trimmed();
-    for (const JournalItem& i : ctx.file<JournalItem>().range(JournalItem::JournalItemKey)) {
+    for (const JournalItem& i : test::rowsOf(ctx.file<JournalItem>(), JournalItem::JournalItemKey)) {
         const bool credit = i.DebitCredit == QLatin1String("CR");
         const Decimal v = credit ? -i.Amount : i.Amount;
         if (i.Date < from)

@@ -19,6 +19,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/ledger/spend/SpendFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     settle();
     ASSERT_FALSE(w->list().isEditing());
     ASSERT_EQ(w->list().rows().size(), 1u);
-    const Expenditure e = *ctx->file<Expenditure>().records().begin();
+    const Expenditure e = *test::allRows(ctx->file<Expenditure>()).begin();
     ASSERT_NE(e.WORKITEMCODE, 0);
     EXPECT_EQ(balance(kBank), money(-11000));
     EXPECT_EQ(ctx->file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE, money(11000));

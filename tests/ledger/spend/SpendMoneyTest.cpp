@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/ledger/spend/SpendFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -54,7 +55,7 @@ protected:
         const auto j = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, expenditureCode});
         if (!j)
             return out;
-        for (const JournalItem& i : ctx->file<JournalItem>().records())
+        for (const JournalItem& i : test::allRows(ctx->file<JournalItem>()))
             if (i.JournalId == j->JournalId)
                 out.emplace_back(i.AccountCode, i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount);
         return out;

@@ -27,6 +27,7 @@
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -365,7 +366,7 @@ TEST_F(MatterListsTest, SetMattersAsExclusiveAsksAndChangesEveryMatter)
     ASSERT_TRUE(w);
     const auto gstTypes = [this] {
         std::vector<int> types;
-        for (const Matter& m : ctx.file<Matter>().records())
+        for (const Matter& m : test::allRows(ctx.file<Matter>()))
             types.push_back(m.GSTType);
         return types;
     };

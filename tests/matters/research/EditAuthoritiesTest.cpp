@@ -13,6 +13,7 @@
 #include "matters/research/EditAuthorities.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/matters/research/ResearchWindowFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -67,7 +68,7 @@ protected:
 std::vector<Authority> storedAuthorities()
 {
     ThreadContext c;
-    return c.file<Authority>().range(Authority::AuthorityKey).toVector();
+    return test::rowsOf(c.file<Authority>(), Authority::AuthorityKey);
 }
 
 TEST_F(EditAuthoritiesTest, AuthoritiesFollowTheirTopicHeadingsInTreeOrder)
@@ -87,8 +88,9 @@ TEST_F(EditAuthoritiesTest, AuthoritiesFollowTheirTopicHeadingsInTreeOrder)
     const ListRowModel* model = w->authorities().model();
     for (int r = 0; r < model->rowCount(); ++r)
         for (int c = 1; c < model->columnCount(); ++c)
-            if (w->authorities().rows()[std::size_t(r)].header)
+            if (w->authorities().rows()[std::size_t(r)].header) {
                 EXPECT_EQ(model->index(r, c).data().toString(), QString()) << r << "," << c;
+            }
     // The topics tab shows the tree too.
     EXPECT_EQ(firstColumn(w->topics()), (QStringList{"Evidence", "Law", " Contract"}));
 }
@@ -138,7 +140,7 @@ TEST_F(EditAuthoritiesTest, AddsChangesAndDeletesAuthorities)
     EXPECT_EQ(storedAuthorities().size(), 1u);
     {
         ThreadContext c;
-        for (const MatterAuthority& l : c.file<MatterAuthority>().records())
+        for (const MatterAuthority& l : test::allRows(c.file<MatterAuthority>()))
             ASSERT_TRUE(c.file<MatterAuthority>().remove(l).isOk());
     }
     w->authorities().SelectRow(2);

@@ -21,6 +21,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/matters/research/ResearchWindowFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -30,7 +31,7 @@ using EditMatterChronologyTest = ResearchWindowFixture;
 std::vector<Chronology> stored()
 {
     ThreadContext c;
-    return c.file<Chronology>().range(Chronology::ChronologyKey).toVector();
+    return test::rowsOf(c.file<Chronology>(), Chronology::ChronologyKey);
 }
 
 EditMatterChronology* openChronology(AppThreadManagerClass& tm, int32_t job)

@@ -11,6 +11,7 @@
 #include "matters/research/EditMatterEstimates.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/matters/research/ResearchWindowFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -20,7 +21,7 @@ using EditMatterEstimatesTest = ResearchWindowFixture;
 std::vector<EstimateItem> items(int32_t job)
 {
     ThreadContext c;
-    return c.file<EstimateItem>().range(EstimateItem::EstimateOrderKey, {job}).toVector();
+    return test::rowsOf(c.file<EstimateItem>(), EstimateItem::EstimateOrderKey, {job});
 }
 
 Matter matter(int32_t job)

@@ -78,7 +78,9 @@ TEST_F(ResearchRules, TopicTreeListsHeadTopicsByNameEachFollowedByItsSubTree)
 
     QStringList order;
     QList<int> levels, sequences;
-    for (const TopicTreeEntry& e : LoadTopicTree(ctx)) {
+    std::vector<TopicTreeEntry> tree;
+    ASSERT_TRUE(LoadTopicTree(ctx, tree));
+    for (const TopicTreeEntry& e : tree) {
         order << e.TopicName;
         levels << e.level;
         sequences << e.sequence;
@@ -95,7 +97,9 @@ TEST_F(ResearchRules, TopicTreeEndsOnALoopAndLeavesItsTopicsOut)
     const int32_t b = addTopic(QStringLiteral("B"), a);
     setParent(a, b);   // damaged data: A and B are each other's parent
     QStringList order;
-    for (const TopicTreeEntry& e : LoadTopicTree(ctx))
+    std::vector<TopicTreeEntry> tree;
+    ASSERT_TRUE(LoadTopicTree(ctx, tree));
+    for (const TopicTreeEntry& e : tree)
         order << e.TopicName;
     EXPECT_EQ(order, QStringList{"Law"});
 }
@@ -320,12 +324,15 @@ TEST(LinkedDocuments, OnlyWebSitesAndPlainFilesOpen)
         SCOPED_TRACE(c.text);
         const LinkedDocument d = linkedDocument(utility, QString::fromUtf8(c.text));
         EXPECT_EQ(d.kind, c.kind);
-        if (c.kind == K::File)
+        if (c.kind == K::File) {
             EXPECT_EQ(d.path, docs + QString::fromUtf8(c.target));
-        if (c.kind == K::WebSite)
+        }
+        if (c.kind == K::WebSite) {
             EXPECT_EQ(d.url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.target));
-        if (c.kind == K::Refused)
+        }
+        if (c.kind == K::Refused) {
             EXPECT_FALSE(d.message.isEmpty());
+        }
     }
     utility.setDocumentsFolder(before);
 }
