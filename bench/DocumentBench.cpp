@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +35,10 @@ namespace {
 // An invoice of `entries` time entries on the practice's first matter.
 int32_t invoiceOf(ThreadContext& ctx, int entries)
 {
-    const Matter m = ctx.file<Matter>().range(Matter::CodeKey).toVector().front();
+    std::optional<Matter> first;
+    if (!ctx.file<Matter>().readFirst(first, Matter::CodeKey) || !first)
+        return 0;
+    const Matter m = *first;
     WriteTransaction tx(ctx);
     Invoice inv = ctx.file<Invoice>().prime();
     inv.JobCode = m.JobCode;

@@ -48,10 +48,9 @@ Setup addWork(const QString& path)
     m.ShortName = QStringLiteral("BENCH");
     m.Matter = QStringLiteral("Bench v Mark");
     m.BillingMethod = QStringLiteral("T");
-    for (const Contact& c : ctx.file<Contact>().range(Contact::CodeKey)) {
-        m.FirmCode = c.ContactCode;
-        break;
-    }
+    std::optional<Contact> firm;
+    if (ctx.file<Contact>().readFirst(firm, Contact::CodeKey) && firm)
+        m.FirmCode = firm->ContactCode;
     (void)ctx.file<Matter>().insert(m);
     s.job = m.JobCode;
     for (int i = 0; i < kItems; ++i) {

@@ -53,8 +53,11 @@ bool makePractice(QString& path, PracticeSize size)
 // Removes the entries no record can post again, through the engine.
 bool removeManualEntries(ThreadContext& ctx)
 {
+    std::vector<Journal> journals;
+    if (!ctx.file<Journal>().readAll(journals))
+        return false;
     std::vector<int32_t> ids;
-    for (const Journal& j : ctx.file<Journal>().records())
+    for (const Journal& j : journals)
         if (j.LinkType < 1 || j.LinkType > 4)
             ids.push_back(j.JournalId);
     WriteTransaction tx(ctx);

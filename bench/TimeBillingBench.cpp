@@ -43,11 +43,10 @@ constexpr int kItems = 3000;
 int32_t addBusyMatter()
 {
     ThreadContext ctx;
-    int32_t firm = 0;
-    for (const Person& p : ctx.file<Person>().records()) {
-        firm = p.ContactCode;
-        break;
-    }
+    std::vector<Person> people;
+    if (!ctx.file<Person>().readAll(people))
+        return 0;
+    const int32_t firm = people.empty() ? 0 : people.front().ContactCode;
     WriteTransaction tx(ctx);
     Matter m = ctx.file<Matter>().prime();
     m.ShortName = QStringLiteral("BUSY1");

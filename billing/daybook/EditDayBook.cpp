@@ -79,7 +79,9 @@ void EditDayBook::List::prepareChunk(const std::vector<SourceRecord>& chunk)
         }
     if (jobs.empty())
         return;
-    for (const Matter& m : context().file<Matter>().records(Filter::in(QStringLiteral("JobCode"), jobs)))
+    std::vector<Matter> matters;
+    reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), jobs)));
+    for (const Matter& m : matters)
         m_matters.insert(m.JobCode, m);
 }
 

@@ -21,6 +21,7 @@
 #include "framework/editor/UpdateAdditionalText.h"
 #include "matters/FormFields.h"
 #include "platform/Picture.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -218,10 +219,11 @@ void TimeEntryControls::reprice()
     if (m_item.JobCode <= 0)
         return;
     PricingSettings settings;
-    for (const System& s : m_ctx.file<System>().records()) {
-        settings = PricingSettings::of(s);
-        break;
-    }
+    std::optional<System> sys;
+    if (Status s = m_ctx.file<System>().readFirst(sys, System::BarristerKey); !s)
+        showFileError(s);
+    if (sys)
+        settings = PricingSettings::of(*sys);
     const TimeEntryPrice p = CalculateTimeEntry(m_ctx, settings, TimeEntryInput::of(m_item));
     m_item.Price = p.price;
     m_item.GST = p.gst;

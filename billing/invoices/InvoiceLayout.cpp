@@ -117,20 +117,24 @@ QString solicitorAddress(const Contact& con, const Matter& mat, const QString& p
 
 bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow>& rows)
 {
-    auto& invoices = ctx.file<Invoice>();
-    for (const Invoice& inv : invoices.range(Invoice::InvoiceMatterKey, {job})) {
+    std::vector<Invoice> invoices;
+    if (Status s = ctx.file<Invoice>().read(invoices, Invoice::InvoiceMatterKey, {job}); !s) {
+        showFileError(s);
+        return false;
+    }
+    for (const Invoice& inv : invoices) {
         if (inv.ParentInvoiceCode > 0)
             continue;
-        const ChildInvoiceTotals child = GetChildInvoiceTotals(ctx, inv.InvoiceCode);
+        ChildInvoiceTotals child;
+        if (Status s = GetChildInvoiceTotals(ctx, inv.InvoiceCode, child); !s) {
+            showFileError(s);
+            return false;
+        }
         OutstandingRow r{inv.InvoiceCode, inv.DueDate, inv.InvoiceTotal + inv.GST,
                          inv.AmountPaid + child.childPaid,
                          inv.AmountOutstanding + child.childTotal - child.childPaid, child.childTotal};
         if (r.outstanding.sign() > 0)
             rows.push_back(r);
-    }
-    if (!invoices.lastError().isOk()) {
-        showMessage(invoices.lastError().title, invoices.lastError().message, Icon::Exclamation);
-        return false;
     }
     return true;
 }
@@ -195,18 +199,17 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
 
     std::vector<WorkItems> items;
     auto& wf = ctx.file<WorkItems>();
-    if (draft) {
-        for (const WorkItems& w : wf.range(WorkItems::MatterDateKey, {job}))
-            if (w.InvoiceCode == 0 && (!taggedOnly || std::find(tagged.begin(), tagged.end(), w.WORKITEMCODE) != tagged.end()))
-                items.push_back(w);
-    } else {
-        for (const WorkItems& w : wf.range(WorkItems::InvoiceOrderKey, {inv.InvoiceCode}))
-            items.push_back(w);
-    }
-    if (!wf.lastError().isOk()) {
-        showMessage(wf.lastError().title, wf.lastError().message, Icon::Exclamation);
+    const Status read = draft ? wf.read(items, WorkItems::MatterDateKey, {job})
+                              : wf.read(items, WorkItems::InvoiceOrderKey, {inv.InvoiceCode});
+    if (!read) {
+        showFileError(read);
         return std::nullopt;
     }
+    if (draft)
+        std::erase_if(items, [&](const WorkItems& w) {
+            return w.InvoiceCode != 0
+                   || (taggedOnly && std::find(tagged.begin(), tagged.end(), w.WORKITEMCODE) == tagged.end());
+        });
     const bool free = mat->GSTType == GST::Free;
     for (WorkItems w : items) {
         if (w.ItemType != 1 && w.ItemType != 2)
@@ -245,17 +248,17 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
         p.outstandingGroups.push_back(g);
     } else if (layout.compare(QLatin1String("Internal:ClientOutstanding"), Qt::CaseInsensitive) == 0) {
         p.outstanding = InvoicePrint::Outstanding::Client;
-        auto& matters = ctx.file<Matter>();
-        for (const Matter& m : matters.range(Matter::FirmKey, {con->ContactCode})) {
+        std::vector<Matter> matters;
+        if (Status s = ctx.file<Matter>().read(matters, Matter::FirmKey, {con->ContactCode}); !s) {
+            showFileError(s);
+            return std::nullopt;
+        }
+        for (const Matter& m : matters) {
             OutstandingGroup g{m.Matter, {}};
             if (!outstandingRows(ctx, m.JobCode, g.rows))
                 return std::nullopt;
             if (!g.rows.empty())
                 p.outstandingGroups.push_back(g);
-        }
-        if (!matters.lastError().isOk()) {
-            showMessage(matters.lastError().title, matters.lastError().message, Icon::Exclamation);
-            return std::nullopt;
         }
     }
     p.FeeAgreement = feeAgreement(sys, *mat);

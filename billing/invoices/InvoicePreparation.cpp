@@ -103,9 +103,10 @@ void noticeInvoiceWrites(WriteTransaction& tx)
 
 std::optional<System> practiceSystemRecord(ThreadContext& ctx)
 {
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
+    std::optional<System> sys;
+    if (Status s = ctx.file<System>().readFirst(sys, System::BarristerKey); !s)
+        showFileError(s);
+    return sys;
 }
 
 Decimal invoiceItemGST(const WorkItems& item, const Matter& matter)

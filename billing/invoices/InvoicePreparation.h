@@ -60,7 +60,8 @@ struct InvoiceDraft {
     std::vector<InvoiceItemRow> rows;
 };
 
-// The practice's System record; none when the file holds none.
+// The practice's System record; none when the file holds none or could not
+// be read (which is shown).
 std::optional<System> practiceSystemRecord(ThreadContext& ctx);
 
 // The GST an item carries on an invoice of its matter: none on a GST-free

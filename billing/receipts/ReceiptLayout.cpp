@@ -89,8 +89,10 @@ int32_t receiptMatter(ThreadContext& ctx, int32_t receiptCode, bool* single)
     int32_t first = 0;
     int32_t creditMatter = 0;
     bool firmCredit = false;
-    for (const ReceiptAllocation& r :
-         ctx.file<ReceiptAllocation>().range(ReceiptAllocation::ReceiptAllocationKey, {receiptCode})) {
+    std::vector<ReceiptAllocation> rows;
+    if (Status s = ctx.file<ReceiptAllocation>().read(rows, ReceiptAllocation::ReceiptAllocationKey, {receiptCode}); !s)
+        showFileError(s);
+    for (const ReceiptAllocation& r : rows) {
         if (r.InvoiceCode != 0) {
             if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {r.InvoiceCode})) {
                 if (!first)
@@ -123,6 +125,14 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
         generateFailed(QStringLiteral("Instructing Solicitor/Direct Brief : "), inc->FirmCode);
         return std::nullopt;
     }
+    // A receipt printed without some of its lines would be wrong: a failed
+    // read stops here, before the matter is looked up from the same rows.
+    std::vector<ReceiptAllocation> allocations;
+    if (Status s = ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey, {receiptCode});
+        !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
     bool single = false;
     const int32_t job = receiptMatter(ctx, receiptCode, &single);
     Matter mat;
@@ -147,8 +157,7 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
     p.Acknowledge = QStringLiteral("I acknowledge receipt of your ") + inc->IncomeType.trimmed() + QStringLiteral(" for ")
         + signedAmount(inc->Amount + inc->GST) + QStringLiteral(" in payment of the following invoices");
 
-    for (const ReceiptAllocation& r :
-         ctx.file<ReceiptAllocation>().range(ReceiptAllocation::ReceiptAllocationKey, {receiptCode})) {
+    for (const ReceiptAllocation& r : allocations) {
         ReceiptPrintLine l;
         l.invoiceCode = r.InvoiceCode;
         l.allocated = r.Amount;
@@ -174,7 +183,12 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
         p.outstandingGroups.push_back(std::move(g));
     } else if (variant.compare(QLatin1String("Internal:ClientOutstanding"), Qt::CaseInsensitive) == 0) {
         p.outstanding = InvoicePrint::Outstanding::Client;
-        for (const Matter& m : ctx.file<Matter>().range(Matter::FirmKey, {inc->FirmCode})) {
+        std::vector<Matter> matters;
+        if (Status s = ctx.file<Matter>().read(matters, Matter::FirmKey, {inc->FirmCode}); !s) {
+            showFileError(s);
+            return std::nullopt;
+        }
+        for (const Matter& m : matters) {
             OutstandingGroup g;
             g.matter = m.Matter;
             if (!outstandingRows(ctx, m.JobCode, g.rows))

@@ -172,9 +172,14 @@ bool LoadAllocationList(ThreadContext& ctx, ReceiptDraft& d)
 std::vector<ReceiptAllocationEntry> LoadReceiptAllocations(ThreadContext& ctx, const Income& receipt, QString* firmName)
 {
     std::vector<ReceiptAllocationEntry> out;
+    std::vector<ReceiptAllocation> rows;
+    if (Status s = ctx.file<ReceiptAllocation>().read(rows, ReceiptAllocation::ReceiptAllocationKey, {receipt.IncomeCode});
+        !s) {
+        showFileError(s);
+        return out;
+    }
     const Decimal rate = taxRate(ctx);
-    auto& rows = ctx.file<ReceiptAllocation>();
-    for (const ReceiptAllocation& r : rows.range(ReceiptAllocation::ReceiptAllocationKey, {receipt.IncomeCode})) {
+    for (const ReceiptAllocation& r : rows) {
         ReceiptAllocationEntry e;
         e.AmountApplied = r.Amount;
         if (r.InvoiceCode != 0) {
@@ -218,7 +223,6 @@ std::vector<ReceiptAllocationEntry> LoadReceiptAllocations(ThreadContext& ctx, c
         }
         out.push_back(e);
     }
-    readFailed(rows);
     return out;
 }
 
@@ -463,9 +467,8 @@ bool removeReceipt(ThreadContext& ctx, int32_t incomeCode)
         return failed();
     auto& rows = ctx.file<ReceiptAllocation>();
     auto& invoices = ctx.file<Invoice>();
-    const std::vector<ReceiptAllocation> list =
-        rows.range(ReceiptAllocation::ReceiptAllocationKey, {incomeCode}).toVector();
-    if (!rows.lastError().isOk())
+    std::vector<ReceiptAllocation> list;
+    if (!rows.read(list, ReceiptAllocation::ReceiptAllocationKey, {incomeCode}))
         return failed();
     for (const ReceiptAllocation& r : list) {
         if (r.InvoiceCode != 0) {
@@ -520,7 +523,12 @@ bool LoadCredits(ThreadContext& ctx, int32_t invoiceCode, CreditDraft& d)
     const auto scan = [&](const KeyRef& key, int32_t code, const QString& description) {
         if (code == 0)
             return true;
-        for (const ReceiptAllocation& r : rows.range(key, {code})) {
+        std::vector<ReceiptAllocation> found;
+        if (Status s = rows.read(found, key, {code}); !s) {
+            showFileError(s);
+            return false;
+        }
+        for (const ReceiptAllocation& r : found) {
             if (r.InvoiceCode != 0)
                 continue;
             const std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {r.ReceiptCode});
@@ -532,7 +540,7 @@ bool LoadCredits(ThreadContext& ctx, int32_t invoiceCode, CreditDraft& d)
             d.credits.push_back({description, r.ReceiptCode, receipt->IncomeDate, r.Amount, zero(), r.AllocationCode});
             d.totalCredits += r.Amount;
         }
-        return !readFailed(rows);
+        return true;
     };
     if (!scan(ReceiptAllocation::AllocationMatterKey, m->JobCode, QStringLiteral("Matter Credit"))
         || !scan(ReceiptAllocation::AllocationFirmKey, m->FirmCode, QStringLiteral("Firm Credit")))
@@ -634,8 +642,13 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
                 if (!incomes.update(*receipt))
                     return fail(QStringLiteral("Couldn't update receipt"));
             }
+        std::vector<ReceiptAllocation> onInvoice;
+        if (Status s = rows.read(onInvoice, ReceiptAllocation::AllocationInvoiceKey, {inv->InvoiceCode}); !s) {
+            showFileError(s);
+            return false;
+        }
         std::optional<ReceiptAllocation> existing;
-        for (const ReceiptAllocation& r : rows.range(ReceiptAllocation::AllocationInvoiceKey, {inv->InvoiceCode}))
+        for (const ReceiptAllocation& r : onInvoice)
             if (r.ReceiptCode == c.ReceiptCode) {
                 existing = r;
                 break;

@@ -147,10 +147,11 @@ Status postDisbursement(ThreadContext& ctx, const WorkItems& item, const Disburs
         return tx.status();
     SpendPayment p;
     p.expense.ExpenditureClass = kMatterExpense;
-    for (const System& sys : ctx.file<System>().records()) {
-        p.expense.ExpenditureType = sys.DefaultExpenseType;
-        break;
-    }
+    std::optional<System> sys;
+    if (Status s = ctx.file<System>().readFirst(sys, System::BarristerKey); !s)
+        return s;
+    if (sys)
+        p.expense.ExpenditureType = sys->DefaultExpenseType;
     p.expense.Date = item.ItemDate;
     p.expense.Amount = item.Price;
     p.expense.GST = item.GST;

@@ -30,14 +30,15 @@ RepriceRun repriceTimeEntries(ThreadContext& ctx, const PricingSettings& setting
     RepriceRun run;
     auto& items = ctx.file<WorkItems>();
     // The codes first; each item is read again when the walk reaches it.
-    std::vector<int32_t> codes;
-    for (const WorkItems& w : items.range(WorkItems::MatterDateKey, {jobCode}))
-        codes.push_back(w.WORKITEMCODE);
-    if (const Status& s = items.lastError(); !s) {
+    std::vector<WorkItems> listed;
+    if (Status s = items.read(listed, WorkItems::MatterDateKey, {jobCode}); !s) {
         if (failed)
             failed(s);
         return run;
     }
+    std::vector<int32_t> codes;
+    for (const WorkItems& w : listed)
+        codes.push_back(w.WORKITEMCODE);
     for (const int32_t code : codes) {
         std::optional<WorkItems> item = items.fetch(WorkItems::CodeKey, {code});
         if (!item) {

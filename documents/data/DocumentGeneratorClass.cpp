@@ -212,13 +212,11 @@ Level DocumentGeneratorClass::Prepare(const QString& templatesFolder, bool templ
     // The templates folder gets the default templates the first time it is used.
     if (const Status copied = installDefaultTemplates(templatesFolder); !copied.isOk())
         showMessage(copied.title, copied.message, Icon::Exclamation);
-    auto& systems = m_ctx.file<System>();
-    for (const System& s : systems.records()) {
-        SYS = s;
-        break;
-    }
-    if (!systems.lastError().isOk())
-        tellReadFailure(systems.lastError());
+    std::vector<System> systems;
+    if (Status s = m_ctx.file<System>().readAll(systems); !s)
+        tellReadFailure(s);
+    if (!systems.empty())
+        SYS = systems.front();
     TRACKDOCUMENTS = (SYS.TRACKDOCUMENTS & 0xff) != 0;
     if (TEMPLATEMODE)
         return init;
@@ -334,13 +332,13 @@ void DocumentGeneratorClass::defineMultis()
     const auto rowsOf = [&ctx](auto tag, const Filter& where, auto loadRow,
                                std::vector<std::function<void()>>& rows) -> bool {
         using T = decltype(tag);
-        auto& fm = ctx.file<T>();
-        for (const T& rec : fm.records(where))
-            rows.push_back([rec, loadRow] { loadRow(rec); });
-        if (!fm.lastError().isOk()) {
-            tellReadFailure(fm.lastError());
+        std::vector<T> found;
+        if (Status s = ctx.file<T>().readAll(found, where); !s) {
+            tellReadFailure(s);
             return false;
         }
+        for (const T& rec : found)
+            rows.push_back([rec, loadRow] { loadRow(rec); });
         return true;
     };
     const auto view = [this](const char* prefix, RecordView::Reader reader) {
@@ -367,24 +365,21 @@ void DocumentGeneratorClass::defineMultis()
         }, rows);
     });
     const auto mattersWithInvoices = view("MAT", [=, this, &ctx](const Filter& w, auto& rows) {
-        auto& matters = ctx.file<Matter>();
-        for (const Matter& m : matters.records(w)) {
-            bool any = false;
-            auto& invoices = ctx.file<Invoice>();
-            for (const Invoice& inv : invoices.range(Invoice::InvoiceMatterKey, {m.JobCode})) {
-                any = true;
-                rows.push_back([this, m, inv] { MAT = m; INV = inv; });
-            }
-            if (!invoices.lastError().isOk()) {
-                tellReadFailure(invoices.lastError());
+        std::vector<Matter> matters;
+        if (Status s = ctx.file<Matter>().readAll(matters, w); !s) {
+            tellReadFailure(s);
+            return false;
+        }
+        for (const Matter& m : matters) {
+            std::vector<Invoice> invoices;
+            if (Status s = ctx.file<Invoice>().read(invoices, Invoice::InvoiceMatterKey, {m.JobCode}); !s) {
+                tellReadFailure(s);
                 return false;
             }
-            if (!any)
+            for (const Invoice& inv : invoices)
+                rows.push_back([this, m, inv] { MAT = m; INV = inv; });
+            if (invoices.empty())
                 rows.push_back([this, m] { MAT = m; clear(INV); });
-        }
-        if (!matters.lastError().isOk()) {
-            tellReadFailure(matters.lastError());
-            return false;
         }
         return true;
     });
@@ -414,25 +409,25 @@ void DocumentGeneratorClass::defineMultis()
         }, rows);
     });
     const auto invoiceReceipts = view("INV", [=, this, &ctx](const Filter& w, auto& rows) {
-        auto& invoices = ctx.file<Invoice>();
-        for (const Invoice& inv : invoices.records(w)) {
-            auto& allocations = ctx.file<ReceiptAllocation>();
-            for (const ReceiptAllocation& a : allocations.range(ReceiptAllocation::AllocationInvoiceKey,
-                                                                {inv.InvoiceCode})) {
+        std::vector<Invoice> invoices;
+        if (Status s = ctx.file<Invoice>().readAll(invoices, w); !s) {
+            tellReadFailure(s);
+            return false;
+        }
+        for (const Invoice& inv : invoices) {
+            std::vector<ReceiptAllocation> allocations;
+            if (Status s = ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::AllocationInvoiceKey,
+                                                              {inv.InvoiceCode});
+                !s) {
+                tellReadFailure(s);
+                return false;
+            }
+            for (const ReceiptAllocation& a : allocations)
                 rows.push_back([this, inv, a] {
                     INV = inv;
                     RCA = a;
                     load(INC, Income::IncomeKey, {a.ReceiptCode});
                 });
-            }
-            if (!allocations.lastError().isOk()) {
-                tellReadFailure(allocations.lastError());
-                return false;
-            }
-        }
-        if (!invoices.lastError().isOk()) {
-            tellReadFailure(invoices.lastError());
-            return false;
         }
         return true;
     });
@@ -779,10 +774,12 @@ bool DocumentGeneratorClass::NeedsContactPrompt()
 Level DocumentGeneratorClass::LoadFirstMatterContact(int32_t matter)
 {
     clear(MTC);
-    auto& links = m_ctx.file<MatterContact>();
-    for (const MatterContact& link : links.range(MatterContact::MatterOrderKey, {matter, 0})) {
-        MTC = link;
-        if (load(PER, Contact::CodeKey, {link.PERSONCODE})) {
+    std::optional<MatterContact> link;
+    if (Status s = m_ctx.file<MatterContact>().readFirst(link, MatterContact::MatterOrderKey, {matter, 0}); !s)
+        tellReadFailure(s);
+    if (link) {
+        MTC = *link;
+        if (load(PER, Contact::CodeKey, {link->PERSONCODE})) {
             if (PER.CompanyContactCode > 0)
                 load(CON, Contact::CodeKey, {PER.CompanyContactCode});
             else
@@ -790,10 +787,7 @@ Level DocumentGeneratorClass::LoadFirstMatterContact(int32_t matter)
             ContextLoaded();
             return Level::Done;
         }
-        break;
     }
-    if (!links.lastError().isOk())
-        tellReadFailure(links.lastError());
     clear(PER), clear(CON);
     return Level::Failed;
 }
@@ -850,8 +844,10 @@ void DocumentGeneratorClass::ShareContactAddress()
 int32_t GetReceiptMatter(ThreadContext& ctx, int32_t receipt)
 {
     int32_t matter = 0;
-    auto& allocations = ctx.file<ReceiptAllocation>();
-    for (const ReceiptAllocation& a : allocations.range(ReceiptAllocation::ReceiptAllocationKey, {receipt})) {
+    std::vector<ReceiptAllocation> allocations;
+    if (!ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey, {receipt}))
+        return -1;
+    for (const ReceiptAllocation& a : allocations) {
         int32_t named = 0;
         if (a.InvoiceCode > 0) {
             const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode});
@@ -868,8 +864,6 @@ int32_t GetReceiptMatter(ThreadContext& ctx, int32_t receipt)
         else if (named != matter)
             return -1;
     }
-    if (!allocations.lastError().isOk())
-        return -1;
     return matter;
 }
 
@@ -982,7 +976,9 @@ void DocumentGeneratorClass::LoadMultiRecord(const QString& name)
         LoadMatterContext(INV.JobCode, false);
     } else if (kInvoiceMultis.contains(n)) {
         LoadMatterContext(INV.JobCode, false);
-        const ChildInvoiceTotals t = GetChildInvoiceTotals(m_ctx, INV.InvoiceCode);
+        ChildInvoiceTotals t;
+        if (Status s = GetChildInvoiceTotals(m_ctx, INV.InvoiceCode, t); !s)
+            tellReadFailure(s);
         INVOICEINTEREST = t.childTotal;
         INVOICEINTERESTPAID = t.childPaid;
     } else if (kReceiptMultis.contains(n)) {
@@ -1110,11 +1106,14 @@ QString DocumentGeneratorClass::GetFirstMatterContactName(ThreadContext& ctx, co
 {
     const int32_t job = matter.trimmed().toInt();
     const int32_t kind = type.trimmed().toInt();
-    for (const MatterContact& link : ctx.file<MatterContact>().range(MatterContact::MatterOrderKey, {job, kind})) {
-        if (const auto person = ctx.file<Person>().fetch(Contact::CodeKey, {link.PERSONCODE}))
-            return person->ContactName;
-        break;
+    std::optional<MatterContact> link;
+    if (Status s = ctx.file<MatterContact>().readFirst(link, MatterContact::MatterOrderKey, {job, kind}); !s) {
+        tellReadFailure(s);
+        return {};
     }
+    if (link)
+        if (const auto person = ctx.file<Person>().fetch(Contact::CodeKey, {link->PERSONCODE}))
+            return person->ContactName;
     return {};
 }
 

@@ -53,12 +53,13 @@ Status writeFieldCatalogue(ThreadContext& ctx, const std::vector<Fields>& fields
 {
     auto& fm = ctx.file<Fields>();
     WriteTransaction tx(ctx, Fields::table());
-    for (const Fields& old : fm.records()) {
+    std::vector<Fields> stored;
+    if (Status s = fm.readAll(stored); !s)
+        return s;
+    for (const Fields& old : stored) {
         if (Status s = fm.remove(old); !s.isOk())
             return s;
     }
-    if (!fm.lastError().isOk())
-        return fm.lastError();
     for (Fields f : fields) {
         if (Status s = fm.insert(f); !s.isOk())
             return s;

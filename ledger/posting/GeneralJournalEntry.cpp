@@ -32,18 +32,18 @@ void sortByLabel(std::vector<GeneralJournalLine>& lines)
 
 std::optional<std::vector<GeneralJournalLine>> readGeneralJournalLines(ThreadContext& ctx, int32_t journalId)
 {
-    auto& items = ctx.file<JournalItem>();
+    std::vector<JournalItem> items;
+    if (Status s = ctx.file<JournalItem>().read(items, JournalItem::JournalItemKey, {journalId}); !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
     std::vector<GeneralJournalLine> lines;
-    for (const JournalItem& i : items.range(JournalItem::JournalItemKey, {journalId})) {
+    for (const JournalItem& i : items) {
         GeneralJournalLine line;
         if (GetAccountDescription(ctx, i.AccountCode, &line.ACCOUNTNUMBER, &line.ACCOUNTNAME) == Level::Done)
             line.ACCOUNTCODE = i.AccountCode;
         (i.DebitCredit == QLatin1String("CR") ? line.CREDITAMOUNT : line.DEBITAMOUNT) = i.Amount;
         lines.push_back(line);
-    }
-    if (!items.lastError()) {
-        showMessage(items.lastError().title, items.lastError().message, Icon::Exclamation);
-        return std::nullopt;
     }
     sortByLabel(lines);
     return lines;

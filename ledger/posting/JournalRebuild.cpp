@@ -161,8 +161,17 @@ public:
         if (cls == QLatin1String("Write Off")) {
             Decimal total(0, 2), gst(0, 2);
             int32_t lastInvoice = 0;
-            for (const ReceiptAllocation& a : m_ctx.file<ReceiptAllocation>().range(ReceiptAllocation::ReceiptAllocationKey,
-                                                                                      {inc.IncomeCode})) {
+            std::vector<ReceiptAllocation> allocations;
+            // Without its invoices the write-off's GST share would be wrong:
+            // it is not posted, and counted as refused.
+            if (Status s = m_ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey,
+                                                                {inc.IncomeCode});
+                !s) {
+                showFileError(s);
+                ++result.refused;
+                return;
+            }
+            for (const ReceiptAllocation& a : allocations) {
                 lastInvoice = a.InvoiceCode;
                 if (const auto i = m_ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode})) {
                     total += i->InvoiceTotal;
@@ -368,19 +377,24 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
     auto& expenditures = ctx.file<Expenditure>();
     auto& incomes = ctx.file<Income>();
     r.setTotal(int(invoices.count() + expenditures.count() + incomes.count()));
-    for (const Invoice& inv : invoices.records()) {
+    std::vector<Invoice> allInvoices;
+    if (Status s = invoices.readAll(allInvoices); !s)
+        return r.result.status = s, r.result;
+    for (const Invoice& inv : allInvoices) {
         r.report(QStringLiteral("Updating"), QStringLiteral("Invoice :") + plain(inv.InvoiceCode));
         r.postInvoice(inv);
     }
-    if (!invoices.lastError())
-        return r.result.status = invoices.lastError(), r.result;
-    for (const Expenditure& e : expenditures.records()) {
+    std::vector<Expenditure> allExpenditures;
+    if (Status s = expenditures.readAll(allExpenditures); !s)
+        return r.result.status = s, r.result;
+    for (const Expenditure& e : allExpenditures) {
         r.report(QStringLiteral("Updating"), QStringLiteral("Expense :") + plain(e.EXPENDITURECODE));
         r.postExpenditure(e);
     }
-    if (!expenditures.lastError())
-        return r.result.status = expenditures.lastError(), r.result;
-    for (const Income& inc : incomes.records()) {
+    std::vector<Income> allIncomes;
+    if (Status s = incomes.readAll(allIncomes); !s)
+        return r.result.status = s, r.result;
+    for (const Income& inc : allIncomes) {
         r.report(QStringLiteral("Updating"), QStringLiteral("Income :") + plain(inc.IncomeCode));
         const QString cls = inc.IncomeClass.trimmed();
         if (cls == QLatin1String("Receipt") || cls == QLatin1String("Write Off"))
@@ -388,8 +402,6 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
         else
             r.postOtherIncome(inc);
     }
-    if (!incomes.lastError())
-        return r.result.status = incomes.lastError(), r.result;
     r.result.status = tx.commit();
     return r.result;
 }

@@ -634,12 +634,15 @@ private:
     Status invoices()
     {
         std::vector<Matter> active;
-        for (const Matter& m : m_ctx.file<Matter>().range(Matter::CodeKey))
-            if (m.Active)
-                active.push_back(m);
+        if (Status s = m_ctx.file<Matter>().read(active, Matter::CodeKey); !s)
+            return s;
+        std::erase_if(active, [](const Matter& m) { return !m.Active; });
         for (const Matter& m : active) {
             std::map<int, std::vector<int32_t>> byMonth;
-            for (const WorkItems& w : m_ctx.file<WorkItems>().range(WorkItems::MatterDateKey, {m.JobCode})) {
+            std::vector<WorkItems> work;
+            if (Status s = m_ctx.file<WorkItems>().read(work, WorkItems::MatterDateKey, {m.JobCode}); !s)
+                return s;
+            for (const WorkItems& w : work) {
                 const DateTime::Ymd d = DateTime::toYmd(w.ItemDate);
                 if (w.InvoiceCode == 0 && w.ItemType != 3)
                     byMonth[d.year * 12 + d.month - 1].push_back(w.WORKITEMCODE);
@@ -686,8 +689,8 @@ private:
     Status receipts()
     {
         std::vector<Invoice> all;
-        for (const Invoice& inv : m_ctx.file<Invoice>().range(Invoice::InvoiceKey))
-            all.push_back(inv);
+        if (Status s = m_ctx.file<Invoice>().read(all, Invoice::InvoiceKey); !s)
+            return s;
         const int32_t today = DateTime::today();
         for (const Invoice& listed : all) {
             const int32_t paidOn = listed.InvoiceDate + 14 + int32_t(listed.InvoiceCode % 30);
@@ -925,14 +928,11 @@ namespace {
 
 Status closeYears(ThreadContext& ctx, PracticeCounts& counts)
 {
-    int32_t first = 0, last = 0;
-    for (const Journal& j : ctx.file<Journal>().range(Journal::JournalDateKey)) {
-        if (first == 0)
-            first = j.Date;
-        last = j.Date;
-    }
-    if (!ctx.file<Journal>().lastError())
-        return ctx.file<Journal>().lastError();
+    std::vector<Journal> journals;
+    if (Status s = ctx.file<Journal>().read(journals, Journal::JournalDateKey); !s)
+        return s;
+    const int32_t first = journals.empty() ? 0 : journals.front().Date;
+    const int32_t last = journals.empty() ? 0 : journals.back().Date;
     for (int year = DateTime::toYmd(first).year; first != 0 && year <= DateTime::toYmd(last).year; ++year) {
         const int32_t end = DateTime::fromYmd(year, 6, 30);
         if (end <= first || end >= last)

@@ -183,11 +183,9 @@ void MatterInvoicesTab::reload()
     const int32_t keep = selectedInvoice();
     m_sumTotal = m_sumReceived = m_sumOutstanding = Decimal{0, 2};
     std::vector<Invoice> invoices;
-    auto& fm = m_ctx.file<Invoice>();
-    for (const Invoice& inv : fm.range(Invoice::InvoiceKey, {}, Filter::eq(QStringLiteral("JobCode"), m_job)))
-        invoices.push_back(inv);
-    if (!fm.lastError().isOk())
-        showMessage(fm.lastError().title, fm.lastError().message, Icon::Exclamation);
+    if (Status s = m_ctx.file<Invoice>().read(invoices, Invoice::InvoiceKey, {}, Filter::eq(QStringLiteral("JobCode"), m_job));
+        !s)
+        showFileError(s);
 
     const int32_t today = DateTime::today();
     m_list->setRowCount(int(invoices.size()));

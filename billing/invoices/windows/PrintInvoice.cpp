@@ -155,14 +155,13 @@ QWidget* lastInvoicePreview()
 uint8_t SelectInvoicePack(ThreadContext& ctx, bool& autoPrint, Kit* chosen, QWidget* parent)
 {
     std::vector<Kit> kits;
-    auto& kf = ctx.file<Kit>();
-    for (const Kit& k : kf.range(Kit::KitNameKey))
-        if (k.Context.trimmed().compare(QLatin1String("Invoice"), Qt::CaseInsensitive) == 0)
-            kits.push_back(k);
-    if (!kf.lastError().isOk()) {
-        showMessage(kf.lastError().title, kf.lastError().message, Icon::Exclamation);
+    if (Status s = ctx.file<Kit>().read(kits, Kit::KitNameKey); !s) {
+        showFileError(s);
         return 0;
     }
+    std::erase_if(kits, [](const Kit& k) {
+        return k.Context.trimmed().compare(QLatin1String("Invoice"), Qt::CaseInsensitive) != 0;
+    });
 
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Select Invoice Pack"));

@@ -213,7 +213,10 @@ void UpdateReceiptWindow::build(bool view)
     m_firm->setText(m_firm->text() + QLatin1Char(' ') + doubledAmpersands(m_draft.firm.ContactName.trimmed()));
     m_matter->setText(m_matter->text() + QLatin1Char(' ') + doubledAmpersands(m_draft.matter.ShortName.trimmed()));
     m_matter->setChecked(true);
-    for (const Contact& c : context().file<Contact>().range(Contact::ActiveKey))
+    std::vector<Contact> payors;
+    if (Status s = context().file<Contact>().read(payors, Contact::ActiveKey); !s)
+        showFileError(s);
+    for (const Contact& c : payors)
         m_payor->addItem(c.ContactName.trimmed());
     m_payor->setCurrentText(QString());
     showList();

@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "tests/billing/daybook/DayBookFixture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -176,7 +177,9 @@ TEST_F(EditDayBookTest, EntersChangesAndDeletesInPlace)
     w->saveButton()->click();
     settle();
     ASSERT_FALSE(w->list().isEditing());
-    const WorkItems saved = *ctx->file<WorkItems>().range(WorkItems::MatterDateKey, {job}).begin();
+    const std::vector<WorkItems> rows = test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job});
+    ASSERT_FALSE(rows.empty());
+    const WorkItems saved = rows.front();
     EXPECT_EQ(saved.Quantity, dec("540001"));
     EXPECT_EQ(saved.Price, dec("100.00"));
     EXPECT_EQ(saved.GST, dec("10.00"));

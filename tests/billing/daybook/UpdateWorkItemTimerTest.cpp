@@ -12,6 +12,7 @@
 #include "platform/Prompt.h"
 #include "tests/billing/daybook/DayBookFixture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -80,7 +81,9 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     t->controls()->setTexts(QStringLiteral("Conference"), QString());
     ASSERT_TRUE(t->save());
     settle();
-    const WorkItems saved = *ctx->file<WorkItems>().range(WorkItems::MatterDateKey, {job}).begin();
+    const std::vector<WorkItems> rows = test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job});
+    ASSERT_FALSE(rows.empty());
+    const WorkItems saved = rows.front();
     EXPECT_EQ(saved.ItemType, 1);
     EXPECT_EQ(saved.Quantity, dec("540001"));
     EXPECT_EQ(saved.Price, dec("300.00"));

@@ -11,6 +11,7 @@
 #include "framework/security/AccessRightsClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "platform/DateTime.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -79,7 +80,7 @@ int32_t InvoiceFixture::addItem(int32_t job, uint8_t type, int64_t priceCents, i
 
 System InvoiceFixture::system()
 {
-    for (const System& s : ctx->file<System>().records())
+    for (const System& s : test::allRows(ctx->file<System>()))
         return s;
     ADD_FAILURE() << "no System record";
     return {};
@@ -140,7 +141,7 @@ void InvoiceFixture::expectTotalsMatchSQL(int32_t job)
 std::map<int32_t, Decimal> InvoiceFixture::balances()
 {
     std::map<int32_t, Decimal> out;
-    for (const Account& a : ctx->file<Account>().range(Account::AccountKey))
+    for (const Account& a : test::rowsOf(ctx->file<Account>(), Account::AccountKey))
         out[a.AccountCode] = signedBalance(a);
     return out;
 }

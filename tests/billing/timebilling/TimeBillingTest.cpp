@@ -35,6 +35,7 @@
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
 
@@ -101,7 +102,7 @@ protected:
     int32_t addMatter(uint8_t gstType = GST::Exclusive, int64_t ratePerHourCents = 20000)
     {
         int32_t firm = 0;
-        for (const Person& p : ctx->file<Person>().records()) {
+        for (const Person& p : test::allRows(ctx->file<Person>())) {
             firm = p.ContactCode;
             break;
         }
@@ -320,7 +321,7 @@ TEST_F(TimeBillingTest, ATimeEntryIsPricedCheckedAndSavedInPlace)
     ASSERT_FALSE(w->list().isEditing());
     ASSERT_EQ(ctx->file<WorkItems>().count(), before + 1);
     WorkItems saved;
-    for (const WorkItems& i : ctx->file<WorkItems>().range(WorkItems::MatterDateKey, {job}))
+    for (const WorkItems& i : test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}))
         saved = i;
     EXPECT_EQ(saved.ItemType, 1);
     EXPECT_EQ(saved.Price, money(10000));
@@ -427,7 +428,7 @@ TEST_F(TimeBillingTest, ADisbursementInPlaceIsPostedAsAMatterExpense)
 
     ASSERT_EQ(ctx->file<Expenditure>().count(), payments + 1);
     Expenditure paid;
-    for (const Expenditure& e : ctx->file<Expenditure>().records())
+    for (const Expenditure& e : test::allRows(ctx->file<Expenditure>()))
         if (e.Note == QLatin1String("Filing fee"))
             paid = e;
     EXPECT_EQ(paid.ExpenditureClass, QLatin1String("Matter Expense"));

@@ -14,6 +14,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -31,7 +32,7 @@ protected:
     {
         installPricingServices(services());
         m_subscription = TableNotices::subscribe([this](const QString& word, int) { notices << word; });
-        for (const Matter& m : ctx.file<Matter>().records()) {
+        for (const Matter& m : test::allRows(ctx.file<Matter>())) {
             job = m.JobCode;
             break;
         }

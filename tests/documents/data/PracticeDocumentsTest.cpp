@@ -9,6 +9,7 @@
 #include "documents/data/DefaultTemplates.h"
 #include "platform/Picture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TestOffice.h"
 #include "tests/documents/data/DocumentDataFixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(PracticeDocuments, TheDefaultInvoiceListsEveryTimeEntryInOrderWithTheInvo
 
     // The practice's matter with the most unbilled time entries, billed on one invoice.
     std::map<int32_t, std::vector<WorkItems>> byMatter;
-    for (const WorkItems& w : ctx->file<WorkItems>().records()) {
+    for (const WorkItems& w : test::allRows(ctx->file<WorkItems>())) {
         if (w.InvoiceCode == 0 && w.ItemType == 1)
             byMatter[w.JobCode].push_back(w);
     }

@@ -15,6 +15,7 @@
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/ledger/journal/JournalFixture.h"
 
 namespace zarn::test {
@@ -36,7 +37,7 @@ protected:
     int64_t openItems(int32_t account)
     {
         int64_t n = 0;
-        for (const JournalItem& i : ctx->file<JournalItem>().range(JournalItem::AccountKey, {account}))
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::AccountKey, {account}))
             n += i.Closed ? 0 : 1;
         return n;
     }

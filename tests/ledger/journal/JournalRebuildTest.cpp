@@ -17,6 +17,7 @@
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/spend/SpendMoney.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/ledger/spend/SpendFixture.h"
 
 namespace zarn::test {
@@ -76,7 +77,7 @@ protected:
     std::vector<Line> journalLines()
     {
         std::vector<Line> out;
-        for (const JournalItem& i : ctx->file<JournalItem>().records()) {
+        for (const JournalItem& i : test::allRows(ctx->file<JournalItem>())) {
             const auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {i.JournalId});
             out.emplace_back(j ? j->LinkType : -1, j ? j->LINKCODE : -1, i.Date, i.AccountCode, i.Amount.units(),
                              i.DebitCredit);
@@ -87,7 +88,7 @@ protected:
     std::map<int32_t, int64_t> balances()
     {
         std::map<int32_t, int64_t> out;
-        for (const Account& a : ctx->file<Account>().records())
+        for (const Account& a : test::allRows(ctx->file<Account>()))
             out[a.AccountCode] = signedBalance(a).units();
         return out;
     }
