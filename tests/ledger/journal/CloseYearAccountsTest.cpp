@@ -197,8 +197,9 @@ TEST_F(CloseYearAccountsTest, AMadePracticeClosesItsPastYears)
     ASSERT_TRUE(open);
     for (const auto& [code, sum] : *open) {
         const Account a = account(code);
-        if (a.AccountClass == QLatin1String("4") || a.AccountClass == QLatin1String("5"))
+        if (a.AccountClass == QLatin1String("4") || a.AccountClass == QLatin1String("5")) {
             EXPECT_EQ(sum, money(0)) << "account " << code;
+        }
     }
     prompts().clear();
     EXPECT_EQ(post({{kTelephone, money(100)}}, {{kBank, money(100)}}, closed), 0);

@@ -156,7 +156,9 @@ TEST_F(JournalRebuildTest, AWriteOffIsSplitByTheGSTOfItsInvoices)
                                 w.IncomeCode);
         stripItems(id);
         ASSERT_TRUE(RepairJournal(*ctx).status.isOk());
-        std::vector<Line> expected{{2, w.IncomeCode, day, kReceivables, 11000, "CR"}};
+        std::vector<Line> expected;
+        expected.reserve(3);
+        expected.emplace_back(2, w.IncomeCode, day, kReceivables, 11000, "CR");
         if (c.invoiceGST)
             expected.emplace_back(2, w.IncomeCode, day, kGSTPayable, 1000, "DR");
         expected.emplace_back(2, w.IncomeCode, day, kBadDebt, c.invoiceGST ? 10000 : 11000, "DR");
