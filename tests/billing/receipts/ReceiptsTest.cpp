@@ -1,6 +1,7 @@
 #include "billing/receipts/Receipts.h"
 
 #include "billing/receipts/ReceiptLayout.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
@@ -8,6 +9,7 @@
 #include "ledger/posting/PostingQueue.h"
 #include "platform/Prompt.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
+#include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
 
 namespace zarn::test {
@@ -429,6 +431,32 @@ TEST_F(ReceiptPrintTest, TheMatterComesFromTheReceiptAndItsTableOnlyForOneMatter
             EXPECT_EQ(p->lines[0].invoiceCode, 0);
         }
     }
+}
+
+// Another station holds the file: the receipt's allocations are not shown as
+// none without a word. The file error is shown once, and the list is empty.
+TEST_F(ReceiptsTest, AllocationsThatCannotBeReadAreReportedOnce)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    addInvoice(job, 10000, 1000);
+    ReceiptDraft d = draft(job, 11000);
+    const ReceiptSaveResult r = saveReceipt(*ctx, d);
+    ASSERT_EQ(r.outcome, Outcome::Saved);
+    const Income receipt = *ctx->file<Income>().fetch(Income::IncomeKey, {r.receiptCode});
+    ASSERT_EQ(LoadReceiptAllocations(*ctx, receipt).size(), 1u);
+
+    ASSERT_TRUE(ctx->close());
+    setBusyTimeout(50);
+    HeldDataFile other(file->path());
+    ASSERT_TRUE(other.held());
+    prompts().clear();
+    EXPECT_TRUE(LoadReceiptAllocations(*ctx, receipt).empty());
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
+
+    other.release();
+    setBusyTimeout(1000);
+    EXPECT_EQ(LoadReceiptAllocations(*ctx, receipt).size(), 1u);
 }
 
 } // namespace
