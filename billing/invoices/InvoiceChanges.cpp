@@ -42,6 +42,14 @@ bool readFailed(FileManager<T>& fm)
     return true;
 }
 
+void showJournalFailed()
+{
+    showMessage(QStringLiteral("Cancelled Invoice"),
+                QStringLiteral("The system has failed to update the General Journal properly. The entire transaction "
+                               "has been cancelled"),
+                Icon::Exclamation);
+}
+
 QString amountText(const Decimal& v)
 {
     return Picture(u"n$-17.2").format(v).trimmed();
@@ -304,10 +312,7 @@ bool saveInvoiceHeader(ThreadContext& ctx, Invoice& invoice)
     if (MakeJournalEntry(ctx, invoiceJournalDescription(invoice, m.value_or(Matter{})), JournalLink::Invoice,
                          invoice.InvoiceCode, invoice.InvoiceDate, debits, credits)
         == 0) {
-        showMessage(QStringLiteral("Cancelled Invoice"),
-                    QStringLiteral("The system has failed to update the General Journal properly. The entire "
-                                   "transaction has been cancelled"),
-                    Icon::Exclamation);
+        showJournalFailed();
         return false;
     }
     // Written with the version it was read with: a change by another user
@@ -436,10 +441,7 @@ bool makeInvoiceJournalEntry(ThreadContext& ctx, int32_t invoiceCode)
     if (MakeJournalEntry(ctx, invoiceJournalDescription(*inv, m.value_or(Matter{})), JournalLink::Invoice, invoiceCode,
                          inv->InvoiceDate, debits, credits)
         == 0) {
-        showMessage(QStringLiteral("Cancelled Invoice"),
-                    QStringLiteral("The system has failed to update the General Journal properly. The entire "
-                                   "transaction has been cancelled"),
-                    Icon::Exclamation);
+        showJournalFailed();
         return false;
     }
     if (const Status s = tx.commit(); !s) {
@@ -589,10 +591,7 @@ int32_t saveInterestInvoice(ThreadContext& ctx, const InterestDraft& d, int32_t 
     const QString description =
         QStringLiteral("Interest; ") + d.matter.Matter.trimmed() + QStringLiteral(";Inv#:") + parent;
     if (MakeJournalEntry(ctx, description, JournalLink::Invoice, inv.InvoiceCode, d.calcUpTo, debits, credits) == 0) {
-        showMessage(QStringLiteral("Cancelled Invoice"),
-                    QStringLiteral("The system has failed to update the General Journal properly. The entire "
-                                   "transaction has been cancelled"),
-                    Icon::Exclamation);
+        showJournalFailed();
         return 0;
     }
     tx.notice(QStringLiteral("Invoice"));
