@@ -22,6 +22,7 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/Journal.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "matters/FormFields.h"
@@ -285,7 +286,7 @@ EditInvoices::EditInvoices(int32_t startDate, int32_t endDate)
     layout->addWidget(m_view, 1);
     layout->addLayout(invoiceButtons);
     layout->addLayout(listButtons);
-    resize(1000, 560);
+    resize(1100, 560);
 
     if (m_snapshot) {
         m_show->setEnabled(false);
@@ -353,13 +354,13 @@ Level EditInvoices::Init()
     m_list.SetControls({.change = m_change, .list = m_view});
     const QString money = QStringLiteral("@n$-17.2b");
     m_list.AddColumn(2, {.FIELDNAME = "INV:InvoiceCode", .FIELDDESC = "Invoice No", .PICTURESTR = "@n08b",
-                         .field = "InvoiceCode", .width = 10});
+                         .field = "InvoiceCode", .width = 14});
     m_list.AddColumn(3, {.FIELDNAME = "Mat:ShortName", .FIELDDESC = "Matter", .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s30", .value = [this] { return FieldValue(m_list.MatterName); }, .width = 16});
     m_list.AddColumn(4, {.FIELDNAME = "INV:InvoiceDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b",
-                         .field = "InvoiceDate", .width = 10});
+                         .field = "InvoiceDate", .width = 12});
     m_list.AddColumn(5, {.FIELDNAME = "LOC:Age", .FIELDDESC = "Age (Days)", .FIELDDATATYPE = "LONG", .PICTURESTR = "@n-7b",
-                         .value = [this] { return FieldValue(int64_t(m_list.Age)); }, .width = 8});
+                         .value = [this] { return FieldValue(int64_t(m_list.Age)); }, .width = 12});
     m_list.AddColumn(6, {.FIELDNAME = "LOC:Total", .FIELDDESC = "Total", .FIELDDATATYPE = "DECIMAL", .PICTURESTR = money,
                          .value = [this] { return FieldValue(m_list.Total); }, .width = 12});
     m_list.AddColumn(7, {.FIELDNAME = "INV:AmountPaid", .FIELDDESC = "Received", .PICTURESTR = money,
@@ -368,7 +369,7 @@ Level EditInvoices::Init()
                          .field = "AmountOutstanding", .width = 12});
     m_list.AddColumn(9, {.FIELDNAME = "CON:ContactName", .FIELDDESC = "Instructing Solicitor/Direct Brief",
                          .FIELDDATATYPE = "STRING", .PICTURESTR = "@s100",
-                         .value = [this] { return FieldValue(m_list.SolicitorName); }, .width = 30});
+                         .value = [this] { return FieldValue(m_list.SolicitorName); }, .width = 36});
     m_list.AddField({.FIELDNAME = "INV:Comment", .FIELDDESC = "Comment", .PICTURESTR = "@s255", .field = "Comment"});
     m_list.AddField({.FIELDNAME = "INV:ParentInvoiceCode", .FIELDDESC = "Parent Invoice", .PICTURESTR = "@n8",
                      .field = "ParentInvoiceCode"});
@@ -421,15 +422,25 @@ int32_t EditInvoices::selectedInvoice()
 void EditInvoices::updateButtons()
 {
     const bool selected = m_list.selectedRecord() > 0;
-    const bool tagging = m_multiDocuments->isVisible() || m_finishTagging->isVisible();
-    for (QPushButton* b : {m_create, m_change, m_delete, m_receipt, m_print, m_documents, m_writeOff}) {
+    const bool tagging = m_finishTagging->isVisible();
+    const int32_t invoices = GlobalSecurity().GetPermissions(Area::Invoices);
+    const int32_t receipts = GlobalSecurity().GetPermissions(Area::ReceiveMoney);
+    const bool letters = (GlobalSecurity().GetPermissions(Area::Letters) & Right::Access) != 0;
+    const std::pair<QPushButton*, bool> perInvoice[] = {
+        {m_create, (invoices & Right::Create) != 0},   {m_change, (invoices & Right::Edit) != 0},
+        {m_delete, (invoices & Right::Delete) != 0},   {m_receipt, (receipts & Right::Create) != 0},
+        {m_print, (invoices & Right::Print) != 0},     {m_documents, letters},
+        {m_writeOff, (invoices & kWriteOffRight) != 0}};
+    for (const auto& [b, allowed] : perInvoice) {
         b->setVisible(!tagging);
-        if (!selected)
-            b->setEnabled(false);
+        b->setEnabled(selected && allowed);
     }
     m_multiDocuments->setVisible(tagging);
-    if (!selected)
-        m_toolsInterest->setEnabled(false);
+    m_multiDocuments->setEnabled(letters);
+    m_toolsInterest->setEnabled(selected && (invoices & Right::Create) != 0);
+    m_toolsWriteOff->setEnabled(selected && (invoices & kWriteOffRight) != 0);
+    m_toolsCredits->setEnabled(selected && (receipts & Right::Create) != 0);
+    m_toolsJournal->setEnabled(selected);
 }
 
 void EditInvoices::setShow(Show show)
