@@ -165,6 +165,7 @@ void UpdateInvoiceWindow::build()
     m_amountPrompt = new QLabel(QStringLiteral("Amount"), receiptsTab);
     m_amount = new MoneyField(QStringLiteral("@n$17.2"), receiptsTab);
     m_amountPrompt->setBuddy(m_amount);
+    m_amount->setMinimumWidth(110);
     m_woSave = new QPushButton(QStringLiteral("Save"), receiptsTab);
     m_woCancel = new QPushButton(QStringLiteral("Cancel"), receiptsTab);
     auto* receiptsLayout = new QVBoxLayout(receiptsTab);
