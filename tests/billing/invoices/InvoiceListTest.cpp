@@ -11,9 +11,11 @@
 #include <QTableWidget>
 
 #include "billing/invoices/InvoiceChanges.h"
+#include "billing/invoices/InvoicePreparation.h"
 #include "billing/invoices/windows/EditInvoices.h"
 #include "billing/invoices/windows/InterestInvoice.h"
 #include "billing/invoices/windows/InvoiceWindows.h"
+#include "billing/invoices/windows/MatterInvoicesTab.h"
 #include "billing/invoices/windows/UpdateInvoice.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Journal.h"
@@ -313,6 +315,35 @@ TEST_F(InvoiceListTest, ViewOnlyHidesSaveAndInterestIsChargedFromTheList)
     w->calculateInterest();
     settle();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"ParentInvoiceCode\" = ?1"), inv), 1);
+    expectTotalsMatchSQL(job);
+}
+
+TEST_F(InvoiceListTest, MatterTabViewsAndRemovesThroughTheSameForms)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t item = addItem(job, 1, 10000, 1000);
+    InvoiceDraft d;
+    ASSERT_TRUE(openInvoiceDraft(*ctx, job, {item}, d));
+    const int32_t inv = saveInvoice(*ctx, d).invoiceCode;
+    ASSERT_NE(inv, 0);
+    MatterInvoicesTab tab(*ctx, job);
+    ASSERT_TRUE(tab.selectInvoice(inv));
+
+    whenShown<UpdateInvoiceWindow>([](UpdateInvoiceWindow& v) {
+        EXPECT_TRUE(v.saveButton()->isVisible());
+        EXPECT_EQ(v.itemsList()->rowCount(), 1);
+        v.TakeCancelled();
+    });
+    tab.viewButton()->click();
+    settle();
+
+    ScopedPromptRecorder rec;
+    rec->answer(Button::Yes);
+    ASSERT_TRUE(tab.selectInvoice(inv));
+    tab.deleteButton()->click();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"InvoiceCode\" = ?1"), inv), 0);
+    EXPECT_EQ(this->item(item).InvoiceCode, 0);
+    EXPECT_EQ(tab.list()->rowCount(), 0);
     expectTotalsMatchSQL(job);
 }
 
