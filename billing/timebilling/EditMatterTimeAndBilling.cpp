@@ -1093,7 +1093,13 @@ Level EditMatterTimeAndBilling::spellCheckAll()
 
 void EditMatterTimeAndBilling::writeOffInvoice()
 {
-    callNamed(QStringLiteral("UpdateInvoice"), {1});
+    // The invoice chosen in the Invoices tab.
+    const int32_t invoice = static_cast<MatterInvoicesTab*>(m_invoiceTab)->selectedInvoice();
+    if (invoice == 0) {
+        showMessage(QStringLiteral("Write Off"), QStringLiteral("Select the invoice to write off in the Invoices tab first."));
+        return;
+    }
+    callNamed(QStringLiteral("UpdateInvoice"), {1, invoice});
     Reset(false);
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/InvoicePreparation.h"
 #include "billing/receipts/Receipts.h"
 #include "billing/pricing/CalculateTimeEntry.h"
@@ -158,7 +159,9 @@ public:
             return s;
         if (Status s = invoices(); !s)
             return s;
-        return receipts();
+        if (Status s = receipts(); !s)
+            return s;
+        return overdue();
     }
 
 private:
@@ -735,6 +738,39 @@ private:
                 return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
                                     QStringLiteral("A receipt of invoice %1 could not be saved.").arg(inv->InvoiceCode));
             ++m_counts.receipts;
+        }
+        return Status::ok();
+    }
+
+    // Of the invoices left unpaid on purpose, some are written off to bad debt
+    // three months after they fell due and some are charged a period's interest
+    // two months after, through the routines the invoice view and list use.
+    Status overdue()
+    {
+        std::vector<Invoice> unpaid;
+        for (const Invoice& inv : m_ctx.file<Invoice>().range(Invoice::InvoiceKey))
+            if (inv.ParentInvoiceCode == 0 && inv.AmountOutstanding.sign() > 0)
+                unpaid.push_back(inv);
+        for (const Invoice& inv : unpaid) {
+            if (inv.InvoiceCode % 20 == 17 && inv.DueDate + 90 <= m_last) {
+                if (!writeOffInvoice(m_ctx, inv.InvoiceCode, inv.AmountOutstanding, inv.DueDate + 90))
+                    return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                        QStringLiteral("Invoice %1 could not be written off.").arg(inv.InvoiceCode));
+                ++m_counts.writeOffs;
+            } else if (inv.InvoiceCode % 20 == 10 && inv.DueDate + 60 <= m_last) {
+                const int32_t upTo = inv.DueDate + 60;
+                InterestDraft d;
+                if (!openInterestDraft(m_ctx, inv.InvoiceCode, d, nullptr, upTo))
+                    continue;
+                if (d.rate.sign() <= 0) {
+                    d.rate = Decimal(1000, 2);
+                    d.interest = CalculateInterest(d.outstanding, d.rate, upTo - d.lastInterestDate);
+                }
+                if (saveInterestInvoice(m_ctx, d, upTo) == 0)
+                    return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                        QStringLiteral("Interest on invoice %1 could not be charged.").arg(inv.InvoiceCode));
+                ++m_counts.interestInvoices;
+            }
         }
         return Status::ok();
     }
