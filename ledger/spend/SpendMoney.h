@@ -74,6 +74,36 @@ struct SpendCheck {
     SpendField focus = SpendField::None;
 };
 
+// What a money entry's checks see of it, whichever table holds it: the
+// source (paid from or into) and allocation accounts as labels, resolved
+// into codes by the checks.
+struct LedgerEntry {
+    int32_t date = 0;
+    QString note;
+    Decimal amount{0, 2};
+    Decimal gst{0, 2};
+    QString sourceLabel;
+    QString allocationLabel;
+    int32_t sourceCode = 0;
+    int32_t allocationCode = 0;
+};
+
+// The texts that tell a payment's checks from an income's.
+struct LedgerEntryTexts {
+    QString window;              // title of the blank-note question
+    QString noSource;            // the source label names no postable account
+    QString noAllocation;
+    QString sameAccount;
+    QString gstQuestionTail;     // after the rate in the GST question
+    QString ignoreTitle;
+    QString ignoreQuestion;
+};
+
+// The checks of Save shared by money spent and received, in order, with
+// their messages and questions; may correct amount and GST.
+SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClassRule* rule, const LedgerEntryTexts& texts,
+                            const Decimal& rate, const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow);
+
 // The checks of Save, in order, with their messages and questions. A label
 // naming a postable account is resolved into its code, so what is checked is
 // what is posted. `gstWindow` is the GST calculator for the "GST Window"
