@@ -19,7 +19,7 @@ class ThreadContext;
 // type 3) or interest it paid (an "Income" into it, link type 4), found on a
 // statement while it is reconciled. Each save is one transaction of its own.
 //
-//     BankEntry fee{.kind = BankEntry::Fee, .bankCode = 4, .date = d, .amount = 12.50, .accountLabel = "5-2300", .note = "Fee"};
+//     BankEntry fee;   // kind Fee, bank account, date, amount, "5-1700", note
 //     if (checkBankEntry(ctx, fee).ok) { int32_t journal = 0; const Status s = saveBankEntry(ctx, fee, &journal); }
 struct BankEntry {
     enum Kind : uint8_t { Fee, Interest };
