@@ -123,6 +123,17 @@ const SpendClassRule* spendClassRule(const QString& name)
     return nullptr;
 }
 
+void showWhatPeriod(int choice, int32_t today, int32_t& start, int32_t& end)
+{
+    switch (choice) {
+    case 1: start = end = today; break;
+    case 2: start = today - 6; end = today; break;
+    case 3: start = today - 30; end = today; break;
+    case 4: start = today - 90; end = today; break;
+    default: break;
+    }
+}
+
 SpendAmounts splitIncludingGST(const Decimal& total, const Decimal& rate, bool gstEnabled)
 {
     SpendAmounts a;

@@ -44,6 +44,11 @@ const std::vector<SpendClassRule>& spendClassRules();
 const SpendClassRule* spendClassRule(const QString& name);
 inline const QString kMatterExpense = QStringLiteral("Matter Expense");
 
+// The period a "Show What?" choice of a money list covers (1 today, 2 last
+// 7 days, 3 last 30, 4 last 90 days back from today); 5, a date range,
+// leaves start and end as they are.
+void showWhatPeriod(int choice, int32_t today, int32_t& start, int32_t& end);
+
 // "Chrg Inc-GST" split at `rate` (per cent): the GST part rounded, the
 // amount what is left; with GST disabled the whole is the amount.
 struct SpendAmounts {
