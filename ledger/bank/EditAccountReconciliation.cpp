@@ -217,6 +217,7 @@ EditAccountReconciliation::EditAccountReconciliation(int32_t accountCode)
 
     m_statementDate = DateTime::today();
     m_statement->setDate(m_statementDate);
+    m_closingField->setValue(m_closing);
     connect(m_statement->edit(), &QLineEdit::editingFinished, this, [this] { setStatementDate(m_statement->date()); });
     connect(m_statement, &DateField::datePicked, this, [this] { setStatementDate(m_statement->date()); });
     connect(m_closingField, &QLineEdit::editingFinished, this, [this] { setClosingBalance(m_closingField->value()); });
@@ -289,7 +290,9 @@ void EditAccountReconciliation::fillTable()
         deposits += r.debit;
         withdrawals += r.credit;
     }
-    m_table->resizeColumnsToContents();
+    for (int c = 0; c < m_table->columnCount(); ++c)
+        if (c != 4)   // the description takes what is left
+            m_table->resizeColumnToContents(c);
     m_sums->setText(QStringLiteral("Withdrawals ") + money(withdrawals) + QStringLiteral("    Deposits ") + money(deposits));
 }
 
