@@ -9,7 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +41,57 @@ QString blankMoney(const Decimal& d)
 }
 
 } // namespace
+
+// The rows of the reconciliation as the list shows them, formatted when drawn.
+class ReconcileModel final : public QAbstractTableModel {
+public:
+    ReconcileModel(const std::vector<ReconcileRow>& rows, const std::vector<bool>& tags, QObject* parent)
+        : QAbstractTableModel(parent), m_rows(rows), m_tags(tags)
+    {
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 7; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const names[] = {"", "Date", "Cheque No", "Cheque Total", "Description", "Withdrawals",
+                                            "Deposits"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7)
+            return QString::fromLatin1(names[section]);
+        return {};
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= m_rows.size())
+            return {};
+        const ReconcileRow& r = m_rows[size_t(index.row())];
+        const int c = index.column();
+        if (role == Qt::CheckStateRole && c == 0)
+            return m_tags[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::TextAlignmentRole && (c == 3 || c >= 5))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (c) {
+        case 1: return Picture(u"@d17b").format(int64_t(r.date)).trimmed();
+        case 2: return r.chequeNo;
+        case 3: return blankMoney(r.chequeTotal);
+        case 4: return r.description;
+        case 5: return blankMoney(r.credit);
+        case 6: return blankMoney(r.debit);
+        default: return {};
+        }
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void rowChanged(int row) { Q_EMIT dataChanged(index(row, 0), index(row, 0)); }
+
+private:
+    const std::vector<ReconcileRow>& m_rows;
+    const std::vector<bool>& m_tags;
+};
 
 // --- the bank fee and interest forms --------------------------------------------------------
 
@@ -169,10 +221,9 @@ EditAccountReconciliation::EditAccountReconciliation(int32_t accountCode)
     m_statement = new DateField(this);
     m_closingField = new MoneyField(QStringLiteral("@n-17.2"), this);
     m_oldBox = new QCheckBox(QStringLiteral("Retrieve old Reconciliation"), this);
-    m_table = new QTableWidget(0, 7, this);
-    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Date"), QStringLiteral("Cheque No"),
-                                        QStringLiteral("Cheque Total"), QStringLiteral("Description"),
-                                        QStringLiteral("Withdrawals"), QStringLiteral("Deposits")});
+    m_table = new QTableView(this);
+    m_model = new ReconcileModel(m_rows, m_tags, this);
+    m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
@@ -222,12 +273,12 @@ EditAccountReconciliation::EditAccountReconciliation(int32_t accountCode)
     connect(m_statement, &DateField::datePicked, this, [this] { setStatementDate(m_statement->date()); });
     connect(m_closingField, &QLineEdit::editingFinished, this, [this] { setClosingBalance(m_closingField->value()); });
     connect(m_oldBox, &QCheckBox::toggled, this, [this](bool on) { setOldReconciliation(on); });
-    connect(m_tag, &QPushButton::clicked, this, [this] { setTagged(m_table->currentRow(), true); });
-    connect(m_untag, &QPushButton::clicked, this, [this] { setTagged(m_table->currentRow(), false); });
+    connect(m_tag, &QPushButton::clicked, this, [this] { setTagged(m_table->currentIndex().row(), true); });
+    connect(m_untag, &QPushButton::clicked, this, [this] { setTagged(m_table->currentIndex().row(), false); });
     connect(m_tagAll, &QPushButton::clicked, this, [this] { tagAll(true); });
     connect(m_untagAll, &QPushButton::clicked, this, [this] { tagAll(false); });
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 0 && size_t(row) < m_tags.size())
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const int row = index.row(); row >= 0 && size_t(row) < m_tags.size())
             setTagged(row, !m_tags[size_t(row)]);
     });
     connect(m_fee, &QPushButton::clicked, this, [this] { addBankEntry(BankEntry::Fee); });
@@ -272,27 +323,18 @@ void EditAccountReconciliation::reload()
 
 void EditAccountReconciliation::fillTable()
 {
-    m_table->setRowCount(int(m_rows.size()));
-    const Picture date(u"@d17b");
+    m_model->reset();
     Decimal deposits{0, 2}, withdrawals{0, 2};
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const ReconcileRow& r = m_rows[i];
-        const int row = int(i);
-        const QStringList cells{QString(), date.format(int64_t(r.date)).trimmed(), r.chequeNo,
-                                blankMoney(r.chequeTotal), r.description, blankMoney(r.credit), blankMoney(r.debit)};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c == 3 || c >= 5)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_table->setItem(row, c, item);
-        }
-        m_table->item(row, 0)->setCheckState(m_tags[i] ? Qt::Checked : Qt::Unchecked);
+    for (const ReconcileRow& r : m_rows) {
         deposits += r.debit;
         withdrawals += r.credit;
     }
-    for (int c = 0; c < m_table->columnCount(); ++c)
-        if (c != 4)   // the description takes what is left
-            m_table->resizeColumnToContents(c);
+    m_table->setColumnWidth(0, 28);
+    const QFontMetrics fm = m_table->fontMetrics();
+    m_table->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+    m_table->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("000000000")) + 12);
+    for (int c : {3, 5, 6})
+        m_table->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("$9,999,999.99")) + 12);
     m_sums->setText(QStringLiteral("Withdrawals ") + money(withdrawals) + QStringLiteral("    Deposits ") + money(deposits));
 }
 
@@ -338,7 +380,7 @@ void EditAccountReconciliation::setTagged(int row, bool tagged)
     if (m_old || row < 0 || size_t(row) >= m_tags.size())
         return;
     m_tags[size_t(row)] = tagged;
-    m_table->item(row, 0)->setCheckState(tagged ? Qt::Checked : Qt::Unchecked);
+    m_model->rowChanged(row);
     recalculate();
 }
 

@@ -13,13 +13,14 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 namespace zarn {
 
 class DateField;
 class MoneyField;
+class ReconcileModel;
 
 // The forms "Bank Fee" and "Bank Interest": one fee or interest payment on a
 // bank account, saved and posted in a transaction of its own.
@@ -84,7 +85,7 @@ public:
     const Account& account() const { return m_account; }
     Decimal calculated() const { return m_calculated; }
     Decimal outOfBalance() const { return m_closing - m_calculated; }
-    QTableWidget* table() const { return m_table; }
+    QTableView* table() const { return m_table; }
     QPushButton* reconcileButton() const { return m_reconcile; }
     QPushButton* feeButton() const { return m_fee; }
     QPushButton* interestButton() const { return m_interest; }
@@ -112,7 +113,8 @@ private:
     QCheckBox* m_oldBox;
     QLineEdit* m_calculatedField;
     QLineEdit* m_outField;
-    QTableWidget* m_table;
+    QTableView* m_table;
+    ReconcileModel* m_model;
     QLabel* m_sums;
     QPushButton* m_tag;
     QPushButton* m_untag;

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "dictionary/tables/Income.h"
 #include "framework/security/AccessRightsClass.h"
