@@ -36,6 +36,8 @@ struct PracticeCounts {
     int64_t receipts = 0;   // receipts paying them, some leaving credits
     int64_t writeOffs = 0;  // unpaid balances written off to bad debt
     int64_t interestInvoices = 0;   // interest charged on overdue invoices
+    int64_t otherIncome = 0;       // receive-money entries of every class
+    int64_t reconciliations = 0;   // monthly bank statements reconciled
 };
 
 // Builds a realistic practice in a new data file: the default records of
