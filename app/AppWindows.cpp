@@ -8,6 +8,8 @@
 #include "frame/settings/SettingsWindows.h"
 #include "ledger/journal/JournalWindows.h"
 #include "ledger/spend/EditSpendMoney.h"
+#include "ledger/receive/EditReceiveMoney.h"
+#include "ledger/bank/EditAccountReconciliation.h"
 #include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/reports/windows/PracticeReportRun.h"
 #include "ledger/reports/windows/SnapShotWindow.h"
@@ -37,6 +39,8 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerDayBookWindows(tm);
     registerJournalWindows(tm);
     registerReceiptWindows(tm);
+    registerReceiveMoneyWindow(tm);
+    registerReconciliationWindow(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

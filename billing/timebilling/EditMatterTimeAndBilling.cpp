@@ -685,7 +685,7 @@ Level EditMatterTimeAndBilling::Init()
                     .width = 13});
     l.AddColumn(3, {.FIELDNAME = "WKI:ItemTime", .FIELDDESC = "Time", .PICTURESTR = "@T7b", .field = "ItemTime",
                     .width = 10});
-    l.AddColumn(4, {.FIELDNAME = "LOC:AdditionalText", .FIELDDESC = "Text", .text = true, .width = 40});
+    l.AddColumn(4, {.FIELDNAME = "LOC:AdditionalText", .FIELDDESC = "Text", .text = true, .width = 30});
     l.AddColumn(5, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = moneyPicture, .field = "Price",
                     .width = 14});
     l.AddColumn(6, {.FIELDNAME = "WKI:PriceIncGST", .FIELDDESC = "Price Inc GST", .FIELDDATATYPE = "DECIMAL",
@@ -696,7 +696,7 @@ Level EditMatterTimeAndBilling::Init()
     l.AddColumn(8, {.FIELDNAME = "WKI:InvoiceCode", .FIELDDESC = "Invoice No", .PICTURESTR = "@n08b",
                     .field = "InvoiceCode", .width = 9});
     l.AddColumn(9, {.FIELDNAME = "LOC:ItemType", .FIELDDESC = "Type", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s20",
-                    .value = [&l] { return FieldValue(l.ItemTypeText); }, .width = 1});
+                    .value = [&l] { return FieldValue(l.ItemTypeText); }, .width = 16});
     l.AddField({.FIELDNAME = "WKI:AdditionalText", .FIELDDESC = "Text", .field = "AdditionalText"});
     l.AddField({.FIELDNAME = "WKI:GST", .FIELDDESC = "GST", .FIELDDATATYPE = "DECIMAL", .PICTURESTR = "@n12.2",
                 .value = [&l] { return FieldValue(l.ShownGST); }});
@@ -1093,7 +1093,13 @@ Level EditMatterTimeAndBilling::spellCheckAll()
 
 void EditMatterTimeAndBilling::writeOffInvoice()
 {
-    callNamed(QStringLiteral("UpdateInvoice"), {1});
+    // The invoice chosen in the Invoices tab.
+    const int32_t invoice = static_cast<MatterInvoicesTab*>(m_invoiceTab)->selectedInvoice();
+    if (invoice == 0) {
+        showMessage(QStringLiteral("Write Off"), QStringLiteral("Select the invoice to write off in the Invoices tab first."));
+        return;
+    }
+    callNamed(QStringLiteral("UpdateInvoice"), {1, invoice});
     Reset(false);
 }
 

@@ -577,15 +577,8 @@ void EditSpendMoney::loadPayees()
 
 void EditSpendMoney::setShowWhat(int choice)
 {
-    const int32_t today = DateTime::today();
     int32_t start = m_start, end = m_end;
-    switch (choice) {
-    case 1: start = end = today; break;
-    case 2: start = today - 6; end = today; break;
-    case 3: start = today - 30; end = today; break;
-    case 4: start = today - 90; end = today; break;
-    default: break;
-    }
+    showWhatPeriod(choice, DateTime::today(), start, end);
     m_showWhat->setCurrentIndex(choice - 1);
     m_range->setEnabled(choice == 5 && !m_snapshot);
     m_from->setDate(start);

@@ -124,6 +124,17 @@ const SpendClassRule* spendClassRule(const QString& name)
     return nullptr;
 }
 
+void showWhatPeriod(int choice, int32_t today, int32_t& start, int32_t& end)
+{
+    switch (choice) {
+    case 1: start = end = today; break;
+    case 2: start = today - 6; end = today; break;
+    case 3: start = today - 30; end = today; break;
+    case 4: start = today - 90; end = today; break;
+    default: break;
+    }
+}
+
 SpendAmounts splitIncludingGST(const Decimal& total, const Decimal& rate, bool gstEnabled)
 {
     SpendAmounts a;
@@ -141,96 +152,84 @@ Decimal expectedGST(const Decimal& total, const Decimal& rate)
     return (Decimal::Exact(total) - total / (rate / Decimal(100) + Decimal(1))).rounded(2);
 }
 
-SpendCheck checkSpendPayment(ThreadContext& ctx, SpendPayment& p, const Decimal& rate,
-                             const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow)
+SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClassRule* rule, const LedgerEntryTexts& texts,
+                            const Decimal& rate, const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow)
 {
-    Expenditure& e = p.expense;
     const Decimal zero{0, 2};
     const auto refuse = [](SpendField f) { return SpendCheck{false, f}; };
-    if (e.Date == 0) {
+    if (e.date == 0) {
         showMessage(QStringLiteral("Time Costing"), QStringLiteral("You must enter a date!"), Icon::Exclamation);
         return refuse(SpendField::Date);
     }
-    if (e.Note.trimmed().isEmpty()
-        && ask(QStringLiteral("Spend Money"), QStringLiteral("You haven't entered any text for the item. Is this correct"),
+    if (e.note.trimmed().isEmpty()
+        && ask(texts.window, QStringLiteral("You haven't entered any text for the item. Is this correct"),
                Icon::Question, Button::Yes | Button::No, Button::No) != Button::Yes)
         return refuse(SpendField::Note);
-    if (e.Amount == zero) {
+    if (e.amount == zero) {
         showMessage(QStringLiteral("Time Costing"),
                     QStringLiteral("You have entered a value of $0.00. You must enter an amount for the price"),
                     Icon::Exclamation);
         return refuse(SpendField::Amount);
     }
-    const SpendClassRule* rule = spendClassRule(e.ExpenditureClass);
     Account source;
-    const int sourceClass = GetPostableAccountClass(ctx, p.bankLabel, &source);
+    const int sourceClass = GetPostableAccountClass(ctx, e.sourceLabel, &source);
     if (sourceClass == 0) {
-        showMessage(kSelectAccount, QStringLiteral("You have not selected a valid account for the payment to be paid from."),
-                    Icon::Exclamation);
+        showMessage(kSelectAccount, texts.noSource, Icon::Exclamation);
         return refuse(SpendField::BankAccount);
     }
-    e.BankAccountCode = source.AccountCode;
+    e.sourceCode = source.AccountCode;
     if (rule && !classAllowed(rule->sourceClasses, sourceClass)) {
         showMessage(kSelectAccount, rule->sourceMessage, Icon::Exclamation);
         return refuse(SpendField::BankAccount);
     }
     Account allocation;
-    const int allocationClass = GetPostableAccountClass(ctx, p.expenseLabel, &allocation);
+    const int allocationClass = GetPostableAccountClass(ctx, e.allocationLabel, &allocation);
     if (allocationClass == 0) {
-        showMessage(kSelectAccount,
-                    QStringLiteral("You have not selected a valid account for the expense to be allocated to."),
-                    Icon::Exclamation);
+        showMessage(kSelectAccount, texts.noAllocation, Icon::Exclamation);
         return refuse(SpendField::ExpenseAccount);
     }
-    e.ExpenseAccountCode = allocation.AccountCode;
+    e.allocationCode = allocation.AccountCode;
     if (rule && !classAllowed(rule->allocationClasses, allocationClass)) {
         showMessage(kSelectAccount, rule->allocationMessage, Icon::Exclamation);
         return refuse(SpendField::ExpenseAccount);
     }
-    if (e.BankAccountCode == e.ExpenseAccountCode) {
-        showMessage(kSelectAccount,
-                    QStringLiteral("You cannot use the same account as both the source account and the expense account."),
-                    Icon::Exclamation);
+    if (e.sourceCode == e.allocationCode) {
+        showMessage(kSelectAccount, texts.sameAccount, Icon::Exclamation);
         return refuse(SpendField::ExpenseAccount);
     }
     if (rule && rule->zeroGST) {
-        if (e.GST != zero) {
+        if (e.gst != zero) {
             showMessage(QStringLiteral("Zero GST"), QStringLiteral("This item must have a zero GST"), Icon::Exclamation);
-            e.GST = zero;
+            e.gst = zero;
             return refuse(SpendField::Amount);
         }
         return {true, SpendField::None};
     }
-    const Decimal expected = expectedGST(e.Amount + e.GST, rate);
-    if (e.GST == expected)
+    const Decimal expected = expectedGST(e.amount + e.gst, rate);
+    if (e.gst == expected)
         return {true, SpendField::None};
     const QString rateText = rate.rounded(2).toText().remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    const int answer = askCustom(
-        QStringLiteral("GST Value"),
-        QStringLiteral("The amount you have entered for the GST is not ") + rateText
-            + QStringLiteral("% of the price. Should the system|A) Calculate the GST|B) Make it zero|C) Show GST "
-                             "Calculator window|D) Ignore "),
-        Icon::Question, QStringLiteral("Calculate|Make Zero|GST Window|Ignore"), 2);
+    const int answer = askCustom(QStringLiteral("GST Value"),
+                                 QStringLiteral("The amount you have entered for the GST is not ") + rateText
+                                     + texts.gstQuestionTail,
+                                 Icon::Question, QStringLiteral("Calculate|Make Zero|GST Window|Ignore"), 2);
     switch (answer) {
     case 1:
-        e.GST = (rate * e.Amount / Decimal(100)).rounded(2);
+        e.gst = (rate * e.amount / Decimal(100)).rounded(2);
         return refuse(SpendField::GST);
     case 2:
-        e.GST = zero;
+        e.gst = zero;
         return {true, SpendField::None};
     case 3:
         if (gstWindow)
-            gstWindow(e.Amount, e.GST);
+            gstWindow(e.amount, e.gst);
         return refuse(SpendField::GST);
     case 4:
-        if (ask(QStringLiteral("GST on Expense"),
-                QStringLiteral("This should only be used if you have an expense made up of multiple items, where some "
-                               "are GST free and some are not, and so the overall amount of the GST is not 10%.||Is "
-                               "this the case?"),
-                Icon::Question, Button::Yes | Button::No, Button::No) != Button::Yes)
+        if (ask(texts.ignoreTitle, texts.ignoreQuestion, Icon::Question, Button::Yes | Button::No, Button::No)
+            != Button::Yes)
             return refuse(SpendField::GST);
-        if (e.GST > expected) {
-            showMessage(QStringLiteral("GST on Expense"),
+        if (e.gst > expected) {
+            showMessage(texts.ignoreTitle,
                         QStringLiteral("The total GST can never be more than 10% of the overall amount. Please correct this."),
                         Icon::Exclamation);
             return refuse(SpendField::GST);
@@ -239,6 +238,30 @@ SpendCheck checkSpendPayment(ThreadContext& ctx, SpendPayment& p, const Decimal&
     default:
         return {true, SpendField::None};
     }
+}
+
+SpendCheck checkSpendPayment(ThreadContext& ctx, SpendPayment& p, const Decimal& rate,
+                             const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow)
+{
+    static const LedgerEntryTexts texts{
+        QStringLiteral("Spend Money"),
+        QStringLiteral("You have not selected a valid account for the payment to be paid from."),
+        QStringLiteral("You have not selected a valid account for the expense to be allocated to."),
+        QStringLiteral("You cannot use the same account as both the source account and the expense account."),
+        QStringLiteral("% of the price. Should the system|A) Calculate the GST|B) Make it zero|C) Show GST "
+                       "Calculator window|D) Ignore "),
+        QStringLiteral("GST on Expense"),
+        QStringLiteral("This should only be used if you have an expense made up of multiple items, where some "
+                       "are GST free and some are not, and so the overall amount of the GST is not 10%.||Is "
+                       "this the case?")};
+    Expenditure& x = p.expense;
+    LedgerEntry e{x.Date, x.Note, x.Amount, x.GST, p.bankLabel, p.expenseLabel, x.BankAccountCode, x.ExpenseAccountCode};
+    const SpendCheck c = checkLedgerEntry(ctx, e, spendClassRule(x.ExpenditureClass), texts, rate, gstWindow);
+    x.Amount = e.amount;
+    x.GST = e.gst;
+    x.BankAccountCode = e.sourceCode;
+    x.ExpenseAccountCode = e.allocationCode;
+    return c;
 }
 
 void spendPostingLines(const Expenditure& e, int32_t gstPayableAccount, PostingQueue& debits, PostingQueue& credits)

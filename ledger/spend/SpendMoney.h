@@ -44,6 +44,11 @@ const std::vector<SpendClassRule>& spendClassRules();
 const SpendClassRule* spendClassRule(const QString& name);
 inline const QString kMatterExpense = QStringLiteral("Matter Expense");
 
+// The period a "Show What?" choice of a money list covers (1 today, 2 last
+// 7 days, 3 last 30, 4 last 90 days back from today); 5, a date range,
+// leaves start and end as they are.
+void showWhatPeriod(int choice, int32_t today, int32_t& start, int32_t& end);
+
 // "Chrg Inc-GST" split at `rate` (per cent): the GST part rounded, the
 // amount what is left; with GST disabled the whole is the amount.
 struct SpendAmounts {
@@ -73,6 +78,36 @@ struct SpendCheck {
     bool ok = false;
     SpendField focus = SpendField::None;
 };
+
+// What a money entry's checks see of it, whichever table holds it: the
+// source (paid from or into) and allocation accounts as labels, resolved
+// into codes by the checks.
+struct LedgerEntry {
+    int32_t date = 0;
+    QString note;
+    Decimal amount{0, 2};
+    Decimal gst{0, 2};
+    QString sourceLabel;
+    QString allocationLabel;
+    int32_t sourceCode = 0;
+    int32_t allocationCode = 0;
+};
+
+// The texts that tell a payment's checks from an income's.
+struct LedgerEntryTexts {
+    QString window;              // title of the blank-note question
+    QString noSource;            // the source label names no postable account
+    QString noAllocation;
+    QString sameAccount;
+    QString gstQuestionTail;     // after the rate in the GST question
+    QString ignoreTitle;
+    QString ignoreQuestion;
+};
+
+// The checks of Save shared by money spent and received, in order, with
+// their messages and questions; may correct amount and GST.
+SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClassRule* rule, const LedgerEntryTexts& texts,
+                            const Decimal& rate, const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow);
 
 // The checks of Save, in order, with their messages and questions. A label
 // naming a postable account is resolved into its code, so what is checked is

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/InvoicePreparation.h"
 #include "billing/receipts/Receipts.h"
 #include "billing/pricing/CalculateTimeEntry.h"
@@ -36,6 +37,8 @@
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/posting/YearEndClose.h"
 #include "ledger/spend/SpendMoney.h"
+#include "ledger/receive/ReceiveMoney.h"
+#include "ledger/bank/BankEntries.h"
 #include "platform/DateTime.h"
 
 namespace zarn {
@@ -161,7 +164,15 @@ public:
             return s;
         if (Status s = invoices(); !s)
             return s;
-        return receipts();
+        if (Status s = receipts(); !s)
+            return s;
+        if (Status s = overdue(); !s)
+            return s;
+        if (Status s = otherIncome(); !s)
+            return s;
+        if (Status s = bankCharges(); !s)
+            return s;
+        return reconciliations();
     }
 
 private:
@@ -559,7 +570,8 @@ private:
         Bank = 4, IssuedCapital = 31, GSTPayable = 47, Consultancy = 14, FloorFees = 22, Telephone = 30,
         Insurance = 21, BarFees = 62, Library = 49, LibraryDepreciation = 72, AccumulatedLibrary = 69,
         Stationery = 58, Disbursements = 48, Visa = 44, TradeCreditors = 37, RetainedEarnings = 32, Hardware = 64,
-        HardwareDepreciation = 84, BadDebts = 50, Travel = 63,
+        HardwareDepreciation = 84, BadDebts = 50, Travel = 63, OtherIncome = 16, DividendIncome = 77, Printer = 82,
+        InterestIncome = 15, BankCharges = 18,
     };
 
     Decimal dollars(int low, int high) { return Decimal(int64_t(m_random.between(low, high)) * 100, 2); }
@@ -746,6 +758,143 @@ private:
                 return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
                                     QStringLiteral("A receipt of invoice %1 could not be saved.").arg(inv->InvoiceCode));
             ++m_counts.receipts;
+        }
+        return Status::ok();
+    }
+
+    // Of the invoices left unpaid on purpose, some are written off to bad debt
+    // three months after they fell due and some are charged a period's interest
+    // two months after, through the routines the invoice view and list use.
+    Status overdue()
+    {
+        std::vector<Invoice> unpaid;
+        for (const Invoice& inv : m_ctx.file<Invoice>().range(Invoice::InvoiceKey))
+            if (inv.ParentInvoiceCode == 0 && inv.AmountOutstanding.sign() > 0)
+                unpaid.push_back(inv);
+        for (const Invoice& inv : unpaid) {
+            if (inv.InvoiceCode % 20 == 17 && inv.DueDate + 90 <= m_last) {
+                if (!writeOffInvoice(m_ctx, inv.InvoiceCode, inv.AmountOutstanding, inv.DueDate + 90))
+                    return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                        QStringLiteral("Invoice %1 could not be written off.").arg(inv.InvoiceCode));
+                ++m_counts.writeOffs;
+            } else if (inv.InvoiceCode % 20 == 10 && inv.DueDate + 60 <= m_last) {
+                const int32_t upTo = inv.DueDate + 60;
+                InterestDraft d;
+                if (!openInterestDraft(m_ctx, inv.InvoiceCode, d, nullptr, upTo))
+                    continue;
+                if (d.rate.sign() <= 0) {
+                    d.rate = Decimal(1000, 2);
+                    d.interest = CalculateInterest(d.outstanding, d.rate, upTo - d.lastInterestDate);
+                }
+                if (saveInterestInvoice(m_ctx, d, upTo) == 0)
+                    return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
+                                        QStringLiteral("Interest on invoice %1 could not be charged.").arg(inv.InvoiceCode));
+                ++m_counts.interestInvoices;
+            }
+        }
+        return Status::ok();
+    }
+
+    // Money received that is not a receipt, of every class, a year to a
+    // transaction, saved as the receive-money window saves it.
+    Status otherIncome()
+    {
+        const int firstYear = DateTime::toYmd(m_first).year;
+        const int lastYear = DateTime::toYmd(m_last).year;
+        for (int year = firstYear; year <= lastYear; ++year) {
+            WriteTransaction tx(m_ctx);
+            if (!tx)
+                return tx.status();
+            const auto receive = [&](const char* cls, int32_t date, int32_t to, const Decimal& amount, bool gst,
+                                     const QString& note, const char* payor) -> Status {
+                IncomeEntry r;
+                Income& i = r.income;
+                i.IncomeClass = QString::fromLatin1(cls);
+                i.IncomeType = QStringLiteral("Direct Deposit");
+                i.Payee = QString::fromLatin1(payor);
+                i.IncomeDate = date;
+                i.Amount = amount;
+                i.GST = gst ? (amount * Decimal(10) / Decimal(100)).rounded(2) : Decimal(0, 2);
+                i.BankAccountCode = Bank;
+                i.IncomeAccountCode = to;
+                i.Note = note;
+                if (Status s = saveIncomeEntry(m_ctx, r, true); !s)
+                    return Status::fail(s.code, QStringLiteral("Make Practice"),
+                                        QStringLiteral("The income \"%1\" was refused: %2").arg(note, s.message));
+                ++m_counts.otherIncome;
+                return Status::ok();
+            };
+            const QString when = QStringLiteral(" %1").arg(year);
+            for (Status s : {receive("Income", DateTime::fromYmd(year, 3, 12), OtherIncome, dollars(200, 900), true,
+                                     QStringLiteral("Lecture fee") + when, "College of Law"),
+                             receive("Income", DateTime::fromYmd(year, 9, 8), DividendIncome, dollars(100, 600), false,
+                                     QStringLiteral("Dividend") + when, "Share registry"),
+                             receive("Capital", DateTime::fromYmd(year, 5, 20), Printer, dollars(50, 300), true,
+                                     QStringLiteral("Old printer sold") + when, "Cash Converters"),
+                             receive("GST Refund", DateTime::fromYmd(year, 8, 2), GSTPayable, dollars(100, 800), false,
+                                     QStringLiteral("GST refund") + when, "ATO"),
+                             receive("Tax Refund", DateTime::fromYmd(year, 11, 15), TradeCreditors, dollars(300, 2500),
+                                     false, QStringLiteral("Tax refund") + when, "ATO"),
+                             receive("Personal", DateTime::fromYmd(year, 2, 3), IssuedCapital, dollars(1000, 5000),
+                                     false, QStringLiteral("Money brought in") + when, ""),
+                             receive("Other", DateTime::fromYmd(year, 6, 25), OtherIncome, dollars(20, 200), false,
+                                     QStringLiteral("Refund of overpayment") + when, "Law Book Co")})
+                if (!s)
+                    return s;
+            if (Status s = tx.commit(); !s)
+                return s;
+        }
+        return Status::ok();
+    }
+
+    // The bank's monthly fee and interest on the cheque account.
+    Status bankCharges()
+    {
+        for (int32_t month = 0;; ++month) {
+            const DateTime::Ymd first = DateTime::toYmd(m_first);
+            const int year = first.year + month / 12;
+            const int32_t end = DateTime::fromYmd(year, month % 12 + 1, 28);
+            if (end > m_last)
+                break;
+            for (const BankEntry::Kind kind : {BankEntry::Fee, BankEntry::Interest}) {
+                const bool fee = kind == BankEntry::Fee;
+                BankEntry e;
+                e.kind = kind;
+                e.bankCode = Bank;
+                e.date = end;
+                e.amount = Decimal(int64_t(m_random.between(fee ? 500 : 100, fee ? 3000 : 4000)), 2);
+                e.note = fee ? QStringLiteral("Account keeping fee") : QStringLiteral("Interest");
+                e.accountCode = fee ? BankCharges : InterestIncome;
+                if (Status s = saveBankEntry(m_ctx, e); !s)
+                    return s;
+            }
+        }
+        return Status::ok();
+    }
+
+    // The cheque account reconciled against each month's statement up to
+    // three months before the practice's last day.
+    Status reconciliations()
+    {
+        const DateTime::Ymd last = DateTime::toYmd(m_last);
+        const int32_t upTo = DateTime::fromYmd(last.month > 3 ? last.year : last.year - 1,
+                                               last.month > 3 ? last.month - 3 : last.month + 9, 1);
+        Decimal balance{0, 2};
+        std::vector<ReconcileRow> rows;
+        for (int32_t month = 1;; ++month) {
+            const DateTime::Ymd first = DateTime::toYmd(m_first);
+            const int32_t statement = DateTime::fromYmd(first.year + month / 12, month % 12 + 1, 1) - 1;
+            if (statement >= upTo)
+                break;
+            if (Status s = loadReconciliation(m_ctx, Bank, statement, false, rows); !s)
+                return s;
+            balance = calculatedBalance(balance, rows, std::vector<bool>(rows.size(), true));
+            std::vector<int32_t> ids;
+            for (const ReconcileRow& r : rows)
+                ids.push_back(r.journalId);
+            if (Status s = reconcileAccount(m_ctx, Bank, statement, balance, ids); !s)
+                return s;
+            ++m_counts.reconciliations;
         }
         return Status::ok();
     }

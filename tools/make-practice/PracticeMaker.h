@@ -34,6 +34,10 @@ struct PracticeCounts {
     int64_t invoices = 0;   // monthly invoices of the active matters' older work
     int64_t closes = 0;     // financial years closed
     int64_t receipts = 0;   // receipts paying them, some leaving credits
+    int64_t writeOffs = 0;  // unpaid balances written off to bad debt
+    int64_t interestInvoices = 0;   // interest charged on overdue invoices
+    int64_t otherIncome = 0;       // receive-money entries of every class
+    int64_t reconciliations = 0;   // monthly bank statements reconciled
 };
 
 // Builds a realistic practice in a new data file: the default records of

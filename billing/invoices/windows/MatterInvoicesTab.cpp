@@ -9,7 +9,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/windows/PrintInvoice.h"
+#include "billing/invoices/windows/UpdateInvoice.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/security/AccessRightsClass.h"
@@ -130,12 +132,18 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
         reload();
         Q_EMIT invoicesChanged();
     };
-    connect(m_view, &QPushButton::clicked, this, [this, startByName] {
-        m_ctx.GlobalRequest = Request::Change;
-        startByName(QStringLiteral("UpdateInvoice"), {selectedInvoice()});
+    connect(m_view, &QPushButton::clicked, this, [this] {
+        if (const int32_t code = selectedInvoice())
+            UpdateInvoice(m_ctx, Request::Change, code, false, window());
+        reload();
+        Q_EMIT invoicesChanged();
     });
-    connect(m_delete, &QPushButton::clicked, this,
-            [this, startByName] { startByName(QStringLiteral("RemoveInvoice"), {selectedInvoice()}); });
+    connect(m_delete, &QPushButton::clicked, this, [this] {
+        if (const int32_t code = selectedInvoice(); code && RemoveInvoice(m_ctx, code)) {
+            reload();
+            Q_EMIT invoicesChanged();
+        }
+    });
     connect(m_receipt, &QPushButton::clicked, this, [this, startByName] {
         m_ctx.GlobalRequest = Request::Insert;
         startByName(QStringLiteral("UpdateReceipt"), {m_job});

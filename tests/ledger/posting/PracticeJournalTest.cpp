@@ -4,6 +4,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Income.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "ledger/posting/AccountCodes.h"
@@ -23,15 +24,27 @@ TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
     const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
     ThreadContext ctx(f.path());
     const std::vector<Journal> journals = test::rowsOf(ctx.file<Journal>(), Journal::JournalKey);
-    // Its general journal entries and an entry for each payment.
-    ASSERT_EQ(int64_t(journals.size()), 392 + ctx.file<Expenditure>().count());
+    // Its general journal entries, an entry for each payment and for each
+    // other income (bank interest included).
+    std::map<int, int64_t> byType;
+    for (const Journal& j : journals)
+        ++byType[j.LinkType];
+    EXPECT_EQ(byType[6], 392);
+    EXPECT_EQ(byType[3], ctx.file<Expenditure>().count());
+    int64_t otherIncome = 0;
+    for (const Income& i : test::allRows(ctx.file<Income>()))
+        otherIncome += i.IncomeClass.trimmed() != QLatin1String("Receipt") && i.IncomeClass.trimmed() != QLatin1String("Write Off");
+    EXPECT_EQ(byType[4], otherIncome);
+    EXPECT_GT(otherIncome, 0);
     std::map<int32_t, Decimal> sums;
     for (const Journal& j : journals) {
-        if (j.LinkType == 3)
+        if (j.LinkType == 3) {
             EXPECT_TRUE(ctx.file<Expenditure>().fetch(Expenditure::ExpenditureKey, {j.LINKCODE}).has_value());
-        else
+        } else if (j.LinkType == 4) {
+            EXPECT_TRUE(ctx.file<Income>().fetch(Income::IncomeKey, {j.LINKCODE}).has_value());
+        } else if (j.LinkType == 6) {
             EXPECT_EQ(j.LINKCODE, j.JournalId);
-        EXPECT_TRUE(j.LinkType == 3 || j.LinkType == 6) << j.JournalId;
+        }
         Decimal net(0, 2);
         for (const JournalItem& i : test::rowsOf(ctx.file<JournalItem>(), JournalItem::JournalItemKey, {j.JournalId})) {
             const Decimal v = i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;

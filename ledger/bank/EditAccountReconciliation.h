@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dictionary/tables/Account.h"
+#include "framework/windows/AppFormManager.h"
+#include "framework/windows/AppWindowManager.h"
+#include "ledger/bank/BankEntries.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace zarn {
+
+class DateField;
+class MoneyField;
+class ReconcileModel;
+
+// The forms "Bank Fee" and "Bank Interest": one fee or interest payment on a
+// bank account, saved and posted in a transaction of its own.
+class UpdateBankEntry final : public AppFormManager {
+    Q_OBJECT
+
+public:
+    UpdateBankEntry(ThreadContext& ctx, BankEntry::Kind kind, int32_t bankCode, QWidget* parent = nullptr);
+
+    const BankEntry& entry() const { return m_entry; }
+    int32_t journalId() const { return m_journal; }
+    DateField* dateField() const { return m_date; }
+    MoneyField* amountField() const { return m_amount; }
+    QLineEdit* accountField() const { return m_account; }
+    QPlainTextEdit* noteField() const { return m_note; }
+    QPushButton* saveButton() const { return m_save; }
+
+    void save();
+
+private:
+    void chooseAccount();
+
+    BankEntry m_entry;
+    int32_t m_journal = 0;
+    DateField* m_date;
+    MoneyField* m_amount;
+    QLineEdit* m_account;
+    QToolButton* m_accountButton;
+    QPlainTextEdit* m_note;
+    QPushButton* m_save;
+    QPushButton* m_cancel;
+};
+
+// Runs the bank fee or interest form; the journal id posted, 0 when none.
+int32_t UpdateBankFee(ThreadContext& ctx, int32_t bankCode, QWidget* parent = nullptr);
+int32_t UpdateBankInterest(ThreadContext& ctx, int32_t bankCode, QWidget* parent = nullptr);
+
+// The window "Account Reconciliation": the bank account's unreconciled items
+// up to a statement date, ticked against the statement until the calculated
+// balance matches its closing balance, then stamped as reconciled.
+class EditAccountReconciliation final : public AppWindowManager {
+    Q_OBJECT
+
+public:
+    explicit EditAccountReconciliation(int32_t accountCode);
+
+    Level Init() override;
+
+    // Reads the items again and tags every row (none in old mode).
+    void reload();
+    void setStatementDate(int32_t date);
+    void setClosingBalance(const Decimal& balance);
+    void setOldReconciliation(bool old);
+    void setTagged(int row, bool tagged);
+    void tagAll(bool tagged);
+    // "Reconcile Account": true when the account was reconciled.
+    bool reconcile();
+    void addBankEntry(BankEntry::Kind kind);
+
+    const std::vector<ReconcileRow>& rows() const { return m_rows; }
+    const std::vector<bool>& tags() const { return m_tags; }
+    const Account& account() const { return m_account; }
+    Decimal calculated() const { return m_calculated; }
+    Decimal outOfBalance() const { return m_closing - m_calculated; }
+    QTableView* table() const { return m_table; }
+    QPushButton* reconcileButton() const { return m_reconcile; }
+    QPushButton* feeButton() const { return m_fee; }
+    QPushButton* interestButton() const { return m_interest; }
+
+private:
+    void recalculate();
+    void fillTable();
+
+    int32_t m_code;
+    bool m_found = false;
+    QString m_label;
+    QString m_accountName;
+    Account m_account;
+    std::vector<ReconcileRow> m_rows;
+    std::vector<bool> m_tags;
+    int32_t m_statementDate = 0;
+    Decimal m_closing{0, 2};
+    Decimal m_calculated{0, 2};
+    bool m_old = false;
+    QLineEdit* m_name;
+    QLineEdit* m_lastDate;
+    QLineEdit* m_lastBalance;
+    DateField* m_statement;
+    MoneyField* m_closingField;
+    QCheckBox* m_oldBox;
+    QLineEdit* m_calculatedField;
+    QLineEdit* m_outField;
+    QTableView* m_table;
+    ReconcileModel* m_model;
+    QLabel* m_sums;
+    QPushButton* m_tag;
+    QPushButton* m_untag;
+    QPushButton* m_tagAll;
+    QPushButton* m_untagAll;
+    QPushButton* m_fee;
+    QPushButton* m_interest;
+    QPushButton* m_reconcile;
+    QPushButton* m_close;
+};
+
+class ThreadManagerClass;
+// Registers "EditAccountReconciliation" (the account code as text).
+void registerReconciliationWindow(ThreadManagerClass& tm);
+
+} // namespace zarn
