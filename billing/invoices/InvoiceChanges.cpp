@@ -42,6 +42,15 @@ bool readFailed(FileManager<T>& fm)
     return true;
 }
 
+// A read of rows that failed is shown; true when it failed.
+bool readFailed(const Status& s)
+{
+    if (s)
+        return false;
+    showStatus(s);
+    return true;
+}
+
 void showJournalFailed()
 {
     showMessage(QStringLiteral("Cancelled Invoice"),
@@ -71,13 +80,14 @@ bool undoWriteOff(ThreadContext& ctx, const Income& inc)
     if (posted && RemoveJournalEntry(ctx, JournalLink::Receipt, inc.IncomeCode) == 0)
         return false;
     auto& rows = ctx.file<ReceiptAllocation>();
-    for (const ReceiptAllocation& r : rows.range(ReceiptAllocation::ReceiptAllocationKey, {inc.IncomeCode}).toVector())
+    std::vector<ReceiptAllocation> allocations;
+    if (readFailed(rows.read(allocations, ReceiptAllocation::ReceiptAllocationKey, {inc.IncomeCode})))
+        return false;
+    for (const ReceiptAllocation& r : allocations)
         if (const Status s = rows.remove(r); !s) {
             showStatus(s);
             return false;
         }
-    if (readFailed(rows))
-        return false;
     if (const Status s = ctx.file<Income>().remove(inc); !s) {
         showStatus(s);
         return false;
@@ -152,9 +162,8 @@ bool removeInside(ThreadContext& ctx, int32_t invoiceCode, CreditGSTSums& sums)
     }
 
     auto& rows = ctx.file<ReceiptAllocation>();
-    const std::vector<ReceiptAllocation> allocations =
-        rows.range(ReceiptAllocation::AllocationInvoiceKey, {invoiceCode}).toVector();
-    if (readFailed(rows))
+    std::vector<ReceiptAllocation> allocations;
+    if (readFailed(rows.read(allocations, ReceiptAllocation::AllocationInvoiceKey, {invoiceCode})))
         return false;
     if (!allocations.empty()) {
         if (!askYesNo(kRemoveInvoice,
@@ -185,8 +194,8 @@ bool removeInside(ThreadContext& ctx, int32_t invoiceCode, CreditGSTSums& sums)
 
     // The transaction recomputes the matter's totals once before COMMIT.
     auto& items = ctx.file<WorkItems>();
-    const std::vector<WorkItems> billed = items.range(WorkItems::InvoiceDateKey, {invoiceCode}).toVector();
-    if (readFailed(items))
+    std::vector<WorkItems> billed;
+    if (readFailed(items.read(billed, WorkItems::InvoiceDateKey, {invoiceCode})))
         return false;
     bool itemsFailed = false;
     for (WorkItems w : billed) {
@@ -534,12 +543,13 @@ bool openInterestDraft(ThreadContext& ctx, int32_t invoiceCode, InterestDraft& d
     d.calcUpTo = now;
     const std::optional<System> sys = practiceSystemRecord(ctx);
     d.rate = sys ? sys->INTERESTRATE : Decimal{0, 2};
-    for (const Invoice& child : invoices.range(Invoice::ParentInvoiceKey, {inv->InvoiceCode})) {
+    std::vector<Invoice> children;
+    if (readFailed(invoices.read(children, Invoice::ParentInvoiceKey, {inv->InvoiceCode})))
+        return false;
+    for (const Invoice& child : children) {
         d.lastInterestDate = std::max(d.lastInterestDate, child.InvoiceDate);
         d.outstanding += child.AmountOutstanding;
     }
-    if (readFailed(invoices))
-        return false;
     if (d.lastInterestDate >= now)
         return refuse(QStringLiteral("The last interest date is in the future, so you cannot add interest to it."));
     if (d.outstanding.sign() <= 0)

@@ -42,10 +42,12 @@ Status readByCodes(ThreadContext& ctx, const QString& field, const std::vector<F
 {
     if (codes.empty())
         return Status::ok();
-    auto& file = ctx.file<T>();
-    for (const T& r : file.records(Filter::in(field, codes)))
+    std::vector<T> rows;
+    if (Status s = ctx.file<T>().readAll(rows, Filter::in(field, codes)); !s)
+        return s;
+    for (const T& r : rows)
         out.insert(key(r), r);
-    return file.lastError();
+    return Status::ok();
 }
 
 } // namespace
@@ -152,11 +154,10 @@ Status loadReconciliation(ThreadContext& ctx, int32_t accountCode, int32_t state
                           std::vector<ReconcileRow>& rows)
 {
     rows.clear();
-    auto& itemFile = ctx.file<JournalItem>();
     std::vector<JournalItem> items;
-    for (const JournalItem& i : itemFile.range(JournalItem::ReconciledKey, {accountCode, old ? statementDate : 0}))
-        items.push_back(i);
-    if (const Status& s = itemFile.lastError(); !s)
+    if (Status s =
+            ctx.file<JournalItem>().read(items, JournalItem::ReconciledKey, {accountCode, old ? statementDate : 0});
+        !s)
         return s;
 
     std::vector<FieldValue> ids;

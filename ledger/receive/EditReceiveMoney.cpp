@@ -40,9 +40,12 @@ const QStringList kTypes{QStringLiteral("Cash"), QStringLiteral("Cheque"), QStri
 
 std::optional<System> systemRecord(ThreadContext& ctx)
 {
-    for (const System& s : ctx.file<System>().records())
-        return s;
-    return std::nullopt;
+    std::vector<System> sys;
+    if (Status s = ctx.file<System>().readAll(sys); !s)
+        showFileError(s);
+    if (sys.empty())
+        return std::nullopt;
+    return sys.front();
 }
 
 QString labelOf(ThreadContext& ctx, int32_t code)
@@ -69,15 +72,20 @@ void EditReceiveMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk
     for (const SourceRecord& r : chunk)
         if (const int32_t f = r.record.as<Income>().FirmCode; f != 0 && !m_contacts.contains(f))
             firms.emplace_back(f);
+    std::vector<Contact> contacts;
     if (!firms.empty())
-        for (const Contact& c : context().file<Contact>().records(Filter::in(QStringLiteral("ContactCode"), firms)))
-            m_contacts.insert(c.ContactCode, c.ContactName.trimmed());
+        reportReadFailure(
+            context().file<Contact>().readAll(contacts, Filter::in(QStringLiteral("ContactCode"), firms)));
+    for (const Contact& c : contacts)
+        m_contacts.insert(c.ContactCode, c.ContactName.trimmed());
 }
 
 void EditReceiveMoney::List::loadAccounts()
 {
     m_accounts.clear();
-    for (const Account& a : context().file<Account>().records())
+    std::vector<Account> accounts;
+    reportReadFailure(context().file<Account>().readAll(accounts));
+    for (const Account& a : accounts)
         m_accounts.insert(a.AccountCode, {accountLabel(a), a.AccountName.trimmed()});
 }
 
@@ -501,7 +509,12 @@ void EditReceiveMoney::loadPayors()
 {
     const QString typed = m_payor->currentText();
     m_payor->clear();
-    for (const Contact& c : context().file<Contact>().range(Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1)))
+    std::vector<Contact> payors;
+    if (Status s =
+            context().file<Contact>().read(payors, Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1));
+        !s)
+        showFileError(s);
+    for (const Contact& c : payors)
         m_payor->addItem(c.ContactName.trimmed());
     m_payor->setCurrentText(typed);
 }

@@ -113,9 +113,7 @@ Status saveIncomeEntry(ThreadContext& ctx, IncomeEntry& r, bool insert)
         return tx.status();
     auto& incomes = ctx.file<Income>();
     int32_t gstPayable = 0;
-    for (const System& s : ctx.file<System>().records())
-        gstPayable = s.GSTPAYABLEACCOUNT;
-    if (const Status& s = ctx.file<System>().lastError(); !s)
+    if (Status s = gstPayableAccount(ctx, gstPayable); !s)
         return s;
     if (insert) {
         i.IncomeCode = 0;

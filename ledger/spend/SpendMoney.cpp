@@ -45,14 +45,6 @@ bool classAllowed(int allowed, int accountClass)
     return allowed == 0 || (allowed & (1 << (accountClass - 1))) != 0;
 }
 
-Status gstPayableAccount(ThreadContext& ctx, int32_t& account)
-{
-    std::vector<System> sys;
-    Status s = ctx.file<System>().readAll(sys);
-    account = sys.empty() ? 0 : sys.front().GSTPAYABLEACCOUNT;
-    return s;
-}
-
 // The disbursement a matter expense pays, filled from the payment.
 void fillDisbursement(WorkItems& w, const Expenditure& e, int32_t matterCode)
 {
@@ -262,6 +254,14 @@ SpendCheck checkSpendPayment(ThreadContext& ctx, SpendPayment& p, const Decimal&
     x.BankAccountCode = e.sourceCode;
     x.ExpenseAccountCode = e.allocationCode;
     return c;
+}
+
+Status gstPayableAccount(ThreadContext& ctx, int32_t& account)
+{
+    std::vector<System> sys;
+    Status s = ctx.file<System>().readAll(sys);
+    account = sys.empty() ? 0 : sys.front().GSTPAYABLEACCOUNT;
+    return s;
 }
 
 void spendPostingLines(const Expenditure& e, int32_t gstPayableAccount, PostingQueue& debits, PostingQueue& credits)

@@ -117,6 +117,10 @@ SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClass
 SpendCheck checkSpendPayment(ThreadContext& ctx, SpendPayment& p, const Decimal& rate,
                              const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow);
 
+// The practice's GST payable account (0 when it names none); the read's
+// failure, if any.
+[[nodiscard]] Status gstPayableAccount(ThreadContext& ctx, int32_t& account);
+
 // The journal lines of a payment: the allocation account with the amount
 // and, when there is GST, the GST payable account with it; the source
 // account credited with both.

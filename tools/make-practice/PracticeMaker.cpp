@@ -767,8 +767,11 @@ private:
     // two months after, through the routines the invoice view and list use.
     Status overdue()
     {
+        std::vector<Invoice> invoices;
+        if (Status s = m_ctx.file<Invoice>().read(invoices, Invoice::InvoiceKey); !s)
+            return s;
         std::vector<Invoice> unpaid;
-        for (const Invoice& inv : m_ctx.file<Invoice>().range(Invoice::InvoiceKey))
+        for (const Invoice& inv : invoices)
             if (inv.ParentInvoiceCode == 0 && inv.AmountOutstanding.sign() > 0)
                 unpaid.push_back(inv);
         for (const Invoice& inv : unpaid) {

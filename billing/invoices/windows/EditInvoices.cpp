@@ -86,15 +86,20 @@ void EditInvoices::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     m_firms.clear();
     if (jobs.empty())
         return;
+    std::vector<Matter> matters;
+    reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), jobs)));
     std::vector<FieldValue> firms;
-    for (const Matter& m : context().file<Matter>().records(Filter::in(QStringLiteral("JobCode"), jobs))) {
+    for (const Matter& m : matters) {
         m_matters.insert(m.JobCode, m);
         if (m.FirmCode != 0)
             firms.emplace_back(m.FirmCode);
     }
+    std::vector<Contact> contacts;
     if (!firms.empty())
-        for (const Contact& c : context().file<Contact>().records(Filter::in(QStringLiteral("ContactCode"), firms)))
-            m_firms.insert(c.ContactCode, c.ContactName);
+        reportReadFailure(
+            context().file<Contact>().readAll(contacts, Filter::in(QStringLiteral("ContactCode"), firms)));
+    for (const Contact& c : contacts)
+        m_firms.insert(c.ContactCode, c.ContactName);
 }
 
 Level EditInvoices::List::FormatRecord()

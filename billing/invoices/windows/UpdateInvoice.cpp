@@ -248,8 +248,22 @@ void UpdateInvoiceWindow::reload()
         m_invoice.zRow = fresh->zRow;
     }
 
+    // Each part shows what could be read; a failed read is told once.
+    std::vector<WorkItems> items;
+    std::vector<ReceiptAllocation> allocations;
+    std::vector<Invoice> interest;
+    Status read = ctx.file<WorkItems>().read(items, WorkItems::InvoiceOrderKey, {m_invoice.InvoiceCode});
+    if (Status s = ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::AllocationInvoiceKey,
+                                                      {m_invoice.InvoiceCode});
+        read && !s)
+        read = std::move(s);
+    if (Status s = ctx.file<Invoice>().read(interest, Invoice::ParentInvoiceKey, {m_invoice.InvoiceCode}); read && !s)
+        read = std::move(s);
+    if (!read)
+        showFileError(read);
+
     m_items->setRowCount(0);
-    for (const WorkItems& w : ctx.file<WorkItems>().range(WorkItems::InvoiceOrderKey, {m_invoice.InvoiceCode})) {
+    for (const WorkItems& w : items) {
         const int r = m_items->rowCount();
         m_items->insertRow(r);
         setRow(m_items, r, {dateText(w.ItemDate), w.AdditionalText.simplified(), money(w.PRICECHARGED), money(w.GSTCHARGED)},
@@ -259,8 +273,7 @@ void UpdateInvoiceWindow::reload()
 
     m_receipts->setRowCount(0);
     auto& incomes = ctx.file<Income>();
-    for (const ReceiptAllocation& a :
-         ctx.file<ReceiptAllocation>().range(ReceiptAllocation::AllocationInvoiceKey, {m_invoice.InvoiceCode})) {
+    for (const ReceiptAllocation& a : allocations) {
         const std::optional<Income> inc = incomes.fetch(Income::IncomeKey, {a.ReceiptCode});
         const bool receipt = inc && inc->IncomeClass.trimmed() == QStringLiteral("Receipt");
         const int r = m_receipts->rowCount();
@@ -272,7 +285,7 @@ void UpdateInvoiceWindow::reload()
     }
 
     m_interest->setRowCount(0);
-    for (const Invoice& i : ctx.file<Invoice>().range(Invoice::ParentInvoiceKey, {m_invoice.InvoiceCode})) {
+    for (const Invoice& i : interest) {
         const int r = m_interest->rowCount();
         m_interest->insertRow(r);
         setRow(m_interest, r,

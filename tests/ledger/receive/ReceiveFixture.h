@@ -5,6 +5,7 @@
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "ledger/posting/AccountCodes.h"
+#include "tests/common/ReadRows.h"
 #include "tests/ledger/LedgerFixture.h"
 
 namespace zarn::test {
@@ -36,7 +37,7 @@ protected:
     // (the default chart starts at zero).
     void expectBalancesMatchSQL()
     {
-        for (const Account& a : ctx->file<Account>().range(Account::AccountKey)) {
+        for (const Account& a : test::rowsOf(ctx->file<Account>(), Account::AccountKey)) {
             const int64_t posted =
                 sql(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN \"DebitCredit\" = 'DR' THEN \"Amount\" ELSE "
                                    "-\"Amount\" END), 0) FROM \"JournalItem\" WHERE \"AccountCode\" = ?"),
@@ -52,7 +53,7 @@ protected:
         const auto j = ctx->file<Journal>().fetch(Journal::LinkKey, {linkType, code});
         if (!j)
             return out;
-        for (const JournalItem& i : ctx->file<JournalItem>().range(JournalItem::JournalItemKey, {j->JournalId}))
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {j->JournalId}))
             out.emplace_back(i.AccountCode, i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount);
         return out;
     }

@@ -6,6 +6,7 @@
 #include "ledger/receive/ReceiveMoney.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/ledger/receive/ReceiveFixture.h"
 
 namespace zarn::test {
@@ -261,8 +262,10 @@ TEST_F(ReceiveMoneyTest, AReconciledEntryStaysAndAFailedRepostLeavesBothAsTheyWe
     // Reconciled: neither change nor delete.
     {
         WriteTransaction tx(*ctx);
-        auto item = ctx->file<JournalItem>().range(JournalItem::AccountKey, {kBank}).begin();
-        JournalItem i = *item;
+        const std::vector<JournalItem> banked =
+            test::rowsOf(ctx->file<JournalItem>(), JournalItem::AccountKey, {kBank});
+        ASSERT_FALSE(banked.empty());
+        JournalItem i = banked.front();
         i.ReconciledDate = day;
         ASSERT_TRUE(ctx->file<JournalItem>().update(i).isOk());
         ASSERT_TRUE(tx.commit().isOk());
@@ -308,12 +311,7 @@ TEST_F(ReceiveMoneyTest, ListFilterByClassAndPeriod)
     }
     ASSERT_TRUE(tx.commit().isOk());
     const auto count = [&](const char* cls, int32_t start) {
-        int n = 0;
-        for (const Income& i : ctx->file<Income>().records(incomeListFilter(QString::fromLatin1(cls), start, day))) {
-            (void)i;
-            ++n;
-        }
-        return n;
+        return int(test::allRows(ctx->file<Income>(), incomeListFilter(QString::fromLatin1(cls), start, day)).size());
     };
     EXPECT_EQ(count("All", day - 29), 4);
     EXPECT_EQ(count("", day - 90), 5);
