@@ -94,8 +94,9 @@ TEST_F(InvoiceChangesTest, RemovalTurnsReceiptsIntoCreditsAndReturnsTheWork)
         EXPECT_EQ(after.Amount + after.GST, before.Amount + before.GST);
         const QStringList shown = rec->shown();
         EXPECT_EQ(shown.last().contains(QStringLiteral("underpaid")), c.taxMessage != nullptr);
-        if (c.taxMessage)
+        if (c.taxMessage) {
             EXPECT_TRUE(shown.last().contains(QLatin1String(c.taxMessage))) << shown.last().toStdString();
+        }
         expectReceivedMatchesSQL(job);
         EXPECT_EQ(matter(job).UNBILLEDVALUE, cents(c.gstType == GST::Free ? c.price : c.price + c.gst));
     }
