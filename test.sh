@@ -23,7 +23,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     cd build-sanitize
     # The office tests load LibreOffice's own libraries into the process; they
     # are not built with the sanitizers and report their own faults, not ours.
-    ctest -j"${ZARN_JOBS:-$(nproc)}" --output-on-failure -E '^(zarn_tests_office|zarn_tests_documents_office|fuzz_corpora)$' "$@"
+    ctest -j"${ZARN_JOBS:-$(nproc)}" --output-on-failure -E '(_office|^fuzz_corpora)$' "$@"
     exit
 fi
 
