@@ -85,7 +85,7 @@ SnapShotWindow::SnapShotWindow(int32_t today) : AppWindowManager(QStringLiteral(
     };
     m_from = dateEdit(m_options.StartDate);
     m_to = dateEdit(m_options.EndDate);
-    m_proBono = new QCheckBox(QStringLiteral("Excl. Pro Bono/Spec"), group);
+    m_proBono = new QCheckBox(QStringLiteral("Excl. Pro Bono/Speculative"), group);
     m_disb = new QCheckBox(QStringLiteral("Excl. Disb's"), group);
     options->addWidget(m_type);
     options->addWidget(m_gst);

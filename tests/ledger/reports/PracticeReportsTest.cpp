@@ -46,7 +46,7 @@ protected:
             (1, 1, 'Bell Chambers', '02 9000 0001'), (2, 1, 'Abbott Legal', ''), (3, 0, 'Carol Client', '02 5555'))");
         sql(R"(INSERT INTO "Matter"("JobCode", "Matter", "ShortName", "FirmCode", "Date", "BillingMethod", "Active", "GSTType")
             VALUES (10, 'Smith v Jones', 'SMITH', 1, 0, 'H', 1, 0), (11, 'Brown Estate', 'BROWN', 1, 0, 'H', 0, 0),
-                   (12, 'Pro Bono Matter', 'PRO', 2, 0, 'P', 1, 0), (13, 'Spec Matter', 'SPEC', 2, 0, 'S', 1, 0),
+                   (12, 'Pro Bono Matter', 'PRO', 2, 0, 'P', 1, 0), (13, 'Speculative Matter', 'SPECUL', 2, 0, 'S', 1, 0),
                    (14, 'Abbott Advice', 'ABBOTT', 2, 0, 'H', 1, 0))");
     }
 
