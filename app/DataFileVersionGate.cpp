@@ -22,15 +22,17 @@ uint8_t checkDataFileVersion(ThreadContext& ctx)
     if (isWhole && whole >= 1 && whole < DataVersion) {
         showMessage(QStringLiteral("Convert Data File"),
                     QStringLiteral("The data file ") + path
-                        + QStringLiteral(" was written by an earlier version of Zarn (data file version %1).|Converting "
-                                         "data files of earlier versions is not built yet, so it cannot be opened.")
+                        + QStringLiteral(
+                              " was written by an earlier version of Zarn (data file version %1).|Converting "
+                              "data files of earlier versions is not built yet, so it cannot be opened.")
                               .arg(whole),
                     Icon::Information);
         return 3;
     }
     showMessage(QStringLiteral("Data File"),
-                QStringLiteral("You are attempting to open a later version of the data file. Please upgrade Zarn to the "
-                               "appropriate version so that you can open the data file."),
+                QStringLiteral(
+                    "You are attempting to open a later version of the data file. Please upgrade Zarn to the "
+                    "appropriate version so that you can open the data file."),
                 Icon::Question);
     return 3;
 }

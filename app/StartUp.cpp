@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "dictionary/TableNames.h"
 #include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/Fields.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Tips.h"
@@ -73,7 +73,8 @@ SideFileLocations LocateSideFiles(const QString& databaseFolder)
         where.databaseFolderMissing = true;
         showMessage(QStringLiteral("Folder missing"),
                     QStringLiteral("It appears that Zarn's internal database folder (") + databaseFolder
-                        + QStringLiteral(") is missing. Zarn may not have been installed properly and may not work properly."),
+                        + QStringLiteral(
+                            ") is missing. Zarn may not have been installed properly and may not work properly."),
                     Icon::None);
         where.fields = QStringLiteral("./Fields.dat");
     }
@@ -82,7 +83,7 @@ SideFileLocations LocateSideFiles(const QString& databaseFolder)
     const QString historyFolder =
         IniFile(paths::machineFile()).value(QStringLiteral("Zarn"), QStringLiteral("HistoryPath"), {}).trimmed();
     where.history = (historyFolder.isEmpty() ? paths::dataFolder() : withSlash(paths::fromStored(historyFolder)))
-        + QStringLiteral("History.dat");
+                    + QStringLiteral("History.dat");
 
     where.tips = paths::dataFolder() + QStringLiteral("Tips.dat");
     const QString seedTips = withSlash(databaseFolder) + QStringLiteral("Tips.dat");

@@ -12,9 +12,9 @@ RunMode runModeOf(const CommandLine& line);
 
 // Where the side files of this run are, as their tables were told.
 struct SideFileLocations {
-    QString fields;    // "Fields.dat", the template field catalogue
-    QString history;   // "History.dat", the data files opened on this machine
-    QString tips;      // "Tips.dat"
+    QString fields;  // "Fields.dat", the template field catalogue
+    QString history; // "History.dat", the data files opened on this machine
+    QString tips;    // "Tips.dat"
     bool databaseFolderMissing = false;
 };
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <functional>
 
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         const char* name;
         AccrualReport report;
         const char* sql;
-        int sums;   // grouped reads the report needs for the same figures
+        int sums; // grouped reads the report needs for the same figures
     };
     FirmLines firm;
     if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {}))
@@ -97,7 +97,9 @@ int main(int argc, char** argv)
             o.DATEFROM = DateTime::fromYmd(2024, 7, 1);
             o.DATETO = DateTime::fromYmd(2024, 9, 30);
             const auto pages = layoutAccrualReport(collectAccrualReport(ctx, info.report, o), firm);
-            if (Status s = PdfReportWriter().write(*pages, pdfFolder + QLatin1Char('/') + info.procedure + QStringLiteral(".pdf")); !s)
+            if (Status s = PdfReportWriter().write(*pages, pdfFolder + QLatin1Char('/') + info.procedure
+                                                               + QStringLiteral(".pdf"));
+                !s)
                 std::printf("%s: %s\n", qPrintable(info.procedure), qPrintable(s.message));
         }
     for (const Case& c : {Case{"trial balance", AccrualReport::TrialBalance, grouped, 1},
@@ -106,7 +108,7 @@ int main(int argc, char** argv)
         ReportOptions o;
         o.DATEFROM = from;
         o.DATETO = to;
-        (void)collectAccrualReport(ctx, c.report, o);   // warm the cache alike
+        (void)collectAccrualReport(ctx, c.report, o); // warm the cache alike
         AccrualReportData data;
         const double collect = timed([&] { data = collectAccrualReport(ctx, c.report, o); });
         int pages = 0;
@@ -114,7 +116,7 @@ int main(int argc, char** argv)
         double raw = rawSql(path, c.sql, from, to);
         raw = std::min(raw, rawSql(path, c.sql, from, to));
         if (c.report == AccrualReport::LedgerDetail)
-            raw += rawSql(path, grouped, from, to) * 2;   // opening and ending balances
+            raw += rawSql(path, grouped, from, to) * 2; // opening and ending balances
         std::printf("%s: collect %.3f s, + layout %.3f s (%d pages, %zu lines); SQL %.3f s; ratios %.2f / %.2f\n",
                     c.name, collect, collect + layout, pages, data.lines.size(), raw, collect / raw,
                     (collect + layout) / raw);

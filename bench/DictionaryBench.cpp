@@ -170,7 +170,8 @@ void Insert_Engine(benchmark::State& state)
 
 void Insert_Raw(benchmark::State& state)
 {
-    const std::string sql = std::string("INSERT INTO WorkItem(") + kColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    const std::string sql =
+        std::string("INSERT INTO WorkItem(") + kColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     for (auto _ : state) {
         state.PauseTiming();
         auto file = std::make_unique<DataFile>();
@@ -232,8 +233,9 @@ void Fetch_Raw(benchmark::State& state)
     DataFile& file = filledFile();
     const std::vector<int> codes = shuffledCodes();
     Raw raw(file.path);
-    const std::string sql = std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem WHERE WORKITEMCODE=? "
-        "ORDER BY WORKITEMCODE,zRowId LIMIT 1";
+    const std::string sql = std::string("SELECT zRowId,zRowVersion,") + kColumns
+                            + " FROM WorkItem WHERE WORKITEMCODE=? "
+                              "ORDER BY WORKITEMCODE,zRowId LIMIT 1";
     sqlite3_stmt* st = raw.prepare(sql.c_str());
     for (auto _ : state) {
         for (int code : codes) {
@@ -275,7 +277,8 @@ void Scan_Raw(benchmark::State& state)
 {
     DataFile& file = filledFile();
     Raw raw(file.path);
-    const std::string sql = std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem ORDER BY WORKITEMCODE,zRowId";
+    const std::string sql =
+        std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem ORDER BY WORKITEMCODE,zRowId";
     sqlite3_stmt* st = raw.prepare(sql.c_str());
     for (auto _ : state) {
         int64_t n = 0;

@@ -97,27 +97,32 @@ int main(int argc, char** argv)
             return 1;
         }
         // The office's own cost: the template opened and saved as it is.
-        const double plain = bench::best(3, [] {}, [&] {
-            word->call(QStringLiteral("CreateDoc"), {invoiceTemplate});
-            word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
-            word->call(QStringLiteral("CloseDoc"));
-        });
+        const double plain = bench::best(
+            3, [] {},
+            [&] {
+                word->call(QStringLiteral("CreateDoc"), {invoiceTemplate});
+                word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
+                word->call(QStringLiteral("CloseDoc"));
+            });
         DocumentGeneratorClass* gen = nullptr;
         std::unique_ptr<DocumentGeneratorClass> owner;
-        const double merged = bench::best(3, [] {}, [&] {
-            owner = std::make_unique<DocumentGeneratorClass>(ctx);
-            gen = owner.get();
-            gen->Prepare(templates, false, true, 1);
-            gen->WPHANDLER->WORDCONTROL = std::move(word);
-            if (gen->GenerateDocument(invoiceTemplate, QStringLiteral("Invoice"), invoice,
-                                      dir.filePath(QStringLiteral("merged.doc"))) != Level::Done)
-                rc = 1;
-            word = std::move(gen->WPHANDLER->WORDCONTROL);
-        });
+        const double merged = bench::best(
+            3, [] {},
+            [&] {
+                owner = std::make_unique<DocumentGeneratorClass>(ctx);
+                gen = owner.get();
+                gen->Prepare(templates, false, true, 1);
+                gen->WPHANDLER->WORDCONTROL = std::move(word);
+                if (gen->GenerateDocument(invoiceTemplate, QStringLiteral("Invoice"), invoice,
+                                          dir.filePath(QStringLiteral("merged.doc")))
+                    != Level::Done)
+                    rc = 1;
+                word = std::move(gen->WPHANDLER->WORDCONTROL);
+            });
         word->call(QStringLiteral("StopWord"));
         word.reset();
-        std::printf("invoice of %d time entries: merged %.2f s, template saved unmerged %.2f s, ratio %.1fx\n",
-                    entries, merged, plain, plain > 0 ? merged / plain : 0.0);
+        std::printf("invoice of %d time entries: merged %.2f s, template saved unmerged %.2f s, ratio %.1fx\n", entries,
+                    merged, plain, plain > 0 ? merged / plain : 0.0);
     }
     automation::unloadUnused();
     return rc;

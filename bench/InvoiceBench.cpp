@@ -80,7 +80,8 @@ double engineSave(const QString& path, const Setup& s, std::optional<InvoicePrin
     d.expectedNumber = d.invoice.InvoiceCode;
     LoadInvoiceItems(ctx, s.items, d);
     InvoiceSaveResult r;
-    const double t = bench::best(1, [] {}, [&] { r = saveInvoice(ctx, d); });
+    const double t = bench::best(
+        1, [] {}, [&] { r = saveInvoice(ctx, d); });
     if (r.outcome != InvoiceSaveResult::Outcome::Saved)
         std::fprintf(stderr, "the save failed\n");
     if (printed)
@@ -117,7 +118,7 @@ double rawSave(const QString& path, const Setup& s)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    std::vector<std::pair<int64_t, int64_t>> values;   // price, gst in cents
+    std::vector<std::pair<int64_t, int64_t>> values; // price, gst in cents
     sqlite3_stmt* read = prepare(db, "SELECT \"Price\", \"GST\" FROM \"WorkItem\" WHERE \"WORKITEMCODE\" = ?");
     for (int32_t id : s.items) {
         sqlite3_bind_int(read, 1, id);
@@ -131,59 +132,65 @@ double rawSave(const QString& path, const Setup& s)
         total += p;
         gst += g;
     }
-    const double t = bench::best(1, [] {}, [&] {
-        exec(db, "BEGIN IMMEDIATE");
-        sqlite3_stmt* inv = prepare(db, "INSERT INTO \"Invoice\" (\"InvoiceCode\", \"JobCode\", \"InvoiceDate\", "
-                                        "\"InvoiceTotal\", \"GST\", \"AmountOutstanding\") VALUES ((SELECT "
-                                        "COALESCE(MAX(\"InvoiceCode\"), 0) + 1 FROM \"Invoice\"), ?, ?, ?, ?, ?)");
-        sqlite3_bind_int(inv, 1, s.job);
-        sqlite3_bind_int(inv, 2, DateTime::fromYmd(2024, 12, 1));
-        sqlite3_bind_int64(inv, 3, total);
-        sqlite3_bind_int64(inv, 4, gst);
-        sqlite3_bind_int64(inv, 5, total + gst);
-        run(inv);
-        sqlite3_finalize(inv);
-        const int64_t code = sqlite3_last_insert_rowid(db);
-        sqlite3_stmt* up = prepare(db, "UPDATE \"WorkItem\" SET \"GSTCHARGED\" = ?, \"PRICECHARGED\" = ?, "
-                                       "\"PRICEINCGSTCHARGED\" = ?, \"InvoiceCode\" = ?, \"INVOICEORDER\" = ?, "
-                                       "\"zRowVersion\" = \"zRowVersion\" + 1 WHERE \"WORKITEMCODE\" = ?");
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            sqlite3_bind_int64(up, 1, values[i].second);
-            sqlite3_bind_int64(up, 2, values[i].first);
-            sqlite3_bind_int64(up, 3, values[i].first + values[i].second);
-            sqlite3_bind_int64(up, 4, code);
-            sqlite3_bind_int64(up, 5, int64_t(i) + 2);
-            sqlite3_bind_int(up, 6, s.items[i]);
-            run(up);
-        }
-        sqlite3_finalize(up);
-        exec(db, "INSERT INTO \"Journal\" (\"JournalId\", \"Description\", \"LinkType\", \"LINKCODE\") VALUES ((SELECT "
+    const double t = bench::best(
+        1, [] {},
+        [&] {
+            exec(db, "BEGIN IMMEDIATE");
+            sqlite3_stmt* inv = prepare(db, "INSERT INTO \"Invoice\" (\"InvoiceCode\", \"JobCode\", \"InvoiceDate\", "
+                                            "\"InvoiceTotal\", \"GST\", \"AmountOutstanding\") VALUES ((SELECT "
+                                            "COALESCE(MAX(\"InvoiceCode\"), 0) + 1 FROM \"Invoice\"), ?, ?, ?, ?, ?)");
+            sqlite3_bind_int(inv, 1, s.job);
+            sqlite3_bind_int(inv, 2, DateTime::fromYmd(2024, 12, 1));
+            sqlite3_bind_int64(inv, 3, total);
+            sqlite3_bind_int64(inv, 4, gst);
+            sqlite3_bind_int64(inv, 5, total + gst);
+            run(inv);
+            sqlite3_finalize(inv);
+            const int64_t code = sqlite3_last_insert_rowid(db);
+            sqlite3_stmt* up = prepare(db, "UPDATE \"WorkItem\" SET \"GSTCHARGED\" = ?, \"PRICECHARGED\" = ?, "
+                                           "\"PRICEINCGSTCHARGED\" = ?, \"InvoiceCode\" = ?, \"INVOICEORDER\" = ?, "
+                                           "\"zRowVersion\" = \"zRowVersion\" + 1 WHERE \"WORKITEMCODE\" = ?");
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                sqlite3_bind_int64(up, 1, values[i].second);
+                sqlite3_bind_int64(up, 2, values[i].first);
+                sqlite3_bind_int64(up, 3, values[i].first + values[i].second);
+                sqlite3_bind_int64(up, 4, code);
+                sqlite3_bind_int64(up, 5, int64_t(i) + 2);
+                sqlite3_bind_int(up, 6, s.items[i]);
+                run(up);
+            }
+            sqlite3_finalize(up);
+            exec(db,
+                 "INSERT INTO \"Journal\" (\"JournalId\", \"Description\", \"LinkType\", \"LINKCODE\") VALUES ((SELECT "
                  "COALESCE(MAX(\"JournalId\"), 0) + 1 FROM \"Journal\"), 'Consultancy', 1, 1)");
-        sqlite3_stmt* item = prepare(db, "INSERT INTO \"JournalItem\" (\"JournalId\", \"AccountCode\", \"Amount\", "
-                                         "\"DebitCredit\") VALUES ((SELECT MAX(\"JournalId\") FROM \"Journal\"), ?, ?, ?)");
-        sqlite3_stmt* bal = prepare(db, "UPDATE \"Account\" SET \"OpeningBalance\" = \"OpeningBalance\" + ? WHERE "
-                                        "\"AccountCode\" = ?");
-        const std::pair<int, int64_t> lines[] = {{9, total + gst}, {14, -total}, {47, -gst}};
-        for (const auto& [account, amount] : lines) {
-            sqlite3_bind_int(item, 1, account);
-            sqlite3_bind_int64(item, 2, amount < 0 ? -amount : amount);
-            sqlite3_bind_text(item, 3, amount < 0 ? "CR" : "DR", -1, SQLITE_STATIC);
-            run(item);
-            sqlite3_bind_int64(bal, 1, amount);
-            sqlite3_bind_int(bal, 2, account);
-            run(bal);
-        }
-        sqlite3_finalize(item);
-        sqlite3_finalize(bal);
-        sqlite3_stmt* totals = prepare(
-            db, "UPDATE \"Matter\" SET \"InvoicedValue\" = (SELECT COALESCE(SUM(\"InvoiceTotal\" + \"GST\"), 0) FROM "
-                "\"Invoice\" WHERE \"JobCode\" = ?1), \"UNBILLEDVALUE\" = (SELECT COALESCE(SUM(\"Price\" + \"GST\"), 0) "
+            sqlite3_stmt* item =
+                prepare(db, "INSERT INTO \"JournalItem\" (\"JournalId\", \"AccountCode\", \"Amount\", "
+                            "\"DebitCredit\") VALUES ((SELECT MAX(\"JournalId\") FROM \"Journal\"), ?, ?, ?)");
+            sqlite3_stmt* bal = prepare(db, "UPDATE \"Account\" SET \"OpeningBalance\" = \"OpeningBalance\" + ? WHERE "
+                                            "\"AccountCode\" = ?");
+            const std::pair<int, int64_t> lines[] = {{9, total + gst}, {14, -total}, {47, -gst}};
+            for (const auto& [account, amount] : lines) {
+                sqlite3_bind_int(item, 1, account);
+                sqlite3_bind_int64(item, 2, amount < 0 ? -amount : amount);
+                sqlite3_bind_text(item, 3, amount < 0 ? "CR" : "DR", -1, SQLITE_STATIC);
+                run(item);
+                sqlite3_bind_int64(bal, 1, amount);
+                sqlite3_bind_int(bal, 2, account);
+                run(bal);
+            }
+            sqlite3_finalize(item);
+            sqlite3_finalize(bal);
+            sqlite3_stmt* totals = prepare(
+                db,
+                "UPDATE \"Matter\" SET \"InvoicedValue\" = (SELECT COALESCE(SUM(\"InvoiceTotal\" + \"GST\"), 0) FROM "
+                "\"Invoice\" WHERE \"JobCode\" = ?1), \"UNBILLEDVALUE\" = (SELECT COALESCE(SUM(\"Price\" + \"GST\"), "
+                "0) "
                 "FROM \"WorkItem\" WHERE \"JobCode\" = ?1 AND \"InvoiceCode\" = 0) WHERE \"JobCode\" = ?1");
-        sqlite3_bind_int(totals, 1, s.job);
-        run(totals);
-        sqlite3_finalize(totals);
-        exec(db, "COMMIT");
-    });
+            sqlite3_bind_int(totals, 1, s.job);
+            run(totals);
+            sqlite3_finalize(totals);
+            exec(db, "COMMIT");
+        });
     sqlite3_close(db);
     return t;
 }
@@ -219,11 +226,14 @@ int main(int argc, char** argv)
     if (printed) {
         const QString pdf = dir.filePath(QStringLiteral("invoice.pdf"));
         std::shared_ptr<const PageModel> laid;
-        const double t = bench::best(3, [] {}, [&] {
-            laid = layoutInvoice(*printed);
-            (void)PdfReportWriter().write(*laid, pdf);
-        });
-        std::printf("PDF of %d pages: %.3f s, %.4f s a page\n", laid->pageCount(), t, t / std::max(1, laid->pageCount()));
+        const double t = bench::best(
+            3, [] {},
+            [&] {
+                laid = layoutInvoice(*printed);
+                (void)PdfReportWriter().write(*laid, pdf);
+            });
+        std::printf("PDF of %d pages: %.3f s, %.4f s a page\n", laid->pageCount(), t,
+                    t / std::max(1, laid->pageCount()));
     }
     return 0;
 }

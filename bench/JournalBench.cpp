@@ -68,9 +68,9 @@ bool removeManualEntries(ThreadContext& ctx)
 }
 
 struct Rows {
-    std::vector<std::vector<sqlite3_int64>> journals;   // id, date, link type, link code
+    std::vector<std::vector<sqlite3_int64>> journals; // id, date, link type, link code
     std::vector<QByteArray> descriptions;
-    std::vector<std::vector<sqlite3_int64>> items;      // journal, account, amount, date
+    std::vector<std::vector<sqlite3_int64>> items; // journal, account, amount, date
     std::vector<QByteArray> sides;
 };
 
@@ -78,16 +78,16 @@ Rows readRows(sqlite3* db)
 {
     Rows r;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, R"(SELECT "JournalId", "Date", "LinkType", "LINKCODE", "Description" FROM "Journal")", -1, &st,
-                       nullptr);
+    sqlite3_prepare_v2(db, R"(SELECT "JournalId", "Date", "LinkType", "LINKCODE", "Description" FROM "Journal")", -1,
+                       &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         r.journals.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
                               sqlite3_column_int64(st, 3)});
         r.descriptions.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
     }
     sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, R"(SELECT "JournalId", "AccountCode", "Amount", "Date", "DebitCredit" FROM "JournalItem")", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(db, R"(SELECT "JournalId", "AccountCode", "Amount", "Date", "DebitCredit" FROM "JournalItem")",
+                       -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         r.items.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
                            sqlite3_column_int64(st, 3)});
@@ -103,12 +103,16 @@ void rawWrite(sqlite3* db, const Rows& r)
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_exec(db, R"(DELETE FROM "JournalItem"; DELETE FROM "Journal")", nullptr, nullptr, nullptr);
     sqlite3_stmt *j = nullptr, *i = nullptr, *a = nullptr;
-    sqlite3_prepare_v2(db, R"(INSERT INTO "Journal" ("JournalId", "Date", "LinkType", "LINKCODE", "Description") VALUES (?, ?, ?, ?, ?))",
-                       -1, &j, nullptr);
-    sqlite3_prepare_v2(db, R"(INSERT INTO "JournalItem" ("JournalId", "AccountCode", "Amount", "Date", "DebitCredit") VALUES (?, ?, ?, ?, ?))",
-                       -1, &i, nullptr);
-    sqlite3_prepare_v2(db, R"(UPDATE "Account" SET "OpeningBalance" = "OpeningBalance" + 0 WHERE "AccountCode" = ?)", -1, &a,
-                       nullptr);
+    sqlite3_prepare_v2(
+        db,
+        R"(INSERT INTO "Journal" ("JournalId", "Date", "LinkType", "LINKCODE", "Description") VALUES (?, ?, ?, ?, ?))",
+        -1, &j, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        R"(INSERT INTO "JournalItem" ("JournalId", "AccountCode", "Amount", "Date", "DebitCredit") VALUES (?, ?, ?, ?, ?))",
+        -1, &i, nullptr);
+    sqlite3_prepare_v2(db, R"(UPDATE "Account" SET "OpeningBalance" = "OpeningBalance" + 0 WHERE "AccountCode" = ?)",
+                       -1, &a, nullptr);
     for (std::size_t n = 0; n < r.journals.size(); ++n) {
         for (int c = 0; c < 4; ++c)
             sqlite3_bind_int64(j, c + 1, r.journals[n][std::size_t(c)]);
@@ -146,13 +150,15 @@ bool rebuild(const QString& path, const char* what)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     for (int round = 0; round < 3; ++round) {
-        engine = std::min(engine, best(1, [] {}, [&] { last = UpdateJournal(ctx); }));
+        engine = std::min(engine, best(
+                                      1, [] {}, [&] { last = UpdateJournal(ctx); }));
         if (!last.status) {
             std::printf("%s: UpdateJournal refused: %s\n", what, qPrintable(last.status.message));
             return false;
         }
         const Rows rows = readRows(db);
-        raw = std::min(raw, best(1, [] {}, [&] { rawWrite(db, rows); }));
+        raw = std::min(raw, best(
+                                1, [] {}, [&] { rawWrite(db, rows); }));
     }
     sqlite3_close(db);
     std::printf("%s UpdateJournal: %d entries posted (%d refused) in %.4f s, %.1f us a record; raw statements %.4f s; "
@@ -225,13 +231,17 @@ int main(int argc, char** argv)
     double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     JournalChunkQuery all;
     for (int round = 0; round < 5; ++round) {
-        select = std::min(select, best(1, [] {}, [&] { plainSelect(db); }));
-        firstScreen = std::min(firstScreen, best(1, [] {}, [&] { w->model().reload(all); }));
+        select = std::min(select, best(
+                                      1, [] {}, [&] { plainSelect(db); }));
+        firstScreen = std::min(firstScreen, best(
+                                                1, [] {}, [&] { w->model().reload(all); }));
         w->model().finishLoading();
-        fullLoad = std::min(fullLoad, best(1, [] {}, [&] {
-                                w->model().reload(all);
-                                w->model().finishLoading();
-                            }));
+        fullLoad = std::min(fullLoad, best(
+                                          1, [] {},
+                                          [&] {
+                                              w->model().reload(all);
+                                              w->model().finishLoading();
+                                          }));
     }
     sqlite3_close(db);
     std::printf("General Journal: %d rows; SELECT %d rows, %.4f s\n", w->model().rowCount(), selected, select);

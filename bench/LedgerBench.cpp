@@ -27,7 +27,7 @@ using bench::seconds;
 
 namespace {
 
-constexpr int kDetails = 40;   // detail accounts, eight per class
+constexpr int kDetails = 40; // detail accounts, eight per class
 constexpr int32_t kFirstDay = 78000;
 
 double timed(const std::function<void()>& work)
@@ -72,9 +72,18 @@ QString makeFile(QTemporaryDir& dir, const QString& name)
     return path;
 }
 
-int32_t debitOf(int i) { return 100 + i % kDetails; }
-int32_t creditOf(int i) { return 100 + (i + 7) % kDetails; }
-Decimal amountOf(int i) { return Decimal(int64_t(1000 + i % 50000), 2); }
+int32_t debitOf(int i)
+{
+    return 100 + i % kDetails;
+}
+int32_t creditOf(int i)
+{
+    return 100 + (i + 7) % kDetails;
+}
+Decimal amountOf(int i)
+{
+    return Decimal(int64_t(1000 + i % 50000), 2);
+}
 
 double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
 {
@@ -129,11 +138,14 @@ double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_stmt* journal = prepare(db, R"(INSERT INTO "Journal" ("JournalId","Date","Description","LINKCODE","LinkType")
+    sqlite3_stmt* journal =
+        prepare(db, R"(INSERT INTO "Journal" ("JournalId","Date","Description","LINKCODE","LinkType")
                                            VALUES (?,?,?,?,6))");
-    sqlite3_stmt* item = prepare(db, R"(INSERT INTO "JournalItem" ("JournalId","AccountCode","Amount","DebitCredit","Date")
+    sqlite3_stmt* item =
+        prepare(db, R"(INSERT INTO "JournalItem" ("JournalId","AccountCode","Amount","DebitCredit","Date")
                                         VALUES (?,?,?,?,?))");
-    sqlite3_stmt* read = prepare(db, R"(SELECT "OpeningBalance","OpeningBalanceDebitCredit" FROM "Account" WHERE "AccountCode"=?)");
+    sqlite3_stmt* read =
+        prepare(db, R"(SELECT "OpeningBalance","OpeningBalanceDebitCredit" FROM "Account" WHERE "AccountCode"=?)");
     sqlite3_stmt* write = prepare(db, R"(UPDATE "Account" SET "OpeningBalance"=?,"OpeningBalanceDebitCredit"=?,
                                          "zRowVersion"="zRowVersion"+1 WHERE "AccountCode"=?)");
     auto line = [&](int id, int32_t account, int64_t cents, const char* side, int32_t date) {
@@ -197,8 +209,10 @@ void treeRun(QTemporaryDir& dir)
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* journal = prepare(db, R"(INSERT INTO "Journal" ("JournalId","Date","LINKCODE","LinkType") VALUES (?,?,?,6))");
-        sqlite3_stmt* item = prepare(db, R"(INSERT INTO "JournalItem" ("JournalId","AccountCode","Amount","DebitCredit","Date")
+        sqlite3_stmt* journal =
+            prepare(db, R"(INSERT INTO "Journal" ("JournalId","Date","LINKCODE","LinkType") VALUES (?,?,?,6))");
+        sqlite3_stmt* item =
+            prepare(db, R"(INSERT INTO "JournalItem" ("JournalId","AccountCode","Amount","DebitCredit","Date")
                                             VALUES (?,?,?,?,?))");
         for (int i = 0; i < 90000; ++i) {
             const int32_t date = kFirstDay + i % 3650;
@@ -222,14 +236,15 @@ void treeRun(QTemporaryDir& dir)
     }
     ThreadContext ctx(path);
     std::vector<AccountTreeRow> tree;
-    LoadAccountTree(ctx, 1, tree, 0, 0, false, false, nullptr, true);   // warm the cache alike for both
+    LoadAccountTree(ctx, 1, tree, 0, 0, false, false, nullptr, true); // warm the cache alike for both
     const double engine = timed([&] {
         for (int c = 1; c <= 5; ++c)
             LoadAccountTree(ctx, c, tree, 0, 0, false, false, nullptr, c == 1);
     });
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* sum = prepare(db, R"(SELECT "AccountCode", SUM(CASE WHEN "DebitCredit"='CR' THEN -"Amount" ELSE "Amount" END)
+    sqlite3_stmt* sum =
+        prepare(db, R"(SELECT "AccountCode", SUM(CASE WHEN "DebitCredit"='CR' THEN -"Amount" ELSE "Amount" END)
                                        FROM "JournalItem" GROUP BY "AccountCode")");
     int groups = 0;
     const double raw = timed([&] {

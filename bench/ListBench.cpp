@@ -50,11 +50,18 @@ public:
                                  QStringLiteral("AdditionalText"));
         list.SetQueueFields();
         list.SetControls({.list = view});
-        list.AddColumn(1, {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17", .field = "ItemDate"});
+        list.AddColumn(1,
+                       {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17", .field = "ItemDate"});
         list.AddColumn(2, {.FIELDNAME = "WKI:FEEEARNER", .FIELDDESC = "Fee Earner", .field = "FEEEARNER"});
-        list.AddColumn(3, {.FIELDNAME = "WKI:Quantity", .FIELDDESC = "Quantity", .PICTURESTR = "@n-10.2", .field = "Quantity"});
+        list.AddColumn(3, {.FIELDNAME = "WKI:Quantity",
+                           .FIELDDESC = "Quantity",
+                           .PICTURESTR = "@n-10.2",
+                           .field = "Quantity"});
         list.AddColumn(4, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = "@n-14.2", .field = "Price"});
-        list.AddColumn(5, {.FIELDNAME = "WKI:AdditionalText", .FIELDDESC = "Text", .field = "AdditionalText", .text = true});
+        list.AddColumn(5, {.FIELDNAME = "WKI:AdditionalText",
+                           .FIELDDESC = "Text",
+                           .field = "AdditionalText",
+                           .text = true});
         list.AddSummaryColumn(QStringLiteral("WKI:Price"), SummaryColumn::Operation::Sum);
         resize(900, 600);
     }
@@ -69,7 +76,8 @@ int plainSelect(sqlite3* db, const char* order = "\"WORKITEMCODE\"")
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = QByteArray("SELECT \"WORKITEMCODE\", \"ItemDate\", \"FEEEARNER\", \"Quantity\", \"Price\", "
-                                      "\"AdditionalText\" FROM \"WorkItem\" ORDER BY ") + order;
+                                      "\"AdditionalText\" FROM \"WorkItem\" ORDER BY ")
+                           + order;
     sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
     std::vector<std::tuple<int, int, QString, qint64, qint64, QString>> read;
     while (sqlite3_step(st) == SQLITE_ROW)
@@ -135,23 +143,29 @@ int main(int argc, char** argv)
     int selected = 0;
     double select = 1e9, byDate = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     for (int run = 0; run < 7; ++run) {
-        select = std::min(select, best(1, [] {}, [&] { selected = plainSelect(db); }));
-        byDate = std::min(byDate, best(1, [] {}, [&] { plainSelect(db, "\"ItemDate\", \"zRowId\""); }));
+        select = std::min(select, best(
+                                      1, [] {}, [&] { selected = plainSelect(db); }));
+        byDate = std::min(byDate, best(
+                                      1, [] {}, [&] { plainSelect(db, "\"ItemDate\", \"zRowId\""); }));
         firstScreen = std::min(firstScreen, best(1, freshWindow, [&w] { w->list.Reset(true); }));
         fullLoad = std::min(fullLoad, best(1, freshWindow, load));
     }
     sqlite3_close(db);
     const std::size_t listed = w->list.rows().size();
     int column = 4;
-    const double sort = best(3, [] {}, [&] {
-        w->list.SetSortDirection(column);
-        w->list.ApplySort(column);
-        column = column == 4 ? 3 : 4;
-    });
-    const double group = best(3, [] {}, [&] {
-        w->list.GroupBy(2);
-        w->list.GroupBy(-1);
-    });
+    const double sort = best(
+        3, [] {},
+        [&] {
+            w->list.SetSortDirection(column);
+            w->list.ApplySort(column);
+            column = column == 4 ? 3 : 4;
+        });
+    const double group = best(
+        3, [] {},
+        [&] {
+            w->list.GroupBy(2);
+            w->list.GroupBy(-1);
+        });
     w.reset();
 
     std::printf("plain SELECT: %d rows, %.3f s\n", selected, select);

@@ -51,11 +51,14 @@ Status addMacros(ThreadContext& ctx)
         }
     }
     Connection* c = ctx.connection(nullptr);
-    if (!c || c->exec(R"(UPDATE "WorkItem" SET "AdditionalText" = "AdditionalText" ||
+    if (!c
+        || c->exec(R"(UPDATE "WorkItem" SET "AdditionalText" = "AdditionalText" ||
             CASE (rowid / 10) % 5 WHEN 0 THEN ' for {CL}' WHEN 1 THEN ' before { JDG }' WHEN 2 THEN ', {sal}'
                  WHEN 3 THEN ' in {CRT}' ELSE ' see {NOPE}' END
-            WHERE rowid % 10 = 0)") != SQLITE_OK)
-        return Status::fail(Status::Code::IoError, QStringLiteral("Macros"), QStringLiteral("the texts could not be changed"));
+            WHERE rowid % 10 = 0)")
+               != SQLITE_OK)
+        return Status::fail(Status::Code::IoError, QStringLiteral("Macros"),
+                            QStringLiteral("the texts could not be changed"));
     return tx.commit();
 }
 
@@ -85,7 +88,8 @@ int main(int argc, char** argv)
     // The texts read with one plain SELECT, then the same SELECT with every
     // text expanded as a list load expands it: one expander for the load,
     // which reads each matter's macros once with a bound SELECT.
-    const QByteArray select = R"(SELECT "JobCode", "AdditionalText" FROM "WorkItem" ORDER BY "JobCode", "ItemDate", "ItemTime")";
+    const QByteArray select =
+        R"(SELECT "JobCode", "AdditionalText" FROM "WorkItem" ORDER BY "JobCode", "ItemDate", "ItemTime")";
     ThreadContext ctx(path);
     Connection* c = ctx.connection(nullptr);
     const auto readAll = [&](const std::function<void(int32_t, const QString&)>& take) {
@@ -131,8 +135,9 @@ int main(int argc, char** argv)
 
     std::printf("%lld texts (%lld characters expanded, %lld with a code that is no macro)\n", (long long)rows,
                 (long long)characters, (long long)missing);
-    std::printf("read and expanded %.3f s, plain SELECT %.3f s (%lld rows, %lld characters), ratio %.2f (aim: within 2)\n",
-                expanded, plain, (long long)plainRows, (long long)plainCharacters, expanded / plain);
+    std::printf(
+        "read and expanded %.3f s, plain SELECT %.3f s (%lld rows, %lld characters), ratio %.2f (aim: within 2)\n",
+        expanded, plain, (long long)plainRows, (long long)plainCharacters, expanded / plain);
     std::printf("whole records through the table engine and expanded: %.3f s\n", records);
     return 0;
 }

@@ -51,7 +51,8 @@ double plainSelect(const QString& path, const char* sql)
     return best;
 }
 
-template <class W> double reloadTime(W* w)
+template <class W>
+double reloadTime(W* w)
 {
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
@@ -63,7 +64,8 @@ template <class W> double reloadTime(W* w)
     return best;
 }
 
-template <class W> W* open(AppThreadManagerClass& tm, QMdiArea& area, const char* name)
+template <class W>
+W* open(AppThreadManagerClass& tm, QMdiArea& area, const char* name)
 {
     if (tm.StartProcedureByName(QString::fromLatin1(name)) != StartResult::Opened)
         return nullptr;
@@ -117,8 +119,9 @@ int main(int argc, char** argv)
     const double matterSql = plainSelect(path, "SELECT m.*, f.* FROM \"Matter\" m LEFT JOIN \"Firm\" f "
                                                "ON f.\"ContactCode\" = m.\"FirmCode\" ORDER BY m.\"JobCode\"");
     const double contactList = reloadTime(contactsWindow);
-    const double contactSql = plainSelect(path, "SELECT p.*, f.* FROM \"Firm\" p LEFT JOIN \"Firm\" f "
-                                                "ON f.\"ContactCode\" = p.\"CompanyContactCode\" ORDER BY p.\"ContactCode\"");
+    const double contactSql =
+        plainSelect(path, "SELECT p.*, f.* FROM \"Firm\" p LEFT JOIN \"Firm\" f "
+                          "ON f.\"ContactCode\" = p.\"CompanyContactCode\" ORDER BY p.\"ContactCode\"");
     std::printf("matter list: %zu rows, %.3f s; SELECT %.3f s; ratio %.1f\n", mattersWindow->list().rows().size(),
                 matterList, matterSql, matterList / matterSql);
     std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s; ratio %.1f\n", contactsWindow->list().rows().size(),

@@ -33,20 +33,22 @@ namespace {
 double rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32_t from, int32_t to)
 {
     sqlite3* db = ctx.connection(nullptr)->db();
-    return bench::best(3, [] {}, [&] {
-        for (const char* sql : sqls) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-                std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
-                std::exit(1);
+    return bench::best(
+        3, [] {},
+        [&] {
+            for (const char* sql : sqls) {
+                sqlite3_stmt* s = nullptr;
+                if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+                    std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+                    std::exit(1);
+                }
+                sqlite3_bind_int(s, 1, from);
+                sqlite3_bind_int(s, 2, to);
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                }
+                sqlite3_finalize(s);
             }
-            sqlite3_bind_int(s, 1, from);
-            sqlite3_bind_int(s, 2, to);
-            while (sqlite3_step(s) == SQLITE_ROW) {
-            }
-            sqlite3_finalize(s);
-        }
-    });
+        });
 }
 
 void report(const char* what, double ours, double sql)
@@ -91,24 +93,26 @@ int main(int argc, char** argv)
     ThreadContext ctx(path);
     const int32_t last = DateTime::fromYmd(2024, 12, 31);
 
-    for (const auto& [what, years] : {std::pair{"snapshot, one financial year", 1}, std::pair{"snapshot, ten years", 10}}) {
+    for (const auto& [what, years] :
+         {std::pair{"snapshot, one financial year", 1}, std::pair{"snapshot, ten years", 10}}) {
         SnapShotOptions o;
         o.StartDate = DateTime::fromYmd(2024 - years, 7, 1);
         o.EndDate = DateTime::fromYmd(2024, 6, 30);
         std::size_t rows = 0;
-        const double ours = bench::best(3, [] {}, [&] {
-            SnapShotOptions copy = o;
-            rows = loadSnapShot(ctx, copy).value_or(std::vector<SnapShotRow>{}).size();
-        });
+        const double ours = bench::best(
+            3, [] {},
+            [&] {
+                SnapShotOptions copy = o;
+                rows = loadSnapShot(ctx, copy).value_or(std::vector<SnapShotRow>{}).size();
+            });
         report(what, ours, rawSql(ctx, kSnapShotSql, o.StartDate, o.EndDate));
         std::printf("  %zu rows\n", rows);
     }
 
     FirmLines firm;
     int pages = 0;
-    double ours = bench::best(3, [] {}, [&] {
-        pages = layoutUnbilledWork(collectUnbilledWork(ctx, UnbilledOptions{}), firm)->pageCount();
-    });
+    double ours = bench::best(
+        3, [] {}, [&] { pages = layoutUnbilledWork(collectUnbilledWork(ctx, UnbilledOptions{}), firm)->pageCount(); });
     report("unbilled work, with detail", ours,
            rawSql(ctx,
                   {R"(SELECT w."JobCode", SUM(w."Price"), SUM(w."PriceIncGST"), MAX(m."Matter"), MAX(f."ContactName")
@@ -119,16 +123,19 @@ int main(int argc, char** argv)
                   0, last));
     std::printf("  %d pages\n", pages);
 
-    const double agedSql = rawSql(ctx,
-                                  {R"(SELECT m."FirmCode", SUM(v."InvoiceTotal" + v."GST" - v."AmountPaid") FROM "Invoice" v
+    const double agedSql =
+        rawSql(ctx, {R"(SELECT m."FirmCode", SUM(v."InvoiceTotal" + v."GST" - v."AmountPaid") FROM "Invoice" v
                                       LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
                                       WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 GROUP BY 1)"},
-                                  0, last);
-    ours = bench::best(3, [] {}, [&] { collectAgedDebtors(ctx, last, QStringLiteral("Total"), true); });
+               0, last);
+    ours = bench::best(
+        3, [] {}, [&] { collectAgedDebtors(ctx, last, QStringLiteral("Total"), true); });
     report("aged debtors, collection only", ours, agedSql);
-    ours = bench::best(3, [] {}, [&] {
-        pages = layoutAgedDebtors(collectAgedDebtors(ctx, last, QStringLiteral("Total"), true), firm)->pageCount();
-    });
+    ours = bench::best(
+        3, [] {},
+        [&] {
+            pages = layoutAgedDebtors(collectAgedDebtors(ctx, last, QStringLiteral("Total"), true), firm)->pageCount();
+        });
     report("aged debtors, with detail", ours, agedSql);
     std::printf("  %d pages\n", pages);
     return 0;

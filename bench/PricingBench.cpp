@@ -62,10 +62,10 @@ int main(int argc, char** argv)
     ThreadContext ctx(path);
     sqlite3* db = ctx.connection(nullptr)->db();
     const auto zeroTotals = [db] {
-        return sqlite3_exec(db,
-                            R"(UPDATE "Matter" SET "TotalValue"=0, "UNBILLEDVALUE"=0, "InvoicedValue"=0, "ReceivedValue"=0)",
-                            nullptr, nullptr, nullptr)
-            == SQLITE_OK;
+        return sqlite3_exec(
+                   db, R"(UPDATE "Matter" SET "TotalValue"=0, "UNBILLEDVALUE"=0, "InvoicedValue"=0, "ReceivedValue"=0)",
+                   nullptr, nullptr, nullptr)
+               == SQLITE_OK;
     };
     const auto timeRoutines = [&ctx](double& took) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -105,7 +105,8 @@ int main(int argc, char** argv)
     }
     ctx.close();
 
-    std::printf("best of %d, from zeroed totals: routines %.3f s, one UPDATE %.3f s, like-for-like ratio %.2f (aim: within 2)\n",
+    std::printf("best of %d, from zeroed totals: routines %.3f s, one UPDATE %.3f s, like-for-like ratio %.2f (aim: "
+                "within 2)\n",
                 kRuns, routines, sql, routines / sql);
     std::printf("totals already right: routines %.3f s (reading only)\n", routinesReading);
     return 0;

@@ -22,8 +22,8 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/ReceiptAllocation.h"
 #include "framework/security/AccessRightsClass.h"
-#include <QTableWidget>
 #include "tools/make-practice/PracticeMaker.h"
+#include <QTableWidget>
 
 using namespace zarn;
 
@@ -139,19 +139,27 @@ int main(int argc, char** argv)
     if (!openReceiptDraft(ctx, s.firstMatter, d))
         return 1;
     std::size_t listed = 0;
-    const double firmOption = bench::best(5, [&] { d.showWhat = 2; LoadAllocationList(ctx, d); }, [&] {
-        d.showWhat = 1;
-        LoadAllocationList(ctx, d);
-        listed = d.entries.size();
-    });
+    const double firmOption = bench::best(
+        5,
+        [&] {
+            d.showWhat = 2;
+            LoadAllocationList(ctx, d);
+        },
+        [&] {
+            d.showWhat = 1;
+            LoadAllocationList(ctx, d);
+            listed = d.entries.size();
+        });
     int plainListed = 0;
-    const double firmPlain = bench::best(5, [] {}, [&] {
-        plainListed = plainRows(db, R"(SELECT v."InvoiceCode", v."InvoiceDate", v."InvoiceTotal" + v."GST",
+    const double firmPlain = bench::best(
+        5, [] {},
+        [&] {
+            plainListed = plainRows(db, R"(SELECT v."InvoiceCode", v."InvoiceDate", v."InvoiceTotal" + v."GST",
                 v."InvoiceTotal" + v."GST" - v."AmountPaid", m."ShortName"
             FROM "Invoice" v JOIN "Matter" m ON m."JobCode" = v."JobCode"
             WHERE m."FirmCode" = ?1 AND v."InvoiceTotal" + v."GST" > v."AmountPaid" ORDER BY v."InvoiceCode")",
-                                 s.firm);
-    });
+                                    s.firm);
+        });
     std::printf("firm option, %d matters: %zu invoices in %.4f s, plain SQL %d in %.4f s, ratio %.2f\n", kMatters,
                 listed, firmOption, plainListed, firmPlain, firmPlain > 0 ? firmOption / firmPlain : 0.0);
 
@@ -159,10 +167,14 @@ int main(int argc, char** argv)
     tab.resize(1000, 600);
     tab.show();
     app.processEvents();
-    const double tabTime = bench::best(5, [] {}, [&] { tab.reload(); });
+    const double tabTime = bench::best(
+        5, [] {}, [&] { tab.reload(); });
     int plainReceipts = 0;
-    const double tabPlain = bench::best(5, [] {}, [&] {
-        plainReceipts = plainRows(db, R"(SELECT i."IncomeCode", i."IncomeDate", i."Amount" + i."GST", i."IncomeType", i."Note"
+    const double tabPlain = bench::best(
+        5, [] {},
+        [&] {
+            plainReceipts =
+                plainRows(db, R"(SELECT i."IncomeCode", i."IncomeDate", i."Amount" + i."GST", i."IncomeType", i."Note"
             FROM "Income" i WHERE i."IncomeCode" IN (
                 SELECT a."ReceiptCode" FROM "ReceiptAllocation" a JOIN "Invoice" v ON v."InvoiceCode" = a."InvoiceCode"
                     WHERE v."JobCode" = ?1
@@ -170,8 +182,8 @@ int main(int argc, char** argv)
                 UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a WHERE a."FirmCode" <> 0 AND a."FirmCode" =
                     (SELECT m."FirmCode" FROM "Matter" m WHERE m."JobCode" = ?1))
             ORDER BY i."IncomeCode")",
-                                   s.receiptMatter);
-    });
+                          s.receiptMatter);
+        });
     std::printf("receipts tab, %d receipts: %d rows in %.4f s, plain SQL %d in %.4f s, ratio %.2f\n", kReceipts,
                 tab.list()->rowCount(), tabTime, plainReceipts, tabPlain, tabPlain > 0 ? tabTime / tabPlain : 0.0);
     sqlite3_close(db);

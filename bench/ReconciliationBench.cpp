@@ -35,12 +35,13 @@ constexpr int kItems = 50000;
 
 int plainJoin(sqlite3* db)
 {
-    const char* sql = "SELECT i.\"JournalId\", i.\"Amount\", i.\"DebitCredit\", j.\"Date\", j.\"Description\", "
-                      "j.\"LinkType\", j.\"LINKCODE\", e.\"ChequeNo\", e.\"Payee\", e.\"Note\", n.\"Payee\", n.\"Note\" "
-                      "FROM \"JournalItem\" i JOIN \"Journal\" j ON j.\"JournalId\" = i.\"JournalId\" "
-                      "LEFT JOIN \"Expenditure\" e ON j.\"LinkType\" = 3 AND e.\"EXPENDITURECODE\" = j.\"LINKCODE\" "
-                      "LEFT JOIN \"Income\" n ON j.\"LinkType\" = 4 AND n.\"IncomeCode\" = j.\"LINKCODE\" "
-                      "WHERE i.\"AccountCode\" = ?1 AND i.\"ReconciledDate\" = 0 ORDER BY j.\"Date\"";
+    const char* sql =
+        "SELECT i.\"JournalId\", i.\"Amount\", i.\"DebitCredit\", j.\"Date\", j.\"Description\", "
+        "j.\"LinkType\", j.\"LINKCODE\", e.\"ChequeNo\", e.\"Payee\", e.\"Note\", n.\"Payee\", n.\"Note\" "
+        "FROM \"JournalItem\" i JOIN \"Journal\" j ON j.\"JournalId\" = i.\"JournalId\" "
+        "LEFT JOIN \"Expenditure\" e ON j.\"LinkType\" = 3 AND e.\"EXPENDITURECODE\" = j.\"LINKCODE\" "
+        "LEFT JOIN \"Income\" n ON j.\"LinkType\" = 4 AND n.\"IncomeCode\" = j.\"LINKCODE\" "
+        "WHERE i.\"AccountCode\" = ?1 AND i.\"ReconciledDate\" = 0 ORDER BY j.\"Date\"";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         std::printf("SELECT failed: %s\n", sqlite3_errmsg(db));
@@ -112,8 +113,10 @@ int main(int argc, char** argv)
     const int selected = plainJoin(db);
     double join = 1e9, reload = 1e9;
     for (int round = 0; round < 5; ++round) {
-        join = std::min(join, best(1, [] {}, [&] { plainJoin(db); }));
-        reload = std::min(reload, best(1, [] {}, [&] { w->reload(); }));
+        join = std::min(join, best(
+                                  1, [] {}, [&] { plainJoin(db); }));
+        reload = std::min(reload, best(
+                                      1, [] {}, [&] { w->reload(); }));
     }
     sqlite3_close(db);
     std::printf("Account Reconciliation: %zu rows, calculated %s; JOIN %d rows, %.4f s\n", w->rows().size(),

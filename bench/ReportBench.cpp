@@ -21,7 +21,8 @@ PageModel listReport(int rows)
     setup.detail = {500, 1350, 7250, 9750};
     setup.footer = {500, 11000, 7250, 302};
     ReportLayout layout(setup);
-    ReportItem number = ReportItem::makeText({0, 60, 7250, 177}, QStringLiteral("Page {page} of {pages}"), {}, Align::Right);
+    ReportItem number =
+        ReportItem::makeText({0, 60, 7250, 177}, QStringLiteral("Page {page} of {pages}"), {}, Align::Right);
     number.pageFields = true;
     layout.setPageFooter(ReportBand{302, {number}});
     ReportBand row;
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);   // fonts for measuring and painting
+    QGuiApplication app(argc, argv); // fonts for measuring and painting
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

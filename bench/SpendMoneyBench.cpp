@@ -111,13 +111,17 @@ int main(int argc, char** argv)
         return 1;
     double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     for (int round = 0; round < 5; ++round) {
-        select = std::min(select, best(1, [] {}, [&] { plainSelect(db, from, to); }));
-        firstScreen = std::min(firstScreen, best(1, [] {}, [&] { w->list().Reset(true); }));
+        select = std::min(select, best(
+                                      1, [] {}, [&] { plainSelect(db, from, to); }));
+        firstScreen = std::min(firstScreen, best(
+                                                1, [] {}, [&] { w->list().Reset(true); }));
         w->list().finishLoading();
-        fullLoad = std::min(fullLoad, best(1, [] {}, [&] {
-                                w->list().Reset(true);
-                                w->list().finishLoading();
-                            }));
+        fullLoad = std::min(fullLoad, best(
+                                          1, [] {},
+                                          [&] {
+                                              w->list().Reset(true);
+                                              w->list().finishLoading();
+                                          }));
     }
     sqlite3_close(db);
     std::printf("Spend Money: %zu rows; SELECT %d rows, %.4f s\n", w->list().rows().size(), selected, select);

@@ -68,7 +68,8 @@ int32_t addBusyMatter()
         w.GST = Decimal(4500, 2);
         w.PriceIncGST = Decimal(49500, 2);
         w.InvoiceCode = i % 10 == 0 ? 1 + i / 100 : 0;
-        w.AdditionalText = i % 10 == 5 ? QStringLiteral("Attend {SAL} on the brief") : QStringLiteral("Perusing the brief");
+        w.AdditionalText =
+            i % 10 == 5 ? QStringLiteral("Attend {SAL} on the brief") : QStringLiteral("Perusing the brief");
         if (!ctx.file<WorkItems>().insert(w))
             return 0;
     }
@@ -152,13 +153,17 @@ int main(int argc, char** argv)
     double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     // Taking turns, so a busy machine slows each side alike.
     for (int round = 0; round < 5; ++round) {
-        select = std::min(select, best(1, [] {}, [&] { plainSelect(db, job); }));
-        firstScreen = std::min(firstScreen, best(1, [] {}, [&] { w->list().Reset(true); }));
+        select = std::min(select, best(
+                                      1, [] {}, [&] { plainSelect(db, job); }));
+        firstScreen = std::min(firstScreen, best(
+                                                1, [] {}, [&] { w->list().Reset(true); }));
         w->list().finishLoading();
-        fullLoad = std::min(fullLoad, best(1, [] {}, [&] {
-                                w->list().Reset(true);
-                                w->list().finishLoading();
-                            }));
+        fullLoad = std::min(fullLoad, best(
+                                          1, [] {},
+                                          [&] {
+                                              w->list().Reset(true);
+                                              w->list().finishLoading();
+                                          }));
     }
     sqlite3_close(db);
     std::printf("Time and Billing: %zu rows, Ex GST %s, hours %s; SELECT %d rows, %.4f s\n", w->list().rows().size(),

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,10 +16,10 @@
 
 #include <sqlite3.h>
 
-#include "dictionary/TableNames.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "datafile/SideFiles.h"
+#include "dictionary/TableNames.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/SendMapiEmail.h"
 #include "framework/net/SmtpPassword.h"
@@ -72,7 +72,8 @@ bool backupTo(const QString& folder, const QString& dataFileName, bool withTempl
         return false;
     }
     removeStalePartialFiles(folder, dataFileName);
-    if (!snapshotDataFile(dataFileName, joined(folder, backupFileName(dataFileName, DateTime::today())), true, &error)) {
+    if (!snapshotDataFile(dataFileName, joined(folder, backupFileName(dataFileName, DateTime::today())), true,
+                          &error)) {
         copyFailed(error);
         return false;
     }
@@ -106,7 +107,7 @@ void backupByEmail(const QString& dataFileName, QString& line)
         return;
     }
     const QString subject = QStringLiteral("Zarn Backup as at ")
-        + Picture(QStringLiteral("@d18")).format(int64_t(DateTime::today())).trimmed();
+                            + Picture(QStringLiteral("@d18")).format(int64_t(DateTime::today())).trimmed();
     Level sent;
     if (byMailProgram) {
         sent = SendMapiEmail(to, subject, QString(), attachment, false);
@@ -132,10 +133,11 @@ uint8_t conversionBackup(const QString& dataFileName)
     QString name = conversionBackupName(dataFileName, DateTime::today());
     if (QFileInfo::exists(name)) {
         const DateTime::Hms t = DateTime::toHms(DateTime::clockNow());
-        const QString base = name + QStringLiteral(" %1.%2.%3")
-                                        .arg(t.hour, 2, 10, QLatin1Char('0'))
-                                        .arg(t.minute, 2, 10, QLatin1Char('0'))
-                                        .arg(t.second, 2, 10, QLatin1Char('0'));
+        const QString base = name
+                             + QStringLiteral(" %1.%2.%3")
+                                   .arg(t.hour, 2, 10, QLatin1Char('0'))
+                                   .arg(t.minute, 2, 10, QLatin1Char('0'))
+                                   .arg(t.second, 2, 10, QLatin1Char('0'));
         name = base;
         for (int n = 2; QFileInfo::exists(name); ++n)
             name = base + QStringLiteral(" (%1)").arg(n);
@@ -249,19 +251,19 @@ bool snapshotDataFile(const QString& from, const QString& to, bool replace, Copy
 QString backupFileName(const QString& dataFileName, int32_t date)
 {
     return QFileInfo(dataFileName).fileName() + QStringLiteral(".BKP.")
-        + QStringLiteral("%1").arg(DateTime::toYmd(date).day, 2, 10, QLatin1Char('0'));
+           + QStringLiteral("%1").arg(DateTime::toYmd(date).day, 2, 10, QLatin1Char('0'));
 }
 
 QString conversionBackupName(const QString& dataFileName, int32_t date)
 {
     return dataFileName + QStringLiteral(".BKP.converted ")
-        + Picture(QStringLiteral("@d8")).format(int64_t(date)).trimmed();
+           + Picture(QStringLiteral("@d8")).format(int64_t(date)).trimmed();
 }
 
 QString templateCopyFolder(const QString& targetFolder, const QString& dataFileName)
 {
-    return joined(targetFolder, QStringLiteral("Templates for ") + QFileInfo(dataFileName).fileName()
-                                    + QStringLiteral(" Backup"));
+    return joined(targetFolder,
+                  QStringLiteral("Templates for ") + QFileInfo(dataFileName).fileName() + QStringLiteral(" Backup"));
 }
 
 namespace {
@@ -383,7 +385,8 @@ void removeOldMailedBackups()
 {
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     const QDir temp(QDir::tempPath());
-    for (const QFileInfo& d : temp.entryInfoList({kMailedBackups + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& d :
+         temp.entryInfoList({kMailedBackups + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (d.isSymLink() || d.ownerId() != ::geteuid() || d.lastModified() > dayAgo)
             continue;
         QDir(d.absoluteFilePath()).removeRecursively();

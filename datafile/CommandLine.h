@@ -30,7 +30,7 @@ public:
 
 private:
     QStringList m_arguments;
-    QHash<QString, QString> m_values;   // by case-folded name
+    QHash<QString, QString> m_values; // by case-folded name
     bool m_chain = false;
 };
 

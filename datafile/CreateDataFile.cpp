@@ -7,12 +7,12 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include "dictionary/Schema.h"
-#include "dictionary/ThreadContext.h"
-#include "dictionary/WriteTransaction.h"
 #include "datafile/DefaultRecords.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/SideFiles.h"
+#include "dictionary/Schema.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
@@ -37,7 +37,7 @@ QString buildingName(const QString& target, QString& error)
 }
 
 struct SeedStep {
-    const char* status;   // null: the status line stays as it is
+    const char* status; // null: the status line stays as it is
     Status (*run)(ThreadContext&);
 };
 
@@ -71,7 +71,8 @@ uint8_t createNewFile(QString& fileName)
     QString name = fileName.trimmed();
     if (name.isEmpty()) {
         paths::ensureFolder(paths::defaultDataFileFolder());
-        name = prompt().chooseFile({.kind = FileChoice::Kind::Save, .title = kTitle,
+        name = prompt().chooseFile({.kind = FileChoice::Kind::Save,
+                                    .title = kTitle,
                                     .path = paths::defaultDataFileFolder(),
                                     .filter = QStringLiteral("Zarn Files (*.ZRN *.zrn)")});
         if (name.isEmpty())
@@ -82,7 +83,9 @@ uint8_t createNewFile(QString& fileName)
     fileName = name;
 
     if (QFileInfo::exists(name)) {
-        showMessage(kTitle, QStringLiteral("The data file ") + name + QStringLiteral(" already exists, so it cannot be recreated!"),
+        showMessage(kTitle,
+                    QStringLiteral("The data file ") + name
+                        + QStringLiteral(" already exists, so it cannot be recreated!"),
                     Icon::Information);
         return 0;
     }

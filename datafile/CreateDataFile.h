@@ -10,8 +10,8 @@ class ThreadContext;
 
 // What CreateDataFile does.
 enum class CreateMode : uint8_t {
-    NewFile = 0,          // a new data file with its default records
-    Accounts = 1,         // the steps below run alone on a data file that is open
+    NewFile = 0,  // a new data file with its default records
+    Accounts = 1, // the steps below run alone on a data file that is open
     EmailTemplates = 2,
     Packs = 3,
     StandardTexts = 4,

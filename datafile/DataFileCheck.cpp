@@ -26,7 +26,7 @@ bool hasSqliteHeader(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    static const char magic[] = "SQLite format 3";   // with its terminating zero: 16 bytes
+    static const char magic[] = "SQLite format 3"; // with its terminating zero: 16 bytes
     return f.read(16) == QByteArray(magic, sizeof magic);
 }
 
@@ -51,7 +51,8 @@ public:
     int systemErrno() const { return m_db ? sqlite3_system_errno(m_db) : 0; }
     QString text() const
     {
-        return QString::fromUtf8(m_db && sqlite3_errcode(m_db) != SQLITE_OK ? sqlite3_errmsg(m_db) : sqlite3_errstr(m_rc));
+        return QString::fromUtf8(m_db && sqlite3_errcode(m_db) != SQLITE_OK ? sqlite3_errmsg(m_db)
+                                                                            : sqlite3_errstr(m_rc));
     }
 
     // The first column of every row of `sql`, with `arg` bound to its one
@@ -156,8 +157,8 @@ DataFileCheck inspectDataFile(const QString& path)
     };
     if (r.failed())
         return failure();
-    const bool zarn = isZarnTable(r, Version::table(), {QStringLiteral("VERSION")})
-        && isZarnTable(r, System::table(), {});
+    const bool zarn =
+        isZarnTable(r, Version::table(), {QStringLiteral("VERSION")}) && isZarnTable(r, System::table(), {});
     if (r.failed())
         return failure();
     if (!zarn) {
@@ -187,30 +188,34 @@ DataFileCheck inspectDataFile(const QString& path)
 QString dataFileProblemText(const QString& path, const DataFileCheck& check)
 {
     switch (check.problem) {
-    case DataFileProblem::None:
-        return {};
+    case DataFileProblem::None: return {};
     case DataFileProblem::NotZarn:
         return QStringLiteral("The file ") + path + QStringLiteral(" is not a Zarn data file, so it cannot be opened.");
     case DataFileProblem::Damaged:
-        return QStringLiteral("The data file ") + path + QStringLiteral(" is damaged and cannot be opened (") + check.detail
-            + QStringLiteral(").|If you have a backup of it, open the backup: Zarn offers to restore it as a data file.");
+        return QStringLiteral("The data file ") + path + QStringLiteral(" is damaged and cannot be opened (")
+               + check.detail
+               + QStringLiteral(
+                   ").|If you have a backup of it, open the backup: Zarn offers to restore it as a data file.");
     case DataFileProblem::FolderNotWritable:
-        return QStringLiteral("The data file ") + path + QStringLiteral(" cannot be opened because Zarn may not write in its folder ")
-            + QFileInfo(path).absolutePath()
-            + QStringLiteral(".|While a data file is open, Zarn keeps two working files beside it (its name followed by "
-                             "\"-wal\" and \"-shm\"). Ask for the right to write in that folder, or copy the data file, "
-                             "while Zarn is closed, to a folder where you may write.");
+        return QStringLiteral("The data file ") + path
+               + QStringLiteral(" cannot be opened because Zarn may not write in its folder ")
+               + QFileInfo(path).absolutePath()
+               + QStringLiteral(
+                   ".|While a data file is open, Zarn keeps two working files beside it (its name followed by "
+                   "\"-wal\" and \"-shm\"). Ask for the right to write in that folder, or copy the data file, "
+                   "while Zarn is closed, to a folder where you may write.");
     case DataFileProblem::DiskFull:
         return QStringLiteral("The data file ") + path
-            + QStringLiteral(" cannot be opened because the disk that holds it is full.|Make room on that disk and "
-                             "open the data file again.");
+               + QStringLiteral(" cannot be opened because the disk that holds it is full.|Make room on that disk and "
+                                "open the data file again.");
     case DataFileProblem::Locked:
         return QStringLiteral("The data file ") + path
-            + QStringLiteral(" cannot be opened because another program holds it locked.|Try again when that program "
-                             "has finished with it.");
+               + QStringLiteral(
+                   " cannot be opened because another program holds it locked.|Try again when that program "
+                   "has finished with it.");
     case DataFileProblem::Unreadable:
         return QStringLiteral("The data file ") + path + QStringLiteral(" could not be read (") + check.detail
-            + QStringLiteral(").");
+               + QStringLiteral(").");
     }
     return {};
 }

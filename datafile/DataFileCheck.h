@@ -16,19 +16,19 @@ namespace zarn {
 //         return showMessage(..., dataFileProblemText(path, c), ...);
 enum class DataFileProblem {
     None,
-    NotZarn,             // not an SQLite file, or one without Zarn's tables
-    Damaged,             // an SQLite file whose pages or schema cannot be read
-    FolderNotWritable,   // SQLite cannot make "-wal" and "-shm" in the folder
+    NotZarn,           // not an SQLite file, or one without Zarn's tables
+    Damaged,           // an SQLite file whose pages or schema cannot be read
+    FolderNotWritable, // SQLite cannot make "-wal" and "-shm" in the folder
     DiskFull,
-    Locked,              // another program holds the file
-    Unreadable,          // any other failure to read it
+    Locked,     // another program holds the file
+    Unreadable, // any other failure to read it
 };
 
 struct DataFileCheck {
     DataFileProblem problem = DataFileProblem::None;
-    bool zarn = false;       // its tables were found to be Zarn's (whatever came after)
-    Decimal version{0, 2};   // VER:VERSION; 1 when the file has no Version record
-    QString detail;          // the engine's own words for a failure
+    bool zarn = false;     // its tables were found to be Zarn's (whatever came after)
+    Decimal version{0, 2}; // VER:VERSION; 1 when the file has no Version record
+    QString detail;        // the engine's own words for a failure
 };
 
 // Reads the file's header, schema, Version record and settings table through

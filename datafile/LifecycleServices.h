@@ -13,9 +13,9 @@ struct System;
 
 // The small windows of the lifecycle's long steps, each with one status line.
 enum class ProgressWindow : uint8_t {
-    Loading,    // the start-up window of an open ("Please wait while Zarn loads")
-    Creating,   // "Creating Data File"
-    BackingUp,  // "Backing Up", with the data file's name
+    Loading,   // the start-up window of an open ("Please wait while Zarn loads")
+    Creating,  // "Creating Data File"
+    BackingUp, // "Backing Up", with the data file's name
 };
 
 // What opening, creating and backing up a data file reach above the

@@ -5,11 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "dictionary/Services.h"
-#include "dictionary/TableNames.h"
-#include "dictionary/ThreadContext.h"
-#include "dictionary/tables/FileHistory.h"
-#include "dictionary/tables/System.h"
 #include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
 #include "datafile/DataFileCheck.h"
@@ -17,6 +12,11 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "datafile/RestoreBackup.h"
+#include "dictionary/Services.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/System.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"
@@ -47,11 +47,12 @@ QString checkExtension(const QString& name)
     if (ext == QLatin1String("ZRN"))
         return name;
     if (isBackupFileName(name)) {
-        const int answer = ask(kOpenTitle,
-                               QStringLiteral("You are attempting to open a backup file in Zarn. A backup is not opened "
-                                              "as it is: Zarn can restore it as a data file under a name you choose, "
-                                              "and then open that.|Do you want to restore this backup?"),
-                               Icon::Question, Button::Yes | Button::No, Button::Yes);
+        const int answer =
+            ask(kOpenTitle,
+                QStringLiteral("You are attempting to open a backup file in Zarn. A backup is not opened "
+                               "as it is: Zarn can restore it as a data file under a name you choose, "
+                               "and then open that.|Do you want to restore this backup?"),
+                Icon::Question, Button::Yes | Button::No, Button::Yes);
         if (answer != Button::Yes)
             return {};
         const QString restored = RestoreBackup(name);
@@ -68,12 +69,15 @@ QString checkExtension(const QString& name)
 
 void reportMissing(const QString& name)
 {
-    QString text = QStringLiteral("There was a problem attempting to open the data file ") + name
-        + QStringLiteral("||Possbile causes:|1. An incorrect file was specified|2. The computer that the data file is "
-                         "located on, is not turned on|Or|3.The network drive to the data file is not connected properly.");
+    QString text =
+        QStringLiteral("There was a problem attempting to open the data file ") + name
+        + QStringLiteral(
+            "||Possbile causes:|1. An incorrect file was specified|2. The computer that the data file is "
+            "located on, is not turned on|Or|3.The network drive to the data file is not connected properly.");
     const QString address = services().SupportAddress ? services().SupportAddress() : QString();
-    text += QStringLiteral("||Please check each of these and try again.|If the problem persists contact Zarn. Details are at ")
-        + address;
+    text += QStringLiteral(
+                "||Please check each of these and try again.|If the problem persists contact Zarn. Details are at ")
+            + address;
     showMessage(QStringLiteral("Open Data File - Error"), text, Icon::Information);
 }
 
@@ -88,8 +92,10 @@ QString chooseDataFile(const QString& given)
     if (!name.isEmpty())
         reportMissing(name);
     rememberTried({});
-    name = prompt().chooseFile({.kind = FileChoice::Kind::Open, .title = QStringLiteral("Select file to open"),
-                                .path = QDir::currentPath(), .filter = openDialogFilter()});
+    name = prompt().chooseFile({.kind = FileChoice::Kind::Open,
+                                .title = QStringLiteral("Select file to open"),
+                                .path = QDir::currentPath(),
+                                .filter = openDialogFilter()});
     if (name.isEmpty())
         return {};
     rememberTried(QFileInfo(name).absoluteFilePath());
@@ -204,8 +210,9 @@ uint8_t openDataFile(const QString& given)
     showProgress(ProgressWindow::Loading, QStringLiteral("Locating File"));
     if (isReadOnlyDataFile(name)) {
         showMessage(QStringLiteral("Read-Only Data File"),
-                    QStringLiteral("The data file that you are attempting to open is read only and cannot be opened.|"
-                                   "To edit the data file please set the attributes of the data file so it is not read-only"),
+                    QStringLiteral(
+                        "The data file that you are attempting to open is read only and cannot be opened.|"
+                        "To edit the data file please set the attributes of the data file so it is not read-only"),
                     Icon::Question);
         endProgress(ProgressWindow::Loading);
         return 0;
@@ -227,9 +234,11 @@ uint8_t openDataFile(const QString& given)
     if (!commandLine().chain() && lifecycleServices().ConvertDataFiles) {
         const uint8_t converted = lifecycleServices().ConvertDataFiles(ctx);
         if (converted == 3) {
-            showMessage(QStringLiteral("Conversion Error"),
-                        QStringLiteral("There was a problem attempting to convert the data file. The conversion was not completed"),
-                        Icon::Question);
+            showMessage(
+                QStringLiteral("Conversion Error"),
+                QStringLiteral(
+                    "There was a problem attempting to convert the data file. The conversion was not completed"),
+                Icon::Question);
             return abandon();
         }
         if (converted == 5 && lifecycleServices().RecalcAllMatterTotals)

@@ -24,16 +24,16 @@ struct OutlookSyncOptions {
 // the whole value at once, so a reader never sees half of one practice and half
 // of another; a worker thread takes a copy when it starts.
 struct PracticeSession {
-    QString DataFileName;           // full path of the data file opened last
+    QString DataFileName; // full path of the data file opened last
     bool DataFileOpened = false;
-    QString DataFileOpenText;       // blank before the first open, "1" open, "0" closed
-    Decimal GSTRate{1000, 2};       // GST:Rate, 10.00 until a data file sets it
+    QString DataFileOpenText; // blank before the first open, "1" open, "0" closed
+    Decimal GSTRate{1000, 2}; // GST:Rate, 10.00 until a data file sets it
     QString TaxWord = QStringLiteral("GST");
     QString CurrencySymbol = QStringLiteral("$");
     uint8_t CurrentSaveDocuments = 0;
-    bool TaggingAllowed = false;    // set by the first open and kept afterwards
+    bool TaggingAllowed = false; // set by the first open and kept afterwards
     OutlookSyncOptions SyncOptions;
-    System SystemRecord;            // as read when the file was opened
+    System SystemRecord; // as read when the file was opened
 };
 
 // The current value (a copy).

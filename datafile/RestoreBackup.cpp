@@ -25,7 +25,8 @@ QString RestoreBackup(const QString& backup)
 {
     const DataFileCheck check = inspectDataFile(backup);
     if (check.problem == DataFileProblem::NotZarn)
-        return refuse(QStringLiteral("The file ") + backup + QStringLiteral(" is not a backup of a Zarn data file, so it cannot be restored."));
+        return refuse(QStringLiteral("The file ") + backup
+                      + QStringLiteral(" is not a backup of a Zarn data file, so it cannot be restored."));
     if (check.problem == DataFileProblem::Damaged)
         return refuse(QStringLiteral("The backup ") + backup + QStringLiteral(" is damaged (") + check.detail
                       + QStringLiteral("), so it cannot be restored.|Open an earlier backup instead."));
@@ -33,7 +34,8 @@ QString RestoreBackup(const QString& backup)
     if (check.problem != DataFileProblem::None && check.problem != DataFileProblem::FolderNotWritable)
         return refuse(dataFileProblemText(backup, check));
 
-    QString target = prompt().chooseFile({.kind = FileChoice::Kind::Save, .title = kTitle,
+    QString target = prompt().chooseFile({.kind = FileChoice::Kind::Save,
+                                          .title = kTitle,
                                           .path = dataFileNameOfBackup(backup),
                                           .filter = QStringLiteral("Zarn Files (*.ZRN *.zrn)")});
     if (target.isEmpty())
@@ -43,9 +45,11 @@ QString RestoreBackup(const QString& backup)
     target = QFileInfo(target).absoluteFilePath();
 
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(backup).canonicalFilePath())
-        return refuse(QStringLiteral("A backup cannot be restored onto itself. Choose another name for the data file."));
+        return refuse(
+            QStringLiteral("A backup cannot be restored onto itself. Choose another name for the data file."));
     if (const QString side = sideFileBeside(target); !side.isEmpty())
-        return refuse(QStringLiteral("The backup cannot be restored as ") + target + QStringLiteral(": the file ") + side
+        return refuse(QStringLiteral("The backup cannot be restored as ") + target + QStringLiteral(": the file ")
+                      + side
                       + QStringLiteral(" still lies beside that name.|It belongs to a data file of that name that is "
                                        "open or was not closed properly, and it would be applied to the restored file "
                                        "and damage it. Choose another name, or close Zarn wherever that data file is "
@@ -57,8 +61,9 @@ QString RestoreBackup(const QString& backup)
         return refuse(QStringLiteral("The backup ") + backup + QStringLiteral(" could not be restored as ") + target
                       + QStringLiteral(" (") + error.text + QStringLiteral(" - ") + QString::number(error.number)
                       + QStringLiteral(")."));
-    showMessage(kTitle, QStringLiteral("The backup ") + backup + QStringLiteral(" has been restored as the data file ")
-                            + target + QStringLiteral("."),
+    showMessage(kTitle,
+                QStringLiteral("The backup ") + backup + QStringLiteral(" has been restored as the data file ") + target
+                    + QStringLiteral("."),
                 Icon::Information);
     return target;
 }

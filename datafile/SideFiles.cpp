@@ -55,7 +55,7 @@ QString partialFileTemplate(const QString& target)
 {
     const QFileInfo info(target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + kPartial
-        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+           + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
 }
 
 void removeStalePartialFiles(const QString& folder, const QString& dataFileName)

@@ -58,21 +58,16 @@ Status ChangeSet::apply(WriteTransaction& tx)
                 const int pc = p.table->columnIndex(parentField);
                 const int cc = t.columnIndex(childField);
                 if (pc < 0 || cc < 0)
-                    return FileErrors::unknownName(t.label(), QStringLiteral("link %1 = %2").arg(parentField, childField));
+                    return FileErrors::unknownName(t.label(),
+                                                   QStringLiteral("link %1 = %2").arg(parentField, childField));
                 sql::setFieldValue(t.columns()[cc], rec, sql::fieldValue(p.table->columns()[pc], parentRec));
             }
         }
         Status s;
         switch (e.op) {
-        case Op::Insert:
-            s = engine::insert(ctx, t, rec);
-            break;
-        case Op::Update:
-            s = engine::relateUpdate(ctx, t, rec, e.asRead.get());
-            break;
-        case Op::Remove:
-            s = engine::relateRemove(ctx, t, rec);
-            break;
+        case Op::Insert: s = engine::insert(ctx, t, rec); break;
+        case Op::Update: s = engine::relateUpdate(ctx, t, rec, e.asRead.get()); break;
+        case Op::Remove: s = engine::relateRemove(ctx, t, rec); break;
         }
         if (!s)
             return s;

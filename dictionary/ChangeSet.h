@@ -39,29 +39,47 @@ public:
         friend class ChangeSet;
         int m_index = -1;
     };
-    using Link = std::vector<std::pair<QString, QString>>;   // parent field = child field
+    using Link = std::vector<std::pair<QString, QString>>; // parent field = child field
 
-    template <class T> Ref insert(const T& rec) { return add(Op::Insert, T::table(), &rec, Ref(), {}); }
+    template <class T>
+    Ref insert(const T& rec)
+    {
+        return add(Op::Insert, T::table(), &rec, Ref(), {});
+    }
     // A child of a pending parent: the linking fields are copied from the
     // parent once it is inserted (its auto-number included).
-    template <class T> Ref insert(const T& rec, Ref parent, Link link)
+    template <class T>
+    Ref insert(const T& rec, Ref parent, Link link)
     {
         return add(Op::Insert, T::table(), &rec, parent, std::move(link));
     }
-    template <class T> Ref update(const T& rec) { return add(Op::Update, T::table(), &rec, Ref(), {}); }
+    template <class T>
+    Ref update(const T& rec)
+    {
+        return add(Op::Update, T::table(), &rec, Ref(), {});
+    }
     // `rec` changed from `asRead`: when another writer changed the row since,
     // the fields left as read take that writer's values, and only a field
     // both changed refuses the save.
-    template <class T> Ref update(const T& asRead, const T& rec)
+    template <class T>
+    Ref update(const T& asRead, const T& rec)
     {
         Ref r = add(Op::Update, T::table(), &rec, Ref(), {});
         m_entries.back().asRead = copyOf(T::table(), &asRead);
         return r;
     }
-    template <class T> Ref remove(const T& rec) { return add(Op::Remove, T::table(), &rec, Ref(), {}); }
+    template <class T>
+    Ref remove(const T& rec)
+    {
+        return add(Op::Remove, T::table(), &rec, Ref(), {});
+    }
 
     // The pending record of an entry, to change before apply or to read after it.
-    template <class T> T& record(Ref r) { return *static_cast<T*>(recordAt(r, typeid(T))); }
+    template <class T>
+    T& record(Ref r)
+    {
+        return *static_cast<T*>(recordAt(r, typeid(T)));
+    }
 
     bool isEmpty() const { return m_entries.empty(); }
     std::size_t size() const { return m_entries.size(); }

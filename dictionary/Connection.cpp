@@ -128,7 +128,8 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     }
     if (!c->configure(error))
         return nullptr;
-    std::vector<const TableDef*> tables = kind == Kind::DataFile ? schema::dataFileTables() : schema::sideFileTables(path);
+    std::vector<const TableDef*> tables =
+        kind == Kind::DataFile ? schema::dataFileTables() : schema::sideFileTables(path);
     if (Status s = schema::ensureTables(*c, tables); !s) {
         error = s;
         return nullptr;
@@ -170,7 +171,8 @@ bool Connection::configure(Status& error)
         }
         sqlite3_finalize(s);
         if (rc != SQLITE_OK) {
-            error = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path) : FileErrors::openFailed(m_path, lastErrorText());
+            error = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path)
+                                               : FileErrors::openFailed(m_path, lastErrorText());
             return false;
         }
     }
@@ -186,7 +188,8 @@ Stmt Connection::prepare(const QByteArray& sql, Status* error)
     const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
-            *error = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path) : FileErrors::ioError(m_path, lastErrorText());
+            *error =
+                (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path) : FileErrors::ioError(m_path, lastErrorText());
         sqlite3_finalize(s);
         return Stmt();
     }
@@ -267,7 +270,10 @@ namespace {
 QString dateText(int32_t day)
 {
     const DateTime::Ymd d = DateTime::toYmd(day);
-    return QStringLiteral("%1/%2/%3").arg(d.day, 2, 10, QLatin1Char('0')).arg(d.month, 2, 10, QLatin1Char('0')).arg(d.year);
+    return QStringLiteral("%1/%2/%3")
+        .arg(d.day, 2, 10, QLatin1Char('0'))
+        .arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.year);
 }
 
 } // namespace
@@ -284,15 +290,9 @@ Status bindField(sqlite3_stmt* s, int index, const TableDef& table, int column, 
 {
     const TableDef::Column& c = table.columns()[column];
     switch (c.kind) {
-    case FieldKind::Byte:
-        sqlite3_bind_int(s, index, member<uint8_t>(rec, c));
-        break;
-    case FieldKind::Short:
-        sqlite3_bind_int(s, index, member<int16_t>(rec, c));
-        break;
-    case FieldKind::UShort:
-        sqlite3_bind_int(s, index, member<uint16_t>(rec, c));
-        break;
+    case FieldKind::Byte: sqlite3_bind_int(s, index, member<uint8_t>(rec, c)); break;
+    case FieldKind::Short: sqlite3_bind_int(s, index, member<int16_t>(rec, c)); break;
+    case FieldKind::UShort: sqlite3_bind_int(s, index, member<uint16_t>(rec, c)); break;
     case FieldKind::Date: {
         // Only days a date picture can show are stored: 0 (no date) or
         // 29 December 1800 to 31 December 9999.
@@ -304,12 +304,8 @@ Status bindField(sqlite3_stmt* s, int index, const TableDef& table, int column, 
         break;
     }
     case FieldKind::Long:
-    case FieldKind::Time:
-        sqlite3_bind_int(s, index, member<int32_t>(rec, c));
-        break;
-    case FieldKind::ULong:
-        sqlite3_bind_int64(s, index, member<uint32_t>(rec, c));
-        break;
+    case FieldKind::Time: sqlite3_bind_int(s, index, member<int32_t>(rec, c)); break;
+    case FieldKind::ULong: sqlite3_bind_int64(s, index, member<uint32_t>(rec, c)); break;
     case FieldKind::Text:
     case FieldKind::Memo: {
         const QString& v = member<QString>(rec, c);
@@ -328,9 +324,7 @@ Status bindField(sqlite3_stmt* s, int index, const TableDef& table, int column, 
         sqlite3_bind_int64(s, index, units);
         break;
     }
-    case FieldKind::Real:
-        sqlite3_bind_double(s, index, member<double>(rec, c));
-        break;
+    case FieldKind::Real: sqlite3_bind_double(s, index, member<double>(rec, c)); break;
     case FieldKind::Blob: {
         const QByteArray& b = member<QByteArray>(rec, c);
         sqlite3_bind_blob(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -420,23 +414,13 @@ Status bindValue(sqlite3_stmt* s, int index, const TableDef::Column& c, const Fi
 void readField(sqlite3_stmt* s, int index, const TableDef::Column& c, void* rec)
 {
     switch (c.kind) {
-    case FieldKind::Byte:
-        member<uint8_t>(rec, c) = static_cast<uint8_t>(sqlite3_column_int(s, index));
-        break;
-    case FieldKind::Short:
-        member<int16_t>(rec, c) = static_cast<int16_t>(sqlite3_column_int(s, index));
-        break;
-    case FieldKind::UShort:
-        member<uint16_t>(rec, c) = static_cast<uint16_t>(sqlite3_column_int(s, index));
-        break;
+    case FieldKind::Byte: member<uint8_t>(rec, c) = static_cast<uint8_t>(sqlite3_column_int(s, index)); break;
+    case FieldKind::Short: member<int16_t>(rec, c) = static_cast<int16_t>(sqlite3_column_int(s, index)); break;
+    case FieldKind::UShort: member<uint16_t>(rec, c) = static_cast<uint16_t>(sqlite3_column_int(s, index)); break;
     case FieldKind::Long:
     case FieldKind::Date:
-    case FieldKind::Time:
-        member<int32_t>(rec, c) = sqlite3_column_int(s, index);
-        break;
-    case FieldKind::ULong:
-        member<uint32_t>(rec, c) = static_cast<uint32_t>(sqlite3_column_int64(s, index));
-        break;
+    case FieldKind::Time: member<int32_t>(rec, c) = sqlite3_column_int(s, index); break;
+    case FieldKind::ULong: member<uint32_t>(rec, c) = static_cast<uint32_t>(sqlite3_column_int64(s, index)); break;
     case FieldKind::Text:
     case FieldKind::Memo: {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
@@ -448,12 +432,8 @@ void readField(sqlite3_stmt* s, int index, const TableDef::Column& c, void* rec)
             m = QString::fromUtf8(t, n);
         break;
     }
-    case FieldKind::Decimal:
-        member<Decimal>(rec, c) = Decimal(sqlite3_column_int64(s, index), c.scale);
-        break;
-    case FieldKind::Real:
-        member<double>(rec, c) = sqlite3_column_double(s, index);
-        break;
+    case FieldKind::Decimal: member<Decimal>(rec, c) = Decimal(sqlite3_column_int64(s, index), c.scale); break;
+    case FieldKind::Real: member<double>(rec, c) = sqlite3_column_double(s, index); break;
     case FieldKind::Blob: {
         const void* b = sqlite3_column_blob(s, index);
         const int n = sqlite3_column_bytes(s, index);
@@ -476,27 +456,18 @@ void readRow(sqlite3_stmt* s, const TableDef& table, void* rec)
 FieldValue fieldValue(const TableDef::Column& c, const void* rec)
 {
     switch (c.kind) {
-    case FieldKind::Byte:
-        return member<uint8_t>(rec, c);
-    case FieldKind::Short:
-        return member<int16_t>(rec, c);
-    case FieldKind::UShort:
-        return member<uint16_t>(rec, c);
+    case FieldKind::Byte: return member<uint8_t>(rec, c);
+    case FieldKind::Short: return member<int16_t>(rec, c);
+    case FieldKind::UShort: return member<uint16_t>(rec, c);
     case FieldKind::Long:
     case FieldKind::Date:
-    case FieldKind::Time:
-        return member<int32_t>(rec, c);
-    case FieldKind::ULong:
-        return member<uint32_t>(rec, c);
+    case FieldKind::Time: return member<int32_t>(rec, c);
+    case FieldKind::ULong: return member<uint32_t>(rec, c);
     case FieldKind::Text:
-    case FieldKind::Memo:
-        return trimmedRight(member<QString>(rec, c));
-    case FieldKind::Decimal:
-        return member<Decimal>(rec, c);
-    case FieldKind::Real:
-        return member<double>(rec, c);
-    case FieldKind::Blob:
-        return member<QByteArray>(rec, c);
+    case FieldKind::Memo: return trimmedRight(member<QString>(rec, c));
+    case FieldKind::Decimal: return member<Decimal>(rec, c);
+    case FieldKind::Real: return member<double>(rec, c);
+    case FieldKind::Blob: return member<QByteArray>(rec, c);
     }
     return {};
 }
@@ -504,30 +475,22 @@ FieldValue fieldValue(const TableDef::Column& c, const void* rec)
 bool sameField(const TableDef::Column& c, const void* a, const void* b)
 {
     switch (c.kind) {
-    case FieldKind::Byte:
-        return member<uint8_t>(a, c) == member<uint8_t>(b, c);
-    case FieldKind::Short:
-        return member<int16_t>(a, c) == member<int16_t>(b, c);
-    case FieldKind::UShort:
-        return member<uint16_t>(a, c) == member<uint16_t>(b, c);
+    case FieldKind::Byte: return member<uint8_t>(a, c) == member<uint8_t>(b, c);
+    case FieldKind::Short: return member<int16_t>(a, c) == member<int16_t>(b, c);
+    case FieldKind::UShort: return member<uint16_t>(a, c) == member<uint16_t>(b, c);
     case FieldKind::Long:
     case FieldKind::Date:
-    case FieldKind::Time:
-        return member<int32_t>(a, c) == member<int32_t>(b, c);
-    case FieldKind::ULong:
-        return member<uint32_t>(a, c) == member<uint32_t>(b, c);
+    case FieldKind::Time: return member<int32_t>(a, c) == member<int32_t>(b, c);
+    case FieldKind::ULong: return member<uint32_t>(a, c) == member<uint32_t>(b, c);
     case FieldKind::Text:
     case FieldKind::Memo: {
         const QString& x = member<QString>(a, c);
         const QString& y = member<QString>(b, c);
         return x == y || trimmedRight(x) == trimmedRight(y);
     }
-    case FieldKind::Decimal:
-        return member<Decimal>(a, c) == member<Decimal>(b, c);
-    case FieldKind::Real:
-        return member<double>(a, c) == member<double>(b, c);
-    case FieldKind::Blob:
-        return member<QByteArray>(a, c) == member<QByteArray>(b, c);
+    case FieldKind::Decimal: return member<Decimal>(a, c) == member<Decimal>(b, c);
+    case FieldKind::Real: return member<double>(a, c) == member<double>(b, c);
+    case FieldKind::Blob: return member<QByteArray>(a, c) == member<QByteArray>(b, c);
     }
     return false;
 }
@@ -535,36 +498,20 @@ bool sameField(const TableDef::Column& c, const void* a, const void* b)
 void setFieldValue(const TableDef::Column& c, void* rec, const FieldValue& v)
 {
     switch (c.kind) {
-    case FieldKind::Byte:
-        member<uint8_t>(rec, c) = static_cast<uint8_t>(v.integer());
-        break;
-    case FieldKind::Short:
-        member<int16_t>(rec, c) = static_cast<int16_t>(v.integer());
-        break;
-    case FieldKind::UShort:
-        member<uint16_t>(rec, c) = static_cast<uint16_t>(v.integer());
-        break;
+    case FieldKind::Byte: member<uint8_t>(rec, c) = static_cast<uint8_t>(v.integer()); break;
+    case FieldKind::Short: member<int16_t>(rec, c) = static_cast<int16_t>(v.integer()); break;
+    case FieldKind::UShort: member<uint16_t>(rec, c) = static_cast<uint16_t>(v.integer()); break;
     case FieldKind::Long:
     case FieldKind::Date:
-    case FieldKind::Time:
-        member<int32_t>(rec, c) = static_cast<int32_t>(v.integer());
-        break;
-    case FieldKind::ULong:
-        member<uint32_t>(rec, c) = static_cast<uint32_t>(v.integer());
-        break;
+    case FieldKind::Time: member<int32_t>(rec, c) = static_cast<int32_t>(v.integer()); break;
+    case FieldKind::ULong: member<uint32_t>(rec, c) = static_cast<uint32_t>(v.integer()); break;
     case FieldKind::Text:
-    case FieldKind::Memo:
-        member<QString>(rec, c) = v.text();
-        break;
+    case FieldKind::Memo: member<QString>(rec, c) = v.text(); break;
     case FieldKind::Decimal:
         member<Decimal>(rec, c) = v.isDecimal() ? v.decimal() : Decimal::fromWhole(v.integer(), c.scale);
         break;
-    case FieldKind::Real:
-        member<double>(rec, c) = v.isReal() ? v.real() : double(v.integer());
-        break;
-    case FieldKind::Blob:
-        member<QByteArray>(rec, c) = v.bytes();
-        break;
+    case FieldKind::Real: member<double>(rec, c) = v.isReal() ? v.real() : double(v.integer()); break;
+    case FieldKind::Blob: member<QByteArray>(rec, c) = v.bytes(); break;
     }
 }
 
@@ -572,16 +519,11 @@ bool isBlank(const TableDef::Column& c, const void* rec)
 {
     switch (c.kind) {
     case FieldKind::Text:
-    case FieldKind::Memo:
-        return trimmedRight(member<QString>(rec, c)).isEmpty();
-    case FieldKind::Decimal:
-        return member<Decimal>(rec, c).isZero();
-    case FieldKind::Real:
-        return member<double>(rec, c) == 0.0;
-    case FieldKind::Blob:
-        return member<QByteArray>(rec, c).isEmpty();
-    default:
-        return fieldValue(c, rec).integer() == 0;
+    case FieldKind::Memo: return trimmedRight(member<QString>(rec, c)).isEmpty();
+    case FieldKind::Decimal: return member<Decimal>(rec, c).isZero();
+    case FieldKind::Real: return member<double>(rec, c) == 0.0;
+    case FieldKind::Blob: return member<QByteArray>(rec, c).isEmpty();
+    default: return fieldValue(c, rec).integer() == 0;
     }
 }
 

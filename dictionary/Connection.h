@@ -44,10 +44,10 @@ private:
 // The statements of one table on one connection, made when first needed.
 struct TableStatements {
     QByteArray insert, selectById, deleteById, versionById;
-    QHash<QByteArray, QByteArray> updates;             // by the columns written
-    std::vector<std::vector<QByteArray>> fetch;        // [key][components given]
-    std::vector<std::vector<QByteArray>> nextNumber;   // [key] by leading components
-    QByteArray selectColumns;                          // "zRowId","zRowVersion","A","B"...
+    QHash<QByteArray, QByteArray> updates;           // by the columns written
+    std::vector<std::vector<QByteArray>> fetch;      // [key][components given]
+    std::vector<std::vector<QByteArray>> nextNumber; // [key] by leading components
+    QByteArray selectColumns;                        // "zRowId","zRowVersion","A","B"...
 };
 
 class Connection {
@@ -77,7 +77,7 @@ public:
     struct Frame {
         bool failed = false;
         Status failure;
-        std::vector<std::pair<int32_t, uint8_t>> marks;   // matter, totals bits
+        std::vector<std::pair<int32_t, uint8_t>> marks; // matter, totals bits
         QStringList notices;
         std::vector<std::function<void()>> actions;
     };
@@ -94,7 +94,7 @@ public:
     // or the end of the transaction forgets them all.
     struct FactKey {
         const void* table = nullptr;
-        int32_t slot = 0;     // column (found) or key (highest)
+        int32_t slot = 0; // column (found) or key (highest)
         int32_t n = 0;
         int64_t v[3] = {0, 0, 0};
         bool operator==(const FactKey&) const = default;
@@ -135,7 +135,7 @@ private:
 // Binding and reading of record fields and typed values.
 namespace sql {
 
-QByteArray quoted(const QString& identifier);   // "Name" with " doubled
+QByteArray quoted(const QString& identifier); // "Name" with " doubled
 // Binds one column of a record; fails (Invalid, naming the field) for a text
 // longer than the field or a number past its precision.
 Status bindField(sqlite3_stmt* s, int index, const TableDef& table, int column, const void* rec);

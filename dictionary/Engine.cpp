@@ -87,7 +87,8 @@ Status nextNumberFor(Connection& c, const TableDef& m, int keyIndex, const void*
     const int lead = int(k.columns.size()) - 1;
     std::vector<QByteArray>& slot = c.statements(m).nextNumber[keyIndex];
     if (slot.empty()) {
-        QByteArray s = "SELECT MAX(" + sql::quoted(m.columns()[k.columns.back()].name) + ") FROM " + sql::quoted(m.stored());
+        QByteArray s =
+            "SELECT MAX(" + sql::quoted(m.columns()[k.columns.back()].name) + ") FROM " + sql::quoted(m.stored());
         QByteArray where;
         for (int i = 0; i < lead; ++i)
             where += (where.isEmpty() ? "" : " AND ") + schema::keyTerm(m, k, i) + "=?";
@@ -128,7 +129,8 @@ Status assignNumbers(Connection& c, const TableDef& m, void* rec, uint64_t& numb
         // Inside the transaction the highest number taken so far is known
         // without asking again.
         Connection::FactKey fact;
-        const bool cacheable = c.inTransaction() && factKey(storedIdentity(m), int(k), leadingValues(m, key, rec), fact);
+        const bool cacheable =
+            c.inTransaction() && factKey(storedIdentity(m), int(k), leadingValues(m, key, rec), fact);
         int64_t next = 0;
         auto known = cacheable ? c.highest.find(fact) : c.highest.end();
         if (known != c.highest.end()) {
@@ -150,15 +152,15 @@ void noteNumbers(Connection& c, const TableDef& m, const void* rec, uint64_t num
     for (std::size_t k = 0; k < m.keys().size() && k < 64; ++k) {
         const TableDef::Key& key = m.keys()[k];
         Connection::FactKey fact;
-        if (!key.autoNumber || !c.inTransaction() || !factKey(storedIdentity(m), int(k), leadingValues(m, key, rec), fact))
+        if (!key.autoNumber || !c.inTransaction()
+            || !factKey(storedIdentity(m), int(k), leadingValues(m, key, rec), fact))
             continue;
         const int64_t value = sql::fieldValue(m.columns()[key.columns.back()], rec).integer();
         auto it = c.highest.find(fact);
         if (it == c.highest.end()) {
             if (numbered & (uint64_t(1) << k))
                 c.highest.emplace(fact, value);
-        }
-        else if (value > it->second)
+        } else if (value > it->second)
             it->second = value;
     }
 }
@@ -513,7 +515,7 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec, const void* asSt
     const void* stored = nullptr;
     Status s;
     const bool trustCopy = asStored && asStored != rec && !h.beforeUpdate && !h.afterUpdate
-        && t.ops().meta(const_cast<void*>(asStored)) == meta;
+                           && t.ops().meta(const_cast<void*>(asStored)) == meta;
     if (trustCopy) {
         stored = asStored;
     } else {
@@ -689,7 +691,7 @@ Status relateRemove(ThreadContext& ctx, const TableDef& t, const void* rec)
             if (!readById(ctx, *link.child, id, child.get(), &s)) {
                 if (!s)
                     return s;
-                continue;   // already gone through an earlier cascade
+                continue; // already gone through an earlier cascade
             }
             if (s = relateRemove(ctx, *link.child, child.get()); !s)
                 return s;
@@ -734,8 +736,7 @@ Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec, const void
     Status s;
     if (!readById(ctx, t, meta.id, stored.get(), &s))
         return s.isOk() ? FileErrors::recordGone(m.stored()) : s;
-    if (t.ops().meta(stored.get()).version != meta.version
-        && !(asRead && mergeChanges(t, rec, asRead, stored.get())))
+    if (t.ops().meta(stored.get()).version != meta.version && !(asRead && mergeChanges(t, rec, asRead, stored.get())))
         return FileErrors::recordChanged(m.stored());
 
     struct Cascade {
@@ -769,7 +770,8 @@ Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec, const void
             continue;
         if (rel.onUpdate == Rule::Restrict) {
             for (const auto& link : rel.link)
-                sql::setFieldValue(m.columns()[link.first], rec, sql::fieldValue(m.columns()[link.first], stored.get()));
+                sql::setFieldValue(m.columns()[link.first], rec,
+                                   sql::fieldValue(m.columns()[link.first], stored.get()));
             return FileErrors::restrictUpdate(cascade.link.child->main().stored());
         }
         cascade.newValues = std::move(newValues);
@@ -792,7 +794,8 @@ Status relateUpdate(ThreadContext& ctx, const TableDef& t, void* rec, const void
                 continue;
             }
             for (std::size_t i = 0; i < cascade.link.childColumns.size(); ++i)
-                sql::setFieldValue(child.main().columns()[cascade.link.childColumns[i]], cr.get(), cascade.newValues[i]);
+                sql::setFieldValue(child.main().columns()[cascade.link.childColumns[i]], cr.get(),
+                                   cascade.newValues[i]);
             if (s = relateUpdate(ctx, child, cr.get()); !s)
                 return fail(s);
         }

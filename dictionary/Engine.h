@@ -23,7 +23,11 @@ class AnyRecord {
 public:
     explicit AnyRecord(const TableDef& t) : m_table(&t), m_rec(t.ops().create()) {}
     AnyRecord(const TableDef& t, const void* from) : AnyRecord(t) { t.ops().copy(m_rec, from); }
-    ~AnyRecord() { if (m_rec) m_table->ops().destroy(m_rec); }
+    ~AnyRecord()
+    {
+        if (m_rec)
+            m_table->ops().destroy(m_rec);
+    }
     AnyRecord(AnyRecord&& o) noexcept : m_table(o.m_table), m_rec(o.m_rec) { o.m_rec = nullptr; }
     AnyRecord(const AnyRecord& o) : AnyRecord(*o.m_table, o.m_rec) {}
     AnyRecord& operator=(const AnyRecord&) = delete;

@@ -22,14 +22,15 @@ public:
 
     FieldValue() : m_data(int64_t{0}) {}
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
-    FieldValue(I v) : m_data(static_cast<int64_t>(v)) {}   // NOLINT: implicit on purpose
-    FieldValue(bool v) : m_data(int64_t{v ? 1 : 0}) {}      // NOLINT
-    FieldValue(const QString& v) : m_data(v) {}             // NOLINT
-    FieldValue(const char* v) : m_data(QString::fromUtf8(v)) {}   // NOLINT
-    FieldValue(const char16_t* v) : m_data(QString::fromUtf16(v)) {}   // NOLINT
-    FieldValue(const Decimal& v) : m_data(v) {}             // NOLINT
-    FieldValue(double v) : m_data(v) {}                     // NOLINT
-    FieldValue(const QByteArray& v) : m_data(v) {}          // NOLINT
+    FieldValue(I v) : m_data(static_cast<int64_t>(v))
+    {}                                                               // NOLINT: implicit on purpose
+    FieldValue(bool v) : m_data(int64_t{v ? 1 : 0}) {}               // NOLINT
+    FieldValue(const QString& v) : m_data(v) {}                      // NOLINT
+    FieldValue(const char* v) : m_data(QString::fromUtf8(v)) {}      // NOLINT
+    FieldValue(const char16_t* v) : m_data(QString::fromUtf16(v)) {} // NOLINT
+    FieldValue(const Decimal& v) : m_data(v) {}                      // NOLINT
+    FieldValue(double v) : m_data(v) {}                              // NOLINT
+    FieldValue(const QByteArray& v) : m_data(v) {}                   // NOLINT
 
     bool isInteger() const { return std::holds_alternative<int64_t>(m_data); }
     bool isText() const { return std::holds_alternative<QString>(m_data); }

@@ -21,13 +21,15 @@ QString quotedList(const QStringList& words)
 QString supportLine()
 {
     const QString address = services().SupportAddress ? services().SupportAddress() : QString();
-    return QStringLiteral("|If this problem persists, please conact Zarn support.|Details : ") + address + QLatin1Char('|');
+    return QStringLiteral("|If this problem persists, please conact Zarn support.|Details : ") + address
+           + QLatin1Char('|');
 }
 
 Status duplicateKey(const QString& keyName)
 {
     return Status::fail(Code::Duplicate, QStringLiteral("Duplicate Key Error"),
-                        QStringLiteral("Adding this record creates a duplicate entry for the key: ") + keyName + supportLine());
+                        QStringLiteral("Adding this record creates a duplicate entry for the key: ") + keyName
+                            + supportLine());
 }
 
 Status recordChanged(const QString&)
@@ -39,8 +41,9 @@ Status recordChanged(const QString&)
 Status recordGone(const QString& storedTable)
 {
     return Status::fail(Code::NotFound, QStringLiteral("Record Retrieval Error"),
-                        QStringLiteral("This record was changed or deleted by another station.|Error: (%1) attempting to "
-                                       "access a record from the %2 file.")
+                        QStringLiteral(
+                            "This record was changed or deleted by another station.|Error: (%1) attempting to "
+                            "access a record from the %2 file.")
                                 .arg(QStringLiteral("Record Not Found"), fileErrorName(storedTable))
                             + supportLine());
 }
@@ -57,16 +60,18 @@ Status writeLocked(const QString& storedTableOrFile)
 {
     return Status::fail(Code::Locked, QStringLiteral("Record was not updated"),
                         QStringLiteral("An error (%1) was experienced when making changes to the %2 file.")
-                                .arg(QStringLiteral("the file is in use by another station"), fileErrorName(storedTableOrFile))
+                                .arg(QStringLiteral("the file is in use by another station"),
+                                     fileErrorName(storedTableOrFile))
                             + supportLine());
 }
 
 Status notRead(const QString& storedTable)
 {
-    return Status::fail(Code::Invalid, QStringLiteral("Record Retrieval Error"),
-                        QStringLiteral("Error: (%1) attempting to access a record from the %2 file.  Returning to previous window.")
-                                .arg(QStringLiteral("the record was not read from the file"), fileErrorName(storedTable))
-                            + supportLine());
+    return Status::fail(
+        Code::Invalid, QStringLiteral("Record Retrieval Error"),
+        QStringLiteral("Error: (%1) attempting to access a record from the %2 file.  Returning to previous window.")
+                .arg(QStringLiteral("the record was not read from the file"), fileErrorName(storedTable))
+            + supportLine());
 }
 
 Status ioError(const QString& storedTableOrFile, const QString& errorText)
@@ -80,7 +85,8 @@ Status ioError(const QString& storedTableOrFile, const QString& errorText)
 Status openFailed(const QString& file, const QString& errorText)
 {
     return Status::fail(Code::IoError, QStringLiteral("File Access Error"),
-                        QStringLiteral("File %1 could not be opened.  Error: %2.").arg(file, errorText) + supportLine());
+                        QStringLiteral("File %1 could not be opened.  Error: %2.").arg(file, errorText)
+                            + supportLine());
 }
 
 Status notOpen(const QString& storedTable)
@@ -94,16 +100,18 @@ Status restrictDelete(const QString& childStoredTable)
 {
     const QString file = fileErrorName(childStoredTable);
     return Status::fail(Code::Restricted, QStringLiteral("Cannot delete record!"),
-                        QStringLiteral("This record has other information that is dependant upon it in the %1.||It cannot "
-                                       "be deleted until you delete the information from the %1 first.")
+                        QStringLiteral(
+                            "This record has other information that is dependant upon it in the %1.||It cannot "
+                            "be deleted until you delete the information from the %1 first.")
                             .arg(file));
 }
 
 Status restrictUpdate(const QString& childStoredTable)
 {
     return Status::fail(Code::Restricted, QStringLiteral("Referential Integrity Update Error"),
-                        QStringLiteral("This record is referenced from the file %1. Linking field(s) have been restricted "
-                                       "from change and have been reset to original values.")
+                        QStringLiteral(
+                            "This record is referenced from the file %1. Linking field(s) have been restricted "
+                            "from change and have been reset to original values.")
                             .arg(fileErrorName(childStoredTable)));
 }
 

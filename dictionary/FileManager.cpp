@@ -20,10 +20,7 @@ struct Query {
     QByteArray where;
     std::vector<std::pair<int, FieldValue>> params;
 
-    void add(const QByteArray& condition)
-    {
-        where += (where.isEmpty() ? " WHERE " : " AND ") + condition;
-    }
+    void add(const QByteArray& condition) { where += (where.isEmpty() ? " WHERE " : " AND ") + condition; }
 };
 
 void addPrefix(Query& q, const TableDef& m, const TableDef::Key& k, const KeyValues& prefix)
@@ -113,7 +110,7 @@ bool FileManagerBase::fetchInto(const KeyRef& key, const KeyValues& values, void
         Query q;
         addPrefix(q, m, kd, values);
         slots[n] = "SELECT " + c->statements(m).selectColumns + " FROM " + sql::quoted(m.stored()) + q.where
-            + orderBy(m, kd) + " LIMIT 1";
+                   + orderBy(m, kd) + " LIMIT 1";
     }
     Stmt st = c->prepare(slots[n], &m_lastError);
     if (!st)
@@ -129,7 +126,8 @@ bool FileManagerBase::fetchInto(const KeyRef& key, const KeyValues& values, void
         return true;
     }
     if (rc != SQLITE_DONE)
-        m_lastError = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m.stored()) : FileErrors::ioError(m.stored(), c->lastErrorText());
+        m_lastError = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m.stored())
+                                                 : FileErrors::ioError(m.stored(), c->lastErrorText());
     return false;
 }
 
@@ -228,7 +226,8 @@ std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& 
             return std::nullopt;
         }
         scales.push_back(*scale);
-        select += (select.isEmpty() ? QByteArray() : QByteArray(", ")) + "SUM(" + sql::quoted(m.columns()[col].name) + ')';
+        select +=
+            (select.isEmpty() ? QByteArray() : QByteArray(", ")) + "SUM(" + sql::quoted(m.columns()[col].name) + ')';
     }
     Query q;
     if (Status s = aggregateWhere(q, m, key, prefix, filter); !s) {
@@ -257,7 +256,6 @@ std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& 
         out.emplace_back(sqlite3_column_int64(st.get(), int(i)), scales[i]);
     return out;
 }
-
 
 std::optional<std::map<int64_t, std::vector<Decimal>>> FileManagerBase::groupSums(const QString& groupField,
                                                                                   const std::vector<SumTerm>& terms,
@@ -303,7 +301,8 @@ std::optional<std::map<int64_t, std::vector<Decimal>>> FileManagerBase::groupSum
     Connection* c = m_ctx.connection(&m_table, &m_lastError);
     if (!c)
         return std::nullopt;
-    Stmt st = c->prepare(select + " FROM " + sql::quoted(m.stored()) + q.where + " GROUP BY " + groupColumn, &m_lastError);
+    Stmt st =
+        c->prepare(select + " FROM " + sql::quoted(m.stored()) + q.where + " GROUP BY " + groupColumn, &m_lastError);
     if (!st)
         return std::nullopt;
     if (Status s = bindParams(st.get(), m, q.params); !s) {
@@ -330,7 +329,8 @@ int64_t FileManagerBase::nextNumber(const KeyRef& key, const KeyValues& leading)
     const TableDef& m = m_table.main();
     const int k = m.keyIndex(key);
     if (k < 0 || !m.keys()[k].autoNumber) {
-        m_lastError = FileErrors::unknownName(m.label(), QStringLiteral("numbered key %1").arg(QString::fromUtf8(key.name)));
+        m_lastError =
+            FileErrors::unknownName(m.label(), QStringLiteral("numbered key %1").arg(QString::fromUtf8(key.name)));
         return 0;
     }
     const TableDef::Key& kd = m.keys()[k];
@@ -364,7 +364,8 @@ RangeCursor FileManagerBase::startRange(const KeyRef& key, KeyValues prefix, Fil
     cursor.prefix = std::move(prefix);
     cursor.filter = std::move(filter);
     if (cursor.key < 0) {
-        cursor.error = FileErrors::unknownName(m_table.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key.name)));
+        cursor.error =
+            FileErrors::unknownName(m_table.label(), QStringLiteral("key %1").arg(QString::fromUtf8(key.name)));
         m_lastError = cursor.error;
         cursor.done = true;
     }
@@ -442,7 +443,7 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
         return false;
     }
     const QByteArray text = "SELECT " + c->statements(m).selectColumns + " FROM " + sql::quoted(m.stored()) + q.where
-        + orderBy(m, k) + " LIMIT " + QByteArray::number(cursor.pageRows);
+                            + orderBy(m, k) + " LIMIT " + QByteArray::number(cursor.pageRows);
     Stmt st = c->prepare(text, &m_lastError);
     if (!st) {
         cursor.error = m_lastError;
@@ -463,7 +464,8 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
         ++rows;
     }
     if (rc != SQLITE_DONE) {
-        m_lastError = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m.stored()) : FileErrors::ioError(m.stored(), c->lastErrorText());
+        m_lastError = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m.stored())
+                                                 : FileErrors::ioError(m.stored(), c->lastErrorText());
         cursor.error = m_lastError;
         cursor.done = true;
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,15 +19,15 @@ class ThreadContext;
 // the key's components and the row id), and no statement stays open between
 // pages.
 struct RangeCursor {
-    int key = -1;            // -1: every record, in the order they were added
+    int key = -1; // -1: every record, in the order they were added
     KeyValues prefix;
     Filter filter;
     bool started = false;
     bool done = false;
-    KeyValues last;          // key components of the last row read
+    KeyValues last; // key components of the last row read
     int64_t lastId = 0;
     int pageRows = 500;
-    Status error;            // why the walk could not start (an unknown key)
+    Status error; // why the walk could not start (an unknown key)
 };
 
 // The type-free part of a table's file manager (Access:<Label>). Records are
@@ -57,8 +57,8 @@ public:
     // prefix and the filter select, in one statement. Decimals come back at
     // their column's scale; a sum too large for 64 bits, an unknown field or a
     // text field fails with lastError() set and answers nothing.
-    std::optional<std::vector<Decimal>> sumRows(const QStringList& fields, const KeyRef* key,
-                                                const KeyValues& prefix, const Filter& filter);
+    std::optional<std::vector<Decimal>> sumRows(const QStringList& fields, const KeyRef* key, const KeyValues& prefix,
+                                                const Filter& filter);
     // Sums per value of a whole-number column, in one statement: for each
     // group, SUM of each term's field over the group's rows that meet the
     // term's condition (every row when it has none). Only rows that meet
@@ -110,7 +110,6 @@ private:
     }
 
 public:
-
     // A new record with the declaration's defaults; its auto-number is taken on insert.
     T prime() const
     {
@@ -169,8 +168,7 @@ public:
         return lastError();
     }
     // The first record of read() in `out`, or nullopt when there is none.
-    [[nodiscard]] Status readFirst(std::optional<T>& out, const KeyRef& key, KeyValues prefix = {},
-                                   Filter filter = {})
+    [[nodiscard]] Status readFirst(std::optional<T>& out, const KeyRef& key, KeyValues prefix = {}, Filter filter = {})
     {
         std::vector<T> one;
         const Status s = readSome(one, 1, key, std::move(prefix), std::move(filter));

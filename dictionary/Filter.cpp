@@ -58,7 +58,8 @@ Status renderNode(const Filter::Node& n, const TableDef& t, Filter::Sql& out, QS
             return s;
         if (Status s = renderNode(*n.b, t, out, b); !s)
             return s;
-        sqlText = QStringLiteral("(%1 %2 %3)").arg(a, n.kind == Kind::And ? QStringLiteral("AND") : QStringLiteral("OR"), b);
+        sqlText =
+            QStringLiteral("(%1 %2 %3)").arg(a, n.kind == Kind::And ? QStringLiteral("AND") : QStringLiteral("OR"), b);
         return Status::ok();
     }
     case Kind::Not: {
@@ -68,10 +69,9 @@ Status renderNode(const Filter::Node& n, const TableDef& t, Filter::Sql& out, QS
         sqlText = QStringLiteral("(NOT %1)").arg(a);
         return Status::ok();
     }
-    case Kind::Compare:
-        break;
+    case Kind::Compare: break;
     }
-    if (n.field.isEmpty()) {   // the negation of an empty filter: nothing passes
+    if (n.field.isEmpty()) { // the negation of an empty filter: nothing passes
         sqlText = QStringLiteral("0");
         return Status::ok();
     }
@@ -134,7 +134,10 @@ Status renderNode(const Filter::Node& n, const TableDef& t, Filter::Sql& out, QS
         return Status::ok();
     }
     case Op::IsBlank:
-        sqlText = term + (text ? QStringLiteral("=''") : c.kind == FieldKind::Blob ? QStringLiteral("=x''") : QStringLiteral("=0"));
+        sqlText = term
+                  + (text                        ? QStringLiteral("=''")
+                     : c.kind == FieldKind::Blob ? QStringLiteral("=x''")
+                                                 : QStringLiteral("=0"));
         return Status::ok();
     }
     return Status::ok();

@@ -52,9 +52,9 @@ public:
     // the filter names a field the table does not declare or gives a value the
     // field cannot hold (text for a number).
     struct Sql {
-        QString where;                    // empty for an empty filter
+        QString where; // empty for an empty filter
         std::vector<FieldValue> params;
-        std::vector<int> columns;         // the column each parameter is bound for
+        std::vector<int> columns; // the column each parameter is bound for
     };
     Status render(const TableDef& table, Sql& out) const;
 

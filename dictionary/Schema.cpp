@@ -22,14 +22,10 @@ QByteArray columnType(const TableDef::Column& c)
 {
     switch (c.kind) {
     case FieldKind::Text:
-    case FieldKind::Memo:
-        return c.nocase ? "TEXT NOT NULL DEFAULT '' COLLATE ZARN_NOCASE" : "TEXT NOT NULL DEFAULT ''";
-    case FieldKind::Real:
-        return "REAL NOT NULL DEFAULT 0";
-    case FieldKind::Blob:
-        return "BLOB NOT NULL DEFAULT x''";
-    default:
-        return "INTEGER NOT NULL DEFAULT 0";
+    case FieldKind::Memo: return c.nocase ? "TEXT NOT NULL DEFAULT '' COLLATE ZARN_NOCASE" : "TEXT NOT NULL DEFAULT ''";
+    case FieldKind::Real: return "REAL NOT NULL DEFAULT 0";
+    case FieldKind::Blob: return "BLOB NOT NULL DEFAULT x''";
+    default: return "INTEGER NOT NULL DEFAULT 0";
     }
 }
 
@@ -43,7 +39,8 @@ Status runAll(Connection& c, const std::vector<QByteArray>& statements)
     if (statements.empty())
         return Status::ok();
     if (int rc = c.exec("BEGIN IMMEDIATE"); rc != SQLITE_OK)
-        return (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(c.path()) : FileErrors::ioError(c.path(), c.lastErrorText());
+        return (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(c.path())
+                                          : FileErrors::ioError(c.path(), c.lastErrorText());
     for (const QByteArray& s : statements) {
         char* err = nullptr;
         if (sqlite3_exec(c.db(), s.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -51,7 +48,8 @@ Status runAll(Connection& c, const std::vector<QByteArray>& statements)
             sqlite3_free(err);
             c.exec("ROLLBACK");
             return Status::fail(Status::Code::IoError, QStringLiteral("File Creation Error"),
-                                QStringLiteral("Error: (%1) creating %2.").arg(text, c.path()) + FileErrors::supportLine());
+                                QStringLiteral("Error: (%1) creating %2.").arg(text, c.path())
+                                    + FileErrors::supportLine());
         }
     }
     if (int rc = c.exec("COMMIT"); rc != SQLITE_OK) {
@@ -89,7 +87,7 @@ std::vector<const TableDef*> sideFileTables(const QString& path)
 QByteArray createTable(const TableDef& t)
 {
     QByteArray s = "CREATE TABLE " + sql::quoted(t.stored())
-        + "(\"zRowId\" INTEGER PRIMARY KEY,\"zRowVersion\" INTEGER NOT NULL DEFAULT 0";
+                   + "(\"zRowId\" INTEGER PRIMARY KEY,\"zRowVersion\" INTEGER NOT NULL DEFAULT 0";
     for (const TableDef::Column& c : t.columns())
         s += "," + sql::quoted(c.name) + ' ' + columnType(c);
     s += ") STRICT";
@@ -147,9 +145,11 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
             return FileErrors::openFailed(c.path(), c.lastErrorText());
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-            present.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))).toCaseFolded());
+            present.insert(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))).toCaseFolded());
         if (rc != SQLITE_DONE)
-            return (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(c.path()) : FileErrors::openFailed(c.path(), c.lastErrorText());
+            return (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(c.path())
+                                              : FileErrors::openFailed(c.path(), c.lastErrorText());
     }
     std::vector<QByteArray> missing;
     for (const TableDef* t : tables) {
@@ -166,7 +166,8 @@ Status createDataFile(const QString& path)
 {
     if (QFileInfo::exists(path))
         return Status::fail(Status::Code::Duplicate, QStringLiteral("File Creation Error"),
-                            QStringLiteral("Error: (%1) creating %2.").arg(QStringLiteral("the file already exists"), path)
+                            QStringLiteral("Error: (%1) creating %2.")
+                                    .arg(QStringLiteral("the file already exists"), path)
                                 + FileErrors::supportLine());
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

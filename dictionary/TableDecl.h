@@ -121,8 +121,10 @@ class TableDef;
 class ThreadContext;
 class FileManagerBase;
 class RelationManagerBase;
-template <class T> class FileManager;
-template <class T> class RelationManager;
+template <class T>
+class FileManager;
+template <class T>
+class RelationManager;
 
 // Field types of the declaration (the record file format's type words).
 struct Byte {};
@@ -130,11 +132,18 @@ struct Short {};
 struct UShort {};
 struct Long {};
 struct ULong {};
-struct Text { int size = 0; };
-struct Dec { int precision = 0; int scale = 0; };
+struct Text {
+    int size = 0;
+};
+struct Dec {
+    int precision = 0;
+    int scale = 0;
+};
 struct Date {};
 struct Time {};
-struct Memo { int size = 0; };
+struct Memo {
+    int size = 0;
+};
 struct Real {};
 struct Blob {};
 
@@ -156,52 +165,122 @@ struct KeyRef {
 };
 
 struct FieldOptions {
-    int since = 1;   // data-file version the field appeared in
+    int since = 1; // data-file version the field appeared in
 };
 
 // One column (an array field is declared once and becomes n columns).
 struct FieldDecl {
     QString name;
     FieldKind kind = FieldKind::Long;
-    int size = 0;            // Text, Memo: characters
-    int precision = 0;       // Dec
-    int scale = 0;           // Dec
-    int dim = 1;             // array elements
+    int size = 0;      // Text, Memo: characters
+    int precision = 0; // Dec
+    int scale = 0;     // Dec
+    int dim = 1;       // array elements
     std::ptrdiff_t offset = 0;
-    std::ptrdiff_t stride = 0;   // distance between array elements
+    std::ptrdiff_t stride = 0; // distance between array elements
     int since = 1;
 };
 
 namespace detail {
 
-template <class Type> struct MemberOf;
-template <> struct MemberOf<Byte> { using type = uint8_t; static constexpr FieldKind kind = FieldKind::Byte; };
-template <> struct MemberOf<Short> { using type = int16_t; static constexpr FieldKind kind = FieldKind::Short; };
-template <> struct MemberOf<UShort> { using type = uint16_t; static constexpr FieldKind kind = FieldKind::UShort; };
-template <> struct MemberOf<Long> { using type = int32_t; static constexpr FieldKind kind = FieldKind::Long; };
-template <> struct MemberOf<ULong> { using type = uint32_t; static constexpr FieldKind kind = FieldKind::ULong; };
-template <> struct MemberOf<Text> { using type = QString; static constexpr FieldKind kind = FieldKind::Text; };
-template <> struct MemberOf<Dec> { using type = Decimal; static constexpr FieldKind kind = FieldKind::Decimal; };
-template <> struct MemberOf<Date> { using type = int32_t; static constexpr FieldKind kind = FieldKind::Date; };
-template <> struct MemberOf<Time> { using type = int32_t; static constexpr FieldKind kind = FieldKind::Time; };
-template <> struct MemberOf<Memo> { using type = QString; static constexpr FieldKind kind = FieldKind::Memo; };
-template <> struct MemberOf<Real> { using type = double; static constexpr FieldKind kind = FieldKind::Real; };
-template <> struct MemberOf<Blob> { using type = QByteArray; static constexpr FieldKind kind = FieldKind::Blob; };
+template <class Type>
+struct MemberOf;
+template <>
+struct MemberOf<Byte> {
+    using type = uint8_t;
+    static constexpr FieldKind kind = FieldKind::Byte;
+};
+template <>
+struct MemberOf<Short> {
+    using type = int16_t;
+    static constexpr FieldKind kind = FieldKind::Short;
+};
+template <>
+struct MemberOf<UShort> {
+    using type = uint16_t;
+    static constexpr FieldKind kind = FieldKind::UShort;
+};
+template <>
+struct MemberOf<Long> {
+    using type = int32_t;
+    static constexpr FieldKind kind = FieldKind::Long;
+};
+template <>
+struct MemberOf<ULong> {
+    using type = uint32_t;
+    static constexpr FieldKind kind = FieldKind::ULong;
+};
+template <>
+struct MemberOf<Text> {
+    using type = QString;
+    static constexpr FieldKind kind = FieldKind::Text;
+};
+template <>
+struct MemberOf<Dec> {
+    using type = Decimal;
+    static constexpr FieldKind kind = FieldKind::Decimal;
+};
+template <>
+struct MemberOf<Date> {
+    using type = int32_t;
+    static constexpr FieldKind kind = FieldKind::Date;
+};
+template <>
+struct MemberOf<Time> {
+    using type = int32_t;
+    static constexpr FieldKind kind = FieldKind::Time;
+};
+template <>
+struct MemberOf<Memo> {
+    using type = QString;
+    static constexpr FieldKind kind = FieldKind::Memo;
+};
+template <>
+struct MemberOf<Real> {
+    using type = double;
+    static constexpr FieldKind kind = FieldKind::Real;
+};
+template <>
+struct MemberOf<Blob> {
+    using type = QByteArray;
+    static constexpr FieldKind kind = FieldKind::Blob;
+};
 
-template <class M> struct ArrayOf { using element = M; static constexpr int size = 1; };
-template <class E, std::size_t N> struct ArrayOf<std::array<E, N>> { using element = E; static constexpr int size = int(N); };
+template <class M>
+struct ArrayOf {
+    using element = M;
+    static constexpr int size = 1;
+};
+template <class E, std::size_t N>
+struct ArrayOf<std::array<E, N>> {
+    using element = E;
+    static constexpr int size = int(N);
+};
 
 // A default-made record to measure member offsets on, one per record type.
-template <class C> const C& probe()
+template <class C>
+const C& probe()
 {
     static const C p{};
     return p;
 }
 
-template <class Type> void sizeOf(const Type&, FieldDecl&) {}
-inline void sizeOf(const Text& t, FieldDecl& f) { f.size = t.size; }
-inline void sizeOf(const Memo& m, FieldDecl& f) { f.size = m.size; }
-inline void sizeOf(const Dec& d, FieldDecl& f) { f.precision = d.precision; f.scale = d.scale; }
+template <class Type>
+void sizeOf(const Type&, FieldDecl&)
+{}
+inline void sizeOf(const Text& t, FieldDecl& f)
+{
+    f.size = t.size;
+}
+inline void sizeOf(const Memo& m, FieldDecl& f)
+{
+    f.size = m.size;
+}
+inline void sizeOf(const Dec& d, FieldDecl& f)
+{
+    f.precision = d.precision;
+    f.scale = d.scale;
+}
 
 } // namespace detail
 
@@ -226,7 +305,7 @@ FieldDecl field(M C::*member, const char* name, Type type, FieldOptions options 
 enum class Order { Ascending, Descending };
 
 struct KeyPart {
-    KeyPart(const char* f) : field(f) {}   // NOLINT: a plain name is an ascending component
+    KeyPart(const char* f) : field(f) {} // NOLINT: a plain name is an ascending component
     KeyPart(const char* f, Order o) : field(f), order(o) {}
     const char* field;
     Order order = Order::Ascending;
@@ -247,29 +326,28 @@ struct CheckDecl {
     enum class Kind { InList, InTable, AtLeast };
     Kind kind = Kind::InList;
     const char* field = nullptr;
-    std::vector<FieldValue> values;     // InList: the admitted values; AtLeast: the bound
-    QStringList words;                  // InList: display words, in message order
-    const char* table = nullptr;        // InTable: label of the table looked in
-    const char* tableField = nullptr;   // InTable: the field of that table looked up
-    const char* shownAs = nullptr;      // name in messages; default "<messagePrefix>:<field>"
+    std::vector<FieldValue> values;   // InList: the admitted values; AtLeast: the bound
+    QStringList words;                // InList: display words, in message order
+    const char* table = nullptr;      // InTable: label of the table looked in
+    const char* tableField = nullptr; // InTable: the field of that table looked up
+    const char* shownAs = nullptr;    // name in messages; default "<messagePrefix>:<field>"
 };
 
 // The value must be one of `values` (texts compared with case, trailing blanks
 // removed; a blank text is in no list). The message lists `words` quoted.
-CheckDecl inList(const char* field, std::initializer_list<FieldValue> values,
-                 std::initializer_list<const char*> words, const char* shownAs = nullptr);
+CheckDecl inList(const char* field, std::initializer_list<FieldValue> values, std::initializer_list<const char*> words,
+                 const char* shownAs = nullptr);
 // The value must be the `tableField` of an existing record of `table` (a label).
-CheckDecl mustExist(const char* field, const char* table, const char* tableField,
-                    const char* shownAs = nullptr);
+CheckDecl mustExist(const char* field, const char* table, const char* tableField, const char* shownAs = nullptr);
 // The value must be at least `bound` ("must be higher than <bound>").
 CheckDecl atLeast(const char* field, FieldValue bound, const char* shownAs = nullptr);
 
 enum class Rule { None, Restrict, Cascade };
 
 struct RelationDecl {
-    const char* child = nullptr;                            // label of the child declaration
-    const char* childKey = nullptr;                         // the child's key that walks the children
-    std::vector<std::pair<const char*, const char*>> link{};  // parent field = child field
+    const char* child = nullptr;                             // label of the child declaration
+    const char* childKey = nullptr;                          // the child's key that walks the children
+    std::vector<std::pair<const char*, const char*>> link{}; // parent field = child field
     Rule onUpdate = Rule::None;
     Rule onDelete = Rule::None;
 };
@@ -279,19 +357,19 @@ struct StampDecl {
     const char* createdTime = nullptr;
     const char* modifiedDate = nullptr;
     const char* modifiedTime = nullptr;
-    bool switchable = true;          // skipped while SuppressStamps is set
-    bool modifiedOnInsert = false;   // the modified pair is also set by an insert
+    bool switchable = true;        // skipped while SuppressStamps is set
+    bool modifiedOnInsert = false; // the modified pair is also set by an insert
 };
 
 template <class T>
 struct TableDecl {
-    const char* label = nullptr;          // `Matter`: the name code and messages use
-    const char* stored = nullptr;         // the SQLite table ("Firm" for Contact and Person)
-    const char* prefix = nullptr;         // "MAT"
-    const char* messagePrefix = nullptr;  // prefix of field and key names in messages; default prefix
+    const char* label = nullptr;         // `Matter`: the name code and messages use
+    const char* stored = nullptr;        // the SQLite table ("Firm" for Contact and Person)
+    const char* prefix = nullptr;        // "MAT"
+    const char* messagePrefix = nullptr; // prefix of field and key names in messages; default prefix
     const TableDef& (*aliasOf)() = nullptr;
-    const char* sideFile = nullptr;       // a table in a file of its own ("History.dat")
-    int since = 1;                        // data-file version the table appeared in
+    const char* sideFile = nullptr; // a table in a file of its own ("History.dat")
+    int since = 1;                  // data-file version the table appeared in
     std::vector<FieldDecl> fields{};
     std::vector<KeyDecl> keys{};
     std::function<void(T&)> defaults{};
@@ -334,17 +412,17 @@ class TableDef {
 public:
     // A column as stored: one per field, n per array field.
     struct Column {
-        QString name;            // "ShortName", "AccessRights_1"
+        QString name; // "ShortName", "AccessRights_1"
         FieldKind kind;
         int size;
         int precision;
         int scale;
         std::ptrdiff_t offset;
         int since;
-        bool nocase;             // a text component of a case-ignoring key
+        bool nocase; // a text component of a case-ignoring key
     };
     struct Key {
-        QString name;            // "CodeKey"
+        QString name; // "CodeKey"
         std::vector<int> columns;
         std::vector<bool> descending;
         bool primary, unique, opt, autoNumber, caseSensitive;
@@ -354,14 +432,14 @@ public:
         int column;
         std::vector<FieldValue> values;
         QStringList words;
-        QString table;           // InTable: label
+        QString table; // InTable: label
         QString tableField;
         QString shownAs;
     };
     struct Relation {
-        QString child;           // label
+        QString child; // label
         QString childKey;
-        std::vector<std::pair<int, QString>> link;   // parent column, child field
+        std::vector<std::pair<int, QString>> link; // parent column, child field
         Rule onUpdate, onDelete;
     };
     struct Stamps {
@@ -386,10 +464,10 @@ public:
     int since() const { return m_since; }
 
     const std::vector<Column>& columns() const { return m_columns; }
-    int columnIndex(QStringView name) const;   // without regard to case; -1 when unknown
+    int columnIndex(QStringView name) const; // without regard to case; -1 when unknown
     const std::vector<Key>& keys() const { return m_keys; }
     int keyIndex(QStringView name) const;
-    int keyIndex(const KeyRef& ref) const;    // -1 when the name is not a key of this table
+    int keyIndex(const KeyRef& ref) const; // -1 when the name is not a key of this table
     const std::vector<Check>& checks() const { return m_checks; }
     const std::vector<Relation>& relations() const { return m_relations; }
     const Stamps& stamps() const { return m_stamps; }
@@ -404,11 +482,19 @@ public:
 
 private:
     struct Raw {
-        const char* label; const char* stored; const char* prefix; const char* messagePrefix;
-        const TableDef& (*aliasOf)(); const char* sideFile; int since;
-        const std::vector<FieldDecl>* fields; const std::vector<KeyDecl>* keys;
-        const std::vector<CheckDecl>* checks; const std::vector<RelationDecl>* relations;
-        const StampDecl* stamps; const char* notice;
+        const char* label;
+        const char* stored;
+        const char* prefix;
+        const char* messagePrefix;
+        const TableDef& (*aliasOf)();
+        const char* sideFile;
+        int since;
+        const std::vector<FieldDecl>* fields;
+        const std::vector<KeyDecl>* keys;
+        const std::vector<CheckDecl>* checks;
+        const std::vector<RelationDecl>* relations;
+        const StampDecl* stamps;
+        const char* notice;
     };
     void build(const Raw& raw);
 
@@ -447,21 +533,29 @@ TableDef::TableDef(const TableDecl<T>& d) : m_type(typeid(T))
     if (d.defaults)
         m_hooks.defaults = [f = d.defaults](void* r) { f(*static_cast<T*>(r)); };
     if (d.beforeInsert)
-        m_hooks.beforeInsert = [f = d.beforeInsert](WriteTransaction& tx, void* r) { return f(tx, *static_cast<T*>(r)); };
+        m_hooks.beforeInsert = [f = d.beforeInsert](WriteTransaction& tx, void* r) {
+            return f(tx, *static_cast<T*>(r));
+        };
     if (d.beforeUpdate)
         m_hooks.beforeUpdate = [f = d.beforeUpdate](WriteTransaction& tx, const void* s, void* r) {
             return f(tx, *static_cast<const T*>(s), *static_cast<T*>(r));
         };
     if (d.beforeDelete)
-        m_hooks.beforeDelete = [f = d.beforeDelete](WriteTransaction& tx, const void* r) { return f(tx, *static_cast<const T*>(r)); };
+        m_hooks.beforeDelete = [f = d.beforeDelete](WriteTransaction& tx, const void* r) {
+            return f(tx, *static_cast<const T*>(r));
+        };
     if (d.afterInsert)
-        m_hooks.afterInsert = [f = d.afterInsert](WriteTransaction& tx, const void* r) { return f(tx, *static_cast<const T*>(r)); };
+        m_hooks.afterInsert = [f = d.afterInsert](WriteTransaction& tx, const void* r) {
+            return f(tx, *static_cast<const T*>(r));
+        };
     if (d.afterUpdate)
         m_hooks.afterUpdate = [f = d.afterUpdate](WriteTransaction& tx, const void* s, const void* r) {
             return f(tx, *static_cast<const T*>(s), *static_cast<const T*>(r));
         };
     if (d.afterDelete)
-        m_hooks.afterDelete = [f = d.afterDelete](WriteTransaction& tx, const void* r) { return f(tx, *static_cast<const T*>(r)); };
+        m_hooks.afterDelete = [f = d.afterDelete](WriteTransaction& tx, const void* r) {
+            return f(tx, *static_cast<const T*>(r));
+        };
     build(Raw{d.label, d.stored, d.prefix, d.messagePrefix, d.aliasOf, d.sideFile, d.since, &d.fields, &d.keys,
               &d.checks, &d.relations, &d.stamps, d.notice});
 }

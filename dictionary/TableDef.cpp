@@ -29,8 +29,8 @@ bool isText(FieldKind k)
 
 } // namespace
 
-CheckDecl inList(const char* field, std::initializer_list<FieldValue> values,
-                 std::initializer_list<const char*> words, const char* shownAs)
+CheckDecl inList(const char* field, std::initializer_list<FieldValue> values, std::initializer_list<const char*> words,
+                 const char* shownAs)
 {
     CheckDecl c;
     c.kind = CheckDecl::Kind::InList;
@@ -91,11 +91,18 @@ void TableDef::build(const Raw& raw)
         for (const FieldDecl& f : *raw.fields) {
             for (int i = 0; i < f.dim; ++i) {
                 Column c{f.dim == 1 ? f.name : QStringLiteral("%1_%2").arg(f.name).arg(i + 1),
-                         f.kind, f.size, f.precision, f.scale, f.offset + i * f.stride, f.since, false};
+                         f.kind,
+                         f.size,
+                         f.precision,
+                         f.scale,
+                         f.offset + i * f.stride,
+                         f.since,
+                         false};
                 if (columnIndex(c.name) >= 0)
                     badDeclaration(m_label, QStringLiteral("field %1 declared twice").arg(c.name));
-                if (f.kind == FieldKind::Decimal && (f.precision < 1 || f.precision > 18 || f.scale < 0
-                                                     || f.scale > Decimal::kMaxScale || f.scale > f.precision))
+                if (f.kind == FieldKind::Decimal
+                    && (f.precision < 1 || f.precision > 18 || f.scale < 0 || f.scale > Decimal::kMaxScale
+                        || f.scale > f.precision))
                     badDeclaration(m_label, QStringLiteral("field %1 has an impossible DECIMAL size").arg(c.name));
                 m_columns.push_back(c);
             }
@@ -105,7 +112,8 @@ void TableDef::build(const Raw& raw)
             for (const KeyPart& part : k.fields) {
                 const int col = columnIndex(latin(part.field));
                 if (col < 0)
-                    badDeclaration(m_label, QStringLiteral("key %1 names unknown field %2").arg(key.name, latin(part.field)));
+                    badDeclaration(m_label,
+                                   QStringLiteral("key %1 names unknown field %2").arg(key.name, latin(part.field)));
                 key.columns.push_back(col);
                 key.descending.push_back(part.order == Order::Descending);
                 if (isText(m_columns[col].kind) && !k.caseSensitive)
@@ -116,7 +124,8 @@ void TableDef::build(const Raw& raw)
             if (key.autoNumber) {
                 const FieldKind last = m_columns[key.columns.back()].kind;
                 if (isText(last) || last == FieldKind::Real || last == FieldKind::Blob || last == FieldKind::Decimal)
-                    badDeclaration(m_label, QStringLiteral("key %1 numbers a field that is not a whole number").arg(key.name));
+                    badDeclaration(m_label,
+                                   QStringLiteral("key %1 numbers a field that is not a whole number").arg(key.name));
             }
             m_keys.push_back(std::move(key));
         }
@@ -140,8 +149,12 @@ void TableDef::build(const Raw& raw)
                 badDeclaration(m_label, QStringLiteral("a stamp names unknown field %1").arg(latin(name)));
             return col;
         };
-        m_stamps = Stamps{stampColumn(s.createdDate), stampColumn(s.createdTime), stampColumn(s.modifiedDate),
-                          stampColumn(s.modifiedTime), s.switchable, s.modifiedOnInsert};
+        m_stamps = Stamps{stampColumn(s.createdDate),
+                          stampColumn(s.createdTime),
+                          stampColumn(s.modifiedDate),
+                          stampColumn(s.modifiedTime),
+                          s.switchable,
+                          s.modifiedOnInsert};
         m_notice = latin(raw.notice);
     }
 
@@ -150,7 +163,8 @@ void TableDef::build(const Raw& raw)
         for (const auto& [parent, child] : r.link) {
             const int col = columnIndex(latin(parent));
             if (col < 0)
-                badDeclaration(m_label, QStringLiteral("relation to %1 names unknown field %2").arg(rel.child, latin(parent)));
+                badDeclaration(m_label,
+                               QStringLiteral("relation to %1 names unknown field %2").arg(rel.child, latin(parent)));
             rel.link.emplace_back(col, latin(child));
         }
         if (rel.link.empty())

@@ -4,8 +4,8 @@
 
 #include <QHash>
 
-#include "dictionary/TableDecl.h"
 #include "dictionary/Connection.h"
+#include "dictionary/TableDecl.h"
 
 namespace zarn {
 
@@ -14,7 +14,7 @@ namespace {
 struct Locations {
     std::mutex lock;
     QString dataFile;
-    QHash<QString, QString> sideFiles;   // stored name -> path
+    QHash<QString, QString> sideFiles; // stored name -> path
     int busyMs = 1000;
 };
 
@@ -43,19 +43,45 @@ QString boundDataFile()
 const QStringList& dataFileTableNames()
 {
     static const QStringList names = {
-        QStringLiteral("Account"), QStringLiteral("Authority"), QStringLiteral("ApptCount"),
-        QStringLiteral("Appointment"), QStringLiteral("Chronology"), QStringLiteral("Firm"),
-        QStringLiteral("DeletedOutlookItems"), QStringLiteral("Documents"), QStringLiteral("Email"),
-        QStringLiteral("Estimate"), QStringLiteral("EstimateItem"), QStringLiteral("Expenditure"),
-        QStringLiteral("GlobalMacro"), QStringLiteral("Income"), QStringLiteral("Invoice"),
-        QStringLiteral("Journal"), QStringLiteral("JournalItem"), QStringLiteral("Pack"),
-        QStringLiteral("PackItem"), QStringLiteral("Lookups"), QStringLiteral("LabelTemplate"),
-        QStringLiteral("LabelDefinition"), QStringLiteral("Macro"), QStringLiteral("Matter"),
-        QStringLiteral("MatterContact"), QStringLiteral("MatterAuthority"), QStringLiteral("Rates"),
-        QStringLiteral("Receipt"), QStringLiteral("ReceiptAllocation"), QStringLiteral("System"),
-        QStringLiteral("LastChanged"), QStringLiteral("Tasks"), QStringLiteral("TaskPack"),
-        QStringLiteral("TaskPackItem"), QStringLiteral("TextNote"), QStringLiteral("Topic"),
-        QStringLiteral("Version"), QStringLiteral("WorkItem"), QStringLiteral("WorkType"),
+        QStringLiteral("Account"),
+        QStringLiteral("Authority"),
+        QStringLiteral("ApptCount"),
+        QStringLiteral("Appointment"),
+        QStringLiteral("Chronology"),
+        QStringLiteral("Firm"),
+        QStringLiteral("DeletedOutlookItems"),
+        QStringLiteral("Documents"),
+        QStringLiteral("Email"),
+        QStringLiteral("Estimate"),
+        QStringLiteral("EstimateItem"),
+        QStringLiteral("Expenditure"),
+        QStringLiteral("GlobalMacro"),
+        QStringLiteral("Income"),
+        QStringLiteral("Invoice"),
+        QStringLiteral("Journal"),
+        QStringLiteral("JournalItem"),
+        QStringLiteral("Pack"),
+        QStringLiteral("PackItem"),
+        QStringLiteral("Lookups"),
+        QStringLiteral("LabelTemplate"),
+        QStringLiteral("LabelDefinition"),
+        QStringLiteral("Macro"),
+        QStringLiteral("Matter"),
+        QStringLiteral("MatterContact"),
+        QStringLiteral("MatterAuthority"),
+        QStringLiteral("Rates"),
+        QStringLiteral("Receipt"),
+        QStringLiteral("ReceiptAllocation"),
+        QStringLiteral("System"),
+        QStringLiteral("LastChanged"),
+        QStringLiteral("Tasks"),
+        QStringLiteral("TaskPack"),
+        QStringLiteral("TaskPackItem"),
+        QStringLiteral("TextNote"),
+        QStringLiteral("Topic"),
+        QStringLiteral("Version"),
+        QStringLiteral("WorkItem"),
+        QStringLiteral("WorkType"),
         QStringLiteral("Users"),
     };
     return names;

@@ -12,8 +12,10 @@ namespace zarn {
 class Connection;
 class FileManagerBase;
 class RelationManagerBase;
-template <class T> class FileManager;
-template <class T> class RelationManager;
+template <class T>
+class FileManager;
+template <class T>
+class RelationManager;
 
 // The request handed to a form and the answer it leaves, as the Parts number them.
 enum class Request : uint8_t { None = 0, Insert = 1, Change = 2, Delete = 3, Select = 4, Process = 5, View = 6 };
@@ -36,8 +38,10 @@ public:
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
 
-    template <class T> FileManager<T>& file();        // Access:<Label>
-    template <class T> RelationManager<T>& relate();  // Relate:<Label>
+    template <class T>
+    FileManager<T>& file(); // Access:<Label>
+    template <class T>
+    RelationManager<T>& relate(); // Relate:<Label>
 
     FileManagerBase& fileFor(const TableDef& table);
     RelationManagerBase& relateFor(const TableDef& table);

@@ -71,13 +71,13 @@ private:
 
     ThreadContext& m_ctx;
     Connection* m_conn = nullptr;
-    QString m_what;   // the table (or file) failures name
+    QString m_what; // the table (or file) failures name
     Status m_status;
     int m_depth = 0;
     bool m_open = false;
     bool m_light = false;
-    int64_t m_changes = 0;          // rows changed on the connection when a light guard began
-    int64_t m_undoneChanges = 0;    // ... and once its own row was written
+    int64_t m_changes = 0;       // rows changed on the connection when a light guard began
+    int64_t m_undoneChanges = 0; // ... and once its own row was written
     std::function<void()> m_undo;
 };
 

@@ -61,18 +61,20 @@ void FirstUserWindow::takeLogon()
 {
     const QString name = m_name->text();
     if (name.trimmed().isEmpty()) {
-        showMessage(QStringLiteral("Username"), QStringLiteral("You must enter a user name for the user"), Icon::Information);
+        showMessage(QStringLiteral("Username"), QStringLiteral("You must enter a user name for the user"),
+                    Icon::Information);
         m_name->setFocus();
         return;
     }
     if (m_password->text().trimmed().isEmpty()) {
-        showMessage(QStringLiteral("Password"), QStringLiteral("You must enter a password for the user"), Icon::Information);
+        showMessage(QStringLiteral("Password"), QStringLiteral("You must enter a password for the user"),
+                    Icon::Information);
         m_password->setFocus();
         return;
     }
     if (m_password->text() != m_confirm->text()) {
-        showMessage(QStringLiteral("Password Error"), QStringLiteral("Confirmation Password is different to new Password"),
-                    Icon::Information);
+        showMessage(QStringLiteral("Password Error"),
+                    QStringLiteral("Confirmation Password is different to new Password"), Icon::Information);
         m_confirm->setFocus();
         return;
     }

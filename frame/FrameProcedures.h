@@ -10,8 +10,8 @@ namespace zarn {
 
 // A window the frame's menus start by its procedure's name.
 struct FrameWindow {
-    const char* procedure;   // the name it is started by
-    const char* title;       // the name it registers and shows under
+    const char* procedure; // the name it is started by
+    const char* title;     // the name it registers and shows under
 };
 
 // Every window the frame and its start window start by name.

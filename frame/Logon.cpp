@@ -26,10 +26,8 @@ bool Logon(ThreadContext& ctx)
 {
     const LogonStart start = PrepareLogon(ctx);
     switch (start.kind) {
-    case LogonStart::Kind::SignedOn:
-        return true;
-    case LogonStart::Kind::Refused:
-        return false;
+    case LogonStart::Kind::SignedOn: return true;
+    case LogonStart::Kind::Refused: return false;
     case LogonStart::Kind::AskFirstUser: {
         FirstUserWindow window(ctx);
         return run(window, ctx);

@@ -17,13 +17,13 @@ struct Users;
 // What sign-on finds in a data file before anybody is asked anything.
 struct LogonStart {
     enum class Kind {
-        SignedOn,       // signed on without a window
-        AskPassword,    // the logon window: pick a user, give the password
-        AskFirstUser,   // no users and no practice name: name the first user
-        Refused,        // the open is abandoned (the reason has been shown)
+        SignedOn,     // signed on without a window
+        AskPassword,  // the logon window: pick a user, give the password
+        AskFirstUser, // no users and no practice name: name the first user
+        Refused,      // the open is abandoned (the reason has been shown)
     };
     Kind kind = Kind::Refused;
-    QStringList userNames;   // for AskPassword, in user-name order
+    QStringList userNames; // for AskPassword, in user-name order
 };
 
 // The practice's settings record and users decide:

@@ -94,7 +94,8 @@ Level LogonWindow::Init()
 
 void LogonWindow::holdBack()
 {
-    const int base = utility().GetSetting(QStringLiteral("Logon"), QStringLiteral("RetryDelay"), QStringLiteral("1000")).toInt();
+    const int base =
+        utility().GetSetting(QStringLiteral("Logon"), QStringLiteral("RetryDelay"), QStringLiteral("1000")).toInt();
     m_lastHoldMs = LogonThrottle::delayMs(LogonThrottle::failures(), base);
     if (m_lastHoldMs <= 0)
         return;
@@ -119,8 +120,7 @@ void LogonWindow::takeLogon()
         m_signedOn = true;
         TakeCompleted();
         return;
-    case PasswordCheck::Wrong:
-        break;
+    case PasswordCheck::Wrong: break;
     }
     ++m_attempts;
     LogonThrottle::failed();

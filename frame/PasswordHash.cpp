@@ -49,7 +49,7 @@ bool VerifyPassword(const QString& stored, const QString& typed)
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
     return crypto_pwhash_str_verify(hash.constData(), plain.constData(), static_cast<unsigned long long>(plain.size()))
-        == 0;
+           == 0;
 }
 
 bool PasswordNeedsRehash(const QString& stored)
@@ -59,7 +59,7 @@ bool PasswordNeedsRehash(const QString& stored)
     const QByteArray hash = stored.toLatin1();
     return crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        == 1;
+           == 1;
 }
 
 } // namespace zarn

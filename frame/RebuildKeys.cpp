@@ -10,8 +10,8 @@
 // The key rebuild must use the dictionary's own connection: the keys compare
 // text with the collation it registers, and an index rebuilt with another
 // would be out of order.
-#include "dictionary/Connection.h"
 #include "datafile/OpenCloseDataFile.h"
+#include "dictionary/Connection.h"
 
 namespace zarn {
 

@@ -19,8 +19,8 @@ std::vector<RecentDataFile> RecentDataFiles(ThreadContext& ctx, int most)
         return out;
     }
     for (const FileHistory& h : history) {
-        out.push_back({h.FILEID, h.FILENAME, h.DESCRIPTION, h.TEMPLATEFOLDER, h.DOCUMENTSFOLDER,
-                       QFileInfo(h.FILENAME).isFile()});
+        out.push_back(
+            {h.FILEID, h.FILENAME, h.DESCRIPTION, h.TEMPLATEFOLDER, h.DOCUMENTSFOLDER, QFileInfo(h.FILENAME).isFile()});
         if (int(out.size()) >= most)
             break;
     }

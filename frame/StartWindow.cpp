@@ -1,9 +1,9 @@
 #include "frame/StartWindow.h"
 
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFrame>
-#include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,10 +13,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "datafile/OpenCloseDataFile.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
-#include "datafile/OpenCloseDataFile.h"
 #include "frame/FrameTexts.h"
 #include "frame/HelpPages.h"
 #include "frame/UpdateFileHistory.h"
@@ -149,7 +149,7 @@ QString StartWindow::menuText(const RecentDataFile& file, const QFont& font) con
     if (file.description.trimmed().isEmpty())
         return literal(file.fileName);
     return literal(file.description) + QLatin1Char('\t')
-        + literal(UtilityClass::ShortenPathForControl(font, kShortPathWidth, file.fileName));
+           + literal(UtilityClass::ShortenPathForControl(font, kShortPathWidth, file.fileName));
 }
 
 QMenu* StartWindow::FileMenu()

@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "dictionary/ThreadContext.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/ThreadContext.h"
 #include "frame/RecentDataFiles.h"
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/Globals.h"
@@ -47,9 +47,7 @@ QHBoxLayout* withButton(QLineEdit* field, QPushButton* button)
 } // namespace
 
 UpdateFileHistory::UpdateFileHistory(ThreadContext& ctx, const FileHistory& record, int tab, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateFileHistory"), ctx, parent)
-    , m_record(record)
-    , m_tab(tab)
+    : AppFormManager(QStringLiteral("UpdateFileHistory"), ctx, parent), m_record(record), m_tab(tab)
 {
     setWindowTitle(QStringLiteral("Configure File"));
     setHelpTopic(QStringLiteral("outlooksynchronisation"));
@@ -80,7 +78,8 @@ UpdateFileHistory::UpdateFileHistory(ThreadContext& ctx, const FileHistory& reco
 
     auto* sync = new QWidget(m_tabs);
     auto* syncLayout = new QVBoxLayout(sync);
-    const char* boxes[] = {"Synchronise Appointments", "Synchronise Contacts", "Synchronise Tasks", "Synchronise Matters"};
+    const char* boxes[] = {"Synchronise Appointments", "Synchronise Contacts", "Synchronise Tasks",
+                           "Synchronise Matters"};
     for (int i = 0; i < 4; ++i) {
         m_sync[i] = new QCheckBox(QString::fromLatin1(boxes[i]), sync);
         syncLayout->addWidget(m_sync[i]);
@@ -96,7 +95,8 @@ UpdateFileHistory::UpdateFileHistory(ThreadContext& ctx, const FileHistory& reco
     often->addStretch();
     syncLayout->addLayout(often);
     syncLayout->addWidget(new QLabel(QStringLiteral("0 minutes means - synchronise manually"), sync));
-    syncLayout->addWidget(new QLabel(QStringLiteral("Note: Only one Outlook calendar can be synchronised with Zarn."), sync));
+    syncLayout->addWidget(
+        new QLabel(QStringLiteral("Note: Only one Outlook calendar can be synchronised with Zarn."), sync));
     syncLayout->addStretch();
     m_tabs->addTab(sync, QStringLiteral("Outlook Synchronisation"));
     layout->addWidget(m_tabs);
@@ -132,7 +132,8 @@ Level UpdateFileHistory::Init()
     m_description->setText(m_record.DESCRIPTION);
     m_templates->setText(m_record.TEMPLATEFOLDER);
     m_documents->setText(m_record.DOCUMENTSFOLDER);
-    const uint8_t flags[] = {m_record.SYNCAPPOINTMENTS, m_record.SYNCCONTACTS, m_record.SYNCTASKS, m_record.SYNCMATTERS};
+    const uint8_t flags[] = {m_record.SYNCAPPOINTMENTS, m_record.SYNCCONTACTS, m_record.SYNCTASKS,
+                             m_record.SYNCMATTERS};
     for (int i = 0; i < 4; ++i)
         m_sync[i]->setChecked(flags[i] != 0);
     m_howOften->setValue(m_record.HOWOFTENMINUTES);
@@ -167,13 +168,14 @@ void UpdateFileHistory::takeSave()
             return;
         }
         if (r.SYNCAPPOINTMENTS || r.SYNCCONTACTS || r.SYNCTASKS || r.SYNCMATTERS) {
-            const int answer = ask(
-                QStringLiteral("Syncronise with Outlook"),
-                QStringLiteral("You have selected to synchronise with Outlook.||Make sure that you are the only one who has "
-                               "selected this option for this data file.||eg. If you are the barrister you can have this "
-                               "set on but not your secretary as Zarn|can only be synchronised with one Calendar etc for "
-                               "each Zarn data file.||Is this correct"),
-                Icon::Question, Button::Yes | Button::No, Button::No);
+            const int answer =
+                ask(QStringLiteral("Syncronise with Outlook"),
+                    QStringLiteral(
+                        "You have selected to synchronise with Outlook.||Make sure that you are the only one who has "
+                        "selected this option for this data file.||eg. If you are the barrister you can have this "
+                        "set on but not your secretary as Zarn|can only be synchronised with one Calendar etc for "
+                        "each Zarn data file.||Is this correct"),
+                    Icon::Question, Button::Yes | Button::No, Button::No);
             if (answer != Button::Yes)
                 return;
         }

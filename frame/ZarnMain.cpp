@@ -18,12 +18,12 @@
 #include <QTime>
 #include <QTimer>
 
-#include "dictionary/ThreadContext.h"
 #include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
 #include "datafile/CreateDataFile.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
 #include "frame/ClosingDataFile.h"
 #include "frame/DataFileFolders.h"
@@ -72,9 +72,7 @@ std::pair<Area, int32_t> needs(Area area, int32_t bit)
 
 } // namespace
 
-ZarnMain::ZarnMain(QWidget* parent)
-    : QMainWindow(parent)
-    , m_utility(std::make_unique<UtilityClass>())
+ZarnMain::ZarnMain(QWidget* parent) : QMainWindow(parent), m_utility(std::make_unique<UtilityClass>())
 {
     m_utility->Init();
     InstallProgramErrorTexts();
@@ -170,8 +168,10 @@ void ZarnMain::buildFileMenu()
     m_open = addItem(m_fileMenu, QStringLiteral("Open Data File"), [this] { OpenDataFile(); });
     m_close = addItem(m_fileMenu, QStringLiteral("Close Data File"), [this] { CloseDataFile(); });
     addItem(m_fileMenu, QStringLiteral("Print Setup..."), [this] { printSetup(); });
-    addItem(m_fileMenu, QStringLiteral("Start Template Editor"), [this] { startSelf(QStringLiteral("mode=template")); });
-    addItem(m_fileMenu, QStringLiteral("Start Brevin Desk Importer"), [this] { startSelf(QStringLiteral("mode=import")); });
+    addItem(m_fileMenu, QStringLiteral("Start Template Editor"),
+            [this] { startSelf(QStringLiteral("mode=template")); });
+    addItem(m_fileMenu, QStringLiteral("Start Brevin Desk Importer"),
+            [this] { startSelf(QStringLiteral("mode=import")); });
     m_verify = addWindowItem(m_fileMenu, QStringLiteral("Verify Data File"), QStringLiteral("VerifyDataFile"));
     addItem(m_fileMenu, QStringLiteral("Re-build Keys"), [this] { rebuildKeys(); });
     addItem(m_fileMenu, QStringLiteral("Exit"), [this] { close(); });
@@ -194,14 +194,14 @@ void ZarnMain::buildViewMenu()
         m_viewMenu, QStringLiteral("Diary"),
         [] {
             AppThreadManager().StartProcedureByName(QStringLiteral("Diary"),
-                                                   {QString(), practiceSession().DataFileOpenText});
+                                                    {QString(), practiceSession().DataFileOpenText});
         },
         needs(Area::Diary, 1));
     sep = m_viewMenu->addSeparator();
-    m_separators.emplace_back(sep, addItem(
-                                       m_viewMenu, QStringLiteral("Invoices"),
-                                       [] { StartProcedureByName(QStringLiteral("Invoice")); },
-                                       needs(Area::Invoices, 1)));
+    m_separators.emplace_back(sep,
+                              addItem(
+                                  m_viewMenu, QStringLiteral("Invoices"),
+                                  [] { StartProcedureByName(QStringLiteral("Invoice")); }, needs(Area::Invoices, 1)));
     addItem(
         m_viewMenu, QStringLiteral("Receive Money"), [] { StartProcedureByName(QStringLiteral("Income")); },
         needs(Area::ReceiveMoney, 1));
@@ -249,8 +249,8 @@ void ZarnMain::buildReportsMenu()
                   needs(Area::Reports, 32));
     addWindowItem(m_accrualMenu, QStringLiteral("General Journal"), QStringLiteral("PrintGeneralJournal"),
                   needs(Area::Reports, 4));
-    addWindowItem(m_accrualMenu, QStringLiteral("General Ledger - Summary"), QStringLiteral("PrintGeneralLedgerSummary"),
-                  needs(Area::Reports, 8));
+    addWindowItem(m_accrualMenu, QStringLiteral("General Ledger - Summary"),
+                  QStringLiteral("PrintGeneralLedgerSummary"), needs(Area::Reports, 8));
     addWindowItem(m_accrualMenu, QStringLiteral("General Ledger - Detail"), QStringLiteral("PrintGeneralLedgerDetail"),
                   needs(Area::Reports, 16));
     addWindowItem(m_reportsMenu, QStringLiteral("Snap Shot"), QStringLiteral("SnapShot"), needs(Area::SnapShot, 1));
@@ -259,7 +259,8 @@ void ZarnMain::buildReportsMenu()
 void ZarnMain::buildToolsMenu()
 {
     m_toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
-    addItem(m_toolsMenu, QStringLiteral("System Settings"), [this] { systemSettings(); }, needs(Area::SystemSetup, 1));
+    addItem(
+        m_toolsMenu, QStringLiteral("System Settings"), [this] { systemSettings(); }, needs(Area::SystemSetup, 1));
     addItem(m_toolsMenu, QStringLiteral("Toolbar"), [this] { toolbar(); });
     addWindowItem(m_toolsMenu, QStringLiteral("Change Password"), QStringLiteral("UpdatePassword"));
     addWindowItem(m_toolsMenu, QStringLiteral("Users"), QStringLiteral("EditUsers"));
@@ -269,21 +270,27 @@ void ZarnMain::buildToolsMenu()
 void ZarnMain::buildHelpMenu()
 {
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    addItem(m_helpMenu, QStringLiteral("&Contents"), [] { ShowHelpTopic(QStringLiteral("index")); })
-        ->setStatusTip(QStringLiteral("View the contents of the help file"));
-    addItem(m_helpMenu, QStringLiteral("&Search for Help On..."), [] { ShowHelpTopic(QStringLiteral("topics")); })
-        ->setStatusTip(QStringLiteral("Search for help on a subject"));
-    addItem(m_helpMenu, QStringLiteral("&How to Use Help"), [] { ShowHelpTopic(QStringLiteral("usinghelp")); })
-        ->setStatusTip(QStringLiteral("How to use Help"));
+    addItem(m_helpMenu, QStringLiteral("&Contents"), [] {
+        ShowHelpTopic(QStringLiteral("index"));
+    })->setStatusTip(QStringLiteral("View the contents of the help file"));
+    addItem(m_helpMenu, QStringLiteral("&Search for Help On..."), [] {
+        ShowHelpTopic(QStringLiteral("topics"));
+    })->setStatusTip(QStringLiteral("Search for help on a subject"));
+    addItem(m_helpMenu, QStringLiteral("&How to Use Help"), [] {
+        ShowHelpTopic(QStringLiteral("usinghelp"));
+    })->setStatusTip(QStringLiteral("How to use Help"));
     // The web pages are offered only where the practice has been given one.
-    const QString training = m_utility->GetSetting(QStringLiteral("Config"), QStringLiteral("TrainingAddress")).trimmed();
-    addItem(m_helpMenu, QStringLiteral("Training Movies"), [this, training] { m_utility->OpenDocument(training); })
-        ->setVisible(!training.isEmpty());
+    const QString training =
+        m_utility->GetSetting(QStringLiteral("Config"), QStringLiteral("TrainingAddress")).trimmed();
+    addItem(m_helpMenu, QStringLiteral("Training Movies"), [this, training] {
+        m_utility->OpenDocument(training);
+    })->setVisible(!training.isEmpty());
     addWindowItem(m_helpMenu, QStringLiteral("Tip of the Day"), QStringLiteral("TipsWindow"), std::nullopt,
                   {QStringLiteral("1")});
     const QString meeting = m_utility->GetSetting(QStringLiteral("Config"), QStringLiteral("MeetingAddress")).trimmed();
-    addItem(m_helpMenu, QStringLiteral("Start GoToMeeting®"), [this, meeting] { m_utility->OpenDocument(meeting); })
-        ->setVisible(!meeting.isEmpty());
+    addItem(m_helpMenu, QStringLiteral("Start GoToMeeting®"), [this, meeting] {
+        m_utility->OpenDocument(meeting);
+    })->setVisible(!meeting.isEmpty());
     addWindowItem(m_helpMenu, QStringLiteral("About Zarn"), QStringLiteral("AboutZarn"));
 }
 
@@ -381,9 +388,7 @@ void ZarnMain::resizeEvent(QResizeEvent* event)
 
 void ZarnMain::restoreFrameGeometry()
 {
-    const auto get = [this](const char* key) {
-        return m_utility->GetSetting(kSection, QString::fromLatin1(key));
-    };
+    const auto get = [this](const char* key) { return m_utility->GetSetting(kSection, QString::fromLatin1(key)); };
     const int w = get("Width").toInt();
     const int h = get("Height").toInt();
     if (w > 0 && h > 0)
@@ -456,8 +461,9 @@ void ZarnMain::SelectDataFile()
         if (choice == StartWindow::Open) {
             if (!QFileInfo(m_fileToOpen).isFile()) {
                 showMessage(QStringLiteral("Data File"),
-                            QStringLiteral("The selected file does not exist. Please select the data file that you want "
-                                           "to open."),
+                            QStringLiteral(
+                                "The selected file does not exist. Please select the data file that you want "
+                                "to open."),
                             Icon::Information);
                 m_fileToOpen.clear();
             }
@@ -505,7 +511,8 @@ bool ZarnMain::CloseDataFile()
         OpenCloseDataFile(0, {});
         // Nobody stays signed on to a file that is closed.
         GlobalSecurity().SetUser(0, {}, {}, {});
-        if (m_utility->GetSetting(QStringLiteral("Config"), QStringLiteral("BackupOnExit"), QStringLiteral("1")).toInt() != 0)
+        if (m_utility->GetSetting(QStringLiteral("Config"), QStringLiteral("BackupOnExit"), QStringLiteral("1")).toInt()
+            != 0)
             BackupDataFile(0);
         m_dataFileOpen = false;
     }
@@ -585,8 +592,7 @@ void ZarnMain::rebuildKeys()
     const PracticeSession session = practiceSession();
     if (session.DataFileOpened
         && QFileInfo(path).canonicalFilePath() == QFileInfo(session.DataFileName).canonicalFilePath()) {
-        showMessage(title,
-                    QStringLiteral("The data file %1 is open. Close it before rebuilding its keys.").arg(path),
+        showMessage(title, QStringLiteral("The data file %1 is open. Close it before rebuilding its keys.").arg(path),
                     Icon::Information);
         return;
     }

@@ -123,7 +123,7 @@ private:
     std::vector<std::pair<QAction*, QAction*>> m_separators;
 
     QString m_fileToOpen;
-    QString m_chosenTemplates;   // from the start window's history entry
+    QString m_chosenTemplates; // from the start window's history entry
     QString m_chosenDocuments;
     bool m_dataFileOpen = false;
     bool m_choosing = false;

@@ -43,7 +43,8 @@ inline QStringList parts(const QString& input, int count)
 }
 
 // `detail` is a text or a function giving it, asked for only when the property fails.
-template <class Detail> void check(bool holds, const char* what, Detail&& detail)
+template <class Detail>
+void check(bool holds, const char* what, Detail&& detail)
 {
     if (holds)
         return;
@@ -53,4 +54,4 @@ template <class Detail> void check(bool holds, const char* what, Detail&& detail
         fail(what, detail);
 }
 
-}   // namespace zarn::fuzz
+} // namespace zarn::fuzz

@@ -5,8 +5,8 @@
 // Input: two numbers on the first two lines, then one byte per operation of a
 // chain worked through Decimal::Exact as the formula evaluator works.
 
-#include "fuzz/FuzzInput.h"
 #include "platform/Decimal.h"
+#include "fuzz/FuzzInput.h"
 
 using namespace zarn;
 using fuzz::check;
@@ -49,8 +49,9 @@ void checkSum(const Decimal& a, const Decimal& b, bool subtract)
     const i128 y = i128(b.units()) * kPow10[scale - b.scale()];
     const i128 want = subtract ? x - y : x + y;
     const Decimal got = subtract ? a - b : a + b;
-    const auto what
-        = [&]() -> QString { return show(a) + (subtract ? u" - " : u" + ") + show(b) + u" = " + show(got); };
+    const auto what = [&]() -> QString {
+        return show(a) + (subtract ? u" - " : u" + ") + show(b) + u" = " + show(got);
+    };
     check(got.isValid() == fits(want), "a sum is invalid exactly when it overflows", what);
     if (got.isValid())
         check(got.units() == int64_t(want) && got.scale() == scale, "a sum is exact", what);
@@ -59,7 +60,7 @@ void checkSum(const Decimal& a, const Decimal& b, bool subtract)
 // a * b and a / b rounded to `scale`, where 128 bits hold the reference.
 void checkProduct(const Decimal& a, const Decimal& b, int scale)
 {
-    const i128 num = i128(a.units()) * b.units();   // at scale a + b
+    const i128 num = i128(a.units()) * b.units(); // at scale a + b
     const int from = a.scale() + b.scale();
     const Decimal got = (a * b).rounded(scale);
     const auto what = [&]() -> QString {
@@ -105,7 +106,7 @@ void checkQuotient(const Decimal& a, const Decimal& b, int scale)
         check(got.units() == int64_t(want), "a quotient is rounded half away from zero", what);
 }
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -149,30 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char op : ops) {
         const Decimal::Exact x = (uint8_t(op) >> 3) & 1 ? Decimal::Exact(b) : Decimal::Exact(a);
         switch (uint8_t(op) % 8) {
-        case 0:
-            acc = acc + x;
-            break;
-        case 1:
-            acc = acc - x;
-            break;
-        case 2:
-            acc = acc * x;
-            break;
-        case 3:
-            acc = acc / x;
-            break;
-        case 4:
-            acc = -acc;
-            break;
-        case 5:
-            acc = acc.rounded(uint8_t(op) >> 4);
-            break;
-        case 6:
-            acc = acc * acc;
-            break;
-        default:
-            acc = Decimal::Exact(acc.rounded(Decimal::kMaxScale)) / acc;
-            break;
+        case 0: acc = acc + x; break;
+        case 1: acc = acc - x; break;
+        case 2: acc = acc * x; break;
+        case 3: acc = acc / x; break;
+        case 4: acc = -acc; break;
+        case 5: acc = acc.rounded(uint8_t(op) >> 4); break;
+        case 6: acc = acc * acc; break;
+        default: acc = Decimal::Exact(acc.rounded(Decimal::kMaxScale)) / acc; break;
         }
         const Decimal r = acc.rounded(scale);
         check(!acc.isValid() || acc.sign() == 0 || !r.isValid() || r.isZero() || r.sign() == acc.sign(),

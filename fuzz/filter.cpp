@@ -23,8 +23,8 @@ namespace {
 std::vector<FilterField> matterFields()
 {
     auto f = [](const char* desc, const char* picture, const char* type, const char* column) {
-        return FilterField {QString::fromLatin1(desc), QStringLiteral("MAT:") + QString::fromLatin1(column),
-                            QString::fromLatin1(picture), QString::fromLatin1(type), QString::fromLatin1(column)};
+        return FilterField{QString::fromLatin1(desc), QStringLiteral("MAT:") + QString::fromLatin1(column),
+                           QString::fromLatin1(picture), QString::fromLatin1(type), QString::fromLatin1(column)};
     };
     return {f("Short name", "@s30", "STRING", "ShortName"),
             f("Matter number", "@s70", "STRING", "MATTERNO"),
@@ -39,7 +39,7 @@ std::vector<FilterField> matterFields()
             f("Notes", "@s255", "MEMO", "Notes")};
 }
 
-const QStringList kWords {"AND", "OR", "NOT", "COLLATE", "ZARN_NOCASE", "zarn_fold", "LIKE", "ESCAPE", "0"};
+const QStringList kWords{"AND", "OR", "NOT", "COLLATE", "ZARN_NOCASE", "zarn_fold", "LIKE", "ESCAPE", "0"};
 
 void checkSql(const QString& where, const Filter::Sql& rendered, const TableDef& table, const QString& detail)
 {
@@ -58,7 +58,7 @@ void checkSql(const QString& where, const Filter::Sql& rendered, const TableDef&
           [&]() -> QString { return where; });
 }
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QStringList criteria = fuzz::parts(fuzz::text(data + 9, size - 9), 3);
     const QStringList& comparisons = FilterBuilder::comparisonNames();
-    static const QStringList joins {"AND", "OR", "NO", " and ", "XOR"};
+    static const QStringList joins{"AND", "OR", "NO", " and ", "XOR"};
     FilterRows rows;
     QString detail;
     for (int i = 0; i < 3; ++i) {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rows[i].FILTERBOOLEAN = joins[data[i * 3 + 2] % joins.size()];
         rows[i].FILTERCRITERIA = criteria[i];
         detail += rows[i].FILTERFIELD + u'|' + rows[i].FILTERCOMPARISON + u'|' + rows[i].FILTERBOOLEAN + u'|'
-            + rows[i].FILTERCRITERIA + u'\n';
+                  + rows[i].FILTERCRITERIA + u'\n';
     }
     const FilterBuilder::Result built = builder.build(rows);
     (void)built.description;

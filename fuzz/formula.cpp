@@ -15,8 +15,8 @@ namespace {
 struct Bound {
     QString shortName = QStringLiteral("Alpha v Beta");
     QString notes = QStringLiteral("line one\r\nline two");
-    Decimal fee {123450, 2};
-    Decimal big {INT64_MAX, 0};
+    Decimal fee{123450, 2};
+    Decimal big{INT64_MAX, 0};
     int32_t date = DateTime::fromYmd(2007, 3, 5);
     int32_t count = 3;
     ExpressionEvaluator ev;
@@ -33,7 +33,7 @@ struct Bound {
     }
 };
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -62,7 +62,7 @@ Entries fromDisk(const QString& path, const QString& copyPath)
     return entriesOf(IniFile(copyPath));
 }
 
-}   // namespace
+} // namespace
 
 // A refused write says so on the log, once for nearly every input.
 extern "C" int LLVMFuzzerInitialize(int*, char***)

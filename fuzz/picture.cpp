@@ -4,9 +4,9 @@
 //
 // Input: the picture on the first line, the typed text after it.
 
+#include "platform/Picture.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/DateTime.h"
-#include "platform/Picture.h"
 
 using namespace zarn;
 using fuzz::check;
@@ -51,8 +51,8 @@ void dayOrTimeRoundTrip(const Picture& p, int32_t value, const PictureContext& c
     const QString shown = p.format(int64_t(value), ctx);
     if (overflowed(shown))
         return;
-    const std::optional<int32_t> back
-        = p.kind() == Picture::Kind::Date ? p.readDate(shown, ctx) : p.readTime(shown, ctx);
+    const std::optional<int32_t> back =
+        p.kind() == Picture::Kind::Date ? p.readDate(shown, ctx) : p.readTime(shown, ctx);
     check(back.has_value(), "a written date or time reads back",
           [&]() -> QString { return p.text() + u" | " + QString::number(value) + u" | [" + shown + u"]"; });
     check(p.format(int64_t(*back), ctx) == shown, "a written date or time reads back the same", [&]() -> QString {
@@ -60,7 +60,7 @@ void dayOrTimeRoundTrip(const Picture& p, int32_t value, const PictureContext& c
     });
 }
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -104,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(s.size() <= p.width() || p.width() == 0, "a string picture cuts to its size",
               [&]() -> QString { return p.text() + u" | " + typed; });
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

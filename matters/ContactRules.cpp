@@ -45,7 +45,8 @@ ContactField checkContactSave(Contact& rec)
     }
     if (rec.USEPARENTADDRESS == 1 && rec.CompanyContactCode <= 0) {
         showMessage(QStringLiteral("Contact Address"),
-                    QStringLiteral("You need to select which firm the person belongs to in order to use the firm address"),
+                    QStringLiteral(
+                        "You need to select which firm the person belongs to in order to use the firm address"),
                     Icon::Information);
         return ContactField::Firm;
     }
@@ -55,8 +56,8 @@ ContactField checkContactSave(Contact& rec)
 QString contactNameWarning(const QString& name)
 {
     return name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))
-        ? QStringLiteral("Contact name is more than one line!")
-        : QString();
+               ? QStringLiteral("Contact name is more than one line!")
+               : QString();
 }
 
 QUrl webSiteUrl(const QString& address)
@@ -88,7 +89,7 @@ QString skypeCallLink(const QString& userName)
     if (name.isEmpty() || !allowed.match(name).hasMatch())
         return {};
     return QStringLiteral("skype:") + QString::fromLatin1(QUrl::toPercentEncoding(name, "._-"))
-        + QStringLiteral("?call");
+           + QStringLiteral("?call");
 }
 
 } // namespace zarn

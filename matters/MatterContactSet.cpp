@@ -68,7 +68,8 @@ std::vector<MatterContactSet::Entry*> MatterContactSet::ofType(uint8_t type)
     for (Entry& e : m_entries)
         if (e.row.link.Type == type)
             out.push_back(&e);
-    std::stable_sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) { return a->row.link.Order < b->row.link.Order; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Entry* a, const Entry* b) { return a->row.link.Order < b->row.link.Order; });
     return out;
 }
 
@@ -93,7 +94,8 @@ std::vector<MatterContactRow> MatterContactSet::rows(uint8_t type) const
 
 int MatterContactSet::count(uint8_t type) const
 {
-    return int(std::count_if(m_entries.begin(), m_entries.end(), [type](const Entry& e) { return e.row.link.Type == type; }));
+    return int(
+        std::count_if(m_entries.begin(), m_entries.end(), [type](const Entry& e) { return e.row.link.Type == type; }));
 }
 
 bool MatterContactSet::add(uint8_t type, const Contact& person)

@@ -25,12 +25,12 @@ constexpr uint8_t CrossDefendant = 4;
 
 // One contact link of a matter as a list shows it.
 struct MatterContactRow {
-    int32_t id = 0;          // its place in the list of its role, from 1
-    MatterContact link;      // as it is to be stored
-    QString name;            // the person's name
-    QString title;           // the person's title
-    QString firmName;        // the firm the person belongs to
-    QString solicitorName;   // the solicitor acting for a party
+    int32_t id = 0;        // its place in the list of its role, from 1
+    MatterContact link;    // as it is to be stored
+    QString name;          // the person's name
+    QString title;         // the person's title
+    QString firmName;      // the firm the person belongs to
+    QString solicitorName; // the solicitor acting for a party
 };
 
 // The contact links of one matter while its form is open. Adding, removing,
@@ -75,14 +75,14 @@ public:
 private:
     struct Entry {
         MatterContactRow row;
-        std::optional<MatterContact> stored;   // as read, for a link that is stored
+        std::optional<MatterContact> stored; // as read, for a link that is stored
     };
     std::vector<Entry*> ofType(uint8_t type);
     std::vector<const Entry*> ofType(uint8_t type) const;
     static void describe(ThreadContext& ctx, MatterContactRow& row);
 
     std::vector<Entry> m_entries;
-    std::vector<MatterContact> m_removed;      // stored links dropped since loading
+    std::vector<MatterContact> m_removed; // stored links dropped since loading
 };
 
 } // namespace zarn

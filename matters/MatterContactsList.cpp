@@ -33,7 +33,9 @@ MatterContactsList::MatterContactsList(Kind kind, ThreadContext& ctx, MatterCont
     : AppWindowManager(kind == Kind::Correspondents ? QStringLiteral("UpdateMatterCorrespondents")
                                                     : QStringLiteral("UpdateMatterParties"),
                        ctx, parent),
-      m_kind(kind), m_contacts(contacts), m_firmCode(std::move(firmCode))
+      m_kind(kind),
+      m_contacts(contacts),
+      m_firmCode(std::move(firmCode))
 {
     const bool parties = kind == Kind::Parties;
     m_view = new QTableView(this);
@@ -57,8 +59,8 @@ MatterContactsList::MatterContactsList(Kind kind, ThreadContext& ctx, MatterCont
     m_remove = button(parties ? QStringLiteral("&Remove Party") : QStringLiteral("&Remove Correspondent"),
                       QStringLiteral("~icon_contact_delete_u.ico"), this);
     m_up = button(parties ? QStringLiteral("&Up") : QStringLiteral("Move &Up"), QStringLiteral("~icon_up_u.ico"), this);
-    m_down = button(parties ? QStringLiteral("Do&wn") : QStringLiteral("Move Do&wn"), QStringLiteral("~icon_down_u.ico"),
-                    this);
+    m_down = button(parties ? QStringLiteral("Do&wn") : QStringLiteral("Move Do&wn"),
+                    QStringLiteral("~icon_down_u.ico"), this);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_add, m_details, m_remove, m_up, m_down})
         buttons->addWidget(b);
@@ -88,16 +90,25 @@ Level MatterContactsList::Init()
     m_list.SetControls({.noMenu = true, .list = m_view});
     // The rows keep the order of their role: no column sorts them.
     if (m_kind == Kind::Correspondents) {
-        m_list.AddColumn(1, {.FIELDNAME = "PER:ContactName", .FIELDDESC = "Contact", .FIELDDATATYPE = "STRING",
+        m_list.AddColumn(1, {.FIELDNAME = "PER:ContactName",
+                             .FIELDDESC = "Contact",
+                             .FIELDDATATYPE = "STRING",
                              .value = [this] { return FieldValue(m_list.record<MatterContactRow>().name); },
-                             .sortable = false, .width = 30});
-        m_list.AddColumn(2, {.FIELDNAME = "PER:Title", .FIELDDESC = "Title", .FIELDDATATYPE = "STRING",
+                             .sortable = false,
+                             .width = 30});
+        m_list.AddColumn(2, {.FIELDNAME = "PER:Title",
+                             .FIELDDESC = "Title",
+                             .FIELDDATATYPE = "STRING",
                              .value = [this] { return FieldValue(m_list.record<MatterContactRow>().title); },
-                             .sortable = false, .width = 20});
+                             .sortable = false,
+                             .width = 20});
     } else {
-        m_list.AddColumn(1, {.FIELDNAME = "LOC:Party", .FIELDDESC = "Party", .FIELDDATATYPE = "STRING",
+        m_list.AddColumn(1, {.FIELDNAME = "LOC:Party",
+                             .FIELDDESC = "Party",
+                             .FIELDDATATYPE = "STRING",
                              .value = [this] { return FieldValue(rowText(m_list.record<MatterContactRow>())); },
-                             .sortable = false, .width = 50});
+                             .sortable = false,
+                             .width = 50});
     }
     m_rows = m_contacts.rows(type());
     return Level::Done;
@@ -199,9 +210,9 @@ Level MatterContactsList::List::TakeMouseClick(Click click, int row, int column)
 void MatterContactsList::addContact()
 {
     const uint8_t role = type();
-    const std::optional<Person> chosen = m_kind == Kind::Correspondents
-        ? selectContact(context(), ContactView::FirmPeople, 0, m_firmCode(), true, this)
-        : selectContact(context(), ContactView::Parties, 0, 0, true, this);
+    const std::optional<Person> chosen =
+        m_kind == Kind::Correspondents ? selectContact(context(), ContactView::FirmPeople, 0, m_firmCode(), true, this)
+                                       : selectContact(context(), ContactView::Parties, 0, 0, true, this);
     // A person who already holds the role is not added twice.
     if (!chosen || !m_contacts.add(role, *chosen))
         return;
@@ -229,8 +240,9 @@ void MatterContactsList::removeContact()
     const int place = selectedPlace();
     if (place < 1)
         return;
-    if (!askYesNo(QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete the highlighted record?"),
-                  Icon::Question, Button::No))
+    if (!askYesNo(QStringLiteral("Confirm Delete"),
+                  QStringLiteral("Are you sure you want to delete the highlighted record?"), Icon::Question,
+                  Button::No))
         return;
     // The contact itself stays; only its link to the matter goes.
     if (m_contacts.remove(type(), place))
@@ -241,9 +253,7 @@ void MatterContactsList::moveContact(bool up)
 {
     const int place = selectedPlace();
     switch (m_contacts.move(type(), place, up)) {
-    case MatterContactSet::Move::Moved:
-        reload(up ? place - 1 : place + 1);
-        break;
+    case MatterContactSet::Move::Moved: reload(up ? place - 1 : place + 1); break;
     case MatterContactSet::Move::First:
         showMessage(QStringLiteral("Move Up"), QStringLiteral("This is the first item so it cannot be moved up."),
                     Icon::Information);
@@ -252,8 +262,7 @@ void MatterContactsList::moveContact(bool up)
         showMessage(QStringLiteral("Move Down"), QStringLiteral("This is the last item so it cannot be moved down."),
                     Icon::Information);
         break;
-    case MatterContactSet::Move::Nothing:
-        break;
+    case MatterContactSet::Move::Nothing: break;
     }
 }
 
@@ -272,7 +281,8 @@ void MatterContactsList::setSolicitor()
     QMenu menu(this);
     QAction* change = menu.addAction(QStringLiteral("Change Solicitor"));
     QAction* remove = menu.addAction(QStringLiteral("Remove Solicitor"));
-    QAction* chosen = menu.exec(m_solicitor ? m_solicitor->mapToGlobal(QPoint(0, m_solicitor->height())) : QCursor::pos());
+    QAction* chosen =
+        menu.exec(m_solicitor ? m_solicitor->mapToGlobal(QPoint(0, m_solicitor->height())) : QCursor::pos());
     if (chosen == change)
         changeSolicitor();
     else if (chosen == remove)

@@ -53,7 +53,7 @@ public:
     void contactDetails();
     void removeContact();
     void moveContact(bool up);
-    void setSolicitor();        // the popup when the party has one
+    void setSolicitor(); // the popup when the party has one
     void changeSolicitor();
     void removeSolicitor();
 

@@ -1,7 +1,7 @@
 #include "matters/MatterLookupLists.h"
 
-#include "dictionary/ThreadContext.h"
 #include "datafile/CreateDataFile.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Lookups.h"
 #include "platform/Prompt.h"
 

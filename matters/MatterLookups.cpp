@@ -10,7 +10,8 @@ namespace zarn {
 
 int32_t CountMatterContacts(ThreadContext& ctx, int32_t jobCode)
 {
-    return int32_t(ctx.file<MatterContact>().count(MatterContact::MatterOrderKey, {jobCode, MatterRole::Correspondent}));
+    return int32_t(
+        ctx.file<MatterContact>().count(MatterContact::MatterOrderKey, {jobCode, MatterRole::Correspondent}));
 }
 
 Level GetPrimaryMatterContact(ThreadContext& ctx, int32_t jobCode, Person& person, MatterContact* link)

@@ -107,7 +107,8 @@ MatterField checkMatterSave(ThreadContext& ctx, const Matter& m)
     }
     if (inUse)
         return refuse(MatterField::Matter, QStringLiteral("Matter Name"),
-                      QStringLiteral("This matter name is already in use. You cannot have two matters with the same name"));
+                      QStringLiteral(
+                          "This matter name is already in use. You cannot have two matters with the same name"));
     if (Status s = shortNameInUse(ctx, m, inUse); !s) {
         showFileError(s);
         return MatterField::ShortName;
@@ -131,7 +132,8 @@ MatterField checkMatterSave(ThreadContext& ctx, const Matter& m)
                           QStringLiteral("You have not entered a rate for the Fixed Amount."));
         if (rateMissing
             && !confirmed(QStringLiteral("Fixed Total"),
-                          QStringLiteral("You have not entered the hourly/day rate, is this correct?"), Icon::Information))
+                          QStringLiteral("You have not entered the hourly/day rate, is this correct?"),
+                          Icon::Information))
             return MatterField::RatePerHour;
     }
     if (m.FEEAGREEMENTDATE == 0
@@ -145,15 +147,16 @@ MatterField checkMatterSave(ThreadContext& ctx, const Matter& m)
 bool billingRatesChanged(const Matter& opening, const Matter& now)
 {
     return opening.RatePerHour != now.RatePerHour || opening.RatePerDay != now.RatePerDay
-        || opening.GSTType != now.GSTType;
+           || opening.GSTType != now.GSTType;
 }
 
 void showRatesChanged()
 {
     showMessage(QStringLiteral("Rates Changed"),
-                QStringLiteral("You have changed the billing rates for this matter.||This will NOT change existing time "
-                               "entries!||If you want to change existing time entries, go to the Time & Billing window "
-                               "for this matter,|then on the Tools menu select Re-calc Time Entries."),
+                QStringLiteral(
+                    "You have changed the billing rates for this matter.||This will NOT change existing time "
+                    "entries!||If you want to change existing time entries, go to the Time & Billing window "
+                    "for this matter,|then on the Tools menu select Re-calc Time Entries."),
                 Icon::Information);
 }
 

@@ -10,9 +10,9 @@ class ThreadContext;
 
 // What offering a typed payee or payor name as a new contact came to.
 struct PayeeCreation {
-    bool added = false;   // a payee/payor contact was inserted
-    bool edit = false;    // the user chose "Create & Edit" (and it was inserted)
-    Person contact;       // the contact inserted, with its code
+    bool added = false; // a payee/payor contact was inserted
+    bool edit = false;  // the user chose "Create & Edit" (and it was inserted)
+    Person contact;     // the contact inserted, with its code
 };
 
 // The work of AddPayeePayor without its form: when no contact of that name

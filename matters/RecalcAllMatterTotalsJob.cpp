@@ -8,8 +8,7 @@ namespace zarn {
 
 RecalcAllMatterTotalsJob::RecalcAllMatterTotalsJob(const QString& dataFile, QObject* parent)
     : QObject(parent), m_dataFile(dataFile)
-{
-}
+{}
 
 void RecalcAllMatterTotalsJob::run()
 {

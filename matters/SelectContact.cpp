@@ -18,7 +18,9 @@ namespace zarn {
 
 SelectContact::SelectContact(ThreadContext& ctx, uint8_t ViewType, int32_t PositionCode, int32_t FirmCode,
                              uint8_t ActiveOnly, QWidget* parent)
-    : AppFormManager(QStringLiteral("SelectContact"), ctx, parent), m_position(PositionCode), m_firmCode(FirmCode),
+    : AppFormManager(QStringLiteral("SelectContact"), ctx, parent),
+      m_position(PositionCode),
+      m_firmCode(FirmCode),
       m_activeOnly(ActiveOnly != 0)
 {
     setSecurityArea(Area::Contacts);
@@ -82,10 +84,13 @@ Level SelectContact::Init()
                         .change = editable ? m_change : nullptr,
                         .remove = editable ? m_delete : nullptr,
                         .list = m_table});
-    m_list.AddColumn(1, {.FIELDNAME = "PER:ContactName", .FIELDDESC = "Contact", .PICTURESTR = "@s100",
-                         .field = "ContactName", .width = 30});
-    m_list.AddColumn(2, {.FIELDNAME = "PER:Suburb", .FIELDDESC = "Suburb", .PICTURESTR = "@s50",
-                         .field = "Suburb", .width = 16});
+    m_list.AddColumn(1, {.FIELDNAME = "PER:ContactName",
+                         .FIELDDESC = "Contact",
+                         .PICTURESTR = "@s100",
+                         .field = "ContactName",
+                         .width = 30});
+    m_list.AddColumn(
+        2, {.FIELDNAME = "PER:Suburb", .FIELDDESC = "Suburb", .PICTURESTR = "@s50", .field = "Suburb", .width = 16});
     m_list.AddField({.FIELDNAME = "PER:ContactType", .field = "ContactType"});
     m_list.AddField({.FIELDNAME = "PER:ContactCode", .field = "ContactCode"});
     m_list.AddLogoutFile(&Person::table());

@@ -52,11 +52,15 @@ Level SelectMatter::Init()
     m_list.InitView();
     m_list.SetQueueFields();
     const bool editable = request() != Request::View;
-    m_list.SetControls({.insert = editable ? m_insert : nullptr, .change = editable ? m_change : nullptr, .list = m_table});
-    m_list.AddColumn(1, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .PICTURESTR = "@s30",
-                         .field = "ShortName", .width = 16});
-    m_list.AddColumn(2, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .PICTURESTR = "@s100", .field = "Matter",
-                         .width = 40});
+    m_list.SetControls(
+        {.insert = editable ? m_insert : nullptr, .change = editable ? m_change : nullptr, .list = m_table});
+    m_list.AddColumn(1, {.FIELDNAME = "MAT:ShortName",
+                         .FIELDDESC = "Short Name",
+                         .PICTURESTR = "@s30",
+                         .field = "ShortName",
+                         .width = 16});
+    m_list.AddColumn(
+        2, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .PICTURESTR = "@s100", .field = "Matter", .width = 40});
     m_list.AddLogoutFile(&Matter::table());
     m_list.SetHotKeys();
     if (editable) {

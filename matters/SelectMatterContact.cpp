@@ -71,14 +71,20 @@ Level SelectMatterContact::Init()
     m_list.InitQueue<MatterContactRow>(*this, m_rows, &MatterContactRow::id, false);
     m_list.SetQueueFields();
     m_list.SetControls({.noMenu = true, .list = m_table});
-    m_list.AddColumn(1, {.FIELDNAME = "PER:ContactName", .FIELDDESC = "Contact", .FIELDDATATYPE = "STRING",
+    m_list.AddColumn(1, {.FIELDNAME = "PER:ContactName",
+                         .FIELDDESC = "Contact",
+                         .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s100",
                          .value = [this] { return FieldValue(m_list.record<MatterContactRow>().name); },
-                         .sortable = false, .width = 30});
-    m_list.AddColumn(2, {.FIELDNAME = "CON:ContactName", .FIELDDESC = "Firm", .FIELDDATATYPE = "STRING",
+                         .sortable = false,
+                         .width = 30});
+    m_list.AddColumn(2, {.FIELDNAME = "CON:ContactName",
+                         .FIELDDESC = "Firm",
+                         .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s100",
                          .value = [this] { return FieldValue(m_list.record<MatterContactRow>().firmName); },
-                         .sortable = false, .width = 30});
+                         .sortable = false,
+                         .width = 30});
     security().AddControl(m_change, Right::Edit);
     connect(&m_list, &EditListClass::loadFinished, this, [this] { highlightPrimary(); });
     return Level::Done;
@@ -164,7 +170,8 @@ void SelectMatterContact::editContact()
     const int32_t place = m_list.selectedRecord();
     if (place < 1 || place > int(m_rows.size()))
         return;
-    const auto person = context().file<Person>().fetch(Person::CodeKey, {m_rows[std::size_t(place - 1)].link.PERSONCODE});
+    const auto person =
+        context().file<Person>().fetch(Person::CodeKey, {m_rows[std::size_t(place - 1)].link.PERSONCODE});
     if (!person)
         return;
     context().GlobalRequest = Request::Change;

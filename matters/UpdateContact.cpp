@@ -17,8 +17,8 @@
 #include "dictionary/ThreadContext.h"
 #include "framework/windows/IconTable.h"
 #include "matters/ContactRules.h"
-#include "matters/FormFields.h"
 #include "matters/ContactSelection.h"
+#include "matters/FormFields.h"
 #include "matters/SelectContact.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
@@ -82,7 +82,9 @@ QToolButton* iconButton(const QString& name, const QString& picture, QWidget* pa
 
 UpdateContact::UpdateContact(ThreadContext& ctx, const Person& rec, int32_t FirmCode, uint8_t ContactType,
                              QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateContact"), ctx, parent), record(rec), m_firmCode(FirmCode),
+    : AppFormManager(QStringLiteral("UpdateContact"), ctx, parent),
+      record(rec),
+      m_firmCode(FirmCode),
       m_contactType(ContactType)
 {
     setSecurityArea(Area::Contacts);
@@ -347,9 +349,7 @@ void UpdateContact::typeChosen()
     takeFields();
     switch (record.ContactType) {
     case ContactKind::Person:
-    case ContactKind::Party:
-        m_contactGroup->setEnabled(true);
-        break;
+    case ContactKind::Party: m_contactGroup->setEnabled(true); break;
     case ContactKind::Firm:
         m_contactGroup->setEnabled(false);
         clearFirmLink(record);
@@ -357,7 +357,7 @@ void UpdateContact::typeChosen()
         m_useFirmAddress->setChecked(false);
         applyFirmRule();
         break;
-    default:   // a payee/payor keeps the group as it is
+    default: // a payee/payor keeps the group as it is
         break;
     }
 }
@@ -427,8 +427,9 @@ void UpdateContact::chooseFirm()
     }
     record.CompanyContactCode = f->ContactCode;
     if (!m_useFirmAddress->isChecked()
-        && askYesNo(QStringLiteral("Address"), QStringLiteral("Do you want to use the firm's address for this contact?"),
-                    Icon::Exclamation, Button::Yes)) {
+        && askYesNo(QStringLiteral("Address"),
+                    QStringLiteral("Do you want to use the firm's address for this contact?"), Icon::Exclamation,
+                    Button::Yes)) {
         m_useFirmAddress->setChecked(true);
         record.USEPARENTADDRESS = 1;
     }
@@ -471,15 +472,12 @@ bool UpdateContact::save()
         return TakeCompleted();
     takeFields();
     switch (checkContactSave(record)) {
-    case ContactField::Name:
-        m_name->setFocus();
-        return false;
+    case ContactField::Name: m_name->setFocus(); return false;
     case ContactField::Firm:
         m_sheet->setCurrentIndex(0);
         m_addCompany->setFocus();
         return false;
-    case ContactField::None:
-        break;
+    case ContactField::None: break;
     }
     // A firm lost its link in the check; the form shows what is saved.
     m_useFirmAddress->setChecked(record.USEPARENTADDRESS == 1);

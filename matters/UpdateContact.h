@@ -68,7 +68,7 @@ public:
     QCheckBox* useFirmAddressBox() const { return m_useFirmAddress; }
     QCheckBox* sameAsStreetBox() const { return m_sameAsStreet; }
     QLineEdit* field(const QString& name) const;      // an entry by its field name ("Phone", "WebAddress" ...)
-    QLineEdit* firmNumber(const QString& name) const;  // the firm's number beside it ("Phone" ...)
+    QLineEdit* firmNumber(const QString& name) const; // the firm's number beside it ("Phone" ...)
     bool addressTabShown() const;
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }

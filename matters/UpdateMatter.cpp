@@ -112,10 +112,10 @@ void UpdateMatter::buildControls()
     offerCopyPastePopup(this);
     connect(m_cancel, &QPushButton::clicked, this, [this] { TakeCancelled(); });
 
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_shortName, m_active, m_matter, m_reference, m_date->edit(), m_feeAgreement->edit(),
-             m_completed->edit(), m_chargeDisbGst, m_perHour, m_perDay, m_estimateMin, m_estimateMax, m_fixedPrice,
-             m_notes, m_matterNo, m_layClient})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_shortName, m_active, m_matter, m_reference, m_date->edit(),
+                                                      m_feeAgreement->edit(), m_completed->edit(), m_chargeDisbGst,
+                                                      m_perHour, m_perDay, m_estimateMin, m_estimateMax, m_fixedPrice,
+                                                      m_notes, m_matterNo, m_layClient})
         addHistoryField(w);
     for (QAbstractButton* b : m_gst->buttons())
         addHistoryField(b);
@@ -226,17 +226,22 @@ QWidget* UpdateMatter::buildSolicitorTab()
     firmRow->addWidget(m_clientName, 1);
     firmRow->addWidget(m_selectClient);
     auto* firmLayout = new QVBoxLayout(firmBox);
-    firmLayout->addWidget(new QLabel(QStringLiteral("This is the firm/direct access client responsible for paying the invoices"), firmBox));
+    firmLayout->addWidget(
+        new QLabel(QStringLiteral("This is the firm/direct access client responsible for paying the invoices"),
+                   firmBox));
     firmLayout->addLayout(firmRow);
 
     auto* correspondentsBox = new QGroupBox(QStringLiteral("Correspondents"), tab);
-    m_correspondents = new MatterContactsList(MatterContactsList::Kind::Correspondents, context(), m_contacts,
-                                              [this] { return record.FirmCode; }, correspondentsBox);
+    m_correspondents = new MatterContactsList(
+        MatterContactsList::Kind::Correspondents, context(), m_contacts, [this] { return record.FirmCode; },
+        correspondentsBox);
     auto* correspondentsLayout = new QVBoxLayout(correspondentsBox);
     correspondentsLayout->addWidget(
-        new QLabel(QStringLiteral("Add to the list below anyone you are likely to correspond with for this matter"), correspondentsBox));
+        new QLabel(QStringLiteral("Add to the list below anyone you are likely to correspond with for this matter"),
+                   correspondentsBox));
     correspondentsLayout->addWidget(
-        new QLabel(QStringLiteral("Note: The top contact is the primary contact at the solicitor firm."), correspondentsBox));
+        new QLabel(QStringLiteral("Note: The top contact is the primary contact at the solicitor firm."),
+                   correspondentsBox));
     correspondentsLayout->addWidget(m_correspondents, 1);
 
     auto* layout = new QVBoxLayout(tab);
@@ -260,8 +265,8 @@ QWidget* UpdateMatter::buildCaseTab()
         form->addRow(QString::fromLatin1(f.prompt), combo);
     }
     form->addRow(QStringLiteral("Client N&ame"), m_layClient);
-    m_parties = new MatterContactsList(MatterContactsList::Kind::Parties, context(), m_contacts,
-                                       [this] { return record.FirmCode; }, tab);
+    m_parties = new MatterContactsList(
+        MatterContactsList::Kind::Parties, context(), m_contacts, [this] { return record.FirmCode; }, tab);
     m_configureLookups = new QPushButton(QStringLiteral("Configure Loo&kups"), tab);
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(form);
@@ -324,8 +329,9 @@ Level UpdateMatter::Init()
     if (request() == Request::View) {
         // Save only closes the form, and a view answers cancelled.
         connect(m_save, &QPushButton::clicked, this, [this] { TakeCancelled(); });
-        for (QWidget* w : std::initializer_list<QWidget*>{m_active, m_selectClient, m_configureRates, m_configureLookups,
-                                                          m_chargeDisbGst, m_date, m_feeAgreement, m_completed})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{m_active, m_selectClient, m_configureRates, m_configureLookups,
+                                             m_chargeDisbGst, m_date, m_feeAgreement, m_completed})
             w->setEnabled(false);
         for (QAbstractButton* b : m_gst->buttons() + m_billing->buttons())
             b->setEnabled(false);
@@ -455,8 +461,8 @@ void UpdateMatter::selectSolicitor()
 {
     takeFields();
     std::optional<Person> chosen;
-    const auto current = record.FirmCode >= 1 ? context().file<Contact>().fetch(Contact::CodeKey, {record.FirmCode})
-                                              : std::nullopt;
+    const auto current =
+        record.FirmCode >= 1 ? context().file<Contact>().fetch(Contact::CodeKey, {record.FirmCode}) : std::nullopt;
     if (!current) {
         chosen = selectContact(context(), ContactView::Firms, 0, 0, true, this);
     } else {
@@ -493,7 +499,10 @@ void UpdateMatter::focusField(MatterField field)
     switch (field) {
     case MatterField::Matter: target = m_matter; break;
     case MatterField::ShortName: target = m_shortName; break;
-    case MatterField::Solicitor: target = m_clientName; tab = 1; break;
+    case MatterField::Solicitor:
+        target = m_clientName;
+        tab = 1;
+        break;
     case MatterField::RatePerHour: target = m_perHour; break;
     case MatterField::FixedRate: target = m_fixedPrice; break;
     case MatterField::FeeAgreementDate: target = m_feeAgreement->edit(); break;

@@ -110,7 +110,7 @@ private:
     void focusField(MatterField field);
 
     std::optional<Matter> m_duplicateOf;
-    Matter m_opening;     // as the form opened (after priming): the rates "Rates Changed" compares
+    Matter m_opening; // as the form opened (after priming): the rates "Rates Changed" compares
     System m_settings;
     MatterContactSet m_contacts;
     ChangeSet::Ref m_ref;
@@ -139,7 +139,7 @@ private:
     MatterContactsList* m_correspondents;
     QLineEdit* m_matterNo;
     std::vector<std::pair<QString, QComboBox*>> m_lookups;
-    QLineEdit* m_layClient;       // MAT:ClientName, the lay client
+    QLineEdit* m_layClient; // MAT:ClientName, the lay client
     MatterContactsList* m_parties;
     QPushButton* m_configureLookups;
     QLabel* m_action;

@@ -51,13 +51,12 @@ std::vector<Member> wordMembers()
     const auto S = Type::String, L = Type::Long, I = Type::Integer, B = Type::Boolean, Y = Type::Byte,
                V = Type::Variant;
     const auto lab = OnError::Label, silent = OnError::Silent, none = OnError::None;
-    std::vector<Param> replaceParams = join({required("SearchString", S), required("ReplaceString", S)},
-                                            findOptions(true));
+    std::vector<Param> replaceParams =
+        join({required("SearchString", S), required("ReplaceString", S)}, findOptions(true));
     replaceParams.push_back(optional("ReplaceOption", Y, 1));
-    std::vector<Param> hfReplaceParams = join({required("Section", L), required("IsHeader", B),
-                                               required("HeaderFooterType", Y)}, replaceParams);
-    const std::vector<Param> cursorParams = {required("Units", I), optional("Unit", I, 1),
-                                             optional("Selecting", V, 0)};
+    std::vector<Param> hfReplaceParams =
+        join({required("Section", L), required("IsHeader", B), required("HeaderFooterType", Y)}, replaceParams);
+    const std::vector<Param> cursorParams = {required("Units", I), optional("Unit", I, 1), optional("Selecting", V, 0)};
     return {
         {"Start", 0x68030013, Y, {optional("Template", B, 0)}, silent},
         {"SetVisible", 0x68030012, Y, {required("IsVisible", B)}, lab, "SetVisible"},
@@ -72,12 +71,20 @@ std::vector<Member> wordMembers()
         {"SelectRow", 0x60030015, V, {}, lab, "Select Row "},
         {"Replace", 0x68030009, Y, replaceParams, silent},
         {"NumberOfSections", 0x68030008, L, {}, none},
-        {"ReadHeaderFooterText", 0x68030007, S,
-         {required("Section", L), required("IsHeader", B), required("HeaderFooterType", Y),
-          required("StartPos", L), required("EndPos", L)}, lab, "Read h/f : "},
-        {"SetHeaderFooter", 0x68030006, Y,
+        {"ReadHeaderFooterText",
+         0x68030007,
+         S,
+         {required("Section", L), required("IsHeader", B), required("HeaderFooterType", Y), required("StartPos", L),
+          required("EndPos", L)},
+         lab,
+         "Read h/f : "},
+        {"SetHeaderFooter",
+         0x68030006,
+         Y,
          {required("SourceTemplate", S), required("DestTemplate", S), required("ApplyHeader", B),
-          required("ApplyFooter", B), required("ApplyFont", B)}, lab, "Set Header/Footer "},
+          required("ApplyFooter", B), required("ApplyFont", B)},
+         lab,
+         "Set Header/Footer "},
         {"ReplaceHeaderFooter", 0x68030005, Y, hfReplaceParams, lab, "Replace Header/Footer "},
         {"CellCount", 0x68030004, L, {}, lab, "CellCount "},
         {"CellText", 0x68030003, S, {required("CellId", L)}, lab, "CellText "},
@@ -116,8 +123,7 @@ std::vector<Member> writerMembers()
         if (name == "SetHeaderFooter") {
             for (size_t i = 2; i < 5; ++i)
                 m.params[i].type = Type::Byte;
-        } else if (name == "SetVisible" || name == "SetActive" || name == "SetScreenUpdating"
-                   || name == "CloseDoc") {
+        } else if (name == "SetVisible" || name == "SetActive" || name == "SetScreenUpdating" || name == "CloseDoc") {
             m.onError = OnError::Silent;
         }
     }

@@ -16,17 +16,17 @@ class Control;
 enum class Type { Boolean, Byte, Integer, Long, String, Variant };
 
 enum class OnError {
-    Label,    // a message: the member's label followed by the description; the failure value
-    Silent,   // the failure value without a message
-    None,     // the call fails and carries the error's number and description
+    Label,  // a message: the member's label followed by the description; the failure value
+    Silent, // the failure value without a message
+    None,   // the call fails and carries the error's number and description
 };
 
 struct Param {
     const char* name;
     Type type;
     bool optional = false;
-    int32_t number = 0;        // default of an optional numeric or Boolean parameter
-    const char* text = "";     // default of an optional String parameter
+    int32_t number = 0;    // default of an optional numeric or Boolean parameter
+    const char* text = ""; // default of an optional String parameter
 };
 
 struct Member {

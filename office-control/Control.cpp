@@ -85,8 +85,14 @@ ZarnResult convert(const ZarnValue& v, Type type, Arg* out)
     switch (type) {
     case Type::Boolean: {
         if (v.type == ZARN_STRING && v.text) {
-            if (strcasecmp(v.text, "true") == 0) { out->number = -1; return ZARN_S_OK; }
-            if (strcasecmp(v.text, "false") == 0) { out->number = 0; return ZARN_S_OK; }
+            if (strcasecmp(v.text, "true") == 0) {
+                out->number = -1;
+                return ZARN_S_OK;
+            }
+            if (strcasecmp(v.text, "false") == 0) {
+                out->number = 0;
+                return ZARN_S_OK;
+            }
         }
         double d = 0;
         if (v.type == ZARN_STRING) {
@@ -168,8 +174,14 @@ Answer failureValue(Type result)
 }
 
 // The C entry points of the dispatch table.
-uint32_t cAddRef(ZarnDispatch* self) { return static_cast<Control*>(self)->addRef(); }
-uint32_t cRelease(ZarnDispatch* self) { return static_cast<Control*>(self)->release(); }
+uint32_t cAddRef(ZarnDispatch* self)
+{
+    return static_cast<Control*>(self)->addRef();
+}
+uint32_t cRelease(ZarnDispatch* self)
+{
+    return static_cast<Control*>(self)->release();
+}
 ZarnResult cGetIdOfName(ZarnDispatch* self, const char* name, int32_t* dispId)
 {
     return static_cast<Control*>(self)->idOfName(name, dispId);
@@ -265,8 +277,7 @@ ZarnResult Control::idOfName(const char* name, int32_t* dispId) const
     return ZARN_E_UNKNOWNNAME;
 }
 
-ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count, ZarnValue* result,
-                           ZarnValue* error)
+ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count, ZarnValue* result, ZarnValue* error)
 {
     if (!result || !error || (count > 0 && !args) || count < 0)
         return ZARN_E_POINTER;
@@ -309,9 +320,7 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
             sendMessage(messageFor(*m, converted, f));
             writeAnswer(failureValue(m->result), result);
             break;
-        case OnError::Silent:
-            writeAnswer(failureValue(m->result), result);
-            break;
+        case OnError::Silent: writeAnswer(failureValue(m->result), result); break;
         case OnError::None:
             error->type = ZARN_STRING;
             error->number = f.number;

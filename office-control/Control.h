@@ -51,9 +51,9 @@ struct Failure {
 struct Reported {};
 
 // Error numbers of our own.
-constexpr int32_t kErrorOfficeCall = 440;     // the office refused a call
-constexpr int32_t kErrorNoObject = 91;        // no office or no document yet
-constexpr int32_t kErrorBadValue = 5;         // an argument the member cannot use
+constexpr int32_t kErrorOfficeCall = 440; // the office refused a call
+constexpr int32_t kErrorNoObject = 91;    // no office or no document yet
+constexpr int32_t kErrorBadValue = 5;     // an argument the member cannot use
 
 // Where messages and visible documents go (the host's sinks).
 void sendMessage(const std::string& text);

@@ -29,8 +29,14 @@ struct Factory {
     const ClassEntry* entry;
 };
 
-uint32_t factoryAddRef(ZarnClassFactory*) { return 2; }
-uint32_t factoryRelease(ZarnClassFactory*) { return 1; }
+uint32_t factoryAddRef(ZarnClassFactory*)
+{
+    return 2;
+}
+uint32_t factoryRelease(ZarnClassFactory*)
+{
+    return 1;
+}
 
 ZarnResult factoryCreate(ZarnClassFactory* self, ZarnDispatch** control)
 {

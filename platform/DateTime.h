@@ -23,29 +23,29 @@ namespace DateTime {
 
 constexpr int32_t kNoDate = 0;
 constexpr int32_t kNoTime = 0;
-constexpr int32_t kFirstDate = 1;          // 29 December 1800
-constexpr int32_t kLastDate = 2994626;     // 31 December 9999
+constexpr int32_t kFirstDate = 1;      // 29 December 1800
+constexpr int32_t kLastDate = 2994626; // 31 December 9999
 constexpr int32_t kSecond = 100;
 constexpr int32_t kMinute = 6000;
 constexpr int32_t kHour = 360000;
-constexpr int32_t kDay = 8640000;          // hundredths in a day
-constexpr int32_t kEndOfDay = kDay + 1;    // the time value 24:00
+constexpr int32_t kDay = 8640000;       // hundredths in a day
+constexpr int32_t kEndOfDay = kDay + 1; // the time value 24:00
 
 struct Ymd {
     int year = 0;
-    int month = 0;   // 1..12
-    int day = 0;     // 1..31
+    int month = 0; // 1..12
+    int day = 0;   // 1..31
 };
 
 struct Hms {
-    int hour = 0;         // 0..24 (24 only for the end of a day)
+    int hour = 0; // 0..24 (24 only for the end of a day)
     int minute = 0;
     int second = 0;
     int hundredths = 0;
 };
 
 bool isLeapYear(int year);
-int daysInMonth(int year, int month);   // 0 for a month outside 1..12
+int daysInMonth(int year, int month); // 0 for a month outside 1..12
 
 // The day number of a calendar date; kNoDate when the date does not exist or
 // lies outside kFirstDate..kLastDate.
@@ -54,8 +54,8 @@ int32_t fromYmd(int year, int month, int day);
 Ymd toYmd(int32_t date);
 bool isValidDate(int32_t date);
 
-int32_t fromQDate(const QDate& date);   // kNoDate for an invalid or out-of-range QDate
-QDate toQDate(int32_t date);            // an invalid QDate for kNoDate
+int32_t fromQDate(const QDate& date); // kNoDate for an invalid or out-of-range QDate
+QDate toQDate(int32_t date);          // an invalid QDate for kNoDate
 
 // 0 Sunday .. 6 Saturday, as the runtime's date % 7; -1 for no date.
 int weekday(int32_t date);
@@ -74,8 +74,8 @@ int32_t fromHms(int hour, int minute, int second = 0, int hundredths = 0);
 Hms toHms(int32_t time);
 bool isValidTime(int32_t time);
 
-int32_t fromQTime(const QTime& time);   // kNoTime for an invalid QTime
-QTime toQTime(int32_t time);            // invalid for kNoTime; the end of a day gives 23:59:59.999
+int32_t fromQTime(const QTime& time); // kNoTime for an invalid QTime
+QTime toQTime(int32_t time);          // invalid for kNoTime; the end of a day gives 23:59:59.999
 
 // The time of day now, to the hundredth.
 int32_t clockNow();

@@ -11,14 +11,20 @@ using i128 = __int128;
 
 constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-constexpr int clampScale(int scale) { return scale < 0 ? 0 : (scale > Decimal::kMaxScale ? Decimal::kMaxScale : scale); }
+constexpr int clampScale(int scale)
+{
+    return scale < 0 ? 0 : (scale > Decimal::kMaxScale ? Decimal::kMaxScale : scale);
+}
 
 bool fitsInt64(i128 v)
 {
     return v >= std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max();
 }
 
-i128 abs128(i128 v) { return v < 0 ? -v : v; }
+i128 abs128(i128 v)
+{
+    return v < 0 ? -v : v;
+}
 
 i128 gcd128(i128 a, i128 b)
 {
@@ -41,13 +47,16 @@ i128 divideRounded(i128 num, i128 den)
 {
     i128 q = num / den;
     const i128 r = num % den;
-    if (abs128(r) * 2 >= den)   // |r| < den, so 2|r| cannot overflow for den < 2^126
+    if (abs128(r) * 2 >= den) // |r| < den, so 2|r| cannot overflow for den < 2^126
         q += num < 0 ? -1 : 1;
     return q;
 }
 
 // num / den cut off towards zero, as C++ division does; den > 0.
-i128 divideTruncated(i128 num, i128 den) { return num / den; }
+i128 divideTruncated(i128 num, i128 den)
+{
+    return num / den;
+}
 
 } // namespace
 
@@ -134,7 +143,7 @@ Decimal Decimal::truncated(int scale) const
     if (!m_valid)
         return invalid();
     if (scale >= m_scale)
-        return rounded(scale);   // no places dropped
+        return rounded(scale); // no places dropped
     return Decimal(static_cast<int64_t>(divideTruncated(m_units, kPow10[m_scale - scale])), scale);
 }
 
@@ -168,7 +177,7 @@ Decimal operator+(const Decimal& a, const Decimal& b)
         return Decimal::invalid();
     const int scale = a.m_scale > b.m_scale ? a.m_scale : b.m_scale;
     const i128 sum = static_cast<i128>(a.m_units) * kPow10[scale - a.m_scale]
-        + static_cast<i128>(b.m_units) * kPow10[scale - b.m_scale];
+                     + static_cast<i128>(b.m_units) * kPow10[scale - b.m_scale];
     if (!fitsInt64(sum))
         return Decimal::invalid();
     return Decimal(static_cast<int64_t>(sum), scale);
@@ -180,7 +189,7 @@ Decimal operator-(const Decimal& a, const Decimal& b)
         return Decimal::invalid();
     const int scale = a.m_scale > b.m_scale ? a.m_scale : b.m_scale;
     const i128 diff = static_cast<i128>(a.m_units) * kPow10[scale - a.m_scale]
-        - static_cast<i128>(b.m_units) * kPow10[scale - b.m_scale];
+                      - static_cast<i128>(b.m_units) * kPow10[scale - b.m_scale];
     if (!fitsInt64(diff))
         return Decimal::invalid();
     return Decimal(static_cast<int64_t>(diff), scale);
@@ -230,8 +239,7 @@ bool reduce(i128& num, i128& den)
 
 } // namespace
 
-Decimal::Exact::Exact(const Decimal& d)
-    : m_num(d.units()), m_den(kPow10[clampScale(d.scale())]), m_valid(d.isValid())
+Decimal::Exact::Exact(const Decimal& d) : m_num(d.units()), m_den(kPow10[clampScale(d.scale())]), m_valid(d.isValid())
 {
     reduce(m_num, m_den);
 }
@@ -257,9 +265,15 @@ Decimal Decimal::Exact::toDecimal(int scale, i128 (*divide)(i128, i128)) const
     return Decimal(static_cast<int64_t>(units), scale);
 }
 
-Decimal Decimal::Exact::rounded(int scale) const { return toDecimal(scale, divideRounded); }
+Decimal Decimal::Exact::rounded(int scale) const
+{
+    return toDecimal(scale, divideRounded);
+}
 
-Decimal Decimal::Exact::truncated(int scale) const { return toDecimal(scale, divideTruncated); }
+Decimal Decimal::Exact::truncated(int scale) const
+{
+    return toDecimal(scale, divideTruncated);
+}
 
 Decimal::Exact Decimal::Exact::operator-() const
 {
@@ -271,7 +285,10 @@ Decimal::Exact Decimal::Exact::operator-() const
 namespace {
 
 // An invalid Decimal converts to an invalid Exact, which stays invalid.
-Decimal::Exact invalidExact() { return Decimal::Exact(Decimal::invalid()); }
+Decimal::Exact invalidExact()
+{
+    return Decimal::Exact(Decimal::invalid());
+}
 
 } // namespace
 
@@ -298,7 +315,7 @@ Decimal::Exact operator/(const Decimal::Exact& a, const Decimal::Exact& b)
     if (!a.m_valid || !b.m_valid)
         return invalidExact();
     if (b.m_num == 0)
-        return Decimal::Exact(0);   // as the original runtime did
+        return Decimal::Exact(0); // as the original runtime did
     // The inverse of a reduced fraction is reduced; only the sign moves up.
     Decimal::Exact inverse;
     inverse.m_num = b.m_num < 0 ? -b.m_den : b.m_den;
@@ -311,12 +328,12 @@ namespace {
 bool addFractions(i128 an, i128 ad, i128 bn, i128 bd, i128& num, i128& den)
 {
     const i128 g = gcd128(ad, bd);
-    const i128 fa = bd / g;   // lcm = ad * fa = bd * fb
+    const i128 fa = bd / g; // lcm = ad * fa = bd * fb
     const i128 fb = ad / g;
     i128 x = 0;
     i128 y = 0;
-    if (__builtin_mul_overflow(an, fa, &x) || __builtin_mul_overflow(bn, fb, &y)
-        || __builtin_add_overflow(x, y, &num) || __builtin_mul_overflow(ad, fa, &den))
+    if (__builtin_mul_overflow(an, fa, &x) || __builtin_mul_overflow(bn, fb, &y) || __builtin_add_overflow(x, y, &num)
+        || __builtin_mul_overflow(ad, fa, &den))
         return false;
     return reduce(num, den);
 }

@@ -22,7 +22,7 @@ public:
     static constexpr int kMaxScale = 6;
 
     constexpr Decimal() = default;
-    constexpr Decimal(int whole) : m_units(whole) {}                    // scale 0
+    constexpr Decimal(int whole) : m_units(whole) {} // scale 0
     constexpr Decimal(int64_t units, int scale) : m_units(units), m_scale(static_cast<int8_t>(scale)) {}
 
     static Decimal invalid();
@@ -66,8 +66,8 @@ private:
 // An exact rational intermediate of * and /. Only rounded() and truncated() leave it.
 class Decimal::Exact {
 public:
-    Exact(const Decimal& d);   // NOLINT: a Decimal is an exact value
-    Exact(int whole);          // NOLINT
+    Exact(const Decimal& d); // NOLINT: a Decimal is an exact value
+    Exact(int whole);        // NOLINT
 
     Decimal rounded(int scale) const;
     Decimal truncated(int scale) const;
@@ -75,7 +75,7 @@ public:
     int sign() const noexcept;
 
     friend Exact operator*(const Exact& a, const Exact& b);
-    friend Exact operator/(const Exact& a, const Exact& b);   // by zero: 0
+    friend Exact operator/(const Exact& a, const Exact& b); // by zero: 0
     friend Exact operator+(const Exact& a, const Exact& b);
     friend Exact operator-(const Exact& a, const Exact& b);
     Exact operator-() const;
@@ -84,7 +84,7 @@ private:
     Exact() = default;
     Decimal toDecimal(int scale, __int128 (*divide)(__int128, __int128)) const;
     __int128 m_num = 0;
-    __int128 m_den = 1;        // always > 0, kept reduced
+    __int128 m_den = 1; // always > 0, kept reduced
     bool m_valid = true;
 };
 

@@ -89,13 +89,13 @@ struct BuiltinInfo {
     const char16_t* name;
     Builtin id;
     int minArgs;
-    int maxArgs;   // -1: any number from minArgs
+    int maxArgs; // -1: any number from minArgs
 };
 
 constexpr BuiltinInfo kBuiltins[] = {
-    {u"CLIP", Builtin::Clip, 1, 1},     {u"SUB", Builtin::Sub, 3, 3},     {u"UPPER", Builtin::Upper, 1, 1},
-    {u"LOWER", Builtin::Lower, 1, 1},   {u"FORMAT", Builtin::Format, 2, 2}, {u"CHOOSE", Builtin::Choose, 2, -1},
-    {u"TODAY", Builtin::Today, 0, 0},   {u"INT", Builtin::Int, 1, 1},     {u"ROUND", Builtin::Round, 2, 2},
+    {u"CLIP", Builtin::Clip, 1, 1},   {u"SUB", Builtin::Sub, 3, 3},       {u"UPPER", Builtin::Upper, 1, 1},
+    {u"LOWER", Builtin::Lower, 1, 1}, {u"FORMAT", Builtin::Format, 2, 2}, {u"CHOOSE", Builtin::Choose, 2, -1},
+    {u"TODAY", Builtin::Today, 0, 0}, {u"INT", Builtin::Int, 1, 1},       {u"ROUND", Builtin::Round, 2, 2},
 };
 
 const BuiltinInfo* findBuiltin(const QString& upperName)
@@ -107,11 +107,26 @@ const BuiltinInfo* findBuiltin(const QString& upperName)
 }
 
 enum class Op {
-    Literal, Name, Builtin, Bound,
-    Negate, Not,
-    Multiply, Divide, Modulo, Add, Subtract, Concat,
-    Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual,
-    And, Or,
+    Literal,
+    Name,
+    Builtin,
+    Bound,
+    Negate,
+    Not,
+    Multiply,
+    Divide,
+    Modulo,
+    Add,
+    Subtract,
+    Concat,
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    And,
+    Or,
 };
 
 struct Node {
@@ -120,7 +135,7 @@ struct Node {
     Builtin builtin = Builtin::None;
     const void* binding = nullptr;
     std::vector<std::unique_ptr<Node>> args;
-    int depth = 1;   // levels of nodes from this one down
+    int depth = 1; // levels of nodes from this one down
 
     // Comparisons and logical operators: what CHOOSE reads as true or false.
     bool isLogical() const { return op == Op::Not || (op >= Op::Equal && op <= Op::Or); }
@@ -484,14 +499,11 @@ QString formatByPicture(const ExpressionValue& v, const QString& pictureText)
     if (!v.isNumber())
         return picture.format(v.toText());
     switch (picture.kind()) {
-    case Picture::Kind::Number:
-        return picture.format(v.toNumber().rounded(picture.places()));
+    case Picture::Kind::Number: return picture.format(v.toNumber().rounded(picture.places()));
     case Picture::Kind::Date:
     case Picture::Kind::Time:
-    case Picture::Kind::Pattern:
-        return picture.format(v.toNumber().rounded(Decimal::kMaxScale));
-    default:
-        return picture.format(v.toText());
+    case Picture::Kind::Pattern: return picture.format(v.toNumber().rounded(Decimal::kMaxScale));
+    default: return picture.format(v.toText());
     }
 }
 
@@ -508,7 +520,7 @@ Decimal::Exact truncated(const Decimal::Exact& value)
 QString substring(const QString& s, int64_t start, int64_t length)
 {
     if (start < 0)
-        start += s.size() + 1;   // counted from the end
+        start += s.size() + 1; // counted from the end
     if (start < 1) {
         length -= 1 - start;
         start = 1;
@@ -525,24 +537,18 @@ ExpressionValue ExpressionParser::eval(const Node& n) const
     const auto arg = [&](std::size_t i) { return eval(*n.args[i]); };
     const auto num = [&](std::size_t i) { return arg(i).toNumber(); };
     switch (n.op) {
-    case Op::Literal:
-        return n.literal;
-    case Op::Name:
-        return static_cast<const Binding*>(n.binding)->getter();
+    case Op::Literal: return n.literal;
+    case Op::Name: return static_cast<const Binding*>(n.binding)->getter();
     case Op::Bound: {
         QStringList texts;
         for (std::size_t i = 0; i < n.args.size(); ++i)
             texts << arg(i).toText();
         return ExpressionValue::text(static_cast<const Binding*>(n.binding)->function(texts));
     }
-    case Op::Negate:
-        return ExpressionValue::number(-num(0));
-    case Op::Not:
-        return truth(!arg(0).isTrue());
-    case Op::Multiply:
-        return ExpressionValue::number(num(0) * num(1));
-    case Op::Divide:
-        return ExpressionValue::number(num(0) / num(1));
+    case Op::Negate: return ExpressionValue::number(-num(0));
+    case Op::Not: return truth(!arg(0).isTrue());
+    case Op::Multiply: return ExpressionValue::number(num(0) * num(1));
+    case Op::Divide: return ExpressionValue::number(num(0) / num(1));
     case Op::Modulo: {
         const Decimal::Exact a = num(0);
         const Decimal::Exact b = num(1);
@@ -550,43 +556,26 @@ ExpressionValue ExpressionParser::eval(const Node& n) const
             return ExpressionValue::number(0);
         return ExpressionValue::number(a - truncated(a / b) * b);
     }
-    case Op::Add:
-        return ExpressionValue::number(num(0) + num(1));
-    case Op::Subtract:
-        return ExpressionValue::number(num(0) - num(1));
-    case Op::Concat:
-        return ExpressionValue::text(arg(0).toText() + arg(1).toText());
-    case Op::Equal:
-        return truth(compareValues(arg(0), arg(1)) == 0);
-    case Op::NotEqual:
-        return truth(compareValues(arg(0), arg(1)) != 0);
-    case Op::Less:
-        return truth(compareValues(arg(0), arg(1)) < 0);
-    case Op::Greater:
-        return truth(compareValues(arg(0), arg(1)) > 0);
-    case Op::LessEqual:
-        return truth(compareValues(arg(0), arg(1)) <= 0);
-    case Op::GreaterEqual:
-        return truth(compareValues(arg(0), arg(1)) >= 0);
-    case Op::And:
-        return truth(arg(0).isTrue() && arg(1).isTrue());
-    case Op::Or:
-        return truth(arg(0).isTrue() || arg(1).isTrue());
-    case Op::Builtin:
-        break;
+    case Op::Add: return ExpressionValue::number(num(0) + num(1));
+    case Op::Subtract: return ExpressionValue::number(num(0) - num(1));
+    case Op::Concat: return ExpressionValue::text(arg(0).toText() + arg(1).toText());
+    case Op::Equal: return truth(compareValues(arg(0), arg(1)) == 0);
+    case Op::NotEqual: return truth(compareValues(arg(0), arg(1)) != 0);
+    case Op::Less: return truth(compareValues(arg(0), arg(1)) < 0);
+    case Op::Greater: return truth(compareValues(arg(0), arg(1)) > 0);
+    case Op::LessEqual: return truth(compareValues(arg(0), arg(1)) <= 0);
+    case Op::GreaterEqual: return truth(compareValues(arg(0), arg(1)) >= 0);
+    case Op::And: return truth(arg(0).isTrue() && arg(1).isTrue());
+    case Op::Or: return truth(arg(0).isTrue() || arg(1).isTrue());
+    case Op::Builtin: break;
     }
 
     switch (n.builtin) {
-    case Builtin::Clip:
-        return ExpressionValue::text(clipped(arg(0).toText()));
-    case Builtin::Sub:
-        return ExpressionValue::text(substring(arg(0).toText(), wholeOf(arg(1)), wholeOf(arg(2))));
-    case Builtin::Upper:
-        return ExpressionValue::text(arg(0).toText().toUpper());
-    case Builtin::Lower:
-        return ExpressionValue::text(arg(0).toText().toLower());
-    case Builtin::Format:
-        return ExpressionValue::text(formatByPicture(arg(0), arg(1).toText()));
+    case Builtin::Clip: return ExpressionValue::text(clipped(arg(0).toText()));
+    case Builtin::Sub: return ExpressionValue::text(substring(arg(0).toText(), wholeOf(arg(1)), wholeOf(arg(2))));
+    case Builtin::Upper: return ExpressionValue::text(arg(0).toText().toUpper());
+    case Builtin::Lower: return ExpressionValue::text(arg(0).toText().toLower());
+    case Builtin::Format: return ExpressionValue::text(formatByPicture(arg(0), arg(1).toText()));
     case Builtin::Choose: {
         const std::size_t values = n.args.size() - 1;
         const ExpressionValue choice = arg(0);
@@ -595,18 +584,15 @@ ExpressionValue ExpressionParser::eval(const Node& n) const
         const int64_t at = wholeOf(choice);
         return arg(at >= 1 && std::size_t(at) <= values ? std::size_t(at) : values);
     }
-    case Builtin::Today:
-        return ExpressionValue::number(Decimal(int64_t(DateTime::today()), 0));
-    case Builtin::Int:
-        return ExpressionValue::number(truncated(num(0)));
+    case Builtin::Today: return ExpressionValue::number(Decimal(int64_t(DateTime::today()), 0));
+    case Builtin::Int: return ExpressionValue::number(truncated(num(0)));
     case Builtin::Round: {
         const Decimal::Exact order = num(1);
         if (order.sign() == 0)
             return ExpressionValue::number(num(0));
         return ExpressionValue::number(Decimal::Exact((num(0) / order).rounded(0)) * order);
     }
-    case Builtin::None:
-        break;
+    case Builtin::None: break;
     }
     return {};
 }

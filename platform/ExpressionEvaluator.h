@@ -70,7 +70,7 @@ public:
 
     struct Result {
         QString value;
-        QString error;   // empty when the formula was evaluated
+        QString error; // empty when the formula was evaluated
         bool ok() const { return error.isEmpty(); }
     };
 
@@ -96,9 +96,9 @@ private:
     struct Binding {
         Getter getter;
         Function function;
-        int arity = -1;   // -1: a value, not a function
+        int arity = -1; // -1: a value, not a function
     };
-    QHash<QString, Binding> m_names;   // keyed by the upper-cased name
+    QHash<QString, Binding> m_names; // keyed by the upper-cased name
 };
 
 } // namespace zarn

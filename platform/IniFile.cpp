@@ -24,11 +24,11 @@ namespace {
 struct Line {
     bool entry = false;
     QString key;
-    QString value;   // for an entry: everything after the first "="; otherwise the raw line
+    QString value; // for an entry: everything after the first "="; otherwise the raw line
 };
 
 struct Section {
-    QString name;             // as first written
+    QString name; // as first written
     std::vector<Line> lines;
 };
 
@@ -45,7 +45,7 @@ struct Stamp {
 struct Document {
     Stamp stamp;
     bool loaded = false;
-    std::vector<Section> sections;   // the first may have an empty name: lines before any header
+    std::vector<Section> sections; // the first may have an empty name: lines before any header
 };
 
 Stamp stampOf(const QString& path)
@@ -79,7 +79,7 @@ void parse(const QByteArray& bytes, Document& doc)
         while (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (i == lines.size() - 1 && line.isEmpty())
-            break;   // the newline that ends the last line
+            break; // the newline that ends the last line
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             doc.sections.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
@@ -129,7 +129,7 @@ bool writable(const QString& section, const QString& key, const QString& value)
         return false;
     const QString k = key.trimmed();
     return !k.isEmpty() && !k.contains(QLatin1Char('=')) && !k.startsWith(QLatin1Char('['))
-        && !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('#'));
+           && !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('#'));
 }
 
 // Every IniFile on a path shares one document; settings are read by windows and
@@ -179,7 +179,7 @@ public:
         f.write(render(doc));
         if (!f.commit()) {
             qWarning().noquote() << QStringLiteral("Cannot write settings file %1: %2").arg(path, f.errorString());
-            doc.loaded = false;   // read the file again next time: it still holds the old text
+            doc.loaded = false; // read the file again next time: it still holds the old text
             return false;
         }
         if (ownerOnly)
@@ -194,10 +194,7 @@ private:
 
 } // namespace
 
-IniFile::IniFile(QString path)
-    : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
-{
-}
+IniFile::IniFile(QString path) : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath())) {}
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const
 {
@@ -221,8 +218,8 @@ QString IniFile::value(const QString& section, const QString& key, const QString
 bool IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     if (!writable(section, key, value)) {
-        qWarning().noquote() << QStringLiteral("Setting [%1] %2 refused: a name or value holds a line break")
-                                    .arg(section, key);
+        qWarning().noquote()
+            << QStringLiteral("Setting [%1] %2 refused: a name or value holds a line break").arg(section, key);
         return false;
     }
     Cache& cache = Cache::instance();
@@ -236,7 +233,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
             continue;
         for (Line& l : s.lines) {
             if (l.entry && sameName(l.key, k)) {
-                l.value = value;   // the copy that value() answers
+                l.value = value; // the copy that value() answers
                 found = true;
                 break;
             }

@@ -79,12 +79,24 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
 constexpr std::array<const char*, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                   "Thursday", "Friday", "Saturday"};
 
-QString monthName(int month) { return QString::fromLatin1(kMonths[month - 1]); }
-QString monthAbbr(int month) { return QString::fromLatin1(kMonths[month - 1], 3); }
+QString monthName(int month)
+{
+    return QString::fromLatin1(kMonths[month - 1]);
+}
+QString monthAbbr(int month)
+{
+    return QString::fromLatin1(kMonths[month - 1], 3);
+}
 
-QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }
+QString two(int v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Reads digits at i; -1 when there are none.
 int readInt(QStringView s, qsizetype& i)
@@ -150,8 +162,7 @@ Picture::Picture(QStringView picture) : m_text(picture.trimmed().toString())
         m_kind = Kind::Pattern;
         parsePattern(rest);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -214,7 +225,7 @@ void Picture::parseNumber(QStringView s)
         else if (c == u'`')
             m_decimal = u',';
         else if (c != u'v' && c != u'V' && c != u'_')
-            return false;   // "v" and "_" leave the separator out
+            return false; // "v" and "_" leave the separator out
         ++i;
         m_places = readInt(s, i);
         return true;
@@ -286,10 +297,22 @@ bool Picture::parseDateTimeHead(QStringView s, qsizetype& i, int largest)
     }
     if (i < s.size()) {
         switch (s[i].unicode()) {
-        case '.': m_separator = u'.'; ++i; break;
-        case '`': m_separator = u','; ++i; break;
-        case '-': m_separator = u'-'; ++i; break;
-        case '_': m_separator = u' '; ++i; break;
+        case '.':
+            m_separator = u'.';
+            ++i;
+            break;
+        case '`':
+            m_separator = u',';
+            ++i;
+            break;
+        case '-':
+            m_separator = u'-';
+            ++i;
+            break;
+        case '_':
+            m_separator = u' ';
+            ++i;
+            break;
         default: break;
         }
     }
@@ -350,16 +373,11 @@ int Picture::width() const
 {
     switch (m_kind) {
     case Kind::Number:
-    case Kind::String:
-        return m_size;
-    case Kind::Date:
-        return kDateWidths[m_size];
-    case Kind::Time:
-        return kTimeWidths[m_size];
-    case Kind::Pattern:
-        return static_cast<int>(m_pattern.size());
-    case Kind::Plain:
-        break;
+    case Kind::String: return m_size;
+    case Kind::Date: return kDateWidths[m_size];
+    case Kind::Time: return kTimeWidths[m_size];
+    case Kind::Pattern: return static_cast<int>(m_pattern.size());
+    case Kind::Plain: break;
     }
     return 0;
 }
@@ -375,8 +393,7 @@ QString Picture::hashes() const
 QString Picture::format(const Decimal& value, const PictureContext& ctx) const
 {
     switch (m_kind) {
-    case Kind::Number:
-        return formatNumber(value, ctx);
+    case Kind::Number: return formatNumber(value, ctx);
     case Kind::Date:
     case Kind::Time:
     case Kind::Pattern: {
@@ -385,10 +402,8 @@ QString Picture::format(const Decimal& value, const PictureContext& ctx) const
             return hashes();
         return format(whole, ctx);
     }
-    case Kind::String:
-        return format(value.toText(), ctx);
-    case Kind::Plain:
-        break;
+    case Kind::String: return format(value.toText(), ctx);
+    case Kind::Plain: break;
     }
     return value.toText();
 }
@@ -396,18 +411,12 @@ QString Picture::format(const Decimal& value, const PictureContext& ctx) const
 QString Picture::format(int64_t value, const PictureContext& ctx) const
 {
     switch (m_kind) {
-    case Kind::Number:
-        return formatNumber(Decimal(value, 0), ctx);
-    case Kind::Date:
-        return formatDate(value);
-    case Kind::Time:
-        return formatTime(value);
-    case Kind::Pattern:
-        return formatPattern(value);
-    case Kind::String:
-        return format(QString::number(value), ctx);
-    case Kind::Plain:
-        break;
+    case Kind::Number: return formatNumber(Decimal(value, 0), ctx);
+    case Kind::Date: return formatDate(value);
+    case Kind::Time: return formatTime(value);
+    case Kind::Pattern: return formatPattern(value);
+    case Kind::String: return format(QString::number(value), ctx);
+    case Kind::Plain: break;
     }
     return QString::number(value);
 }
@@ -415,8 +424,7 @@ QString Picture::format(int64_t value, const PictureContext& ctx) const
 QString Picture::format(const QString& text, const PictureContext& ctx) const
 {
     switch (m_kind) {
-    case Kind::String:
-        return m_size > 0 ? text.left(m_size) : text;
+    case Kind::String: return m_size > 0 ? text.left(m_size) : text;
     case Kind::Number: {
         // Read without the size check, so that a value too wide still shows "#".
         const std::optional<Decimal> v = scanNumber(text, ctx);
@@ -429,8 +437,7 @@ QString Picture::format(const QString& text, const PictureContext& ctx) const
         const qlonglong v = text.trimmed().toLongLong(&ok);
         return format(static_cast<int64_t>(ok ? v : 0), ctx);
     }
-    case Kind::Plain:
-        break;
+    case Kind::Plain: break;
     }
     return text;
 }
@@ -446,8 +453,7 @@ QString Picture::formatNumber(const Decimal& value, const PictureContext& ctx) c
     if (m_blank && r.isZero())
         return QString();
     const bool negative = r.sign() < 0;
-    const uint64_t magnitude =
-        negative ? 0 - static_cast<uint64_t>(r.units()) : static_cast<uint64_t>(r.units());
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(r.units()) : static_cast<uint64_t>(r.units());
     uint64_t p = 1;
     for (int k = 0; k < scale; ++k)
         p *= 10;
@@ -472,16 +478,12 @@ QString Picture::formatNumber(const Decimal& value, const PictureContext& ctx) c
     QString trailSign;
     switch (m_sign) {
     case Sign::None:
-    case Sign::Leading:
-        leadSign = negative ? QStringLiteral("-") : QString();
-        break;
+    case Sign::Leading: leadSign = negative ? QStringLiteral("-") : QString(); break;
     case Sign::Parens:
         leadSign = negative ? QStringLiteral("(") : QString();
         trailSign = negative ? QStringLiteral(")") : QStringLiteral(" ");
         break;
-    case Sign::Trailing:
-        trailSign = negative ? QStringLiteral("-") : QStringLiteral(" ");
-        break;
+    case Sign::Trailing: trailSign = negative ? QStringLiteral("-") : QStringLiteral(" "); break;
     }
     const QString prefix = m_currencyBeforeSign ? lead + leadSign : leadSign + lead;
     const QString suffix = m_trailSignBeforeCurrency ? trailSign + trail : trail + trailSign;
@@ -532,7 +534,7 @@ QString Picture::formatDate(int64_t date) const
     case 17: return two(d.day) + sep + two(d.month) + sep + yyyy;
     case 18:
         return QString::fromLatin1(kWeekdays[DateTime::weekday(static_cast<int32_t>(date))]) + u", "
-            + QString::number(d.day) + u' ' + monthName(d.month) + u' ' + yyyy;
+               + QString::number(d.day) + u' ' + monthName(d.month) + u' ' + yyyy;
     default: break;
     }
     return hashes();
@@ -608,9 +610,9 @@ std::optional<Decimal> Picture::scanNumber(QStringView text, const PictureContex
         return Decimal(0, places < 0 ? 0 : places);
 
     // Currency texts may be typed or pasted with the value.
-    for (const QString& symbol : {isNumber && !m_leadDollar ? m_leadCurrency : QString(),
-                                  isNumber && !m_trailDollar ? m_trailCurrency : QString(), ctx.currencySymbol,
-                                  QStringLiteral("$")}) {
+    for (const QString& symbol :
+         {isNumber && !m_leadDollar ? m_leadCurrency : QString(),
+          isNumber && !m_trailDollar ? m_trailCurrency : QString(), ctx.currencySymbol, QStringLiteral("$")}) {
         const QString sym = symbol.trimmed();
         if (!sym.isEmpty() && !sym.contains(u'-') && !sym.contains(u'.') && !sym.contains(u','))
             s.remove(sym);
@@ -647,7 +649,7 @@ std::optional<Decimal> Picture::scanNumber(QStringView text, const PictureContex
             seenPoint = true;
         } else if (c == otherMark || c == u' ' || (isNumber && !m_grouping.isNull() && c == m_grouping)) {
             if (seenPoint)
-                return std::nullopt;   // grouping belongs before the point
+                return std::nullopt; // grouping belongs before the point
         } else {
             return std::nullopt;
         }
@@ -674,7 +676,7 @@ std::optional<Decimal> Picture::scanNumber(QStringView text, const PictureContex
             return std::nullopt;
     }
     if (fraction.size() > scale && fraction[scale] >= u'5')
-        ++units;   // half away from zero: the sign is applied after
+        ++units; // half away from zero: the sign is applied after
     if (units > std::numeric_limits<int64_t>::max())
         return std::nullopt;
     return Decimal(static_cast<int64_t>(negative ? -units : units), scale);
@@ -728,7 +730,7 @@ std::optional<DateTokens> tokeniseDate(const QString& s)
             if (m > 0)
                 t.namedMonth = m;
         } else {
-            ++i;   // a separator
+            ++i; // a separator
         }
     }
     return t;
@@ -782,9 +784,9 @@ std::optional<int32_t> Picture::readDate(QStringView text, const PictureContext&
         wanted.remove(u'm');
     if (numbers.size() == wanted.size() - 1 && wanted.contains(u'y')) {
         if (tokens->namedMonth > 0 && wanted.size() == 2 && numbers[0].size() > 2)
-            wanted = QStringLiteral("y");   // "March 2007": the first of the month
+            wanted = QStringLiteral("y"); // "March 2007": the first of the month
         else if (order.size() == 3)
-            wanted.remove(u'y');            // "5/3": the reference year
+            wanted.remove(u'y'); // "5/3": the reference year
     }
     if (numbers.size() != wanted.size() || wanted.isEmpty())
         return std::nullopt;
@@ -818,11 +820,12 @@ std::optional<int32_t> Picture::readTime(QStringView text, const PictureContext&
     QString s = text.trimmed().toString().toLower();
     if (s.isEmpty())
         return DateTime::kNoTime;
-    s.remove(u'.');   // "9.30" reads as the compact "930"; "p.m." as "pm"
+    s.remove(u'.'); // "9.30" reads as the compact "930"; "p.m." as "pm"
     if (m_lead == u'*')
-        s.remove(u'*');   // the picture's own lead: "*9:00"
+        s.remove(u'*'); // the picture's own lead: "*9:00"
     int meridiem = 0;   // 1 am, 2 pm
-    for (const auto& [suffix, value] : {std::pair{u"am", 1}, std::pair{u"pm", 2}, std::pair{u"a", 1}, std::pair{u"p", 2}}) {
+    for (const auto& [suffix, value] :
+         {std::pair{u"am", 1}, std::pair{u"pm", 2}, std::pair{u"a", 1}, std::pair{u"p", 2}}) {
         if (s.endsWith(QStringView(suffix))) {
             meridiem = value;
             s.chop(QStringView(suffix).size());

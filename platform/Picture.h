@@ -61,7 +61,7 @@ public:
     // A number, a day number (date picture), a time value (time picture) or a
     // page number (pattern picture).
     QString format(int64_t value, const PictureContext& ctx = {}) const;
-    QString format(double, const PictureContext& = {}) const = delete;   // money is never a double
+    QString format(double, const PictureContext& = {}) const = delete; // money is never a double
     // A text by a string picture (cut to its size); by another kind the text is
     // first read as a number, a day number or a time value (not a number: 0).
     QString format(const QString& text, const PictureContext& ctx = {}) const;
@@ -99,24 +99,24 @@ private:
     QString m_text;
     Kind m_kind = Kind::Plain;
     bool m_blank = false;
-    int m_size = 0;               // number and string size, date/time form
+    int m_size = 0; // number and string size, date/time form
     // Number pictures.
-    QString m_leadCurrency;       // "$" means the context's symbol
+    QString m_leadCurrency; // "$" means the context's symbol
     QString m_trailCurrency;
     bool m_leadDollar = false;
     bool m_trailDollar = false;
     bool m_currencyBeforeSign = true;
     bool m_trailSignBeforeCurrency = true;
     Sign m_sign = Sign::None;
-    QChar m_fill;                 // '0', '_', '*' or none
-    QChar m_grouping;             // none, ',', '.', ' ', '-'
-    QChar m_decimal;              // none (implied), '.', ','
+    QChar m_fill;     // '0', '_', '*' or none
+    QChar m_grouping; // none, ',', '.', ' ', '-'
+    QChar m_decimal;  // none (implied), '.', ','
     int m_places = 0;
     // Date and time pictures.
     bool m_zeroFill = false;
-    QChar m_lead;                 // '*' instead of the leading blank
-    QChar m_separator;            // none: the form's own
-    int m_pastYears = 80;         // century window of two-digit years
+    QChar m_lead;         // '*' instead of the leading blank
+    QChar m_separator;    // none: the form's own
+    int m_pastYears = 80; // century window of two-digit years
     // Pattern pictures.
     QString m_pattern;
 };

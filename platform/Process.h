@@ -16,11 +16,11 @@ bool startDetached(const QString& program, const QStringList& args, QString* err
 
 struct RunResult {
     bool started = false;
-    bool timedOut = false;   // killed after timeoutMs
-    int exitCode = -1;       // -1 when it did not start, crashed or was killed
-    QByteArray out;          // standard output
-    QByteArray err;          // standard error
-    QString error;           // why it did not start or finish
+    bool timedOut = false; // killed after timeoutMs
+    int exitCode = -1;     // -1 when it did not start, crashed or was killed
+    QByteArray out;        // standard output
+    QByteArray err;        // standard error
+    QString error;         // why it did not start or finish
 
     bool ok() const { return started && !timedOut && exitCode == 0; }
 };

@@ -6,7 +6,7 @@ namespace zarn {
 
 namespace {
 
-constexpr int kButtonOrder[] = {Button::Ok, Button::Yes, Button::No, Button::Abort,
+constexpr int kButtonOrder[] = {Button::Ok,    Button::Yes,    Button::No,     Button::Abort,
                                 Button::Retry, Button::Ignore, Button::Cancel, Button::Help};
 
 // Used before the windows start and in command-line runs: the message goes to
@@ -89,8 +89,7 @@ int ask(const QString& title, const QString& text, Icon icon, int buttons, int d
     return prompt().message(m);
 }
 
-int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons,
-              int defaultButton)
+int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons, int defaultButton)
 {
     PromptMessage m;
     m.title = title;

@@ -30,11 +30,11 @@ constexpr int Help = 128;
 
 struct PromptMessage {
     QString title;
-    QString text;                 // "|" starts a new line
+    QString text; // "|" starts a new line
     Icon icon = Icon::None;
-    int buttons = Button::Ok;     // flags of Button, used when customButtons is empty
-    QString customButtons;        // "As Is|Shrink": answers 1, 2 ... in that order
-    int defaultButton = 0;        // a Button flag, or a custom button's number; 0 = the first
+    int buttons = Button::Ok; // flags of Button, used when customButtons is empty
+    QString customButtons;    // "As Is|Shrink": answers 1, 2 ... in that order
+    int defaultButton = 0;    // a Button flag, or a custom button's number; 0 = the first
 
     // The text as shown, with each "|" turned into a line break.
     QString displayText() const;
@@ -46,8 +46,8 @@ struct FileChoice {
     enum class Kind { Open, Save, Folder };
     Kind kind = Kind::Open;
     QString title;
-    QString path;                 // folder or file to start from
-    QString filter;               // "Zarn Files (*.ZRN *.zrn)", ";;" between entries
+    QString path;   // folder or file to start from
+    QString filter; // "Zarn Files (*.ZRN *.zrn)", ";;" between entries
 };
 
 class Prompt {
@@ -71,7 +71,6 @@ void showFileError(const Status& s);
 int ask(const QString& title, const QString& text, Icon icon, int buttons, int defaultButton = 0);
 int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons,
               int defaultButton = 1);
-bool askYesNo(const QString& title, const QString& text, Icon icon = Icon::Question,
-              int defaultButton = Button::Yes);
+bool askYesNo(const QString& title, const QString& text, Icon icon = Icon::Question, int defaultButton = Button::Yes);
 
 } // namespace zarn

@@ -8,10 +8,10 @@ namespace zarn {
 // ones every caller compares against; operations with numbers of their own keep
 // them in an enum beside the operation.
 enum class Level : unsigned char {
-    Done = 0,          // found, allowed, completed
-    NotAvailable = 3,  // nothing to do, or not available
-    FormRefused = 4,   // a form refused the request (rights)
-    Failed = 5,        // refused, failed or not found
+    Done = 0,         // found, allowed, completed
+    NotAvailable = 3, // nothing to do, or not available
+    FormRefused = 4,  // a form refused the request (rights)
+    Failed = 5,       // refused, failed or not found
 };
 
 // Outcome of a file-manager call or a write. A failed status carries the title

@@ -8,7 +8,9 @@ namespace zarn {
 
 void registerDayBookWindows(ThreadManagerClass& tm)
 {
-    const auto text = [](const QVariantList& args, int i) { return i < args.size() ? args[i].toString().trimmed() : QString(); };
+    const auto text = [](const QVariantList& args, int i) {
+        return i < args.size() ? args[i].toString().trimmed() : QString();
+    };
     tm.registerProcedure(QStringLiteral("EditDayBook"), [&tm, text](const QVariantList& args) {
         return tm.startWindow(new EditDayBook(text(args, 0).toInt(), text(args, 1).toInt()));
     });

@@ -75,7 +75,7 @@ void EditDayBook::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     for (const SourceRecord& r : chunk)
         if (const int32_t job = r.record.as<WorkItems>().JobCode; !m_matters.contains(job)) {
             jobs.emplace_back(job);
-            m_matters.insert(job, Matter{});   // none found stays blank
+            m_matters.insert(job, Matter{}); // none found stays blank
         }
     if (jobs.empty())
         return;
@@ -129,7 +129,7 @@ Level EditDayBook::List::PrimeRecord(bool duplicate)
         w.WORKITEMCODE = code;
         w.JobCode = m->JobCode;
         w.ItemType = 1;
-        w.Quantity = Decimal(100, 2);   // 0:00 as an hh:mm value
+        w.Quantity = Decimal(100, 2); // 0:00 as an hh:mm value
         QString inUse = QStringLiteral("X");
         w.QuantityType = defaultQuantityType(m_window.utility());
         ConvertQuantity(w.QuantityType, w.Quantity, inUse);
@@ -195,7 +195,9 @@ Level EditDayBook::List::DeleteRecord()
 
 Level EditDayBook::List::AfterWrite(WriteCode code)
 {
-    const int32_t right = code == WriteCode::Insert ? Right::Create : code == WriteCode::Change ? Right::Edit : Right::Delete;
+    const int32_t right = code == WriteCode::Insert   ? Right::Create
+                          : code == WriteCode::Change ? Right::Edit
+                                                      : Right::Delete;
     if (!CheckAccess(right))
         return Level::Failed;
     WorkItems& w = record<WorkItems>();
@@ -395,23 +397,46 @@ Level EditDayBook::Init()
     l.InitFile<WorkItems>(*this, WorkItems::CodeKey, QStringLiteral("WORKITEMCODE"), false);
     l.InitView();
     l.SetQueueFields();
-    l.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group, .list = m_view,
-                   .cancel = m_cancel, .save = m_save});
-    l.AddColumn(1, {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "ItemDate",
+    l.SetControls({.insert = m_insert,
+                   .change = m_change,
+                   .remove = m_delete,
+                   .editGroup = m_group,
+                   .list = m_view,
+                   .cancel = m_cancel,
+                   .save = m_save});
+    l.AddColumn(
+        1, {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "ItemDate", .width = 13});
+    l.AddColumn(
+        2, {.FIELDNAME = "WKI:ItemTime", .FIELDDESC = "Time", .PICTURESTR = "@T7b", .field = "ItemTime", .width = 11});
+    l.AddColumn(3, {.FIELDNAME = "MAT:ShortName",
+                    .FIELDDESC = "Matter",
+                    .FIELDDATATYPE = "STRING",
+                    .PICTURESTR = "@s30",
+                    .value = [&l] { return FieldValue(l.MatterName); },
                     .width = 13});
-    l.AddColumn(2, {.FIELDNAME = "WKI:ItemTime", .FIELDDESC = "Time", .PICTURESTR = "@T7b", .field = "ItemTime",
-                    .width = 11});
-    l.AddColumn(3, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Matter", .FIELDDATATYPE = "STRING",
-                    .PICTURESTR = "@s30", .value = [&l] { return FieldValue(l.MatterName); }, .width = 13});
-    l.AddColumn(4, {.FIELDNAME = "LOC:AdditionalText", .FIELDDESC = "Text", .FIELDDATATYPE = "STRING",
-                    .value = [&l] { return FieldValue(l.AdditionalText); }, .text = true, .width = 40});
-    l.AddColumn(5, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = "@n$-14.2b", .field = "Price",
-                    .width = 11});
-    l.AddColumn(6, {.FIELDNAME = "LOC:PriceIncGST", .FIELDDESC = "Price Inc GST", .FIELDDATATYPE = "DECIMAL",
-                    .PICTURESTR = "@n$-14.2b", .value = [&l] { return FieldValue(l.PriceIncGST); }, .width = 12});
-    l.AddColumn(7, {.FIELDNAME = "LOC:Extra", .FIELDDESC = "Duration", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s20",
-                    .value = [&l] { return FieldValue(l.Extra); }, .width = 14});
-    l.AddField({.FIELDNAME = "WKI:AdditionalText", .FIELDDESC = "Description", .PICTURESTR = "@s255",
+    l.AddColumn(4, {.FIELDNAME = "LOC:AdditionalText",
+                    .FIELDDESC = "Text",
+                    .FIELDDATATYPE = "STRING",
+                    .value = [&l] { return FieldValue(l.AdditionalText); },
+                    .text = true,
+                    .width = 40});
+    l.AddColumn(
+        5, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = "@n$-14.2b", .field = "Price", .width = 11});
+    l.AddColumn(6, {.FIELDNAME = "LOC:PriceIncGST",
+                    .FIELDDESC = "Price Inc GST",
+                    .FIELDDATATYPE = "DECIMAL",
+                    .PICTURESTR = "@n$-14.2b",
+                    .value = [&l] { return FieldValue(l.PriceIncGST); },
+                    .width = 12});
+    l.AddColumn(7, {.FIELDNAME = "LOC:Extra",
+                    .FIELDDESC = "Duration",
+                    .FIELDDATATYPE = "STRING",
+                    .PICTURESTR = "@s20",
+                    .value = [&l] { return FieldValue(l.Extra); },
+                    .width = 14});
+    l.AddField({.FIELDNAME = "WKI:AdditionalText",
+                .FIELDDESC = "Description",
+                .PICTURESTR = "@s255",
                 .field = "AdditionalText"});
     l.AddField({.FIELDNAME = "WKI:Quantity", .FIELDDESC = "Quantity", .PICTURESTR = "@n12.2", .field = "Quantity"});
     l.AddField({.FIELDNAME = "WKI:QuantityType", .FIELDDESC = "Quantity Type", .field = "QuantityType"});
@@ -470,7 +495,7 @@ void EditDayBook::setRange(int32_t start, int32_t end)
 void EditDayBook::setShowAll(bool all)
 {
     if (m_showAll->isChecked() != all)
-        m_showAll->setChecked(all);   // comes back here through toggled
+        m_showAll->setChecked(all); // comes back here through toggled
     else
         m_list.Reset(true);
 }
@@ -501,8 +526,8 @@ void EditDayBook::resumeTimer()
 {
     const WorkItems& w = m_list.record<WorkItems>();
     if (m_list.selectedRecord() < 1 || w.WORKITEMCODE < 1 || w.InvoiceCode > 0) {
-        showMessage(QStringLiteral("Resume Timer"), QStringLiteral("No valid work item has been selected for it to be resumed"),
-                    Icon::Information);
+        showMessage(QStringLiteral("Resume Timer"),
+                    QStringLiteral("No valid work item has been selected for it to be resumed"), Icon::Information);
         return;
     }
     AppThreadManager().StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"),

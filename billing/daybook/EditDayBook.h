@@ -48,7 +48,10 @@ public:
     class List final : public EditListClass {
     public:
         // The text column shows the invoice text with its macros expanded.
-        explicit List(EditDayBook& window) : m_window(window) { TEXTFIELD = [this] { return AdditionalText; }; }
+        explicit List(EditDayBook& window) : m_window(window)
+        {
+            TEXTFIELD = [this] { return AdditionalText; };
+        }
         Filter GetFilter() override;
         Level ApplyFilter() override;
         Level PrimeRecord(bool duplicate) override;
@@ -67,8 +70,8 @@ public:
 
         // What a row shows beside the entry.
         QString MatterName;
-        QString AdditionalText;   // the invoice text, macros expanded
-        QString Extra;            // the duration in words
+        QString AdditionalText; // the invoice text, macros expanded
+        QString Extra;          // the duration in words
         Decimal PriceIncGST{0, 2};
 
     protected:

@@ -27,7 +27,7 @@ namespace zarn {
 
 namespace {
 
-constexpr int kTextSize = 10000;   // WKI:AdditionalText and WKI:Comment
+constexpr int kTextSize = 10000; // WKI:AdditionalText and WKI:Comment
 
 QString pictureOf(const QString& type)
 {
@@ -243,7 +243,8 @@ void TimeEntryControls::typeChosen(const QString& type)
 {
     if (QuantityType::code(type) == 0) {
         showMessage(QStringLiteral("Time Costing"),
-                    QStringLiteral("You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
+                    QStringLiteral(
+                        "You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
                     Icon::Information);
         m_type->setFocus();
         return;
@@ -322,8 +323,7 @@ void TimeEntryControls::editInvoiceText()
 void TimeEntryControls::editNotes()
 {
     takeControls();
-    m_item.Comment =
-        UpdateAdditionalText(m_ctx, 0, QStringLiteral("WIP Notes"), m_item.Comment, kTextSize, window());
+    m_item.Comment = UpdateAdditionalText(m_ctx, 0, QStringLiteral("WIP Notes"), m_item.Comment, kTextSize, window());
     showTexts();
 }
 
@@ -336,8 +336,9 @@ void TimeEntryControls::setTexts(const QString& invoiceText, const QString& note
 
 void TimeEntryControls::setTimingLocked(bool locked)
 {
-    for (QWidget* w : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_time), static_cast<QWidget*>(m_quantity),
-                       static_cast<QWidget*>(m_type), static_cast<QWidget*>(m_price), static_cast<QWidget*>(m_priceInc)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_time), static_cast<QWidget*>(m_quantity),
+          static_cast<QWidget*>(m_type), static_cast<QWidget*>(m_price), static_cast<QWidget*>(m_priceInc)})
         w->setEnabled(!locked);
 }
 

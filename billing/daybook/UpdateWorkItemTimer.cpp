@@ -41,8 +41,10 @@ QString clockText(int64_t hundredths)
 
 UpdateWorkItemTimer::UpdateWorkItemTimer(const QString& matterText, const QString& workItemText,
                                          WorkItemStopwatch::Clock clock)
-    : AppWindowManager(QStringLiteral("UpdateWorkItemTimer")), m_matter(matterText.trimmed().toInt()),
-      m_workItem(workItemText.trimmed().toInt()), m_watch(clock ? WorkItemStopwatch(std::move(clock)) : WorkItemStopwatch())
+    : AppWindowManager(QStringLiteral("UpdateWorkItemTimer")),
+      m_matter(matterText.trimmed().toInt()),
+      m_workItem(workItemText.trimmed().toInt()),
+      m_watch(clock ? WorkItemStopwatch(std::move(clock)) : WorkItemStopwatch())
 {
     if (m_matter > 0)
         if (const auto m = context().file<Matter>().fetch(Matter::CodeKey, {m_matter}))
@@ -135,7 +137,7 @@ Level UpdateWorkItemTimer::Init()
     } else {
         w.JobCode = m_matter;
         w.ItemType = 1;
-        w.Quantity = Decimal(100, 2);   // 0:00 as an hh:mm value
+        w.Quantity = Decimal(100, 2); // 0:00 as an hh:mm value
         QString inUse = QStringLiteral("X");
         ConvertQuantity(defaultQuantityType(utility()), w.Quantity, inUse);
         w.QuantityType = inUse;
@@ -206,7 +208,8 @@ bool UpdateWorkItemTimer::save()
 
 void UpdateWorkItemTimer::showCaption()
 {
-    const QString caption = frameWidget()->isMinimized() ? clockText(m_watch.elapsed()) : kTimer + QLatin1Char(':') + m_shortName;
+    const QString caption =
+        frameWidget()->isMinimized() ? clockText(m_watch.elapsed()) : kTimer + QLatin1Char(':') + m_shortName;
     setWindowTitle(caption);
 }
 

@@ -27,8 +27,7 @@ class UpdateWorkItemTimer final : public AppWindowManager {
 
 public:
     // The matter's and the work item's codes as texts ("0": a new entry).
-    UpdateWorkItemTimer(const QString& matterText, const QString& workItemText,
-                        WorkItemStopwatch::Clock clock = {});
+    UpdateWorkItemTimer(const QString& matterText, const QString& workItemText, WorkItemStopwatch::Clock clock = {});
     ~UpdateWorkItemTimer() override;
 
     Level Init() override;

@@ -98,8 +98,8 @@ bool undoWriteOff(ThreadContext& ctx, const Income& inc)
 // One allocation of the invoice becomes a credit of `job`: merged into the
 // receipt's credit row when it has one (which must be this matter's),
 // otherwise the row itself becomes the credit.
-bool allocationToCredit(ThreadContext& ctx, ReceiptAllocation row, int32_t job, const Invoice& inv,
-                        const Decimal& rate, CreditGSTSums& sums)
+bool allocationToCredit(ThreadContext& ctx, ReceiptAllocation row, int32_t job, const Invoice& inv, const Decimal& rate,
+                        CreditGSTSums& sums)
 {
     auto& rows = ctx.file<ReceiptAllocation>();
     const Decimal amount = row.Amount;
@@ -148,16 +148,17 @@ bool removeInside(ThreadContext& ctx, int32_t invoiceCode, CreditGSTSums& sums)
     const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
     if (!inv) {
         if (!readFailed(invoices))
-            showMessage(kRemoveInvoice, QStringLiteral("The system was unable to locate invoice ")
-                                            + QString::number(invoiceCode));
+            showMessage(kRemoveInvoice,
+                        QStringLiteral("The system was unable to locate invoice ") + QString::number(invoiceCode));
         return false;
     }
     const std::optional<Invoice> child = invoices.fetch(Invoice::ParentInvoiceKey, {invoiceCode});
     if (readFailed(invoices))
         return false;
     if (child) {
-        showMessage(kRemoveInvoice, QStringLiteral("This invoice has interest calculations for it. You must first "
-                                                   "remove these interest invoices before you can delete this invoice."));
+        showMessage(kRemoveInvoice,
+                    QStringLiteral("This invoice has interest calculations for it. You must first "
+                                   "remove these interest invoices before you can delete this invoice."));
         return false;
     }
 
@@ -279,7 +280,7 @@ bool RemoveInvoice(ThreadContext& ctx, int32_t invoiceCode)
         }
         if (!done) {
             showMessage(kRemoveInvoice, QStringLiteral("The system was unable to remove the invoice"));
-            return false;   // leaving scope rolls back
+            return false; // leaving scope rolls back
         }
     }
     if (sums.invoiceShare != sums.standardRate) {
@@ -404,7 +405,7 @@ bool writeOffInvoice(ThreadContext& ctx, int32_t invoiceCode, const Decimal& amo
         debits.push_back({sys.BADDEBTACCOUNT, amount - g});
     const PostingQueue credits{{sys.RECEIVABLESACCOUNT, amount}};
     const QString description = QStringLiteral("Write Off; Inv# ") + QString::number(invoiceCode) + QStringLiteral("; ")
-        + (m ? m->Matter.trimmed() : QString());
+                                + (m ? m->Matter.trimmed() : QString());
     if (MakeJournalEntry(ctx, description, JournalLink::Receipt, inc.IncomeCode, inc.IncomeDate, debits, credits) == 0)
         return aborted(QStringLiteral("An error occured while trying to add entry to the journal. The entire Write Off "
                                       "has been aborted"));
@@ -437,8 +438,8 @@ bool makeInvoiceJournalEntry(ThreadContext& ctx, int32_t invoiceCode)
     if (readFailed(journals))
         return false;
     if (posted) {
-        showMessage(QStringLiteral("Make Journal Entry"),
-                    QStringLiteral("This invoice already has its journal entry."), Icon::Information);
+        showMessage(QStringLiteral("Make Journal Entry"), QStringLiteral("This invoice already has its journal entry."),
+                    Icon::Information);
         return false;
     }
     const std::optional<Matter> m = ctx.file<Matter>().fetch(Matter::CodeKey, {inv->JobCode});
@@ -484,13 +485,13 @@ Decimal CalculateInterest(const Decimal& outstanding, const Decimal& rate, int32
         return Decimal{0, 2};
     constexpr int64_t k9 = 1'000'000'000;
     const double daily = std::pow(1.0 + double(rate.units()) / std::pow(10.0, rate.scale()) / 100.0, 1.0 / 365.0);
-    const __int128 factor = __int128(std::llround(daily * double(k9)));   // 9 places
+    const __int128 factor = __int128(std::llround(daily * double(k9))); // 9 places
     // The power in fixed point at 18 places, each product rounded back to them.
     constexpr __int128 k18 = __int128(k9) * k9;
     __int128 power = k18;
     for (int32_t i = 0; i < days; ++i)
         power = roundedDiv(power * factor, k9);
-    const __int128 growth = roundedDiv(power - k18, k9);   // 9 places
+    const __int128 growth = roundedDiv(power - k18, k9); // 9 places
     int64_t cents = 0;
     if (!outstanding.unitsAt(2, cents))
         return Decimal::invalid();
@@ -532,7 +533,8 @@ bool openInterestDraft(ThreadContext& ctx, int32_t invoiceCode, InterestDraft& d
     const std::optional<Contact> c = contacts.fetch(Contact::CodeKey, {m->FirmCode});
     if (!c) {
         if (!readFailed(contacts))
-            refuse(QStringLiteral("Could not locate the Instructing Solicitor/Direct Brief associated with the matter."));
+            refuse(
+                QStringLiteral("Could not locate the Instructing Solicitor/Direct Brief associated with the matter."));
         return false;
     }
     d.invoice = *inv;
@@ -553,7 +555,8 @@ bool openInterestDraft(ThreadContext& ctx, int32_t invoiceCode, InterestDraft& d
     if (d.lastInterestDate >= now)
         return refuse(QStringLiteral("The last interest date is in the future, so you cannot add interest to it."));
     if (d.outstanding.sign() <= 0)
-        return refuse(QStringLiteral("There is nothing outstanding on this invoice, so you cannot add interest to it."));
+        return refuse(
+            QStringLiteral("There is nothing outstanding on this invoice, so you cannot add interest to it."));
     d.interest = CalculateInterest(d.outstanding, d.rate, d.calcUpTo - d.lastInterestDate);
     return true;
 }
@@ -588,9 +591,9 @@ int32_t saveInterestInvoice(ThreadContext& ctx, const InterestDraft& d, int32_t 
     inv.AmountOutstanding = d.interest;
     inv.ParentInvoiceCode = d.invoice.InvoiceCode;
     inv.Comment = QStringLiteral("Interest Charged for Inv#: ") + parent + QStringLiteral(" on ")
-        + Picture(u"@n$17.2").format(d.outstanding).trimmed() + QStringLiteral(" at ")
-        + Picture(u"@n5.2").format(d.rate).trimmed() + QStringLiteral("%, for ")
-        + QString::number(d.calcUpTo - d.lastInterestDate) + QStringLiteral(" days");
+                  + Picture(u"@n$17.2").format(d.outstanding).trimmed() + QStringLiteral(" at ")
+                  + Picture(u"@n5.2").format(d.rate).trimmed() + QStringLiteral("%, for ")
+                  + QString::number(d.calcUpTo - d.lastInterestDate) + QStringLiteral(" days");
     if (const Status s = invoices.insert(inv); !s) {
         showMessage({}, QStringLiteral("Coundn't Insert Invoice"));
         return 0;

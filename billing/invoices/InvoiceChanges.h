@@ -61,12 +61,12 @@ Decimal invoiceGSTShare(const Invoice& inv, const Decimal& amount);
 // compounds daily at a yearly rate on what the invoice and its earlier
 // interest invoices still owe, from the last interest date on.
 struct InterestDraft {
-    Invoice invoice;            // the overdue invoice
+    Invoice invoice; // the overdue invoice
     Matter matter;
     Contact contact;
-    Decimal outstanding{0, 2};  // the invoice's and its interest invoices' outstanding amounts
+    Decimal outstanding{0, 2}; // the invoice's and its interest invoices' outstanding amounts
     int32_t lastInterestDate = 0;
-    Decimal rate{0, 2};         // yearly, in percent
+    Decimal rate{0, 2}; // yearly, in percent
     int32_t calcUpTo = 0;
     Decimal interest{0, 2};
 };

@@ -30,7 +30,7 @@ namespace {
 
 const QString kFace = QStringLiteral("Liberation Sans");
 const QString kCrLf = QStringLiteral("\r\n");
-constexpr double kWidth = 7270;     // the detail area of an A4 page
+constexpr double kWidth = 7270; // the detail area of an A4 page
 constexpr double kLine = 190;
 
 // Columns of the item lines and of the outstanding tables.
@@ -87,7 +87,8 @@ QString feeAgreement(const System& sys, const Matter& mat)
 {
     QString s;
     if (mat.FEEAGREEMENTDATE != 0 && !sys.FEEAGREEMENTSTATEMENT.trimmed().isEmpty())
-        s = sys.FEEAGREEMENTSTATEMENT.trimmed() + QLatin1Char(' ') + Picture(u"@d4").format(int64_t(mat.FEEAGREEMENTDATE)).trimmed();
+        s = sys.FEEAGREEMENTSTATEMENT.trimmed() + QLatin1Char(' ')
+            + Picture(u"@d4").format(int64_t(mat.FEEAGREEMENTDATE)).trimmed();
     for (const QString& st : {sys.STATEMENT2, sys.STATEMENT3, sys.STATEMENT4, sys.STATEMENT5})
         if (!st.trimmed().isEmpty())
             s += kCrLf + st.trimmed();
@@ -130,9 +131,12 @@ bool outstandingRows(ThreadContext& ctx, int32_t job, std::vector<OutstandingRow
             showFileError(s);
             return false;
         }
-        OutstandingRow r{inv.InvoiceCode, inv.DueDate, inv.InvoiceTotal + inv.GST,
+        OutstandingRow r{inv.InvoiceCode,
+                         inv.DueDate,
+                         inv.InvoiceTotal + inv.GST,
                          inv.AmountPaid + child.childPaid,
-                         inv.AmountOutstanding + child.childTotal - child.childPaid, child.childTotal};
+                         inv.AmountOutstanding + child.childTotal - child.childPaid,
+                         child.childTotal};
         if (r.outstanding.sign() > 0)
             rows.push_back(r);
     }
@@ -276,8 +280,8 @@ ReportBand printLetterheadBand(const QString& barrister, const QString& address,
     b.items.push_back(text(0, y, kWidth, phones, 8, false, Align::Centre));
     y += 170;
     b.items.push_back(text(0, y, kWidth / 2, abn, 8));
-    ReportItem dateItem = text(kWidth / 2, y, kWidth / 2, Picture(u"@d18").format(int64_t(date)).trimmed(), 8, false,
-                               Align::Right);
+    ReportItem dateItem =
+        text(kWidth / 2, y, kWidth / 2, Picture(u"@d18").format(int64_t(date)).trimmed(), 8, false, Align::Right);
     dateItem.whole = true;
     b.items.push_back(dateItem);
     y += 200;
@@ -313,9 +317,10 @@ ReportBand solicitorBand(const InvoicePrint& p)
 ReportBand headingBand(const InvoicePrint& p)
 {
     ReportBand b;
-    b.items.push_back(text(0, 0, 3000, p.invoiceCode ? QStringLiteral("Invoice : ") + invoiceNumber(p.invoiceCode)
-                                                    : QStringLiteral("Invoice : "),
-                           10, true));
+    b.items.push_back(
+        text(0, 0, 3000,
+             p.invoiceCode ? QStringLiteral("Invoice : ") + invoiceNumber(p.invoiceCode) : QStringLiteral("Invoice : "),
+             10, true));
     b.items.push_back(text(0, 0, kWidth, QStringLiteral("TAX INVOICE"), 14, true, Align::Centre));
     b.items.push_back(ReportItem::makeLine({0, 330}, {kWidth, 330}, 10));
     b.items.push_back(wrapped(0, 400, kWidth, p.matter, 10));
@@ -369,8 +374,8 @@ ReportBand totalPayableBand(const Decimal& total)
     ReportBand b;
     b.items.push_back(ReportItem::makeLine({kPriceLeft, 20}, {kPriceLeft + kAmountWidth, 20}, 10));
     b.items.push_back(ReportItem::makeLine({kPriceLeft, 50}, {kPriceLeft + kAmountWidth, 50}, 10));
-    b.items.push_back(text(kTextLeft, 100, kPriceLeft - kTextLeft - 350, QStringLiteral("Total Payable"), 11, true,
-                           Align::Right));
+    b.items.push_back(
+        text(kTextLeft, 100, kPriceLeft - kTextLeft - 350, QStringLiteral("Total Payable"), 11, true, Align::Right));
     ReportItem t = text(kPriceLeft - 300, 100, kAmountWidth + 300, amount(total), 11, true, Align::Right);
     t.whole = true;
     b.items.push_back(t);
@@ -386,7 +391,7 @@ ReportBand outstandingHeading(const QString& title)
 {
     ReportBand b;
     b.items.push_back(wrapped(0, 0, kWidth, title, 10));
-    const QStringList heads{QStringLiteral("Invoice"), QStringLiteral("Due"), QStringLiteral("Total"),
+    const QStringList heads{QStringLiteral("Invoice"),  QStringLiteral("Due"),         QStringLiteral("Total"),
                             QStringLiteral("Received"), QStringLiteral("Outstanding"), QStringLiteral("Interest")};
     for (int i = 0; i < heads.size(); ++i)
         b.items.push_back(text(kOutCols[i], 300, kOutWidth, heads[i], 9, true, i < 2 ? Align::Left : Align::Right));
@@ -411,8 +416,7 @@ ReportBand outstandingFooter(const Decimal& total)
 {
     ReportBand b;
     b.items.push_back(ReportItem::makeLine({kOutCols[4], 20}, {kOutCols[4] + kOutWidth, 20}, 8));
-    b.items.push_back(text(0, 60, kOutCols[4] - 50,
-                           QStringLiteral("Total Outstanding"), 9, true, Align::Right));
+    b.items.push_back(text(0, 60, kOutCols[4] - 50, QStringLiteral("Total Outstanding"), 9, true, Align::Right));
     ReportItem t = text(kOutCols[4], 60, kOutWidth, signedAmount(total), 9, true, Align::Right);
     t.whole = true;
     b.items.push_back(t);
@@ -420,8 +424,8 @@ ReportBand outstandingFooter(const Decimal& total)
     return b;
 }
 
-void addSection(ReportLayout& layout, const QString& title, const std::vector<InvoicePrintLine>& lines,
-                bool incGST, bool gstColumn, const QString& footer)
+void addSection(ReportLayout& layout, const QString& title, const std::vector<InvoicePrintLine>& lines, bool incGST,
+                bool gstColumn, const QString& footer)
 {
     if (lines.empty())
         return;
@@ -442,13 +446,15 @@ void addSection(ReportLayout& layout, const QString& title, const std::vector<In
 
 } // namespace
 
-void addOutstandingTables(ReportLayout& layout, InvoicePrint::Outstanding which, const std::vector<OutstandingGroup>& groups)
+void addOutstandingTables(ReportLayout& layout, InvoicePrint::Outstanding which,
+                          const std::vector<OutstandingGroup>& groups)
 {
     if (which == InvoicePrint::Outstanding::None)
         return;
     const bool client = which == InvoicePrint::Outstanding::Client;
     layout.add(outstandingHeading(
-        client ? QStringLiteral("Below is a table of currently outstanding invoices for this Instructing Solicitor/Direct Brief")
+        client ? QStringLiteral(
+            "Below is a table of currently outstanding invoices for this Instructing Solicitor/Direct Brief")
                : QStringLiteral("Below is a table of currently outstanding invoices for this matter")));
     const auto row = outstandingRowBand();
     Decimal total{0, 2};
@@ -483,8 +489,8 @@ std::shared_ptr<const PageModel> layOut(const InvoicePrint& p, bool footer)
     layout.setTitle(p.title);
     ReportBand header;
     if (!p.Watermark.isEmpty()) {
-        ReportItem w = ReportItem::makeText({0, 4200, kWidth, 2200}, p.Watermark, ReportFont{kFace, 150, true},
-                                            Align::Centre);
+        ReportItem w =
+            ReportItem::makeText({0, 4200, kWidth, 2200}, p.Watermark, ReportFont{kFace, 150, true}, Align::Centre);
         w.colour = QColor(0xE0, 0xE0, 0xE0);
         header.items.push_back(w);
     }
@@ -509,10 +515,10 @@ std::shared_ptr<const PageModel> layOut(const InvoicePrint& p, bool footer)
                inclusive ? QStringLiteral("Total Disbursements (Inc-GST)")
                          : QStringLiteral("Total Disbursements (Ex-GST)"));
     if (!p.fees.empty() && !p.disbursements.empty())
-        layout.add(inclusive ? totalsBand(QStringLiteral("Total Fees and Disbursements (Inc-GST)"), p.total,
-                                          p.totalGST, false)
-                             : totalsBand(QStringLiteral("Total Fees and Disbursements (Ex-GST)"), p.totalExGST,
-                                          p.totalGST, false));
+        layout.add(
+            inclusive
+                ? totalsBand(QStringLiteral("Total Fees and Disbursements (Inc-GST)"), p.total, p.totalGST, false)
+                : totalsBand(QStringLiteral("Total Fees and Disbursements (Ex-GST)"), p.totalExGST, p.totalGST, false));
     layout.add(totalPayableBand(p.total));
     addOutstanding(layout, p);
     ReportBand agreement;

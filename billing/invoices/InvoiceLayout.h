@@ -48,22 +48,22 @@ struct OutstandingRow {
 };
 
 struct OutstandingGroup {
-    QString matter;     // blank for the matter's own table
+    QString matter; // blank for the matter's own table
     std::vector<OutstandingRow> rows;
 };
 
 struct InvoicePrint {
     enum class Outstanding { None, Matter, Client };
 
-    QString title;              // "Invoice # 00000012"
-    QString Address;            // the letterhead lines
+    QString title;   // "Invoice # 00000012"
+    QString Address; // the letterhead lines
     QString PhoneNumbers;
     QString Barrister;
     QString ABN;
-    QString SolicitorAddress;   // lines separated by "\r\n"
+    QString SolicitorAddress; // lines separated by "\r\n"
     QString FeeAgreement;
-    QString Watermark;          // "DRAFT" on drafts
-    int32_t invoiceCode = 0;    // 0 on a draft
+    QString Watermark;       // "DRAFT" on drafts
+    int32_t invoiceCode = 0; // 0 on a draft
     int32_t invoiceDate = 0;
     QString matter;
     uint8_t gstType = 0;
@@ -103,12 +103,13 @@ std::shared_ptr<const PageModel> layoutInvoice(const InvoicePrint& data);
 ReportBand printLetterheadBand(const QString& barrister, const QString& address, const QString& phones,
                                const QString& abn, int32_t date);
 ReportBand printAddressBand(const QString& lines);
-void addOutstandingTables(ReportLayout& layout, InvoicePrint::Outstanding which, const std::vector<OutstandingGroup>& groups);
+void addOutstandingTables(ReportLayout& layout, InvoicePrint::Outstanding which,
+                          const std::vector<OutstandingGroup>& groups);
 
 // Which way an invoice prints.
 struct InvoicePrintRoute {
-    bool wordProcessor = false;     // through the template (and packs)
-    QString templatePath;           // expanded; empty when there is none to use
+    bool wordProcessor = false; // through the template (and packs)
+    QString templatePath;       // expanded; empty when there is none to use
     bool missingTemplateMessage = false;
 };
 // `expanded` is the template setting as expanded, blank when it does not lie

@@ -21,8 +21,8 @@ const QString kInvoiceNumber = QStringLiteral("Invoice Number");
 const QString kNumberInUse =
     QStringLiteral("This invoice number is already in use. Please enter a different number for the Invoice");
 const QString kNumberBelowOne = QStringLiteral("The invoice number must be more than 0");
-const QString kJournalFailed =
-    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction has been cancelled");
+const QString kJournalFailed = QStringLiteral(
+    "The system has failed to update the General Journal properly. The entire transaction has been cancelled");
 
 void showStatus(const Status& s)
 {
@@ -221,8 +221,8 @@ bool openInvoiceDraft(ThreadContext& ctx, int32_t jobCode, const std::vector<int
         return false;
     }
     if (total.isZero()
-        && ask(kPrepareInvoice, QStringLiteral("Are you sure you want the invoice total to be zero?"), Icon::Exclamation,
-               Button::Yes | Button::No, Button::No)
+        && ask(kPrepareInvoice, QStringLiteral("Are you sure you want the invoice total to be zero?"),
+               Icon::Exclamation, Button::Yes | Button::No, Button::No)
                != Button::Yes)
         return false;
     return true;
@@ -283,8 +283,9 @@ bool confirmInvoiceLimits(const Matter& matter, const Decimal& total, const Deci
     };
     if (matter.BillingMethod == QLatin1String("F") && cumulative > matter.FIXEDRATE
         && !yes(QStringLiteral("More than Fixed Amount"),
-                QStringLiteral("You are about to prepare an invoice where the cumulative value of all invoices for this "
-                               "matter (")
+                QStringLiteral(
+                    "You are about to prepare an invoice where the cumulative value of all invoices for this "
+                    "matter (")
                     + money(cumulative) + QStringLiteral(") exceeds the Fixed Amount specified (")
                     + money(matter.FIXEDRATE) + QLatin1Char(')') + areYouSure))
         return false;
@@ -297,8 +298,9 @@ bool confirmInvoiceLimits(const Matter& matter, const Decimal& total, const Deci
         estimate = (estimate * (Decimal(100) + taxRate) / Decimal(100)).rounded(2);
     if (matter.EstimateFromTotal.sign() > 0 && cumulative > estimate
         && !yes(QStringLiteral("More than Estimate"),
-                QStringLiteral("You are about to prepare an invoice where the cumulative value of all invoices for this "
-                               "matter (")
+                QStringLiteral(
+                    "You are about to prepare an invoice where the cumulative value of all invoices for this "
+                    "matter (")
                     + money(cumulative) + QStringLiteral(") exceeds the Estimate specified (") + money(estimate)
                     + QLatin1Char(')') + areYouSure))
         return false;
@@ -418,7 +420,8 @@ InstantInvoiceSaveResult saveInstantInvoice(ThreadContext& ctx, InstantInvoiceDr
         return {Outcome::StayOpen, InstantInvoiceField::Price};
     }
     if (const Status s = insertInvoice(ctx, inv, d.expectedNumber); !s) {
-        showMessage({}, QStringLiteral("Unable to save invoice record") + (s.message.isEmpty() ? QString() : QLatin1Char('|') + s.message));
+        showMessage({}, QStringLiteral("Unable to save invoice record")
+                            + (s.message.isEmpty() ? QString() : QLatin1Char('|') + s.message));
         return {Outcome::Close};
     }
     WorkItems w = d.item;
@@ -431,7 +434,8 @@ InstantInvoiceSaveResult saveInstantInvoice(ThreadContext& ctx, InstantInvoiceDr
     w.InvoiceCode = inv.InvoiceCode;
     w.INVOICEORDER = 0;
     if (const Status s = ctx.file<WorkItems>().insert(w); !s) {
-        showMessage({}, QStringLiteral("Unable to save work item record") + (s.message.isEmpty() ? QString() : QLatin1Char('|') + s.message));
+        showMessage({}, QStringLiteral("Unable to save work item record")
+                            + (s.message.isEmpty() ? QString() : QLatin1Char('|') + s.message));
         return {Outcome::Close};
     }
     if (!postInvoice(ctx, inv, d.matter))

@@ -38,13 +38,13 @@ struct InvoiceItemRow {
     int32_t Date = 0;
     int32_t Time = 0;
     QString Text;
-    Decimal Charge{0, 2};       // the item's price excluding GST
-    Decimal GST{0, 2};          // the item's GST on this invoice
-    int32_t RecordId = 0;       // WorkItemCode; 0 on a heading
-    double ItemType = 0;        // 1 time, 2 disbursement, 3 interest; 0.5 and 1.5 the headings
-    int32_t Order = 0;          // place on the invoice, 1..n
+    Decimal Charge{0, 2}; // the item's price excluding GST
+    Decimal GST{0, 2};    // the item's GST on this invoice
+    int32_t RecordId = 0; // WorkItemCode; 0 on a heading
+    double ItemType = 0;  // 1 time, 2 disbursement, 3 interest; 0.5 and 1.5 the headings
+    int32_t Order = 0;    // place on the invoice, 1..n
     QString TextSort;
-    int64_t version = 0;        // the item's row version when it was listed
+    int64_t version = 0; // the item's row version when it was listed
 
     bool isHeading() const { return RecordId == 0; }
 };
@@ -109,11 +109,11 @@ QString invoiceJournalDescription(const Invoice& inv, const Matter& matter);
 // How a save ended, for the form.
 struct InvoiceSaveResult {
     enum class Outcome {
-        Saved,          // committed; invoice.InvoiceCode is the number it got
-        FixNumber,      // the number is refused: focus to it, form stays open
-        Reload,         // an item changed or was invoiced meanwhile: reload the items
-        StayOpen,       // any other refusal the user may retry
-        Close,          // the form closes (its Part's failures that end it)
+        Saved,     // committed; invoice.InvoiceCode is the number it got
+        FixNumber, // the number is refused: focus to it, form stays open
+        Reload,    // an item changed or was invoiced meanwhile: reload the items
+        StayOpen,  // any other refusal the user may retry
+        Close,     // the form closes (its Part's failures that end it)
     };
     Outcome outcome = Outcome::StayOpen;
     int32_t invoiceCode = 0;

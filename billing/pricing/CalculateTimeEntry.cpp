@@ -44,8 +44,11 @@ PricingSettings PricingSettings::of(const System& sys)
 
 TimeEntryInput TimeEntryInput::of(const WorkItems& item)
 {
-    return {.matterCode = item.JobCode, .quantity = item.Quantity, .feeEarner = item.FEEEARNER,
-            .feeType = item.FEETYPE, .quantityType = item.QuantityType};
+    return {.matterCode = item.JobCode,
+            .quantity = item.Quantity,
+            .feeEarner = item.FEEEARNER,
+            .feeType = item.FEETYPE,
+            .quantityType = item.QuantityType};
 }
 
 TimeEntryPrice priceTimeEntry(const Decimal& quantity, QStringView quantityType, const TimeRates& rates,
@@ -71,7 +74,8 @@ TimeEntryPrice CalculateTimeEntry(ThreadContext& ctx, const PricingSettings& set
         const QString feeEarner = rightTrimmed(entry.feeEarner);
         if (!feeEarner.isEmpty()) {
             if (const auto user = ctx.file<Users>().fetch(Users::UserIdKey, {feeEarner}))
-                rates = TimeRates{user->RATEPERHOUR, user->RATEPERDAY, GST::Exclusive};   // a user's rates never include GST
+                rates =
+                    TimeRates{user->RATEPERHOUR, user->RATEPERDAY, GST::Exclusive}; // a user's rates never include GST
             else
                 showMessage(QString(), QStringLiteral("Couldn't locate user with id : ") + feeEarner);
         }

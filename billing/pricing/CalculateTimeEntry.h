@@ -17,7 +17,7 @@ struct WorkItems;
 // What pricing takes from the open data file: the tax rate (GST:Rate) and
 // whether fee earners and work types carry rates of their own.
 struct PricingSettings {
-    Decimal taxRate{1000, 2};      // per cent; 10.00 until a data file is opened
+    Decimal taxRate{1000, 2}; // per cent; 10.00 until a data file is opened
     bool multiFeeEarner = false;
 
     static PricingSettings of(const System& sys);
@@ -43,8 +43,8 @@ TimeEntryPrice priceTimeEntry(const Decimal& quantity, QStringView quantityType,
 struct TimeEntryInput {
     int32_t matterCode = 0;
     Decimal quantity{0, 2};
-    QString feeEarner;      // the fee earner's user id
-    QString feeType;        // the work type id
+    QString feeEarner; // the fee earner's user id
+    QString feeType;   // the work type id
     QString quantityType;
 
     static TimeEntryInput of(const WorkItems& item);

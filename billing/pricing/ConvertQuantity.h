@@ -22,8 +22,8 @@ char code(QStringView type);
 
 // How the quantity entry control shows and spins a quantity of one type.
 struct QuantityEntry {
-    QString picture;        // "@T1" for hh:mm, "@n17.2" for the others
-    int32_t spinStep = 1;   // 360000 (an hour) for hh:mm
+    QString picture;      // "@T1" for hh:mm, "@n17.2" for the others
+    int32_t spinStep = 1; // 360000 (an hour) for hh:mm
     friend bool operator==(const QuantityEntry&, const QuantityEntry&) = default;
 };
 

@@ -7,7 +7,7 @@ namespace zarn {
 namespace {
 
 constexpr int kMaxLength = 50;
-constexpr int64_t kHour = 360000;   // hundredths of a second
+constexpr int64_t kHour = 360000; // hundredths of a second
 constexpr int64_t kMinute = 6000;
 
 // The caller's text read as a number; text that is no number counts as 0,

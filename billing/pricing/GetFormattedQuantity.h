@@ -13,8 +13,8 @@ namespace zarn {
 // not come from one of the program's windows and `condition` is not empty
 // (the template functions "GetFormattedQuantity" and "FormatQuantity" pass
 // the first three texts and ownWindow false). At most 50 characters.
-QString GetFormattedQuantity(const QString& quantityText, const QString& quantityType,
-                             const QString& condition = {}, bool ownWindow = true);
+QString GetFormattedQuantity(const QString& quantityText, const QString& quantityType, const QString& condition = {},
+                             bool ownWindow = true);
 
 // A quantity as the windows hand it to GetFormattedQuantity: its shortest
 // decimal text ("2.5", "540001", "0").

@@ -40,7 +40,10 @@ Status sumWork(ThreadContext& ctx, const Filter& matters, WorkByMatter& out)
     const QString gst = QStringLiteral("GST");
     const Filter unbilled = Filter::eq(QStringLiteral("InvoiceCode"), int32_t(0));
     const auto sums = items.groupSums(QStringLiteral("JobCode"),
-                                      {{price}, {gst}, {price, unbilled}, {gst, unbilled},
+                                      {{price},
+                                       {gst},
+                                       {price, unbilled},
+                                       {gst, unbilled},
                                        {gst, Filter::eq(QStringLiteral("ItemType"), int32_t(kDisbursement))}},
                                       matters);
     if (!sums)
@@ -58,15 +61,17 @@ struct InvoiceSums {
 Status sumInvoices(ThreadContext& ctx, int32_t matterCode, InvoiceSums& sums)
 {
     auto& invoices = ctx.file<Invoice>();
-    const auto inv = invoices.sums({QStringLiteral("InvoiceTotal"), QStringLiteral("GST"), QStringLiteral("AmountPaid")},
-                                   Invoice::InvoiceMatterKey, {matterCode});
+    const auto inv =
+        invoices.sums({QStringLiteral("InvoiceTotal"), QStringLiteral("GST"), QStringLiteral("AmountPaid")},
+                      Invoice::InvoiceMatterKey, {matterCode});
     if (!inv)
         return invoices.lastError();
     sums.invoiced += (*inv)[0] + (*inv)[1];
     sums.received += (*inv)[2];
     // Only credits carry the matter; a payment of an invoice is in its AmountPaid.
     auto& allocations = ctx.file<ReceiptAllocation>();
-    const auto credits = allocations.sums({QStringLiteral("Amount")}, ReceiptAllocation::AllocationMatterKey, {matterCode});
+    const auto credits =
+        allocations.sums({QStringLiteral("Amount")}, ReceiptAllocation::AllocationMatterKey, {matterCode});
     if (!credits)
         return allocations.lastError();
     sums.received += (*credits)[0];
@@ -78,12 +83,13 @@ using InvoicesByMatter = std::map<int64_t, InvoiceSums>;
 // The same for the matters from `first` to `last`, three statements for them all.
 Status sumInvoices(ThreadContext& ctx, int32_t first, int32_t last, InvoicesByMatter& out)
 {
-    const Filter matters = Filter::between(QStringLiteral("JobCode"), first, last)
-        && Filter::ne(QStringLiteral("JobCode"), int32_t(0));
+    const Filter matters =
+        Filter::between(QStringLiteral("JobCode"), first, last) && Filter::ne(QStringLiteral("JobCode"), int32_t(0));
     auto& invoices = ctx.file<Invoice>();
-    const auto inv = invoices.groupSums(
-        QStringLiteral("JobCode"), {{QStringLiteral("InvoiceTotal")}, {QStringLiteral("GST")}, {QStringLiteral("AmountPaid")}},
-        matters);
+    const auto inv =
+        invoices.groupSums(QStringLiteral("JobCode"),
+                           {{QStringLiteral("InvoiceTotal")}, {QStringLiteral("GST")}, {QStringLiteral("AmountPaid")}},
+                           matters);
     if (!inv)
         return invoices.lastError();
     for (const auto& [job, v] : *inv) {
@@ -115,7 +121,7 @@ void applyWork(Matter& m, const WorkSums& s)
 bool totalsDiffer(const Matter& a, const Matter& b)
 {
     return a.TotalValue != b.TotalValue || a.UNBILLEDVALUE != b.UNBILLEDVALUE || a.InvoicedValue != b.InvoicedValue
-        || a.ReceivedValue != b.ReceivedValue;
+           || a.ReceivedValue != b.ReceivedValue;
 }
 
 Status cannotUpdate(const Status& s)

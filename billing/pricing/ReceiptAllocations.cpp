@@ -19,7 +19,7 @@ constexpr int kMaxLength = 1000;
 
 struct Row {
     ReceiptAllocation allocation;
-    QString shortName;   // of the invoice's matter; blank for a credit
+    QString shortName; // of the invoice's matter; blank for a credit
     QString sortName;
 };
 

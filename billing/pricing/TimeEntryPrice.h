@@ -8,9 +8,9 @@ namespace zarn {
 
 // GST type codes of matters, work types and the practice (GST:Exclusive ...).
 namespace GST {
-constexpr uint8_t Exclusive = 0;   // prices are given without GST
-constexpr uint8_t Inclusive = 1;   // prices include GST
-constexpr uint8_t Free = 2;        // no GST is charged on time entries
+constexpr uint8_t Exclusive = 0; // prices are given without GST
+constexpr uint8_t Inclusive = 1; // prices include GST
+constexpr uint8_t Free = 2;      // no GST is charged on time entries
 } // namespace GST
 
 // The three amounts of a work item, two places each. Every way of making one
@@ -20,7 +20,7 @@ constexpr uint8_t Free = 2;        // no GST is charged on time entries
 // The amount fields of the time-entry forms recompute as the user types: the
 // form calls the matching function on each edit and shows the result.
 struct TimeEntryPrice {
-    Decimal price{0, 2};         // excluding GST
+    Decimal price{0, 2}; // excluding GST
     Decimal gst{0, 2};
     Decimal priceIncGST{0, 2};
 

@@ -128,7 +128,8 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
     // A receipt printed without some of its lines would be wrong: a failed
     // read stops here, before the matter is looked up from the same rows.
     std::vector<ReceiptAllocation> allocations;
-    if (Status s = ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey, {receiptCode});
+    if (Status s =
+            ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey, {receiptCode});
         !s) {
         showFileError(s);
         return std::nullopt;
@@ -154,8 +155,9 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
     p.ABN = QStringLiteral("ABN ") + sys.ABN.trimmed();
     p.SolicitorAddress = solicitorAddress(*con, mat, primary.ContactName);
     p.matter = mat.Matter;
-    p.Acknowledge = QStringLiteral("I acknowledge receipt of your ") + inc->IncomeType.trimmed() + QStringLiteral(" for ")
-        + signedAmount(inc->Amount + inc->GST) + QStringLiteral(" in payment of the following invoices");
+    p.Acknowledge = QStringLiteral("I acknowledge receipt of your ") + inc->IncomeType.trimmed()
+                    + QStringLiteral(" for ") + signedAmount(inc->Amount + inc->GST)
+                    + QStringLiteral(" in payment of the following invoices");
 
     for (const ReceiptAllocation& r : allocations) {
         ReceiptPrintLine l;
@@ -217,8 +219,9 @@ std::shared_ptr<const PageModel> layoutReceipt(const ReceiptPrint& p)
     heading.items.push_back(wrapped(0, 700, kWidth, p.Acknowledge, 9));
     heading.height = 700 + 2 * kLine + 150;
     layout.add(heading);
-    layout.add(headingRow({QStringLiteral("Invoice"), QStringLiteral("Amount Allocated"), QStringLiteral("Invoice Total"),
-                           QStringLiteral("Received"), QStringLiteral("Outstanding")}));
+    layout.add(
+        headingRow({QStringLiteral("Invoice"), QStringLiteral("Amount Allocated"), QStringLiteral("Invoice Total"),
+                    QStringLiteral("Received"), QStringLiteral("Outstanding")}));
     const auto line = rowBand(5, 1);
     for (const ReceiptPrintLine& l : p.lines)
         layout.add(line, {l.invoiceCode ? number8(l.invoiceCode) : QStringLiteral("Credit"), signedAmount(l.allocated),

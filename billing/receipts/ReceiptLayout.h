@@ -24,16 +24,16 @@ class ThreadContext;
 //         PdfReportWriter().write(*layoutReceipt(*data), path);
 
 struct ReceiptPrintLine {
-    int32_t invoiceCode = 0;        // 0 on a credit
+    int32_t invoiceCode = 0; // 0 on a credit
     Decimal allocated{0, 2};
-    bool hasInvoice = false;        // false on a credit or a missing invoice: values blank
+    bool hasInvoice = false; // false on a credit or a missing invoice: values blank
     Decimal total{0, 2};
     Decimal received{0, 2};
     Decimal outstanding{0, 2};
 };
 
 struct ReceiptPrint {
-    QString title;                  // "Receipt # 00000012"
+    QString title; // "Receipt # 00000012"
     QString Address;
     QString PhoneNumbers;
     QString Barrister;
@@ -42,7 +42,7 @@ struct ReceiptPrint {
     QString Acknowledge;
     int32_t receiptCode = 0;
     int32_t receiptDate = 0;
-    QString matter;                 // the receipt's matter; blank when it touches none or several
+    QString matter; // the receipt's matter; blank when it touches none or several
     std::vector<ReceiptPrintLine> lines;
     InvoicePrint::Outstanding outstanding = InvoicePrint::Outstanding::None;
     std::vector<OutstandingGroup> outstandingGroups;

@@ -110,7 +110,7 @@ bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
     d.expectedNumber = d.income.IncomeCode;
     d.income.IncomeClass = QStringLiteral("Receipt");
     d.income.IncomeType = sys && !sys->DefaultIncomeType.trimmed().isEmpty() ? sys->DefaultIncomeType.trimmed()
-                                                                            : QStringLiteral("Cheque");
+                                                                             : QStringLiteral("Cheque");
     d.income.FirmCode = m->FirmCode;
     d.income.IncomeDate = DateTime::today();
     d.income.Amount = d.income.GST = zero();
@@ -140,7 +140,7 @@ bool LoadAllocationList(ThreadContext& ctx, ReceiptDraft& d)
         WHERE (CASE WHEN ?1 = 1 THEN m."FirmCode" = ?2 ELSE m."JobCode" = ?3 END)
             AND v."InvoiceTotal" + v."GST" > v."AmountPaid"
         ORDER BY v."InvoiceCode")")
-                   : Stmt();
+               : Stmt();
     if (!s) {
         showMessage(QStringLiteral("Load Invoices"), QStringLiteral("The outstanding invoices could not be read."),
                     Icon::Exclamation);
@@ -173,7 +173,8 @@ std::vector<ReceiptAllocationEntry> LoadReceiptAllocations(ThreadContext& ctx, c
 {
     std::vector<ReceiptAllocationEntry> out;
     std::vector<ReceiptAllocation> rows;
-    if (Status s = ctx.file<ReceiptAllocation>().read(rows, ReceiptAllocation::ReceiptAllocationKey, {receipt.IncomeCode});
+    if (Status s =
+            ctx.file<ReceiptAllocation>().read(rows, ReceiptAllocation::ReceiptAllocationKey, {receipt.IncomeCode});
         !s) {
         showFileError(s);
         return out;
@@ -278,7 +279,8 @@ ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
     if (inc.IncomeCode != d.expectedNumber && inc.IncomeCode > 0) {
         if (incomes.fetch(Income::IncomeKey, {inc.IncomeCode})) {
             showMessage(kReceiptNumber,
-                        QStringLiteral("This receipt number is already in use. Please enter a different number for the receipt"),
+                        QStringLiteral(
+                            "This receipt number is already in use. Please enter a different number for the receipt"),
                         Icon::Exclamation);
             return {Outcome::FixNumber};
         }
@@ -322,9 +324,9 @@ ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
         holder = askCustom(QStringLiteral("Save Credit"),
                            QStringLiteral("Do you want to save this credit for the matter or for the firm"),
                            Icon::Question, QStringLiteral("Matter|Firm"), 1)
-                == 2
-            ? CreditHolder::Firm
-            : CreditHolder::Matter;
+                         == 2
+                     ? CreditHolder::Firm
+                     : CreditHolder::Matter;
     if (!inc.Payee.trimmed().isEmpty())
         createPayeePayor(ctx, inc.Payee);
     return writeReceipt(ctx, d, holder);
@@ -353,7 +355,8 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
         inc.IncomeCode = int32_t(incomes.nextNumber(Income::IncomeKey));
     else if (incomes.fetch(Income::IncomeKey, {inc.IncomeCode})) {
         showMessage(kReceiptNumber,
-                    QStringLiteral("This receipt number is already in use. Please enter a different number for the receipt"),
+                    QStringLiteral(
+                        "This receipt number is already in use. Please enter a different number for the receipt"),
                     Icon::Exclamation);
         return {Outcome::FixNumber};
     }
@@ -383,8 +386,8 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
         std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {e.InvoiceCode});
         if (!inv) {
             if (!readFailed(invoices))
-                showMessage({}, QStringLiteral("An error occured while trying to locate invoice ") + number8(e.InvoiceCode)
-                                    + QStringLiteral(". The transaction has been cancelled"));
+                showMessage({}, QStringLiteral("An error occured while trying to locate invoice ")
+                                    + number8(e.InvoiceCode) + QStringLiteral(". The transaction has been cancelled"));
             return {};
         }
         // Another user may have paid it since the list was loaded.
@@ -412,12 +415,14 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
     }
     const PostingQueue debits{{inc.BankAccountCode, d.amountReceived}};
     const PostingQueue credits{{inc.IncomeAccountCode, d.amountReceived}};
-    const QString description = QStringLiteral("Payment; Rec# ") + QString::number(inc.IncomeCode) + QStringLiteral("; ")
-        + d.matter.Matter.trimmed();
-    if (MakeJournalEntry(ctx, description, JournalLink::Receipt, inc.IncomeCode, inc.IncomeDate, debits, credits) == 0) {
+    const QString description = QStringLiteral("Payment; Rec# ") + QString::number(inc.IncomeCode)
+                                + QStringLiteral("; ") + d.matter.Matter.trimmed();
+    if (MakeJournalEntry(ctx, description, JournalLink::Receipt, inc.IncomeCode, inc.IncomeDate, debits, credits)
+        == 0) {
         showMessage(QStringLiteral("Cancelled Receipt"),
-                    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction "
-                                   "has been cancelled."),
+                    QStringLiteral(
+                        "The system has failed to update the General Journal properly. The entire transaction "
+                        "has been cancelled."),
                     Icon::Exclamation);
         return {};
     }
@@ -455,14 +460,16 @@ bool removeReceipt(ThreadContext& ctx, int32_t incomeCode)
         return false;
     }
     const auto failed = [] {
-        showMessage(kRemoveReceipt, QStringLiteral("The system was unable to remove the receipt allocations"), Icon::Stop);
+        showMessage(kRemoveReceipt, QStringLiteral("The system was unable to remove the receipt allocations"),
+                    Icon::Stop);
         return false;
     };
     // A receipt without a journal entry (an old or imported one) is still
     // removed; a refused entry (closed or reconciled) stops everything.
     if (!CanChangeJournalEntry(ctx, JournalLink::Receipt, incomeCode))
         return failed();
-    const bool posted = ctx.file<Journal>().fetch(Journal::LinkKey, {int(JournalLink::Receipt), incomeCode}).has_value();
+    const bool posted =
+        ctx.file<Journal>().fetch(Journal::LinkKey, {int(JournalLink::Receipt), incomeCode}).has_value();
     if (posted && RemoveJournalEntry(ctx, JournalLink::Receipt, incomeCode) == 0)
         return failed();
     auto& rows = ctx.file<ReceiptAllocation>();
@@ -579,7 +586,8 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
     // Saving more than is owed or held would leave the invoice overpaid or
     // spend money that is not there.
     if (d.usedCredit > d.invoice.AmountOutstanding) {
-        showMessage(kAllocation, QStringLiteral("You cannnot allocate more to an invoice than is outstanding."), Icon::Stop);
+        showMessage(kAllocation, QStringLiteral("You cannnot allocate more to an invoice than is outstanding."),
+                    Icon::Stop);
         return false;
     }
     if (d.usedCredit > d.totalCredits) {
@@ -588,7 +596,7 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
         return false;
     }
     const bool leftOver = d.invoice.AmountOutstanding > d.totalCredits ? d.usedCredit < d.totalCredits
-                                                                        : d.usedCredit < d.invoice.AmountOutstanding;
+                                                                       : d.usedCredit < d.invoice.AmountOutstanding;
     if (leftOver
         && !askYesNo(QStringLiteral("Unused Credit"),
                      QStringLiteral("There is still credit available to be allocated to this invoice. Are you sure you "
@@ -695,11 +703,13 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
         std::optional<System> sys = practiceSystemRecord(ctx);
         const QString t = sys ? sys->TAXTYPE.trimmed() : QStringLiteral("GST");
         showMessage(t,
-                    QStringLiteral("The ") + t + QStringLiteral(" on this invoice is different to the what is on the credit.|The amount of ")
-                        + t + QStringLiteral(" from credits is ") + moneyLeft(creditSide) + QStringLiteral(" but the ") + t
-                        + QStringLiteral(" on the invoice is ") + moneyLeft(invoiceSide)
-                        + QStringLiteral(". Therefore if the credit was included in your previous BAS statement you may have "
-                                         "overpaid ")
+                    QStringLiteral("The ") + t
+                        + QStringLiteral(" on this invoice is different to the what is on the credit.|The amount of ")
+                        + t + QStringLiteral(" from credits is ") + moneyLeft(creditSide) + QStringLiteral(" but the ")
+                        + t + QStringLiteral(" on the invoice is ") + moneyLeft(invoiceSide)
+                        + QStringLiteral(
+                            ". Therefore if the credit was included in your previous BAS statement you may have "
+                            "overpaid ")
                         + t + QStringLiteral(" by ") + moneyLeft(creditSide - invoiceSide) + QStringLiteral("."),
                     Icon::Exclamation);
     }

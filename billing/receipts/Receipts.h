@@ -30,8 +30,8 @@ class ThreadContext;
 // One line of the allocation list: an outstanding invoice (new receipt), or
 // an allocation row of the receipt (view).
 struct ReceiptAllocationEntry {
-    QString InvoiceCodeStr;     // "@n08", or a credit label
-    Decimal TotalAmount{0, 2};  // the invoice's total + GST
+    QString InvoiceCodeStr;    // "@n08", or a credit label
+    Decimal TotalAmount{0, 2}; // the invoice's total + GST
     Decimal AmountRemaining{0, 2};
     Decimal AmountApplied{0, 2};
     QString Matter;
@@ -41,13 +41,13 @@ struct ReceiptAllocationEntry {
 };
 
 struct ReceiptDraft {
-    Matter matter;              // the form's matter: credit row and journal text
+    Matter matter; // the form's matter: credit row and journal text
     Contact firm;
-    Income income;              // IncomeCode: the number shown (expectedNumber unless typed)
+    Income income; // IncomeCode: the number shown (expectedNumber unless typed)
     int32_t expectedNumber = 0;
     Decimal amountReceived{0, 2};
     Decimal unallocated{0, 2};
-    uint8_t showWhat = 2;       // 1 every matter of the firm, 2 this matter
+    uint8_t showWhat = 2; // 1 every matter of the firm, 2 this matter
     Decimal taxRate{0, 2};
     std::vector<ReceiptAllocationEntry> entries;
 };
@@ -77,10 +77,10 @@ void CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d);
 
 struct ReceiptSaveResult {
     enum class Outcome {
-        Saved,      // committed; receiptCode is the number it got
-        FixNumber,  // the number is refused: focus to it
-        Reload,     // an invoice was paid meanwhile: the list is reloaded
-        StayOpen,   // any other refusal or a "No"
+        Saved,     // committed; receiptCode is the number it got
+        FixNumber, // the number is refused: focus to it
+        Reload,    // an invoice was paid meanwhile: the list is reloaded
+        StayOpen,  // any other refusal or a "No"
     };
     Outcome outcome = Outcome::StayOpen;
     int32_t receiptCode = 0;
@@ -104,7 +104,7 @@ bool removeReceipt(ThreadContext& ctx, int32_t incomeCode);
 
 // Credits of a matter and of its firm, applied to one invoice.
 struct CreditEntry {
-    QString Description;        // "Matter Credit" or "Firm Credit"
+    QString Description; // "Matter Credit" or "Firm Credit"
     int32_t ReceiptCode = 0;
     int32_t Date = 0;
     Decimal Amount{0, 2};
@@ -115,7 +115,7 @@ struct CreditEntry {
 struct CreditDraft {
     Invoice invoice;
     Matter matter;
-    std::vector<CreditEntry> credits;   // oldest receipt first
+    std::vector<CreditEntry> credits; // oldest receipt first
     Decimal totalCredits{0, 2};
     Decimal usedCredit{0, 2};
 };

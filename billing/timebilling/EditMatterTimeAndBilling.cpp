@@ -24,9 +24,9 @@
 #include "billing/invoices/windows/PrepareInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
 #include "billing/pricing/ConvertQuantity.h"
-#include "billing/receipts/windows/MatterReceiptsTab.h"
 #include "billing/pricing/GetFormattedQuantity.h"
 #include "billing/pricing/QuantitySettings.h"
+#include "billing/receipts/windows/MatterReceiptsTab.h"
 #include "billing/timebilling/RecalcTimeEntries.h"
 #include "billing/timebilling/WorkItemEntry.h"
 #include "billing/timecosting/SaveTimeEntry.h"
@@ -318,11 +318,8 @@ Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
             s = insertTimeEntry(ctx, w, TimeEntryForm::InPlace);
         }
         break;
-    case WriteCode::Change:
-        s = updateTimeEntry(ctx, w, TimeEntryForm::InPlace);
-        break;
-    case WriteCode::None:
-        break;
+    case WriteCode::Change: s = updateTimeEntry(ctx, w, TimeEntryForm::InPlace); break;
+    case WriteCode::None: break;
     }
     if (!s) {
         if (!s.message.isEmpty())
@@ -511,8 +508,8 @@ EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTa
     layout->addLayout(bottom);
 
     // "New Time Entry" says what is inserted before the list inserts it.
-    connect(m_insertWip, &QPushButton::clicked, this, [this] { m_entryType = EntryType::Time; },
-            Qt::DirectConnection);
+    connect(
+        m_insertWip, &QPushButton::clicked, this, [this] { m_entryType = EntryType::Time; }, Qt::DirectConnection);
     connect(m_timer, &QPushButton::clicked, this, [this] { showTimerMenu(); });
     connect(m_insertDisb, &QPushButton::clicked, this, [this] { matterExpense(); });
     connect(m_showAll, &QCheckBox::toggled, this, [this](bool on) { setShowAll(on); });
@@ -676,30 +673,55 @@ Level EditMatterTimeAndBilling::Init()
     l.TEXTFIELD = [&l] { return l.ExpandedText; };
     l.InitView();
     l.SetQueueFields();
-    l.SetTagFields(true, {.tagItem = m_tagItem, .untagItem = m_untagItem, .tagAll = m_tagAll, .untagAll = m_untagAll,
-                          .taggingOff = m_cancelTagging, .taggingOn = m_startTagging});
-    l.SetControls({.insert = m_insertWip, .change = m_change, .remove = m_delete, .editGroup = m_editControls,
-                   .list = m_view, .cancel = m_cancel, .save = m_save});
+    l.SetTagFields(true, {.tagItem = m_tagItem,
+                          .untagItem = m_untagItem,
+                          .tagAll = m_tagAll,
+                          .untagAll = m_untagAll,
+                          .taggingOff = m_cancelTagging,
+                          .taggingOn = m_startTagging});
+    l.SetControls({.insert = m_insertWip,
+                   .change = m_change,
+                   .remove = m_delete,
+                   .editGroup = m_editControls,
+                   .list = m_view,
+                   .cancel = m_cancel,
+                   .save = m_save});
     const QString moneyPicture = QStringLiteral("@n$-14.2b");
-    l.AddColumn(2, {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "ItemDate",
-                    .width = 13});
-    l.AddColumn(3, {.FIELDNAME = "WKI:ItemTime", .FIELDDESC = "Time", .PICTURESTR = "@T7b", .field = "ItemTime",
-                    .width = 10});
+    l.AddColumn(
+        2, {.FIELDNAME = "WKI:ItemDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "ItemDate", .width = 13});
+    l.AddColumn(
+        3, {.FIELDNAME = "WKI:ItemTime", .FIELDDESC = "Time", .PICTURESTR = "@T7b", .field = "ItemTime", .width = 10});
     l.AddColumn(4, {.FIELDNAME = "LOC:AdditionalText", .FIELDDESC = "Text", .text = true, .width = 30});
-    l.AddColumn(5, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = moneyPicture, .field = "Price",
+    l.AddColumn(
+        5, {.FIELDNAME = "WKI:Price", .FIELDDESC = "Price", .PICTURESTR = moneyPicture, .field = "Price", .width = 14});
+    l.AddColumn(6, {.FIELDNAME = "WKI:PriceIncGST",
+                    .FIELDDESC = "Price Inc GST",
+                    .FIELDDATATYPE = "DECIMAL",
+                    .PICTURESTR = moneyPicture,
+                    .value = [&l] { return FieldValue(l.ShownPriceIncGST); },
                     .width = 14});
-    l.AddColumn(6, {.FIELDNAME = "WKI:PriceIncGST", .FIELDDESC = "Price Inc GST", .FIELDDATATYPE = "DECIMAL",
-                    .PICTURESTR = moneyPicture, .value = [&l] { return FieldValue(l.ShownPriceIncGST); },
+    l.AddColumn(7, {.FIELDNAME = "LOC:Extra",
+                    .FIELDDESC = "Duration/GST",
+                    .FIELDDATATYPE = "STRING",
+                    .PICTURESTR = "@s20",
+                    .value = [&l] { return FieldValue(l.Extra); },
                     .width = 14});
-    l.AddColumn(7, {.FIELDNAME = "LOC:Extra", .FIELDDESC = "Duration/GST", .FIELDDATATYPE = "STRING",
-                    .PICTURESTR = "@s20", .value = [&l] { return FieldValue(l.Extra); }, .width = 14});
-    l.AddColumn(8, {.FIELDNAME = "WKI:InvoiceCode", .FIELDDESC = "Invoice No", .PICTURESTR = "@n08b",
-                    .field = "InvoiceCode", .width = 9});
-    l.AddColumn(9, {.FIELDNAME = "LOC:ItemType", .FIELDDESC = "Type", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s20",
-                    .value = [&l] { return FieldValue(l.ItemTypeText); }, .width = 16});
+    l.AddColumn(8, {.FIELDNAME = "WKI:InvoiceCode",
+                    .FIELDDESC = "Invoice No",
+                    .PICTURESTR = "@n08b",
+                    .field = "InvoiceCode",
+                    .width = 9});
+    l.AddColumn(9, {.FIELDNAME = "LOC:ItemType",
+                    .FIELDDESC = "Type",
+                    .FIELDDATATYPE = "STRING",
+                    .PICTURESTR = "@s20",
+                    .value = [&l] { return FieldValue(l.ItemTypeText); },
+                    .width = 16});
     l.AddField({.FIELDNAME = "WKI:AdditionalText", .FIELDDESC = "Text", .field = "AdditionalText"});
-    l.AddField({.FIELDNAME = "WKI:GST", .FIELDDESC = "GST", .FIELDDATATYPE = "DECIMAL", .PICTURESTR = "@n12.2",
-                .value = [&l] { return FieldValue(l.ShownGST); }});
+    l.AddField(
+        {.FIELDNAME = "WKI:GST", .FIELDDESC = "GST", .FIELDDATATYPE = "DECIMAL", .PICTURESTR = "@n12.2", .value = [&l] {
+             return FieldValue(l.ShownGST);
+         }});
     l.AddField({.FIELDNAME = "WKI:Quantity", .FIELDDESC = "Quantity", .PICTURESTR = "@n12.2", .field = "Quantity"});
     l.AddField({.FIELDNAME = "WKI:QuantityType", .FIELDDESC = "Quantity Type", .field = "QuantityType"});
     l.AddField({.FIELDNAME = "WKI:Comment", .FIELDDESC = "Notes", .PICTURESTR = "@s255", .field = "Comment"});
@@ -757,7 +779,7 @@ void EditMatterTimeAndBilling::Reset(bool force)
 {
     if (force)
         refreshMatter();
-    AppWindowManager::Reset(force);   // the list with the window's other components
+    AppWindowManager::Reset(force); // the list with the window's other components
 }
 
 void EditMatterTimeAndBilling::refreshMatter()
@@ -792,11 +814,11 @@ void EditMatterTimeAndBilling::showTotals()
 
 void EditMatterTimeAndBilling::setEditing(bool editing)
 {
-    for (QWidget* w : {static_cast<QWidget*>(m_insertDisb), static_cast<QWidget*>(m_timer),
-                       static_cast<QWidget*>(m_showAll), static_cast<QWidget*>(m_updateClient),
-                       static_cast<QWidget*>(m_updateMatter), static_cast<QWidget*>(m_instantInvoice),
-                       static_cast<QWidget*>(m_prepareInvoice), static_cast<QWidget*>(m_draftInvoice),
-                       static_cast<QWidget*>(m_startTagging)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_insertDisb), static_cast<QWidget*>(m_timer), static_cast<QWidget*>(m_showAll),
+          static_cast<QWidget*>(m_updateClient), static_cast<QWidget*>(m_updateMatter),
+          static_cast<QWidget*>(m_instantInvoice), static_cast<QWidget*>(m_prepareInvoice),
+          static_cast<QWidget*>(m_draftInvoice), static_cast<QWidget*>(m_startTagging)})
         w->setEnabled(!editing);
     m_sheet->setTabEnabled(m_sheet->indexOf(m_invoiceTab), !editing);
     m_sheet->setTabEnabled(m_sheet->indexOf(m_receiptsTab), !editing);
@@ -818,9 +840,9 @@ void EditMatterTimeAndBilling::setEditing(bool editing)
         b->setVisible(false);
         b->setEnabled(false);
     }
-    for (QObject* o : {static_cast<QObject*>(m_updateClient), static_cast<QObject*>(m_updateMatter),
-                       static_cast<QObject*>(m_insertDisb), static_cast<QObject*>(m_startTagging),
-                       static_cast<QObject*>(m_timer)})
+    for (QObject* o :
+         {static_cast<QObject*>(m_updateClient), static_cast<QObject*>(m_updateMatter),
+          static_cast<QObject*>(m_insertDisb), static_cast<QObject*>(m_startTagging), static_cast<QObject*>(m_timer)})
         security().SetControlState(o);
     applyRights();
     showGroups();
@@ -926,7 +948,8 @@ void EditMatterTimeAndBilling::quantityTypeChanged()
     const QString type = m_quantityType->currentData().toString();
     if (QuantityType::code(type) == 0) {
         showMessage(kTimeCosting,
-                    QStringLiteral("You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
+                    QStringLiteral(
+                        "You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
                     Icon::Information);
         m_quantityType->setFocus();
         return;
@@ -986,8 +1009,8 @@ void EditMatterTimeAndBilling::editInvoiceText(QWidget* cameFrom)
     if (!m_list.isEditing())
         return;
     WorkItems& w = m_list.record<WorkItems>();
-    w.AdditionalText = UpdateAdditionalText(context(), m_jobCode, QStringLiteral("Invoice Text"), m_text->toPlainText(),
-                                            10000, this);
+    w.AdditionalText =
+        UpdateAdditionalText(context(), m_jobCode, QStringLiteral("Invoice Text"), m_text->toPlainText(), 10000, this);
     m_text->setPlainText(w.AdditionalText);
     // Coming back from the fields after the text goes on backwards.
     const bool after = cameFrom == m_comment || cameFrom == m_editComment;
@@ -1088,7 +1111,7 @@ Level EditMatterTimeAndBilling::spellCheckAll()
     SpellCheckerClass checker;
     checker.Init(this, nullptr, true);
     return zarn::spellCheckAll(m_list, checker, WorkItems::CodeKey, &WorkItems::AdditionalText,
-                         [](const WorkItems& w) { return w.InvoiceCode <= 0; });
+                               [](const WorkItems& w) { return w.InvoiceCode <= 0; });
 }
 
 void EditMatterTimeAndBilling::writeOffInvoice()
@@ -1096,7 +1119,8 @@ void EditMatterTimeAndBilling::writeOffInvoice()
     // The invoice chosen in the Invoices tab.
     const int32_t invoice = static_cast<MatterInvoicesTab*>(m_invoiceTab)->selectedInvoice();
     if (invoice == 0) {
-        showMessage(QStringLiteral("Write Off"), QStringLiteral("Select the invoice to write off in the Invoices tab first."));
+        showMessage(QStringLiteral("Write Off"),
+                    QStringLiteral("Select the invoice to write off in the Invoices tab first."));
         return;
     }
     callNamed(QStringLiteral("UpdateInvoice"), {1, invoice});

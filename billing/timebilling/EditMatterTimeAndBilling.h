@@ -222,7 +222,7 @@ private:
     QString m_estimate;
     EntryType m_entryType = EntryType::Time;
     QString m_previousQuantityType;
-    QString m_sourceAccount;        // account labels of a disbursement being entered
+    QString m_sourceAccount; // account labels of a disbursement being entered
     QString m_expenseAccount;
     List m_list{*this};
 

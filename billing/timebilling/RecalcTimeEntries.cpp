@@ -28,9 +28,10 @@ RecalcTimeEntriesWindow::RecalcTimeEntriesWindow(ThreadContext& ctx, const Matte
 {
     setWindowTitle(QStringLiteral("Recalc Time Entries"));
     auto* layout = new QVBoxLayout(this);
-    for (const char* line : {"This function uses the rates specified on the matter to calculate the new rates.",
-                             "As such you need to change the rates before recalculating the Time Entries",
-                             "This process will prompt you for each Time Entry ", "to make sure you want to change it."})
+    for (const char* line :
+         {"This function uses the rates specified on the matter to calculate the new rates.",
+          "As such you need to change the rates before recalculating the Time Entries",
+          "This process will prompt you for each Time Entry ", "to make sure you want to change it."})
         layout->addWidget(new QLabel(QString::fromLatin1(line), this));
 
     auto* entry = new QGridLayout;

@@ -82,12 +82,13 @@ WorkItemCheck checkInPlaceDisbursement(ThreadContext& ctx, WorkItems& item, cons
     // The GST should be the rate's share of the whole.
     const Decimal expected = expectedGST(item.Price + item.GST, taxRate);
     if (item.GST != expected) {
-        const int answer = askCustom(
-            QStringLiteral("GST Value"),
-            QStringLiteral("The amount you have entered for the GST is not ") + rateText(taxRate)
-                + QStringLiteral("% of the price. Should the system|A) Calculate the GST|B) Make it zero|C) Show GST "
-                                 "Calculator window|D)Leave it"),
-            Icon::Exclamation, QStringLiteral("Calculate|Make Zero|GST Window|Ignore"), 2);
+        const int answer =
+            askCustom(QStringLiteral("GST Value"),
+                      QStringLiteral("The amount you have entered for the GST is not ") + rateText(taxRate)
+                          + QStringLiteral(
+                              "% of the price. Should the system|A) Calculate the GST|B) Make it zero|C) Show GST "
+                              "Calculator window|D)Leave it"),
+                      Icon::Exclamation, QStringLiteral("Calculate|Make Zero|GST Window|Ignore"), 2);
         switch (answer) {
         case 1: {
             const TimeEntryPrice p = TimeEntryPrice::fromPrice(item.Price, taxRate);
@@ -95,9 +96,7 @@ WorkItemCheck checkInPlaceDisbursement(ThreadContext& ctx, WorkItems& item, cons
             item.PriceIncGST = p.priceIncGST;
             return refuse(WorkItemField::GST);
         }
-        case 2:
-            item.GST = Decimal{0, 2};
-            break;
+        case 2: item.GST = Decimal{0, 2}; break;
         case 3:
             if (gstWindow)
                 gstWindow(item.Price, item.GST);
@@ -185,8 +184,7 @@ Status postDisbursement(ThreadContext& ctx, const WorkItems& item, const Disburs
 Status deleteDisbursement(ThreadContext& ctx, const WorkItems& item)
 {
     auto& expenses = ctx.file<Expenditure>();
-    const std::optional<Expenditure> payment =
-        expenses.fetch(Expenditure::ExpenditureWorkItemKey, {item.WORKITEMCODE});
+    const std::optional<Expenditure> payment = expenses.fetch(Expenditure::ExpenditureWorkItemKey, {item.WORKITEMCODE});
     if (!payment && !expenses.lastError())
         return expenses.lastError();
     if (payment) {

@@ -47,7 +47,7 @@ RepriceRun repriceTimeEntries(ThreadContext& ctx, const PricingSettings& setting
                     failed(s);
                 return run;
             }
-            continue;   // removed since the walk began
+            continue; // removed since the walk began
         }
         if (item->JobCode != jobCode || !isRepriceable(*item))
             continue;

@@ -26,8 +26,8 @@ class ThreadContext;
 //         [&](const Status& s) { showMessage(s.title, s.message); });
 
 struct RepriceOffer {
-    WorkItems item;        // as read, version included
-    TimeEntryPrice now;    // the amounts at the current rates
+    WorkItems item;     // as read, version included
+    TimeEntryPrice now; // the amounts at the current rates
 };
 
 struct RepriceRun {

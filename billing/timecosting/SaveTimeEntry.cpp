@@ -125,7 +125,7 @@ Status deleteTimeEntry(ThreadContext& ctx, const WorkItems& item, TimeEntryForm 
     std::optional<WorkItems> stored;
     if (const Status s = reread(ctx, item.WORKITEMCODE, form, stored); !s)
         return s;
-    if (stored->InvoiceCode > 0)   // the file manager refuses it with its own message
+    if (stored->InvoiceCode > 0) // the file manager refuses it with its own message
         return ctx.file<WorkItems>().remove(*stored);
     if (const Status s = ctx.file<WorkItems>().remove(item); !s)
         return s;

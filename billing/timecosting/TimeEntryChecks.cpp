@@ -17,8 +17,8 @@ const QString kNoDate = QStringLiteral("You must enter a date!");
 const QString kNoText = QStringLiteral("You need to enter some text for the item");
 const QString kZeroQuantity = QStringLiteral("You have entered a quantity of 0. Is this correct?");
 const QString kZeroPrice = QStringLiteral("You have entered a value of $0.00. Are you sure this is correct");
-const QString kTooLong = QStringLiteral(
-    "The duration is too long to be kept as hh:mm.|Please enter it in hours or days instead.");
+const QString kTooLong =
+    QStringLiteral("The duration is too long to be kept as hh:mm.|Please enter it in hours or days instead.");
 
 Step tooLong()
 {

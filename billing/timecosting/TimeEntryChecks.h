@@ -31,23 +31,23 @@ enum class TimeEntryField : uint8_t { None, Date, Text, Quantity, QuantityType, 
 
 struct TimeEntryCheckStep {
     enum class Test : uint8_t {
-        NoDate,          // ItemDate 0
-        NoText,          // an empty invoice text
-        NotTimeEntry,    // ItemType other than 1
-        ZeroQuantity,    // 0 with any type but F; an hh:mm quantity of 1 or less is 0:00
-        UnknownType,     // a type other than X, H, M, D, F
-        TooLong,         // an hh:mm quantity beyond what WKI:Quantity holds
-        ZeroPrice,       // WKI:Price 0
+        NoDate,       // ItemDate 0
+        NoText,       // an empty invoice text
+        NotTimeEntry, // ItemType other than 1
+        ZeroQuantity, // 0 with any type but F; an hh:mm quantity of 1 or less is 0:00
+        UnknownType,  // a type other than X, H, M, D, F
+        TooLong,      // an hh:mm quantity beyond what WKI:Quantity holds
+        ZeroPrice,    // WKI:Price 0
     };
     Test test;
     QString title;
     QString text;
     Icon icon = Icon::Information;
-    bool question = false;           // Yes goes on, No (the default) refuses
+    bool question = false; // Yes goes on, No (the default) refuses
     TimeEntryField focus = TimeEntryField::None;
     // Focus instead on a GST-inclusive matter (None: the same as focus).
     TimeEntryField focusInclusive = TimeEntryField::None;
-    bool timeEntriesOnly = false;    // skipped for a disbursement
+    bool timeEntriesOnly = false; // skipped for a disbursement
 };
 
 // The steps of a form, in the order they are asked.

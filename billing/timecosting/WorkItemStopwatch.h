@@ -24,7 +24,7 @@ public:
     // Milliseconds of a monotonic clock.
     using Clock = std::function<int64_t()>;
 
-    WorkItemStopwatch();   // QElapsedTimer's clock
+    WorkItemStopwatch(); // QElapsedTimer's clock
     explicit WorkItemStopwatch(Clock clock);
 
     void start();
@@ -44,8 +44,8 @@ public:
 private:
     Clock m_clock;
     bool m_running = false;
-    int64_t m_startedAt = 0;     // the clock's milliseconds at Start
-    int64_t m_accumulated = 0;   // hundredths before the last Start
+    int64_t m_startedAt = 0;   // the clock's milliseconds at Start
+    int64_t m_accumulated = 0; // hundredths before the last Start
 };
 
 } // namespace zarn

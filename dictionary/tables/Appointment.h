@@ -25,7 +25,7 @@ struct Appointment {
     int32_t APPOINTMENTTIME{};
     uint8_t ALLDAYEVENT{};
     int32_t USERCODE{};
-    int32_t DURATION{};          // minutes
+    int32_t DURATION{}; // minutes
     int32_t JOBCODE{};
     QString SUBJECT;
     QString LOCATION;
@@ -41,8 +41,8 @@ struct Appointment {
     uint8_t MONTHFREQUENCY{};
     uint8_t MONTHOPTIONS{};
     uint8_t MONTHOPTIONDAY{};
-    QString MONTHWHICHWEEK;      // "First" .. "Fourth", "Last"
-    QString MONTHWHICHDAY;       // "Sun" .. "Sat"
+    QString MONTHWHICHWEEK; // "First" .. "Fourth", "Last"
+    QString MONTHWHICHDAY;  // "Sun" .. "Sat"
     uint8_t RECURRINGUNTIL{};
     int32_t RECURRINGUNTILDATE{};
     // SYNCHRONISINGINFO
@@ -51,7 +51,7 @@ struct Appointment {
     int32_t DateModified{};
     int32_t TimeModified{};
     QString OutlookEntryId;
-    QString Note;                // memo
+    QString Note; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef AppointmentKey{"AppointmentKey", 0};

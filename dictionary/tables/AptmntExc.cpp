@@ -19,8 +19,8 @@ Status stampAndQueue(WriteTransaction& tx, QueueChange::Action action, const Apt
 {
     QueueChange change;
     change.action = action;
-    if (Status s = SetTableLastChanged(tx.context(), QStringLiteral("AptmntExc"), 0, true, 0, true,
-                                       &change.stored, &change.written);
+    if (Status s = SetTableLastChanged(tx.context(), QStringLiteral("AptmntExc"), 0, true, 0, true, &change.stored,
+                                       &change.written);
         !s)
         return s;
     tx.afterCommit([change, rec] {
@@ -48,35 +48,44 @@ Status recordRemovedOccurrence(WriteTransaction& tx, const AptmntExc& r)
 TableDecl<AptmntExc> declaration()
 {
     return {
-        .label = "AptmntExc", .stored = "ApptCount", .prefix = "AX",
-        .fields = {
-            field(&AptmntExc::APPOINTMENTID, "APPOINTMENTID", Long{}),
-            field(&AptmntExc::ExceptionDate, "ExceptionDate", Long{}),
-            field(&AptmntExc::APPOINTMENTREMOVED, "APPOINTMENTREMOVED", Byte{}),
-            field(&AptmntExc::EXCEPTIONAPPOINTMENTID, "EXCEPTIONAPPOINTMENTID", Long{}),
-            field(&AptmntExc::WORKITEMID, "WORKITEMID", Long{}),
-            field(&AptmntExc::REMINDERCANCELLED, "REMINDERCANCELLED", Byte{}),
-            field(&AptmntExc::REMINDERDATE, "REMINDERDATE", Long{}),
-            field(&AptmntExc::REMINDERTIME, "REMINDERTIME", Long{}),
-            field(&AptmntExc::USERCODE, "USERCODE", Long{}),
-            field(&AptmntExc::DATEMODIFIED, "DATEMODIFIED", Long{}),
-            field(&AptmntExc::TIMEMODIFIED, "TIMEMODIFIED", Long{}),
-        },
-        .keys = {
-            {.name = "ExceptionKey", .fields = {"APPOINTMENTID", "ExceptionDate"}, .primary = true},
-            {.name = "DateModifiedKey", .fields = {"USERCODE", "DATEMODIFIED", "TIMEMODIFIED"}, .opt = true},
-            {.name = "ReminderKey", .fields = {"REMINDERCANCELLED", "REMINDERDATE", "REMINDERTIME"}, .opt = true},
-            {.name = "WorkItemKey", .fields = {"WORKITEMID"}, .opt = true},
-            {.name = "ExceptionAppointmentIdKey", .fields = {"EXCEPTIONAPPOINTMENTID"}, .unique = true, .opt = true},
-        },
+        .label = "AptmntExc",
+        .stored = "ApptCount",
+        .prefix = "AX",
+        .fields =
+            {
+                field(&AptmntExc::APPOINTMENTID, "APPOINTMENTID", Long{}),
+                field(&AptmntExc::ExceptionDate, "ExceptionDate", Long{}),
+                field(&AptmntExc::APPOINTMENTREMOVED, "APPOINTMENTREMOVED", Byte{}),
+                field(&AptmntExc::EXCEPTIONAPPOINTMENTID, "EXCEPTIONAPPOINTMENTID", Long{}),
+                field(&AptmntExc::WORKITEMID, "WORKITEMID", Long{}),
+                field(&AptmntExc::REMINDERCANCELLED, "REMINDERCANCELLED", Byte{}),
+                field(&AptmntExc::REMINDERDATE, "REMINDERDATE", Long{}),
+                field(&AptmntExc::REMINDERTIME, "REMINDERTIME", Long{}),
+                field(&AptmntExc::USERCODE, "USERCODE", Long{}),
+                field(&AptmntExc::DATEMODIFIED, "DATEMODIFIED", Long{}),
+                field(&AptmntExc::TIMEMODIFIED, "TIMEMODIFIED", Long{}),
+            },
+        .keys =
+            {
+                {.name = "ExceptionKey", .fields = {"APPOINTMENTID", "ExceptionDate"}, .primary = true},
+                {.name = "DateModifiedKey", .fields = {"USERCODE", "DATEMODIFIED", "TIMEMODIFIED"}, .opt = true},
+                {.name = "ReminderKey", .fields = {"REMINDERCANCELLED", "REMINDERDATE", "REMINDERTIME"}, .opt = true},
+                {.name = "WorkItemKey", .fields = {"WORKITEMID"}, .opt = true},
+                {.name = "ExceptionAppointmentIdKey", .fields = {"EXCEPTIONAPPOINTMENTID"}, .unique = true, .opt = true},
+            },
         // The replacement appointment is deleted through Appointment itself, so
         // its hooks keep the diary lists and Outlook in step.
-        .relations = {
-            {.child = "Appointment", .childKey = "AppointmentKey", .link = {{"EXCEPTIONAPPOINTMENTID", "AppointmentId"}},
-             .onDelete = Rule::Cascade},
-        },
+        .relations =
+            {
+                {.child = "Appointment",
+                 .childKey = "AppointmentKey",
+                 .link = {{"EXCEPTIONAPPOINTMENTID", "AppointmentId"}},
+                 .onDelete = Rule::Cascade},
+            },
         // Exceptions are stamped even while SuppressStamps is set.
-        .stamps = {.modifiedDate = "DATEMODIFIED", .modifiedTime = "TIMEMODIFIED", .switchable = false,
+        .stamps = {.modifiedDate = "DATEMODIFIED",
+                   .modifiedTime = "TIMEMODIFIED",
+                   .switchable = false,
                    .modifiedOnInsert = true},
         .afterInsert = [](WriteTransaction& tx, const AptmntExc& r) -> Status {
             if (Status s = stampAndQueue(tx, QueueChange::Action::Added, r); !s)
@@ -88,9 +97,8 @@ TableDecl<AptmntExc> declaration()
                 return s;
             return recordRemovedOccurrence(tx, r);
         },
-        .afterDelete = [](WriteTransaction& tx, const AptmntExc& r) {
-            return stampAndQueue(tx, QueueChange::Action::Removed, r);
-        },
+        .afterDelete = [](WriteTransaction& tx,
+                          const AptmntExc& r) { return stampAndQueue(tx, QueueChange::Action::Removed, r); },
     };
 }
 

@@ -15,7 +15,7 @@ struct AptmntExc {
     int32_t ExceptionDate{};
     uint8_t APPOINTMENTREMOVED{};
     int32_t EXCEPTIONAPPOINTMENTID{};
-    int32_t WORKITEMID{};        // cleared when that work item is deleted
+    int32_t WORKITEMID{}; // cleared when that work item is deleted
     uint8_t REMINDERCANCELLED{};
     int32_t REMINDERDATE{};
     int32_t REMINDERTIME{};

@@ -7,26 +7,33 @@ namespace {
 TableDecl<Authority> declaration()
 {
     return {
-        .label = "Authority", .stored = "Authority", .prefix = "AUT",
-        .fields = {
-            field(&Authority::AuthorityCode, "AuthorityCode", Long{}),
-            field(&Authority::Authority, "Authority", Text{255}),
-            field(&Authority::Citation, "Citation", Text{255}),
-            field(&Authority::WebAddress, "WebAddress", Text{1024}),
-            field(&Authority::TopicCode, "TopicCode", Long{}),
-            field(&Authority::Reference, "Reference", Memo{1000}),
-            field(&Authority::Comment, "Comment", Memo{10000}),
-        },
-        .keys = {
-            {.name = "AuthorityKey", .fields = {"AuthorityCode"}, .primary = true, .autoNumber = true},
-            {.name = "TopicKey", .fields = {"TopicCode", "Authority"}},
-            {.name = "AuthorityNameKey", .fields = {"Authority"}},
-        },
+        .label = "Authority",
+        .stored = "Authority",
+        .prefix = "AUT",
+        .fields =
+            {
+                field(&Authority::AuthorityCode, "AuthorityCode", Long{}),
+                field(&Authority::Authority, "Authority", Text{255}),
+                field(&Authority::Citation, "Citation", Text{255}),
+                field(&Authority::WebAddress, "WebAddress", Text{1024}),
+                field(&Authority::TopicCode, "TopicCode", Long{}),
+                field(&Authority::Reference, "Reference", Memo{1000}),
+                field(&Authority::Comment, "Comment", Memo{10000}),
+            },
+        .keys =
+            {
+                {.name = "AuthorityKey", .fields = {"AuthorityCode"}, .primary = true, .autoNumber = true},
+                {.name = "TopicKey", .fields = {"TopicCode", "Authority"}},
+                {.name = "AuthorityNameKey", .fields = {"Authority"}},
+            },
         .checks = {mustExist("TopicCode", "Topic", "TopicCode")},
-        .relations = {
-            {.child = "MatterAuthority", .childKey = "AuthorityMatterKey", .link = {{"AuthorityCode", "AuthorityCode"}},
-             .onDelete = Rule::Restrict},
-        },
+        .relations =
+            {
+                {.child = "MatterAuthority",
+                 .childKey = "AuthorityMatterKey",
+                 .link = {{"AuthorityCode", "AuthorityCode"}},
+                 .onDelete = Rule::Restrict},
+            },
     };
 }
 

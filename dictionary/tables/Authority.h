@@ -16,8 +16,8 @@ struct Authority {
     QString Citation;
     QString WebAddress;
     int32_t TopicCode{};
-    QString Reference;           // memo
-    QString Comment;             // memo
+    QString Reference; // memo
+    QString Comment;   // memo
     RecordMeta zRow;
 
     static constexpr KeyRef AuthorityKey{"AuthorityKey", 0};

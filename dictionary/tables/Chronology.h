@@ -27,7 +27,7 @@ struct Chronology {
     QString Witnesses;
     QString EventAgreed;
     QString DOCUMENTNAME;
-    QString AdditionalText;      // memo: the description of the event
+    QString AdditionalText; // memo: the description of the event
     RecordMeta zRow;
 
     static constexpr KeyRef ChronologyDateKey{"ChronologyDateKey", 0};

@@ -74,8 +74,10 @@ CheckDecl contactTypeCheck()
     return inList("ContactType", {0, 1, 2, 3}, {"Person", "Firm", "Party", "Payee/Payor"});
 }
 
-const StampDecl kStamps{.createdDate = "CreatedDate", .createdTime = "CreatedTime",
-                        .modifiedDate = "ModifiedDate", .modifiedTime = "ModifiedTime"};
+const StampDecl kStamps{.createdDate = "CreatedDate",
+                        .createdTime = "CreatedTime",
+                        .modifiedDate = "ModifiedDate",
+                        .modifiedTime = "ModifiedTime"};
 
 Status recordDeleted(WriteTransaction& tx, const Contact& r)
 {
@@ -85,20 +87,33 @@ Status recordDeleted(WriteTransaction& tx, const Contact& r)
 TableDecl<Contact> contactDeclaration()
 {
     return {
-        .label = "Contact", .stored = "Firm", .prefix = "CON",
+        .label = "Contact",
+        .stored = "Firm",
+        .prefix = "CON",
         .fields = contactFields(),
         .keys = contactKeys(),
         .defaults = [](Contact& r) { r.Active = 1; },
         .checks = {contactTypeCheck()},
-        .relations = {
-            {.child = "Income", .childKey = "IncomeFirmKey", .link = {{"ContactCode", "FirmCode"}}, .onDelete = Rule::Restrict},
-            {.child = "MatterContact", .childKey = "PersonMatterKey", .link = {{"ContactCode", "PERSONCODE"}},
-             .onDelete = Rule::Restrict},
-            {.child = "Person", .childKey = "CompanyContactKey", .link = {{"ContactCode", "CompanyContactCode"}},
-             .onDelete = Rule::Restrict},
-            {.child = "Matter", .childKey = "FirmKey", .link = {{"ContactCode", "FirmCode"}},
-             .onUpdate = Rule::Restrict, .onDelete = Rule::Restrict},
-        },
+        .relations =
+            {
+                {.child = "Income",
+                 .childKey = "IncomeFirmKey",
+                 .link = {{"ContactCode", "FirmCode"}},
+                 .onDelete = Rule::Restrict},
+                {.child = "MatterContact",
+                 .childKey = "PersonMatterKey",
+                 .link = {{"ContactCode", "PERSONCODE"}},
+                 .onDelete = Rule::Restrict},
+                {.child = "Person",
+                 .childKey = "CompanyContactKey",
+                 .link = {{"ContactCode", "CompanyContactCode"}},
+                 .onDelete = Rule::Restrict},
+                {.child = "Matter",
+                 .childKey = "FirmKey",
+                 .link = {{"ContactCode", "FirmCode"}},
+                 .onUpdate = Rule::Restrict,
+                 .onDelete = Rule::Restrict},
+            },
         .stamps = kStamps,
         .notice = "Contact",
         .afterDelete = [](WriteTransaction& tx, const Contact& r) { return recordDeleted(tx, r); },
@@ -108,18 +123,28 @@ TableDecl<Contact> contactDeclaration()
 TableDecl<Person> personDeclaration()
 {
     return {
-        .label = "Person", .stored = "Firm", .prefix = "PER",
+        .label = "Person",
+        .stored = "Firm",
+        .prefix = "PER",
         .fields = contactFields(),
         .keys = contactKeys(),
         .defaults = [](Person& r) { r.Active = 1; },
         .checks = {contactTypeCheck()},
-        .relations = {
-            {.child = "Matter", .childKey = "FirmKey", .link = {{"ContactCode", "FirmCode"}}, .onDelete = Rule::Restrict},
-            {.child = "MatterContact", .childKey = "PersonMatterKey", .link = {{"ContactCode", "PERSONCODE"}},
-             .onDelete = Rule::Restrict},
-            {.child = "Contact", .childKey = "CompanyContactKey", .link = {{"ContactCode", "CompanyContactCode"}},
-             .onDelete = Rule::Restrict},
-        },
+        .relations =
+            {
+                {.child = "Matter",
+                 .childKey = "FirmKey",
+                 .link = {{"ContactCode", "FirmCode"}},
+                 .onDelete = Rule::Restrict},
+                {.child = "MatterContact",
+                 .childKey = "PersonMatterKey",
+                 .link = {{"ContactCode", "PERSONCODE"}},
+                 .onDelete = Rule::Restrict},
+                {.child = "Contact",
+                 .childKey = "CompanyContactKey",
+                 .link = {{"ContactCode", "CompanyContactCode"}},
+                 .onDelete = Rule::Restrict},
+            },
         .stamps = kStamps,
         .notice = "Contact",
         // A firm with people attached stays, also when it is deleted without

@@ -59,7 +59,7 @@ struct Contact {
     int32_t ModifiedDate{};
     int32_t ModifiedTime{};
     QString OutlookEntryId;
-    QString Notes;   // memo
+    QString Notes; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef CodeKey{"CodeKey", 0};

@@ -9,7 +9,9 @@ namespace {
 
 TableDecl<DeletedOutlookItem> declaration()
 {
-    return {.label = "DeletedOutlookItem", .stored = "DeletedOutlookItems", .prefix = "DOI",
+    return {.label = "DeletedOutlookItem",
+            .stored = "DeletedOutlookItems",
+            .prefix = "DOI",
             .fields = {field(&DeletedOutlookItem::ItemType, "ItemType", Text{20}),
                        field(&DeletedOutlookItem::USERCODE, "USERCODE", Long{}),
                        field(&DeletedOutlookItem::OUTLOOKENTRYID, "OUTLOOKENTRYID", Text{255}),
@@ -17,7 +19,8 @@ TableDecl<DeletedOutlookItem> declaration()
                        field(&DeletedOutlookItem::TIMEDELETED, "TIMEDELETED", Long{}),
                        field(&DeletedOutlookItem::ORIGINALPARENTID, "ORIGINALPARENTID", Long{}),
                        field(&DeletedOutlookItem::ORIGINALDATE, "ORIGINALDATE", Long{})},
-            .keys = {{.name = "DeletedKey", .fields = {"USERCODE", "ItemType", "DATEDELETED", "TIMEDELETED"}, .opt = true}}};
+            .keys = {
+                {.name = "DeletedKey", .fields = {"USERCODE", "ItemType", "DATEDELETED", "TIMEDELETED"}, .opt = true}}};
 }
 
 } // namespace
@@ -28,8 +31,8 @@ const TableDef& DeletedOutlookItem::table()
     return def;
 }
 
-Status RecordDeletedOutlookItem(ThreadContext& ctx, const QString& entryId, const QString& itemType,
-                                int32_t userCode, int32_t parentId, int32_t occurrenceDate)
+Status RecordDeletedOutlookItem(ThreadContext& ctx, const QString& entryId, const QString& itemType, int32_t userCode,
+                                int32_t parentId, int32_t occurrenceDate)
 {
     if (entryId.trimmed().isEmpty())
         return Status::ok();

@@ -13,13 +13,13 @@ class ThreadContext;
 // An Outlook item to remove at the next synchronisation (table
 // "DeletedOutlookItems", prefix DOI); no primary key.
 struct DeletedOutlookItem {
-    QString ItemType;            // "Appointment", "Contact", "Task" or "Matter"
+    QString ItemType; // "Appointment", "Contact", "Task" or "Matter"
     int32_t USERCODE{};
     QString OUTLOOKENTRYID;
     int32_t DATEDELETED{};
     int32_t TIMEDELETED{};
-    int32_t ORIGINALPARENTID{};  // the recurring appointment of a removed occurrence
-    int32_t ORIGINALDATE{};      // that occurrence's date
+    int32_t ORIGINALPARENTID{}; // the recurring appointment of a removed occurrence
+    int32_t ORIGINALDATE{};     // that occurrence's date
     RecordMeta zRow;
 
     static constexpr KeyRef DeletedKey{"DeletedKey", 0};
@@ -31,7 +31,7 @@ struct DeletedOutlookItem {
 // synchronisation removes it from Outlook; nothing for a blank entry id. Runs
 // in the caller's transaction when one is open, so a write that is rolled back
 // records nothing.
-Status RecordDeletedOutlookItem(ThreadContext& ctx, const QString& entryId, const QString& itemType,
-                                int32_t userCode, int32_t parentId, int32_t occurrenceDate);
+Status RecordDeletedOutlookItem(ThreadContext& ctx, const QString& entryId, const QString& itemType, int32_t userCode,
+                                int32_t parentId, int32_t occurrenceDate);
 
 } // namespace zarn

@@ -16,14 +16,14 @@ namespace zarn {
 // page, 2 physical, 3 other; DraftStatus 0 draft, 1 complete.
 struct Documents {
     int32_t DOCUMENTID{};
-    QString CONTEXT;            // the generator's context name in capitals ("MATTER")
+    QString CONTEXT; // the generator's context name in capitals ("MATTER")
     int32_t CONTEXTID{};
     int32_t JobCode{};
     uint8_t DocumentClass{};
     QString TEMPLATENAME;
     uint8_t DocumentType{};
     uint8_t DraftStatus{};
-    QString DocumentName;       // file name or address
+    QString DocumentName; // file name or address
     QString DocumentAuthor;
     QString DocumentRecipients;
     QString Keywords;
@@ -31,7 +31,7 @@ struct Documents {
     QString USERID;
     int32_t GenerateDate{};
     int32_t GenerateTime{};
-    QString Description;        // memo
+    QString Description; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef DocumentKey{"DocumentKey", 0};

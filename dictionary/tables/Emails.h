@@ -21,7 +21,7 @@ struct Emails {
     QString BCCADDRESS;
     QString SUBJECT;
     QString ATTACHMENT;
-    QString Text;          // memo: the body
+    QString Text; // memo: the body
     RecordMeta zRow;
 
     static constexpr KeyRef EMAILKEY{"EMAILKEY", 0};

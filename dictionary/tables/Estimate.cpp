@@ -7,18 +7,22 @@ namespace {
 TableDecl<Estimate> declaration()
 {
     return {
-        .label = "Estimate", .stored = "Estimate", .prefix = "EST",
-        .fields = {
-            field(&Estimate::EstimateCode, "EstimateCode", Long{}),
-            field(&Estimate::JobCode, "JobCode", Long{}),
-            field(&Estimate::Description, "Description", Text{255}),
-            field(&Estimate::FROMTOTAL, "FROMTOTAL", Dec{13, 2}),
-            field(&Estimate::TOTOTAL, "TOTOTAL", Dec{13, 2}),
-        },
-        .keys = {
-            {.name = "EstimateKey", .fields = {"EstimateCode"}, .primary = true, .autoNumber = true},
-            {.name = "EstimateJobKey", .fields = {"JobCode", "EstimateCode"}, .opt = true},
-        },
+        .label = "Estimate",
+        .stored = "Estimate",
+        .prefix = "EST",
+        .fields =
+            {
+                field(&Estimate::EstimateCode, "EstimateCode", Long{}),
+                field(&Estimate::JobCode, "JobCode", Long{}),
+                field(&Estimate::Description, "Description", Text{255}),
+                field(&Estimate::FROMTOTAL, "FROMTOTAL", Dec{13, 2}),
+                field(&Estimate::TOTOTAL, "TOTOTAL", Dec{13, 2}),
+            },
+        .keys =
+            {
+                {.name = "EstimateKey", .fields = {"EstimateCode"}, .primary = true, .autoNumber = true},
+                {.name = "EstimateJobKey", .fields = {"JobCode", "EstimateCode"}, .opt = true},
+            },
     };
 }
 

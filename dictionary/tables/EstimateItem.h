@@ -28,7 +28,7 @@ struct EstimateItem {
     Decimal PriceTo{0, 2};
     Decimal GSTTO{0, 2};
     Decimal PRICEINCGSTTO{0, 2};
-    QString Service;             // memo: the description of the service
+    QString Service; // memo: the description of the service
     RecordMeta zRow;
 
     static constexpr KeyRef EstimateItemKey{"EstimateItemKey", 0};

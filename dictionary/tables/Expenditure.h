@@ -24,7 +24,7 @@ struct Expenditure {
     int32_t Date{};
     int32_t BankAccountCode{};
     int32_t ExpenseAccountCode{};
-    QString Note;                // memo
+    QString Note; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef ExpenditureKey{"ExpenditureKey", 0};

@@ -6,9 +6,11 @@ namespace {
 
 TableDecl<Fields> declaration()
 {
-    return {.label = "Fields", .stored = "Fields", .prefix = "Fie", .sideFile = "Fields.dat",
-            .fields = {field(&Fields::CODE, "CODE", Long{}),
-                       field(&Fields::Name, "Name", Text{35}),
+    return {.label = "Fields",
+            .stored = "Fields",
+            .prefix = "Fie",
+            .sideFile = "Fields.dat",
+            .fields = {field(&Fields::CODE, "CODE", Long{}), field(&Fields::Name, "Name", Text{35}),
                        field(&Fields::FORMULA, "FORMULA", Text{255}),
                        field(&Fields::Description, "Description", Text{60}),
                        field(&Fields::DEFAULTFORMAT, "DEFAULTFORMAT", Text{20}),

@@ -6,7 +6,10 @@ namespace {
 
 TableDecl<FileHistory> declaration()
 {
-    return {.label = "FileHistory", .stored = "FileHistory", .prefix = "FH", .sideFile = "History.dat",
+    return {.label = "FileHistory",
+            .stored = "FileHistory",
+            .prefix = "FH",
+            .sideFile = "History.dat",
             .fields = {field(&FileHistory::FILEID, "FILEID", Long{}),
                        field(&FileHistory::DESCRIPTION, "DESCRIPTION", Text{40}),
                        field(&FileHistory::FILENAME, "FILENAME", Text{255}),

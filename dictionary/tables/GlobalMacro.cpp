@@ -7,14 +7,18 @@ namespace {
 TableDecl<GlobalMacro> declaration()
 {
     return {
-        .label = "GlobalMacro", .stored = "GlobalMacro", .prefix = "GMac",
-        .fields = {
-            field(&GlobalMacro::MACROCODE, "MACROCODE", Text{6}),
-            field(&GlobalMacro::TEXT, "TEXT", Text{255}),
-        },
-        .keys = {
-            {.name = "CodeKey", .fields = {"MACROCODE"}, .primary = true},
-        },
+        .label = "GlobalMacro",
+        .stored = "GlobalMacro",
+        .prefix = "GMac",
+        .fields =
+            {
+                field(&GlobalMacro::MACROCODE, "MACROCODE", Text{6}),
+                field(&GlobalMacro::TEXT, "TEXT", Text{255}),
+            },
+        .keys =
+            {
+                {.name = "CodeKey", .fields = {"MACROCODE"}, .primary = true},
+            },
     };
 }
 

@@ -25,7 +25,7 @@ struct Income {
     Decimal GST{0, 2};
     int32_t BankAccountCode{};
     int32_t IncomeAccountCode{};
-    QString Note;                // memo
+    QString Note; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef IncomeKey{"IncomeKey", 0};

@@ -20,12 +20,12 @@ struct Invoice {
     int32_t InvoiceDate{};
     int32_t DueDate{};
     int32_t PRINTEDDATE{};
-    Decimal InvoiceTotal{0, 2};      // excluding GST
+    Decimal InvoiceTotal{0, 2}; // excluding GST
     Decimal GST{0, 2};
     Decimal AmountPaid{0, 2};
     Decimal AmountOutstanding{0, 2};
     int32_t ParentInvoiceCode{};
-    QString Comment;                 // memo
+    QString Comment; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef InvoiceKey{"InvoiceKey", 0};

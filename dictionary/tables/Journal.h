@@ -19,7 +19,7 @@ struct Journal {
     QString Description;
     int32_t LINKCODE{};
     uint8_t LinkType{};
-    int32_t ExportedDate{};      // 0 while not exported
+    int32_t ExportedDate{}; // 0 while not exported
     int32_t Closed{};
     RecordMeta zRow;
 

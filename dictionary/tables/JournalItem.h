@@ -16,7 +16,7 @@ struct JournalItem {
     int32_t AccountCode{};
     Decimal Amount{0, 2};
     QString DebitCredit;
-    int32_t ReconciledDate{};    // 0 while not reconciled
+    int32_t ReconciledDate{}; // 0 while not reconciled
     int32_t Date{};
     uint8_t Closed{};
     RecordMeta zRow;

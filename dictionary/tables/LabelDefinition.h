@@ -17,8 +17,8 @@ struct LabelDefinition {
     QString NAME;
     Decimal WIDTH{0, 2};
     Decimal HEIGHT{0, 2};
-    Decimal HORIZONTALPITCH{0, 2};   // left edge to left edge of neighbouring labels
-    Decimal VERTICALPITCH{0, 2};     // top edge to top edge
+    Decimal HORIZONTALPITCH{0, 2}; // left edge to left edge of neighbouring labels
+    Decimal VERTICALPITCH{0, 2};   // top edge to top edge
     Decimal SIDEMARGIN{0, 2};
     Decimal TOPMARGIN{0, 2};
     int32_t LABELSPERSHEET{};

@@ -13,7 +13,7 @@ namespace zarn {
 struct LabelTemplate {
     int32_t LABELTEMPLATEID{};
     QString TEMPLATEDESCRIPTION;
-    QString Template;        // memo
+    QString Template; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef LabelKey{"LabelKey", 0};

@@ -6,7 +6,9 @@ namespace {
 
 TableDecl<Lookups> declaration()
 {
-    return {.label = "Lookups", .stored = "Lookups", .prefix = "LU",
+    return {.label = "Lookups",
+            .stored = "Lookups",
+            .prefix = "LU",
             .fields = {field(&Lookups::LOOKUPTYPE, "LOOKUPTYPE", Text{20}),
                        field(&Lookups::LOOKUPVALUE, "LOOKUPVALUE", Text{255})},
             .keys = {{.name = "LookupKey", .fields = {"LOOKUPTYPE", "LOOKUPVALUE"}, .primary = true, .opt = true}}};

@@ -7,15 +7,19 @@ namespace {
 TableDecl<Macro> declaration()
 {
     return {
-        .label = "Macro", .stored = "Macro", .prefix = "Mac",
-        .fields = {
-            field(&Macro::JobCode, "JobCode", Long{}),
-            field(&Macro::MACROCODE, "MACROCODE", Text{6}),
-            field(&Macro::TEXT, "TEXT", Text{255}),
-        },
-        .keys = {
-            {.name = "CodeKey", .fields = {"JobCode", "MACROCODE"}, .primary = true},
-        },
+        .label = "Macro",
+        .stored = "Macro",
+        .prefix = "Mac",
+        .fields =
+            {
+                field(&Macro::JobCode, "JobCode", Long{}),
+                field(&Macro::MACROCODE, "MACROCODE", Text{6}),
+                field(&Macro::TEXT, "TEXT", Text{255}),
+            },
+        .keys =
+            {
+                {.name = "CodeKey", .fields = {"JobCode", "MACROCODE"}, .primary = true},
+            },
         .checks = {mustExist("JobCode", "Matter", "JobCode")},
     };
 }

@@ -51,7 +51,7 @@ struct Matter {
     int32_t ModifiedDate{};
     int32_t ModifiedTime{};
     QString OutlookEntryId;
-    QString Notes;   // memo
+    QString Notes; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef CodeKey{"CodeKey", 0};

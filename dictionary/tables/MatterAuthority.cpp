@@ -7,19 +7,24 @@ namespace {
 TableDecl<MatterAuthority> declaration()
 {
     return {
-        .label = "MatterAuthority", .stored = "MatterAuthority", .prefix = "MAU",
-        .fields = {
-            field(&MatterAuthority::JobCode, "JobCode", Long{}),
-            field(&MatterAuthority::AuthorityCode, "AuthorityCode", Long{}),
-        },
-        .keys = {
-            {.name = "MatterAuthorityKey", .fields = {"JobCode", "AuthorityCode"}, .primary = true},
-            {.name = "AuthorityMatterKey", .fields = {"AuthorityCode", "JobCode"}, .unique = true},
-        },
-        .checks = {
-            mustExist("JobCode", "Matter", "JobCode"),
-            mustExist("AuthorityCode", "Authority", "AuthorityCode"),
-        },
+        .label = "MatterAuthority",
+        .stored = "MatterAuthority",
+        .prefix = "MAU",
+        .fields =
+            {
+                field(&MatterAuthority::JobCode, "JobCode", Long{}),
+                field(&MatterAuthority::AuthorityCode, "AuthorityCode", Long{}),
+            },
+        .keys =
+            {
+                {.name = "MatterAuthorityKey", .fields = {"JobCode", "AuthorityCode"}, .primary = true},
+                {.name = "AuthorityMatterKey", .fields = {"AuthorityCode", "JobCode"}, .unique = true},
+            },
+        .checks =
+            {
+                mustExist("JobCode", "Matter", "JobCode"),
+                mustExist("AuthorityCode", "Authority", "AuthorityCode"),
+            },
     };
 }
 

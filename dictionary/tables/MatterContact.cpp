@@ -6,14 +6,16 @@ namespace {
 
 TableDecl<MatterContact> declaration()
 {
-    return {.label = "MatterContact", .stored = "MatterContact", .prefix = "MTC",
+    return {.label = "MatterContact",
+            .stored = "MatterContact",
+            .prefix = "MTC",
             .fields = {field(&MatterContact::JobCode, "JobCode", Long{}),
                        field(&MatterContact::PERSONCODE, "PERSONCODE", Long{}),
                        field(&MatterContact::SOLICITORCODE, "SOLICITORCODE", Long{}),
-                       field(&MatterContact::Order, "Order", Short{}),
-                       field(&MatterContact::Type, "Type", Byte{})},
-            .keys = {{.name = "PersonMatterKey", .fields = {"PERSONCODE", "JobCode", "Type"}, .primary = true, .opt = true},
-                     {.name = "MatterOrderKey", .fields = {"JobCode", "Type", "Order"}, .unique = true, .autoNumber = true}},
+                       field(&MatterContact::Order, "Order", Short{}), field(&MatterContact::Type, "Type", Byte{})},
+            .keys =
+                {{.name = "PersonMatterKey", .fields = {"PERSONCODE", "JobCode", "Type"}, .primary = true, .opt = true},
+                 {.name = "MatterOrderKey", .fields = {"JobCode", "Type", "Order"}, .unique = true, .autoNumber = true}},
             .checks = {mustExist("JobCode", "Matter", "JobCode")}};
 }
 

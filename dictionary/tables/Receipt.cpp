@@ -7,26 +7,31 @@ namespace {
 TableDecl<Receipt> declaration()
 {
     return {
-        .label = "Receipt", .stored = "Receipt", .prefix = "REC",
-        .fields = {
-            field(&Receipt::ReceiptCode, "ReceiptCode", Long{}),
-            field(&Receipt::DATERECEIVED, "DATERECEIVED", Long{}),
-            field(&Receipt::AMOUNTRECEIVED, "AMOUNTRECEIVED", Dec{13, 2}),
-            field(&Receipt::JobCode, "JobCode", Long{}),
-            field(&Receipt::PaymentType, "PaymentType", Text{12}),
-            field(&Receipt::BankAccountCode, "BankAccountCode", Long{}),
-            field(&Receipt::Note, "Note", Memo{1000}),
-        },
-        .keys = {
-            {.name = "ReceiptKey", .fields = {"ReceiptCode"}, .primary = true, .autoNumber = true},
-            {.name = "ReceiptMatterKey", .fields = {"JobCode", "DATERECEIVED"}},
-            {.name = "ReceiptDateKey", .fields = {"DATERECEIVED"}},
-        },
-        .checks = {
-            atLeast("ReceiptCode", 1),
-            inList("PaymentType", {"Cash", "Cheque", "Credit Card", "Other", "Write Off"},
-                   {"Cash", "Cheque", "Credit Card", "Other", "Write Off"}),
-        },
+        .label = "Receipt",
+        .stored = "Receipt",
+        .prefix = "REC",
+        .fields =
+            {
+                field(&Receipt::ReceiptCode, "ReceiptCode", Long{}),
+                field(&Receipt::DATERECEIVED, "DATERECEIVED", Long{}),
+                field(&Receipt::AMOUNTRECEIVED, "AMOUNTRECEIVED", Dec{13, 2}),
+                field(&Receipt::JobCode, "JobCode", Long{}),
+                field(&Receipt::PaymentType, "PaymentType", Text{12}),
+                field(&Receipt::BankAccountCode, "BankAccountCode", Long{}),
+                field(&Receipt::Note, "Note", Memo{1000}),
+            },
+        .keys =
+            {
+                {.name = "ReceiptKey", .fields = {"ReceiptCode"}, .primary = true, .autoNumber = true},
+                {.name = "ReceiptMatterKey", .fields = {"JobCode", "DATERECEIVED"}},
+                {.name = "ReceiptDateKey", .fields = {"DATERECEIVED"}},
+            },
+        .checks =
+            {
+                atLeast("ReceiptCode", 1),
+                inList("PaymentType", {"Cash", "Cheque", "Credit Card", "Other", "Write Off"},
+                       {"Cash", "Cheque", "Credit Card", "Other", "Write Off"}),
+            },
     };
 }
 

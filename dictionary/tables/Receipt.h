@@ -19,7 +19,7 @@ struct Receipt {
     int32_t JobCode{};
     QString PaymentType;
     int32_t BankAccountCode{};
-    QString Note;                // memo
+    QString Note; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef ReceiptKey{"ReceiptKey", 0};

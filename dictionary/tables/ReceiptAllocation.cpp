@@ -16,37 +16,46 @@ void markMatter(WriteTransaction& tx, int32_t jobCode)
 TableDecl<ReceiptAllocation> declaration()
 {
     return {
-        .label = "ReceiptAllocation", .stored = "ReceiptAllocation", .prefix = "RCA",
-        .fields = {
-            field(&ReceiptAllocation::ReceiptCode, "ReceiptCode", Long{}),
-            field(&ReceiptAllocation::AllocationCode, "AllocationCode", Long{}),
-            field(&ReceiptAllocation::InvoiceCode, "InvoiceCode", Long{}),
-            field(&ReceiptAllocation::JobCode, "JobCode", Long{}),
-            field(&ReceiptAllocation::FirmCode, "FirmCode", Long{}),
-            field(&ReceiptAllocation::Amount, "Amount", Dec{13, 2}),
-        },
-        .keys = {
-            {.name = "ReceiptAllocationKey", .fields = {"ReceiptCode", "AllocationCode"}, .primary = true,
-             .autoNumber = true},
-            {.name = "AllocationInvoiceKey", .fields = {"InvoiceCode", "ReceiptCode"}, .unique = true},
-            {.name = "AllocationMatterKey", .fields = {"JobCode", "ReceiptCode"}, .opt = true},
-            {.name = "AllocationFirmKey", .fields = {"FirmCode", "ReceiptCode"}, .opt = true},
-        },
-        .afterInsert = [](WriteTransaction& tx, const ReceiptAllocation& r) {
-            markMatter(tx, r.JobCode);
-            return Status::ok();
-        },
+        .label = "ReceiptAllocation",
+        .stored = "ReceiptAllocation",
+        .prefix = "RCA",
+        .fields =
+            {
+                field(&ReceiptAllocation::ReceiptCode, "ReceiptCode", Long{}),
+                field(&ReceiptAllocation::AllocationCode, "AllocationCode", Long{}),
+                field(&ReceiptAllocation::InvoiceCode, "InvoiceCode", Long{}),
+                field(&ReceiptAllocation::JobCode, "JobCode", Long{}),
+                field(&ReceiptAllocation::FirmCode, "FirmCode", Long{}),
+                field(&ReceiptAllocation::Amount, "Amount", Dec{13, 2}),
+            },
+        .keys =
+            {
+                {.name = "ReceiptAllocationKey",
+                 .fields = {"ReceiptCode", "AllocationCode"},
+                 .primary = true,
+                 .autoNumber = true},
+                {.name = "AllocationInvoiceKey", .fields = {"InvoiceCode", "ReceiptCode"}, .unique = true},
+                {.name = "AllocationMatterKey", .fields = {"JobCode", "ReceiptCode"}, .opt = true},
+                {.name = "AllocationFirmKey", .fields = {"FirmCode", "ReceiptCode"}, .opt = true},
+            },
+        .afterInsert =
+            [](WriteTransaction& tx, const ReceiptAllocation& r) {
+                markMatter(tx, r.JobCode);
+                return Status::ok();
+            },
         // An allocation moved to another matter changes what both received.
-        .afterUpdate = [](WriteTransaction& tx, const ReceiptAllocation& stored, const ReceiptAllocation& r) {
-            markMatter(tx, r.JobCode);
-            if (stored.JobCode != r.JobCode)
-                markMatter(tx, stored.JobCode);
-            return Status::ok();
-        },
-        .afterDelete = [](WriteTransaction& tx, const ReceiptAllocation& r) {
-            markMatter(tx, r.JobCode);
-            return Status::ok();
-        },
+        .afterUpdate =
+            [](WriteTransaction& tx, const ReceiptAllocation& stored, const ReceiptAllocation& r) {
+                markMatter(tx, r.JobCode);
+                if (stored.JobCode != r.JobCode)
+                    markMatter(tx, stored.JobCode);
+                return Status::ok();
+            },
+        .afterDelete =
+            [](WriteTransaction& tx, const ReceiptAllocation& r) {
+                markMatter(tx, r.JobCode);
+                return Status::ok();
+            },
     };
 }
 

@@ -84,8 +84,8 @@ struct System {
     uint8_t REQUIREFEEEARNER{};
     uint8_t REQUIREFEETYPE{};
     uint8_t RATEPRIORITY{};
-    QString TemplateFooter;   // memo
-    QString TemplateHeader;   // memo
+    QString TemplateFooter; // memo
+    QString TemplateHeader; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef BarristerKey{"BarristerKey", 0};

@@ -10,7 +10,9 @@ namespace {
 
 TableDecl<TableLastChanged> declaration()
 {
-    return {.label = "TableLastChanged", .stored = "LastChanged", .prefix = "TLC",
+    return {.label = "TableLastChanged",
+            .stored = "LastChanged",
+            .prefix = "TLC",
             .fields = {field(&TableLastChanged::TABLEID, "TABLEID", Text{20}),
                        field(&TableLastChanged::DATECHANGED, "DATECHANGED", Date{}),
                        field(&TableLastChanged::TIMECHANGED, "TIMECHANGED", Time{})},
@@ -25,8 +27,8 @@ const TableDef& TableLastChanged::table()
     return def;
 }
 
-Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date, bool flag1, int32_t time,
-                           bool flag2, ChangeStamp* previous, ChangeStamp* written)
+Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date, bool flag1, int32_t time, bool flag2,
+                           ChangeStamp* previous, ChangeStamp* written)
 {
     // The read and the write in one transaction: nobody can stamp in between.
     WriteTransaction tx(ctx);
@@ -65,7 +67,8 @@ Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date
 
 ChangeStamp GetTableLastChanged(ThreadContext& ctx, const QString& name)
 {
-    std::optional<TableLastChanged> rec = ctx.file<TableLastChanged>().fetch(TableLastChanged::TableLastChangedKey, {name});
+    std::optional<TableLastChanged> rec =
+        ctx.file<TableLastChanged>().fetch(TableLastChanged::TableLastChangedKey, {name});
     return rec ? ChangeStamp{rec->DATECHANGED, rec->TIMECHANGED} : ChangeStamp{};
 }
 

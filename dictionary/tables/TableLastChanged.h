@@ -15,8 +15,8 @@ class ThreadContext;
 // "AptmntExc", "Appointment Sync", "Contact Sync", "Task Sync", "Matter Sync".
 struct TableLastChanged {
     QString TABLEID;
-    int32_t DATECHANGED{};   // DATE
-    int32_t TIMECHANGED{};   // TIME
+    int32_t DATECHANGED{}; // DATE
+    int32_t TIMECHANGED{}; // TIME
     RecordMeta zRow;
 
     static constexpr KeyRef TableLastChangedKey{"TableLastChangedKey", 0};
@@ -29,8 +29,8 @@ struct TableLastChanged {
 // given, receives the stamp that was stored before ({-1, -1} when none was),
 // read in the same transaction as the write, so a caller can tell whether
 // somebody else stamped since it last looked. Failures are returned, not retried.
-Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date, bool flag1, int32_t time,
-                           bool flag2, ChangeStamp* previous = nullptr, ChangeStamp* written = nullptr);
+Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date, bool flag1, int32_t time, bool flag2,
+                           ChangeStamp* previous = nullptr, ChangeStamp* written = nullptr);
 
 // The stored stamp of `name`; {-1, -1} when there is none.
 ChangeStamp GetTableLastChanged(ThreadContext& ctx, const QString& name);

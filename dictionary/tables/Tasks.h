@@ -35,7 +35,7 @@ struct Tasks {
     int32_t ModifiedDate{};
     int32_t ModifiedTime{};
     QString OutlookEntryId;
-    QString Description;         // memo
+    QString Description; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef TaskKey{"TaskKey", 0};

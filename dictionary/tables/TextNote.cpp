@@ -7,15 +7,19 @@ namespace {
 TableDecl<TextNote> declaration()
 {
     return {
-        .label = "TextNote", .stored = "TextNote", .prefix = "TXN",
-        .fields = {
-            field(&TextNote::NOTEID, "NOTEID", Long{}),
-            field(&TextNote::NOTETEXT, "NOTETEXT", Text{255}),
-        },
-        .keys = {
-            {.name = "NoteIdKey", .fields = {"NOTEID"}, .primary = true, .autoNumber = true},
-            {.name = "KeyNote", .fields = {"NOTETEXT"}, .unique = true, .opt = true},
-        },
+        .label = "TextNote",
+        .stored = "TextNote",
+        .prefix = "TXN",
+        .fields =
+            {
+                field(&TextNote::NOTEID, "NOTEID", Long{}),
+                field(&TextNote::NOTETEXT, "NOTETEXT", Text{255}),
+            },
+        .keys =
+            {
+                {.name = "NoteIdKey", .fields = {"NOTEID"}, .primary = true, .autoNumber = true},
+                {.name = "KeyNote", .fields = {"NOTETEXT"}, .unique = true, .opt = true},
+            },
     };
 }
 

@@ -14,7 +14,7 @@ struct Tips {
     QString NAME;
     QString TOPIC;
     uint8_t READ{};
-    QString Description;   // memo
+    QString Description; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef TipKey{"TipKey", 0};

@@ -7,25 +7,36 @@ namespace {
 TableDecl<Topic> declaration()
 {
     return {
-        .label = "Topic", .stored = "Topic", .prefix = "TOP",
-        .fields = {
-            field(&Topic::TopicCode, "TopicCode", Long{}),
-            field(&Topic::PARENTCODE, "PARENTCODE", Long{}),
-            field(&Topic::TopicName, "TopicName", Text{50}),
-        },
-        .keys = {
-            {.name = "TopicKey", .fields = {"TopicCode"}, .primary = true, .autoNumber = true},
-            {.name = "ParentTopicNameKey", .fields = {"PARENTCODE", "TopicName"}, .unique = true},
-            {.name = "TopicNameKey", .fields = {"TopicName"}, .unique = true},
-        },
-        .relations = {
-            {.child = "Topic1", .childKey = "ParentTopicNameKey", .link = {{"TopicCode", "PARENTCODE"}},
-             .onDelete = Rule::Restrict},
-            {.child = "Authority", .childKey = "TopicKey", .link = {{"TopicCode", "TopicCode"}},
-             .onDelete = Rule::Restrict},
-            {.child = "Authority1", .childKey = "TopicKey", .link = {{"TopicCode", "TopicCode"}},
-             .onDelete = Rule::Restrict},
-        },
+        .label = "Topic",
+        .stored = "Topic",
+        .prefix = "TOP",
+        .fields =
+            {
+                field(&Topic::TopicCode, "TopicCode", Long{}),
+                field(&Topic::PARENTCODE, "PARENTCODE", Long{}),
+                field(&Topic::TopicName, "TopicName", Text{50}),
+            },
+        .keys =
+            {
+                {.name = "TopicKey", .fields = {"TopicCode"}, .primary = true, .autoNumber = true},
+                {.name = "ParentTopicNameKey", .fields = {"PARENTCODE", "TopicName"}, .unique = true},
+                {.name = "TopicNameKey", .fields = {"TopicName"}, .unique = true},
+            },
+        .relations =
+            {
+                {.child = "Topic1",
+                 .childKey = "ParentTopicNameKey",
+                 .link = {{"TopicCode", "PARENTCODE"}},
+                 .onDelete = Rule::Restrict},
+                {.child = "Authority",
+                 .childKey = "TopicKey",
+                 .link = {{"TopicCode", "TopicCode"}},
+                 .onDelete = Rule::Restrict},
+                {.child = "Authority1",
+                 .childKey = "TopicKey",
+                 .link = {{"TopicCode", "TopicCode"}},
+                 .onDelete = Rule::Restrict},
+            },
     };
 }
 

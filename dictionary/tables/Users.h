@@ -19,7 +19,7 @@ struct Users {
     // when the user has none.
     QString USERPASSWORD;
     QString FullName;
-    std::array<int32_t, 40> ACCESSRIGHTS{};   // one mask of rights per area
+    std::array<int32_t, 40> ACCESSRIGHTS{}; // one mask of rights per area
     int32_t PASSWORDLASTCHANGED{};
     Decimal RATEPERHOUR{0, 2};
     Decimal RATEPERDAY{0, 2};
@@ -31,7 +31,7 @@ struct Users {
     QString Mobile;
     QString Email;
     QString STATUS;
-    QString Comment;   // memo
+    QString Comment; // memo
     RecordMeta zRow;
 
     static constexpr KeyRef UserKey{"UserKey", 0};

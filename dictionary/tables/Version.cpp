@@ -6,7 +6,9 @@ namespace {
 
 TableDecl<Version> declaration()
 {
-    return {.label = "Version", .stored = "Version", .prefix = "VER",
+    return {.label = "Version",
+            .stored = "Version",
+            .prefix = "VER",
             .fields = {field(&Version::VERSION, "VERSION", Dec{7, 2})}};
 }
 

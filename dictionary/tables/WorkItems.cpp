@@ -32,43 +32,52 @@ Status releaseOccurrences(WriteTransaction& tx, int32_t workItemCode)
 TableDecl<WorkItems> declaration()
 {
     return {
-        .label = "WorkItems", .stored = "WorkItem", .prefix = "WKI",
-        .fields = {
-            field(&WorkItems::JobCode, "JobCode", Long{}),
-            field(&WorkItems::WORKITEMCODE, "WORKITEMCODE", Long{}),
-            field(&WorkItems::ItemType, "ItemType", Byte{}),
-            field(&WorkItems::ItemDate, "ItemDate", Long{}),
-            field(&WorkItems::ItemTime, "ItemTime", Long{}),
-            field(&WorkItems::FEEEARNER, "FEEEARNER", Text{10}),
-            field(&WorkItems::FEETYPE, "FEETYPE", Text{10}),
-            field(&WorkItems::Quantity, "Quantity", Dec{11, 2}),
-            field(&WorkItems::QuantityType, "QuantityType", Text{1}),
-            field(&WorkItems::Price, "Price", Dec{11, 2}),
-            field(&WorkItems::GST, "GST", Dec{11, 2}),
-            field(&WorkItems::PriceIncGST, "PriceIncGST", Dec{11, 2}),
-            field(&WorkItems::GSTCHARGED, "GSTCHARGED", Dec{11, 2}),
-            field(&WorkItems::PRICECHARGED, "PRICECHARGED", Dec{11, 2}),
-            field(&WorkItems::PRICEINCGSTCHARGED, "PRICEINCGSTCHARGED", Dec{11, 2}),
-            field(&WorkItems::InvoiceCode, "InvoiceCode", Long{}),
-            field(&WorkItems::INVOICEORDER, "INVOICEORDER", Long{}),
-            field(&WorkItems::AdditionalText, "AdditionalText", Memo{10000}),
-            field(&WorkItems::Comment, "Comment", Memo{10000}),
-        },
-        .keys = {
-            {.name = "CodeKey", .fields = {"WORKITEMCODE"}, .primary = true, .autoNumber = true},
-            {.name = "InvoiceDateKey", .fields = {"InvoiceCode", "ItemDate", "ItemTime"}},
-            {.name = "InvoiceOrderKey", .fields = {"InvoiceCode", "INVOICEORDER"}, .opt = true},
-            {.name = "MatterDateKey", .fields = {"JobCode", "ItemDate", "ItemTime"}},
-            {.name = "DateKey", .fields = {"ItemDate"}},
-        },
-        .checks = {
-            mustExist("JobCode", "Matter", "JobCode"),
-            inList("QuantityType", {"X", "H", "M", "D", "F"}, {"hh:mm", "Hours", "Minutes", "Days", "Fixed"}),
-        },
-        .relations = {
-            {.child = "Expenditure", .childKey = "ExpenditureWorkItemKey", .link = {{"WORKITEMCODE", "WORKITEMCODE"}},
-             .onUpdate = Rule::Cascade, .onDelete = Rule::Restrict},
-        },
+        .label = "WorkItems",
+        .stored = "WorkItem",
+        .prefix = "WKI",
+        .fields =
+            {
+                field(&WorkItems::JobCode, "JobCode", Long{}),
+                field(&WorkItems::WORKITEMCODE, "WORKITEMCODE", Long{}),
+                field(&WorkItems::ItemType, "ItemType", Byte{}),
+                field(&WorkItems::ItemDate, "ItemDate", Long{}),
+                field(&WorkItems::ItemTime, "ItemTime", Long{}),
+                field(&WorkItems::FEEEARNER, "FEEEARNER", Text{10}),
+                field(&WorkItems::FEETYPE, "FEETYPE", Text{10}),
+                field(&WorkItems::Quantity, "Quantity", Dec{11, 2}),
+                field(&WorkItems::QuantityType, "QuantityType", Text{1}),
+                field(&WorkItems::Price, "Price", Dec{11, 2}),
+                field(&WorkItems::GST, "GST", Dec{11, 2}),
+                field(&WorkItems::PriceIncGST, "PriceIncGST", Dec{11, 2}),
+                field(&WorkItems::GSTCHARGED, "GSTCHARGED", Dec{11, 2}),
+                field(&WorkItems::PRICECHARGED, "PRICECHARGED", Dec{11, 2}),
+                field(&WorkItems::PRICEINCGSTCHARGED, "PRICEINCGSTCHARGED", Dec{11, 2}),
+                field(&WorkItems::InvoiceCode, "InvoiceCode", Long{}),
+                field(&WorkItems::INVOICEORDER, "INVOICEORDER", Long{}),
+                field(&WorkItems::AdditionalText, "AdditionalText", Memo{10000}),
+                field(&WorkItems::Comment, "Comment", Memo{10000}),
+            },
+        .keys =
+            {
+                {.name = "CodeKey", .fields = {"WORKITEMCODE"}, .primary = true, .autoNumber = true},
+                {.name = "InvoiceDateKey", .fields = {"InvoiceCode", "ItemDate", "ItemTime"}},
+                {.name = "InvoiceOrderKey", .fields = {"InvoiceCode", "INVOICEORDER"}, .opt = true},
+                {.name = "MatterDateKey", .fields = {"JobCode", "ItemDate", "ItemTime"}},
+                {.name = "DateKey", .fields = {"ItemDate"}},
+            },
+        .checks =
+            {
+                mustExist("JobCode", "Matter", "JobCode"),
+                inList("QuantityType", {"X", "H", "M", "D", "F"}, {"hh:mm", "Hours", "Minutes", "Days", "Fixed"}),
+            },
+        .relations =
+            {
+                {.child = "Expenditure",
+                 .childKey = "ExpenditureWorkItemKey",
+                 .link = {{"WORKITEMCODE", "WORKITEMCODE"}},
+                 .onUpdate = Rule::Cascade,
+                 .onDelete = Rule::Restrict},
+            },
         .notice = "WIP",
         .beforeDelete = [](WriteTransaction&, const WorkItems& r) -> Status {
             if (r.InvoiceCode > 0)
@@ -77,22 +86,25 @@ TableDecl<WorkItems> declaration()
                                                    "been invoiced"));
             return Status::ok();
         },
-        .afterInsert = [](WriteTransaction& tx, const WorkItems& r) {
-            tx.markMatter(r.JobCode, kWork);
-            return Status::ok();
-        },
+        .afterInsert =
+            [](WriteTransaction& tx, const WorkItems& r) {
+                tx.markMatter(r.JobCode, kWork);
+                return Status::ok();
+            },
         // An item moved to another matter leaves the old matter's totals to
         // recompute as well.
-        .afterUpdate = [](WriteTransaction& tx, const WorkItems& stored, const WorkItems& r) {
-            tx.markMatter(r.JobCode, kWork);
-            if (stored.JobCode != r.JobCode)
-                tx.markMatter(stored.JobCode, kWork);
-            return Status::ok();
-        },
-        .afterDelete = [](WriteTransaction& tx, const WorkItems& r) {
-            tx.markMatter(r.JobCode, kWork);
-            return releaseOccurrences(tx, r.WORKITEMCODE);
-        },
+        .afterUpdate =
+            [](WriteTransaction& tx, const WorkItems& stored, const WorkItems& r) {
+                tx.markMatter(r.JobCode, kWork);
+                if (stored.JobCode != r.JobCode)
+                    tx.markMatter(stored.JobCode, kWork);
+                return Status::ok();
+            },
+        .afterDelete =
+            [](WriteTransaction& tx, const WorkItems& r) {
+                tx.markMatter(r.JobCode, kWork);
+                return releaseOccurrences(tx, r.WORKITEMCODE);
+            },
     };
 }
 

@@ -32,8 +32,8 @@ struct WorkItems {
     Decimal PRICEINCGSTCHARGED{0, 2};
     int32_t InvoiceCode{};
     int32_t INVOICEORDER{};
-    QString AdditionalText;      // memo: the text printed on the invoice
-    QString Comment;             // memo
+    QString AdditionalText; // memo: the text printed on the invoice
+    QString Comment;        // memo
     RecordMeta zRow;
 
     static constexpr KeyRef CodeKey{"CodeKey", 0};

@@ -9,9 +9,9 @@ namespace zarn {
 
 QStringList defaultTemplateNames()
 {
-    return {QStringLiteral("Invoice.dot"),       QStringLiteral("Receipt.dot"),
+    return {QStringLiteral("Invoice.dot"),           QStringLiteral("Receipt.dot"),
             QStringLiteral("Bill Cover Letter.dot"), QStringLiteral("Bill 30 Day Chaser Letter.dot"),
-            QStringLiteral("Fee Agreement.dot"), QStringLiteral("Envelope Best Address.dot")};
+            QStringLiteral("Fee Agreement.dot"),     QStringLiteral("Envelope Best Address.dot")};
 }
 
 QString shippedTemplatesFolder()
@@ -32,8 +32,8 @@ Status installDefaultTemplates(const QString& templatesFolder, const QString& sh
         if (!QDir().mkpath(to.absolutePath()) || !QFile::copy(from.filePath(name), target)) {
             QFile::remove(target);
             return Status::fail(Status::Code::IoError, QStringLiteral("Templates"),
-                                  QStringLiteral("The template ") + name + QStringLiteral(" could not be copied into ") +
-                                      QDir::toNativeSeparators(templatesFolder) + QStringLiteral("."));
+                                QStringLiteral("The template ") + name + QStringLiteral(" could not be copied into ")
+                                    + QDir::toNativeSeparators(templatesFolder) + QStringLiteral("."));
         }
     }
     return {};

@@ -39,39 +39,23 @@ void bindRecord(ExpressionEvaluator& names, const QString& prefix, const TableDe
         const char* at = base + col.offset;
         const QString name = prefix + u':' + col.name;
         switch (col.kind) {
-        case FieldKind::Byte:
-            names.bind(name, reinterpret_cast<const uint8_t*>(at));
-            break;
-        case FieldKind::Short:
-            names.bind(name, reinterpret_cast<const int16_t*>(at));
-            break;
-        case FieldKind::UShort:
-            names.bind(name, reinterpret_cast<const uint16_t*>(at));
-            break;
+        case FieldKind::Byte: names.bind(name, reinterpret_cast<const uint8_t*>(at)); break;
+        case FieldKind::Short: names.bind(name, reinterpret_cast<const int16_t*>(at)); break;
+        case FieldKind::UShort: names.bind(name, reinterpret_cast<const uint16_t*>(at)); break;
         case FieldKind::Long:
         case FieldKind::Date:
-        case FieldKind::Time:
-            names.bind(name, reinterpret_cast<const int32_t*>(at));
-            break;
-        case FieldKind::ULong:
-            names.bind(name, reinterpret_cast<const uint32_t*>(at));
-            break;
+        case FieldKind::Time: names.bind(name, reinterpret_cast<const int32_t*>(at)); break;
+        case FieldKind::ULong: names.bind(name, reinterpret_cast<const uint32_t*>(at)); break;
         case FieldKind::Text:
-        case FieldKind::Memo:
-            names.bind(name, reinterpret_cast<const QString*>(at));
-            break;
-        case FieldKind::Decimal:
-            names.bind(name, reinterpret_cast<const Decimal*>(at));
-            break;
+        case FieldKind::Memo: names.bind(name, reinterpret_cast<const QString*>(at)); break;
+        case FieldKind::Decimal: names.bind(name, reinterpret_cast<const Decimal*>(at)); break;
         case FieldKind::Real: {
             const auto* real = reinterpret_cast<const double*>(at);
-            names.bind(name, ExpressionEvaluator::Getter([real] {
-                           return ExpressionValue::text(QString::number(*real, 'f', 6));
-                       }));
+            names.bind(name, ExpressionEvaluator::Getter(
+                                 [real] { return ExpressionValue::text(QString::number(*real, 'f', 6)); }));
             break;
         }
-        case FieldKind::Blob:
-            break;
+        case FieldKind::Blob: break;
         }
     }
 }
@@ -117,8 +101,7 @@ public:
 
     RecordView(DocumentGeneratorClass& gen, QString prefix, Reader reader)
         : m_gen(gen), m_prefix(std::move(prefix)), m_reader(std::move(reader))
-    {
-    }
+    {}
 
     bool open(const QString& filter, const QString& order) override
     {
@@ -168,9 +151,9 @@ private:
     // "WKI:InvoiceCode = 12 AND ..." gives the query InvoiceCode = 12.
     Filter leadingCondition(const QString& filter) const
     {
-        static const QRegularExpression leading(
-            QStringLiteral(R"(^\s*([A-Za-z]+):([A-Za-z0-9_]+)\s*=\s*(-?\d+)\s*(?:$|\bAND\b))"),
-            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression leading(QStringLiteral(
+                                                    R"(^\s*([A-Za-z]+):([A-Za-z0-9_]+)\s*=\s*(-?\d+)\s*(?:$|\bAND\b))"),
+                                                QRegularExpression::CaseInsensitiveOption);
         const auto m = leading.match(filter);
         if (!m.hasMatch() || m.captured(1).compare(m_prefix, Qt::CaseInsensitive) != 0)
             return {};
@@ -187,12 +170,14 @@ private:
 DocumentGeneratorClass::DocumentGeneratorClass(ThreadContext& ctx) : m_ctx(ctx) {}
 DocumentGeneratorClass::~DocumentGeneratorClass() = default;
 
-template <class T> void DocumentGeneratorClass::clear(T& buffer)
+template <class T>
+void DocumentGeneratorClass::clear(T& buffer)
 {
     buffer = T{};
 }
 
-template <class T> bool DocumentGeneratorClass::load(T& buffer, const KeyRef& key, const KeyValues& values)
+template <class T>
+bool DocumentGeneratorClass::load(T& buffer, const KeyRef& key, const KeyValues& values)
 {
     auto& fm = m_ctx.file<T>();
     if (auto rec = fm.fetch(key, values)) {
@@ -242,9 +227,8 @@ void DocumentGeneratorClass::bindNames()
     bindRecord(n, QStringLiteral("CHR"), Chronology::table(), &CHR);
     bindRecord(n, QStringLiteral("TOP"), Topic::table(), &TOP);
     ThreadContext& ctx = m_ctx;
-    n.bindFunction(QStringLiteral("FormatField"), 3, [&ctx](const QStringList& a) {
-        return FormatField(ctx, a.value(0), a.value(1), a.value(2));
-    });
+    n.bindFunction(QStringLiteral("FormatField"), 3,
+                   [&ctx](const QStringList& a) { return FormatField(ctx, a.value(0), a.value(1), a.value(2)); });
     const auto quantity = [](const QStringList& a) {
         return GetFormattedQuantity(a.value(0), a.value(1), a.value(2), false);
     };
@@ -255,9 +239,8 @@ void DocumentGeneratorClass::bindNames()
     n.bindFunction(QStringLiteral("GetFormattedChronoDate"), 6, [](const QStringList& a) {
         return GetFormattedChronoDate(a.value(0), a.value(1), a.value(2), a.value(3), a.value(4), a.value(5));
     });
-    n.bindFunction(QStringLiteral("GetFirstMatterContactName"), 2, [&ctx](const QStringList& a) {
-        return GetFirstMatterContactName(ctx, a.value(0), a.value(1));
-    });
+    n.bindFunction(QStringLiteral("GetFirstMatterContactName"), 2,
+                   [&ctx](const QStringList& a) { return GetFirstMatterContactName(ctx, a.value(0), a.value(1)); });
     n.bindFunction(QStringLiteral("GetContactBestAddress"), 0,
                    [this](const QStringList&) { return GetContactBestAddress(CON); });
     n.bindFunction(QStringLiteral("PromptForEntry"), 3, [this](const QStringList& a) {
@@ -346,23 +329,30 @@ void DocumentGeneratorClass::defineMultis()
     };
 
     const auto workItems = view("WKI", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(WorkItems{}, w, [this](const WorkItems& r) { WKI = r; }, rows);
+        return rowsOf(
+            WorkItems{}, w, [this](const WorkItems& r) { WKI = r; }, rows);
     });
     const auto incomeWithPayer = view("INC", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(Income{}, w, [this](const Income& r) {
-            INC = r;
-            load(CON, Contact::CodeKey, {r.FirmCode});
-        }, rows);
+        return rowsOf(
+            Income{}, w,
+            [this](const Income& r) {
+                INC = r;
+                load(CON, Contact::CodeKey, {r.FirmCode});
+            },
+            rows);
     });
     const auto receiptAllocations = view("RCA", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(ReceiptAllocation{}, w, [this](const ReceiptAllocation& r) {
-            RCA = r;
-            load(INC, Income::IncomeKey, {r.ReceiptCode});
-            if (r.InvoiceCode > 0)
-                load(INV, Invoice::InvoiceKey, {r.InvoiceCode});
-            else
-                clear(INV);
-        }, rows);
+        return rowsOf(
+            ReceiptAllocation{}, w,
+            [this](const ReceiptAllocation& r) {
+                RCA = r;
+                load(INC, Income::IncomeKey, {r.ReceiptCode});
+                if (r.InvoiceCode > 0)
+                    load(INV, Invoice::InvoiceKey, {r.InvoiceCode});
+                else
+                    clear(INV);
+            },
+            rows);
     });
     const auto mattersWithInvoices = view("MAT", [=, this, &ctx](const Filter& w, auto& rows) {
         std::vector<Matter> matters;
@@ -377,36 +367,51 @@ void DocumentGeneratorClass::defineMultis()
                 return false;
             }
             for (const Invoice& inv : invoices)
-                rows.push_back([this, m, inv] { MAT = m; INV = inv; });
+                rows.push_back([this, m, inv] {
+                    MAT = m;
+                    INV = inv;
+                });
             if (invoices.empty())
-                rows.push_back([this, m] { MAT = m; clear(INV); });
+                rows.push_back([this, m] {
+                    MAT = m;
+                    clear(INV);
+                });
         }
         return true;
     });
     const auto mattersWithSolicitor = view("MAT", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(Matter{}, w, [this](const Matter& r) {
-            MAT = r;
-            load(CON, Contact::CodeKey, {r.FirmCode});
-        }, rows);
+        return rowsOf(
+            Matter{}, w,
+            [this](const Matter& r) {
+                MAT = r;
+                load(CON, Contact::CodeKey, {r.FirmCode});
+            },
+            rows);
     });
     const auto matterParties = view("MTC", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(MatterContact{}, w, [this](const MatterContact& r) {
-            MTC = r;
-            if (load(PER, Contact::CodeKey, {r.PERSONCODE}) && PER.CompanyContactCode > 0)
-                load(CON, Contact::CodeKey, {PER.CompanyContactCode});
-            else
-                clear(CON);
-            if (r.SOLICITORCODE > 0)
-                load(SOL, Contact::CodeKey, {r.SOLICITORCODE});
-            else
-                clear(SOL);
-        }, rows);
+        return rowsOf(
+            MatterContact{}, w,
+            [this](const MatterContact& r) {
+                MTC = r;
+                if (load(PER, Contact::CodeKey, {r.PERSONCODE}) && PER.CompanyContactCode > 0)
+                    load(CON, Contact::CodeKey, {PER.CompanyContactCode});
+                else
+                    clear(CON);
+                if (r.SOLICITORCODE > 0)
+                    load(SOL, Contact::CodeKey, {r.SOLICITORCODE});
+                else
+                    clear(SOL);
+            },
+            rows);
     });
     const auto matterAuthorities = view("MAU", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(MatterAuthority{}, w, [this](const MatterAuthority& r) {
-            MAU = r;
-            load(AUT, Authority::AuthorityKey, {r.AuthorityCode});
-        }, rows);
+        return rowsOf(
+            MatterAuthority{}, w,
+            [this](const MatterAuthority& r) {
+                MAU = r;
+                load(AUT, Authority::AuthorityKey, {r.AuthorityCode});
+            },
+            rows);
     });
     const auto invoiceReceipts = view("INV", [=, this, &ctx](const Filter& w, auto& rows) {
         std::vector<Invoice> invoices;
@@ -432,31 +437,37 @@ void DocumentGeneratorClass::defineMultis()
         return true;
     });
     const auto invoicesWithMatter = view("INV", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(Invoice{}, w, [this](const Invoice& r) {
-            INV = r;
-            if (load(MAT, Matter::CodeKey, {r.JobCode}))
-                load(CON, Contact::CodeKey, {MAT.FirmCode});
-            else
-                clear(CON);
-        }, rows);
+        return rowsOf(
+            Invoice{}, w,
+            [this](const Invoice& r) {
+                INV = r;
+                if (load(MAT, Matter::CodeKey, {r.JobCode}))
+                    load(CON, Contact::CodeKey, {MAT.FirmCode});
+                else
+                    clear(CON);
+            },
+            rows);
     });
     const auto estimateItems = view("ESI", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(EstimateItem{}, w, [this](const EstimateItem& r) { ESI = r; }, rows);
+        return rowsOf(
+            EstimateItem{}, w, [this](const EstimateItem& r) { ESI = r; }, rows);
     });
     const auto chronology = view("CHR", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(Chronology{}, w, [this](const Chronology& r) { CHR = r; }, rows);
+        return rowsOf(
+            Chronology{}, w, [this](const Chronology& r) { CHR = r; }, rows);
     });
     const auto contacts = view("CON", [=, this](const Filter& w, auto& rows) {
-        return rowsOf(Contact{}, w, [this](const Contact& r) { CON = r; }, rows);
+        return rowsOf(
+            Contact{}, w, [this](const Contact& r) { CON = r; }, rows);
     });
 
     const auto multi = [this](const char* name, const char* description, std::shared_ptr<MultiView> v,
                               const char* filter, const char* order, int32_t* count, bool deprecated) {
-        AddMulti(QString::fromLatin1(name), QString::fromLatin1(description), std::move(v),
-                 QString::fromLatin1(filter), QString::fromLatin1(order), count, deprecated);
+        AddMulti(QString::fromLatin1(name), QString::fromLatin1(description), std::move(v), QString::fromLatin1(filter),
+                 QString::fromLatin1(order), count, deprecated);
     };
-    const auto order = [this](const char* name, const char* orderName, const char* description,
-                              const char* expression, bool deprecated = false) {
+    const auto order = [this](const char* name, const char* orderName, const char* description, const char* expression,
+                              bool deprecated = false) {
         AddMultiOrder(QString::fromLatin1(name), QString::fromLatin1(description), QString::fromLatin1(orderName),
                       QString::fromLatin1(expression), deprecated);
     };
@@ -599,8 +610,7 @@ void DocumentGeneratorClass::AccumulateMultiTotals(const QString& name)
         if (type == u"F") {
             SUM.wipFixed += inclusive ? WKI.PRICEINCGSTCHARGED : WKI.PRICECHARGED;
         } else {
-            const TimeEntryPrice p =
-                CalculateTimeEntry(m_ctx, PricingSettings::of(SYS), TimeEntryInput::of(WKI));
+            const TimeEntryPrice p = CalculateTimeEntry(m_ctx, PricingSettings::of(SYS), TimeEntryInput::of(WKI));
             SUM.wipDiscounts += inclusive ? p.priceIncGST - WKI.PRICEINCGSTCHARGED : p.price - WKI.PRICECHARGED;
         }
     } else if (n == u"DISB") {
@@ -732,8 +742,8 @@ void DocumentGeneratorClass::LoadContactContext(int32_t firm, bool mayPrompt)
         }
         CONTACTPROMPTED = true;
         if (NeedsContactPrompt()) {
-            if (GENERATINGPACK && PACKCONTACTPROMPTED && PACKCONTACTID > 0 &&
-                load(PER, Contact::CodeKey, {PACKCONTACTID})) {
+            if (GENERATINGPACK && PACKCONTACTPROMPTED && PACKCONTACTID > 0
+                && load(PER, Contact::CodeKey, {PACKCONTACTID})) {
                 ContextLoaded();
                 return;
             }
@@ -813,8 +823,8 @@ void postalFromStreet(Contact& c)
 {
     if (!c.SAMEASSTREET)
         return;
-    c.PostalAddress1 = c.Address1, c.PostalAddress2 = c.Address2, c.POSTALSUBURB = c.Suburb,
-    c.PostalState = c.State, c.PostalPostcode = c.Postcode;
+    c.PostalAddress1 = c.Address1, c.PostalAddress2 = c.Address2, c.POSTALSUBURB = c.Suburb, c.PostalState = c.State,
+    c.PostalPostcode = c.Postcode;
 }
 
 // A loaded person and the firm take one address: the firm's when the person
@@ -933,8 +943,7 @@ Level DocumentGeneratorClass::SetMulti(const QString& name, const QString& order
     for (const MultiDecl& m : multis()) {
         if (m.name == MULTINAME) {
             MULTIFILTER = m.filter;
-            MULTIFILTER.replace(QStringLiteral("ContextValue"), QString::number(CURRENTCONTEXTID),
-                                Qt::CaseInsensitive);
+            MULTIFILTER.replace(QStringLiteral("ContextValue"), QString::number(CURRENTCONTEXTID), Qt::CaseInsensitive);
         }
     }
     return Level::Done;
@@ -944,8 +953,8 @@ Level DocumentGeneratorClass::SetMultiContext()
 {
     const Level base = LetterGeneratorClass::SetMultiContext();
     const QString n = MULTINAME.toUpper();
-    static const QStringList converting{"INVOICE",  "RECEIPT",   "FIRMMAT", "CLIENTMAT",  "FIRMINV", "CLIENTINV",
-                                        "FIRMREC",  "CLIENTREC", "ESTITEM", "MATCONTACT", "AUTH",    "CHRONO"};
+    static const QStringList converting{"INVOICE", "RECEIPT",   "FIRMMAT", "CLIENTMAT",  "FIRMINV", "CLIENTINV",
+                                        "FIRMREC", "CLIENTREC", "ESTITEM", "MATCONTACT", "AUTH",    "CHRONO"};
     if (!converting.contains(n))
         return base;
     const QString origin = ORIGCONTEXT.toUpper();
@@ -1038,8 +1047,7 @@ Level DocumentGeneratorClass::GeneratePack(const QStringList& templateFiles, con
     return result;
 }
 
-Level DocumentGeneratorClass::GenerateText(QString& text, const QString& context, int32_t id,
-                                           Destination destination)
+Level DocumentGeneratorClass::GenerateText(QString& text, const QString& context, int32_t id, Destination destination)
 {
     CONTACTPROMPTED = false;
     setContext(context, id);
@@ -1070,8 +1078,10 @@ QString DocumentGeneratorClass::FormatField(ThreadContext& ctx, const QString& v
     } else if (f == u"GSTINCLUSIVE") {
         out = blank ? QStringLiteral("Exclusive") : QStringLiteral("Inclusive");
     } else if (f == u"QUANTITYTYPE") {
-        static const QHash<QString, QString> words{
-            {"H", "Hours"}, {"D", "Days"}, {"M", "Minutes"}, {"F", "Fixed Amount"}};
+        static const QHash<QString, QString> words{{"H", "Hours"},
+                                                   {"D", "Days"},
+                                                   {"M", "Minutes"},
+                                                   {"F", "Fixed Amount"}};
         out = words.value(v);
     } else if (f == u"ITEMTYPE") {
         out = v == u"1" ? QStringLiteral("Time Costed") : v == u"2" ? QStringLiteral("Disbursement") : QString();
@@ -1082,8 +1092,8 @@ QString DocumentGeneratorClass::FormatField(ThreadContext& ctx, const QString& v
     } else if (f == u"TITLESTANDARD" || f == u"TITLEOTHER") {
         static const QStringList standard{"MR", "MRS", "MISS", "MS"};
         const bool isStandard = standard.contains(v.trimmed().toUpper());
-        out = f == u"TITLESTANDARD" ? (isStandard ? v.trimmed().toLower() : QString())
-                                    : (isStandard ? QString() : value);
+        out =
+            f == u"TITLESTANDARD" ? (isStandard ? v.trimmed().toLower() : QString()) : (isStandard ? QString() : value);
     } else if (f == u"GENDER") {
         const QString upper = v.trimmed().toUpper();
         if (upper == u"MALE" || upper == u"FEMALE")
@@ -1130,9 +1140,8 @@ QString DocumentGeneratorClass::GetContactBestAddress(const Contact& c)
         out = line1;
         if (!line2.isEmpty())
             out += cr + line2;
-        out += cr + (postal ? c.POSTALSUBURB : c.Suburb).trimmed() + u' ' +
-               (postal ? c.PostalState : c.State).trimmed() + u' ' +
-               (postal ? c.PostalPostcode : c.Postcode).trimmed();
+        out += cr + (postal ? c.POSTALSUBURB : c.Suburb).trimmed() + u' ' + (postal ? c.PostalState : c.State).trimmed()
+               + u' ' + (postal ? c.PostalPostcode : c.Postcode).trimmed();
     }
     while (out.endsWith(u' '))
         out.chop(1);

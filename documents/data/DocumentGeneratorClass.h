@@ -58,8 +58,7 @@ public:
     // (the user has been told).
     Level GenerateDocument(const QString& templateFile, const QString& context, int32_t id, const QString& saveAs);
     // Several templates for one context, the contact person asked at most once.
-    Level GeneratePack(const QStringList& templateFiles, const QString& context, int32_t id,
-                       const QStringList& saveAs);
+    Level GeneratePack(const QStringList& templateFiles, const QString& context, int32_t id, const QStringList& saveAs);
     // A text (an e-mail's subject or body, a label) merged for a context.
     Level GenerateText(QString& text, const QString& context, int32_t id, Destination destination);
 
@@ -80,8 +79,7 @@ public:
     virtual void ContextLoaded() {}
 
     // Template functions.
-    static QString FormatField(ThreadContext& ctx, const QString& value, const QString& format,
-                               const QString& matter);
+    static QString FormatField(ThreadContext& ctx, const QString& value, const QString& format, const QString& matter);
     static QString GetFirstMatterContactName(ThreadContext& ctx, const QString& matter, const QString& type);
     static QString GetContactBestAddress(const Contact& contact);
 
@@ -113,11 +111,11 @@ public:
 
     int32_t COUNTAUTH = 0, COUNTCHRONO = 0, COUNTESTITEM = 0, COUNTWIP = 0, COUNTDISB = 0, COUNTINVOICE = 0,
             COUNTRECEIPT = 0, COUNTRECALLOC = 0, COUNTMATTER = 0, COUNTFIRM = 0, COUNTCONTACT = 0,
-            COUNTMATTERCONTACT = 0, COUNTMATTERPLAINTIFFS = 0, COUNTMATTERDEFENDANTS = 0,
-            COUNTMATTERCROSSCLAIMANTS = 0, COUNTMATTERCROSSDEFENDANTS = 0;
+            COUNTMATTERCONTACT = 0, COUNTMATTERPLAINTIFFS = 0, COUNTMATTERDEFENDANTS = 0, COUNTMATTERCROSSCLAIMANTS = 0,
+            COUNTMATTERCROSSDEFENDANTS = 0;
     struct Sums {
-        Decimal wipGst{0, 2}, wipPrice{0, 2}, wipPriceIncGst{0, 2}, wipHours{0, 2}, wipDays{0, 2},
-            wipDiscounts{0, 2}, wipFixed{0, 2};
+        Decimal wipGst{0, 2}, wipPrice{0, 2}, wipPriceIncGst{0, 2}, wipHours{0, 2}, wipDays{0, 2}, wipDiscounts{0, 2},
+            wipFixed{0, 2};
         Decimal disbGst{0, 2}, disbPrice{0, 2}, disbPriceIncGst{0, 2};
         Decimal recTotal{0, 2};
         Decimal invGst{0, 2}, invTotal{0, 2}, invPaid{0, 2}, invInterest{0, 2}, invInterestPaid{0, 2};
@@ -146,8 +144,10 @@ private:
     void bindNames();
     void defineMultis();
     // A record fetched into a buffer, or the buffer cleared; a failed read is told.
-    template <class T> bool load(T& buffer, const KeyRef& key, const KeyValues& values);
-    template <class T> void clear(T& buffer);
+    template <class T>
+    bool load(T& buffer, const KeyRef& key, const KeyValues& values);
+    template <class T>
+    void clear(T& buffer);
     Level setContext(const QString& context, int32_t id);
 
     ThreadContext& m_ctx;

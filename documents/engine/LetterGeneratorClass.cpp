@@ -98,8 +98,7 @@ Level LetterGeneratorClass::ScanVariables(const QString& text, VarQ& queue, bool
     return Level::Done;
 }
 
-std::optional<LetterGeneratorClass::CatalogueEntry> LetterGeneratorClass::findField(const QString& name,
-                                                                                    bool& failed)
+std::optional<LetterGeneratorClass::CatalogueEntry> LetterGeneratorClass::findField(const QString& name, bool& failed)
 {
     failed = false;
     if (!m_catalogue)
@@ -190,8 +189,8 @@ Level LetterGeneratorClass::EvaluateFormula(const QString& formula, QString& val
     }
     value.clear();
     showMessage(QStringLiteral("Generate Letter"),
-                QStringLiteral("An error occurred while trying to evaluate :||") + formula + QStringLiteral("||") +
-                    r.error + QStringLiteral("|Please correct this as the document may be incorrect."),
+                QStringLiteral("An error occurred while trying to evaluate :||") + formula + QStringLiteral("||")
+                    + r.error + QStringLiteral("|Please correct this as the document may be incorrect."),
                 Icon::Question);
     return Level::Failed;
 }
@@ -246,12 +245,9 @@ QString LetterGeneratorClass::escaped(const QString& value, Destination destinat
         v.replace(u'\n', QStringLiteral("^l"));
         return v;
     }
-    case Destination::Text:
-        return value;
-    case Destination::Html:
-        return value.toHtmlEscaped();
-    case Destination::Xml:
-        return value.toHtmlEscaped().replace(u'\'', QStringLiteral("&apos;"));
+    case Destination::Text: return value;
+    case Destination::Html: return value.toHtmlEscaped();
+    case Destination::Xml: return value.toHtmlEscaped().replace(u'\'', QStringLiteral("&apos;"));
     }
     return value;
 }
@@ -280,24 +276,19 @@ Level LetterGeneratorClass::ApplyTextVariable(QString& buffer, VarQItem& entry)
     QString replacement;
     switch (tokenEffect(entry.PARAM1, entry.VALUE)) {
     case TokenEffect::Insert:
-        showDescription(QStringLiteral("Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ") +
-                        entry.FORMATTEDVALUE);
+        showDescription(QStringLiteral("Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
+                        + entry.FORMATTEDVALUE);
         replacement = entry.FORMATTEDVALUE;
         break;
-    case TokenEffect::RemoveToken:
-        break;
+    case TokenEffect::RemoveToken: break;
     case TokenEffect::RemoveBlock:
     case TokenEffect::RemoveParagraph:
         replacement = kRemoveParagraph;
-        tokenMessage(QStringLiteral("Paragraph for variable ") + entry.VARIABLE +
-                     QStringLiteral(" needs to be removed"));
+        tokenMessage(QStringLiteral("Paragraph for variable ") + entry.VARIABLE
+                     + QStringLiteral(" needs to be removed"));
         break;
-    case TokenEffect::Repeat:
-        tokenMessage(QStringLiteral("MULTI not supported"));
-        return Level::Failed;
-    case TokenEffect::Keep:
-        tokenMessage(QStringLiteral("Unknown Variable type ") + entry.PARAM1);
-        return Level::Failed;
+    case TokenEffect::Repeat: tokenMessage(QStringLiteral("MULTI not supported")); return Level::Failed;
+    case TokenEffect::Keep: tokenMessage(QStringLiteral("Unknown Variable type ") + entry.PARAM1); return Level::Failed;
     }
     buffer = UtilityClass::ReplaceText(buffer, entry.VARIABLE, replacement);
     entry.PROCESSED = true;
@@ -334,8 +325,8 @@ Level LetterGeneratorClass::ProcessHeadersAndFooters()
                 ScanVariables(WPHANDLER->ReadHeaderFooterText(section, header, type), VARQ, false);
                 if (VARQ.empty())
                     continue;
-                if (checkVariables(VARQ) != Level::Done ||
-                    ProcessDocument(true, header, section, VARQ, type) != Level::Done)
+                if (checkVariables(VARQ) != Level::Done
+                    || ProcessDocument(true, header, section, VARQ, type) != Level::Done)
                     result = Level::Failed;
             }
         }
@@ -370,8 +361,8 @@ Level LetterGeneratorClass::ProcessDocument(bool headerOrFooter, bool header, in
     showDescription(QStringLiteral("Locating Data"));
     // Expanded multis have changed the text: its tokens are found again.
     if (expanded) {
-        const QString text = headerOrFooter ? WPHANDLER->ReadHeaderFooterText(section, header, type)
-                                            : WPHANDLER->ReadText(0, 0);
+        const QString text =
+            headerOrFooter ? WPHANDLER->ReadHeaderFooterText(section, header, type) : WPHANDLER->ReadText(0, 0);
         ScanVariables(text, queue, false);
     }
     if (LocateContext() != Level::Done)
@@ -400,8 +391,8 @@ Level LetterGeneratorClass::ApplyVariable(bool headerOrFooter, bool header, int 
     const QString tokenType = entry.PARAM1.toUpper();
     const TokenEffect effect = tokenEffect(entry.PARAM1, entry.VALUE);
     if (effect == TokenEffect::Insert) {
-        showDescription(QStringLiteral("Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ") +
-                        entry.FORMATTEDVALUE);
+        showDescription(QStringLiteral("Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
+                        + entry.FORMATTEDVALUE);
         // The whole value in one replace: it carries no codes but the
         // engine's own line breaks and doubled carets.
         const QString value = cutTrailingBlanks(entry.FORMATTEDVALUE);
@@ -437,9 +428,8 @@ Level LetterGeneratorClass::ApplyVariable(bool headerOrFooter, bool header, int 
     return Level::Done;
 }
 
-Level LetterGeneratorClass::AddMulti(const QString& name, const QString& description,
-                                     std::shared_ptr<MultiView> view, const QString& filter, const QString& order,
-                                     int32_t* count, bool deprecated)
+Level LetterGeneratorClass::AddMulti(const QString& name, const QString& description, std::shared_ptr<MultiView> view,
+                                     const QString& filter, const QString& order, int32_t* count, bool deprecated)
 {
     m_multis.push_back({name, description, std::move(view), filter, order, count, deprecated});
     return Level::Done;
@@ -532,8 +522,8 @@ Level LetterGeneratorClass::SetMulti(const QString& name, const QString& order)
                                     [&](const MultiDecl& m) { return m.name.toUpper() == upperName; });
     if (found == m_multis.end()) {
         showMessage(QStringLiteral("Multi Error"),
-                    QStringLiteral("This template is using an unknown multi type (") + upperName +
-                        QStringLiteral("). Please check the template and fix any errors."),
+                    QStringLiteral("This template is using an unknown multi type (") + upperName
+                        + QStringLiteral("). Please check the template and fix any errors."),
                     Icon::Information);
         return Level::Failed;
     }
@@ -547,16 +537,14 @@ Level LetterGeneratorClass::SetMulti(const QString& name, const QString& order)
     if (!order.isEmpty()) {
         const QString upperOrder = order.toUpper();
         const auto orders = ordersOf(m_multiOrders, found->name);
-        const auto named = std::find_if(orders.begin(), orders.end(), [&](const MultiOrderDecl* o) {
-            return o->orderName.toUpper() == upperOrder;
-        });
+        const auto named = std::find_if(orders.begin(), orders.end(),
+                                        [&](const MultiOrderDecl* o) { return o->orderName.toUpper() == upperOrder; });
         if (named != orders.end()) {
             MULTIORDER = (*named)->order;
         } else {
             showMessage(QStringLiteral("Multi Order Error"),
-                        QStringLiteral("The order (") + upperOrder +
-                            QStringLiteral(") specifed for the multi ") + upperName +
-                            QStringLiteral(" is invalid.|Please check the template and fix any errors."),
+                        QStringLiteral("The order (") + upperOrder + QStringLiteral(") specifed for the multi ")
+                            + upperName + QStringLiteral(" is invalid.|Please check the template and fix any errors."),
                         Icon::Information);
             result = Level::Failed;
         }
@@ -616,8 +604,8 @@ Level LetterGeneratorClass::ApplyRowVariables(VarQ& row, bool tableRow)
             wp.CursorStartOfCell();
         const QString type = entry.PARAM1.toUpper();
         if (type == u"I") {
-            showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ") +
-                            entry.FORMATTEDVALUE);
+            showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
+                            + entry.FORMATTEDVALUE);
             wp.Replace(entry.VARIABLE, cutTrailingBlanks(entry.FORMATTEDVALUE), false);
         } else if (type == u"PE" || type == u"PN") {
             showDescription(removalDescription(type) + entry.VARIABLE);
@@ -756,8 +744,8 @@ Level LetterGeneratorClass::mergeText(QString& buffer, Destination destination)
 {
     QString merged = buffer;
     ResetMultiCounts();
-    if (ScanVariables(merged, VARQ, destination == Destination::Html) != Level::Done ||
-        checkVariables(VARQ) != Level::Done || ProcessText(merged, VARQ, destination) != Level::Done)
+    if (ScanVariables(merged, VARQ, destination == Destination::Html) != Level::Done
+        || checkVariables(VARQ) != Level::Done || ProcessText(merged, VARQ, destination) != Level::Done)
         return Level::Failed;
     buffer = merged;
     return Level::Done;

@@ -92,10 +92,10 @@ class LetterGeneratorClass {
 public:
     // Where evaluated values go; each gets its own escaping, applied once.
     enum class Destination {
-        Document = 1,   // a word-processor document: "^" doubled, line breaks as "^l"
-        Text = 2,       // plain text: the value as it is
-        Html = 3,       // an HTML body: HTML-escaped (and scanned in HTML mode)
-        Xml = 4,        // PDF form data: XML-escaped
+        Document = 1, // a word-processor document: "^" doubled, line breaks as "^l"
+        Text = 2,     // plain text: the value as it is
+        Html = 3,     // an HTML body: HTML-escaped (and scanned in HTML mode)
+        Xml = 4,      // PDF form data: XML-escaped
     };
 
     LetterGeneratorClass();
@@ -106,8 +106,7 @@ public:
     // catalogue: the context through which the Fields table is read; it must
     // outlive the generator. wordProcessorType: 2 the Writer variant of the
     // word-processor control, any other value the Word variant.
-    Level Init(bool templateMode, ThreadContext& catalogue, const QString& templatesFolder,
-               int wordProcessorType);
+    Level Init(bool templateMode, ThreadContext& catalogue, const QString& templatesFolder, int wordProcessorType);
 
     // The names formulas may use; the practice-data generator binds them.
     ExpressionEvaluator& names() { return m_names; }
@@ -180,13 +179,13 @@ public:
     virtual void ResetMultiCounts();
     virtual void ResetMultiCount(const QString& name);
 
-    bool GENERATEEXPLANATIONS = false;   // explain mode: descriptions in place of values
+    bool GENERATEEXPLANATIONS = false; // explain mode: descriptions in place of values
     // The word-processor wrapper, made by Init for its word-processor type.
     std::unique_ptr<WordProcessorClass> WPHANDLER;
     bool TEMPLATEMODE = false;
-    VarQ VARQ;                           // the tokens of the text being processed
+    VarQ VARQ; // the tokens of the text being processed
     QString TEMPLATEDIR;
-    QString ORIGCONTEXT;                 // "MATTER", "INVOICE", "RECEIPT", "CONTACT"
+    QString ORIGCONTEXT; // "MATTER", "INVOICE", "RECEIPT", "CONTACT"
     int32_t ORIGCONTEXTID = 0;
     QString CURRENTCONTEXT;
     int32_t CURRENTCONTEXTID = 0;

@@ -12,8 +12,8 @@ namespace zarn {
 namespace {
 
 struct HtmlPiece {
-    QString HTMLPIECE;   // a run of text, or one tag with its "<" and ">"
-    QString TAGNAME;     // a tag's name in upper case; empty for text
+    QString HTMLPIECE; // a run of text, or one tag with its "<" and ">"
+    QString TAGNAME;   // a tag's name in upper case; empty for text
 };
 
 bool isBlank(const QString& s)
@@ -28,8 +28,9 @@ bool isRecognisedTag(const QString& upperName)
 {
     static const QSet<QString> names = [] {
         QSet<QString> s;
-        for (const char* n : {"HTML", "HEAD", "TITLE", "STYLE", "BODY", "BR", "P", "TABLE", "TR", "TD", "OL", "UL",
-                              "LI", "B", "I", "BIG", "FONT", "S", "SMALL", "STRIKE", "TT", "U", "A", "SPAN", "DIV"}) {
+        for (const char* n :
+             {"HTML", "HEAD", "TITLE", "STYLE", "BODY", "BR",    "P",      "TABLE", "TR", "TD", "OL",   "UL", "LI",
+              "B",    "I",    "BIG",   "FONT",  "S",    "SMALL", "STRIKE", "TT",    "U",  "A",  "SPAN", "DIV"}) {
             s.insert(QString::fromLatin1(n));
             s.insert(u'/' + QString::fromLatin1(n));
         }

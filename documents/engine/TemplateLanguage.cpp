@@ -49,7 +49,7 @@ private:
                 len = 4;
                 close = true;
             } else if (startsAt(m_s, m_i, u"<I:")) {
-                open = true;   // the "I:" that follows is read as TYPE and separator
+                open = true; // the "I:" that follows is read as TYPE and separator
             } else {
                 close = c == u'>' && m_literalOpen;
             }

@@ -25,14 +25,14 @@ namespace zarn {
 
 // One occurrence of a token, in the order found (the VarQ of the generator).
 struct VarQItem {
-    QString VARIABLE;        // the token's whole text as it stands in the template
-    QString PARAM1;          // TYPE, at most 10 characters
-    QString PARAM2;          // NAME, at most 35 (a catalogue name is 35)
-    QString PARAM3;          // P3, at most 20
-    QString PARAM4;          // P4, at most 20
-    QString VALUE;           // the value as evaluated
-    QString FORMATTEDVALUE;  // formatted and escaped for its destination
-    bool PROCESSED = false;  // dealt with
+    QString VARIABLE;       // the token's whole text as it stands in the template
+    QString PARAM1;         // TYPE, at most 10 characters
+    QString PARAM2;         // NAME, at most 35 (a catalogue name is 35)
+    QString PARAM3;         // P3, at most 20
+    QString PARAM4;         // P4, at most 20
+    QString VALUE;          // the value as evaluated
+    QString FORMATTEDVALUE; // formatted and escaped for its destination
+    bool PROCESSED = false; // dealt with
 };
 using VarQ = std::vector<VarQItem>;
 
@@ -51,12 +51,12 @@ bool isEmptyValue(const QString& value);
 // table or else the paragraph, and cut; RemoveParagraph always selects the
 // paragraph. Headers and footers apply Insert only.
 enum class TokenEffect {
-    Insert,           // I: the token becomes the formatted value
-    RemoveToken,      // E, N, PE, PN whose condition does not hold: only the token goes
-    RemoveBlock,      // E empty, N not empty: the paragraph, or its table row in a table
-    RemoveParagraph,  // PE empty, PN not empty: the paragraph, never the row
-    Repeat,           // MULTI: a repeated paragraph or row
-    Keep,             // any other type: the token stays
+    Insert,          // I: the token becomes the formatted value
+    RemoveToken,     // E, N, PE, PN whose condition does not hold: only the token goes
+    RemoveBlock,     // E empty, N not empty: the paragraph, or its table row in a table
+    RemoveParagraph, // PE empty, PN not empty: the paragraph, never the row
+    Repeat,          // MULTI: a repeated paragraph or row
+    Keep,            // any other type: the token stays
 };
 TokenEffect tokenEffect(const QString& type, const QString& value);
 

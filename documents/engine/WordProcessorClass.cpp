@@ -30,15 +30,9 @@ QString callText(const QString& member, const QList<Value>& args)
     for (const Value& v : args) {
         switch (v.type()) {
         case Value::Type::Missing:
-        case Value::Type::Empty:
-            parts << QString();
-            break;
-        case Value::Type::String:
-            parts << u'"' + v.text() + u'"';
-            break;
-        default:
-            parts << QString::number(v.number());
-            break;
+        case Value::Type::Empty: parts << QString(); break;
+        case Value::Type::String: parts << u'"' + v.text() + u'"'; break;
+        default: parts << QString::number(v.number()); break;
         }
     }
     return member + u'(' + parts.join(u',') + u')';
@@ -89,10 +83,22 @@ QString WordProcessorClass::text(const QString& member, const QList<Value>& args
     return send(member, args).text();
 }
 
-int32_t WordProcessorClass::Start() { return number(QStringLiteral("Start")); }
-int32_t WordProcessorClass::StopWord() { return number(QStringLiteral("StopWord")); }
-void WordProcessorClass::SetVisible(bool on) { send(QStringLiteral("SetVisible"), {Value::boolean(on)}); }
-void WordProcessorClass::SetActive(bool on) { send(QStringLiteral("SetActive"), {Value::boolean(on)}); }
+int32_t WordProcessorClass::Start()
+{
+    return number(QStringLiteral("Start"));
+}
+int32_t WordProcessorClass::StopWord()
+{
+    return number(QStringLiteral("StopWord"));
+}
+void WordProcessorClass::SetVisible(bool on)
+{
+    send(QStringLiteral("SetVisible"), {Value::boolean(on)});
+}
+void WordProcessorClass::SetActive(bool on)
+{
+    send(QStringLiteral("SetActive"), {Value::boolean(on)});
+}
 
 void WordProcessorClass::SetScreenUpdating(bool on)
 {
@@ -104,7 +110,10 @@ int32_t WordProcessorClass::CreateDoc(const QString& templateFile)
     return number(QStringLiteral("CreateDoc"), {str(templateFile)});
 }
 
-void WordProcessorClass::FinaliseDoc() { send(QStringLiteral("FinaliseDoc")); }
+void WordProcessorClass::FinaliseDoc()
+{
+    send(QStringLiteral("FinaliseDoc"));
+}
 
 void WordProcessorClass::SaveDoc(const QString& file, bool current)
 {
@@ -119,8 +128,14 @@ void WordProcessorClass::PrintDoc(int copies, bool background)
     send(QStringLiteral("PrintDoc"), {Value::integer(copies), Value::boolean(background)});
 }
 
-void WordProcessorClass::CloseDoc() { send(QStringLiteral("CloseDoc")); }
-int32_t WordProcessorClass::IsPrinting() { return number(QStringLiteral("IsPrinting")); }
+void WordProcessorClass::CloseDoc()
+{
+    send(QStringLiteral("CloseDoc"));
+}
+int32_t WordProcessorClass::IsPrinting()
+{
+    return number(QStringLiteral("IsPrinting"));
+}
 
 QString WordProcessorClass::ReadText(int32_t start, int32_t end)
 {
@@ -133,7 +148,10 @@ QString WordProcessorClass::ReadHeaderFooterText(int section, bool header, int t
                                                          Value::byte(type), Value::longValue(0), Value::longValue(0)});
 }
 
-int32_t WordProcessorClass::NumberOfSections() { return number(QStringLiteral("NumberOfSections")); }
+int32_t WordProcessorClass::NumberOfSections()
+{
+    return number(QStringLiteral("NumberOfSections"));
+}
 
 int32_t WordProcessorClass::Search(const QString& text)
 {
@@ -148,45 +166,84 @@ int32_t WordProcessorClass::Replace(const QString& find, const QString& replacem
 int32_t WordProcessorClass::ReplaceHeaderFooter(int section, bool header, int type, const QString& find,
                                                 const QString& replacement)
 {
-    return number(QStringLiteral("ReplaceHeaderFooter"), {Value::longValue(section), Value::boolean(header),
-                                                          Value::byte(type), str(find), str(replacement)});
+    return number(QStringLiteral("ReplaceHeaderFooter"),
+                  {Value::longValue(section), Value::boolean(header), Value::byte(type), str(find), str(replacement)});
 }
 
-void WordProcessorClass::SelectParagraph() { send(QStringLiteral("SelectParagraph")); }
-QString WordProcessorClass::SelectionText() { return text(QStringLiteral("SelectionText")); }
-void WordProcessorClass::Cut() { send(QStringLiteral("Cut")); }
-void WordProcessorClass::Paste() { send(QStringLiteral("Paste")); }
-int32_t WordProcessorClass::InTable() { return number(QStringLiteral("InTable")); }
-void WordProcessorClass::SelectRow() { send(QStringLiteral("SelectRow")); }
-int32_t WordProcessorClass::CellCount() { return number(QStringLiteral("CellCount")); }
+void WordProcessorClass::SelectParagraph()
+{
+    send(QStringLiteral("SelectParagraph"));
+}
+QString WordProcessorClass::SelectionText()
+{
+    return text(QStringLiteral("SelectionText"));
+}
+void WordProcessorClass::Cut()
+{
+    send(QStringLiteral("Cut"));
+}
+void WordProcessorClass::Paste()
+{
+    send(QStringLiteral("Paste"));
+}
+int32_t WordProcessorClass::InTable()
+{
+    return number(QStringLiteral("InTable"));
+}
+void WordProcessorClass::SelectRow()
+{
+    send(QStringLiteral("SelectRow"));
+}
+int32_t WordProcessorClass::CellCount()
+{
+    return number(QStringLiteral("CellCount"));
+}
 
 QString WordProcessorClass::CellText(int32_t cell)
 {
     return text(QStringLiteral("CellText"), {Value::longValue(cell)});
 }
 
-void WordProcessorClass::CursorStartOfCell() { send(QStringLiteral("CursorStartOfCell")); }
-void WordProcessorClass::CursorLeft(int units) { send(QStringLiteral("CursorLeft"), {Value::integer(units)}); }
-void WordProcessorClass::CursorRight(int units) { send(QStringLiteral("CursorRight"), {Value::integer(units)}); }
-void WordProcessorClass::CursorEndOfParagraph() { send(QStringLiteral("CursorEndOfParagraph")); }
+void WordProcessorClass::CursorStartOfCell()
+{
+    send(QStringLiteral("CursorStartOfCell"));
+}
+void WordProcessorClass::CursorLeft(int units)
+{
+    send(QStringLiteral("CursorLeft"), {Value::integer(units)});
+}
+void WordProcessorClass::CursorRight(int units)
+{
+    send(QStringLiteral("CursorRight"), {Value::integer(units)});
+}
+void WordProcessorClass::CursorEndOfParagraph()
+{
+    send(QStringLiteral("CursorEndOfParagraph"));
+}
 
 // Member names match without regard to case: this reaches GotoLine.
-void WordProcessorClass::GoToLine(int32_t line) { send(QStringLiteral("GoToLine"), {Value::integer(line)}); }
+void WordProcessorClass::GoToLine(int32_t line)
+{
+    send(QStringLiteral("GoToLine"), {Value::integer(line)});
+}
 
 void WordProcessorClass::MoveRows(int rows)
 {
-    constexpr int kTableRows = 10;   // the word processor's unit for table rows
+    constexpr int kTableRows = 10; // the word processor's unit for table rows
     send(QStringLiteral("Move"), {Value::integer(kTableRows), Value::integer(rows)});
 }
 
-int32_t WordProcessorClass::SetHeaderFooter(const QString& source, const QString& destination, bool header,
-                                            bool footer, bool font)
+int32_t WordProcessorClass::SetHeaderFooter(const QString& source, const QString& destination, bool header, bool footer,
+                                            bool font)
 {
     return number(QStringLiteral("SetHeaderFooter"), {str(source), str(destination), Value::boolean(header),
                                                       Value::boolean(footer), Value::boolean(font)});
 }
 
-void WordProcessorClass::SaveDocAsPDF() { send(QStringLiteral("SaveDocAsPDF")); }
+void WordProcessorClass::SaveDocAsPDF()
+{
+    send(QStringLiteral("SaveDocAsPDF"));
+}
 
 WriterProcessorClass::WriterProcessorClass()
 {

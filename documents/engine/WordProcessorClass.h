@@ -84,10 +84,10 @@ public:
                                     bool font);
     virtual void SaveDocAsPDF();
 
-    QString CREATE_WORD;       // ProgID of the word-processor control
-    QString CREATE_OUTLOOK;    // ProgID of the mail control
-    QString CONTROLDLL;        // the control library's file name
-    QString VBTRUE;            // the answer that means true
+    QString CREATE_WORD;    // ProgID of the word-processor control
+    QString CREATE_OUTLOOK; // ProgID of the mail control
+    QString CONTROLDLL;     // the control library's file name
+    QString VBTRUE;         // the answer that means true
     QString VBFALSE;
     // The hosted control; empty while none is hosted. The driver that hosts
     // it releases it.

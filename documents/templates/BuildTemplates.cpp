@@ -37,15 +37,16 @@ int main(int argc, char** argv)
         for (qsizetype i = 2; i < args.size(); ++i) {
             const QFileInfo source(args[i]);
             const QString target = out + source.completeBaseName() + QStringLiteral(".dot");
-            const QString partial = out + QStringLiteral("partial-") + source.completeBaseName() + QStringLiteral(".dot");
+            const QString partial =
+                out + QStringLiteral("partial-") + source.completeBaseName() + QStringLiteral(".dot");
             QFile::remove(partial);
             const bool opened = word->call(QStringLiteral("CreateDoc"), {source.absoluteFilePath()}).text() == u"1";
             if (opened) {
                 word->call(QStringLiteral("SaveDoc"), {partial});
                 word->call(QStringLiteral("CloseDoc"));
             }
-            if (!opened || !QFileInfo(partial).size() || (QFile::exists(target) && !QFile::remove(target)) ||
-                !QFile::rename(partial, target)) {
+            if (!opened || !QFileInfo(partial).size() || (QFile::exists(target) && !QFile::remove(target))
+                || !QFile::rename(partial, target)) {
                 std::fprintf(stderr, "%s: not built %s\n", qPrintable(args[i]), qPrintable(messages.join(u'|')));
                 QFile::remove(partial);
                 ++failures;

@@ -12,7 +12,7 @@ struct CountryData {
     const char* country;
     int64_t hundredths;
     const char* tax;
-    const char* currency;   // UTF-8
+    const char* currency; // UTF-8
 };
 
 constexpr CountryData kCountries[] = {

@@ -16,8 +16,8 @@ struct CountryQueueRow {
     QString COUNTRY;
     Decimal TAXRATE{0, 2};
     QString TAXTYPE;
-    QString LANGUAGE;   // "English" in every row; not copied anywhere
-    QString CURRENCY;   // blank for some countries
+    QString LANGUAGE; // "English" in every row; not copied anywhere
+    QString CURRENCY; // blank for some countries
 };
 
 // The 59 countries in their fixed order (not sorted: Portugal stands before Poland).

@@ -8,11 +8,11 @@
 namespace zarn {
 
 DecimalSpinBox::DecimalSpinBox(const QString& picture, const Decimal& minimum, const Decimal& maximum, QWidget* parent)
-    : QAbstractSpinBox(parent)
-    , m_picture(Translator().TranslatePicture(picture))
-    , m_min(minimum)
-    , m_max(maximum)
-    , m_value(minimum)
+    : QAbstractSpinBox(parent),
+      m_picture(Translator().TranslatePicture(picture)),
+      m_min(minimum),
+      m_max(maximum),
+      m_value(minimum)
 {
     setAlignment(Qt::AlignRight);
     lineEdit()->setText(shown(m_value));
@@ -48,7 +48,7 @@ QValidator::State DecimalSpinBox::validate(QString& input, int&) const
     if (input.trimmed().isEmpty())
         return QValidator::Intermediate;
     return m_picture.readNumber(input, Translator().pictureContext()) ? QValidator::Acceptable
-                                                                       : QValidator::Intermediate;
+                                                                      : QValidator::Intermediate;
 }
 
 void DecimalSpinBox::fixup(QString& input) const

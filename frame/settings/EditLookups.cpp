@@ -126,7 +126,9 @@ Level EditLookups::Init()
     m_list.InitQueue<LookupRow>(*this, m_rows, &LookupRow::id, true);
     m_list.SetQueueFields();
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
-    m_list.AddColumn(1, {.FIELDNAME = "LU:LOOKUPVALUE", .FIELDDESC = "Lookup Value", .FIELDDATATYPE = "STRING",
+    m_list.AddColumn(1, {.FIELDNAME = "LU:LOOKUPVALUE",
+                         .FIELDDESC = "Lookup Value",
+                         .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s255",
                          .value = [this] { return FieldValue(m_list.record<LookupRow>().record.LOOKUPVALUE); },
                          .width = 60});

@@ -87,20 +87,32 @@ Level EditUsers::Init()
     m_list.InitFile<Users>(*this, Users::UserKey, QStringLiteral("USERCODE"), true);
     m_list.SetQueueFields();
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
-    m_list.AddColumn(1, {.FIELDNAME = "USR:UserName", .FIELDDESC = "User Name", .PICTURESTR = "@s40",
-                         .field = "UserName", .width = 20});
-    m_list.AddColumn(2, {.FIELDNAME = "USR:FullName", .FIELDDESC = "Full Name", .PICTURESTR = "@s255",
-                         .field = "FullName", .width = 36});
-    m_list.AddColumn(3, {.FIELDNAME = "USR:Comment", .FIELDDESC = "Comment", .PICTURESTR = "@s255",
-                         .field = "Comment", .width = 48});
-    m_list.AddColumn(4, {.FIELDNAME = "USR:Position", .FIELDDESC = "Position", .PICTURESTR = "@s100",
-                         .field = "Position", .width = 24});
-    m_list.AddColumn(5, {.FIELDNAME = "USR:Phone1", .FIELDDESC = "Phone 1", .PICTURESTR = "@s20",
-                         .field = "Phone1", .width = 12});
-    m_list.AddColumn(6, {.FIELDNAME = "USR:Mobile", .FIELDDESC = "Mobile", .PICTURESTR = "@s20",
-                         .field = "Mobile", .width = 12});
-    m_list.AddColumn(7, {.FIELDNAME = "USR:Email", .FIELDDESC = "Email", .PICTURESTR = "@s255",
-                         .field = "Email", .width = 30});
+    m_list.AddColumn(1, {.FIELDNAME = "USR:UserName",
+                         .FIELDDESC = "User Name",
+                         .PICTURESTR = "@s40",
+                         .field = "UserName",
+                         .width = 20});
+    m_list.AddColumn(2, {.FIELDNAME = "USR:FullName",
+                         .FIELDDESC = "Full Name",
+                         .PICTURESTR = "@s255",
+                         .field = "FullName",
+                         .width = 36});
+    m_list.AddColumn(3, {.FIELDNAME = "USR:Comment",
+                         .FIELDDESC = "Comment",
+                         .PICTURESTR = "@s255",
+                         .field = "Comment",
+                         .width = 48});
+    m_list.AddColumn(4, {.FIELDNAME = "USR:Position",
+                         .FIELDDESC = "Position",
+                         .PICTURESTR = "@s100",
+                         .field = "Position",
+                         .width = 24});
+    m_list.AddColumn(
+        5, {.FIELDNAME = "USR:Phone1", .FIELDDESC = "Phone 1", .PICTURESTR = "@s20", .field = "Phone1", .width = 12});
+    m_list.AddColumn(
+        6, {.FIELDNAME = "USR:Mobile", .FIELDDESC = "Mobile", .PICTURESTR = "@s20", .field = "Mobile", .width = 12});
+    m_list.AddColumn(
+        7, {.FIELDNAME = "USR:Email", .FIELDDESC = "Email", .PICTURESTR = "@s255", .field = "Email", .width = 30});
     m_list.AddLogoutFile(&Users::table());
     m_list.SetHotKeys();
     security().AddControl(m_insert, Right::Create);

@@ -14,11 +14,11 @@ class ThreadContext;
 // The six value lists of the Lookups table: the caption of the tab that
 // shows each and the type stored in LU:LOOKUPTYPE.
 struct LookupList {
-    const char* caption;   // "Matter Types"
-    const char* type;      // "Matter Type"
+    const char* caption; // "Matter Types"
+    const char* type;    // "Matter Type"
 };
 inline constexpr LookupList kLookupLists[] = {
-    {"Matter Types", "Matter Type"}, {"Courts", "Court"},     {"Divisions", "Division"},
+    {"Matter Types", "Matter Type"}, {"Courts", "Court"},        {"Divisions", "Division"},
     {"Lists", "Court List"},         {"Registries", "Registry"}, {"Client Types", "Client Status"},
 };
 

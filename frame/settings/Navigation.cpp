@@ -18,9 +18,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "datafile/PracticeSession.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
-#include "datafile/PracticeSession.h"
 #include "dictionary/tables/FileHistory.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/UpdateSystem.h"
@@ -171,9 +171,12 @@ Level Navigation::Init()
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
     CHECKREMINDERS =
-        utility().GetSetting(QStringLiteral("Config"), QStringLiteral("CheckReminders"), QStringLiteral("1")).toInt() != 0;
+        utility().GetSetting(QStringLiteral("Config"), QStringLiteral("CheckReminders"), QStringLiteral("1")).toInt()
+        != 0;
     CHECKACTIVEWINDOW =
-        utility().GetSetting(QStringLiteral("Defaults"), QStringLiteral("CheckActiveWindow"), QStringLiteral("1")).toInt()
+        utility()
+            .GetSetting(QStringLiteral("Defaults"), QStringLiteral("CheckActiveWindow"), QStringLiteral("1"))
+            .toInt()
         != 0;
     if (navigationServices().LoadReminders)
         navigationServices().LoadReminders(CHECKREMINDERS);
@@ -181,9 +184,10 @@ Level Navigation::Init()
     m_buttons.InitFromSettings(utility());
     for (const NavigationButtonInfo& info : navigationButtons()) {
         if (info.button == NavigationButton::Outlook)
-            continue;   // keeps its plain icon
+            continue; // keeps its plain icon
         const QString highlighted = QStringLiteral("~") + QLatin1String(info.icon);
-        m_buttons.AddButton(m_featureButtons[info.button], {.normal = normalPicture(highlighted), .highlighted = highlighted});
+        m_buttons.AddButton(m_featureButtons[info.button],
+                            {.normal = normalPicture(highlighted), .highlighted = highlighted});
     }
     AddItem(&m_buttons);
     m_timer->setInterval((m_buttons.MOUSEOVER ? kMouseOverTimerHundredths : kTimerHundredths) * 10);
@@ -233,7 +237,8 @@ void Navigation::Open()
         if (w > 0 && h > 0)
             m_dock->resize(w, h);
         if (!GetWindowSetting(QStringLiteral("XPos")).isEmpty())
-            m_dock->move(GetWindowSetting(QStringLiteral("XPos")).toInt(), GetWindowSetting(QStringLiteral("YPos")).toInt());
+            m_dock->move(GetWindowSetting(QStringLiteral("XPos")).toInt(),
+                         GetWindowSetting(QStringLiteral("YPos")).toInt());
     }
     dock(m_docking);
     if (m_dock)
@@ -249,7 +254,8 @@ void Navigation::opened()
     m_timer->start();
     // The matter list opens with the toolbox, for a user who may see it.
     if (std::find(m_visible.begin(), m_visible.end(), NavigationButton::Matters) != m_visible.end())
-        QMetaObject::invokeMethod(this, [this] { startFeature(NavigationButton::Matters); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { startFeature(NavigationButton::Matters); }, Qt::QueuedConnection);
 }
 
 void Navigation::Kill()
@@ -374,7 +380,8 @@ void Navigation::RefreshWindowList()
             OpenWindowRow row;
             row.THREADID = name;
             row.SUBTHREADID = tm.GetSubThreadId().trimmed();
-            row.THREADNAME = row.SUBTHREADID.isEmpty() ? name : name + QStringLiteral(" (") + row.SUBTHREADID + QLatin1Char(')');
+            row.THREADNAME =
+                row.SUBTHREADID.isEmpty() ? name : name + QStringLiteral(" (") + row.SUBTHREADID + QLatin1Char(')');
             row.TIP = row.THREADNAME;
             row.ICON = zarn::windowIcon(name);
             OpenWindowQueue.push_back(row);
@@ -436,7 +443,8 @@ void Navigation::takeTimer()
     const NavigationServices& s = navigationServices();
     if (a.checkReminders && s.CheckReminders)
         s.CheckReminders();
-    if (a.refreshAppointments && services().RefreshAppointmentQueues && services().RefreshAppointmentQueues(context())) {
+    if (a.refreshAppointments && services().RefreshAppointmentQueues
+        && services().RefreshAppointmentQueues(context())) {
         if (CHECKREMINDERS && s.LoadReminders)
             s.LoadReminders(true);
         tm.TableChanged(QStringLiteral("Diary"), context().threadId());
@@ -461,7 +469,9 @@ void Navigation::fillOutlookMenu(QMenu& menu)
     menu.addAction(iconFor(QStringLiteral("~icon_email_small_d.ico")), QStringLiteral("Manage Emails"), this,
                    [] { AppThreadManager().StartProcedureByName(QStringLiteral("EditEmails")); });
     menu.addAction(iconFor(QStringLiteral("~outlook_small.ico")), synchroniseAllCaption(o.HOWOFTENMINUTES), this,
-                   [this, all] { synchronise({std::begin(all), std::end(all)}, true); });
+                   [this, all] {
+                       synchronise({std::begin(all), std::end(all)}, true);
+                   });
     menu.addSeparator();
     const std::pair<const char*, const char*> entries[] = {
         {"Synchronise Appointments", "~icon_diary_small_d.ico"},
@@ -476,13 +486,15 @@ void Navigation::fillOutlookMenu(QMenu& menu)
         a->setEnabled(flags[i] == 1);
     }
     menu.addSeparator();
-    QMenu* options = menu.addMenu(iconFor(QStringLiteral("~icon_tools_small_d.ico")), QStringLiteral("Outlook Sync Options"));
+    QMenu* options =
+        menu.addMenu(iconFor(QStringLiteral("~icon_tools_small_d.ico")), QStringLiteral("Outlook Sync Options"));
     options->addAction(QStringLiteral("Configure Synchronisation"), this, &Navigation::configureSynchronisation);
     options->addSeparator();
     options->addAction(QStringLiteral("Re-Sync All Outlook components"), this, [this] {
         resynchronise({SyncKind::Matters, SyncKind::Contacts, SyncKind::Tasks, SyncKind::Appointments});
     });
-    options->addAction(QStringLiteral("Re-Sync Appointments Only"), this, [this] { resynchronise({SyncKind::Appointments}); });
+    options->addAction(QStringLiteral("Re-Sync Appointments Only"), this,
+                       [this] { resynchronise({SyncKind::Appointments}); });
     options->addAction(QStringLiteral("Re-Sync Contacts Only"), this, [this] { resynchronise({SyncKind::Contacts}); });
     options->addAction(QStringLiteral("Re-Sync Tasks Only"), this, [this] { resynchronise({SyncKind::Tasks}); });
     options->addAction(QStringLiteral("Re-Sync Matters Only"), this, [this] { resynchronise({SyncKind::Matters}); });
@@ -525,8 +537,8 @@ void Navigation::configureSynchronisation()
 {
     const QString fileName = practiceSession().DataFileName;
     if (!context().file<FileHistory>().fetch(FileHistory::FileNameKey, {fileName})) {
-        showMessage(QStringLiteral("Configure Data File"), QStringLiteral("Configuration for this data file is unavailable"),
-                    Icon::Information);
+        showMessage(QStringLiteral("Configure Data File"),
+                    QStringLiteral("Configuration for this data file is unavailable"), Icon::Information);
         return;
     }
     context().GlobalRequest = Request::Change;
@@ -543,8 +555,10 @@ void Navigation::ShowToolboxMenu(const QPoint& globalPos)
 void Navigation::fillToolboxMenu(QMenu& menu)
 {
     QMenu* location = menu.addMenu(QStringLiteral("Toolbar Location"));
-    const std::pair<const char*, Docking> places[] = {
-        {"Top", Docking::Top}, {"Left", Docking::Left}, {"Right", Docking::Right}, {"Bottom", Docking::Bottom}};
+    const std::pair<const char*, Docking> places[] = {{"Top", Docking::Top},
+                                                      {"Left", Docking::Left},
+                                                      {"Right", Docking::Right},
+                                                      {"Bottom", Docking::Bottom}};
     for (const auto& [caption, where] : places) {
         QAction* a = location->addAction(QLatin1String(caption), this, [this, where = where] { dock(where); });
         a->setCheckable(true);
@@ -556,7 +570,8 @@ void Navigation::fillToolboxMenu(QMenu& menu)
     small->setChecked(m_smallButtons);
     menu.addSeparator();
     for (const NavigationButtonInfo& info : navigationButtons()) {
-        QAction* a = menu.addAction(QLatin1String(info.menuCaption), this, [this, key = info.key] { toggleSetting(key); });
+        QAction* a =
+            menu.addAction(QLatin1String(info.menuCaption), this, [this, key = info.key] { toggleSetting(key); });
         a->setCheckable(true);
         // The setting only: a button may stay hidden for want of rights.
         a->setChecked(utility().GetSetting(kName, QLatin1String(info.key), QStringLiteral("1")).trimmed().toInt() == 1);

@@ -25,7 +25,7 @@ namespace zarn {
 
 // A row of the open-windows list.
 struct OpenWindowRow {
-    QString THREADNAME;   // the name, and " (sub id)" when it has one
+    QString THREADNAME; // the name, and " (sub id)" when it has one
     int32_t NORMALFG = 0, NORMALBG = 0xFFFFFF, SELECTEDFG = 0, SELECTEDBG = 0xFFFFFF;
     int ICON = 1;
     QString TIP;
@@ -77,6 +77,7 @@ public:
     QLabel* windowPrompt() const { return m_windowPrompt; }
     NavigationClock& clock() { return m_clock; }
     GraphicButtonClass& graphicButtons() { return m_buttons; }
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

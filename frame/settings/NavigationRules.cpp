@@ -43,7 +43,8 @@ std::vector<NavigationButton> ShowButtons(const UtilityClass& utility, const Glo
     std::vector<NavigationButton> shown;
     for (const NavigationButtonInfo& b : navigationButtons()) {
         const bool wanted =
-            utility.GetSetting(QStringLiteral("Navigation"), QLatin1String(b.key), QStringLiteral("1")).trimmed().toInt() != 0;
+            utility.GetSetting(QStringLiteral("Navigation"), QLatin1String(b.key), QStringLiteral("1")).trimmed().toInt()
+            != 0;
         if (wanted && (security.GetPermissions(b.area) & Right::Access) != 0)
             shown.push_back(b.button);
     }

@@ -17,17 +17,27 @@ class UtilityClass;
 // The feature buttons of the navigation toolbox, in the order they are laid
 // out and listed in its configuration menu.
 enum class NavigationButton : uint8_t {
-    Matters, Contacts, DayBook, Invoices, SpendMoney, ReceiveMoney, Diary, Authorities, Tasks, Documents, SnapShot,
+    Matters,
+    Contacts,
+    DayBook,
+    Invoices,
+    SpendMoney,
+    ReceiveMoney,
+    Diary,
+    Authorities,
+    Tasks,
+    Documents,
+    SnapShot,
     Outlook,
 };
 
 struct NavigationButtonInfo {
     NavigationButton button;
-    const char* caption;       // on the button
-    const char* menuCaption;   // in the configuration menu
-    const char* key;           // its [Navigation] key
-    Area area;                 // whose entry right it needs
-    const char* icon;          // picture name
+    const char* caption;     // on the button
+    const char* menuCaption; // in the configuration menu
+    const char* key;         // its [Navigation] key
+    Area area;               // whose entry right it needs
+    const char* icon;        // picture name
 };
 const std::vector<NavigationButtonInfo>& navigationButtons();
 const NavigationButtonInfo& navigationButton(NavigationButton b);
@@ -54,9 +64,9 @@ QString synchroniseAllCaption(int32_t howOftenMinutes);
 class NavigationClock {
 public:
     struct Actions {
-        bool checkReminders = false;       // show the reminders that are due
-        bool refreshAppointments = false;  // refresh the shared appointment lists
-        bool startAutoSync = false;        // start the automatic synchronisation
+        bool checkReminders = false;      // show the reminders that are due
+        bool refreshAppointments = false; // refresh the shared appointment lists
+        bool startAutoSync = false;       // start the automatic synchronisation
     };
 
     // The toolbox opened at `clock` (hundredths of a second since midnight)

@@ -14,8 +14,8 @@ class ThreadContext;
 // What the change-password form finds in what the user typed.
 enum class PasswordChangeCheck {
     Accepted,
-    WrongPassword,   // the old password is not the stored one
-    Mismatch,        // the confirmation differs from the new password
+    WrongPassword, // the old password is not the stored one
+    Mismatch,      // the confirmation differs from the new password
 };
 
 // The old password is checked through the stored hash; new and confirmation

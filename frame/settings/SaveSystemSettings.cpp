@@ -35,7 +35,8 @@ private:
 Status writeFailed(const QString& what)
 {
     return Status::fail(Status::Code::IoError, kTitle,
-                        QStringLiteral("The settings could not be saved: %1 could not be written.|Nothing has been changed.")
+                        QStringLiteral(
+                            "The settings could not be saved: %1 could not be written.|Nothing has been changed.")
                             .arg(what));
 }
 

@@ -1,7 +1,7 @@
 #include "frame/settings/SettingsWindows.h"
 
-#include "dictionary/ThreadContext.h"
 #include "datafile/LifecycleServices.h"
+#include "dictionary/ThreadContext.h"
 #include "frame/settings/AboutZarn.h"
 #include "frame/settings/EditLookups.h"
 #include "frame/settings/EditUsers.h"
@@ -38,7 +38,8 @@ void registerSettingsWindows(ThreadManagerClass& tm)
                          [](const QVariantList&) { return runForm<UpdatePassword>(Request::Change); });
     tm.registerProcedure(QStringLiteral("AboutZarn"),
                          [](const QVariantList&) { return runForm<AboutZarn>(Request::View); });
-    tm.registerProcedure(QStringLiteral("EditUsers"), [&tm](const QVariantList&) { return tm.startWindow(new EditUsers); });
+    tm.registerProcedure(QStringLiteral("EditUsers"),
+                         [&tm](const QVariantList&) { return tm.startWindow(new EditUsers); });
     tm.registerProcedure(QStringLiteral("EditLookups"), [&tm](const QVariantList& args) {
         // Asked for by a form that holds the busy flag (the matter form
         // extending a list), the lists run for as long as the user keeps them

@@ -28,7 +28,10 @@ struct Reader {
         const int32_t v = text(section, key, QString::number(fallback)).trimmed().toInt(&ok);
         return ok ? v : fallback;
     }
-    bool on(const QString& section, const char* key, bool fallback) const { return number(section, key, fallback) != 0; }
+    bool on(const QString& section, const char* key, bool fallback) const
+    {
+        return number(section, key, fallback) != 0;
+    }
     FontSetting font(const char* prefix) const
     {
         const QString p = QLatin1String(prefix);
@@ -145,16 +148,16 @@ std::vector<SettingEntry> settingEntries(const SystemSettings& s)
     addFont(out, "AT", s.additionalTextFont);
     addFont(out, "List", s.listFont);
     out.insert(out.end(), {
-        {kConfig, QStringLiteral("MouseOver"), flag(s.MOUSEOVER)},
-        {kConfig, QStringLiteral("SwapImages"), flag(s.SWAPIMAGES)},
-        {kConfig, QStringLiteral("UseFlatButtons"), flag(s.FLATBUTTONS)},
-        {kConfig, QStringLiteral("CheckReminders"), flag(s.CHECKREMINDERS)},
-        {kConfig, QStringLiteral("UseWord2007"), s.UseWord2007},
-        {kDefaults, QStringLiteral("UseWallpaper"), s.USEWALLPAPER},
-        {kDefaults, QStringLiteral("Wallpaper"), s.WALLPAPER},
-        {kDefaults, QStringLiteral("WallpaperState"), s.WALLPAPERSTATE},
-        {kDefaults, QStringLiteral("Background"), QString::number(s.BACKGROUND)},
-    });
+                              {kConfig, QStringLiteral("MouseOver"), flag(s.MOUSEOVER)},
+                              {kConfig, QStringLiteral("SwapImages"), flag(s.SWAPIMAGES)},
+                              {kConfig, QStringLiteral("UseFlatButtons"), flag(s.FLATBUTTONS)},
+                              {kConfig, QStringLiteral("CheckReminders"), flag(s.CHECKREMINDERS)},
+                              {kConfig, QStringLiteral("UseWord2007"), s.UseWord2007},
+                              {kDefaults, QStringLiteral("UseWallpaper"), s.USEWALLPAPER},
+                              {kDefaults, QStringLiteral("Wallpaper"), s.WALLPAPER},
+                              {kDefaults, QStringLiteral("WallpaperState"), s.WALLPAPERSTATE},
+                              {kDefaults, QStringLiteral("Background"), QString::number(s.BACKGROUND)},
+                          });
     for (std::size_t i = 0; i < s.diaryColours.size(); ++i)
         out.push_back({kDiary, QLatin1String(diaryColourKeys()[i]), QString::number(s.diaryColours[i])});
     out.push_back({kDiary, QStringLiteral("TimeIncrement"), QString::number(s.TIMEINCREMENT)});

@@ -29,10 +29,10 @@ struct SystemSettings {
     // Backup.
     bool BACKUPONEXIT = true;
     bool BACKUPTEMPLATES = true;
-    bool BACKUPDATADIR = true;    // "0" of BackUpWhere: a copy in the data file's folder
-    bool BACKUPOTHERDIR = false;  // "1": a copy in BACKUPDIRECTORY
-    bool BACKUPCDDIR = false;     // "2": the CD-burning folder, which Linux has not; kept as read
-    bool BACKUPEMAIL = false;     // "3": sent to EMAILADDRESS
+    bool BACKUPDATADIR = true;   // "0" of BackUpWhere: a copy in the data file's folder
+    bool BACKUPOTHERDIR = false; // "1": a copy in BACKUPDIRECTORY
+    bool BACKUPCDDIR = false;    // "2": the CD-burning folder, which Linux has not; kept as read
+    bool BACKUPEMAIL = false;    // "3": sent to EMAILADDRESS
     bool DONTUSEMYEMAILPROGRAM = false;
     QString SMTPSERVER;
     int32_t SMTPPORT = 25;
@@ -50,7 +50,7 @@ struct SystemSettings {
     bool SWAPIMAGES = false;
     bool FLATBUTTONS = false;
     bool CHECKREMINDERS = true;
-    QString UseWord2007 = QStringLiteral("0");   // no control; written back as read
+    QString UseWord2007 = QStringLiteral("0"); // no control; written back as read
     QString USEWALLPAPER = QStringLiteral("Default");
     QString WALLPAPER;
     QString WALLPAPERSTATE = QStringLiteral("Tile");

@@ -79,7 +79,8 @@ Level TipsWindow::Init()
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
     m_showAtStartup->setChecked(showsAtStartup(utility()));
-    const int32_t last = utility().GetSetting(kSection, QStringLiteral("LastTip"), QStringLiteral("0")).trimmed().toInt();
+    const int32_t last =
+        utility().GetSetting(kSection, QStringLiteral("LastTip"), QStringLiteral("0")).trimmed().toInt();
     m_tip = FirstTip(context(), last);
     showTip();
     return Level::Done;
@@ -99,8 +100,8 @@ void TipsWindow::showTip()
 
 void TipsWindow::Kill()
 {
-    utility().PutSetting(kSection, QStringLiteral("ShowAtStartup"), m_showAtStartup->isChecked() ? QStringLiteral("1")
-                                                                                                   : QStringLiteral("0"));
+    utility().PutSetting(kSection, QStringLiteral("ShowAtStartup"),
+                         m_showAtStartup->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     utility().PutSetting(kSection, QStringLiteral("LastTip"), QString::number(m_tip.TIPCODE));
     AppWindowManager::Kill();
 }

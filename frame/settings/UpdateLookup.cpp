@@ -13,9 +13,7 @@
 namespace zarn {
 
 UpdateLookup::UpdateLookup(ThreadContext& ctx, const QString& type, const Lookups& record, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateLookup"), ctx, parent)
-    , m_type(type)
-    , m_record(record)
+    : AppFormManager(QStringLiteral("UpdateLookup"), ctx, parent), m_type(type), m_record(record)
 {
     setWindowTitle(QStringLiteral("Lookup"));
     setHelpTopic(QStringLiteral("settinglookupvalues"));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dictionary/tables/Lookups.h"
 #include "dictionary/ChangeSet.h"
+#include "dictionary/tables/Lookups.h"
 #include "framework/windows/AppFormManager.h"
 
 class QLineEdit;

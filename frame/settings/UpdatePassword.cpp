@@ -84,12 +84,11 @@ void UpdatePassword::takeSave()
         m_original->setFocus();
         return;
     case PasswordChangeCheck::Mismatch:
-        showMessage(QStringLiteral("Password Error"), QStringLiteral("Confirmation Password is different to new Password"),
-                    Icon::Information);
+        showMessage(QStringLiteral("Password Error"),
+                    QStringLiteral("Confirmation Password is different to new Password"), Icon::Information);
         m_new->setFocus();
         return;
-    case PasswordChangeCheck::Accepted:
-        break;
+    case PasswordChangeCheck::Accepted: break;
     }
     std::optional<Users> changed = withNewPassword(m_user, m_new->text());
     if (!changed) {

@@ -155,8 +155,8 @@ QFont fontOf(const FontSetting& s, const QFont& base)
 } // namespace
 
 UpdateSystem::UpdateSystem(ThreadContext& ctx, int page, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateSystem"), ctx, parent)
-    , m_page(page >= NamePage && page <= MiscellaneousPage ? page : NamePage)
+    : AppFormManager(QStringLiteral("UpdateSystem"), ctx, parent),
+      m_page(page >= NamePage && page <= MiscellaneousPage ? page : NamePage)
 {
     setWindowTitle(QStringLiteral("Settings"));
     setHelpTopic(QStringLiteral("systempreferences"));
@@ -264,7 +264,8 @@ void UpdateSystem::showRecord()
     m_trackDocuments->setChecked(r.TRACKDOCUMENTS != 0);
     m_directoryStrategy->setCurrentIndex(std::min<int>(r.DIRECTORYSAVESTRATEGY, 2));
     m_documentStrategy->setCurrentIndex(std::min<int>(r.DOCUMENTSAVESTRATEGY, 3));
-    const QString* statements[] = {&r.FEEAGREEMENTSTATEMENT, &r.STATEMENT2, &r.STATEMENT3, &r.STATEMENT4, &r.STATEMENT5};
+    const QString* statements[] = {&r.FEEAGREEMENTSTATEMENT, &r.STATEMENT2, &r.STATEMENT3, &r.STATEMENT4,
+                                   &r.STATEMENT5};
     for (std::size_t i = 0; i < m_statements.size(); ++i)
         m_statements[i]->setPlainText(*statements[i]);
 }
@@ -348,9 +349,8 @@ void UpdateSystem::showSettings()
     // empty, and only what the user types replaces it.
     m_smtpPassword->clear();
     m_smtpPassword->setModified(false);
-    m_smtpPassword->setPlaceholderText(smtpPassword(backupSmtpPasswordKey()).isEmpty()
-                                           ? QString()
-                                           : QStringLiteral("(stored; type to replace)"));
+    m_smtpPassword->setPlaceholderText(
+        smtpPassword(backupSmtpPasswordKey()).isEmpty() ? QString() : QStringLiteral("(stored; type to replace)"));
     m_smtpFrom->setText(s.SMTPFROM);
     m_backupDirectory->setText(s.BACKUPDIRECTORY);
     m_emailAddress->setText(s.EMAILADDRESS);
@@ -656,7 +656,10 @@ void UpdateSystem::backupNow()
 
 void UpdateSystem::restoreAdditionalTextPosition()
 {
-    const std::pair<const char*, const char*> values[] = {{"Width", "300"}, {"Height", "200"}, {"XPos", "10"}, {"YPos", "10"}};
+    const std::pair<const char*, const char*> values[] = {{"Width", "300"},
+                                                          {"Height", "200"},
+                                                          {"XPos", "10"},
+                                                          {"YPos", "10"}};
     for (const auto& [key, value] : values)
         utility().PutSetting(QStringLiteral("AdditionalText"), QLatin1String(key), QLatin1String(value));
 }
@@ -705,13 +708,14 @@ void UpdateSystem::takeSave()
         }
         const FileHistory& h = m_historyShown;
         if (h.SYNCAPPOINTMENTS || h.SYNCCONTACTS || h.SYNCTASKS || h.SYNCMATTERS) {
-            const int answer = ask(
-                QStringLiteral("Syncronise with Outlook"),
-                QStringLiteral("You have selected to synchronise with Outlook.||Make sure that you are the only one who has "
-                               "selected this option for this data file.||eg. If you are the barrister you can have this "
-                               "set on but not your secretary as Zarn|can only be synchronised with one Calendar etc for "
-                               "each Zarn data file.||Is this correct"),
-                Icon::Information, Button::Yes | Button::No, Button::No);
+            const int answer =
+                ask(QStringLiteral("Syncronise with Outlook"),
+                    QStringLiteral(
+                        "You have selected to synchronise with Outlook.||Make sure that you are the only one who has "
+                        "selected this option for this data file.||eg. If you are the barrister you can have this "
+                        "set on but not your secretary as Zarn|can only be synchronised with one Calendar etc for "
+                        "each Zarn data file.||Is this correct"),
+                    Icon::Information, Button::Yes | Button::No, Button::No);
             if (answer != Button::Yes)
                 return;
         }
@@ -748,8 +752,9 @@ void UpdateSystem::takeSave()
     m_smtpPassword->setModified(false);
 
     showMessage(kPreferences,
-                QStringLiteral("Some configuration changes will not take effect until you re-open the data file. You may "
-                               "need to close and re-open this data file for the changes to made to take effect."),
+                QStringLiteral(
+                    "Some configuration changes will not take effect until you re-open the data file. You may "
+                    "need to close and re-open this data file for the changes to made to take effect."),
                 Icon::Information);
     TakeCompleted();
 }

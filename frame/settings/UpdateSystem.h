@@ -44,8 +44,20 @@ class UpdateSystem final : public AppFormManager {
 public:
     // Pages 1 to 14, as the page list numbers them.
     enum Page {
-        NamePage = 1, AddressPage, PhonePage, RegionalPage, BusinessPage, FolderPage, TemplatePage, StatementPage,
-        AccountPage, AppearancePage, DiaryPage, OutlookPage, BackupPage, MiscellaneousPage,
+        NamePage = 1,
+        AddressPage,
+        PhonePage,
+        RegionalPage,
+        BusinessPage,
+        FolderPage,
+        TemplatePage,
+        StatementPage,
+        AccountPage,
+        AppearancePage,
+        DiaryPage,
+        OutlookPage,
+        BackupPage,
+        MiscellaneousPage,
     };
 
     UpdateSystem(ThreadContext& ctx, int page, QWidget* parent = nullptr);
@@ -141,7 +153,7 @@ private:
     System m_record;
     System m_stored;
     bool m_recordGiven = false;
-    std::optional<FileHistory> m_history;   // the open data file's entry as read
+    std::optional<FileHistory> m_history; // the open data file's entry as read
     FileHistory m_historyShown;
     bool m_historyRemoved = false;
     SystemSettings m_settings;

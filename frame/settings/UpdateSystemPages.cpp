@@ -95,16 +95,25 @@ QLabel* colourBox(QWidget* parent, const QString& name)
 }
 
 const QStringList kPages{
-    QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("Phone and Email"),
-    QStringLiteral("Regional Settings"), QStringLiteral("Business"), QStringLiteral("Folder Locations"),
-    QStringLiteral("Templates"), QStringLiteral("Statements"), QStringLiteral("Accounts"),
-    QStringLiteral("Appearance"), QStringLiteral("Diary Settings"), QStringLiteral("Outlook Synchronisation"),
-    QStringLiteral("Backup"), QStringLiteral("Miscellaneous"),
+    QStringLiteral("Name"),
+    QStringLiteral("Address"),
+    QStringLiteral("Phone and Email"),
+    QStringLiteral("Regional Settings"),
+    QStringLiteral("Business"),
+    QStringLiteral("Folder Locations"),
+    QStringLiteral("Templates"),
+    QStringLiteral("Statements"),
+    QStringLiteral("Accounts"),
+    QStringLiteral("Appearance"),
+    QStringLiteral("Diary Settings"),
+    QStringLiteral("Outlook Synchronisation"),
+    QStringLiteral("Backup"),
+    QStringLiteral("Miscellaneous"),
 };
 
-const QStringList kPaymentTypes{QStringLiteral("Cash"),           QStringLiteral("Cheque"),
-                                QStringLiteral("Credit Card"),    QStringLiteral("Direct Deposit"),
-                                QStringLiteral("Money Order"),    QStringLiteral("Transfer"),
+const QStringList kPaymentTypes{QStringLiteral("Cash"),        QStringLiteral("Cheque"),
+                                QStringLiteral("Credit Card"), QStringLiteral("Direct Deposit"),
+                                QStringLiteral("Money Order"), QStringLiteral("Transfer"),
                                 QStringLiteral("Other")};
 
 const QStringList kTemplates{QStringLiteral("Internal:Normal"), QStringLiteral("Internal:MatterOutstanding"),
@@ -229,11 +238,14 @@ QWidget* UpdateSystem::regionalPage()
     for (const CountryQueueRow& row : CountryQueue)
         m_country->addItem(row.COUNTRY);
     form->addRow(QStringLiteral("C&ountry"), m_country);
-    m_currency = dropCombo(page, {QStringLiteral("$"), QStringLiteral("\u00a3"), QStringLiteral("\u00a5"), QStringLiteral("\u20ac")},
-                           "CURRENCYSYMBOL", 20);
+    m_currency =
+        dropCombo(page,
+                  {QStringLiteral("$"), QStringLiteral("\u00a3"), QStringLiteral("\u00a5"), QStringLiteral("\u20ac")},
+                  "CURRENCYSYMBOL", 20);
     form->addRow(QStringLiteral("C&urrency"), m_currency);
-    m_language = dropList(page, {QStringLiteral("English"), QStringLiteral("Francais"), QStringLiteral("Deutche"),
-                                 QStringLiteral("Espanol")},
+    m_language = dropList(page,
+                          {QStringLiteral("English"), QStringLiteral("Francais"), QStringLiteral("Deutche"),
+                           QStringLiteral("Espanol")},
                           "LANGUAGE");
     form->addRow(QStringLiteral("&Language"), m_language);
     m_taxType = dropCombo(page,
@@ -282,7 +294,8 @@ QWidget* UpdateSystem::businessPage()
     m_dailyRate = new DecimalSpinBox(QStringLiteral("n$17.2"), Decimal(0), Decimal(int64_t(99999999999), 2), page);
     m_dailyRate->setObjectName(QStringLiteral("DAILYBASERATE"));
     form->addRow(QStringLiteral("&Daily Rate"), m_dailyRate);
-    m_interestRate = new DecimalSpinBox(QStringLiteral("n-10.2"), Decimal(int64_t(-9999999), 2), Decimal(int64_t(9999999), 2), page);
+    m_interestRate =
+        new DecimalSpinBox(QStringLiteral("n-10.2"), Decimal(int64_t(-9999999), 2), Decimal(int64_t(9999999), 2), page);
     m_interestRate->setObjectName(QStringLiteral("INTERESTRATE"));
     form->addRow(QStringLiteral("&Interest Rate"), m_interestRate);
     m_dueDateOffset = new QSpinBox(page);
@@ -297,8 +310,11 @@ QWidget* UpdateSystem::businessPage()
     form->addRow(QStringLiteral("&Profession"), m_industry);
     m_quantityType = new QComboBox(page);
     m_quantityType->setObjectName(QStringLiteral("LOC:QUANTITYTYPE"));
-    const std::pair<const char*, const char*> types[] = {
-        {"hh:mm", "X"}, {"Hours", "H"}, {"Minutes", "M"}, {"Days", "D"}, {"Fixed", "F"}};
+    const std::pair<const char*, const char*> types[] = {{"hh:mm", "X"},
+                                                         {"Hours", "H"},
+                                                         {"Minutes", "M"},
+                                                         {"Days", "D"},
+                                                         {"Fixed", "F"}};
     for (const auto& [caption, code] : types)
         m_quantityType->addItem(QLatin1String(caption), QLatin1String(code));
     form->addRow(QStringLiteral("Default &Time Type"), m_quantityType);
@@ -312,9 +328,10 @@ QWidget* UpdateSystem::folderPage()
 
     auto* defaults = new QGroupBox(QStringLiteral("Default Folder Locations"), page);
     auto* defaultsForm = new QFormLayout(defaults);
-    defaultsForm->addRow(new QLabel(QStringLiteral("These are the folders that will be used for any data file if nothing\n"
-                                                   "has been specified for the specific data file below."),
-                                    defaults));
+    defaultsForm->addRow(
+        new QLabel(QStringLiteral("These are the folders that will be used for any data file if nothing\n"
+                                  "has been specified for the specific data file below."),
+                   defaults));
     m_letterDirectory = lineEdit(defaults, 255, "LOC:LETTERDIRECTORY");
     auto* letterButton = pickButton(defaults, QStringLiteral("Select the Documents Folder"));
     addRow(defaultsForm, QStringLiteral("Doc&uments Folder"), m_letterDirectory, letterButton);
@@ -373,9 +390,10 @@ QWidget* UpdateSystem::templatePage()
                                     QStringLiteral("Choose the invoice template"));
     m_receiptTemplate = templateRow(QStringLiteral("&Receipt Template"), "RECEIPTTEMPLATE",
                                     QStringLiteral("Choose the receipt template"));
-    m_saveDocuments = dropList(page, {QStringLiteral("Don't Save"), QStringLiteral("Prompt to Save"),
-                                      QStringLiteral("Save Automatically")},
-                               "SAVEDOCUMENTS");
+    m_saveDocuments =
+        dropList(page,
+                 {QStringLiteral("Don't Save"), QStringLiteral("Prompt to Save"), QStringLiteral("Save Automatically")},
+                 "SAVEDOCUMENTS");
     form->addRow(QStringLiteral("&Save Documents"), m_saveDocuments);
     m_trackDocuments = new QCheckBox(QStringLiteral("&Track Generated Documents"), page);
     m_trackDocuments->setObjectName(QStringLiteral("TRACKDOCUMENTS"));
@@ -385,11 +403,11 @@ QWidget* UpdateSystem::templatePage()
                                     QStringLiteral("Solicitor\\Matter name"), QStringLiteral("Matter name")},
                                    "DIRECTORYSAVESTRATEGY");
     form->addRow(QStringLiteral("&Folder naming strategy"), m_directoryStrategy);
-    m_documentStrategy = dropList(page,
-                                  {QStringLiteral("Matter name + Template name"), QStringLiteral("Template name"),
-                                   QStringLiteral("Matter name + Template name + Date"),
-                                   QStringLiteral("Template name + Date")},
-                                  "DOCUMENTSAVESTRATEGY");
+    m_documentStrategy =
+        dropList(page,
+                 {QStringLiteral("Matter name + Template name"), QStringLiteral("Template name"),
+                  QStringLiteral("Matter name + Template name + Date"), QStringLiteral("Template name + Date")},
+                 "DOCUMENTSAVESTRATEGY");
     form->addRow(QStringLiteral("File &naming strategy"), m_documentStrategy);
     connect(m_saveDocuments, &QComboBox::currentIndexChanged, this, &UpdateSystem::updateDependents);
     return page;
@@ -468,8 +486,9 @@ QWidget* UpdateSystem::appearancePage()
 
     auto* look = new QGroupBox(QStringLiteral("Default Window Appearance"), page);
     auto* lookForm = new QFormLayout(look);
-    m_useWallpaper = dropList(look, {QStringLiteral("Default"), QStringLiteral("None"), QStringLiteral("Graphic"),
-                                     QStringLiteral("Colour")},
+    m_useWallpaper = dropList(look,
+                              {QStringLiteral("Default"), QStringLiteral("None"), QStringLiteral("Graphic"),
+                               QStringLiteral("Colour")},
                               "LOC:USEWALLPAPER");
     lookForm->addRow(QStringLiteral("&Use Wallpaper"), m_useWallpaper);
     m_wallpaperState = new QComboBox(look);
@@ -540,7 +559,8 @@ QWidget* UpdateSystem::diaryPage()
     QWidget* page = newPage(QStringLiteral("Diary Settings"), form);
     auto* types = new QGroupBox(QStringLiteral("Meeting Type"), page);
     auto* grid = new QGridLayout(types);
-    const char* captions[] = {"Conferences", "Meetings", "Court Dates", "Preparation", "Phone Calls", "Reminders", "Other"};
+    const char* captions[] = {"Conferences", "Meetings",  "Court Dates", "Preparation",
+                              "Phone Calls", "Reminders", "Other"};
     for (int i = 0; i < 7; ++i) {
         const QString caption = QLatin1String(captions[i]);
         auto* prompt = new QLabel(caption, types);
@@ -562,8 +582,11 @@ QWidget* UpdateSystem::diaryPage()
     form->addRow(QString(), m_checkReminders);
     m_timeIncrement = new QComboBox(page);
     m_timeIncrement->setObjectName(QStringLiteral("LOC:TIMEINCREMENT"));
-    const std::pair<const char*, int> increments[] = {
-        {"5 minutes", 5}, {"10 minutes", 10}, {"15 minutes", 15}, {"30 minutes", 30}, {"1 hour", 60}};
+    const std::pair<const char*, int> increments[] = {{"5 minutes", 5},
+                                                      {"10 minutes", 10},
+                                                      {"15 minutes", 15},
+                                                      {"30 minutes", 30},
+                                                      {"1 hour", 60}};
     for (const auto& [caption, minutes] : increments)
         m_timeIncrement->addItem(QLatin1String(caption), minutes);
     form->addRow(QStringLiteral("&Time Increment"), m_timeIncrement);
@@ -596,8 +619,9 @@ QWidget* UpdateSystem::outlookPage()
     often->addStretch();
     layout->addLayout(often);
     layout->addWidget(new QLabel(QStringLiteral("0 minutes means - synchronise manually"), m_outlookGroup));
-    layout->addWidget(new QLabel(QStringLiteral("Note: Only one Outlook calendar can be\nsynchronised with each Zarn data file."),
-                                 m_outlookGroup));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Note: Only one Outlook calendar can be\nsynchronised with each Zarn data file."),
+                   m_outlookGroup));
     form->addRow(m_outlookGroup);
     return page;
 }

@@ -24,8 +24,7 @@
 namespace zarn {
 
 UpdateUser::UpdateUser(ThreadContext& ctx, const Users& record, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateUser"), ctx, parent)
-    , m_record(record)
+    : AppFormManager(QStringLiteral("UpdateUser"), ctx, parent), m_record(record)
 {
     setWindowTitle(QStringLiteral("User"));
     setHelpTopic(QStringLiteral("datafilesecurity"));
@@ -204,7 +203,8 @@ void UpdateUser::takeSave()
         return;
     }
     if (m_userName->text().trimmed().isEmpty()) {
-        showMessage(QStringLiteral("Username"), QStringLiteral("You must enter a user name for the user"), Icon::Information);
+        showMessage(QStringLiteral("Username"), QStringLiteral("You must enter a user name for the user"),
+                    Icon::Information);
         m_userName->setFocus();
         return;
     }

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "dictionary/tables/Users.h"
 #include "dictionary/ChangeSet.h"
+#include "dictionary/tables/Users.h"
 #include "framework/windows/AppFormManager.h"
 
 class QCheckBox;
@@ -71,7 +71,7 @@ private:
     DecimalSpinBox* m_ratePerHour = nullptr;
     DecimalSpinBox* m_ratePerDay = nullptr;
     std::vector<QWidget*> m_rateControls;
-    std::vector<QCheckBox*> m_boxes;   // one per entry of rightBoxes(), in its order
+    std::vector<QCheckBox*> m_boxes; // one per entry of rightBoxes(), in its order
     QTabWidget* m_tabs;
     QPushButton* m_save;
     QPushButton* m_cancel;

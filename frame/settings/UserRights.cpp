@@ -28,46 +28,79 @@ std::vector<RightBox> build()
     // General
     add(r, "General", "System Setup", Area::SystemSetup, {{1, "Access"}});
     add(r, "General", "Matters", Area::Matters,
-        {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}, {16, "Report"}, {32, "Export"},
-         {512, "Financial Summary"}, {64, "Tagging"}});
+        {{1, "Access"},
+         {2, "Create"},
+         {4, "Edit"},
+         {8, "Delete"},
+         {16, "Report"},
+         {32, "Export"},
+         {512, "Financial Summary"},
+         {64, "Tagging"}});
     add(r, "General", "Time Entries", Area::TimeCosting,
-        {{1, "Access"}, {2, "Create Time Entries"}, {4, "Edit"}, {8, "Delete"}, {16, "Report"}, {32, "Export"},
+        {{1, "Access"},
+         {2, "Create Time Entries"},
+         {4, "Edit"},
+         {8, "Delete"},
+         {16, "Report"},
+         {32, "Export"},
          {512, "Create Disbursements"}});
     add(r, "General", "Estimates", Area::Estimates, kSix);
     add(r, "General", "Tasks", Area::Tasks, kSix);
     add(r, "General", "Users", Area::Users, kSix);
     // General 2
-    add(r, "General 2", "Contacts", Area::Contacts, {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"},
-                                                     {16, "Report"}, {32, "Export"}, {64, "Tagging"}});
-    add(r, "General 2", "Diary", Area::Diary, {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}, {16, "Personal"}});
+    add(r, "General 2", "Contacts", Area::Contacts,
+        {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}, {16, "Report"}, {32, "Export"}, {64, "Tagging"}});
+    add(r, "General 2", "Diary", Area::Diary,
+        {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}, {16, "Personal"}});
     add(r, "General 2", "Chronology", Area::Chronology, kSix);
     add(r, "General 2", "Topics", Area::Topics, kSix);
     add(r, "General 2", "Authorities", Area::Authorities, kSix);
     // Billing
     add(r, "Billing", "Invoices", Area::Invoices,
-        {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}, {16, "Report"}, {32, "Export"}, {64, "Tagging"},
-         {128, "Print"}, {512, "Draft"}, {4096, "Write Off"}});
+        {{1, "Access"},
+         {2, "Create"},
+         {4, "Edit"},
+         {8, "Delete"},
+         {16, "Report"},
+         {32, "Export"},
+         {64, "Tagging"},
+         {128, "Print"},
+         {512, "Draft"},
+         {4096, "Write Off"}});
     add(r, "Billing", "Receipts", Area::ReceiveMoney,
-        {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}, {16, "Report"}, {32, "Export"}, {64, "Tagging"},
+        {{1, "Access"},
+         {2, "Create"},
+         {4, "Edit"},
+         {8, "Delete"},
+         {16, "Report"},
+         {32, "Export"},
+         {64, "Tagging"},
          {128, "Print"}});
     // Documents
     add(r, "Documents", "Documents", Area::Letters, {{1, "Access"}});
     add(r, "Documents", "Templates", Area::Letters, {{2, "Generate"}, {4, "Create"}, {8, "Edit"}});
-    add(r, "Documents", "Document Packs", Area::Letters, {{16, "Generate"}, {32, "Create"}, {64, "Edit"}, {128, "Delete"}});
+    add(r, "Documents", "Document Packs", Area::Letters,
+        {{16, "Generate"}, {32, "Create"}, {64, "Edit"}, {128, "Delete"}});
     add(r, "Documents", "Email", Area::Letters, {{256, "Generate"}, {512, "Create"}, {1024, "Edit"}, {2048, "Delete"}});
     // Accounting
-    add(r, "Accounting", "Chart of Accounts", Area::ChartOfAccounts, {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}});
+    add(r, "Accounting", "Chart of Accounts", Area::ChartOfAccounts,
+        {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}});
     add(r, "Accounting", "Bank Reconciliation", Area::AccountReconciliation, {{1, "Access"}});
     add(r, "Accounting", "View T Account", Area::ShowTAccount, {{1, "Access"}});
     add(r, "Accounting", "Close Year Accounts", Area::CloseYearAccounts, {{1, "Access"}});
     add(r, "Accounting", "Export Accounts", Area::ExportAccounts, {{1, "Access"}});
-    add(r, "Accounting", "General Journal", Area::GeneralJournal, {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}});
+    add(r, "Accounting", "General Journal", Area::GeneralJournal,
+        {{1, "Access"}, {2, "Create"}, {4, "Edit"}, {8, "Delete"}});
     add(r, "Accounting", "Spend Money", Area::SpendMoney, kSix);
     // Reports
     add(r, "Reports", "Snap Shot", Area::SnapShot, {{1, "Snap Shot"}});
     add(r, "Reports", "Accounting", Area::Reports,
-        {{1, "Profit and Loss"}, {2, "Balance Sheet"}, {4, "General Journal"}, {8, "General Ledger Summary"},
-         {16, "General Ledger Detail"}, {32, "Trial Balance"}});
+        {{1, "Profit and Loss"},
+         {2, "Balance Sheet"},
+         {4, "General Journal"},
+         {8, "General Ledger Summary"},
+         {16, "General Ledger Detail"},
+         {32, "Trial Balance"}});
     add(r, "Reports", "Business", Area::Reports,
         {{64, "Aged Debtors"}, {128, "Solicitor Payment History"}, {256, "Unbilled Work"}, {512, "GST Statement"}});
     return r;
@@ -88,7 +121,7 @@ const std::vector<RightBox>& rightBoxes()
 
 QStringList rightTabs()
 {
-    return {QStringLiteral("General"), QStringLiteral("General 2"), QStringLiteral("Billing"),
+    return {QStringLiteral("General"),   QStringLiteral("General 2"),  QStringLiteral("Billing"),
             QStringLiteral("Documents"), QStringLiteral("Accounting"), QStringLiteral("Reports")};
 }
 

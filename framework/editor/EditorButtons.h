@@ -17,7 +17,8 @@ inline void addPictures(GraphicButtonClass& buttons,
 {
     for (const auto& [button, stem] : stems) {
         const QString name = QStringLiteral("~icon_") + QLatin1String(stem);
-        buttons.AddButton(button, {.normal = name + QStringLiteral("_u.ico"), .highlighted = name + QStringLiteral("_d.ico")});
+        buttons.AddButton(button,
+                          {.normal = name + QStringLiteral("_u.ico"), .highlighted = name + QStringLiteral("_d.ico")});
     }
 }
 

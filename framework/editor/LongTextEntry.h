@@ -29,7 +29,7 @@ private:
     LongTextEntry(QWidget* field, Handler onEnter);
 
     QPointer<QWidget> m_field;
-    QPointer<QWidget> m_lastElsewhere;   // the focus before it came to the field
+    QPointer<QWidget> m_lastElsewhere; // the focus before it came to the field
     Handler m_onEnter;
     bool m_running = false;
 };

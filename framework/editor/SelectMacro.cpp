@@ -105,8 +105,7 @@ template class SelectMacro::List<SelectMacro::GlobalRow, GlobalMacro>;
 // --- the window ----------------------------------------------------------------------------
 
 SelectMacro::SelectMacro(ThreadContext& ctx, int32_t jobCode, QWidget* parent)
-    : AppFormManager(QStringLiteral("SelectMacro"), ctx, parent)
-    , m_jobCode(jobCode)
+    : AppFormManager(QStringLiteral("SelectMacro"), ctx, parent), m_jobCode(jobCode)
 {
     setWindowTitle(QStringLiteral("Select Macro"));
     setHelpTopic(QStringLiteral("macros"));
@@ -124,10 +123,15 @@ SelectMacro::SelectMacro(ThreadContext& ctx, int32_t jobCode, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(bottom);
-    addPictures(m_buttons, {{m_matterInsert, "generic_new"}, {m_matterChange, "generic_edit"},
-                            {m_matterDelete, "generic_delete"}, {m_matterSelect, "save"},
-                            {m_globalInsert, "generic_new"}, {m_globalChange, "generic_edit"},
-                            {m_globalDelete, "generic_delete"}, {m_globalSelect, "save"}, {m_cancel, "cancel"}});
+    addPictures(m_buttons, {{m_matterInsert, "generic_new"},
+                            {m_matterChange, "generic_edit"},
+                            {m_matterDelete, "generic_delete"},
+                            {m_matterSelect, "save"},
+                            {m_globalInsert, "generic_new"},
+                            {m_globalChange, "generic_edit"},
+                            {m_globalDelete, "generic_delete"},
+                            {m_globalSelect, "save"},
+                            {m_cancel, "cancel"}});
     setCancelButton(m_cancel);
     connect(m_matterSelect, &QPushButton::clicked, this, [this] { selectHighlighted(); });
     connect(m_globalSelect, &QPushButton::clicked, this, [this] { selectHighlighted(); });
@@ -179,24 +183,34 @@ Level SelectMacro::Init()
                            QPushButton* remove, QPushButton* select, auto code, auto text) {
         list.SetQueueFields();
         list.SetControls({.insert = insert, .change = change, .remove = remove, .list = view});
-        list.AddColumn(1, {.FIELDNAME = "MAC:MacroCode", .FIELDDESC = "Macro Code", .FIELDDATATYPE = "STRING",
-                           .PICTURESTR = "@s6", .value = code, .width = 14});
-        list.AddColumn(2, {.FIELDNAME = "MAC:Text", .FIELDDESC = "Text", .FIELDDATATYPE = "STRING",
-                           .PICTURESTR = "@s255", .value = text, .width = 60});
+        list.AddColumn(1, {.FIELDNAME = "MAC:MacroCode",
+                           .FIELDDESC = "Macro Code",
+                           .FIELDDATATYPE = "STRING",
+                           .PICTURESTR = "@s6",
+                           .value = code,
+                           .width = 14});
+        list.AddColumn(2, {.FIELDNAME = "MAC:Text",
+                           .FIELDDESC = "Text",
+                           .FIELDDATATYPE = "STRING",
+                           .PICTURESTR = "@s255",
+                           .value = text,
+                           .width = 60});
         list.SetHotKeys();
         for (QPushButton* b : {insert, change, remove})
             b->setVisible(editable);
         select->setVisible(selecting);
     };
     m_matterList.InitQueue<MatterRow>(*this, m_matterRows, &MatterRow::id, true);
-    setUp(m_matterList, m_matterView, m_matterInsert, m_matterChange, m_matterDelete, m_matterSelect,
-          [this] { return FieldValue(m_matterList.record<MatterRow>().record.MACROCODE); },
-          [this] { return FieldValue(m_matterList.record<MatterRow>().record.TEXT); });
+    setUp(
+        m_matterList, m_matterView, m_matterInsert, m_matterChange, m_matterDelete, m_matterSelect,
+        [this] { return FieldValue(m_matterList.record<MatterRow>().record.MACROCODE); },
+        [this] { return FieldValue(m_matterList.record<MatterRow>().record.TEXT); });
     m_matterList.AddLogoutFile(&Macro::table());
     m_globalList.InitQueue<GlobalRow>(*this, m_globalRows, &GlobalRow::id, true);
-    setUp(m_globalList, m_globalView, m_globalInsert, m_globalChange, m_globalDelete, m_globalSelect,
-          [this] { return FieldValue(m_globalList.record<GlobalRow>().record.MACROCODE); },
-          [this] { return FieldValue(m_globalList.record<GlobalRow>().record.TEXT); });
+    setUp(
+        m_globalList, m_globalView, m_globalInsert, m_globalChange, m_globalDelete, m_globalSelect,
+        [this] { return FieldValue(m_globalList.record<GlobalRow>().record.MACROCODE); },
+        [this] { return FieldValue(m_globalList.record<GlobalRow>().record.TEXT); });
     m_globalList.AddLogoutFile(&GlobalMacro::table());
 
     // Without a matter there are no matter macros to show or keep.

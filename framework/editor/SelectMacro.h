@@ -17,7 +17,7 @@ namespace zarn {
 
 // The macro picked in "Select Macro".
 struct ChosenMacro {
-    enum class Kind { Matter = 1, Global = 2 };   // as GlobalRequest tells it
+    enum class Kind { Matter = 1, Global = 2 }; // as GlobalRequest tells it
     Kind kind = Kind::Global;
     QString code;
     QString text;

@@ -35,8 +35,11 @@ SelectPredictiveText::SelectPredictiveText(ThreadContext& ctx, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    addPictures(m_buttons, {{m_insert, "generic_new"}, {m_change, "generic_edit"}, {m_delete, "generic_delete"},
-                            {m_select, "save"}, {m_close, "close"}});
+    addPictures(m_buttons, {{m_insert, "generic_new"},
+                            {m_change, "generic_edit"},
+                            {m_delete, "generic_delete"},
+                            {m_select, "save"},
+                            {m_close, "close"}});
 
     connect(m_select, &QPushButton::clicked, this, [this] { selectHighlighted(); });
     connect(m_close, &QPushButton::clicked, this, &SelectPredictiveText::takeClose);
@@ -61,8 +64,11 @@ Level SelectPredictiveText::Init()
     m_list.InitFile<TextNote>(*this, TextNote::NoteIdKey, QStringLiteral("NOTEID"), true);
     m_list.SetQueueFields();
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_table});
-    m_list.AddColumn(1, {.FIELDNAME = "TXN:NoteText", .FIELDDESC = "Predictive Text", .PICTURESTR = "@s255",
-                         .field = "NOTETEXT", .width = 60});
+    m_list.AddColumn(1, {.FIELDNAME = "TXN:NoteText",
+                         .FIELDDESC = "Predictive Text",
+                         .PICTURESTR = "@s255",
+                         .field = "NOTETEXT",
+                         .width = 60});
     m_list.AddLogoutFile(&TextNote::table());
     m_list.SetHotKeys();
     for (QPushButton* b : {m_insert, m_change, m_delete})

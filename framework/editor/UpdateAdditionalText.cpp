@@ -50,11 +50,11 @@ bool isTrailing(QChar c)
 AdditionalTextEditor::AdditionalTextEditor(ThreadContext& ctx, int32_t jobCode, const QString& title,
                                            const QString& text, int maxLength, QWidget* parent)
     // The procedure's settings section is the one the window's place is kept in.
-    : AppFormManager(QStringLiteral("AdditionalText"), ctx, parent)
-    , m_jobCode(jobCode)
-    , m_original(text)
-    , m_result(text)
-    , m_maxLength(maxLength > 0 ? maxLength : kAdditionalTextSize)
+    : AppFormManager(QStringLiteral("AdditionalText"), ctx, parent),
+      m_jobCode(jobCode),
+      m_original(text),
+      m_result(text),
+      m_maxLength(maxLength > 0 ? maxLength : kAdditionalTextSize)
 {
     setWindowTitle(title.trimmed().isEmpty() ? kTitle : title);
     setHelpTopic(QStringLiteral("additionaltextwindow"));
@@ -111,7 +111,8 @@ AdditionalTextEditor::AdditionalTextEditor(ThreadContext& ctx, int32_t jobCode, 
     connect(m_type, &QPushButton::clicked, this, &AdditionalTextEditor::typeSuggestion);
     connect(m_macros, &QPushButton::clicked, this, &AdditionalTextEditor::insertMacro);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseText(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { chooseText(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { chooseText(m_list->row(item)); });
     connect(m_sheet, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 1)
             expandText();
@@ -319,7 +320,7 @@ void AdditionalTextEditor::insertMacro()
     c.clearSelection();
     c.setPosition(at);
     c.insertText(QLatin1Char('{') + code + QStringLiteral("} "));
-    m_text->setTextCursor(c);   // just after the inserted text
+    m_text->setTextCursor(c); // just after the inserted text
 }
 
 void AdditionalTextEditor::expandText()
@@ -393,7 +394,8 @@ PageModel AdditionalTextEditor::layoutText(const QString& text)
 void AdditionalTextEditor::print()
 {
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        showMessage(QStringLiteral("Print"), QStringLiteral("No printer is set up on this computer."), Icon::Exclamation);
+        showMessage(QStringLiteral("Print"), QStringLiteral("No printer is set up on this computer."),
+                    Icon::Exclamation);
         return;
     }
     const PageModel pages = layoutText(m_text->toPlainText());

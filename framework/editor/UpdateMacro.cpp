@@ -82,11 +82,10 @@ void MacroForm::takeSave()
 // --- UpdateMacro -------------------------------------------------------------------------
 
 UpdateMacro::UpdateMacro(ThreadContext& ctx, int32_t jobCode, const Macro& record, QWidget* parent)
-    : MacroForm(QStringLiteral("UpdateMacro"), QStringLiteral("Update Matter Macro"), ctx, parent)
-    , m_jobCode(jobCode)
-    , m_record(record)
-{
-}
+    : MacroForm(QStringLiteral("UpdateMacro"), QStringLiteral("Update Matter Macro"), ctx, parent),
+      m_jobCode(jobCode),
+      m_record(record)
+{}
 
 UpdateMacro::~UpdateMacro() = default;
 
@@ -110,7 +109,8 @@ bool UpdateMacro::checkCode()
         return false;
     if (same && same->zRow.id != m_record.zRow.id) {
         showMessage(QStringLiteral("Macro"),
-                    QStringLiteral("This macro has already been defined for this matter, please enter a different macro"));
+                    QStringLiteral(
+                        "This macro has already been defined for this matter, please enter a different macro"));
         return false;
     }
     FileManager<GlobalMacro>& globals = context().file<GlobalMacro>();
@@ -148,10 +148,9 @@ void UpdateMacro::changesSaved(ChangeSet& changes)
 // --- UpdateGlobalMacro -------------------------------------------------------------------
 
 UpdateGlobalMacro::UpdateGlobalMacro(ThreadContext& ctx, const GlobalMacro& record, QWidget* parent)
-    : MacroForm(QStringLiteral("UpdateGlobalMacro"), QStringLiteral("Update Global Macros"), ctx, parent)
-    , m_record(record)
-{
-}
+    : MacroForm(QStringLiteral("UpdateGlobalMacro"), QStringLiteral("Update Global Macros"), ctx, parent),
+      m_record(record)
+{}
 
 UpdateGlobalMacro::~UpdateGlobalMacro() = default;
 
@@ -172,7 +171,8 @@ bool UpdateGlobalMacro::checkCode()
     if (readFailed(globals))
         return false;
     if (same && same->zRow.id != m_record.zRow.id) {
-        showMessage(QStringLiteral("Macro"), QStringLiteral("This macro has already been defined, please enter a different macro"));
+        showMessage(QStringLiteral("Macro"),
+                    QStringLiteral("This macro has already been defined, please enter a different macro"));
         return false;
     }
     return true;

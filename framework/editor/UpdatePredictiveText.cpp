@@ -11,8 +11,7 @@
 namespace zarn {
 
 UpdatePredictiveText::UpdatePredictiveText(ThreadContext& ctx, const TextNote& record, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdatePredictiveText"), ctx, parent)
-    , m_record(record)
+    : AppFormManager(QStringLiteral("UpdatePredictiveText"), ctx, parent), m_record(record)
 {
     setWindowTitle(QStringLiteral("Predictive Text"));
     setHelpTopic(QStringLiteral("additionaltextwindow"));

@@ -15,8 +15,7 @@
 
 namespace zarn {
 
-FormatColumnDialog::FormatColumnDialog(const QString& label, Qt::Alignment alignment, QWidget* parent)
-    : QDialog(parent)
+FormatColumnDialog::FormatColumnDialog(const QString& label, Qt::Alignment alignment, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Format Column"));
     labelEdit = new QLineEdit(label, this);

@@ -27,7 +27,7 @@ namespace zarn {
 namespace {
 
 constexpr int kMaxWrap = 255;
-constexpr int kLeastTextWidth = 100;   // pixels the text column keeps when others take the room
+constexpr int kLeastTextWidth = 100; // pixels the text column keeps when others take the room
 constexpr int kRefreshDelayMs = 250;
 
 [[noreturn]] void badList(const QString& what)
@@ -103,7 +103,8 @@ void EditListClass::init(AppWindowManager& window, bool useEditProcedure)
     THISWINDOW = &window;
     USEEDITPROCEDURE = useEditProcedure;
     USETRANSACTION = false;
-    CURRENTSORTORDER = std::max(0, window.GetWindowSetting(QStringLiteral("ListSortOrder"), QStringLiteral("1")).toInt());
+    CURRENTSORTORDER =
+        std::max(0, window.GetWindowSetting(QStringLiteral("ListSortOrder"), QStringLiteral("1")).toInt());
     CURRENTSORTDIRECTION =
         window.GetWindowSetting(QStringLiteral("ListSortDirection"), QStringLiteral("0")).toInt() != 0 ? 1 : 0;
     CURRENTLISTFORMAT =
@@ -211,8 +212,8 @@ void EditListClass::connectControls()
         updateColumnCount();
         applyColumnWidths();
     }
-    for (QAbstractButton* b : {m_insertButton.data(), m_changeButton.data(), m_deleteButton.data(),
-                               m_saveButton.data(), m_cancelButton.data()})
+    for (QAbstractButton* b : {m_insertButton.data(), m_changeButton.data(), m_deleteButton.data(), m_saveButton.data(),
+                               m_cancelButton.data()})
         if (b)
             connect(b, &QAbstractButton::clicked, this, [this, b] { TakeAccepted(b); });
 }
@@ -220,8 +221,9 @@ void EditListClass::connectControls()
 void EditListClass::AddColumn(int column, ListField f)
 {
     for (const ListField& e : FIELDSQ) {
-        const bool same = !f.field.isEmpty() ? e.field.compare(f.field, Qt::CaseInsensitive) == 0
-                                             : !f.FIELDNAME.isEmpty() && e.FIELDNAME == f.FIELDNAME && e.field.isEmpty();
+        const bool same = !f.field.isEmpty()
+                              ? e.field.compare(f.field, Qt::CaseInsensitive) == 0
+                              : !f.FIELDNAME.isEmpty() && e.FIELDNAME == f.FIELDNAME && e.field.isEmpty();
         if (same)
             return;
     }
@@ -607,7 +609,8 @@ QVariant EditListClass::cellData(const DisplayRow& row, int listColumn, int role
         return formatValue(*f, row.values[std::size_t(f->slot)]);
     }
     case Qt::TextAlignmentRole: {
-        Qt::Alignment a = listColumn <= int(m_alignments.size()) ? m_alignments[std::size_t(listColumn - 1)] : Qt::Alignment();
+        Qt::Alignment a =
+            listColumn <= int(m_alignments.size()) ? m_alignments[std::size_t(listColumn - 1)] : Qt::Alignment();
         if (!(a & Qt::AlignHorizontal_Mask))
             a = m_pictures[std::size_t(f->slot)].kind() == Picture::Kind::Number ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(a | Qt::AlignVCenter);
@@ -627,8 +630,7 @@ QVariant EditListClass::cellData(const DisplayRow& row, int listColumn, int role
         return f->coloured && row.selectedBg >= 0 ? QVariant(colourFromValue(row.selectedBg)) : QVariant();
     case ListDelegate::SelectedForegroundRole:
         return f->coloured && row.selectedFg >= 0 ? QVariant(colourFromValue(row.selectedFg)) : QVariant();
-    case ListDelegate::TreeLevelRole:
-        return f->tree && USEHIERACHY && row.indent != 0 ? row.indent : 0;
+    case ListDelegate::TreeLevelRole: return f->tree && USEHIERACHY && row.indent != 0 ? row.indent : 0;
     case ListDelegate::TreeBranchRole: {
         if (!f->tree || !USEHIERACHY)
             return false;
@@ -641,8 +643,7 @@ QVariant EditListClass::cellData(const DisplayRow& row, int listColumn, int role
         }
         return false;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -675,10 +676,8 @@ bool EditListClass::CheckAccess(int32_t right)
     case Right::Edit:
     case Right::Delete:
     case Right::Report:
-    case Right::Export:
-        return (s->allowed() & right) != 0;
-    default:
-        return true;
+    case Right::Export: return (s->allowed() & right) != 0;
+    default: return true;
     }
 }
 

@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include <QByteArray>
 #include <QAbstractButton>
 #include <QAction>
+#include <QByteArray>
 #include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
-#include <QProgressBar>
 #include <QVariant>
 
 #include "dictionary/ChangeSet.h"
@@ -91,12 +91,34 @@ public:
     enum class WriteCode : uint8_t { None = 0, Insert = 2, Change = 3, Delete = 4 };
     // The commands of the row, empty-area and header menus.
     enum class PopupCommand : uint8_t {
-        None = 0, Insert = 1, Duplicate = 2, Change = 3, Delete = 4, CopyToClipboard = 5, ExportToFile = 6,
-        ReportPortrait = 7, ReportLandscape = 8, Sort = 9, Search = 11, SearchColumn = 12, FindNext = 13,
-        ResetFormatting = 14, FormatColumn = 15, GroupBy = 16, RemoveGrouping = 18, FilterData = 24, ClearFilter = 25,
-        UserItem = 26, ExpandAll = 28, ContractAll = 29,
+        None = 0,
+        Insert = 1,
+        Duplicate = 2,
+        Change = 3,
+        Delete = 4,
+        CopyToClipboard = 5,
+        ExportToFile = 6,
+        ReportPortrait = 7,
+        ReportLandscape = 8,
+        Sort = 9,
+        Search = 11,
+        SearchColumn = 12,
+        FindNext = 13,
+        ResetFormatting = 14,
+        FormatColumn = 15,
+        GroupBy = 16,
+        RemoveGrouping = 18,
+        FilterData = 24,
+        ClearFilter = 25,
+        UserItem = 26,
+        ExpandAll = 28,
+        ContractAll = 29,
         // The tagging subclass's items.
-        TaggingOnOff = 19, TagItem = 20, UntagItem = 21, TagAll = 22, UntagAll = 23,
+        TaggingOnOff = 19,
+        TagItem = 20,
+        UntagItem = 21,
+        TagAll = 22,
+        UntagAll = 23,
     };
     // Where a mouse click landed.
     enum class Click : uint8_t { Header, Cell, DoubleCell, Right };
@@ -106,9 +128,9 @@ public:
         QAbstractButton* insert = nullptr;
         QAbstractButton* change = nullptr;
         QAbstractButton* remove = nullptr;
-        int headingColumn = 0;          // the column group headings show in (bold) when the list has no text column
-        bool noMenu = false;            // no Edit menu
-        QWidget* editGroup = nullptr;   // the in-place edit controls
+        int headingColumn = 0;        // the column group headings show in (bold) when the list has no text column
+        bool noMenu = false;          // no Edit menu
+        QWidget* editGroup = nullptr; // the in-place edit controls
         QTableView* list = nullptr;
         QWidget* spare = nullptr;
         QAbstractButton* cancel = nullptr;
@@ -131,8 +153,19 @@ public:
 
     // Items of the Edit menu, by their place.
     enum EditMenuItem {
-        EditMenu = 1, DuplicateItem = 3, InsertItem = 5, ChangeItem = 6, DeleteItem = 7, CopyItem = 8, ExportItem = 9,
-        SearchItem = 10, FindNextItem = 11, ReportMenu = 12, PortraitItem = 13, LandscapeItem = 14, FilterItem = 15,
+        EditMenu = 1,
+        DuplicateItem = 3,
+        InsertItem = 5,
+        ChangeItem = 6,
+        DeleteItem = 7,
+        CopyItem = 8,
+        ExportItem = 9,
+        SearchItem = 10,
+        FindNextItem = 11,
+        ReportMenu = 12,
+        PortraitItem = 13,
+        LandscapeItem = 14,
+        FilterItem = 15,
     };
 
     explicit EditListClass(QObject* parent = nullptr);
@@ -167,7 +200,7 @@ public:
     void AddRefreshField(QWidget* control);
     // A table the list's writes touch; with null, nothing is added.
     void AddLogoutFile(const TableDef* table);
-    void SetHotKeys();   // the standard keys
+    void SetHotKeys(); // the standard keys
     void SetHotKeys(const HotKeys& keys);
     // The text column takes the width the other columns leave (keepWidth: it
     // keeps its own) and the wrap width follows it; a new wrap width rebuilds the rows.
@@ -199,8 +232,16 @@ public:
     void setSecurity(WindowSecurityClass* security) { SECURITY = security; }
 
     // --- the record in the buffers -----------------------------------------
-    template <class T> T& record() { return m_record.template as<T>(); }
-    template <class T> const T& record() const { return m_record.template as<T>(); }
+    template <class T>
+    T& record()
+    {
+        return m_record.template as<T>();
+    }
+    template <class T>
+    const T& record() const
+    {
+        return m_record.template as<T>();
+    }
     RecordBuffer& buffer() { return m_record; }
     // The key field's value (the record id of the record in the buffers).
     int32_t keyValue() const;
@@ -244,16 +285,16 @@ public:
     virtual QVariant headerData(int listColumn, int role) const;
 
     // --- flags the window sets ------------------------------------------------
-    uint8_t INITIALMODE = 1;           // 0 or 1 view; 2 to 4 edit controls live from the start
-    int16_t MINLINES = 1;              // fewest rows per record
-    int16_t MAXLINES = 0;              // most rows per record; 0 no limit
-    bool DONTAUTOINC = false;          // Insert does not prime a new record
+    uint8_t INITIALMODE = 1;  // 0 or 1 view; 2 to 4 edit controls live from the start
+    int16_t MINLINES = 1;     // fewest rows per record
+    int16_t MAXLINES = 0;     // most rows per record; 0 no limit
+    bool DONTAUTOINC = false; // Insert does not prime a new record
     bool ALLOWGROUPING = true;
-    bool DONTFILTER = false;           // no "Filter Data" (set for tree lists)
-    int SELECTIONSTART = 0;            // row selected after a delete; 0 keeps the list's own
+    bool DONTFILTER = false; // no "Filter Data" (set for tree lists)
+    int SELECTIONSTART = 0;  // row selected after a delete; 0 keeps the list's own
     bool DONTRESIZETEXTCONTROL = false;
     bool DONTDISABLEGROUPCONTROL = false;
-    int32_t STARTID = 0;               // parent id of a tree's top level
+    int32_t STARTID = 0; // parent id of a tree's top level
     int32_t HIERACHYOPTIONS = 0;
 
     // --- window component -----------------------------------------------------
@@ -427,7 +468,7 @@ protected:
     QString formatValue(const ListField& field, const FieldValue& value) const;
     QString totalsText(const DisplayRow& row, const ListField& field) const;
     int rowCount() const;
-    const DisplayRow& rowAt(int row) const;   // from 1
+    const DisplayRow& rowAt(int row) const; // from 1
     WindowSecurityClass* security() const;
     int currentRow() const;
     bool columnHidden(int listColumn) const;
@@ -446,7 +487,7 @@ protected:
     AppWindowManager* THISWINDOW = nullptr;
     std::unique_ptr<RecordSource> m_source;
     RecordBuffer m_record;
-    RecordBuffer CURRENTBUFFER;               // the record as it was before an in-place edit
+    RecordBuffer CURRENTBUFFER; // the record as it was before an in-place edit
     std::function<QString()> TEXTFIELD;
 
     Mode VIEWMODE = Mode::View;
@@ -460,14 +501,14 @@ protected:
     bool ISCLOSING = false;
     bool RELOADING = false;
     bool EDITABLEVALUE = false;
-    bool m_viewed = false;                    // the list reads a filtered view
+    bool m_viewed = false; // the list reads a filtered view
     int16_t BUFFERLENGTH = 0;
     int32_t CURRENTINDENT = 0;
     int32_t CURRENTHIERACHYORDER = 0;
 
     int CURRENTSORTORDER = 1;
-    uint8_t CURRENTSORTDIRECTION = 0;         // 0 ascending, 1 descending
-    int m_groupSlot = -1;                     // GROUPFIELD
+    uint8_t CURRENTSORTDIRECTION = 0; // 0 ascending, 1 descending
+    int m_groupSlot = -1;             // GROUPFIELD
     int m_groupColumn = 0;
     QString GROUPPICTURE;
     QString GROUPNAME;
@@ -484,8 +525,8 @@ protected:
     // The rows of the "Set Filter" window as last applied.
     std::array<QString, 3> FILTERFIELD, FILTERCOMPARISON, FILTERCRITERIA, FILTERBOOLEAN;
     QPointer<QLabel> FILTERPROMPT;
-    QString m_exportFile;                     // LOC:EXPORTFILE
-    WindowSecurityClass* SECURITY = nullptr;   // the window's own when it has an area
+    QString m_exportFile;                    // LOC:EXPORTFILE
+    WindowSecurityClass* SECURITY = nullptr; // the window's own when it has an area
 
     std::vector<ListField> FIELDSQ;
     std::vector<SummaryColumn> SUMMARYCOLUMNS;
@@ -510,7 +551,7 @@ protected:
     QPointer<QTableView> m_view;
     QPointer<QAbstractButton> m_insertButton, m_changeButton, m_deleteButton, m_saveButton, m_cancelButton;
     QMenu* m_editMenu = nullptr;
-    int m_rowInHand = 0;                      // the row a question or a search is about
+    int m_rowInHand = 0; // the row a question or a search is about
 
 private Q_SLOTS:
     void refreshFieldChanged();
@@ -543,7 +584,7 @@ private:
     int loadKey() const;
 
     // Rows and selection.
-    Selection selectionOf(int row) const;   // row from 1
+    Selection selectionOf(int row) const; // row from 1
     int findRecordRow(const Selection& s) const;
     void removeRecordRows(int32_t id, int32_t sub, int* firstRemoved);
     void markRecord(int row);
@@ -581,9 +622,9 @@ private:
     HotKeys HOTKEYS;
     bool m_hotKeysSet = false;
 
-    std::vector<Picture> m_pictures;          // per field
-    std::vector<QString> m_headers;           // per list column, as the header shows it
-    std::vector<Qt::Alignment> m_alignments;  // per list column; none: by the picture
+    std::vector<Picture> m_pictures;         // per field
+    std::vector<QString> m_headers;          // per list column, as the header shows it
+    std::vector<Qt::Alignment> m_alignments; // per list column; none: by the picture
     QByteArray ORIGINALLISTFORMAT;
     std::vector<QString> m_originalHeaders;
     std::vector<Qt::Alignment> m_originalAlignments;
@@ -601,11 +642,11 @@ private:
     QTimer* m_loadTimer = nullptr;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_fitTimer = nullptr;
-    std::vector<bool> m_headerOpened;    // per column: widened to its heading once
-    bool m_fitKeepsWidth = false;        // the pending refit follows a column the user sized
+    std::vector<bool> m_headerOpened; // per column: widened to its heading once
+    bool m_fitKeepsWidth = false;     // the pending refit follows a column the user sized
     QPointer<QProgressBar> m_progress;
-    int m_progressValue = 0;              // records read in this load
-    int64_t m_expectedRecords = -1;       // what the source holds; -1 not counted yet, 0 unknown
+    int m_progressValue = 0;        // records read in this load
+    int64_t m_expectedRecords = -1; // what the source holds; -1 not counted yet, 0 unknown
     Selection m_pendingSelect;
     bool m_selecting = false;
     bool m_busyHeld = false;

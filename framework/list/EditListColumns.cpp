@@ -69,8 +69,12 @@ int compareKeys(const FieldValue& a, const FieldValue& b)
         if (a.isInteger() && b.isInteger())
             return a.integer() < b.integer() ? -1 : (a.integer() > b.integer() ? 1 : 0);
         if (a.isReal() || b.isReal()) {
-            const double x = a.isReal() ? a.real() : a.isInteger() ? double(a.integer()) : a.decimal().toText().toDouble();
-            const double y = b.isReal() ? b.real() : b.isInteger() ? double(b.integer()) : b.decimal().toText().toDouble();
+            const double x = a.isReal()      ? a.real()
+                             : a.isInteger() ? double(a.integer())
+                                             : a.decimal().toText().toDouble();
+            const double y = b.isReal()      ? b.real()
+                             : b.isInteger() ? double(b.integer())
+                                             : b.decimal().toText().toDouble();
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         const std::partial_ordering c = decimalOf(a) <=> decimalOf(b);
@@ -212,7 +216,8 @@ void EditListClass::RenameColumn(int column)
     const int listColumn = ListColumn(column, false);
     if (listColumn < 1 || listColumn > int(m_headers.size()))
         return;
-    RenameColumnDialog dialog(stripSortMark(m_headers[std::size_t(listColumn - 1)]), m_view ? m_view->window() : nullptr);
+    RenameColumnDialog dialog(stripSortMark(m_headers[std::size_t(listColumn - 1)]),
+                              m_view ? m_view->window() : nullptr);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_headers[std::size_t(listColumn - 1)] = dialog.newName();
@@ -461,8 +466,9 @@ Level EditListClass::BuildGroups()
             };
             for (int b = 0; b < BLANKROWS; ++b)
                 add(QString(), false);
-            const QString heading = GROUPNAME.trimmed().isEmpty() ? g.HEADERDISPLAY
-                                                                  : GROUPNAME.trimmed() + QStringLiteral(" : ") + g.HEADERDISPLAY;
+            const QString heading = GROUPNAME.trimmed().isEmpty()
+                                        ? g.HEADERDISPLAY
+                                        : GROUPNAME.trimmed() + QStringLiteral(" : ") + g.HEADERDISPLAY;
             for (const QString& l : WrapText(heading))
                 add(l, true);
             for (int b = 0; b < BLANKROWS; ++b)
@@ -518,7 +524,8 @@ Level EditListClass::AddSummaryColumn(const QString& fieldName, SummaryColumn::O
     for (const ListField& f : FIELDSQ) {
         if (f.FIELDID < 1)
             continue;
-        if (f.FIELDNAME.compare(fieldName, Qt::CaseInsensitive) != 0 && f.field.compare(fieldName, Qt::CaseInsensitive) != 0)
+        if (f.FIELDNAME.compare(fieldName, Qt::CaseInsensitive) != 0
+            && f.field.compare(fieldName, Qt::CaseInsensitive) != 0)
             continue;
         SummaryColumn s;
         s.COLUMNID = f.FIELDID;
@@ -546,17 +553,15 @@ void EditListClass::ClearTotals()
 void EditListClass::AddToTotals(const DisplayRow& row)
 {
     for (SummaryColumn& s : SUMMARYCOLUMNS) {
-        const Decimal value = s.slot < int(row.values.size()) ? decimalOf(row.values[std::size_t(s.slot)]).rounded(2)
-                                                              : Decimal(0, 2);
+        const Decimal value =
+            s.slot < int(row.values.size()) ? decimalOf(row.values[std::size_t(s.slot)]).rounded(2) : Decimal(0, 2);
         s.SUMTOTAL = (s.SUMTOTAL + value).rounded(2);
         ++s.COUNTTOTAL;
         switch (s.OPERATION) {
         case SummaryColumn::Operation::Average:
             s.RESULT = (s.SUMTOTAL / Decimal::fromWhole(s.COUNTTOTAL, 0)).rounded(2);
             break;
-        case SummaryColumn::Operation::Count:
-            s.RESULT = Decimal::fromWhole(s.COUNTTOTAL, 2);
-            break;
+        case SummaryColumn::Operation::Count: s.RESULT = Decimal::fromWhole(s.COUNTTOTAL, 2); break;
         // The first value starts the minimum and the maximum.
         case SummaryColumn::Operation::Minimum:
             if (s.COUNTTOTAL == 1 || value < s.RESULT)
@@ -567,9 +572,7 @@ void EditListClass::AddToTotals(const DisplayRow& row)
                 s.RESULT = value;
             break;
         case SummaryColumn::Operation::Sum:
-        default:
-            s.RESULT = s.SUMTOTAL;
-            break;
+        default: s.RESULT = s.SUMTOTAL; break;
         }
         if (s.DESTFIELD)
             s.DESTFIELD(s.RESULT);

@@ -3,14 +3,14 @@
 #include "framework/list/EditListClass.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QAbstractSpinBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -62,8 +62,9 @@ int digitOf(const QKeyEvent* e)
     const int k = e->key();
     if (k >= Qt::Key_1 && k <= Qt::Key_9)
         return k - Qt::Key_0;
-    static const int shifted[] = {Qt::Key_Exclam, Qt::Key_At, Qt::Key_NumberSign, Qt::Key_Dollar, Qt::Key_Percent,
-                                  Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk, Qt::Key_ParenLeft};
+    static const int shifted[] = {Qt::Key_Exclam,    Qt::Key_At,       Qt::Key_NumberSign,
+                                  Qt::Key_Dollar,    Qt::Key_Percent,  Qt::Key_AsciiCircum,
+                                  Qt::Key_Ampersand, Qt::Key_Asterisk, Qt::Key_ParenLeft};
     for (int i = 0; i < 9; ++i)
         if (k == shifted[i])
             return i + 1;
@@ -73,7 +74,7 @@ int digitOf(const QKeyEvent* e)
 bool isTextControl(const QWidget* w)
 {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
-        || qobject_cast<const QPlainTextEdit*>(w);
+           || qobject_cast<const QPlainTextEdit*>(w);
 }
 
 } // namespace
@@ -87,9 +88,11 @@ void EditListClass::buildEditMenu()
     QWidget* owner = THISWINDOW ? static_cast<QWidget*>(THISWINDOW) : m_view.data();
     m_editMenu = new QMenu(Translate(QStringLiteral("Edit")), owner);
     EDITMENUITEMS[EditMenu] = m_editMenu->menuAction();
-    const auto item = [this](QMenu* menu, int place, const QString& text, const QString& shortcut, const QString& icon) {
-        QAction* a = menu->addAction(iconFor(icon), shortcut.isEmpty() ? Translate(text)
-                                                                      : Translate(text) + QLatin1Char('\t') + Translate(shortcut));
+    const auto item = [this](QMenu* menu, int place, const QString& text, const QString& shortcut,
+                             const QString& icon) {
+        QAction* a = menu->addAction(iconFor(icon), shortcut.isEmpty()
+                                                        ? Translate(text)
+                                                        : Translate(text) + QLatin1Char('\t') + Translate(shortcut));
         EDITMENUITEMS[std::size_t(place)] = a;
         connect(a, &QAction::triggered, this, [this, a] { TakeAccepted(a); });
         return a;
@@ -98,7 +101,8 @@ void EditListClass::buildEditMenu()
     const bool change = m_changeButton && CheckAccess(Right::Edit);
     const bool remove = m_deleteButton && CheckAccess(Right::Delete);
     if (insert) {
-        item(m_editMenu, InsertItem, caption(m_insertButton), QStringLiteral("Ins"), QStringLiteral("~icon_generic_new_small_d.ico"));
+        item(m_editMenu, InsertItem, caption(m_insertButton), QStringLiteral("Ins"),
+             QStringLiteral("~icon_generic_new_small_d.ico"));
         item(m_editMenu, DuplicateItem, QStringLiteral("Duplicate Record"), QStringLiteral("Ctrl-Ins"),
              QStringLiteral("~icon_duplicate_small_d.ico"));
     }
@@ -113,21 +117,27 @@ void EditListClass::buildEditMenu()
     const bool exports = CheckAccess(Right::Export);
     const bool reports = CheckAccess(Right::Report);
     if (exports) {
-        item(m_editMenu, CopyItem, QStringLiteral("Copy to Clipboard"), QStringLiteral("Ctrl-C"), QStringLiteral("~small_copy.ico"));
-        item(m_editMenu, ExportItem, QStringLiteral("Export to File"), QStringLiteral("Ctrl-X"), QStringLiteral("~blank_small.ico"));
+        item(m_editMenu, CopyItem, QStringLiteral("Copy to Clipboard"), QStringLiteral("Ctrl-C"),
+             QStringLiteral("~small_copy.ico"));
+        item(m_editMenu, ExportItem, QStringLiteral("Export to File"), QStringLiteral("Ctrl-X"),
+             QStringLiteral("~blank_small.ico"));
     }
     if (reports) {
-        QMenu* report = m_editMenu->addMenu(iconFor(QStringLiteral("~blank_reports.ico")), Translate(QStringLiteral("Create Report")));
+        QMenu* report = m_editMenu->addMenu(iconFor(QStringLiteral("~blank_reports.ico")),
+                                            Translate(QStringLiteral("Create Report")));
         EDITMENUITEMS[ReportMenu] = report->menuAction();
         item(report, PortraitItem, QStringLiteral("Portrait"), QStringLiteral("Ctrl-P"), {});
         item(report, LandscapeItem, QStringLiteral("Landscape"), QStringLiteral("Ctrl-L"), {});
     }
     if (exports || reports)
         m_editMenu->addSeparator();
-    item(m_editMenu, SearchItem, QStringLiteral("Search"), QStringLiteral("Ctrl-F"), QStringLiteral("~small_search.ico"));
-    item(m_editMenu, FindNextItem, QStringLiteral("Find Next"), QStringLiteral("F3"), QStringLiteral("~blank_small.ico"));
+    item(m_editMenu, SearchItem, QStringLiteral("Search"), QStringLiteral("Ctrl-F"),
+         QStringLiteral("~small_search.ico"));
+    item(m_editMenu, FindNextItem, QStringLiteral("Find Next"), QStringLiteral("F3"),
+         QStringLiteral("~blank_small.ico"));
     if (filterable())
-        item(m_editMenu, FilterItem, QStringLiteral("Filter Data"), QStringLiteral("F7"), QStringLiteral("~small_filter.ico"));
+        item(m_editMenu, FilterItem, QStringLiteral("Filter Data"), QStringLiteral("F7"),
+             QStringLiteral("~small_filter.ico"));
     placeEditMenu();
 }
 
@@ -160,7 +170,9 @@ Level EditListClass::TakeAccepted(QObject* control)
 {
     if (!control)
         return Level::Done;
-    const auto is = [&](EditMenuItem i) { return EDITMENUITEMS[std::size_t(i)] && control == EDITMENUITEMS[std::size_t(i)]; };
+    const auto is = [&](EditMenuItem i) {
+        return EDITMENUITEMS[std::size_t(i)] && control == EDITMENUITEMS[std::size_t(i)];
+    };
     if (control == m_insertButton || is(InsertItem))
         return usable(m_insertButton) ? Insert(false) : Level::Done;
     if (is(DuplicateItem))
@@ -194,8 +206,7 @@ bool EditListClass::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_view && watched == m_view) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            return handleListKey(static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress: return handleListKey(static_cast<QKeyEvent*>(event));
         case QEvent::Show:
         case QEvent::Hide:
             // The Edit menu is there only while its list can be seen.
@@ -203,13 +214,13 @@ bool EditListClass::eventFilter(QObject* watched, QEvent* event)
                 m_editMenu->menuAction()->setVisible(event->type() == QEvent::Show);
             break;
         case QEvent::Resize:
-            if (std::any_of(FIELDSQ.begin(), FIELDSQ.end(), [](const ListField& f) { return f.text && f.FIELDID > 0; })) {
+            if (std::any_of(FIELDSQ.begin(), FIELDSQ.end(),
+                            [](const ListField& f) { return f.text && f.FIELDID > 0; })) {
                 m_fitKeepsWidth = false;
                 m_fitTimer->start();
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -265,20 +276,11 @@ bool EditListClass::handleListKey(QKeyEvent* key)
                 return true;
             }
             break;
-        case Qt::Key_PageUp:
-            PageUp();
-            return true;
-        case Qt::Key_PageDown:
-            PageDown();
-            return true;
-        case Qt::Key_Home:
-            ScrollTop();
-            return true;
-        case Qt::Key_End:
-            ScrollBottom();
-            return true;
-        default:
-            break;
+        case Qt::Key_PageUp: PageUp(); return true;
+        case Qt::Key_PageDown: PageDown(); return true;
+        case Qt::Key_Home: ScrollTop(); return true;
+        case Qt::Key_End: ScrollBottom(); return true;
+        default: break;
         }
     }
     if (TakeAlertKey(key, true))
@@ -300,7 +302,8 @@ bool EditListClass::TakePreAlertKey(QKeyEvent* key, QWidget* focus)
                           || qobject_cast<QAbstractSpinBox*>(focus) || isTextControl(focus);
     if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && listLike)
         return true;
-    const bool entry = qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) || isTextControl(focus);
+    const bool entry =
+        qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) || isTextControl(focus);
     const bool editingKey = key->key() == Qt::Key_Delete
                             || (mods == Qt::ControlModifier && (key->key() == Qt::Key_C || key->key() == Qt::Key_X));
     return editingKey && entry;
@@ -409,7 +412,8 @@ bool EditListClass::columnHidden(int listColumn) const
         return false;
     const int section = listColumn - 1;
     const QHeaderView* header = m_view->horizontalHeader();
-    return section < 0 || section >= header->count() || header->isSectionHidden(section) || header->sectionSize(section) == 0;
+    return section < 0 || section >= header->count() || header->isSectionHidden(section)
+           || header->sectionSize(section) == 0;
 }
 
 // The data column shown n-th from the left, hidden columns not counted; 0 when none.
@@ -500,9 +504,7 @@ Level EditListClass::TakeMouseClick(Click click, int row, int column)
     if (EDITING)
         return Level::Failed;
     switch (click) {
-    case Click::Header:
-        sortBy(column);
-        break;
+    case Click::Header: sortBy(column); break;
     case Click::Cell:
         if (row >= 1)
             TakeNewSelection(row);
@@ -514,8 +516,7 @@ Level EditListClass::TakeMouseClick(Click click, int row, int column)
                 Change();
         }
         break;
-    case Click::Right:
-        break;
+    case Click::Right: break;
     }
     return Level::Failed;
 }
@@ -562,7 +563,8 @@ void EditListClass::ShowPopup(const QPoint& globalPos, bool onHeader)
         BuildHeaderPopup(menu, column);
     } else {
         const QModelIndex index = m_view->indexAt(m_view->viewport()->mapFromGlobal(globalPos));
-        column = index.isValid() ? dataColumn(index.column()) : dataColumn(m_view->columnAt(m_view->viewport()->mapFromGlobal(globalPos).x()));
+        column = index.isValid() ? dataColumn(index.column())
+                                 : dataColumn(m_view->columnAt(m_view->viewport()->mapFromGlobal(globalPos).x()));
         if (index.isValid())
             TakeNewSelection(index.row() + 1);
         BuildRowPopup(menu, column, index.isValid());
@@ -588,9 +590,12 @@ void EditListClass::addSortAndGroupItems(QMenu& menu, bool withGroup)
     for (const ListField& f : FIELDSQ)
         if (f.FIELDID >= 1)
             columns.push_back(&f);
-    std::sort(columns.begin(), columns.end(), [](const ListField* a, const ListField* b) { return a->FIELDID < b->FIELDID; });
-    QMenu* sub = withGroup ? menu.addMenu(iconFor(QStringLiteral("~small_groupby.ico")), Translate(QStringLiteral("Group by")) + QStringLiteral(" ..."))
-                           : menu.addMenu(iconFor(QStringLiteral("~small_sort_asc.ico")), Translate(QStringLiteral("Sort")) + QStringLiteral(" ..."));
+    std::sort(columns.begin(), columns.end(),
+              [](const ListField* a, const ListField* b) { return a->FIELDID < b->FIELDID; });
+    QMenu* sub = withGroup ? menu.addMenu(iconFor(QStringLiteral("~small_groupby.ico")),
+                                          Translate(QStringLiteral("Group by")) + QStringLiteral(" ..."))
+                           : menu.addMenu(iconFor(QStringLiteral("~small_sort_asc.ico")),
+                                          Translate(QStringLiteral("Sort")) + QStringLiteral(" ..."));
     for (const ListField* f : columns) {
         const QString text = f->FIELDDESC.trimmed().isEmpty() ? QStringLiteral("Unknown") : f->FIELDDESC;
         QAction* a = addItem(*sub, text, {}, {}, withGroup ? PopupCommand::GroupBy : PopupCommand::Sort, f->FIELDID);
@@ -615,8 +620,8 @@ void EditListClass::BuildRowPopup(QMenu& menu, int column, bool withRecordItems)
     const int row = currentRow();
     const bool editable = row >= 1 && row <= rowCount() && rowAt(row).editable && !rowAt(row).header;
     if (m_insertButton && m_insertButton->isEnabled())
-        addItem(menu, caption(m_insertButton), Translate(QStringLiteral("Ins")), QStringLiteral("~icon_generic_new_small_d.ico"),
-                PopupCommand::Insert);
+        addItem(menu, caption(m_insertButton), Translate(QStringLiteral("Ins")),
+                QStringLiteral("~icon_generic_new_small_d.ico"), PopupCommand::Insert);
     if (withRecordItems) {
         if (shown(m_insertButton))
             addItem(menu, Translate(QStringLiteral("Duplicate Record")), Translate(QStringLiteral("Ctrl-Ins")),
@@ -658,8 +663,10 @@ void EditListClass::BuildRowPopup(QMenu& menu, int column, bool withRecordItems)
             menu.addSeparator();
     }
     if (USEHIERACHY) {
-        addItem(menu, Translate(QStringLiteral("Expand All")), {}, QStringLiteral("~small_blank.ico"), PopupCommand::ExpandAll);
-        addItem(menu, Translate(QStringLiteral("Contract All")), {}, QStringLiteral("~small_blank.ico"), PopupCommand::ContractAll);
+        addItem(menu, Translate(QStringLiteral("Expand All")), {}, QStringLiteral("~small_blank.ico"),
+                PopupCommand::ExpandAll);
+        addItem(menu, Translate(QStringLiteral("Contract All")), {}, QStringLiteral("~small_blank.ico"),
+                PopupCommand::ContractAll);
         menu.addSeparator();
     }
     const bool exports = CheckAccess(Right::Export);
@@ -671,9 +678,12 @@ void EditListClass::BuildRowPopup(QMenu& menu, int column, bool withRecordItems)
                 QStringLiteral("~small_blank.ico"), PopupCommand::ExportToFile);
     }
     if (reports) {
-        QMenu* report = menu.addMenu(iconFor(QStringLiteral("~small_reports.ico")), Translate(QStringLiteral("Create Report")));
-        addItem(*report, Translate(QStringLiteral("Portrait")), Translate(QStringLiteral("Ctrl-P")), {}, PopupCommand::ReportPortrait);
-        addItem(*report, Translate(QStringLiteral("Landscape")), Translate(QStringLiteral("Ctrl-L")), {}, PopupCommand::ReportLandscape);
+        QMenu* report =
+            menu.addMenu(iconFor(QStringLiteral("~small_reports.ico")), Translate(QStringLiteral("Create Report")));
+        addItem(*report, Translate(QStringLiteral("Portrait")), Translate(QStringLiteral("Ctrl-P")), {},
+                PopupCommand::ReportPortrait);
+        addItem(*report, Translate(QStringLiteral("Landscape")), Translate(QStringLiteral("Ctrl-L")), {},
+                PopupCommand::ReportLandscape);
     }
     if (exports || reports)
         menu.addSeparator();
@@ -681,17 +691,17 @@ void EditListClass::BuildRowPopup(QMenu& menu, int column, bool withRecordItems)
     if (ALLOWGROUPING)
         addSortAndGroupItems(menu, true);
     if (filterable()) {
-        addItem(menu, Translate(QStringLiteral("Filter Data")), Translate(QStringLiteral("F7")), QStringLiteral("~small_filter.ico"),
-                PopupCommand::FilterData);
+        addItem(menu, Translate(QStringLiteral("Filter Data")), Translate(QStringLiteral("F7")),
+                QStringLiteral("~small_filter.ico"), PopupCommand::FilterData);
         if (!m_userFilter.isEmpty())
             addItem(menu, Translate(QStringLiteral("Clear Filter")), Translate(QStringLiteral("Ctrl-F7")),
                     QStringLiteral("~small_blank.ico"), PopupCommand::ClearFilter);
     }
-    addItem(menu, Translate(QStringLiteral("Search")), Translate(QStringLiteral("Ctrl-F")), QStringLiteral("~small_search.ico"),
-            PopupCommand::Search);
+    addItem(menu, Translate(QStringLiteral("Search")), Translate(QStringLiteral("Ctrl-F")),
+            QStringLiteral("~small_search.ico"), PopupCommand::Search);
     if (!SEARCHTEXT.isEmpty())
-        addItem(menu, Translate(QStringLiteral("Find Next")), Translate(QStringLiteral("F3")), QStringLiteral("~small_blank.ico"),
-                PopupCommand::FindNext);
+        addItem(menu, Translate(QStringLiteral("Find Next")), Translate(QStringLiteral("F3")),
+                QStringLiteral("~small_blank.ico"), PopupCommand::FindNext);
 }
 
 void EditListClass::BuildHeaderPopup(QMenu& menu, int column)
@@ -702,25 +712,29 @@ void EditListClass::BuildHeaderPopup(QMenu& menu, int column)
     const int afterTitle = int(menu.actions().size());
     addItem(menu, Translate(QStringLiteral("Reset Formatting")), {}, QStringLiteral("~small_reset.ico"),
             PopupCommand::ResetFormatting);
-    addItem(menu, Translate(QStringLiteral("Format")) + QLatin1Char(' ') + header, {}, QStringLiteral("~small_blank.ico"),
-            PopupCommand::FormatColumn);
+    addItem(menu, Translate(QStringLiteral("Format")) + QLatin1Char(' ') + header, {},
+            QStringLiteral("~small_blank.ico"), PopupCommand::FormatColumn);
     if (ALLOWGROUPING) {
-        addItem(menu, Translate(QStringLiteral("Group by")) + QLatin1Char(' ') + header, {}, QStringLiteral("~small_groupby.ico"),
-                PopupCommand::GroupBy, column);
+        addItem(menu, Translate(QStringLiteral("Group by")) + QLatin1Char(' ') + header, {},
+                QStringLiteral("~small_groupby.ico"), PopupCommand::GroupBy, column);
         addItem(menu, Translate(QStringLiteral("Remove Grouping")), {}, QStringLiteral("~small_blank.ico"),
                 PopupCommand::RemoveGrouping)
             ->setEnabled(m_groupColumn > 0);
     }
     if (filterable()) {
-        addItem(menu, Translate(QStringLiteral("Filter Data")), {}, QStringLiteral("~small_filter.ico"), PopupCommand::FilterData);
-        addItem(menu, Translate(QStringLiteral("Clear Filter")), {}, QStringLiteral("~small_blank.ico"), PopupCommand::ClearFilter)
+        addItem(menu, Translate(QStringLiteral("Filter Data")), {}, QStringLiteral("~small_filter.ico"),
+                PopupCommand::FilterData);
+        addItem(menu, Translate(QStringLiteral("Clear Filter")), {}, QStringLiteral("~small_blank.ico"),
+                PopupCommand::ClearFilter)
             ->setEnabled(!m_userFilter.isEmpty());
     }
     if (USEHIERACHY) {
         if (int(menu.actions().size()) > afterTitle)
             menu.addSeparator();
-        addItem(menu, Translate(QStringLiteral("Expand All")), {}, QStringLiteral("~small_blank.ico"), PopupCommand::ExpandAll);
-        addItem(menu, Translate(QStringLiteral("Contract All")), {}, QStringLiteral("~small_blank.ico"), PopupCommand::ContractAll);
+        addItem(menu, Translate(QStringLiteral("Expand All")), {}, QStringLiteral("~small_blank.ico"),
+                PopupCommand::ExpandAll);
+        addItem(menu, Translate(QStringLiteral("Contract All")), {}, QStringLiteral("~small_blank.ico"),
+                PopupCommand::ContractAll);
     }
 }
 

@@ -218,7 +218,8 @@ Level EditListClass::CancelEdit()
         return Level::Failed;
     takeEditFields();
     if (!IsRecordUnchanged()) {
-        const int answer = ask(QStringLiteral("Record Changed"), QStringLiteral("This record has changed.|Do you want to save the record"),
+        const int answer = ask(QStringLiteral("Record Changed"),
+                               QStringLiteral("This record has changed.|Do you want to save the record"),
                                Icon::Exclamation, Button::Yes | Button::No | Button::Cancel, Button::Cancel);
         if (answer == Button::Yes)
             return SaveEdit();
@@ -346,9 +347,7 @@ Level EditListClass::SetInitialMode()
     case 2:
     case 3:
     case 4: return StartEdit();
-    default:
-        showMessage(GetTitle(), QStringLiteral("Unknown initial mode"));
-        return Level::Failed;
+    default: showMessage(GetTitle(), QStringLiteral("Unknown initial mode")); return Level::Failed;
     }
 }
 

@@ -54,9 +54,14 @@ QString flatCell(QString text, QChar separator)
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     for (QChar& c : text) {
         switch (c.unicode()) {
-        case '\t': case '\n': case '\v': case '\f': case '\r': case 0x85: case 0x2028: case 0x2029:
-            c = QLatin1Char(' ');
-            break;
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+        case 0x85:
+        case 0x2028:
+        case 0x2029: c = QLatin1Char(' '); break;
         default:
             if (c == separator)
                 c = QLatin1Char(' ');
@@ -123,7 +128,8 @@ public:
         });
         connect(exportButton, &QPushButton::clicked, this, [this, tr] {
             if (file->text().trimmed().isEmpty()) {
-                showMessage(tr(kExportTitle), tr(QStringLiteral("You must enter the name of the file that the data will be saved in")),
+                showMessage(tr(kExportTitle),
+                            tr(QStringLiteral("You must enter the name of the file that the data will be saved in")),
                             Icon::Exclamation);
                 return;
             }
@@ -225,7 +231,8 @@ QString EditListClass::cellText(const DisplayRow& row, int listColumn) const
     if (f->text)
         return rightTrimmed(row.text);
     if (row.header) {
-        const bool hasTextColumn = std::any_of(FIELDSQ.begin(), FIELDSQ.end(), [](const ListField& x) { return x.text; });
+        const bool hasTextColumn =
+            std::any_of(FIELDSQ.begin(), FIELDSQ.end(), [](const ListField& x) { return x.text; });
         if (!hasTextColumn && listColumn == ListColumn(m_headingColumn > 0 ? m_headingColumn : 1, false))
             return rightTrimmed(row.text);
         return totalsText(row, *f);
@@ -268,7 +275,8 @@ Level EditListClass::writeExport(const QString& path, const QString& format, boo
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         showMessage(Translate(kExportTitle),
-                    Translate(QStringLiteral("The system was unable to create the export file. The data has not been exported")),
+                    Translate(QStringLiteral(
+                        "The system was unable to create the export file. The data has not been exported")),
                     Icon::Exclamation);
         return Level::Failed;
     }
@@ -295,9 +303,11 @@ Level EditListClass::writeExport(const QString& path, const QString& format, boo
                 text = flatCell(text, separator.isEmpty() ? QChar() : separator.at(0));
             if (fixed) {
                 // Each cell takes exactly its column's width, so the columns line up.
-                const bool right = cellData(DisplayRow{}, c, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
+                const bool right =
+                    cellData(DisplayRow{}, c, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
                 text = text.trimmed().left(width);
-                text = right ? text.rightJustified(width, QLatin1Char(' ')) : text.leftJustified(width, QLatin1Char(' '));
+                text =
+                    right ? text.rightJustified(width, QLatin1Char(' ')) : text.leftJustified(width, QLatin1Char(' '));
             }
             if (!leading)
                 line += separator;
@@ -316,11 +326,13 @@ Level EditListClass::writeExport(const QString& path, const QString& format, boo
 
     if (!file.commit()) {
         showMessage(Translate(kExportTitle),
-                    Translate(QStringLiteral("The system was unable to open the export file. The data has not been exported")),
+                    Translate(QStringLiteral(
+                        "The system was unable to open the export file. The data has not been exported")),
                     Icon::Exclamation);
         return Level::Failed;
     }
-    showMessage(Translate(kExportTitle), Translate(QStringLiteral("The data has been exported to")) + QStringLiteral(" : ") + path);
+    showMessage(Translate(kExportTitle),
+                Translate(QStringLiteral("The data has been exported to")) + QStringLiteral(" : ") + path);
     return Level::Done;
 }
 
@@ -375,8 +387,9 @@ Level EditListClass::CopyToClipboard()
     const QString text = clipboardText(&cut);
     if (cut)
         showMessage(Translate(QStringLiteral("Error copying to clipboard")),
-                    Translate(QStringLiteral("There is too much data to put it all on the clipboard. The system will only put the "
-                                             "first 64K of data on the clipboard")),
+                    Translate(QStringLiteral(
+                        "There is too much data to put it all on the clipboard. The system will only put the "
+                        "first 64K of data on the clipboard")),
                     Icon::Exclamation);
     QGuiApplication::clipboard()->setText(text);
     return Level::Done;

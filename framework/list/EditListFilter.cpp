@@ -50,7 +50,7 @@ bool replaceWith(QWidget* w, QWidget* page, QVBoxLayout* column)
             const QSignalBlocker quiet(tabs);
             tabs->insertTab(index, page, tabs->tabIcon(index), tabs->tabText(index));
             tabs->setTabToolTip(index, tabs->tabToolTip(index + 1));
-            move();   // leaving the stack removes its old tab
+            move(); // leaving the stack removes its old tab
             if (current)
                 tabs->setCurrentIndex(index);
             return true;
@@ -113,8 +113,8 @@ Level EditListClass::FilterData(bool clear)
     const TableDef& table = m_source->table()->main();
     for (const ListField& f : FIELDSQ)
         if (f.column >= 0)
-            offered.push_back({f.FIELDDESC, f.FIELDNAME, f.PICTURESTR, f.FIELDDATATYPE,
-                               table.columns()[std::size_t(f.column)].name});
+            offered.push_back(
+                {f.FIELDDESC, f.FIELDNAME, f.PICTURESTR, f.FIELDDATATYPE, table.columns()[std::size_t(f.column)].name});
     const FilterBuilder builder(std::move(offered), tr);
 
     FilterRows rows;
@@ -129,9 +129,11 @@ Level EditListClass::FilterData(bool clear)
         if (built.readable && built.filter.isEmpty())
             return false;
         if (!built.readable || !built.filter.render(*m_source->table(), sql)) {
-            showMessage(QStringLiteral("Filter"),
-                        QStringLiteral("There is a problem with the criteria that you have specified, please correct the problem."),
-                        Icon::Exclamation);
+            showMessage(
+                QStringLiteral("Filter"),
+                QStringLiteral(
+                    "There is a problem with the criteria that you have specified, please correct the problem."),
+                Icon::Exclamation);
             return false;
         }
         for (std::size_t i = 0; i < 3; ++i) {
@@ -149,10 +151,8 @@ Level EditListClass::FilterData(bool clear)
         showFilterPrompt();
         Reset(true);
         return Level::Done;
-    case SetFilterWindow::Cleared:
-        return FilterData(true);
-    default:
-        return Level::Failed;
+    case SetFilterWindow::Cleared: return FilterData(true);
+    default: return Level::Failed;
     }
 }
 
@@ -161,7 +161,8 @@ void EditListClass::showFilterPrompt()
 {
     if (!m_view)
         return;
-    const QString text = Translate(QStringLiteral("Additional Filter Applied")) + QStringLiteral(": ") + FILTERDESCRIPTION;
+    const QString text =
+        Translate(QStringLiteral("Additional Filter Applied")) + QStringLiteral(": ") + FILTERDESCRIPTION;
     if (FILTERPROMPT) {
         FILTERPROMPT->setText(text);
         return;

@@ -109,14 +109,16 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
         needed += columnDialogUnits(c) + 3;
     double S = 1;
     if (needed * kUnit > width) {
-        const QString text = Translate(QStringLiteral("The data is wider than the report can display, so some data may be truncated."))
-                             + QStringLiteral("||")
-                             + (landscape ? Translate(QStringLiteral("Try"))
-                                          : Translate(QStringLiteral("Using Landscape mode may help. Otherwise try ")))
-                             + QLatin1Char(' ')
-                             + Translate(QStringLiteral("resizing the columns inside the window so that they use less width."))
-                             + QStringLiteral("||")
-                             + Translate(QStringLiteral("Do you want to display the report as is or do you want to shrink the columns?"));
+        const QString text =
+            Translate(QStringLiteral("The data is wider than the report can display, so some data may be truncated."))
+            + QStringLiteral("||")
+            + (landscape ? Translate(QStringLiteral("Try"))
+                         : Translate(QStringLiteral("Using Landscape mode may help. Otherwise try ")))
+            + QLatin1Char(' ')
+            + Translate(QStringLiteral("resizing the columns inside the window so that they use less width."))
+            + QStringLiteral("||")
+            + Translate(
+                QStringLiteral("Do you want to display the report as is or do you want to shrink the columns?"));
         if (askCustom(Translate(QStringLiteral("Report not wide enough")), text, Icon::Exclamation,
                       Translate(QStringLiteral("As Is|Shrink")), 2)
             == 2)
@@ -144,10 +146,12 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
     header.items.push_back(textItem({10, 230, width - 21, 177}, GetFilterDescription(), smallFont, true, Qt::black));
     const PictureContext pc = Translator().pictureContext();
     const QString printed = Translate(QStringLiteral("Printed")) + QStringLiteral(":  ")
-                            + Picture(QStringLiteral("@d8")).format(int64_t(DateTime::today()), pc).trimmed() + QStringLiteral("  ")
+                            + Picture(QStringLiteral("@d8")).format(int64_t(DateTime::today()), pc).trimmed()
+                            + QStringLiteral("  ")
                             + Picture(QStringLiteral("@t4")).format(int64_t(DateTime::clockNow()), pc).trimmed();
     smallFont.bold = false;
-    header.items.push_back(textItem({width - 2250, 365, 2250, 177}, printed, smallFont, false, Qt::black, Align::Right));
+    header.items.push_back(
+        textItem({width - 2250, 365, 2250, 177}, printed, smallFont, false, Qt::black, Align::Right));
     QRectF box(52, 542, width, 250);
 
     struct Printed {
@@ -187,7 +191,8 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
                 if (!SkipPrintColumn(g->FIELDID))
                     span += columnDialogUnits(columns[j]) + 3;
             }
-            header.items.push_back(textItem({left, 35 * kUnit, span * kUnit * S, textHeight}, group, font, true, Qt::white));
+            header.items.push_back(
+                textItem({left, 35 * kUnit, span * kUnit * S, textHeight}, group, font, true, Qt::white));
             if (!grouped) {
                 box = QRectF(box.left(), box.top() - 5 * kUnit, box.width(), box.height() + 8 * kUnit);
                 grouped = true;
@@ -199,7 +204,8 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
         const double top = (grouped ? 47 : 42) * kUnit;
         const Align align = alignOf(cellData(DisplayRow{}, c, Qt::TextAlignmentRole).value<Qt::Alignment>());
         const double offset = align == Align::Centre ? 0 : 2 * kUnit * S;
-        header.items.push_back(textItem({left, top, columnWidth, textHeight}, heading, font, true, Qt::white, Align::Left, offset));
+        header.items.push_back(
+            textItem({left, top, columnWidth, textHeight}, heading, font, true, Qt::white, Align::Left, offset));
         int line = 0;
         for (const SummaryColumn& s : SUMMARYCOLUMNS)
             if (s.slot == f->slot)
@@ -213,8 +219,8 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
     ReportBand footer;
     footer.height = 302;
     footer.items.push_back(ReportItem::makeLine({52, 31}, {52 + width, 31}));
-    ReportItem page = textItem({width - 2250, 80, 2250, 177}, QStringLiteral("Page {page}"), smallFont, false, Qt::black,
-                               Align::Right);
+    ReportItem page = textItem({width - 2250, 80, 2250, 177}, QStringLiteral("Page {page}"), smallFont, false,
+                               Qt::black, Align::Right);
     page.pageFields = true;
     footer.items.push_back(page);
     layout.setPageFooter(std::move(footer));
@@ -260,12 +266,12 @@ std::shared_ptr<const PageModel> EditListClass::layoutReport(bool landscape)
             lines = std::max(lines, int((t.rect.top() - 94) / textHeight + 1.5));
         band.height = 94 + lines * textHeight + 2 * kUnit;
         band.items.push_back(ReportItem::makeLine({52, 42}, {52 + width, 42}));
-        band.items.push_back(textItem({115, 94, 1500, textHeight}, Translate(QStringLiteral("Totals")), font, true, Qt::black));
+        band.items.push_back(
+            textItem({115, 94, 1500, textHeight}, Translate(QStringLiteral("Totals")), font, true, Qt::black));
         for (const Total& t : totals) {
             const SummaryColumn& s = *t.summary;
             // A count is a whole number whatever the column's picture.
-            const QString value = s.OPERATION == SummaryColumn::Operation::Count
-                                      ? QString::number(s.COUNTTOTAL)
+            const QString value = s.OPERATION == SummaryColumn::Operation::Count ? QString::number(s.COUNTTOTAL)
                                   : s.FORMAT.startsWith(QLatin1Char('@'))
                                       ? Picture(Translator().TranslatePicture(s.FORMAT)).format(s.RESULT, pc).trimmed()
                                       : s.RESULT.toText();

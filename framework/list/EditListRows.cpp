@@ -374,7 +374,7 @@ void EditListClass::advanceProgress(int records)
     if (!m_progress || m_expectedRecords < 0)
         return;
     if (m_expectedRecords == 0) {
-        m_progress->setRange(0, 0);   // no count: it shows that it is busy
+        m_progress->setRange(0, 0); // no count: it shows that it is busy
         return;
     }
     m_progress->setValue(int(std::min<int64_t>(99, int64_t(m_progressValue) * 100 / m_expectedRecords)));
@@ -411,9 +411,7 @@ EditListClass::QueueAnswer EditListClass::UpdateQueue(int32_t recordId, int32_t 
         }
         break;
     case QueueAction::RefreshInPlace:
-    case QueueAction::Clear:
-        finishLoading();
-        break;
+    case QueueAction::Clear: finishLoading(); break;
     default:
         showMessage(QStringLiteral("Update Queue"), QStringLiteral("Invalid Queue Management Action!"));
         return QueueAnswer::Refused;
@@ -472,8 +470,7 @@ EditListClass::QueueAnswer EditListClass::UpdateQueue(int32_t recordId, int32_t 
         FIRSTHIGHLIGHTROW = LASTHIGHLIGHTROW = LASTHIGHLIGHTPOS = 0;
         m_loaded = true;
         break;
-    default:
-        break;
+    default: break;
     }
     reselectAfterChange(keep);
     return QueueAnswer::Done;

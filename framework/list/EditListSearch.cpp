@@ -20,8 +20,7 @@ namespace {
 // the text is blank.
 class SearchWindow final : public QDialog {
 public:
-    SearchWindow(const QString& title, const QString& prompt, const QString& text, QWidget* parent)
-        : QDialog(parent)
+    SearchWindow(const QString& title, const QString& prompt, const QString& text, QWidget* parent) : QDialog(parent)
     {
         setWindowTitle(title);
         auto* label = new QLabel(prompt, this);
@@ -69,8 +68,9 @@ Level EditListClass::Search(bool ask, int column)
         ask = true;
     if (ask) {
         SEARCHCOLUMN = column;
-        const QString title = column > 0 ? Translate(QStringLiteral("Search")) + QLatin1Char(' ') + GetColumnHeader(column, true)
-                                         : Translate(QStringLiteral("Search All Columns"));
+        const QString title =
+            column > 0 ? Translate(QStringLiteral("Search")) + QLatin1Char(' ') + GetColumnHeader(column, true)
+                       : Translate(QStringLiteral("Search All Columns"));
         SearchWindow window(title, Translate(QStringLiteral("Search for what")), SEARCHTEXT,
                             m_view ? m_view->window() : nullptr);
         if (window.exec() != QDialog::Accepted)
@@ -106,10 +106,12 @@ Level EditListClass::Search(bool ask, int column)
                 return Level::Done;
             }
         }
-        const int answer = zarn::ask(QStringLiteral("Search"),
-                               Translate(QStringLiteral("Zarn has reached the end. There are no more items that match your criteria."))
-                                   + QLatin1Char('|') + Translate(QStringLiteral("Would you like to start from the beginning?")),
-                               Icon::Question, Button::Yes | Button::No, Button::No);
+        const int answer =
+            zarn::ask(QStringLiteral("Search"),
+                      Translate(
+                          QStringLiteral("Zarn has reached the end. There are no more items that match your criteria."))
+                          + QLatin1Char('|') + Translate(QStringLiteral("Would you like to start from the beginning?")),
+                      Icon::Question, Button::Yes | Button::No, Button::No);
         if (answer != Button::Yes) {
             if (started >= 1)
                 TakeNewSelection(started);

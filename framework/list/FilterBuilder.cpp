@@ -10,14 +10,24 @@ namespace zarn {
 
 namespace {
 
-enum Comparison { Contains, DoesNotContain, StartsWith, EqualTo, NotEqualTo, LargerThan, LessThan, LargerOrEqual, LessOrEqual };
+enum Comparison {
+    Contains,
+    DoesNotContain,
+    StartsWith,
+    EqualTo,
+    NotEqualTo,
+    LargerThan,
+    LessThan,
+    LargerOrEqual,
+    LessOrEqual
+};
 
 const QString kAnyTextField = QStringLiteral("Any Text Field");
 
 bool isNumericType(const QString& type)
 {
-    static const QStringList numeric{"TIME", "LONG", "SHORT", "BYTE", "DECIMAL", "PDECIMAL", "BFLOAT4", "BFLOAT8", "REAL",
-                                     "SIGNED", "SREAL", "ULONG", "UNSIGNED", "USHORT", "DATE"};
+    static const QStringList numeric{"TIME", "LONG",   "SHORT", "BYTE",  "DECIMAL",  "PDECIMAL", "BFLOAT4", "BFLOAT8",
+                                     "REAL", "SIGNED", "SREAL", "ULONG", "UNSIGNED", "USHORT",   "DATE"};
     return numeric.contains(type.trimmed().toUpper());
 }
 
@@ -30,8 +40,9 @@ Picture pictureOf(const QString& picture)
 
 const QStringList& FilterBuilder::comparisonNames()
 {
-    static const QStringList names{"Contains", "Doesn't Contain", "Starts with", "Equal to", "Not Equal to", "Larger than",
-                                   "Less than", "Larger than or equal to", "Less than or equal to"};
+    static const QStringList
+        names{"Contains",  "Doesn't Contain",         "Starts with",          "Equal to", "Not Equal to", "Larger than",
+              "Less than", "Larger than or equal to", "Less than or equal to"};
     return names;
 }
 
@@ -225,7 +236,8 @@ FilterBuilder::Result FilterBuilder::build(const FilterRows& rows) const
             terms.back() = terms.back() && condition;
         if (!words.isEmpty())
             words << join;
-        words << row.FILTERFIELD.trimmed() << row.FILTERCOMPARISON.trimmed() << describeCriterion(*f, row.FILTERCRITERIA);
+        words << row.FILTERFIELD.trimmed() << row.FILTERCOMPARISON.trimmed()
+              << describeCriterion(*f, row.FILTERCRITERIA);
     }
     for (std::size_t i = 0; i < terms.size(); ++i)
         r.filter = i == 0 ? terms[i] : (r.filter || terms[i]);

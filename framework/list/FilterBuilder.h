@@ -15,19 +15,19 @@ namespace zarn {
 
 // A field the "Set Filter" window offers (an entry of the filter field queue).
 struct FilterField {
-    QString FIELDDESC;        // what the window shows
-    QString FIELDNAME;        // "MAT:ShortName"
-    QString FIELDPICTURE;     // "@s30", "@d17", or a choice list "Time|#T|Fixed|#F"
-    QString FIELDDATATYPE;    // "STRING", "DECIMAL", "DATE" ...
-    QString column;           // the table's stored field name; blank for "Any Text Field"
+    QString FIELDDESC;     // what the window shows
+    QString FIELDNAME;     // "MAT:ShortName"
+    QString FIELDPICTURE;  // "@s30", "@d17", or a choice list "Time|#T|Fixed|#F"
+    QString FIELDDATATYPE; // "STRING", "DECIMAL", "DATE" ...
+    QString column;        // the table's stored field name; blank for "Any Text Field"
 };
 
 // One row of the "Set Filter" window as the user left it.
 struct FilterRow {
-    QString FILTERFIELD;        // the chosen field's description
-    QString FILTERCOMPARISON;   // "Contains" ...
-    QString FILTERCRITERIA;     // as typed, or the text of the chosen choice
-    QString FILTERBOOLEAN;      // how the row joins the ones before it: "AND", "OR", "NO"
+    QString FILTERFIELD;      // the chosen field's description
+    QString FILTERCOMPARISON; // "Contains" ...
+    QString FILTERCRITERIA;   // as typed, or the text of the chosen choice
+    QString FILTERBOOLEAN;    // how the row joins the ones before it: "AND", "OR", "NO"
 };
 using FilterRows = std::array<FilterRow, 3>;
 
@@ -52,9 +52,9 @@ public:
     QStringList comparisonsFor(const FilterField& field) const;
 
     struct Result {
-        Filter filter;            // empty when no row gave a condition
-        QString description;      // the filter in words
-        bool readable = true;     // false: a criterion does not fit its field or comparison
+        Filter filter;        // empty when no row gave a condition
+        QString description;  // the filter in words
+        bool readable = true; // false: a criterion does not fit its field or comparison
     };
     // Row 1 always counts; rows 2 and 3 unless their join is "NO".
     Result build(const FilterRows& rows) const;

@@ -39,7 +39,7 @@ public:
     QLineEdit* replaceWith;
     QCheckBox* caseSensitive;
     QCheckBox* wholeWords;
-    QComboBox* direction;       // "All|Up|Down"
+    QComboBox* direction; // "All|Up|Down"
     QCheckBox* changeAll;
     QCheckBox* promptOnReplace;
     QPushButton* findNextButton;

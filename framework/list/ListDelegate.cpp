@@ -54,8 +54,8 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         arrow.rect = expander;
         arrow.palette = opt.palette;
         arrow.state = QStyle::State_Enabled;
-        style->drawPrimitive(level > 0 ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow, painter,
-                             widget);
+        style->drawPrimitive(level > 0 ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow,
+                             painter, widget);
     }
     QRect textRect = option.rect;
     textRect.setLeft(expander.right() + 2);

@@ -15,8 +15,8 @@ public:
     enum Role {
         SelectedBackgroundRole = Qt::UserRole + 1,
         SelectedForegroundRole,
-        TreeLevelRole,       // the row's level in the tree column; 0 elsewhere
-        TreeBranchRole,      // the row has children
+        TreeLevelRole,  // the row's level in the tree column; 0 elsewhere
+        TreeBranchRole, // the row has children
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;

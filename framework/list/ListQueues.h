@@ -25,25 +25,25 @@ namespace zarn {
 //     list.AddColumn(2, {.FIELDNAME = "LOC:FirmName", .FIELDDESC = "Firm",
 //                        .FIELDDATATYPE = "STRING", .value = [this] { return FieldValue(m_firmName); }});
 struct ListField {
-    int FIELDID = 0;                                    // list column from 1; -1 for a hidden field
-    QString FIELDNAME{};                                // "MAT:ShortName", "LOC:FirmName"
-    QString FIELDDESC{};                                // the heading
-    QString FIELDDATATYPE{};                            // "STRING", "DECIMAL", "DATE" ...; the table's when blank
-    QString PICTURESTR{};                               // "@s30", "@n$-14.2", "@d17"; a plain form when blank
-    QString field{};                                    // a field of the source table
-    std::function<FieldValue()> value{};                // or a value of the list's own
-    std::function<void(const FieldValue&)> store{};     // puts a row's value back into the list's own value
-    bool sortable = true;                               // has a sort field: sorts, groups, searches, types ahead
-    bool coloured = true;                               // takes the row colours
-    bool text = false;                                  // shows the record's wrapped text, one line per row
-    bool tree = false;                                  // shows the tree level with an expander
-    QString group{};                                    // heading of the column group it belongs to
-    int width = 0;                                      // width in characters; 0 leaves the view's default
-    Qt::Alignment alignment{};                          // none: numbers right, others left
+    int FIELDID = 0;                                // list column from 1; -1 for a hidden field
+    QString FIELDNAME{};                            // "MAT:ShortName", "LOC:FirmName"
+    QString FIELDDESC{};                            // the heading
+    QString FIELDDATATYPE{};                        // "STRING", "DECIMAL", "DATE" ...; the table's when blank
+    QString PICTURESTR{};                           // "@s30", "@n$-14.2", "@d17"; a plain form when blank
+    QString field{};                                // a field of the source table
+    std::function<FieldValue()> value{};            // or a value of the list's own
+    std::function<void(const FieldValue&)> store{}; // puts a row's value back into the list's own value
+    bool sortable = true;                           // has a sort field: sorts, groups, searches, types ahead
+    bool coloured = true;                           // takes the row colours
+    bool text = false;                              // shows the record's wrapped text, one line per row
+    bool tree = false;                              // shows the tree level with an expander
+    QString group{};                                // heading of the column group it belongs to
+    int width = 0;                                  // width in characters; 0 leaves the view's default
+    Qt::Alignment alignment{};                      // none: numbers right, others left
 
     // Filled when the field is registered.
-    int column = -1;                                    // the table column of `field`
-    int slot = -1;                                      // its place in DisplayRow::values
+    int column = -1; // the table column of `field`
+    int slot = -1;   // its place in DisplayRow::values
 };
 
 // A total kept over one column (an entry of the summary columns).
@@ -52,12 +52,12 @@ struct SummaryColumn {
 
     int COLUMNID = 0;
     Operation OPERATION = Operation::Sum;
-    int slot = -1;              // the field added up
-    QString FORMAT;             // the column's picture
+    int slot = -1;  // the field added up
+    QString FORMAT; // the column's picture
     Decimal SUMTOTAL{0, 2};
     int32_t COUNTTOTAL = 0;
     Decimal RESULT{0, 2};
-    std::function<void(const Decimal&)> DESTFIELD;   // receives RESULT after every addition
+    std::function<void(const Decimal&)> DESTFIELD; // receives RESULT after every addition
 };
 
 // A group found while grouping (an entry of the heading queue).
@@ -65,7 +65,7 @@ struct HeaderEntry {
     QString HEADERDESC;
     QString HEADERDESCUPPER;
     QString HEADERDISPLAY;
-    FieldValue value;           // the group's value as the rows hold it
+    FieldValue value; // the group's value as the rows hold it
 };
 
 // One row of the list. A record shows as one or more consecutive rows: line 1
@@ -73,25 +73,25 @@ struct HeaderEntry {
 // editable flag and one wrapped line of the record's text. Group heading rows
 // (header) sit between records; their identity never matches a record's.
 struct DisplayRow {
-    int32_t recordId = 0;       // the record's key value
-    int32_t subId = 0;          // second part of the identity, 0 for plain tables
-    int32_t lineNo = 1;         // line within the record, from 1
-    bool mark = false;          // on every row of the selected record
+    int32_t recordId = 0; // the record's key value
+    int32_t subId = 0;    // second part of the identity, 0 for plain tables
+    int32_t lineNo = 1;   // line within the record, from 1
+    bool mark = false;    // on every row of the selected record
     bool mark2 = false;
     bool editable = false;
     bool header = false;
-    uint8_t style = 0;          // 0 normal, 255 heading (bold)
-    QString text;               // the line of the record's text
-    int32_t order = 0;          // running order of a tree list
-    int32_t indent = 0;         // tree level; negative: node contracted
+    uint8_t style = 0;  // 0 normal, 255 heading (bold)
+    QString text;       // the line of the record's text
+    int32_t order = 0;  // running order of a tree list
+    int32_t indent = 0; // tree level; negative: node contracted
     // Colours as Windows values (blue in the high byte); -1 is the list's own.
     int32_t normalFg = -1, normalBg = -1, selectedFg = -1, selectedBg = -1;
-    std::vector<FieldValue> values;                 // line 1 and headings: one per field
+    std::vector<FieldValue> values; // line 1 and headings: one per field
     // Headings: the group's totals, in the order the summaries were added.
     struct Total {
         int slot = -1;
         Decimal value;
-        bool count = false;     // a number of rows: shown whole
+        bool count = false; // a number of rows: shown whole
     };
     std::vector<Total> totals;
     // Tagging lists: the row's tag, whether it can be tagged, the tag

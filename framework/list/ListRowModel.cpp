@@ -59,7 +59,8 @@ void ListRowModel::insertRowsAt(int position, std::vector<DisplayRow> rows)
         return;
     position = std::clamp(position, 0, int(m_rows.size()));
     beginInsertRows({}, position, position + int(rows.size()) - 1);
-    m_rows.insert(m_rows.begin() + position, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    m_rows.insert(m_rows.begin() + position, std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
     endInsertRows();
 }
 
@@ -93,7 +94,8 @@ void ListRowModel::reorder(const std::vector<int>& order)
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& i : before)
-        after.push_back(i.row() < int(newPosition.size()) ? index(newPosition[std::size_t(i.row())], i.column()) : QModelIndex());
+        after.push_back(i.row() < int(newPosition.size()) ? index(newPosition[std::size_t(i.row())], i.column())
+                                                          : QModelIndex());
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

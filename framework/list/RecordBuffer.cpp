@@ -7,12 +7,14 @@ namespace zarn {
 
 namespace {
 
-template <class M> const M& member(const void* rec, const TableDef::Column& c)
+template <class M>
+const M& member(const void* rec, const TableDef::Column& c)
 {
     return *reinterpret_cast<const M*>(static_cast<const char*>(rec) + c.offset);
 }
 
-template <class M> M& member(void* rec, const TableDef::Column& c)
+template <class M>
+M& member(void* rec, const TableDef::Column& c)
 {
     return *reinterpret_cast<M*>(static_cast<char*>(rec) + c.offset);
 }

@@ -15,11 +15,14 @@ struct RecordType {
     void (*destroy)(void*);
     void (*copy)(void* to, const void* from);
 
-    template <class T> static const RecordType& of()
+    template <class T>
+    static const RecordType& of()
     {
         static const RecordType t{typeid(T), []() -> void* { return new T(); },
                                   [](void* p) { delete static_cast<T*>(p); },
-                                  [](void* to, const void* from) { *static_cast<T*>(to) = *static_cast<const T*>(from); }};
+                                  [](void* to, const void* from) {
+                                      *static_cast<T*>(to) = *static_cast<const T*>(from);
+                                  }};
         return t;
     }
 };
@@ -46,12 +49,14 @@ public:
     const void* get() const { return m_rec; }
 
     // The record as its type; a wrong type is a programming error and stops the program.
-    template <class T> T& as()
+    template <class T>
+    T& as()
     {
         checkType(typeid(T));
         return *static_cast<T*>(m_rec);
     }
-    template <class T> const T& as() const
+    template <class T>
+    const T& as() const
     {
         checkType(typeid(T));
         return *static_cast<const T*>(m_rec);

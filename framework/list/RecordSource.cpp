@@ -156,8 +156,8 @@ bool TableSourceBase::readChunk(std::vector<SourceRecord>& out, int rows)
         ++added;
         // A record that names one of its own ancestors as its parent would
         // make the walk endless; its children are not followed again.
-        const bool onPath = std::any_of(m_levels.begin(), m_levels.end(),
-                                        [id](const TreeLevel& l) { return l.parent == id; });
+        const bool onPath =
+            std::any_of(m_levels.begin(), m_levels.end(), [id](const TreeLevel& l) { return l.parent == id; });
         if (onPath)
             continue;
         TreeLevel children;

@@ -117,7 +117,7 @@ private:
         std::vector<RecordBuffer> page;
         std::size_t next = 0;
         int32_t depth = 1;
-        int32_t parent = 0;   // the id whose children this level holds
+        int32_t parent = 0; // the id whose children this level holds
     };
     KeyRef keyRef(int key) const;
     bool readPage(RangeCursor& cursor, std::vector<RecordBuffer>& page, int rows);
@@ -142,8 +142,7 @@ class TableSource final : public TableSourceBase {
 public:
     TableSource(ThreadContext& ctx, const KeyRef& primaryKey, const QString& keyField)
         : TableSourceBase(ctx, T::table(), primaryKey, keyField)
-    {
-    }
+    {}
 
     const RecordType& recordType() const override { return RecordType::of<T>(); }
 

@@ -29,7 +29,9 @@ SetFilterWindow::SetFilterWindow(const FilterBuilder& builder, const FilterRows&
         if (i > 0) {
             auto* joins = new QHBoxLayout;
             auto* group = new QButtonGroup(this);
-            joinNo[i - 1] = new QRadioButton(tr(i == 1 ? QStringLiteral("No Second Filter") : QStringLiteral("No Third Filter")), this);
+            joinNo[i - 1] =
+                new QRadioButton(tr(i == 1 ? QStringLiteral("No Second Filter") : QStringLiteral("No Third Filter")),
+                                 this);
             joinAnd[i - 1] = new QRadioButton(tr(QStringLiteral("AND")), this);
             joinOr[i - 1] = new QRadioButton(tr(QStringLiteral("OR")), this);
             for (QRadioButton* b : {joinNo[i - 1], joinAnd[i - 1], joinOr[i - 1]}) {
@@ -38,7 +40,10 @@ SetFilterWindow::SetFilterWindow(const FilterBuilder& builder, const FilterRows&
             }
             joins->addStretch();
             const QString join = rows[std::size_t(i)].FILTERBOOLEAN;
-            (join == QLatin1String("AND") ? joinAnd : join == QLatin1String("OR") ? joinOr : joinNo)[i - 1]->setChecked(true);
+            (join == QLatin1String("AND")  ? joinAnd
+             : join == QLatin1String("OR") ? joinOr
+                                           : joinNo)[i - 1]
+                ->setChecked(true);
             grid->addLayout(joins, gridRow++, 0, 1, 3);
         }
         field[i] = new QComboBox(this);
@@ -83,7 +88,7 @@ SetFilterWindow::SetFilterWindow(const FilterBuilder& builder, const FilterRows&
         const FilterRow& r = rows[std::size_t(i)];
         const int at = field[i]->findText(r.FILTERFIELD);
         field[i]->setCurrentIndex(at >= 0 ? at : 0);
-        comparison[i]->addItem(r.FILTERCOMPARISON);   // put back by fieldChosen
+        comparison[i]->addItem(r.FILTERCOMPARISON); // put back by fieldChosen
         criteria[i]->setText(r.FILTERCRITERIA);
         criteriaList[i]->addItem(r.FILTERCRITERIA);
         fieldChosen(i);
@@ -142,7 +147,7 @@ FilterRows SetFilterWindow::rows() const
         if (i == 0)
             r.FILTERBOOLEAN = QStringLiteral("AND");
         else
-            r.FILTERBOOLEAN = joinAnd[i - 1]->isChecked() ? QStringLiteral("AND")
+            r.FILTERBOOLEAN = joinAnd[i - 1]->isChecked()  ? QStringLiteral("AND")
                               : joinOr[i - 1]->isChecked() ? QStringLiteral("OR")
                                                            : QStringLiteral("NO");
     }

@@ -47,7 +47,7 @@ private:
 
     const FilterBuilder& m_builder;
     ApplyHandler m_apply;
-    std::array<bool, 3> m_choices{};   // the row shows a choice list, not an entry
+    std::array<bool, 3> m_choices{}; // the row shows a choice list, not an entry
 };
 
 } // namespace zarn

@@ -233,7 +233,8 @@ Level TagEditListClass::StartTagging()
     ALLOWEDITING = false;
     VIEWMODE = Mode::Tagging;
     setTagColumnWidth(12.0 / 8);
-    const std::array<QAbstractButton*, 5> record{m_insertButton, m_changeButton, m_deleteButton, m_saveButton, m_cancelButton};
+    const std::array<QAbstractButton*, 5> record{m_insertButton, m_changeButton, m_deleteButton, m_saveButton,
+                                                 m_cancelButton};
     for (std::size_t i = 0; i < record.size(); ++i)
         if (record[i]) {
             m_hiddenBefore[i] = record[i]->isHidden();
@@ -338,22 +339,15 @@ QVariant TagEditListClass::cellData(const DisplayRow& row, int listColumn, int r
     const bool shown = row.tagIcon > 0 && !row.notTaggable && !row.header;
     const auto colour = [](int32_t value) { return value >= 0 ? QVariant(colourFromValue(value)) : QVariant(); };
     switch (role) {
-    case Qt::DecorationRole:
-        return shown ? QVariant(tagIcon(row.tagIcon == 2)) : QVariant();
+    case Qt::DecorationRole: return shown ? QVariant(tagIcon(row.tagIcon == 2)) : QVariant();
     case Qt::AccessibleTextRole:
         return shown ? QVariant(row.tagged ? QStringLiteral("Tagged") : QStringLiteral("Not tagged")) : QVariant();
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    case Qt::ForegroundRole:
-        return colour(row.tagFg);
-    case Qt::BackgroundRole:
-        return colour(row.tagBg);
-    case ListDelegate::SelectedForegroundRole:
-        return colour(row.tagSelectedFg);
-    case ListDelegate::SelectedBackgroundRole:
-        return colour(row.tagSelectedBg);
-    default:
-        return {};
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    case Qt::ForegroundRole: return colour(row.tagFg);
+    case Qt::BackgroundRole: return colour(row.tagBg);
+    case ListDelegate::SelectedForegroundRole: return colour(row.tagSelectedFg);
+    case ListDelegate::SelectedBackgroundRole: return colour(row.tagSelectedBg);
+    default: return {};
     }
 }
 
@@ -462,26 +456,28 @@ void TagEditListClass::BuildRowPopup(QMenu& menu, int column, bool withRecordIte
         return;
     menu.addSeparator();
     if (!isTagging()) {
-        addItem(menu, Translate(QStringLiteral("Turn Tagging On")), QStringLiteral("F6"), QStringLiteral("~small_tagall.ico"),
-                PopupCommand::TaggingOnOff)
+        addItem(menu, Translate(QStringLiteral("Turn Tagging On")), QStringLiteral("F6"),
+                QStringLiteral("~small_tagall.ico"), PopupCommand::TaggingOnOff)
             ->setEnabled(CheckAccess(Right::Tag));
         return;
     }
     if (TAGCONTROLS[TaggingOffControl])
-        addItem(menu, Translate(QStringLiteral("Turn Tagging Off")), QStringLiteral("F6"), QStringLiteral("~small_untagall.ico"),
-                PopupCommand::TaggingOnOff);
-    const auto offered = [this](Control c) { return TAGCONTROLS[c] && TAGCONTROLS[c]->isEnabled() && !TAGCONTROLS[c]->isHidden(); };
+        addItem(menu, Translate(QStringLiteral("Turn Tagging Off")), QStringLiteral("F6"),
+                QStringLiteral("~small_untagall.ico"), PopupCommand::TaggingOnOff);
+    const auto offered = [this](Control c) {
+        return TAGCONTROLS[c] && TAGCONTROLS[c]->isEnabled() && !TAGCONTROLS[c]->isHidden();
+    };
     addItem(menu, Translate(QStringLiteral("Tag Item")), QStringLiteral("Ctrl-T"), QStringLiteral("~small_tagon.ico"),
             PopupCommand::TagItem)
         ->setEnabled(offered(TagItemControl));
-    addItem(menu, Translate(QStringLiteral("Untag Item")), QStringLiteral("Ctrl-U"), QStringLiteral("~small_tagoff.ico"),
-            PopupCommand::UntagItem)
+    addItem(menu, Translate(QStringLiteral("Untag Item")), QStringLiteral("Ctrl-U"),
+            QStringLiteral("~small_tagoff.ico"), PopupCommand::UntagItem)
         ->setEnabled(offered(UntagItemControl));
-    addItem(menu, Translate(QStringLiteral("Tag All")), QStringLiteral("Ctrl-Alt-T"), QStringLiteral("~small_tagall.ico"),
-            PopupCommand::TagAll)
+    addItem(menu, Translate(QStringLiteral("Tag All")), QStringLiteral("Ctrl-Alt-T"),
+            QStringLiteral("~small_tagall.ico"), PopupCommand::TagAll)
         ->setEnabled(offered(TagAllControl));
-    addItem(menu, Translate(QStringLiteral("Untag All")), QStringLiteral("Ctrl-Alt-U"), QStringLiteral("~small_untagall.ico"),
-            PopupCommand::UntagAll)
+    addItem(menu, Translate(QStringLiteral("Untag All")), QStringLiteral("Ctrl-Alt-U"),
+            QStringLiteral("~small_untagall.ico"), PopupCommand::UntagAll)
         ->setEnabled(offered(UntagAllControl));
     menu.addSeparator();
 }
@@ -495,13 +491,10 @@ Level TagEditListClass::TakeRowPopup(PopupCommand command, int item, int column)
             return EndEdit();
         return allowed ? StartTagging() : Level::Done;
     case PopupCommand::TagItem:
-    case PopupCommand::UntagItem:
-        return allowed ? TagItem(command == PopupCommand::TagItem, false) : Level::Done;
+    case PopupCommand::UntagItem: return allowed ? TagItem(command == PopupCommand::TagItem, false) : Level::Done;
     case PopupCommand::TagAll:
-    case PopupCommand::UntagAll:
-        return allowed ? TagAll(command == PopupCommand::TagAll) : Level::Done;
-    default:
-        return EditListClass::TakeRowPopup(command, item, column);
+    case PopupCommand::UntagAll: return allowed ? TagAll(command == PopupCommand::TagAll) : Level::Done;
+    default: return EditListClass::TakeRowPopup(command, item, column);
     }
 }
 

@@ -83,7 +83,14 @@ public:
     int ListColumn(int column, bool reverse) const override;
 
 private:
-    enum Control { TagItemControl, UntagItemControl, TagAllControl, UntagAllControl, TaggingOffControl, TaggingOnControl };
+    enum Control {
+        TagItemControl,
+        UntagItemControl,
+        TagAllControl,
+        UntagAllControl,
+        TaggingOffControl,
+        TaggingOnControl
+    };
 
     void setUpTagging();
     void setTagColumnWidth(double factor);

@@ -19,7 +19,8 @@ const std::vector<const TagQueue*>& TagQueueClass::walk() const
         std::stable_sort(m_walk.begin(), m_walk.end(),
                          [](const TagQueue* a, const TagQueue* b) { return a->DESCRIPTION < b->DESCRIPTION; });
     else if (m_order == Order::Tagged)
-        std::stable_sort(m_walk.begin(), m_walk.end(), [](const TagQueue* a, const TagQueue* b) { return a->tagged < b->tagged; });
+        std::stable_sort(m_walk.begin(), m_walk.end(),
+                         [](const TagQueue* a, const TagQueue* b) { return a->tagged < b->tagged; });
     m_walkValid = true;
     return m_walk;
 }
@@ -70,7 +71,8 @@ Level TagQueueClass::Next()
     const auto& w = walk();
     // Walking with Next keeps its place; a change of the tags finds it again.
     if (m_pos >= w.size() || w[m_pos]->RECORDID != m_currentId) {
-        const auto at = std::find_if(w.begin(), w.end(), [this](const TagQueue* t) { return t->RECORDID == m_currentId; });
+        const auto at =
+            std::find_if(w.begin(), w.end(), [this](const TagQueue* t) { return t->RECORDID == m_currentId; });
         if (at == w.end())
             return Level::Failed;
         m_pos = std::size_t(at - w.begin());

@@ -15,7 +15,7 @@ namespace zarn {
 struct TagQueue {
     int32_t RECORDID = 0;
     QString DESCRIPTION;
-    uint64_t tagged = 0;      // when it was tagged, for walking in tag order
+    uint64_t tagged = 0; // when it was tagged, for walking in tag order
 };
 
 // The records tagged in a list, one entry per record id, walked in id order
@@ -68,7 +68,7 @@ private:
     mutable bool m_walkValid = false;
     bool m_hasCurrent = false;
     int32_t m_currentId = 0;
-    std::size_t m_pos = 0;         // the current entry's place in the walk
+    std::size_t m_pos = 0; // the current entry's place in the walk
     uint64_t m_nextTag = 0;
 };
 

@@ -101,7 +101,7 @@ QString MacroExpander::expand(int32_t jobCode, const QString& text, bool* notFou
         for (; j < n && source.at(j) != QLatin1Char('}'); ++j)
             if (source.at(j) != QLatin1Char(' ') && code.size() < kCodeSize)
                 code += source.at(j);
-        i = j;   // on the closing brace, or past the end of an unclosed one
+        i = j; // on the closing brace, or past the end of an unclosed one
         if (code.isEmpty())
             continue;
 

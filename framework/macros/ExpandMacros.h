@@ -45,14 +45,15 @@ public:
     explicit MacroExpander(ThreadContext& ctx);
 
     // jobCode 0: global macros only.
-    QString expand(int32_t jobCode, const QString& text, bool* notFound = nullptr, QStringList* notFoundCodes = nullptr);
+    QString expand(int32_t jobCode, const QString& text, bool* notFound = nullptr,
+                   QStringList* notFoundCodes = nullptr);
     // The next expansion reads the macros again.
     void forget();
 
 private:
     struct Macros {
-        QHash<QString, QString> texts;        // by the code case-folded
-        int error = 0;                                 // not 0: the read failed
+        QHash<QString, QString> texts; // by the code case-folded
+        int error = 0;                 // not 0: the read failed
     };
     const Macros& matterMacros(int32_t jobCode);
     void readAllMatters();
@@ -61,7 +62,7 @@ private:
     ThreadContext& m_ctx;
     std::map<int32_t, Macros> m_matters;
     bool m_allRead = false;
-    Macros m_none;   // a matter without macros once all are read; its error when that read failed
+    Macros m_none; // a matter without macros once all are read; its error when that read failed
     std::optional<Macros> m_global;
 };
 

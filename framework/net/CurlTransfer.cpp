@@ -31,7 +31,8 @@ CURLcode performInBackground(CURL* handle, const std::function<void()>& tick)
         QObject::connect(&timer, &QTimer::timeout, &loop, [&tick] { tick(); });
         std::thread worker([&] {
             result = curl_easy_perform(handle);
-            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
         timer.start();
         // The quit posted by the worker waits in the queue if it comes before exec().

@@ -67,16 +67,14 @@ bool isConnectionFailure(CURLcode rc)
     case CURLE_COULDNT_CONNECT:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-        return true;
-    default:
-        return false;
+    case CURLE_SSL_CACERT_BADFILE: return true;
+    default: return false;
     }
 }
 
 struct Receiver {
     QSaveFile* file = nullptr;
-    QByteArray* buffer = nullptr;      // FetchUrl reads into memory
+    QByteArray* buffer = nullptr; // FetchUrl reads into memory
     qint64 limit = 0;
     std::atomic<qint64> received{0};
     std::atomic<bool> answered{false}; // the server's reply has begun
@@ -233,7 +231,8 @@ Level Download::run()
     const CURLcode rc = net::performInBackground(h, [&] {
         if (window && window->cancelRequested())
             m_cancel = true;
-        const DownloadProgress p{.received = receiver.received, .expected = m_expected,
+        const DownloadProgress p{.received = receiver.received,
+                                 .expected = m_expected,
                                  .elapsed = clock.elapsed() / 10};
         if (m_sink) {
             m_sink(p.percent());

@@ -14,8 +14,8 @@ namespace zarn {
 // and nothing is divided by zero.
 struct DownloadProgress {
     qint64 received = 0;
-    qint64 expected = 0;        // as given by the caller; 0 when not known
-    qint64 elapsed = 0;         // hundredths of a second since the start
+    qint64 expected = 0; // as given by the caller; 0 when not known
+    qint64 elapsed = 0;  // hundredths of a second since the start
 
     int percent() const;         // 0..100
     QString bytesText() const;   // "12/40 Kb"

@@ -19,9 +19,9 @@ namespace zarn {
 namespace {
 
 constexpr int kErrorTextLimit = 1000;
-constexpr int kLogBytes = 100;           // of each server reply shown in the log box
+constexpr int kLogBytes = 100; // of each server reply shown in the log box
 constexpr long kInactiveSeconds = 90;
-constexpr int kMaxLine = 998;            // longest line SMTP carries unencoded
+constexpr int kMaxLine = 998; // longest line SMTP carries unencoded
 const char* const kOrganization = "Quorvane";
 
 struct Address {
@@ -39,8 +39,8 @@ QString trimRight(QString s)
 bool isAscii(const QString& s)
 {
     for (QChar c : s)
-        if (c.unicode() > 0x7e || (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n')
-                                   && c != QLatin1Char('\t')))
+        if (c.unicode() > 0x7e
+            || (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t')))
             return false;
     return true;
 }
@@ -82,8 +82,8 @@ bool isPlainMailbox(const QString& m)
     if (m.isEmpty())
         return false;
     for (QChar c : m)
-        if (c.isSpace() || c.unicode() < 0x20 || c == QLatin1Char('<') || c == QLatin1Char('>')
-            || c == QLatin1Char('"') || c == QLatin1Char(',') || c == QLatin1Char(';'))
+        if (c.isSpace() || c.unicode() < 0x20 || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"')
+            || c == QLatin1Char(',') || c == QLatin1Char(';'))
             return false;
     return true;
 }
@@ -153,7 +153,7 @@ QByteArray formatAddress(const Address& a)
 QByteArray formatList(const std::vector<Address>& list)
 {
     QByteArray out;
-    qsizetype lineLength = 10;   // the header's name
+    qsizetype lineLength = 10; // the header's name
     for (const Address& a : list) {
         const QByteArray one = formatAddress(a);
         if (!out.isEmpty()) {
@@ -214,8 +214,8 @@ struct MimeDeleter {
 // What the worker thread hands to the caller's thread.
 struct Exchange {
     std::mutex lock;
-    std::vector<QString> lines;       // server replies for the log box
-    QString lastRefusal;              // the last 4xx or 5xx reply
+    std::vector<QString> lines; // server replies for the log box
+    QString lastRefusal;        // the last 4xx or 5xx reply
     std::atomic<curl_off_t> sent{0};
     std::atomic<curl_off_t> total{0};
 };
@@ -330,8 +330,14 @@ bool EmailSenderClass::sendOne(const EmailMessage& m)
         return false;
     }
     std::vector<Address> to, cc, bcc, replyTo;
-    struct ListRef { const QString* text; std::vector<Address>* out; bool blind; } lists[] = {
-        {&m.ToList, &to, false}, {&m.CcList, &cc, false}, {&m.BccList, &bcc, true}, {&m.ReplyTo, &replyTo, false}};
+    struct ListRef {
+        const QString* text;
+        std::vector<Address>* out;
+        bool blind;
+    } lists[] = {{&m.ToList, &to, false},
+                 {&m.CcList, &cc, false},
+                 {&m.BccList, &bcc, true},
+                 {&m.ReplyTo, &replyTo, false}};
     for (const ListRef& l : lists) {
         for (const QString& piece : splitList(*l.text)) {
             std::optional<Address> a = parseAddress(piece);
@@ -482,10 +488,9 @@ bool EmailSenderClass::sendOne(const EmailMessage& m)
     return false;
 }
 
-Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from,
-                const QString& replyTo, const QString& subject, const QString& body,
-                const QString& attachments, const QString& server, const QString& user,
-                const QString& password, bool html, int port, bool silent, QString* emailErrorText)
+Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from, const QString& replyTo,
+                const QString& subject, const QString& body, const QString& attachments, const QString& server,
+                const QString& user, const QString& password, bool html, int port, bool silent, QString* emailErrorText)
 {
     std::unique_ptr<TransferMonitor> window = makeTransferMonitor(TransferKind::Email);
     SmtpServer smtp;

@@ -19,12 +19,12 @@ class TransferMonitor;
 struct EmailMessage {
     QString ToList{};
     QString CcList{};
-    QString BccList{};            // receives the message; never named in its headers
+    QString BccList{}; // receives the message; never named in its headers
     QString From{};
     QString ReplyTo{};
     QString Subject{};
     QString Body{};
-    bool Html = false;          // Body is HTML, otherwise plain text
+    bool Html = false; // Body is HTML, otherwise plain text
     QString AttachmentList{};
 };
 
@@ -35,11 +35,11 @@ struct EmailMessage {
 // caller (SmtpPassword.h) and never written anywhere by the sender.
 struct SmtpServer {
     QString Server{};
-    int Port = 0;               // 0: the scheme's own port (25, or 465 for implicit TLS)
-    QString User{};               // blank: no login
+    int Port = 0;   // 0: the scheme's own port (25, or 465 for implicit TLS)
+    QString User{}; // blank: no login
     QString Password{};
-    QString caFile{};             // certificates to trust in place of the system's (a private CA)
-    QStringList resolve{};        // "host:port:address" entries that pin a name to an address
+    QString caFile{};      // certificates to trust in place of the system's (a private CA)
+    QStringList resolve{}; // "host:port:address" entries that pin a name to an address
 };
 
 // The SMTP sender behind SendEmail: builds the MIME message, talks SMTP through
@@ -60,8 +60,8 @@ public:
     void SendMail();
 
     bool SUCCESS = false;
-    bool SILENTMODE = false;        // no message box for a sending error
-    QString EMAILERRORSTRING;       // the last error with the To and Cc lists (never Bcc)
+    bool SILENTMODE = false;  // no message box for a sending error
+    QString EMAILERRORSTRING; // the last error with the To and Cc lists (never Bcc)
 
 protected:
     // A sending error: clears SUCCESS, shows "Sending failed" unless silent and
@@ -83,10 +83,9 @@ private:
 // Sends one message by SMTP with the "Sending Email" window. Answers Done when
 // sent, Failed when not (emailErrorText then holds EMAILERRORSTRING, otherwise
 // it is emptied), NotAvailable when the sender could not be set up.
-Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from,
-                const QString& replyTo, const QString& subject, const QString& body,
-                const QString& attachments, const QString& server, const QString& user,
-                const QString& password, bool html, int port, bool silent,
+Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from, const QString& replyTo,
+                const QString& subject, const QString& body, const QString& attachments, const QString& server,
+                const QString& user, const QString& password, bool html, int port, bool silent,
                 QString* emailErrorText = nullptr);
 
 } // namespace zarn

@@ -26,7 +26,10 @@ QString trimRight(QString s)
 
 Level MapiErrorText(long code)
 {
-    static const struct { long code; const char* text; } texts[] = {
+    static const struct {
+        long code;
+        const char* text;
+    } texts[] = {
         {2, "MS-Mail : Unspecified error(s) occurred!?"},
         {3, "MS-Mail : Unsuccesful logon, no mail sent."},
         {4, "MS-Mail : You seem to be a little short on disk space!?"},
@@ -43,7 +46,7 @@ Level MapiErrorText(long code)
     };
     if (code == 0)
         return Level::Done;
-    if (code == 1)   // the user stopped: nothing to say
+    if (code == 1) // the user stopped: nothing to say
         return Level::Failed;
     for (const auto& t : texts) {
         if (t.code == code) {
@@ -55,8 +58,8 @@ Level MapiErrorText(long code)
     return Level::Failed;
 }
 
-Level SendMapiEmail(const QString& recipient, const QString& subject, const QString& text,
-                    const QString& attachments, bool sendDirectly)
+Level SendMapiEmail(const QString& recipient, const QString& subject, const QString& text, const QString& attachments,
+                    bool sendDirectly)
 {
     // The desktop's mail programs always open their composer, so there is no
     // sending without it.

@@ -17,8 +17,8 @@ constexpr int kMaxMailAttachments = 25;
 // cannot skip it. Answers Done when the composer was started, Failed (after
 // saying why) when an attachment is missing, there are more than
 // kMaxMailAttachments, or no mail program could be started.
-Level SendMapiEmail(const QString& recipient, const QString& subject, const QString& text,
-                    const QString& attachments, bool sendDirectly);
+Level SendMapiEmail(const QString& recipient, const QString& subject, const QString& text, const QString& attachments,
+                    bool sendDirectly);
 
 // Shows the message of a mail result code and answers Done for 0 (success),
 // Failed for any other code.

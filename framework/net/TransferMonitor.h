@@ -16,13 +16,15 @@ class TransferMonitor {
 public:
     virtual ~TransferMonitor() = default;
 
-    virtual void setStatus(const QString& text) = 0;   // the status line
-    virtual void setProgress(int percent) = 0;         // 0..100
+    virtual void setStatus(const QString& text) = 0; // the status line
+    virtual void setProgress(int percent) = 0;       // 0..100
     virtual void appendLog(const QString& line) { Q_UNUSED(line); }
     // Download figures as shown: "12/40 Kb", "35k/s", " 30%".
     virtual void setFigures(const QString& bytes, const QString& speed, const QString& percent)
     {
-        Q_UNUSED(bytes); Q_UNUSED(speed); Q_UNUSED(percent);
+        Q_UNUSED(bytes);
+        Q_UNUSED(speed);
+        Q_UNUSED(percent);
     }
     // True once the person asked to stop (the download's "Cancel").
     virtual bool cancelRequested() const { return false; }

@@ -68,8 +68,8 @@ RetrievingFileWindow::RetrievingFileWindow(const QString& address, QWidget* pare
     m_status = new QLabel(QStringLiteral("Connecting to"), group);
     m_address = new QLabel(group);
     m_address->setFixedWidth(kAddressWidth);
-    m_address->setText(m_address->fontMetrics().elidedText(address.left(kAddressChars), Qt::ElideMiddle,
-                                                           kAddressWidth));
+    m_address->setText(
+        m_address->fontMetrics().elidedText(address.left(kAddressChars), Qt::ElideMiddle, kAddressWidth));
     m_address->setToolTip(address);
     m_bar = new QProgressBar(group);
     m_bar->setRange(0, 100);

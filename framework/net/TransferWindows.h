@@ -39,7 +39,7 @@ public:
     bool cancelRequested() const override { return m_cancelled; }
 
 protected:
-    void reject() override;   // "Cancel", Escape and closing the window stop the download
+    void reject() override; // "Cancel", Escape and closing the window stop the download
 
 private:
     QLabel* m_status;

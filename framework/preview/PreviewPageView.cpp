@@ -13,13 +13,12 @@
 namespace zarn {
 
 namespace {
-constexpr int kGap = 12;            // pixels around and between pages
+constexpr int kGap = 12; // pixels around and between pages
 constexpr double kMinZoom = 0.05;
 constexpr double kMaxZoom = 8.0;
 } // namespace
 
-PreviewPageView::PreviewPageView(QWidget* parent)
-    : QAbstractScrollArea(parent)
+PreviewPageView::PreviewPageView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Report pages"));
@@ -129,9 +128,8 @@ void PreviewPageView::paintEvent(QPaintEvent* event)
     const QSizeF size = pagePixels();
     const int step = stride();
     const int top = verticalScrollBar()->value();
-    const double left = horizontalScrollBar()->maximum() > 0
-                            ? kGap - horizontalScrollBar()->value()
-                            : (viewport()->width() - size.width()) / 2.0;
+    const double left = horizontalScrollBar()->maximum() > 0 ? kGap - horizontalScrollBar()->value()
+                                                             : (viewport()->width() - size.width()) / 2.0;
     const int first = std::clamp(top / step, 0, pageCount() - 1);
     const int last = std::clamp((top + viewport()->height()) / step, 0, pageCount() - 1);
 
@@ -170,22 +168,12 @@ void PreviewPageView::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_PageUp:
-        goToPage(m_current - 1);
-        break;
+    case Qt::Key_PageUp: goToPage(m_current - 1); break;
     case Qt::Key_Down:
-    case Qt::Key_PageDown:
-        goToPage(m_current + 1);
-        break;
-    case Qt::Key_Home:
-        goToPage(0);
-        break;
-    case Qt::Key_End:
-        goToPage(pageCount() - 1);
-        break;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
+    case Qt::Key_PageDown: goToPage(m_current + 1); break;
+    case Qt::Key_Home: goToPage(0); break;
+    case Qt::Key_End: goToPage(pageCount() - 1); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     event->accept();
 }

@@ -34,8 +34,7 @@ constexpr ZoomChoice kZoomChoices[] = {
     {"200%", PreviewPageView::Fit::None, 2.0},
 };
 
-QAction* addCommand(QWidget* owner, QToolBar* bar, const QString& text, const QString& icon,
-                    const QKeySequence& key)
+QAction* addCommand(QWidget* owner, QToolBar* bar, const QString& text, const QString& icon, const QKeySequence& key)
 {
     auto* action = new QAction(QIcon::fromTheme(icon), text, owner);
     action->setShortcut(key);
@@ -48,19 +47,18 @@ QAction* addCommand(QWidget* owner, QToolBar* bar, const QString& text, const QS
 } // namespace
 
 PrintPreviewClass::PrintPreviewClass(QWidget* parent)
-    : QWidget(parent)
-    , m_view(new PreviewPageView(this))
-    , m_toolBar(new QToolBar(this))
-    , m_pageBox(new QSpinBox(this))
-    , m_pageCount(new QLabel(this))
-    , m_zoomBox(new QComboBox(this))
+    : QWidget(parent),
+      m_view(new PreviewPageView(this)),
+      m_toolBar(new QToolBar(this)),
+      m_pageBox(new QSpinBox(this)),
+      m_pageCount(new QLabel(this)),
+      m_zoomBox(new QComboBox(this))
 {
     setWindowTitle(tr("Print Preview"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("document-print-preview")));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    m_printAction = addCommand(this, m_toolBar, tr("&Print..."), QStringLiteral("document-print"),
-                               QKeySequence::Print);
+    m_printAction = addCommand(this, m_toolBar, tr("&Print..."), QStringLiteral("document-print"), QKeySequence::Print);
     connect(m_printAction, &QAction::triggered, this, [this] { TakeAccepted(); });
     m_toolBar->addSeparator();
 
@@ -75,8 +73,8 @@ PrintPreviewClass::PrintPreviewClass(QWidget* parent)
     m_toolBar->addWidget(m_pageCount);
     QAction* next = addCommand(this, m_toolBar, tr("Next Page"), QStringLiteral("go-next"),
                                QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-    QAction* last = addCommand(this, m_toolBar, tr("Last Page"), QStringLiteral("go-last"),
-                               QKeySequence(Qt::CTRL | Qt::Key_End));
+    QAction* last =
+        addCommand(this, m_toolBar, tr("Last Page"), QStringLiteral("go-last"), QKeySequence(Qt::CTRL | Qt::Key_End));
     m_toolBar->addSeparator();
 
     auto* zoomLabel = new QLabel(tr("&Zoom"), this);
@@ -86,8 +84,8 @@ PrintPreviewClass::PrintPreviewClass(QWidget* parent)
     m_toolBar->addWidget(zoomLabel);
     m_toolBar->addWidget(m_zoomBox);
     m_toolBar->addSeparator();
-    QAction* close = addCommand(this, m_toolBar, tr("&Close"), QStringLiteral("window-close"),
-                                QKeySequence(Qt::Key_Escape));
+    QAction* close =
+        addCommand(this, m_toolBar, tr("&Close"), QStringLiteral("window-close"), QKeySequence(Qt::Key_Escape));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

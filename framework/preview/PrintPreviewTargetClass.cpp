@@ -33,11 +33,8 @@ bool openWithDesktop(const QString& path)
 
 } // namespace
 
-PrintPreviewTargetClass::PrintPreviewTargetClass(QWidget* parent)
-    : PrintPreviewClass(parent)
-    , m_opener(openWithDesktop)
-{
-}
+PrintPreviewTargetClass::PrintPreviewTargetClass(QWidget* parent) : PrintPreviewClass(parent), m_opener(openWithDesktop)
+{}
 
 PrintPreviewTargetClass::~PrintPreviewTargetClass() = default;
 
@@ -86,7 +83,7 @@ Level PrintPreviewTargetClass::PrintReport()
     if (report()->pageCount() > 0) {
         const QString path = askFileName(*target);
         if (path.isEmpty())
-            return Level::Failed;   // the user cancelled the file choice: nothing is written
+            return Level::Failed; // the user cancelled the file choice: nothing is written
         OUTPUTFILEQ.append(path);
         if (Status s = target->write(*report(), path); !s) {
             showMessage(s.title, s.message, Icon::Exclamation);
@@ -99,8 +96,8 @@ Level PrintPreviewTargetClass::PrintReport()
     }
 
     const QString document = OUTPUTFILEQ.constFirst();
-    if (askYesNo(QStringLiteral("Report Document"), QStringLiteral("Do you want to open the document?"),
-                 Icon::Question, Button::Yes)
+    if (askYesNo(QStringLiteral("Report Document"), QStringLiteral("Do you want to open the document?"), Icon::Question,
+                 Button::Yes)
         && !m_opener(document))
         showMessage(QStringLiteral("Report Document"),
                     QStringLiteral("The document could not be opened.|%1").arg(QDir::toNativeSeparators(document)),

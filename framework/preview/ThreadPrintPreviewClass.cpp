@@ -7,8 +7,7 @@
 
 namespace zarn {
 
-ThreadPrintPreviewClass::ThreadPrintPreviewClass(QWidget* parent)
-    : PrintPreviewTargetClass(parent)
+ThreadPrintPreviewClass::ThreadPrintPreviewClass(QWidget* parent) : PrintPreviewTargetClass(parent)
 {
     // Focus moving into the preview from elsewhere, in an MDI child as in a
     // window of its own, is the preview gaining focus.

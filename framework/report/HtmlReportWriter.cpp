@@ -30,13 +30,10 @@ QString safeFace(const QString& face)
 QString textAlign(Align align)
 {
     switch (align) {
-    case Align::Centre:
-        return QStringLiteral("center");
+    case Align::Centre: return QStringLiteral("center");
     case Align::Right:
-    case Align::Decimal:
-        return QStringLiteral("right");
-    case Align::Left:
-        break;
+    case Align::Decimal: return QStringLiteral("right");
+    case Align::Left: break;
     }
     return QStringLiteral("left");
 }
@@ -48,8 +45,8 @@ QString textDiv(const ReportItem& item)
     if (item.wrap)
         style += QStringLiteral("height:%1;").arg(inches(item.rect.height()));
     style += QStringLiteral("font-family:%1;font-size:%2pt;color:%3;text-align:%4;")
-                 .arg(safeFace(item.font.face), QString::number(item.font.size, 'f', 2),
-                      item.colour.name(), textAlign(item.align));
+                 .arg(safeFace(item.font.face), QString::number(item.font.size, 'f', 2), item.colour.name(),
+                      textAlign(item.align));
     if (item.font.bold)
         style += QStringLiteral("font-weight:bold;");
     if (item.font.italic)
@@ -57,8 +54,7 @@ QString textDiv(const ReportItem& item)
     if (item.font.underline)
         style += QStringLiteral("text-decoration:underline;");
     return QStringLiteral("<div class=\"%1\" style=\"%2\">%3</div>\n")
-        .arg(item.wrap ? QStringLiteral("w") : QStringLiteral("t"), style.toHtmlEscaped(),
-             item.text.toHtmlEscaped());
+        .arg(item.wrap ? QStringLiteral("w") : QStringLiteral("t"), style.toHtmlEscaped(), item.text.toHtmlEscaped());
 }
 
 QString lineDiv(const ReportItem& item)
@@ -69,19 +65,25 @@ QString lineDiv(const ReportItem& item)
     const QString colour = item.colour.name();
     if (std::abs(a.y() - b.y()) < 0.5)
         return QStringLiteral("<div class=\"l\" style=\"left:%1;top:%2;width:%3;border-top:%4 solid %5;\"></div>\n")
-            .arg(inches(std::min(a.x(), b.x())), inches(a.y() - pen / 2), inches(std::abs(b.x() - a.x())),
-                 inches(pen), colour);
+            .arg(inches(std::min(a.x(), b.x())), inches(a.y() - pen / 2), inches(std::abs(b.x() - a.x())), inches(pen),
+                 colour);
     if (std::abs(a.x() - b.x()) < 0.5)
         return QStringLiteral("<div class=\"l\" style=\"left:%1;top:%2;height:%3;border-left:%4 solid %5;\"></div>\n")
-            .arg(inches(a.x() - pen / 2), inches(std::min(a.y(), b.y())), inches(std::abs(b.y() - a.y())),
-                 inches(pen), colour);
+            .arg(inches(a.x() - pen / 2), inches(std::min(a.y(), b.y())), inches(std::abs(b.y() - a.y())), inches(pen),
+                 colour);
     const QRectF box = item.rect.normalized();
-    return QStringLiteral("<svg class=\"l\" style=\"left:%1;top:%2;width:%3;height:%4;\" viewBox=\"0 0 %5 %6\">"
-                          "<line x1=\"%7\" y1=\"%8\" x2=\"%9\" y2=\"%10\" stroke=\"%11\" stroke-width=\"%12\"/></svg>\n")
+    return QStringLiteral(
+               "<svg class=\"l\" style=\"left:%1;top:%2;width:%3;height:%4;\" viewBox=\"0 0 %5 %6\">"
+               "<line x1=\"%7\" y1=\"%8\" x2=\"%9\" y2=\"%10\" stroke=\"%11\" stroke-width=\"%12\"/></svg>\n")
         .arg(inches(box.left()), inches(box.top()), inches(box.width()), inches(box.height()))
-        .arg(box.width()).arg(box.height())
-        .arg(a.x() - box.left()).arg(a.y() - box.top()).arg(b.x() - box.left()).arg(b.y() - box.top())
-        .arg(colour).arg(pen);
+        .arg(box.width())
+        .arg(box.height())
+        .arg(a.x() - box.left())
+        .arg(a.y() - box.top())
+        .arg(b.x() - box.left())
+        .arg(b.y() - box.top())
+        .arg(colour)
+        .arg(pen);
 }
 
 QString boxDiv(const ReportItem& item)
@@ -129,12 +131,8 @@ QString HtmlReportWriter::pageHtml(const PageModel& model, int page)
             if (!item.text.isEmpty())
                 out += textDiv(item);
             break;
-        case ReportItem::Kind::Line:
-            out += lineDiv(item);
-            break;
-        case ReportItem::Kind::Box:
-            out += boxDiv(item);
-            break;
+        case ReportItem::Kind::Line: out += lineDiv(item); break;
+        case ReportItem::Kind::Box: out += boxDiv(item); break;
         }
     }
     out += QStringLiteral("</div>\n");

@@ -29,15 +29,9 @@ void settleAlignment(ReportItem& item, ReportMetrics& metrics)
         return;
     QRectF& r = item.rect;
     switch (item.align) {
-    case Align::Left:
-        r.setLeft(r.left() + item.offset);
-        break;
-    case Align::Right:
-        r.setRight(r.right() - item.offset);
-        break;
-    case Align::Centre:
-        r.translate(item.offset, 0);
-        break;
+    case Align::Left: r.setLeft(r.left() + item.offset); break;
+    case Align::Right: r.setRight(r.right() - item.offset); break;
+    case Align::Centre: r.translate(item.offset, 0); break;
     case Align::Decimal: {
         const double point = r.right() - item.offset;
         r.setRight(point + metrics.width(item.font, fractionPart(item.text)));
@@ -107,18 +101,14 @@ void fitText(ReportItem& item, double left, double right, ReportMetrics& metrics
     }
     switch (item.align) {
     case Align::Right:
-    case Align::Decimal:
-        r.setLeft(r.right() - need);
-        break;
+    case Align::Decimal: r.setLeft(r.right() - need); break;
     case Align::Centre: {
         const double centre = r.center().x();
         r.setLeft(centre - need / 2);
         r.setRight(centre + need / 2);
         break;
     }
-    case Align::Left:
-        r.setRight(r.left() + need);
-        break;
+    case Align::Left: r.setRight(r.left() + need); break;
     }
     if (r.left() < left)
         r.translate(left - r.left(), 0);

@@ -18,9 +18,9 @@ class ReportMetrics;
 // thousands of pages small.
 struct PlacedBand {
     std::shared_ptr<const ReportBand> band;
-    QStringList texts;    // replace the texts of the band's text items in order; items past the list keep their own
-    double top = 0;       // from the top of the detail area
-    double height = 0;    // as laid out: the band's height, grown for wrapped texts
+    QStringList texts; // replace the texts of the band's text items in order; items past the list keep their own
+    double top = 0;    // from the top of the detail area
+    double height = 0; // as laid out: the band's height, grown for wrapped texts
 };
 
 // A report laid out into pages, once, by ReportLayout. The preview, the printer

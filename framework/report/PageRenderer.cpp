@@ -16,13 +16,10 @@ namespace {
 Qt::Alignment horizontal(Align align)
 {
     switch (align) {
-    case Align::Centre:
-        return Qt::AlignHCenter;
+    case Align::Centre: return Qt::AlignHCenter;
     case Align::Right:
-    case Align::Decimal:
-        return Qt::AlignRight;
-    case Align::Left:
-        break;
+    case Align::Decimal: return Qt::AlignRight;
+    case Align::Left: break;
     }
     return Qt::AlignLeft;
 }
@@ -79,9 +76,7 @@ void PageRenderer::paint(QPainter& painter, const PageModel& model, int page, Re
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const ReportItem& item : model.itemsOf(page, metrics)) {
         switch (item.kind) {
-        case ReportItem::Kind::Text:
-            drawText(painter, item, metrics);
-            break;
+        case ReportItem::Kind::Text: drawText(painter, item, metrics); break;
         case ReportItem::Kind::Line:
             painter.setPen(QPen(item.colour, std::max(item.penWidth, 1.0), Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());

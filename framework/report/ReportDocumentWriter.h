@@ -14,9 +14,9 @@ class ReportDocumentWriter {
 public:
     virtual ~ReportDocumentWriter() = default;
 
-    virtual QString name() const = 0;        // shown when the target is chosen: "PDF"
-    virtual QString suffix() const = 0;      // "pdf"
-    virtual QString fileFilter() const = 0;  // for the file choice
+    virtual QString name() const = 0;       // shown when the target is chosen: "PDF"
+    virtual QString suffix() const = 0;     // "pdf"
+    virtual QString fileFilter() const = 0; // for the file choice
     // The title of this writer's messages and file choice: "Save Report as PDF".
     virtual QString operation() const = 0;
 

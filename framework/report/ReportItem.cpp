@@ -2,8 +2,8 @@
 
 namespace zarn {
 
-ReportItem ReportItem::makeText(const QRectF& rect, const QString& text, const ReportFont& font,
-                                Align align, double offset)
+ReportItem ReportItem::makeText(const QRectF& rect, const QString& text, const ReportFont& font, Align align,
+                                double offset)
 {
     ReportItem item;
     item.rect = rect;

@@ -30,16 +30,16 @@ struct ReportItem {
     enum class Kind { Text, Line, Box };
 
     Kind kind = Kind::Text;
-    QRectF rect;                 // a line runs from rect.topLeft() to rect.bottomRight()
+    QRectF rect; // a line runs from rect.topLeft() to rect.bottomRight()
     QString text;
     ReportFont font;
     Align align = Align::Left;
-    double offset = 0;           // from the aligned edge (Left, Right, Decimal) or the centre
-    QColor colour = QColor(Qt::black);  // text, line or box outline
-    QColor fill;                 // box fill; invalid for none
-    double penWidth = 10;        // lines and box outlines; 0 draws no outline
-    bool wrap = false;           // breaks into lines within its width; the band grows to fit
-    bool pageFields = false;     // "{page}" and "{pages}" become the page number and the page count
+    double offset = 0;                 // from the aligned edge (Left, Right, Decimal) or the centre
+    QColor colour = QColor(Qt::black); // text, line or box outline
+    QColor fill;                       // box fill; invalid for none
+    double penWidth = 10;              // lines and box outlines; 0 draws no outline
+    bool wrap = false;                 // breaks into lines within its width; the band grows to fit
+    bool pageFields = false;           // "{page}" and "{pages}" become the page number and the page count
     // Never loses characters: a text too wide for its box shrinks to a
     // readable size and then runs out of the box on the side away from its
     // aligned edge. Amounts, counts and numeric dates are kept whole without

@@ -6,11 +6,10 @@
 namespace zarn {
 
 namespace {
-constexpr int kDotsPerMeterAt1000Dpi = 39370;   // 1000 / 0.0254
+constexpr int kDotsPerMeterAt1000Dpi = 39370; // 1000 / 0.0254
 }
 
-ReportMetrics::ReportMetrics()
-    : m_device(1, 1, QImage::Format_RGB32)
+ReportMetrics::ReportMetrics() : m_device(1, 1, QImage::Format_RGB32)
 {
     m_device.setDotsPerMeterX(kDotsPerMeterAt1000Dpi);
     m_device.setDotsPerMeterY(kDotsPerMeterAt1000Dpi);

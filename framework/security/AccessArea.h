@@ -54,14 +54,14 @@ constexpr int32_t kAllRights = 2147483647;
 // Bits with one meaning across the areas; the bits an area does not use are
 // free for its windows' private control bits.
 namespace Right {
-constexpr int32_t Access = 1;   // open the area's windows
+constexpr int32_t Access = 1; // open the area's windows
 constexpr int32_t Create = 2;
 constexpr int32_t Edit = 4;
 constexpr int32_t Delete = 8;
-constexpr int32_t Report = 16;  // print a list
-constexpr int32_t Export = 32;  // export and copy rows
+constexpr int32_t Report = 16; // print a list
+constexpr int32_t Export = 32; // export and copy rows
 constexpr int32_t Tag = 64;
-constexpr int32_t Print = 128;  // print a document
+constexpr int32_t Print = 128; // print a document
 } // namespace Right
 
 struct AreaName {

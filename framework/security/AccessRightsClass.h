@@ -34,8 +34,7 @@ public:
 
     // Signs the user on: code, name and id of the Users record and its
     // USR:AccessRights, element 1 first. Elements past the span keep 0.
-    void SetUser(int32_t userCode, const QString& userName, const QString& userId,
-                 std::span<const int32_t> rights);
+    void SetUser(int32_t userCode, const QString& userName, const QString& userId, std::span<const int32_t> rights);
     int32_t GetUserCode() const;
     QString GetUserName() const;
     QString GetUserId() const;
@@ -49,7 +48,7 @@ protected:
     bool signedOn() const;
 
 private:
-    mutable std::mutex m_mutex;   // read by workers, written at sign-on
+    mutable std::mutex m_mutex; // read by workers, written at sign-on
     DisableProperty DISABLEPROPERTY = DisableProperty::Disabled;
     int32_t USERCODE = 0;
     QString USERID;

@@ -9,11 +9,8 @@
 
 namespace zarn {
 
-PredictiveTextControl::PredictiveTextControl(QWidget* control, const PredictiveTextClass& predictor,
-                                             QObject* parent)
-    : QObject(parent)
-    , m_control(control)
-    , m_predictor(predictor)
+PredictiveTextControl::PredictiveTextControl(QWidget* control, const PredictiveTextClass& predictor, QObject* parent)
+    : QObject(parent), m_control(control), m_predictor(predictor)
 {
     // Every change counts, typing not yet accepted included.
     if (auto* line = qobject_cast<QLineEdit*>(control))

@@ -60,10 +60,22 @@ SpellCheckDialog::SpellCheckDialog(SpellingSession& session, const Misspelling& 
     buttons->addStretch();
     change->setDefault(true);
 
-    connect(ignore, &QPushButton::clicked, this, [this] { m_session.ignore(); answered(); });
-    connect(ignoreAll, &QPushButton::clicked, this, [this] { m_session.ignoreAll(); answered(); });
-    connect(change, &QPushButton::clicked, this, [this] { m_session.change(m_changeTo->text()); answered(); });
-    connect(changeAll, &QPushButton::clicked, this, [this] { m_session.changeAll(m_changeTo->text()); answered(); });
+    connect(ignore, &QPushButton::clicked, this, [this] {
+        m_session.ignore();
+        answered();
+    });
+    connect(ignoreAll, &QPushButton::clicked, this, [this] {
+        m_session.ignoreAll();
+        answered();
+    });
+    connect(change, &QPushButton::clicked, this, [this] {
+        m_session.change(m_changeTo->text());
+        answered();
+    });
+    connect(changeAll, &QPushButton::clicked, this, [this] {
+        m_session.changeAll(m_changeTo->text());
+        answered();
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_suggestions, &QListWidget::currentTextChanged, m_changeTo, &QLineEdit::setText);
     connect(m_suggestions, &QListWidget::itemDoubleClicked, change, &QPushButton::click);
@@ -85,8 +97,8 @@ void SpellCheckDialog::showWord(const Misspelling& m)
     const QString& text = m_session.text();
     const qsizetype from = qMax<qsizetype>(0, m.start - kContextChars);
     const qsizetype to = qMin(text.size(), m.start + m.length + kContextChars);
-    m_context->setText(text.mid(from, m.start - from).toHtmlEscaped() + QStringLiteral("<b>")
-                       + m.word.toHtmlEscaped() + QStringLiteral("</b>")
+    m_context->setText(text.mid(from, m.start - from).toHtmlEscaped() + QStringLiteral("<b>") + m.word.toHtmlEscaped()
+                       + QStringLiteral("</b>")
                        + text.mid(m.start + m.length, to - m.start - m.length).toHtmlEscaped());
     m_word->setText(m.word);
     m_suggestions->clear();

@@ -24,7 +24,9 @@ bool Speller::load(const QString& base)
     if (!QFileInfo(aff).isFile() || !QFileInfo(dic).isFile())
         return false;
     m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
-    m_utf8 = QString::fromStdString(m_hunspell->get_dict_encoding()).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    m_utf8 =
+        QString::fromStdString(m_hunspell->get_dict_encoding()).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive)
+        == 0;
     return true;
 }
 

@@ -21,8 +21,7 @@ bool isJoiner(QChar c)
 
 SpellingSession::SpellingSession(const Speller& speller, QString text, bool allowMacros)
     : m_speller(speller), m_text(std::move(text)), m_allowMacros(allowMacros)
-{
-}
+{}
 
 std::optional<SpellingSession::Span> SpellingSession::nextWord(qsizetype from) const
 {

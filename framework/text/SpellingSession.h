@@ -12,7 +12,7 @@ namespace zarn {
 class Speller;
 
 struct Misspelling {
-    qsizetype start = 0;        // in the session's text as it is now
+    qsizetype start = 0; // in the session's text as it is now
     qsizetype length = 0;
     QString word;
     QStringList suggestions;

@@ -8,8 +8,7 @@ namespace {
 
 AppErrorClass::ErrorEntry deleteRefusedEntry()
 {
-    return {AppErrorClass::kDeleteRefused, AppErrorClass::ErrorLevel::Notify,
-            QStringLiteral("Cannot delete record!"),
+    return {AppErrorClass::kDeleteRefused, AppErrorClass::ErrorLevel::Notify, QStringLiteral("Cannot delete record!"),
             QStringLiteral("This record has other information that is dependant upon it in the %File.||"
                            "It cannot be deleted until you delete the information from the %File first.")};
 }
@@ -164,8 +163,10 @@ PromptMessage AppErrorClass::compose(int number, const QString& message) const
     }
     const ErrorEntry& e = it->second;
     const std::vector<std::pair<QLatin1String, QString>> values{
-        {QLatin1String("%File"), m_file},       {QLatin1String("%Field"), m_field},
-        {QLatin1String("%Key"), m_key},         {QLatin1String("%Message"), message},
+        {QLatin1String("%File"), m_file},
+        {QLatin1String("%Field"), m_field},
+        {QLatin1String("%Key"), m_key},
+        {QLatin1String("%Message"), message},
         {QLatin1String("%ErrorText"), m_errorText},
     };
     m.title = fill(e.title, values);
@@ -176,13 +177,9 @@ PromptMessage AppErrorClass::compose(int number, const QString& message) const
         m.buttons = Button::Yes | Button::No;
         m.defaultButton = Button::Yes;
         break;
-    case ErrorLevel::Notify:
-        m.icon = Icon::Exclamation;
-        break;
+    case ErrorLevel::Notify: m.icon = Icon::Exclamation; break;
     case ErrorLevel::Program:
-    case ErrorLevel::Fatal:
-        m.icon = Icon::Stop;
-        break;
+    case ErrorLevel::Fatal: m.icon = Icon::Stop; break;
     }
     return m;
 }

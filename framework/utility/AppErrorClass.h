@@ -19,10 +19,10 @@ namespace zarn {
 class AppErrorClass {
 public:
     enum class ErrorLevel {
-        User,      // a question: Yes or No
-        Notify,    // information
-        Program,   // a fault of the program
-        Fatal,     // a fault that ends the operation
+        User,    // a question: Yes or No
+        Notify,  // information
+        Program, // a fault of the program
+        Fatal,   // a fault that ends the operation
     };
 
     struct ErrorEntry {

@@ -100,10 +100,7 @@ constexpr PlaceHolder kPlaceHolders[] = {
 
 } // namespace
 
-AppUtilityClass::AppUtilityClass()
-    : m_application(paths::dataFolder())
-{
-}
+AppUtilityClass::AppUtilityClass() : m_application(paths::dataFolder()) {}
 
 AppUtilityClass::~AppUtilityClass() = default;
 
@@ -212,10 +209,12 @@ QString AppUtilityClass::SelectFile(const QString& path, const QString& root)
     if (!folder->isEmpty() && chosen.startsWith(*folder))
         return QLatin1Char('<') + root.trimmed() + QLatin1Char('>') + chosen.mid(folder->size() - 1);
     const QString text =
-        QStringLiteral("WARNING: You have selected a file name that is not under the ") + root + QStringLiteral(" root (")
-        + *folder + QStringLiteral(").||This document may not be accessible to other users if you save it in this folder (")
+        QStringLiteral("WARNING: You have selected a file name that is not under the ") + root
+        + QStringLiteral(" root (") + *folder
+        + QStringLiteral(").||This document may not be accessible to other users if you save it in this folder (")
         + GetPathPart(chosen) + QStringLiteral(").||Do you want to use this file?");
-    if (ask(QStringLiteral("Select Document"), text, Icon::Question, Button::Yes | Button::No, Button::No) == Button::Yes)
+    if (ask(QStringLiteral("Select Document"), text, Icon::Question, Button::Yes | Button::No, Button::No)
+        == Button::Yes)
         return chosen;
     return path;
 }
@@ -230,8 +229,8 @@ QString AppUtilityClass::GetMatterFolder(int strategy, const QString& shortName,
     QString rest;
     switch (strategy) {
     case 0:
-        rest = QStringLiteral("Matters/") + name.left(name.at(0).isHighSurrogate() ? 2 : 1) + QLatin1Char('/')
-            + name + QLatin1Char('/');
+        rest = QStringLiteral("Matters/") + name.left(name.at(0).isHighSurrogate() ? 2 : 1) + QLatin1Char('/') + name
+               + QLatin1Char('/');
         break;
     case 1: {
         QString firm = firmName ? folderName(*firmName) : QString();
@@ -240,11 +239,8 @@ QString AppUtilityClass::GetMatterFolder(int strategy, const QString& shortName,
         rest = firm + QLatin1Char('/') + name + QLatin1Char('/');
         break;
     }
-    case 2:
-        rest = QStringLiteral("Matters/") + name + QLatin1Char('/');
-        break;
-    default:
-        return {};
+    case 2: rest = QStringLiteral("Matters/") + name + QLatin1Char('/'); break;
+    default: return {};
     }
     return confined(docs, rest);
 }

@@ -57,7 +57,7 @@ public:
     std::optional<QString> rootFolder(const QString& root) const;
 
 private:
-    mutable std::mutex m_mutex;   // workers expand paths too
+    mutable std::mutex m_mutex; // workers expand paths too
     QString m_documents;
     QString m_templates;
     QString m_application;

@@ -16,18 +16,17 @@ ProcessObjects& current()
 {
     if (ProcessObjects* p = g_installed.load(std::memory_order_acquire))
         return *p;
-    static ProcessObjects fallback;   // made once, on first use, thread-safely
+    static ProcessObjects fallback; // made once, on first use, thread-safely
     return fallback;
 }
 
 } // namespace
 
 ProcessObjects::ProcessObjects()
-    : utility(std::make_unique<AppUtilityClass>())
-    , errors(std::make_unique<AppErrorClass>())
-    , translator(std::make_unique<CurrencyTranslatorClass>())
-{
-}
+    : utility(std::make_unique<AppUtilityClass>()),
+      errors(std::make_unique<AppErrorClass>()),
+      translator(std::make_unique<CurrencyTranslatorClass>())
+{}
 
 ProcessObjects::~ProcessObjects()
 {

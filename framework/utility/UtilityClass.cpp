@@ -103,8 +103,10 @@ UtilityClass::~UtilityClass() = default;
 void UtilityClass::Init()
 {
     bool ok = false;
-    const int n = IniFile(paths::machineFile()).value(QStringLiteral("Zarn"), QStringLiteral("UseRegistry"), {})
-                      .trimmed().toInt(&ok);
+    const int n = IniFile(paths::machineFile())
+                      .value(QStringLiteral("Zarn"), QStringLiteral("UseRegistry"), {})
+                      .trimmed()
+                      .toInt(&ok);
     USEREGISTRY = ok && n != 0;
 
     const int wait = GetSetting(QStringLiteral("Config"), QStringLiteral("BusyWait")).trimmed().toInt(&ok);
@@ -169,8 +171,9 @@ Level UtilityClass::OpenFile(const QString& file, const QString& fileType, bool 
 QString UtilityClass::GetFileTypeCommand(const QString& fileType)
 {
     const QString type = rtrim(fileType).trimmed();
-    const QMimeType mime = type.isEmpty() ? QMimeType()
-        : QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + type, QMimeDatabase::MatchExtension);
+    const QMimeType mime =
+        type.isEmpty() ? QMimeType()
+                       : QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + type, QMimeDatabase::MatchExtension);
     if (!mime.isValid() || mime.isDefault()) {
         showMessage(QStringLiteral("File Type"), QStringLiteral("Unknown file type ") + type, Icon::Exclamation);
         return {};
@@ -213,8 +216,8 @@ Level UtilityClass::OpenDocument(const QString& fileOrAddress)
         return OpenFile(name, {}, true);
     // Only these count as web addresses; anything else is a file that is missing.
     if (isWebAddress(name)) {
-        const QString url = name.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
-            ? QStringLiteral("http://") + name : name;
+        const QString url =
+            name.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + name : name;
         return process::openWithDesktop(url) ? Level::Done : Level::Failed;
     }
     showMessage(QStringLiteral("Open File"),
@@ -321,8 +324,7 @@ int32_t UtilityClass::GetTextWidth(const QString& text, const QString& fontName,
 QString UtilityClass::ShortenPath(const QString& path, const QString& fontName, int32_t style, int32_t maxWidth,
                                   double size)
 {
-    return shorten(path, maxWidth,
-                   [&](const QString& t) { return GetTextWidth(t, fontName, style, size); });
+    return shorten(path, maxWidth, [&](const QString& t) { return GetTextWidth(t, fontName, style, size); });
 }
 
 QString UtilityClass::ShortenPathForControl(const QFont& font, int32_t width, const QString& path)
@@ -360,9 +362,12 @@ QString UtilityClass::FormatPhoneNumber(const QString& number, const QString& st
         return n;
     if (n.startsWith(QLatin1Char('0')))
         return QStringLiteral("+61") + n.mid(1);
-    static const struct { const char* state; const char* prefix; } prefixes[] = {
-        {"QLD", "+617"}, {"NSW", "+612"}, {"ACT", "+612"}, {"VIC", "+613"}, {"TAS", "+613"},
-        {"SA", "+618"},  {"WA", "+618"},  {"NT", "+618"},
+    static const struct {
+        const char* state;
+        const char* prefix;
+    } prefixes[] = {
+        {"QLD", "+617"}, {"NSW", "+612"}, {"ACT", "+612"}, {"VIC", "+613"},
+        {"TAS", "+613"}, {"SA", "+618"},  {"WA", "+618"},  {"NT", "+618"},
     };
     const QString s = state.trimmed().toUpper();
     for (const auto& p : prefixes)
@@ -387,8 +392,8 @@ Level UtilityClass::SendEmail(const QString& to, const QString& cc, const QStrin
                               const QString& attachments, const QString& server, const QString& user,
                               const QString& password, bool html, int port, bool silent)
 {
-    return zarn::SendEmail(to, cc, bcc, from, replyTo, subject, body, attachments, server, user, password, html,
-                           port, silent, &EMAILERRSTR);
+    return zarn::SendEmail(to, cc, bcc, from, replyTo, subject, body, attachments, server, user, password, html, port,
+                           silent, &EMAILERRSTR);
 }
 
 Level UtilityClass::SendMapiEmail(const QString& recipient, const QString& subject, const QString& text,

@@ -97,9 +97,9 @@ public:
     // By SMTP with the "Sending Email" window. EMAILERRSTR is emptied when the
     // message went and holds the error text (for the caller's log) when not.
     Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from,
-                    const QString& replyTo, const QString& subject, const QString& body,
-                    const QString& attachments, const QString& server, const QString& user,
-                    const QString& password, bool html, int port, bool silent);
+                    const QString& replyTo, const QString& subject, const QString& body, const QString& attachments,
+                    const QString& server, const QString& user, const QString& password, bool html, int port,
+                    bool silent);
     // Through the user's own mail program.
     Level SendMapiEmail(const QString& recipient, const QString& subject, const QString& text,
                         const QString& attachments, bool sendDirectly);
@@ -114,7 +114,7 @@ public:
     double MENUFONTSIZE = 0;
     int32_t MENUFONTSTYLE = 0;
     bool USEREGISTRY = false;
-    QString EMAILERRSTR;   // text of the last e-mail error
+    QString EMAILERRSTR; // text of the last e-mail error
 
 protected:
     // The file a bare INI name ("zarn.ini") stands for.

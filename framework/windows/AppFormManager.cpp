@@ -39,8 +39,7 @@ int32_t rightOf(Request r)
 
 AppFormManager::AppFormManager(const QString& procedure, ThreadContext& ctx, QWidget* parent)
     : AppWindowManager(procedure, ctx, parent)
-{
-}
+{}
 
 AppFormManager::~AppFormManager() = default;
 

@@ -64,9 +64,9 @@ bool insideComboBox(const QWidget* w)
 // Controls the user types into or picks from; they are white unless they have a colour of their own.
 bool isEntryControl(const QWidget* w)
 {
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
-        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w)
-        || qobject_cast<const QComboBox*>(w);
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
+           || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w);
 }
 
 void whiteUnlessColoured(QWidget* w)
@@ -132,12 +132,12 @@ WindowLook WindowLook::read(const UtilityClass& utility, bool alwaysFlatButtons)
 }
 
 AppWindowManager::AppWindowManager(const QString& procedure, QWidget* parent)
-    : QWidget(parent)
-    , m_procedure(procedure)
-    , m_threadName(procedure)
-    , m_ownContext(std::make_unique<ThreadContext>())
-    , m_context(m_ownContext.get())
-    , UTILITY(std::make_unique<UtilityClass>())
+    : QWidget(parent),
+      m_procedure(procedure),
+      m_threadName(procedure),
+      m_ownContext(std::make_unique<ThreadContext>()),
+      m_context(m_ownContext.get()),
+      UTILITY(std::make_unique<UtilityClass>())
 {
     UTILITY->Init();
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -242,8 +242,8 @@ Level AppWindowManager::ShowHelp()
     // Topics are names from the code; one that would leave the help folder has no page.
     const bool plainName = !topic.isEmpty() && !topic.contains(QLatin1Char('/')) && !topic.startsWith(QLatin1Char('.'));
     if (!plainName || !QFileInfo(page).isFile()) {
-        showMessage(QStringLiteral("Help"),
-                    QStringLiteral("There is no help page for this window (%1).").arg(topic), Icon::Information);
+        showMessage(QStringLiteral("Help"), QStringLiteral("There is no help page for this window (%1).").arg(topic),
+                    Icon::Information);
         return Level::NotAvailable;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {

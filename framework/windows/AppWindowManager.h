@@ -27,23 +27,23 @@ class WindowComponent;
 // The common look every window takes from the settings when it opens.
 struct WindowLook {
     enum class Wallpaper {
-        Designed,   // "Default": as the window was built
-        None,       // "None": no wallpaper
-        Picture,    // "Graphic": the picture of "Wallpaper"
-        Colour,     // "Colour": the background colour of "Background"
-        Plain,      // any other value: no picture, tiling on
+        Designed, // "Default": as the window was built
+        None,     // "None": no wallpaper
+        Picture,  // "Graphic": the picture of "Wallpaper"
+        Colour,   // "Colour": the background colour of "Background"
+        Plain,    // any other value: no picture, tiling on
     };
     enum class Placement { Tiled, Centred, Stretched };
 
     Wallpaper wallpaper = Wallpaper::Designed;
     Placement placement = Placement::Tiled;
     QString picture;
-    QColor background;          // invalid: no colour of its own (-1)
-    bool flatButtons = false;   // buttons with a caption are drawn flat
-    QString listFont;           // blank: the desktop's font
-    int listSize = 0;           // points; 0 keeps the size
-    QColor listColour;          // invalid: the desktop's colour
-    int32_t listStyle = 0;      // weight (700 bold) | 4096 italic | 8192 underline | 16384 strike-out
+    QColor background;        // invalid: no colour of its own (-1)
+    bool flatButtons = false; // buttons with a caption are drawn flat
+    QString listFont;         // blank: the desktop's font
+    int listSize = 0;         // points; 0 keeps the size
+    QColor listColour;        // invalid: the desktop's colour
+    int32_t listStyle = 0;    // weight (700 bold) | 4096 italic | 8192 underline | 16384 strike-out
 
     // [Defaults] UseWallpaper, Wallpaper, WallpaperState, Background and
     // [Config] UseFlatButtons, ListFont, ListSize, ListColour, ListStyle of "zarn.ini".

@@ -110,8 +110,8 @@ int ButtonRowLayout::arrange(const QRect& rect, bool place) const
     };
     std::vector<Placed> line;
     int lineWidth = 0;
-    int stretches = 0;           // on the line so far
-    int stretchesSinceItem = 0;  // after its last item: they go with the next item if it wraps
+    int stretches = 0;          // on the line so far
+    int stretchesSinceItem = 0; // after its last item: they go with the next item if it wraps
     int y = area.top();
     bool anyLine = false;
 
@@ -125,7 +125,8 @@ int ButtonRowLayout::arrange(const QRect& rect, bool place) const
         const int lineStretches = stretches - keptStretches;
         int x = area.left();
         for (const Placed& p : line) {
-            const int shift = lineStretches > 0 ? spare * std::min(p.stretchesBefore, lineStretches) / lineStretches : 0;
+            const int shift =
+                lineStretches > 0 ? spare * std::min(p.stretchesBefore, lineStretches) / lineStretches : 0;
             if (place)
                 p.item->setGeometry(QRect(QPoint(x + shift, y + (height - p.size.height()) / 2), p.size));
             x += p.size.width() + gap;
@@ -233,7 +234,7 @@ void ButtonRowLayout::wrapButtonRows(QLayout* layout)
             grid->takeAt(i);
             grid->addLayout(wrappingCopy(row), r, c, rows, columns);
             delete row;
-            --i;   // the grid's items moved up by one
+            --i; // the grid's items moved up by one
         }
     }
 }

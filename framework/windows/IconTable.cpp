@@ -129,7 +129,7 @@ QIcon themeIcon(const QString& name)
             QIcon::setThemeName(QStringLiteral("hicolor"));
         QStringList folders = QIcon::themeSearchPaths();
         for (const QString& f : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                         QStandardPaths::LocateDirectory))
+                                                          QStandardPaths::LocateDirectory))
             if (!folders.contains(f))
                 folders << f;
         QIcon::setThemeSearchPaths(folders);

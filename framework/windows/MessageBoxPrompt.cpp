@@ -15,9 +15,8 @@ struct ButtonPair {
 };
 
 constexpr ButtonPair kButtons[] = {
-    {Button::Ok, QMessageBox::Ok},         {Button::Yes, QMessageBox::Yes},
-    {Button::No, QMessageBox::No},         {Button::Abort, QMessageBox::Abort},
-    {Button::Retry, QMessageBox::Retry},   {Button::Ignore, QMessageBox::Ignore},
+    {Button::Ok, QMessageBox::Ok},         {Button::Yes, QMessageBox::Yes},     {Button::No, QMessageBox::No},
+    {Button::Abort, QMessageBox::Abort},   {Button::Retry, QMessageBox::Retry}, {Button::Ignore, QMessageBox::Ignore},
     {Button::Cancel, QMessageBox::Cancel}, {Button::Help, QMessageBox::Help},
 };
 

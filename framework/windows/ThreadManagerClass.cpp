@@ -598,9 +598,9 @@ Level AppThreadManagerClass::AddThread(ThreadContext& ctx, int maximum, const QS
         }
         if (!error.isOk()) {
             // Such a window cannot work: it is not opened.
-            showMessage(title,
-                        QStringLiteral("Unable to open the system table. It is required for the thread to run properly. "
-                                       "Please contact Zarn support"));
+            showMessage(title, QStringLiteral(
+                                   "Unable to open the system table. It is required for the thread to run properly. "
+                                   "Please contact Zarn support"));
             return Level::Failed;
         }
         // Without the record the window still opens and works from defaults.
@@ -629,7 +629,7 @@ Level AppThreadManagerClass::TableChanged(const QString& word, int thread)
     QMutexLocker lock(&QUEUELOCK);
     for (Entry& e : entries()) {
         if (e.THREAD == thread)
-            continue;   // the writer refreshes itself
+            continue; // the writer refreshes itself
         const QString shown = padless(e.THREADID.left(kShownNameLength));
         if (windows.contains(shown))
             markRefresh(e);

@@ -34,10 +34,10 @@ enum class AppProperty : int32_t {
 
 // How a start by name went.
 enum class StartResult {
-    Opened,        // the window is open and registered
-    AlreadyOpen,   // a window of that name and sub id was open and came forward
-    Refused,       // busy, no right, or the window's own Init refused
-    Unknown,       // no window is registered under the name
+    Opened,      // the window is open and registered
+    AlreadyOpen, // a window of that name and sub id was open and came forward
+    Refused,     // busy, no right, or the window's own Init refused
+    Unknown,     // no window is registered under the name
 };
 
 // The list of open windows. A "thread" of the original is a window's
@@ -170,7 +170,7 @@ private:
     QString ACTIVETHREADID;
     QString ACTIVESUBTHREADID;
 
-    std::map<int, int> m_modalCounts;   // context -> count
+    std::map<int, int> m_modalCounts; // context -> count
     std::atomic<int> MODALTHREAD{0};
 
     int32_t APPXPOS = 0, APPYPOS = 0, APPWIDTH = 0, APPHEIGHT = 0, APPICONIZE = 0;

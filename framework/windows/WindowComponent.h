@@ -8,9 +8,9 @@ namespace zarn {
 class WindowComponent {
 public:
     enum class Event {
-        OpenWindow,      // the window has just opened
-        GainFocus,       // the window became the active one
-        RefreshLayout,   // redisplay: after opening, when brought forward, after a preview
+        OpenWindow,    // the window has just opened
+        GainFocus,     // the window became the active one
+        RefreshLayout, // redisplay: after opening, when brought forward, after a preview
     };
 
     virtual ~WindowComponent() = default;

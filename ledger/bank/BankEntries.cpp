@@ -165,8 +165,8 @@ Status loadReconciliation(ThreadContext& ctx, int32_t accountCode, int32_t state
     for (const JournalItem& i : items)
         ids.emplace_back(i.JournalId);
     QHash<int32_t, Journal> journals;
-    if (const Status s = readByCodes<Journal>(ctx, QStringLiteral("JournalId"), ids,
-                                              [](const Journal& j) { return j.JournalId; }, journals);
+    if (const Status s = readByCodes<Journal>(
+            ctx, QStringLiteral("JournalId"), ids, [](const Journal& j) { return j.JournalId; }, journals);
         !s)
         return s;
     std::vector<FieldValue> expenseCodes, incomeCodes;
@@ -178,12 +178,13 @@ Status loadReconciliation(ThreadContext& ctx, int32_t accountCode, int32_t state
     }
     QHash<int32_t, Expenditure> expenses;
     QHash<int32_t, Income> incomes;
-    if (const Status s = readByCodes<Expenditure>(ctx, QStringLiteral("EXPENDITURECODE"), expenseCodes,
-                                                  [](const Expenditure& x) { return x.EXPENDITURECODE; }, expenses);
+    if (const Status s = readByCodes<Expenditure>(
+            ctx, QStringLiteral("EXPENDITURECODE"), expenseCodes,
+            [](const Expenditure& x) { return x.EXPENDITURECODE; }, expenses);
         !s)
         return s;
-    if (const Status s = readByCodes<Income>(ctx, QStringLiteral("IncomeCode"), incomeCodes,
-                                             [](const Income& i) { return i.IncomeCode; }, incomes);
+    if (const Status s = readByCodes<Income>(
+            ctx, QStringLiteral("IncomeCode"), incomeCodes, [](const Income& i) { return i.IncomeCode; }, incomes);
         !s)
         return s;
 
@@ -235,7 +236,8 @@ Status loadReconciliation(ThreadContext& ctx, int32_t accountCode, int32_t state
             r.description = QStringLiteral("*BAD ITEM* ") + r.description;
         rows.push_back(std::move(r));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const ReconcileRow& a, const ReconcileRow& b) { return a.date < b.date; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ReconcileRow& a, const ReconcileRow& b) { return a.date < b.date; });
     for (ReconcileRow& r : rows)
         if (const int32_t cheque = r.chequeNo.toInt(); cheque > 0)
             r.chequeTotal = chequeTotals[cheque];
@@ -260,7 +262,8 @@ Status reconcileAccount(ThreadContext& ctx, int32_t accountCode, int32_t stateme
         return tx.status();
     auto& accounts = ctx.file<Account>();
     std::optional<Account> account = accounts.fetch(Account::AccountKey, {accountCode});
-    const QString cancelled = QStringLiteral("There was a problem updating the account record. The reconciliation has been cancelled");
+    const QString cancelled =
+        QStringLiteral("There was a problem updating the account record. The reconciliation has been cancelled");
     if (!account)
         return refused(kReconcileTitle, cancelled);
     account->LASTRECONCILEDDATE = statementDate;

@@ -27,10 +27,10 @@ struct BankEntry {
     int32_t bankCode = 0;
     int32_t date = 0;
     Decimal amount{0, 2};
-    QString accountLabel;      // the expense or income account
+    QString accountLabel; // the expense or income account
     QString note;
-    int32_t accountCode = 0;   // set by the checks
-    int32_t recordCode = 0;    // the record written
+    int32_t accountCode = 0; // set by the checks
+    int32_t recordCode = 0;  // the record written
 };
 
 // The checks of Save, in order, with their messages; a refused account
@@ -48,8 +48,8 @@ struct ReconcileRow {
     QString chequeNo;
     Decimal chequeTotal{0, 2};
     QString description;
-    Decimal debit{0, 2};    // deposits
-    Decimal credit{0, 2};   // withdrawals
+    Decimal debit{0, 2};  // deposits
+    Decimal credit{0, 2}; // withdrawals
     uint8_t linkType = 0;
     int32_t linkCode = 0;
     int32_t journalId = 0;

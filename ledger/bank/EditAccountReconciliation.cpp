@@ -1,5 +1,6 @@
 #include "ledger/bank/EditAccountReconciliation.h"
 
+#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QAbstractTableModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,14 +47,13 @@ class ReconcileModel final : public QAbstractTableModel {
 public:
     ReconcileModel(const std::vector<ReconcileRow>& rows, const std::vector<bool>& tags, QObject* parent)
         : QAbstractTableModel(parent), m_rows(rows), m_tags(tags)
-    {
-    }
+    {}
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 7; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const char* const names[] = {"", "Date", "Cheque No", "Cheque Total", "Description", "Withdrawals",
-                                            "Deposits"};
+        static const char* const names[] =
+            {"", "Date", "Cheque No", "Cheque Total", "Description", "Withdrawals", "Deposits"};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7)
             return QString::fromLatin1(names[section]);
         return {};
@@ -96,8 +95,8 @@ private:
 // --- the bank fee and interest forms --------------------------------------------------------
 
 UpdateBankEntry::UpdateBankEntry(ThreadContext& ctx, BankEntry::Kind kind, int32_t bankCode, QWidget* parent)
-    : AppFormManager(kind == BankEntry::Fee ? QStringLiteral("UpdateBankFee") : QStringLiteral("UpdateBankInterest"), ctx,
-                     parent)
+    : AppFormManager(kind == BankEntry::Fee ? QStringLiteral("UpdateBankFee") : QStringLiteral("UpdateBankInterest"),
+                     ctx, parent)
 {
     const bool fee = kind == BankEntry::Fee;
     m_entry.kind = kind;
@@ -335,7 +334,8 @@ void EditAccountReconciliation::fillTable()
     m_table->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("000000000")) + 12);
     for (int c : {3, 5, 6})
         m_table->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("$9,999,999.99")) + 12);
-    m_sums->setText(QStringLiteral("Withdrawals ") + money(withdrawals) + QStringLiteral("    Deposits ") + money(deposits));
+    m_sums->setText(QStringLiteral("Withdrawals ") + money(withdrawals) + QStringLiteral("    Deposits ")
+                    + money(deposits));
 }
 
 void EditAccountReconciliation::recalculate()
@@ -430,8 +430,8 @@ bool EditAccountReconciliation::reconcile()
 
 void EditAccountReconciliation::addBankEntry(BankEntry::Kind kind)
 {
-    const int32_t journal = kind == BankEntry::Fee ? UpdateBankFee(context(), m_code, this)
-                                                   : UpdateBankInterest(context(), m_code, this);
+    const int32_t journal =
+        kind == BankEntry::Fee ? UpdateBankFee(context(), m_code, this) : UpdateBankInterest(context(), m_code, this);
     if (journal == 0)
         return;
     // The tags stay on the rows they were on.

@@ -66,10 +66,10 @@ CloseYearAccounts::CloseYearAccounts() : AppWindowManager(QStringLiteral("CloseY
     setMinimumSize(520, 420);
 
     auto* layout = new QVBoxLayout(this);
-    for (const char* line : {"This process will finalise the accounts for the period.",
-                             "Make sure you have run your trial balance and made all ",
-                             "subsequent adjustment entries as necessary.",
-                             "Please speak to your accountant for futher information on this process"})
+    for (const char* line :
+         {"This process will finalise the accounts for the period.",
+          "Make sure you have run your trial balance and made all ", "subsequent adjustment entries as necessary.",
+          "Please speak to your accountant for futher information on this process"})
         layout->addWidget(new QLabel(QString::fromLatin1(line), this));
     m_date = new DateField(this);
     auto* dateLabel = new QLabel(QStringLiteral("&Last Day Of Period"), this);
@@ -82,8 +82,9 @@ CloseYearAccounts::CloseYearAccounts() : AppWindowManager(QStringLiteral("CloseY
 
     m_sheet = new QTabWidget(this);
     auto* balancesPage = new QWidget(m_sheet);
-    m_balances = table(balancesPage, {QStringLiteral("Account Name"), QStringLiteral("Type"), QStringLiteral("Balance")},
-                       QStringLiteral("Current Balances"));
+    m_balances =
+        table(balancesPage, {QStringLiteral("Account Name"), QStringLiteral("Type"), QStringLiteral("Balance")},
+              QStringLiteral("Current Balances"));
     m_next = new QPushButton(QStringLiteral("&Next"), balancesPage);
     auto* balancesLayout = new QVBoxLayout(balancesPage);
     balancesLayout->addWidget(m_balances, 1);
@@ -199,8 +200,9 @@ void CloseYearAccounts::finish()
                     Icon::Information);
         break;
     case YearEndResult::Failed:
-        showMessage(kCloseTitle, QStringLiteral("The system encountered an error and was unable to close the accounts, "
-                                                "please try again later. If this problem persists please contact support"));
+        showMessage(kCloseTitle,
+                    QStringLiteral("The system encountered an error and was unable to close the accounts, "
+                                   "please try again later. If this problem persists please contact support"));
         break;
     }
     loadBalances();

@@ -29,7 +29,7 @@ namespace zarn {
 namespace {
 
 // Windows colour values, blue in the high byte.
-const QColor kShade(0xE7, 0xE2, 0xEE);   // 15655655
+const QColor kShade(0xE7, 0xE2, 0xEE); // 15655655
 
 // A bit the area leaves free, standing for the "Reports" right that governs printing.
 constexpr int32_t kPrintRight = 1 << 8;
@@ -37,8 +37,7 @@ constexpr int32_t kPrintRight = 1 << 8;
 } // namespace
 
 GeneralJournalModel::GeneralJournalModel(ThreadContext& ctx, QObject* parent) : QAbstractTableModel(parent), m_ctx(ctx)
-{
-}
+{}
 
 bool GeneralJournalModel::reload(const JournalChunkQuery& query)
 {
@@ -133,12 +132,9 @@ QVariant GeneralJournalModel::data(const QModelIndex& index, int role) const
             return f;
         }
         return {};
-    case Qt::BackgroundRole:
-        return m_shaded[std::size_t(index.row())] ? QVariant(kShade) : QVariant(QColor(Qt::white));
-    case Qt::ForegroundRole:
-        return QColor(Qt::black);
-    default:
-        return {};
+    case Qt::BackgroundRole: return m_shaded[std::size_t(index.row())] ? QVariant(kShade) : QVariant(QColor(Qt::white));
+    case Qt::ForegroundRole: return QColor(Qt::black);
+    default: return {};
     }
 }
 
@@ -206,7 +202,8 @@ EditGeneralJournal::EditGeneralJournal() : AppWindowManager(QStringLiteral("Edit
     m_view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_view->setColumnWidth(1, 130);
     m_view->setColumnWidth(2, 130);
-    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #000080; selection-color: white; }"));
+    m_view->setStyleSheet(
+        QStringLiteral("QTableView { selection-background-color: #000080; selection-color: white; }"));
 
     m_new = new QPushButton(QStringLiteral("&New GJ Entry"), this);
     m_edit = new QPushButton(QStringLiteral("&Edit GJ Entry"), this);
@@ -274,8 +271,9 @@ void EditGeneralJournal::reload()
     JournalChunkQuery q;
     q.from = m_from->date();
     q.to = m_to->date();
-    q.linkTypes = journalOrigins(m_showInvoices->isChecked(), m_showGeneralJournal->isChecked(),
-                                 m_showIncome->isChecked(), m_showExpenditure->isChecked(), m_showReceipts->isChecked());
+    q.linkTypes =
+        journalOrigins(m_showInvoices->isChecked(), m_showGeneralJournal->isChecked(), m_showIncome->isChecked(),
+                       m_showExpenditure->isChecked(), m_showReceipts->isChecked());
     m_model->reload(q);
     if (m_model->rowCount() > 0)
         selectRow(0);

@@ -16,7 +16,8 @@ namespace {
 
 StartResult runRebuild(JournalRun run, const QVariantList& args)
 {
-    AppWindowManager* caller = args.isEmpty() ? nullptr : qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
+    AppWindowManager* caller =
+        args.isEmpty() ? nullptr : qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
     std::unique_ptr<ThreadContext> own;
     if (!caller)
         own = std::make_unique<ThreadContext>();

@@ -65,8 +65,8 @@ UpdateGeneralJournalEntry::UpdateGeneralJournalEntry(ThreadContext& ctx, const J
     head->addWidget(m_description, 1, 1);
 
     m_list = new QTableWidget(0, 4, this);
-    m_list->setHorizontalHeaderLabels({QStringLiteral("Number"), QStringLiteral("Account"), QStringLiteral("Debit"),
-                                       QStringLiteral("Credit")});
+    m_list->setHorizontalHeaderLabels(
+        {QStringLiteral("Number"), QStringLiteral("Account"), QStringLiteral("Debit"), QStringLiteral("Credit")});
     m_list->setAccessibleName(QStringLiteral("Journal lines"));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -292,14 +292,9 @@ void UpdateGeneralJournalEntry::saveItem()
 {
     const Decimal amount = m_amount->value();
     switch (checkGeneralJournalLine(m_lines, m_line.ACCOUNTCODE, amount)) {
-    case GeneralJournalField::Amount:
-        m_amount->setFocus();
-        return;
-    case GeneralJournalField::Account:
-        m_select->setFocus();
-        return;
-    case GeneralJournalField::None:
-        break;
+    case GeneralJournalField::Amount: m_amount->setFocus(); return;
+    case GeneralJournalField::Account: m_select->setFocus(); return;
+    case GeneralJournalField::None: break;
     }
     addGeneralJournalLine(m_lines, m_line, amount, m_credit->isChecked() ? QStringLiteral("CR") : QStringLiteral("DR"));
     showLines();

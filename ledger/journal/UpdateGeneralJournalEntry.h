@@ -80,7 +80,7 @@ private:
     void selectionChanged();
 
     std::vector<GeneralJournalLine> m_lines;
-    GeneralJournalLine m_line;   // the line being edited: its account
+    GeneralJournalLine m_line; // the line being edited: its account
     bool m_choosing = false;
     DateField* m_date;
     QLineEdit* m_description;

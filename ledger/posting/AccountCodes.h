@@ -21,8 +21,8 @@ class ThreadContext;
 //     if (GetPostableAccountClass(ctx, "5-8100") == 0) ...                          // not a detail account
 
 QString accountLabel(const Account& a);
-QString accountClassName(const QString& accountClass);   // "Asset" ... "Expense"; blank otherwise
-QString accountTypeText(uint8_t type);                   // "Header", "Detail", "Bank Account", "Unknown"
+QString accountClassName(const QString& accountClass); // "Asset" ... "Expense"; blank otherwise
+QString accountTypeText(uint8_t type);                 // "Header", "Detail", "Bank Account", "Unknown"
 
 // The running balance (ACC:OpeningBalance with its side) signed: debit
 // positive, credit negative.

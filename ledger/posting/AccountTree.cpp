@@ -32,7 +32,8 @@ void treeMessage(const QString& title, const QString& text, Icon icon = Icon::No
         showMessage(title, text, icon);
         return;
     }
-    QMetaObject::invokeMethod(app, [title, text, icon] { showMessage(title, text, icon); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [title, text, icon] { showMessage(title, text, icon); }, Qt::QueuedConnection);
 }
 
 struct Options {
@@ -125,9 +126,10 @@ public:
             // One grouped aggregate per class serves every account of it.
             auto it = m_sums.find(a.AccountClass);
             if (it == m_sums.end())
-                it = m_sums.emplace(a.AccountClass,
-                                    SumJournalItemsByAccount(m_ctx, {m_options.from, m_options.to,
-                                                                     m_options.excludeClosed, a.AccountClass}))
+                it = m_sums
+                         .emplace(a.AccountClass,
+                                  SumJournalItemsByAccount(m_ctx, {m_options.from, m_options.to,
+                                                                   m_options.excludeClosed, a.AccountClass}))
                          .first;
             if (it->second) {
                 const auto found = it->second->find(a.AccountCode);
@@ -146,8 +148,8 @@ public:
         const QStringList amount{QStringLiteral("Amount")};
         const Filter credits = Filter::eq(QStringLiteral("DebitCredit"), QStringLiteral("CR"));
         const auto all = items.sums(amount, JournalItem::AccountKey, {a.AccountCode}, f);
-        const auto cr = items.sums(amount, JournalItem::AccountKey, {a.AccountCode},
-                                   f.isEmpty() ? credits : f && credits);
+        const auto cr =
+            items.sums(amount, JournalItem::AccountKey, {a.AccountCode}, f.isEmpty() ? credits : f && credits);
         Decimal total(0, 2);
         if (all && cr)
             total = (*all)[0] - (*cr)[0] - (*cr)[0];
@@ -157,8 +159,8 @@ public:
         if (m_options.items)
             failed(items.read(posted, JournalItem::AccountKey, {a.AccountCode}, f));
         for (const JournalItem& i : posted)
-            m_options.items->push_back({i.JournalId, i.AccountCode, i.Date, i.Amount, i.DebitCredit,
-                                        description(i.JournalId)});
+            m_options.items->push_back(
+                {i.JournalId, i.AccountCode, i.Date, i.Amount, i.DebitCredit, description(i.JournalId)});
         return total;
     }
 
@@ -176,15 +178,16 @@ public:
             setBalance(tree[at], own + childTotal);
             total += own + childTotal;
             if (child.AccountType != 1 && !childTotal.isZero())
-                treeMessage(QStringLiteral("Account Error"),
-                            QStringLiteral("Account %1 : %2 : ").arg(child.AccountType).arg(childTotal.rounded(2).toText())
-                                + child.AccountClass.trimmed() + QLatin1Char('-') + child.AccountNumber.trimmed()
-                                + QLatin1Char(' ') + child.AccountName.trimmed()
-                                + QStringLiteral(" is a detail account but has child accounts with postings.|This "
-                                                 "should not be the case and will probably affect any balances "
-                                                 "displayed.|You will need to remove any postings to this account "
-                                                 "and change it to a header account"),
-                            Icon::Question);
+                treeMessage(
+                    QStringLiteral("Account Error"),
+                    QStringLiteral("Account %1 : %2 : ").arg(child.AccountType).arg(childTotal.rounded(2).toText())
+                        + child.AccountClass.trimmed() + QLatin1Char('-') + child.AccountNumber.trimmed()
+                        + QLatin1Char(' ') + child.AccountName.trimmed()
+                        + QStringLiteral(" is a detail account but has child accounts with postings.|This "
+                                         "should not be the case and will probably affect any balances "
+                                         "displayed.|You will need to remove any postings to this account "
+                                         "and change it to a header account"),
+                    Icon::Question);
         }
         return total;
     }
@@ -230,7 +233,7 @@ private:
 void stripe(std::vector<AccountTreeRow>& tree)
 {
     for (std::size_t i = 0; i < tree.size(); ++i) {
-        const bool odd = i % 2 == 0;   // the 1st, 3rd ... row
+        const bool odd = i % 2 == 0; // the 1st, 3rd ... row
         const int32_t bg = odd ? 0xFFFFFF : 0xEEE2E7;
         const int32_t selected = odd ? 0x800000 : 0x993366;
         AccountTreeRow& r = tree[i];
@@ -241,9 +244,8 @@ void stripe(std::vector<AccountTreeRow>& tree)
 
 } // namespace
 
-void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate,
-                     int32_t ToDate, bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items,
-                     bool ClearFirst)
+void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate, int32_t ToDate,
+                     bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst)
 {
     if (ClearFirst) {
         Tree.clear();

@@ -14,18 +14,18 @@ class ThreadContext;
 // A row of a loaded account tree (AccountTreeQueue). Colours are Windows
 // values (blue in the high byte); -1 is none.
 struct AccountTreeRow {
-    QString ACCOUNTDESC;       // indentation, label, four blanks, name
+    QString ACCOUNTDESC; // indentation, label, four blanks, name
     int32_t ACCOUNTDESC_NORMALFG = -1, ACCOUNTDESC_NORMALBG = -1, ACCOUNTDESC_SELECTEDFG = -1,
             ACCOUNTDESC_SELECTEDBG = -1;
-    QString ACCOUNTTYPE;       // "Header", "Detail", "Bank Account", "Orphaned" or "Unknown"
+    QString ACCOUNTTYPE; // "Header", "Detail", "Bank Account", "Orphaned" or "Unknown"
     int32_t ACCOUNTTYPE_NORMALFG = -1, ACCOUNTTYPE_NORMALBG = -1, ACCOUNTTYPE_SELECTEDFG = -1,
             ACCOUNTTYPE_SELECTEDBG = -1;
-    QString DISPLAYBALANCE;    // "$1,234.50 DR"
+    QString DISPLAYBALANCE; // "$1,234.50 DR"
     int32_t DISPLAYBALANCE_NORMALFG = -1, DISPLAYBALANCE_NORMALBG = -1, DISPLAYBALANCE_SELECTEDFG = -1,
             DISPLAYBALANCE_SELECTEDBG = -1;
-    QString ACCOUNT;           // the label "C-NNNN"
+    QString ACCOUNT; // the label "C-NNNN"
     QString ACCOUNTNAME;
-    Decimal BALANCE{0, 2};     // debit positive, credit negative; the row's own and its descendants'
+    Decimal BALANCE{0, 2}; // debit positive, credit negative; the row's own and its descendants'
     int32_t ACCOUNTCODE = 0;
     int32_t PARENTCODE = 0;
     uint8_t LEVEL = 0;
@@ -39,7 +39,7 @@ struct JournalItemRow {
     int32_t DATE = 0;
     Decimal AMOUNT{0, 2};
     QString DEBITCREDIT;
-    QString DESCRIPTION;       // the entry's description; blank when it cannot be read
+    QString DESCRIPTION; // the entry's description; blank when it cannot be read
 };
 
 // Loads the accounts of one class (1 to 5) as an indented tree in depth-first
@@ -54,9 +54,8 @@ struct JournalItemRow {
 //
 // Balances come from one grouped aggregate per class over the journal items
 // (per account when an item list is asked for), never item by item.
-void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate,
-                     int32_t ToDate, bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items,
-                     bool ClearFirst);
+void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate, int32_t ToDate,
+                     bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst);
 
 // Appends the descendants of ParentCode at Level and below and answers their
 // total. A detail account with postings below it is reported ("Account

@@ -13,8 +13,8 @@ namespace zarn {
 
 namespace {
 
-const QString kJournalFailed =
-    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction has been cancelled");
+const QString kJournalFailed = QStringLiteral(
+    "The system has failed to update the General Journal properly. The entire transaction has been cancelled");
 
 Status refused(const QString& title, const QString& message)
 {
@@ -118,7 +118,8 @@ Status saveGeneralJournalEntry(ThreadContext& ctx, Journal& entry, const std::ve
         return tx.status();
     const auto cannotRemove = [] {
         return refused(QStringLiteral("Update General Journal"),
-                       QStringLiteral("The system couldn't remove the existing journal entry. The action has been cancelled"));
+                       QStringLiteral(
+                           "The system couldn't remove the existing journal entry. The action has been cancelled"));
     };
     if (!insert && !CanChangeJournalEntry(ctx, JournalLink::GeneralJournal, entry.JournalId))
         return cannotRemove();

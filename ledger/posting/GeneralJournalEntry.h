@@ -25,8 +25,8 @@ class ThreadContext;
 
 // One line (DCQ): debit or credit, never both.
 struct GeneralJournalLine {
-    QString ACCOUNTNUMBER;   // "C-NNNN"; "0-0000" when the account is gone
-    QString ACCOUNTNAME;     // "Not Set" when the account is gone
+    QString ACCOUNTNUMBER; // "C-NNNN"; "0-0000" when the account is gone
+    QString ACCOUNTNAME;   // "Not Set" when the account is gone
     Decimal DEBITAMOUNT{0, 2};
     Decimal CREDITAMOUNT{0, 2};
     int32_t ACCOUNTCODE = 0;
@@ -46,7 +46,7 @@ bool generalJournalBalanced(const std::vector<GeneralJournalLine>& lines);
 
 // What "New Item" proposes: the side and amount that balance the entry.
 struct GeneralJournalPreset {
-    QString side;   // "DR" or "CR"
+    QString side; // "DR" or "CR"
     Decimal amount{0, 2};
 };
 GeneralJournalPreset newGeneralJournalLine(const std::vector<GeneralJournalLine>& lines);

@@ -23,7 +23,9 @@ QString columnText(sqlite3_stmt* s, int i)
 void sortItems(std::vector<JournalDisplayRow>& rows, std::size_t first)
 {
     std::stable_sort(rows.begin() + std::ptrdiff_t(first), rows.end(),
-                     [](const JournalDisplayRow& a, const JournalDisplayRow& b) { return a.ACCOUNTNUMBER < b.ACCOUNTNUMBER; });
+                     [](const JournalDisplayRow& a, const JournalDisplayRow& b) {
+                         return a.ACCOUNTNUMBER < b.ACCOUNTNUMBER;
+                     });
 }
 
 } // namespace
@@ -95,15 +97,15 @@ std::optional<std::vector<JournalDisplayRow>> readJournalChunk(ThreadContext& ct
             current = base.JOURNALID;
             JournalDisplayRow heading = base;
             heading.heading = true;
-            heading.DESCRIPTION = datePicture.format(int64_t(base.DATE)).trimmed() + QLatin1Char(' ')
-                                  + columnText(s.get(), 2);
+            heading.DESCRIPTION =
+                datePicture.format(int64_t(base.DATE)).trimmed() + QLatin1Char(' ') + columnText(s.get(), 2);
             rows.push_back(heading);
             itemsFrom = rows.size();
             q.afterDate = base.DATE;
             q.afterId = base.JOURNALID;
         }
         if (sqlite3_column_type(s.get(), 5) == SQLITE_NULL)
-            continue;   // an entry without items
+            continue; // an entry without items
         JournalDisplayRow item = base;
         QString name;
         if (sqlite3_column_type(s.get(), 8) != SQLITE_NULL) {

@@ -22,14 +22,14 @@ class ThreadContext;
 
 // One display row (JQ).
 struct JournalDisplayRow {
-    QString DESCRIPTION;          // heading: date and description; item: four blanks, label and name
+    QString DESCRIPTION; // heading: date and description; item: four blanks, label and name
     Decimal DEBITAMOUNT{0, 2};
     Decimal CREDITAMOUNT{0, 2};
     uint8_t LINKTYPE = 0;
     int32_t LINKCODE = 0;
     int32_t JOURNALID = 0;
     int32_t DATE = 0;
-    QString ACCOUNTNUMBER;        // item: the account's label; heading: blank
+    QString ACCOUNTNUMBER; // item: the account's label; heading: blank
     bool heading = false;
 };
 
@@ -40,8 +40,8 @@ constexpr uint32_t kAllJournalOrigins = 0xFE;
 uint32_t journalOrigins(bool invoices, bool generalJournal, bool receiveMoney, bool spendMoney, bool receipts);
 
 struct JournalChunkQuery {
-    int32_t from = 0;   // 0: from the earliest entry
-    int32_t to = 0;     // 0: to the last
+    int32_t from = 0; // 0: from the earliest entry
+    int32_t to = 0;   // 0: to the last
     uint32_t linkTypes = kAllJournalOrigins;
     // Where the next chunk starts: after this entry (set by each read).
     int32_t afterDate = -1;

@@ -25,8 +25,8 @@ namespace zarn {
 
 namespace {
 
-const QString kFailed =
-    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction has been cancelled");
+const QString kFailed = QStringLiteral(
+    "The system has failed to update the General Journal properly. The entire transaction has been cancelled");
 const QString kUpdateTitle = QStringLiteral("Update Journal");
 
 enum class Mode { Repair, Rebuild };
@@ -118,7 +118,8 @@ public:
         p.description = QStringLiteral("Consultancy; Inv# ") + plain(inv.InvoiceCode) + QStringLiteral("; ") + matter;
         p.debits.push_back({m_sys.RECEIVABLESACCOUNT, inv.InvoiceTotal + inv.GST});
         // Interest invoices were posted to the income account, not to fees.
-        p.credits.push_back({inv.ParentInvoiceCode != 0 ? m_sys.INCOMEACCOUNT : m_sys.CONSULTANCYACCOUNT, inv.InvoiceTotal});
+        p.credits.push_back(
+            {inv.ParentInvoiceCode != 0 ? m_sys.INCOMEACCOUNT : m_sys.CONSULTANCYACCOUNT, inv.InvoiceTotal});
         addGST(p.credits, inv.GST);
         p.failTitle = QStringLiteral("Cancelled Invoice");
         p.failText = QStringLiteral("Invoice : ") + plain(inv.InvoiceCode) + QStringLiteral(" : ") + kFailed;
@@ -183,13 +184,15 @@ public:
             p.debits.push_back({m_sys.BADDEBTACCOUNT, whole - share});
             p.credits.push_back({m_sys.RECEIVABLESACCOUNT, whole});
             if (m_mode == Mode::Repair) {
-                p.description = QStringLiteral("Write Off; Inv# ") + plain(lastInvoice) + QStringLiteral("; ") + contactName(inc);
+                p.description =
+                    QStringLiteral("Write Off; Inv# ") + plain(lastInvoice) + QStringLiteral("; ") + contactName(inc);
                 p.failTitle = QStringLiteral("Cancelled Receipt");
                 p.failText = plain(inc.IncomeCode) + QStringLiteral(" Write Off1 : ") + kRepairFailed;
                 notRemoved = plain(inc.IncomeCode) + QStringLiteral(" Write Off2 : ") + kRepairFailed;
             }
         } else if (m_mode == Mode::Repair) {
-            p.description = QStringLiteral("Payment; Rec# ") + plain(inc.IncomeCode) + QStringLiteral("; ") + contactName(inc);
+            p.description =
+                QStringLiteral("Payment; Rec# ") + plain(inc.IncomeCode) + QStringLiteral("; ") + contactName(inc);
             p.debits.push_back({inc.BankAccountCode, whole});
             p.credits.push_back({m_sys.RECEIVABLESACCOUNT, whole});
             p.failTitle = QStringLiteral("Cancelled Receipt");
@@ -314,8 +317,7 @@ JournalRebuild RepairJournal(ThreadContext& ctx, const JournalProgressFn& progre
             if (const auto inc = ctx.file<Income>().fetch(Income::IncomeKey, {l.code}))
                 r.postOtherIncome(*inc);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     r.result.status = tx.commit();
@@ -338,7 +340,8 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
     // again from: rebuilding would lose them.
     const auto marked = queryNumber(c, R"(SELECT EXISTS(SELECT 1 FROM "JournalItem" WHERE "Closed" <> 0
         OR "ReconciledDate" <> 0) OR EXISTS(SELECT 1 FROM "Journal" WHERE "Closed" <> 0))");
-    const auto manual = queryNumber(c, R"(SELECT EXISTS(SELECT 1 FROM "Journal" WHERE "LinkType" NOT BETWEEN 1 AND 4))");
+    const auto manual =
+        queryNumber(c, R"(SELECT EXISTS(SELECT 1 FROM "Journal" WHERE "LinkType" NOT BETWEEN 1 AND 4))");
     if (!marked || !manual)
         return unreadable();
     if (*marked) {

@@ -25,17 +25,17 @@ class ThreadContext;
 // shows the progress.
 
 struct JournalProgress {
-    QString prompt;   // "Updating Journal #" or "Updating"
-    QString text;     // the entry number (eight digits) or the record being posted
+    QString prompt; // "Updating Journal #" or "Updating"
+    QString text;   // the entry number (eight digits) or the record being posted
     int done = 0;
     int total = 0;
 };
 using JournalProgressFn = std::function<void(const JournalProgress&)>;
 
 struct JournalRebuild {
-    Status status;     // a refusal before anything was written, or a failed commit
-    int posted = 0;    // entries posted
-    int refused = 0;   // records whose posting was refused
+    Status status;   // a refusal before anything was written, or a failed commit
+    int posted = 0;  // entries posted
+    int refused = 0; // records whose posting was refused
 };
 
 // Posts again, from the highest number down, every entry of link type 1 to

@@ -54,7 +54,7 @@ constexpr const char* kWhere = R"( WHERE (?1 = 0 OR i."Date" >= ?1) AND (?2 = 0 
 } // namespace
 
 std::optional<std::unordered_map<int32_t, Decimal>> SumJournalItemsByAccount(ThreadContext& ctx,
-                                                                            const JournalSumRange& range)
+                                                                             const JournalSumRange& range)
 {
     Connection* c = ctx.connection(nullptr);
     if (!c)

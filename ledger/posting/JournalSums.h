@@ -27,7 +27,7 @@ struct JournalSumRange {
 // with items in the range, read as one grouped aggregate over the
 // account-and-date index. Empty when the data file cannot be read.
 std::optional<std::unordered_map<int32_t, Decimal>> SumJournalItemsByAccount(ThreadContext& ctx,
-                                                                            const JournalSumRange& range);
+                                                                             const JournalSumRange& range);
 
 // A journal item of a period with its entry's description and link.
 struct PeriodItem {
@@ -36,7 +36,7 @@ struct PeriodItem {
     int32_t Date = 0;
     Decimal Amount{0, 2};
     QString DebitCredit;
-    QString Description;   // blank when the entry is missing
+    QString Description; // blank when the entry is missing
     uint8_t LinkType = 0;
     int32_t LinkCode = 0;
 };

@@ -186,7 +186,8 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
     const int32_t closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
     if (Date <= closeDate || Date <= 0) {
         showMessage(kMakeTitle,
-                    QStringLiteral("The accounts were closed as at the ") + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
+                    QStringLiteral("The accounts were closed as at the ")
+                        + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
                         + QStringLiteral(". You cannot add items on or before this date"),
                     Icon::Information);
         return 0;
@@ -281,7 +282,7 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
             return 0;
         Account after = *a;
         setSignedBalance(after, item.DebitCredit.trimmed() == QLatin1String("CR") ? signedBalance(*a) + item.Amount
-                                                                                   : signedBalance(*a) - item.Amount);
+                                                                                  : signedBalance(*a) - item.Amount);
         if (Status s = accounts.update(after); !s) {
             showFailure(s, QStringLiteral(" : Couldn't update Account : ") + a->AccountClass.trimmed()
                                + QLatin1Char('-') + a->AccountNumber.trimmed() + QLatin1Char(' ')

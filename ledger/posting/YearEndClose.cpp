@@ -52,8 +52,9 @@ bool closeItem(ThreadContext& ctx, int32_t journalId, int32_t accountCode)
         s = items.update(*item);
     }
     if (!item && s)
-        s = Status::fail(Status::Code::NotFound, kCloseTitle,
-                         QStringLiteral("The journal item %1 of account %2 no longer exists").arg(journalId).arg(accountCode));
+        s = Status::fail(
+            Status::Code::NotFound, kCloseTitle,
+            QStringLiteral("The journal item %1 of account %2 no longer exists").arg(journalId).arg(accountCode));
     if (!s)
         showMessage(kCloseTitle, s.message.isEmpty() ? s.title : s.message);
     return s.isOk();
@@ -116,7 +117,8 @@ YearEndResult closeYearAccounts(ThreadContext& ctx, int32_t periodEnd, const Yea
         return YearEndResult::Failed;
     WriteTransaction tx(ctx);
     if (!tx) {
-        showMessage(kCloseTitle, QStringLiteral("Could not start transaction : ") + tx.status().message, Icon::Information);
+        showMessage(kCloseTitle, QStringLiteral("Could not start transaction : ") + tx.status().message,
+                    Icon::Information);
         return YearEndResult::Failed;
     }
     // Read again under the write lock: another window may have posted since

@@ -29,10 +29,10 @@ struct ClosingLine {
 };
 
 struct YearEndState {
-    std::vector<AccountTreeRow> balances;   // classes 1 to 5 as at the period end, closed items left out
-    std::vector<JournalItemRow> items;      // the items of classes 4 and 5 counted: those to mark closed
-    std::vector<ClosingLine> closing;       // the closing entry, the retained-profits line last
-    int32_t retainedAccount = 0;            // 0: no retained-profits account; nothing can be closed
+    std::vector<AccountTreeRow> balances; // classes 1 to 5 as at the period end, closed items left out
+    std::vector<JournalItemRow> items;    // the items of classes 4 and 5 counted: those to mark closed
+    std::vector<ClosingLine> closing;     // the closing entry, the retained-profits line last
+    int32_t retainedAccount = 0;          // 0: no retained-profits account; nothing can be closed
     bool canFinish() const { return retainedAccount != 0; }
 };
 
@@ -42,8 +42,8 @@ YearEndState loadYearEnd(ThreadContext& ctx, int32_t periodEnd, bool report = tr
 
 enum class YearEndResult : uint8_t {
     Closed,
-    Failed,    // nothing written; the reason was shown
-    Changed,   // postings since `shown` was loaded: nothing written, reload and look again
+    Failed,  // nothing written; the reason was shown
+    Changed, // postings since `shown` was loaded: nothing written, reload and look again
 };
 
 // Closes the period in one transaction: the closing entry (the retained

@@ -34,7 +34,7 @@ namespace zarn {
 
 namespace {
 
-const QStringList kTypes{QStringLiteral("Cash"), QStringLiteral("Cheque"), QStringLiteral("Credit Card"),
+const QStringList kTypes{QStringLiteral("Cash"),           QStringLiteral("Cheque"),      QStringLiteral("Credit Card"),
                          QStringLiteral("Direct Deposit"), QStringLiteral("Money Order"), QStringLiteral("Transfer"),
                          QStringLiteral("Other")};
 
@@ -217,7 +217,9 @@ Level EditReceiveMoney::List::DeleteRecord()
 Level EditReceiveMoney::List::AfterWrite(WriteCode code)
 {
     EditReceiveMoney& w = m_window;
-    const int32_t right = code == WriteCode::Insert ? Right::Create : code == WriteCode::Change ? Right::Edit : Right::Delete;
+    const int32_t right = code == WriteCode::Insert   ? Right::Create
+                          : code == WriteCode::Change ? Right::Edit
+                                                      : Right::Delete;
     if (!CheckAccess(right))
         return Level::Failed;
     Status s;
@@ -468,35 +470,62 @@ Level EditReceiveMoney::Init()
     m_list.InitFile<Income>(*this, Income::IncomeKey, QStringLiteral("IncomeCode"), false, QStringLiteral("Note"));
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group,
-                        .list = m_view, .cancel = m_cancel, .save = m_save});
+    m_list.SetControls({.insert = m_insert,
+                        .change = m_change,
+                        .remove = m_delete,
+                        .editGroup = m_group,
+                        .list = m_view,
+                        .cancel = m_cancel,
+                        .save = m_save});
     List& l = m_list;
-    l.AddColumn(1, {.FIELDNAME = "INC:IncomeCode", .FIELDDESC = "Receipt No", .PICTURESTR = "@n08b",
-                    .field = "IncomeCode", .width = 10});
-    l.AddColumn(2, {.FIELDNAME = "INC:IncomeDate", .FIELDDESC = "Date", .PICTURESTR = "@d17B", .field = "IncomeDate",
+    l.AddColumn(1, {.FIELDNAME = "INC:IncomeCode",
+                    .FIELDDESC = "Receipt No",
+                    .PICTURESTR = "@n08b",
+                    .field = "IncomeCode",
+                    .width = 10});
+    l.AddColumn(2, {.FIELDNAME = "INC:IncomeDate",
+                    .FIELDDESC = "Date",
+                    .PICTURESTR = "@d17B",
+                    .field = "IncomeDate",
                     .width = 12});
     l.AddColumn(3, {.FIELDNAME = "INC:IncomeClass", .FIELDDESC = "Class", .field = "IncomeClass", .width = 12});
-    l.AddColumn(4, {.FIELDNAME = "LOC:AccountDesc", .FIELDDESC = "Account", .FIELDDATATYPE = "STRING",
-                    .value = [&l] { return FieldValue(l.AccountDesc); }, .width = 22});
+    l.AddColumn(4, {.FIELDNAME = "LOC:AccountDesc",
+                    .FIELDDESC = "Account",
+                    .FIELDDATATYPE = "STRING",
+                    .value = [&l] { return FieldValue(l.AccountDesc); },
+                    .width = 22});
     l.AddColumn(5, {.FIELDNAME = "INC:Note", .FIELDDESC = "Text", .text = true, .width = 26});
-    l.AddColumn(6, {.FIELDNAME = "INC:Amount", .FIELDDESC = "Amount", .PICTURESTR = "@n$-17.2b", .field = "Amount",
+    l.AddColumn(6, {.FIELDNAME = "INC:Amount",
+                    .FIELDDESC = "Amount",
+                    .PICTURESTR = "@n$-17.2b",
+                    .field = "Amount",
                     .width = 12});
-    l.AddColumn(7, {.FIELDNAME = "INC:GST", .FIELDDESC = "GST", .PICTURESTR = "@n$-17.2b", .field = "GST", .width = 10});
-    l.AddColumn(8, {.FIELDNAME = "LOC:IncGSTAmount", .FIELDDESC = "Total", .FIELDDATATYPE = "DECIMAL",
-                    .PICTURESTR = "@n$-17.2b", .value = [&l] { return FieldValue(l.AmountIncGST); }, .width = 12});
-    l.AddColumn(9, {.FIELDNAME = "CON:ContactName", .FIELDDESC = "Instructing Solicitor/Direct Brief",
-                    .FIELDDATATYPE = "STRING", .value = [&l] { return FieldValue(l.ContactName); }, .width = 20});
+    l.AddColumn(7,
+                {.FIELDNAME = "INC:GST", .FIELDDESC = "GST", .PICTURESTR = "@n$-17.2b", .field = "GST", .width = 10});
+    l.AddColumn(8, {.FIELDNAME = "LOC:IncGSTAmount",
+                    .FIELDDESC = "Total",
+                    .FIELDDATATYPE = "DECIMAL",
+                    .PICTURESTR = "@n$-17.2b",
+                    .value = [&l] { return FieldValue(l.AmountIncGST); },
+                    .width = 12});
+    l.AddColumn(9, {.FIELDNAME = "CON:ContactName",
+                    .FIELDDESC = "Instructing Solicitor/Direct Brief",
+                    .FIELDDATATYPE = "STRING",
+                    .value = [&l] { return FieldValue(l.ContactName); },
+                    .width = 20});
     l.AddField({.FIELDNAME = "INC:Payee", .FIELDDESC = "Payor", .field = "Payee"});
     l.AddField({.FIELDNAME = "INC:IncomeType", .FIELDDESC = "Type", .field = "IncomeType"});
-    l.AddField({.FIELDNAME = "LOC:AccountNumber", .FIELDDESC = "Account Number", .FIELDDATATYPE = "STRING",
-                .value = [&l] { return FieldValue(l.AccountNumber); }});
-    l.AddField({.FIELDNAME = "LOC:AccountName", .FIELDDESC = "Account Name", .FIELDDATATYPE = "STRING",
-                .value = [&l] { return FieldValue(l.AccountName); }});
+    l.AddField(
+        {.FIELDNAME = "LOC:AccountNumber", .FIELDDESC = "Account Number", .FIELDDATATYPE = "STRING", .value = [&l] {
+             return FieldValue(l.AccountNumber);
+         }});
+    l.AddField({.FIELDNAME = "LOC:AccountName", .FIELDDESC = "Account Name", .FIELDDATATYPE = "STRING", .value = [&l] {
+                    return FieldValue(l.AccountName);
+                }});
     l.AddSummaryColumn(QStringLiteral("INC:Amount"), SummaryColumn::Operation::Sum);
     l.AddSummaryColumn(QStringLiteral("INC:GST"), SummaryColumn::Operation::Sum);
-    l.AddSummaryColumn(QStringLiteral("LOC:IncGSTAmount"), SummaryColumn::Operation::Sum, [this](const Decimal& d) {
-        m_total->setText(Picture(u"@n$-17.2").format(d).trimmed());
-    });
+    l.AddSummaryColumn(QStringLiteral("LOC:IncGSTAmount"), SummaryColumn::Operation::Sum,
+                       [this](const Decimal& d) { m_total->setText(Picture(u"@n$-17.2").format(d).trimmed()); });
     for (const TableDef* t : {&Income::table(), &Contact::table(), &Account::table()})
         l.AddLogoutFile(t);
     l.SetHotKeys();
@@ -553,11 +582,13 @@ bool EditReceiveMoney::gstEnabled() const
 
 void EditReceiveMoney::applyClassRule(bool chosen)
 {
-    const bool editing = m_list.GetMode() == EditListClass::Mode::Insert || m_list.GetMode() == EditListClass::Mode::Change;
+    const bool editing =
+        m_list.GetMode() == EditListClass::Mode::Insert || m_list.GetMode() == EditListClass::Mode::Change;
     const SpendClassRule* r = incomeClassRule(m_class->currentText());
     if (!r)
         return;
-    for (QWidget* w : {static_cast<QWidget*>(m_gst), static_cast<QWidget*>(m_gstPrompt), static_cast<QWidget*>(m_gstButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_gst), static_cast<QWidget*>(m_gstPrompt), static_cast<QWidget*>(m_gstButton)})
         w->setEnabled(r->gstEnabled);
     m_bankPrompt->setText(r->sourcePrompt);
     m_incomePrompt->setText(r->allocationPrompt);
@@ -635,7 +666,7 @@ void EditReceiveMoney::rowChanged()
     const Income& i = m_list.record<Income>();
     const bool selected = m_list.selectedRecord() != 0 && !m_list.isEditing();
     m_change->setText(selected && isReceiptClass(i.IncomeClass) ? QStringLiteral("View Receipt")
-                                                                 : QStringLiteral("Edit Receipt"));
+                                                                : QStringLiteral("Edit Receipt"));
     m_generate->setEnabled(selected && i.IncomeClass.trimmed() == QLatin1String("Receipt"));
 }
 

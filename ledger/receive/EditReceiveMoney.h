@@ -70,7 +70,7 @@ public:
         void loadAccounts();
 
         EditReceiveMoney& m_window;
-        QHash<int32_t, std::pair<QString, QString>> m_accounts;   // code: label, name
+        QHash<int32_t, std::pair<QString, QString>> m_accounts; // code: label, name
         QHash<int32_t, QString> m_contacts;
     };
 

@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kAsset = 1, kLiability = 2, kEquity = 4, kIncome = 8;
 
-const QString kJournalFailed =
-    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction has been cancelled");
+const QString kJournalFailed = QStringLiteral(
+    "The system has failed to update the General Journal properly. The entire transaction has been cancelled");
 
 Status refused(const QString& title, const QString& message)
 {
@@ -25,7 +25,8 @@ Status refused(const QString& title, const QString& message)
 const std::vector<SpendClassRule>& incomeClassRules()
 {
     const auto paidInto = [](const char* what) {
-        return QStringLiteral("The account that the %1 is paid into needs to be either an asset or a liability account.")
+        return QStringLiteral(
+                   "The account that the %1 is paid into needs to be either an asset or a liability account.")
             .arg(QLatin1String(what));
     };
     static const std::vector<SpendClassRule> rules{
@@ -50,8 +51,17 @@ const std::vector<SpendClassRule>& incomeClassRules()
          QStringLiteral("The account that the Personal Income is paid into needs to be an asset account."),
          QStringLiteral("You are entering a personal Income, but you have not selected an Equity account to allocate "
                         "it to. It must be an equity.")},
-        {QStringLiteral("Other"), false, QStringLiteral("Income a/c"), QStringLiteral("Cheque a/c"), 31, 31, 0, 0,
-         false, {}, {}},
+        {QStringLiteral("Other"),
+         false,
+         QStringLiteral("Income a/c"),
+         QStringLiteral("Cheque a/c"),
+         31,
+         31,
+         0,
+         0,
+         false,
+         {},
+         {}},
     };
     return rules;
 }
@@ -85,8 +95,8 @@ SpendCheck checkIncomeEntry(ThreadContext& ctx, IncomeEntry& r, const Decimal& r
         QStringLiteral("This should only be used if you have income made up of multiple items, where some are GST "
                        "free and some are not, and so the overall amount of the GST is not 10%.||Is this the case?")};
     Income& i = r.income;
-    LedgerEntry e{i.IncomeDate, i.Note, i.Amount, i.GST, r.bankLabel, r.incomeLabel, i.BankAccountCode,
-                  i.IncomeAccountCode};
+    LedgerEntry e{i.IncomeDate, i.Note,        i.Amount,          i.GST,
+                  r.bankLabel,  r.incomeLabel, i.BankAccountCode, i.IncomeAccountCode};
     const SpendCheck c = checkLedgerEntry(ctx, e, incomeClassRule(i.IncomeClass), texts, rate, gstWindow);
     i.Amount = e.amount;
     i.GST = e.gst;
@@ -127,7 +137,8 @@ Status saveIncomeEntry(ThreadContext& ctx, IncomeEntry& r, bool insert)
         if (!RemoveJournalEntry(ctx, JournalLink::Income, i.IncomeCode)
             && ctx.file<Journal>().fetch(Journal::LinkKey, {JournalLink::Income, i.IncomeCode}))
             return refused(QStringLiteral("Update Disbursement"),
-                           QStringLiteral("The system couldn't remove the existing journal entry. The action has been cancelled"));
+                           QStringLiteral(
+                               "The system couldn't remove the existing journal entry. The action has been cancelled"));
     }
     PostingQueue debits, credits;
     incomePostingLines(i, gstPayable, debits, credits);

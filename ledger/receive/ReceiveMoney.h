@@ -27,8 +27,8 @@ bool isReceiptClass(const QString& incomeClass);
 
 struct IncomeEntry {
     Income income;
-    QString bankLabel;     // paid into
-    QString incomeLabel;   // credited
+    QString bankLabel;   // paid into
+    QString incomeLabel; // credited
 };
 
 // The checks of Save, in order, with their messages and questions; a label

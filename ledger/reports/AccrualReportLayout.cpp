@@ -23,28 +23,39 @@ Shape shapeOf(AccrualReport r)
 {
     switch (r) {
     case AccrualReport::TrialBalance:
-        return {false, {{0, 4300, Align::Left}, {4400, 1400, Align::Right}, {5850, 1400, Align::Right}},
+        return {false,
+                {{0, 4300, Align::Left}, {4400, 1400, Align::Right}, {5850, 1400, Align::Right}},
                 {QString(), QStringLiteral("Debit"), QStringLiteral("Credit")}};
     case AccrualReport::LedgerSummary:
         return {true,
-                {{0, 3500, Align::Left}, {3550, 1500, Align::Right}, {5100, 1300, Align::Right},
-                 {6450, 1300, Align::Right}, {7800, 1400, Align::Right}, {9250, 1400, Align::Right}},
+                {{0, 3500, Align::Left},
+                 {3550, 1500, Align::Right},
+                 {5100, 1300, Align::Right},
+                 {6450, 1300, Align::Right},
+                 {7800, 1400, Align::Right},
+                 {9250, 1400, Align::Right}},
                 {QStringLiteral("Acct #      Acount Name"), QStringLiteral("Opening Balance"), QStringLiteral("Debit"),
                  QStringLiteral("Credit"), QStringLiteral("Net Activity"), QStringLiteral("Ending Balance")}};
     case AccrualReport::LedgerDetail:
         return {true,
-                {{0, 950, Align::Left}, {1000, 4000, Align::Left}, {5100, 1300, Align::Right},
-                 {6450, 1300, Align::Right}, {7800, 1400, Align::Right}, {9250, 1400, Align::Right}},
-                {QString(), QString(), QStringLiteral("Debit"), QStringLiteral("Credit"), QStringLiteral("Net Activity"),
-                 QStringLiteral("Ending Balance")}};
+                {{0, 950, Align::Left},
+                 {1000, 4000, Align::Left},
+                 {5100, 1300, Align::Right},
+                 {6450, 1300, Align::Right},
+                 {7800, 1400, Align::Right},
+                 {9250, 1400, Align::Right}},
+                {QString(), QString(), QStringLiteral("Debit"), QStringLiteral("Credit"),
+                 QStringLiteral("Net Activity"), QStringLiteral("Ending Balance")}};
     case AccrualReport::GeneralJournal:
         return {false,
-                {{0, 950, Align::Left}, {1000, 800, Align::Left}, {1850, 2500, Align::Left},
-                 {4400, 1400, Align::Right}, {5850, 1400, Align::Right}},
+                {{0, 950, Align::Left},
+                 {1000, 800, Align::Left},
+                 {1850, 2500, Align::Left},
+                 {4400, 1400, Align::Right},
+                 {5850, 1400, Align::Right}},
                 {QStringLiteral("Date"), QStringLiteral("Acct #"), QStringLiteral("Account Name"),
                  QStringLiteral("Debit"), QStringLiteral("Credit")}};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -54,7 +65,7 @@ ReportBand row(const std::vector<Column>& cols, const QStringList& texts, bool b
     b.height = kLine + 20;
     for (int i = 0; i < texts.size() && i < int(cols.size()); ++i)
         b.items.push_back(reportText(cols[i].left, 10, cols[i].width, texts[i], size, bold, cols[i].align,
-                               cols[i].align == Align::Right));
+                                     cols[i].align == Align::Right));
     return b;
 }
 
@@ -71,11 +82,11 @@ std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& da
     const bool statement = data.report == AccrualReport::ProfitAndLoss || data.report == AccrualReport::BalanceSheet;
     const Shape shape = shapeOf(data.report);
     const double width = shape.landscape ? 10690 : 7270;
-    PageSetup setup = PageSetup::standard(QPageSize(QPageSize::A4),
-                                          shape.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, 500, 0, 300);
+    PageSetup setup =
+        PageSetup::standard(QPageSize(QPageSize::A4), shape.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                            500, 0, 300);
 
-    ReportBand header = firmBand(firm, info.heading, data.DATESTRING,
-                                 width, true);
+    ReportBand header = firmBand(firm, info.heading, data.DATESTRING, width, true);
     if (!shape.headings.isEmpty()) {
         ReportBand h = row(shape.columns, shape.headings, true, 9);
         for (ReportItem i : h.items) {
@@ -113,17 +124,20 @@ std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& da
             b.height = kLine + 30;
             switch (l.kind) {
             case ReportLine::Kind::GroupHeader:
-                b.items.push_back(reportText(x, 15, width - x, l.texts.value(0), 9, l.bold || data.report == AccrualReport::ProfitAndLoss));
+                b.items.push_back(reportText(x, 15, width - x, l.texts.value(0), 9,
+                                             l.bold || data.report == AccrualReport::ProfitAndLoss));
                 break;
             case ReportLine::Kind::Detail:
                 b.items.push_back(reportText(x, 15, amountLeft - x - 50, l.texts.value(0), 9, l.bold));
-                b.items.push_back(reportText(amountLeft, 15, amountWidth, l.texts.value(1), 9, l.bold, Align::Right, true));
+                b.items.push_back(
+                    reportText(amountLeft, 15, amountWidth, l.texts.value(1), 9, l.bold, Align::Right, true));
                 break;
             case ReportLine::Kind::GroupFooter:
                 addRule(b, amountLeft, amountLeft + amountWidth);
                 b.items.push_back(reportText(x, 25, 400, l.texts.value(0), 9, true));
                 b.items.push_back(reportText(x + 400, 25, amountLeft - x - 450, l.texts.value(1), 9, true));
-                b.items.push_back(reportText(amountLeft, 25, amountWidth, l.texts.value(2), 9, true, Align::Right, true));
+                b.items.push_back(
+                    reportText(amountLeft, 25, amountWidth, l.texts.value(2), 9, true, Align::Right, true));
                 b.height += 80;
                 break;
             case ReportLine::Kind::Total:
@@ -152,53 +166,60 @@ std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& da
         switch (l.kind) {
         case ReportLine::Kind::Detail:
             if (data.report == AccrualReport::GeneralJournal)
-                layout.add(bandFor(0, [&] {
-                               return row({cols[1], cols[2], cols[3], cols[4]}, {{}, {}, {}, {}}, false);
-                           }),
+                layout.add(bandFor(0,
+                                   [&] {
+                                       return row({cols[1], cols[2], cols[3], cols[4]}, {{}, {}, {}, {}}, false);
+                                   }),
                            l.texts);
             else if (data.report == AccrualReport::LedgerDetail)
-                layout.add(bandFor(0, [&] { return row({cols[0], cols[1], cols[2], cols[3]}, {{}, {}, {}, {}}, false); }),
+                layout.add(bandFor(0,
+                                   [&] {
+                                       return row({cols[0], cols[1], cols[2], cols[3]}, {{}, {}, {}, {}}, false);
+                                   }),
                            l.texts);
             else
                 layout.add(bandFor(0, [&] { return row(cols, QStringList(n, QString()), false); }), l.texts);
             break;
         case ReportLine::Kind::GroupHeader:
             if (data.report == AccrualReport::GeneralJournal)
-                layout.add(bandFor(1, [&] {
-                               ReportBand b = row({cols[0], {1000, width - 1000, Align::Left}}, {{}, {}}, true);
-                               b.height += 60;
-                               for (ReportItem& i : b.items)
-                                   i.rect.translate(0, 60);
-                               return b;
-                           }),
+                layout.add(bandFor(1,
+                                   [&] {
+                                       ReportBand b = row({cols[0], {1000, width - 1000, Align::Left}}, {{}, {}}, true);
+                                       b.height += 60;
+                                       for (ReportItem& i : b.items)
+                                           i.rect.translate(0, 60);
+                                       return b;
+                                   }),
                            l.texts);
             else
-                layout.add(bandFor(1, [&] {
-                               ReportBand b = row({{0, 5000, Align::Left}, {5100, 2650, Align::Left}, cols[4]},
-                                                  {{}, {}, {}}, true);
-                               b.height += 60;
-                               for (ReportItem& i : b.items)
-                                   i.rect.translate(0, 60);
-                               return b;
-                           }),
+                layout.add(bandFor(1,
+                                   [&] {
+                                       ReportBand b = row({{0, 5000, Align::Left}, {5100, 2650, Align::Left}, cols[4]},
+                                                          {{}, {}, {}}, true);
+                                       b.height += 60;
+                                       for (ReportItem& i : b.items)
+                                           i.rect.translate(0, 60);
+                                       return b;
+                                   }),
                            l.texts);
             break;
         case ReportLine::Kind::GroupFooter:
-            layout.add(bandFor(2, [&] {
-                           ReportBand b = row({cols[2], cols[3], cols[4], cols[5]}, {{}, {}, {}, {}}, true);
-                           addRule(b, cols[2].left, width);
-                           for (ReportItem& i : b.items)
-                               if (i.kind == ReportItem::Kind::Text)
-                                   i.rect.translate(0, 30);
-                           b.height += 60;
-                           return b;
-                       }),
+            layout.add(bandFor(2,
+                               [&] {
+                                   ReportBand b = row({cols[2], cols[3], cols[4], cols[5]}, {{}, {}, {}, {}}, true);
+                                   addRule(b, cols[2].left, width);
+                                   for (ReportItem& i : b.items)
+                                       if (i.kind == ReportItem::Kind::Text)
+                                           i.rect.translate(0, 30);
+                                   b.height += 60;
+                                   return b;
+                               }),
                        l.texts);
             break;
         case ReportLine::Kind::Total: {
-            const std::size_t debitCol = data.report == AccrualReport::TrialBalance ? 1
+            const std::size_t debitCol = data.report == AccrualReport::TrialBalance     ? 1
                                          : data.report == AccrualReport::GeneralJournal ? 3
-                                                                                         : 2;
+                                                                                        : 2;
             ReportBand b = row({{0, cols[debitCol].left - 100, Align::Left}, cols[debitCol], cols[debitCol + 1]},
                                l.texts, true, 9);
             addRule(b, cols[debitCol].left, cols[debitCol + 1].left + cols[debitCol + 1].width);

@@ -25,7 +25,8 @@ using Kind = ReportLine::Kind;
 PictureContext pictures(ThreadContext& ctx)
 {
     PictureContext pc;
-    if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {}); sys && !sys->CURRENCYSYMBOL.trimmed().isEmpty())
+    if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {});
+        sys && !sys->CURRENCYSYMBOL.trimmed().isEmpty())
         pc.currencySymbol = sys->CURRENCYSYMBOL.trimmed();
     return pc;
 }
@@ -84,8 +85,11 @@ void walkStatement(const Tree& tree, bool negate, bool boldTopLevel, const Pictu
             while (next < tree.size() && tree[next].LEVEL > level)
                 next = walk(next);
             if (!balance.isZero())
-                out.push_back({Kind::GroupFooter, level, false,
-                               {QStringLiteral("Total"), desc, fmt(u"@N$-20.2", balance, pc)}, balance});
+                out.push_back({Kind::GroupFooter,
+                               level,
+                               false,
+                               {QStringLiteral("Total"), desc, fmt(u"@N$-20.2", balance, pc)},
+                               balance});
         } else {
             // Rows below a detail account still print as its children would.
             if (!balance.isZero())
@@ -118,9 +122,12 @@ void trialBalance(ThreadContext& ctx, const ReportOptions& o, AccrualReportData&
         d.totalCredit += line.credit;
         d.lines.push_back(std::move(line));
     }
-    d.lines.push_back({Kind::Total, 0, true,
+    d.lines.push_back({Kind::Total,
+                       0,
+                       true,
                        {QString(), fmt(u"@N$(17.2)", d.totalDebit, pc), fmt(u"@N$(17.2)", d.totalCredit, pc)},
-                       d.totalDebit, d.totalCredit});
+                       d.totalDebit,
+                       d.totalCredit});
 }
 
 void profitAndLoss(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, const PictureContext& pc)
@@ -133,7 +140,8 @@ void profitAndLoss(ThreadContext& ctx, const ReportOptions& o, AccrualReportData
     walkStatement(income, true, false, pc, d.lines);
     walkStatement(expenses, false, false, pc, d.lines);
     d.net = -classTotal(income) - classTotal(expenses);
-    d.lines.push_back({Kind::Total, 0, true, {QStringLiteral("Net Profit / Loss"), fmt(u"@N$(17.2)", d.net, pc)}, d.net});
+    d.lines.push_back(
+        {Kind::Total, 0, true, {QStringLiteral("Net Profit / Loss"), fmt(u"@N$(17.2)", d.net, pc)}, d.net});
 }
 
 void balanceSheet(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, const PictureContext& pc)
@@ -188,7 +196,7 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
         d.messages << QStringLiteral("The journal items could not be read.");
         return;
     }
-    std::unordered_map<int32_t, std::pair<std::size_t, std::size_t>> itemsOf;   // first, past-last
+    std::unordered_map<int32_t, std::pair<std::size_t, std::size_t>> itemsOf; // first, past-last
     for (std::size_t i = 0; i < items->size(); ++i) {
         auto [it, added] = itemsOf.try_emplace((*items)[i].AccountCode, i, i + 1);
         if (!added)
@@ -237,23 +245,32 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
         d.totalDebit += debits;
         d.totalCredit += credits;
         if (!detail) {
-            d.lines.push_back({Kind::Detail, 0, false,
-                               {desc, openText, fmt(u"@N$-17.2b", debits, pc), fmt(u"@N$-17.2b", credits, pc), netText,
-                                closeText},
-                               debits, credits});
+            d.lines.push_back(
+                {Kind::Detail,
+                 0,
+                 false,
+                 {desc, openText, fmt(u"@N$-17.2b", debits, pc), fmt(u"@N$-17.2b", credits, pc), netText, closeText},
+                 debits,
+                 credits});
             continue;
         }
         d.lines.push_back({Kind::GroupHeader, 0, true, {desc, QStringLiteral("Beginning Balance"), openText}});
         for (ReportLine& l : lines)
             d.lines.push_back(std::move(l));
-        d.lines.push_back({Kind::GroupFooter, 0, false,
+        d.lines.push_back({Kind::GroupFooter,
+                           0,
+                           false,
                            {fmt(u"@N$-17.2b", debits, pc), fmt(u"@N$-17.2b", credits, pc), netText, closeText},
-                           debits, credits});
+                           debits,
+                           credits});
     }
-    d.lines.push_back({Kind::Total, 0, true,
-                       {QStringLiteral("Grand Total"), fmt(u"@N$(17.2)", d.totalDebit, pc),
-                        fmt(u"@N$(17.2)", d.totalCredit, pc)},
-                       d.totalDebit, d.totalCredit});
+    d.lines.push_back(
+        {Kind::Total,
+         0,
+         true,
+         {QStringLiteral("Grand Total"), fmt(u"@N$(17.2)", d.totalDebit, pc), fmt(u"@N$(17.2)", d.totalCredit, pc)},
+         d.totalDebit,
+         d.totalCredit});
 }
 
 void generalJournal(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, const PictureContext& pc,
@@ -279,7 +296,7 @@ void generalJournal(ThreadContext& ctx, const ReportOptions& o, AccrualReportDat
             d.lines.push_back({Kind::GroupHeader, 0, true, {dateText(item.Date), text.left(255)}});
         }
         if (item.AccountCode == 0 && item.DebitCredit.isNull())
-            continue;   // an entry without items
+            continue; // an entry without items
         auto acc = accounts.find(item.AccountCode);
         if (acc == accounts.end()) {
             QString label, name;
@@ -297,10 +314,13 @@ void generalJournal(ThreadContext& ctx, const ReportOptions& o, AccrualReportDat
         d.totalCredit += line.credit;
         d.lines.push_back(std::move(line));
     }
-    d.lines.push_back({Kind::Total, 0, true,
-                       {QStringLiteral("Total"), fmt(u"@N$(17.2)", d.totalDebit, pc),
-                        fmt(u"@N$(17.2)", d.totalCredit, pc)},
-                       d.totalDebit, d.totalCredit});
+    d.lines.push_back(
+        {Kind::Total,
+         0,
+         true,
+         {QStringLiteral("Total"), fmt(u"@N$(17.2)", d.totalDebit, pc), fmt(u"@N$(17.2)", d.totalCredit, pc)},
+         d.totalDebit,
+         d.totalCredit});
 }
 
 } // namespace
@@ -361,7 +381,8 @@ FirmLines firmLines(const System& s, int32_t date, int32_t time)
 QString balanceText(const Decimal& balance, bool zeroIsDebit)
 {
     const bool debit = zeroIsDebit ? balance.sign() >= 0 : balance.sign() > 0;
-    return Picture(u"@n$-17.2").format(balance.abs()).trimmed() + (debit ? QStringLiteral(" DR") : QStringLiteral(" CR"));
+    return Picture(u"@n$-17.2").format(balance.abs()).trimmed()
+           + (debit ? QStringLiteral(" DR") : QStringLiteral(" CR"));
 }
 
 AccrualReportData collectAccrualReport(ThreadContext& ctx, AccrualReport report, const ReportOptions& options,

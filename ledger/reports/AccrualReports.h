@@ -19,13 +19,13 @@ struct System;
 // The options record ReportFilter fills. The reports read only the dates;
 // the other five are collected and handed back as entered.
 struct ReportOptions {
-    uint8_t INCACCNUMS = 0;      // "Include Account Numbers"
-    uint8_t REPORTLEVEL = 0;     // "Report Level" 1 to 4
-    int32_t DATEFROM = 0;        // "From Date"
-    int32_t DATETO = 0;          // "To Date"
-    uint8_t INCZEROS = 0;        // "Include $0.00 Balances"
-    uint8_t ROUND = 0;           // "Round Value to nearest dollar"
-    uint8_t SEPERATEPAGES = 0;   // "Seperate pages for each section"
+    uint8_t INCACCNUMS = 0;    // "Include Account Numbers"
+    uint8_t REPORTLEVEL = 0;   // "Report Level" 1 to 4
+    int32_t DATEFROM = 0;      // "From Date"
+    int32_t DATETO = 0;        // "To Date"
+    uint8_t INCZEROS = 0;      // "Include $0.00 Balances"
+    uint8_t ROUND = 0;         // "Round Value to nearest dollar"
+    uint8_t SEPERATEPAGES = 0; // "Seperate pages for each section"
     bool operator==(const ReportOptions&) const = default;
 };
 
@@ -33,19 +33,19 @@ enum class AccrualReport { TrialBalance, ProfitAndLoss, BalanceSheet, LedgerSumm
 
 struct AccrualReportInfo {
     AccrualReport report;
-    QString procedure;    // the name the menus start it by
-    QString filterName;   // shown in the options window
-    QString windowName;   // its entry with the thread manager, sub id "Report"
-    QString title;        // the report's title text
-    QString heading;      // printed at the top
-    int32_t bit;          // its bit of the "Reports" rights
+    QString procedure;  // the name the menus start it by
+    QString filterName; // shown in the options window
+    QString windowName; // its entry with the thread manager, sub id "Report"
+    QString title;      // the report's title text
+    QString heading;    // printed at the top
+    int32_t bit;        // its bit of the "Reports" rights
 };
 const std::vector<AccrualReportInfo>& accrualReports();
 const AccrualReportInfo& reportInfo(AccrualReport report);
 
 // The lines at the top of every accounting report.
 struct FirmLines {
-    QString PRINTED;        // "Printed:  13 Dec 2026  10:15:00"
+    QString PRINTED; // "Printed:  13 Dec 2026  10:15:00"
     QString ADDRESS;
     QString PHONENUMBERS;
     QString BARRISTER;
@@ -61,7 +61,7 @@ struct ReportLine {
     int level = 0;
     bool bold = false;
     QStringList texts;
-    Decimal debit{0, 2};    // the line's amounts, for the column sums
+    Decimal debit{0, 2}; // the line's amounts, for the column sums
     Decimal credit{0, 2};
 };
 
@@ -72,8 +72,8 @@ struct AccrualReportData {
     std::vector<ReportLine> lines;
     Decimal totalDebit{0, 2};
     Decimal totalCredit{0, 2};
-    Decimal net{0, 2};      // profit and loss: net profit; balance sheet: current earnings
-    QStringList messages;   // shown once the data is in
+    Decimal net{0, 2};    // profit and loss: net profit; balance sheet: current earnings
+    QStringList messages; // shown once the data is in
     bool cancelled = false;
 };
 

@@ -85,8 +85,8 @@ private:
             // The first row may span columns of its own.
             const std::vector<Column>& cols = r == 0 && !firstRowColumns.empty() ? firstRowColumns : columns;
             for (int i = 0; i < texts.size() && i < int(cols.size()); ++i)
-                m_header.items.push_back(reportText(cols[i].left, m_header.height, cols[i].width, texts[i], 8,
-                                                    true, cols[i].align, cols[i].align == Align::Right));
+                m_header.items.push_back(reportText(cols[i].left, m_header.height, cols[i].width, texts[i], 8, true,
+                                                    cols[i].align, cols[i].align == Align::Right));
             m_header.height += kLine + 10;
         }
         if (!headingRows.empty()) {
@@ -133,8 +133,7 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
                 return;
             p.rule(0, p.width);
             p.row(cols,
-                  {fmt(u"@n$-14.2", classSum.total, pc), QString(),
-                   QStringLiteral("Total for ") + cls,
+                  {fmt(u"@n$-14.2", classSum.total, pc), QString(), QStringLiteral("Total for ") + cls,
                    fmt(u"@n$-14.2", classSum.amount, pc), fmt(u"@n$-14.2", classSum.gst, pc)},
                   true);
             p.space(80);
@@ -176,7 +175,7 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
                                   {4200, 1500, Align::Right},
                                   {5800, 1500, Align::Right}};
     p.row({{0, p.width, Align::Left}}, {QStringLiteral("GST SUMMARY")}, true, {}, 11);
-    const auto block = [&](const QString& name, const GstTotals (&t)[3], const GstTotals& all) {
+    const auto block = [&](const QString& name, const GstTotals(&t)[3], const GstTotals& all) {
         p.row(sum, {name, QStringLiteral("Amount Ex GST"), QStringLiteral("GST"), QStringLiteral("Total")}, true);
         const GstTotals& full = t[int(GstKind::Full)];
         const GstTotals& free = t[int(GstKind::Free)];
@@ -188,15 +187,17 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
         p.row(sum, {QStringLiteral("GST Mixed"), fmt(u"@n$-14.2", mixed.amount, pc), fmt(u"@n$-14.2", mixed.gst, pc),
                     fmt(u"@n$-14.2", mixed.total, pc)});
         p.rule(sum[1].left, sum[3].left + sum[3].width);
-        p.row(sum, {QStringLiteral("Total"), fmt(u"@n$-14.2", all.amount, pc), fmt(u"@n$-14.2", all.gst, pc),
-                    fmt(u"@n$-14.2", all.total, pc)},
+        p.row(sum,
+              {QStringLiteral("Total"), fmt(u"@n$-14.2", all.amount, pc), fmt(u"@n$-14.2", all.gst, pc),
+               fmt(u"@n$-14.2", all.total, pc)},
               true);
         p.space(80);
     };
     block(QStringLiteral("Income Summary"), s.income, s.incomeAll);
     block(QStringLiteral("Expense Summary"), s.expense, s.expenseAll);
-    p.row(sum, {QStringLiteral("Cash Profit / Loss"), fmt(u"@n$(14.2)", s.cash.amount, pc),
-                fmt(u"@n$(14.2)", s.cash.gst, pc), fmt(u"@n$(14.2)", s.cash.total, pc)},
+    p.row(sum,
+          {QStringLiteral("Cash Profit / Loss"), fmt(u"@n$(14.2)", s.cash.amount, pc),
+           fmt(u"@n$(14.2)", s.cash.gst, pc), fmt(u"@n$(14.2)", s.cash.total, pc)},
           true);
     p.space();
 
@@ -212,34 +213,42 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
     };
     label("G1", s.G1, {QStringLiteral("Total sales & income"), QStringLiteral("& other supplies")});
     label("G3", s.G3, {QStringLiteral("Other GST-free supplies")});
-    label("G5 *", s.G5, {QStringLiteral("Add G2 + G3 + G4"), QStringLiteral("This is the total of your GST-free"),
-                         QStringLiteral("and input taxed supplies.")});
-    label("G6 *", s.G6, {QStringLiteral("G1 minus G5"), QStringLiteral("This is the total of your"),
-                         QStringLiteral("taxable supplies.")});
-    label("G8 *", s.G8, {QStringLiteral("Add G6 + G7"), QStringLiteral("This is the total of your taxable"),
-                         QStringLiteral("supplies after adjustments.")});
-    label("G9 *", s.G9, {QStringLiteral("Divide G8 by eleven"), QStringLiteral("The amount at G9 is your GST payable."),
-                         QStringLiteral("Transfer this amount to 1A on the front.")});
+    label("G5 *", s.G5,
+          {QStringLiteral("Add G2 + G3 + G4"), QStringLiteral("This is the total of your GST-free"),
+           QStringLiteral("and input taxed supplies.")});
+    label("G6 *", s.G6,
+          {QStringLiteral("G1 minus G5"), QStringLiteral("This is the total of your"),
+           QStringLiteral("taxable supplies.")});
+    label("G8 *", s.G8,
+          {QStringLiteral("Add G6 + G7"), QStringLiteral("This is the total of your taxable"),
+           QStringLiteral("supplies after adjustments.")});
+    label("G9 *", s.G9,
+          {QStringLiteral("Divide G8 by eleven"), QStringLiteral("The amount at G9 is your GST payable."),
+           QStringLiteral("Transfer this amount to 1A on the front.")});
     label("G10", s.G10, {QStringLiteral("Capital acquisitions")});
     label("G11", s.G11, {QStringLiteral("Other acquisitions")});
     label("G12", s.G12, {QStringLiteral("Add G10 + G11"), QStringLiteral("This is the total of your acquisitions.")});
     label("G14", s.G14, {QStringLiteral("Acquisitions with no GST in the price")});
-    label("G16 *", s.G16, {QStringLiteral("Add G13 + G14 + G15"), QStringLiteral("This is the total of your non-creditable "),
-                           QStringLiteral("acquisitions.")});
-    label("G17 *", s.G17, {QStringLiteral("G12 minus G16"), QStringLiteral("This is the total of your creditable "),
-                           QStringLiteral("acquisitions.")});
-    label("G19 *", s.G19, {QStringLiteral("Add G17 + G18"), QStringLiteral("This is the total of your creditable "),
-                           QStringLiteral("acquisitions after adjustments.")});
-    label("G20 *", s.G20, {QStringLiteral("Divide G19 by eleven"), QStringLiteral("The amount at G20 is your GST credit."),
-                           QStringLiteral("Transfer this amount to 1B on the front.")});
+    label("G16 *", s.G16,
+          {QStringLiteral("Add G13 + G14 + G15"), QStringLiteral("This is the total of your non-creditable "),
+           QStringLiteral("acquisitions.")});
+    label("G17 *", s.G17,
+          {QStringLiteral("G12 minus G16"), QStringLiteral("This is the total of your creditable "),
+           QStringLiteral("acquisitions.")});
+    label("G19 *", s.G19,
+          {QStringLiteral("Add G17 + G18"), QStringLiteral("This is the total of your creditable "),
+           QStringLiteral("acquisitions after adjustments.")});
+    label("G20 *", s.G20,
+          {QStringLiteral("Divide G19 by eleven"), QStringLiteral("The amount at G20 is your GST credit."),
+           QStringLiteral("Transfer this amount to 1B on the front.")});
     p.space(80);
     const Column note{0, p.width, Align::Left};
     p.row({note}, {QStringLiteral("Amounts at G1, G10, G11 & G15 are GST-inclusive.")}, true);
-    for (const char* line : {"* - This information has been calculated on the basis of",
-                             "what has been entered into ZARN and only relates to GST. ",
-                             "ZARN DOES NOT deal with all items on a BAS statement,",
-                             "as such the calculation of these fields may be affected",
-                             "fields may be affected these other fields."})
+    for (const char* line :
+         {"* - This information has been calculated on the basis of",
+          "what has been entered into ZARN and only relates to GST. ",
+          "ZARN DOES NOT deal with all items on a BAS statement,",
+          "as such the calculation of these fields may be affected", "fields may be affected these other fields."})
         p.row({note}, {QString::fromLatin1(line)});
     return p.finish();
 }
@@ -249,9 +258,8 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
 std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, const FirmLines& firm,
                                                    const PictureContext& pc)
 {
-    const std::vector<Column> cols{{0, 2100, Align::Left},        {2150, 1000, Align::Right},
-                                   {3200, 1000, Align::Right},    {4250, 1000, Align::Right},
-                                   {5300, 1000, Align::Right},    {6300, 970, Align::Right}};
+    const std::vector<Column> cols{{0, 2100, Align::Left},     {2150, 1000, Align::Right}, {3200, 1000, Align::Right},
+                                   {4250, 1000, Align::Right}, {5300, 1000, Align::Right}, {6300, 970, Align::Right}};
     Pages p(firm, QStringLiteral("Aged Debtors Report"), QStringLiteral("AGED DEBTORS REPORT"), QString(), false, cols,
             {{QStringLiteral("Solicitor"), QStringLiteral("Current"), QStringLiteral("31-60"), QStringLiteral("61-90"),
               QStringLiteral("90+"), QStringLiteral("Total")}});
@@ -260,9 +268,9 @@ std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, con
                                      {2200, 3600, Align::Left},
                                      {5900, 1370, Align::Right}};
     for (const AgedDebtor& e : d.debtors) {
-        p.row(cols, {e.Client, fmt(u"@n$12.2", e.AmountCurrent, pc), fmt(u"@n$12.2", e.Amount31To60, pc),
-                     fmt(u"@n$12.2", e.Amount61To90, pc), fmt(u"@n$12.2", e.Amount90Plus, pc),
-                     fmt(u"@n$12.2", e.Total, pc)},
+        p.row(cols,
+              {e.Client, fmt(u"@n$12.2", e.AmountCurrent, pc), fmt(u"@n$12.2", e.Amount31To60, pc),
+               fmt(u"@n$12.2", e.Amount61To90, pc), fmt(u"@n$12.2", e.Amount90Plus, pc), fmt(u"@n$12.2", e.Total, pc)},
               d.SHOWDETAIL);
         if (!d.SHOWDETAIL)
             continue;
@@ -283,9 +291,10 @@ std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, con
         p.space(80);
     }
     p.rule(0, p.width);
-    p.row(cols, {QStringLiteral("Total"), fmt(u"@n$-17.2", d.CURRENTSUM, pc), fmt(u"@n$-17.2", d.AMOUNT31TO60SUM, pc),
-                 fmt(u"@n$-17.2", d.AMOUNT61TO90SUM, pc), fmt(u"@n$-17.2", d.AMOUNT90PLUSSUM, pc),
-                 fmt(u"@n$-17.2", d.TOTALSUM, pc)},
+    p.row(cols,
+          {QStringLiteral("Total"), fmt(u"@n$-17.2", d.CURRENTSUM, pc), fmt(u"@n$-17.2", d.AMOUNT31TO60SUM, pc),
+           fmt(u"@n$-17.2", d.AMOUNT61TO90SUM, pc), fmt(u"@n$-17.2", d.AMOUNT90PLUSSUM, pc),
+           fmt(u"@n$-17.2", d.TOTALSUM, pc)},
           true);
     return p.finish();
 }
@@ -295,27 +304,30 @@ std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, con
 std::shared_ptr<const PageModel> layoutPaymentHistory(const PaymentHistoryData& d, const FirmLines& firm,
                                                       const PictureContext& pc)
 {
-    const std::vector<Column> cols{{0, 2300, Align::Left},       {2350, 800, Align::Right},
-                                   {3200, 800, Align::Right},    {4050, 800, Align::Right},
-                                   {4900, 800, Align::Right},    {5750, 900, Align::Right},
-                                   {6700, 1000, Align::Right},   {7750, 1000, Align::Right},
-                                   {8800, 900, Align::Right},    {9750, 940, Align::Right}};
+    const std::vector<Column> cols{{0, 2300, Align::Left},     {2350, 800, Align::Right},  {3200, 800, Align::Right},
+                                   {4050, 800, Align::Right},  {4900, 800, Align::Right},  {5750, 900, Align::Right},
+                                   {6700, 1000, Align::Right}, {7750, 1000, Align::Right}, {8800, 900, Align::Right},
+                                   {9750, 940, Align::Right}};
     Pages p(firm, QStringLiteral("Solicitor Payment History"), QStringLiteral("SOLICITOR PAYMENT HISTORY"), QString(),
             true, cols,
             {{QString(), QStringLiteral("Number of invoices paid within"), QStringLiteral("Average Days"),
               QStringLiteral("Invoices"), QStringLiteral("Total")},
              {QStringLiteral("Solicitor"), QStringLiteral("0-30 days"), QStringLiteral("31-60 days"),
               QStringLiteral("61-90 days"), QStringLiteral("90+ days"), QStringLiteral("taken to pay"),
-              QStringLiteral("Unpaid"), QStringLiteral("Paid"), QStringLiteral("Written Off"), QStringLiteral("Value")}},
+              QStringLiteral("Unpaid"), QStringLiteral("Paid"), QStringLiteral("Written Off"),
+              QStringLiteral("Value")}},
             QStringLiteral("Page "),
-            {cols[0], {cols[1].left, cols[4].left + cols[4].width - cols[1].left, Align::Centre}, cols[5],
-             {cols[6].left, cols[8].left + cols[8].width - cols[6].left, Align::Centre}, cols[9]});
+            {cols[0],
+             {cols[1].left, cols[4].left + cols[4].width - cols[1].left, Align::Centre},
+             cols[5],
+             {cols[6].left, cols[8].left + cols[8].width - cols[6].left, Align::Centre},
+             cols[9]});
     PaymentHistoryRow t;
     for (const PaymentHistoryRow& r : d.rows) {
-        p.row(cols, {r.Client, QString::number(r.Current), QString::number(r.P31_60), QString::number(r.P61_90),
-                     QString::number(r.P91), r.AverageDays.toText(), fmt(u"@n$13.2b", r.Unpaid, pc),
-                     fmt(u"@n$13.2b", r.Paid, pc), fmt(u"@n$13.2b", r.WrittenOffValue, pc),
-                     fmt(u"@n$13.2b", r.Total, pc)});
+        p.row(cols,
+              {r.Client, QString::number(r.Current), QString::number(r.P31_60), QString::number(r.P61_90),
+               QString::number(r.P91), r.AverageDays.toText(), fmt(u"@n$13.2b", r.Unpaid, pc),
+               fmt(u"@n$13.2b", r.Paid, pc), fmt(u"@n$13.2b", r.WrittenOffValue, pc), fmt(u"@n$13.2b", r.Total, pc)});
         t.Current += r.Current;
         t.P31_60 += r.P31_60;
         t.P61_90 += r.P61_90;
@@ -326,9 +338,10 @@ std::shared_ptr<const PageModel> layoutPaymentHistory(const PaymentHistoryData& 
         t.Total += r.Total;
     }
     p.rule(0, p.width);
-    p.row(cols, {QStringLiteral("Totals"), QString::number(t.Current), QString::number(t.P31_60),
-                 QString::number(t.P61_90), QString::number(t.P91), QString(), fmt(u"@n$13.2b", t.Unpaid, pc),
-                 fmt(u"@n$13.2b", t.Paid, pc), fmt(u"@n$13.2b", t.WrittenOffValue, pc), fmt(u"@n$13.2b", t.Total, pc)},
+    p.row(cols,
+          {QStringLiteral("Totals"), QString::number(t.Current), QString::number(t.P31_60), QString::number(t.P61_90),
+           QString::number(t.P91), QString(), fmt(u"@n$13.2b", t.Unpaid, pc), fmt(u"@n$13.2b", t.Paid, pc),
+           fmt(u"@n$13.2b", t.WrittenOffValue, pc), fmt(u"@n$13.2b", t.Total, pc)},
           true);
     return p.finish();
 }
@@ -347,18 +360,19 @@ std::shared_ptr<const PageModel> layoutUnbilledWork(const UnbilledWorkData& d, c
     const std::vector<Column> detail{{200, 900, Align::Left}, {1150, 3750, Align::Left}, flat[2], flat[3]};
     Pages p(firm, QStringLiteral("Unbilled Work"), QStringLiteral("UNBILLED WORK REPORT"), QString(), false,
             grouped ? group : flat,
-            {grouped ? QStringList{QStringLiteral("Matter"), QStringLiteral("Amount Excl."),
-                                   QStringLiteral("Amount Inc.")}
-                     : QStringList{QStringLiteral("Matter"), QStringLiteral("Solicitor"),
-                                   QStringLiteral("Amount Excl."), QStringLiteral("Amount Inc.")}});
+            {grouped
+                 ? QStringList{QStringLiteral("Matter"), QStringLiteral("Amount Excl."), QStringLiteral("Amount Inc.")}
+                 : QStringList{QStringLiteral("Matter"), QStringLiteral("Solicitor"), QStringLiteral("Amount Excl."),
+                               QStringLiteral("Amount Inc.")}});
     const auto items = [&](const UnbilledMatter& m) {
         if (!d.options.SHOWDETAIL)
             return;
         const auto first = std::lower_bound(d.items.begin(), d.items.end(), m.MatterCode,
                                             [](const UnbilledItem& i, const QString& k) { return i.MatterCode < k; });
         for (auto it = first; it != d.items.end() && it->MatterCode == m.MatterCode; ++it)
-            p.row(detail, {dateText(it->Date), it->Description, fmt(u"@n$-17.2b", it->AmountEx, pc),
-                           fmt(u"@n$-17.2b", it->Amount, pc)},
+            p.row(detail,
+                  {dateText(it->Date), it->Description, fmt(u"@n$-17.2b", it->AmountEx, pc),
+                   fmt(u"@n$-17.2b", it->Amount, pc)},
                   false, {}, 8, false);
         p.rule(0, p.width);
     };
@@ -371,7 +385,8 @@ std::shared_ptr<const PageModel> layoutUnbilledWork(const UnbilledWorkData& d, c
     } else {
         for (std::size_t i = 0; i < d.matters.size();) {
             const QString client = d.matters[i].Client;
-            p.row({{0, 900, Align::Left}, {950, 4000, Align::Left}}, {QStringLiteral("Solicitor"), client}, true, {}, 9);
+            p.row({{0, 900, Align::Left}, {950, 4000, Align::Left}}, {QStringLiteral("Solicitor"), client}, true, {},
+                  9);
             Decimal ex(0, 2), inc(0, 2);
             for (; i < d.matters.size() && d.matters[i].Client == client; ++i) {
                 const UnbilledMatter& m = d.matters[i];

@@ -115,8 +115,8 @@ QString accountText(ThreadContext& ctx, int32_t code)
 
 // The listed entries of one side, each row: code, class, date, payee, amount,
 // GST, account, note and cheque number; in class and date order.
-void gstLines(ThreadContext& ctx, bool income, int32_t from, int32_t to, const Decimal& rate, GstStatement& s,
-              bool& ok, const std::atomic<bool>* cancel)
+void gstLines(ThreadContext& ctx, bool income, int32_t from, int32_t to, const Decimal& rate, GstStatement& s, bool& ok,
+              const std::atomic<bool>* cancel)
 {
     SqlRows q(ctx,
               income ? R"(SELECT "IncomeCode", "IncomeClass", "IncomeDate", "Payee", "Amount", "GST",
@@ -217,8 +217,9 @@ QString ageBandText(int band)
 
 const QStringList& agedDebtorsSortOrders()
 {
-    static const QStringList list{QStringLiteral("Solicitor Name"), QStringLiteral("Total"), QStringLiteral("Current"),
-                                  QStringLiteral("31 to 60"), QStringLiteral("61 to 90"), QStringLiteral("90 Plus")};
+    static const QStringList list{QStringLiteral("Solicitor Name"), QStringLiteral("Total"),
+                                  QStringLiteral("Current"),        QStringLiteral("31 to 60"),
+                                  QStringLiteral("61 to 90"),       QStringLiteral("90 Plus")};
     return list;
 }
 
@@ -281,10 +282,22 @@ AgedDebtorsData collectAgedDebtors(ThreadContext& ctx, int32_t today, const QStr
             const int32_t date = q.integer(1);
             const int band = ageBand(today - date);
             switch (band) {
-            case 2: e.AmountCurrent += outstanding; d.CURRENTSUM += outstanding; break;
-            case 3: e.Amount31To60 += outstanding; d.AMOUNT31TO60SUM += outstanding; break;
-            case 4: e.Amount61To90 += outstanding; d.AMOUNT61TO90SUM += outstanding; break;
-            default: e.Amount90Plus += outstanding; d.AMOUNT90PLUSSUM += outstanding; break;
+            case 2:
+                e.AmountCurrent += outstanding;
+                d.CURRENTSUM += outstanding;
+                break;
+            case 3:
+                e.Amount31To60 += outstanding;
+                d.AMOUNT31TO60SUM += outstanding;
+                break;
+            case 4:
+                e.Amount61To90 += outstanding;
+                d.AMOUNT61TO90SUM += outstanding;
+                break;
+            default:
+                e.Amount90Plus += outstanding;
+                d.AMOUNT90PLUSSUM += outstanding;
+                break;
             }
             e.Total += outstanding;
             d.TOTALSUM += outstanding;
@@ -379,7 +392,7 @@ PaymentHistoryData collectPaymentHistory(ThreadContext& ctx, const std::atomic<b
                 continue;
             ++r.PaidCount;
             if (q.isNull(5))
-                continue;   // paid without an entry found: no date to count from
+                continue; // paid without an entry found: no date to count from
             const int days = q.integer(5) - q.integer(0);
             r.PaidDays += days;
             ++r.DatedCount;
@@ -487,10 +500,11 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
         return a.Matter.compare(b.Matter, Qt::CaseInsensitive) < 0;
     };
     if (o.SORTORDER == QLatin1String("Solicitor Name"))
-        std::stable_sort(d.matters.begin(), d.matters.end(), [&byName](const UnbilledMatter& a, const UnbilledMatter& b) {
-            const int c = a.Client.compare(b.Client, Qt::CaseInsensitive);
-            return c != 0 ? c < 0 : byName(a, b);
-        });
+        std::stable_sort(d.matters.begin(), d.matters.end(),
+                         [&byName](const UnbilledMatter& a, const UnbilledMatter& b) {
+                             const int c = a.Client.compare(b.Client, Qt::CaseInsensitive);
+                             return c != 0 ? c < 0 : byName(a, b);
+                         });
     else if (o.SORTORDER == QLatin1String("Amount"))
         std::stable_sort(d.matters.begin(), d.matters.end(),
                          [](const UnbilledMatter& a, const UnbilledMatter& b) { return a.Amount > b.Amount; });

@@ -30,9 +30,9 @@ enum class GstKind { Free, Full, Mixed };
 GstKind classifyGst(const Decimal& amount, const Decimal& gst, const Decimal& rate);
 
 struct GstTotals {
-    Decimal amount{0, 2};   // excluding GST
+    Decimal amount{0, 2}; // excluding GST
     Decimal gst{0, 2};
-    Decimal total{0, 2};    // including GST
+    Decimal total{0, 2}; // including GST
     void add(const Decimal& a, const Decimal& g);
 };
 
@@ -48,15 +48,15 @@ struct GstLine {
 
 struct GstStatement {
     QString DATESTRING;
-    std::vector<GstLine> lines;   // income by class and date, then expenses by class and date
-    GstTotals income[3];          // by GstKind
+    std::vector<GstLine> lines; // income by class and date, then expenses by class and date
+    GstTotals income[3];        // by GstKind
     GstTotals expense[3];
     GstTotals incomeAll, expenseAll;
-    Decimal capital{0, 2};        // acquisitions inc GST
+    Decimal capital{0, 2}; // acquisitions inc GST
     Decimal other{0, 2};
-    GstTotals cash;               // income less expenses
-    int64_t G1 = 0, G3 = 0, G5 = 0, G6 = 0, G8 = 0, G9 = 0, G10 = 0, G11 = 0, G12 = 0, G14 = 0, G16 = 0,
-            G17 = 0, G19 = 0, G20 = 0;
+    GstTotals cash; // income less expenses
+    int64_t G1 = 0, G3 = 0, G5 = 0, G6 = 0, G8 = 0, G9 = 0, G10 = 0, G11 = 0, G12 = 0, G14 = 0, G16 = 0, G17 = 0,
+            G19 = 0, G20 = 0;
     QStringList messages;
     bool cancelled = false;
 };
@@ -77,7 +77,7 @@ struct AgedDebtor {
 
 struct AgedInvoice {
     QString ClientCode;
-    QString Account;       // invoice number, eight digits
+    QString Account; // invoice number, eight digits
     int AgedSectionId = 2;
     QString AgedSection;
     Decimal Amount{0, 2};
@@ -88,8 +88,8 @@ struct AgedInvoice {
 struct AgedDebtorsData {
     QString SORTORDER;
     bool SHOWDETAIL = false;
-    std::vector<AgedDebtor> debtors;    // in the chosen order
-    std::vector<AgedInvoice> invoices;  // by solicitor, band and number
+    std::vector<AgedDebtor> debtors;   // in the chosen order
+    std::vector<AgedInvoice> invoices; // by solicitor, band and number
     Decimal TOTALSUM{0, 2}, CURRENTSUM{0, 2}, AMOUNT31TO60SUM{0, 2}, AMOUNT61TO90SUM{0, 2}, AMOUNT90PLUSSUM{0, 2};
     QStringList messages;
     bool cancelled = false;
@@ -116,7 +116,7 @@ struct PaymentHistoryRow {
 };
 
 struct PaymentHistoryData {
-    std::vector<PaymentHistoryRow> rows;   // by solicitor name
+    std::vector<PaymentHistoryRow> rows; // by solicitor name
     QStringList messages;
     bool cancelled = false;
 };
@@ -137,7 +137,7 @@ struct UnbilledMatter {
     QString Matter;
     QString MatterCode;
     QString Client;
-    Decimal Amount{0, 2};     // including GST
+    Decimal Amount{0, 2}; // including GST
     Decimal AmountEx{0, 2};
 };
 
@@ -151,8 +151,8 @@ struct UnbilledItem {
 
 struct UnbilledWorkData {
     UnbilledOptions options;
-    std::vector<UnbilledMatter> matters;   // in the chosen order
-    std::vector<UnbilledItem> items;       // by matter and date
+    std::vector<UnbilledMatter> matters; // in the chosen order
+    std::vector<UnbilledItem> items;     // by matter and date
     Decimal TOTALWIP{0, 2}, TOTALWIPEX{0, 2};
     QStringList messages;
     bool cancelled = false;

@@ -5,7 +5,7 @@
 namespace zarn {
 
 ReportItem reportText(double left, double top, double width, const QString& t, double size, bool bold, Align align,
-                bool whole)
+                      bool whole)
 {
     ReportItem i = ReportItem::makeText({left, top, width, kLine}, t, ReportFont{kReportFace, size, bold}, align);
     i.whole = whole;
@@ -37,7 +37,8 @@ ReportBand pageFooterBand(double width, const QString& label)
     ReportBand footer;
     footer.height = 300;
     footer.items.push_back(ReportItem::makeLine({0, 20}, {width, 20}, 8));
-    ReportItem page = reportText(width - 2000, 80, 2000, label + QStringLiteral("{page}"), 8, false, Align::Right, true);
+    ReportItem page =
+        reportText(width - 2000, 80, 2000, label + QStringLiteral("{page}"), 8, false, Align::Right, true);
     page.pageFields = true;
     footer.items.push_back(page);
     return footer;

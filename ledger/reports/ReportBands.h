@@ -20,7 +20,7 @@ struct Column {
 };
 
 ReportItem reportText(double left, double top, double width, const QString& t, double size, bool bold,
-                Align align = Align::Left, bool whole = false);
+                      Align align = Align::Left, bool whole = false);
 
 // The firm lines, the heading, the dates and (when asked) the printed stamp.
 ReportBand firmBand(const FirmLines& f, const QString& heading, const QString& dates, double width, bool printed);

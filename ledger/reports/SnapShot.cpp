@@ -82,8 +82,8 @@ std::optional<std::vector<SnapShotRow>> loadSnapShot(ThreadContext& ctx, SnapSho
     std::vector<SnapShotRow> rows = snapShotPeriods(o);
     if (rows.empty())
         return rows;
-    const int64_t from = o.StartDate, to = o.EndDate, gst = o.ShowGSTInc ? 1 : 0,
-                  proBono = o.ExcludeProBono ? 1 : 0, disb = o.ExcludeDisbursements ? 1 : 0;
+    const int64_t from = o.StartDate, to = o.EndDate, gst = o.ShowGSTInc ? 1 : 0, proBono = o.ExcludeProBono ? 1 : 0,
+                  disb = o.ExcludeDisbursements ? 1 : 0;
     bool ok = true;
     const bool read = WithReadSnapshot(ctx, [&] {
         // Each source summed per day over its date index, then added to its period.
@@ -139,7 +139,8 @@ std::optional<std::vector<SnapShotRow>> loadSnapShot(ThreadContext& ctx, SnapSho
         constexpr const char* kKind = R"(CASE WHEN i."IncomeClass" = 'Receipt' THEN 0
             WHEN i."IncomeClass" = 'Write Off' THEN 1 ELSE 2 END)";
         {
-            SqlRows q(ctx, QByteArray(QByteArray(R"(SELECT i."IncomeDate", )") + kKind + R"(, SUM(i."Amount" + ?3 * i."GST")
+            SqlRows q(ctx,
+                      QByteArray(QByteArray(R"(SELECT i."IncomeDate", )") + kKind + R"(, SUM(i."Amount" + ?3 * i."GST")
                 FROM "Income" i WHERE i."IncomeDate" BETWEEN ?1 AND ?2 AND i."IncomeClass" <> 'Personal'
                 GROUP BY 1, 2)"),
                       {from, to, gst});

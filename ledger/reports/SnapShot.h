@@ -14,7 +14,7 @@ class ThreadContext;
 
 // The options of the practice snapshot, as the window holds them.
 struct SnapShotOptions {
-    QString ItemType = QStringLiteral("Month");   // "Week", "Month" or "Quarter"
+    QString ItemType = QStringLiteral("Month"); // "Week", "Month" or "Quarter"
     bool ShowGSTInc = true;
     int32_t StartDate = 0;
     int32_t EndDate = 0;

@@ -35,7 +35,7 @@ namespace zarn {
 
 namespace {
 
-const QStringList kTypes{QStringLiteral("Cash"), QStringLiteral("Cheque"), QStringLiteral("Credit Card"),
+const QStringList kTypes{QStringLiteral("Cash"),           QStringLiteral("Cheque"),      QStringLiteral("Credit Card"),
                          QStringLiteral("Direct Deposit"), QStringLiteral("Money Order"), QStringLiteral("Transfer"),
                          QStringLiteral("Other")};
 
@@ -62,7 +62,8 @@ QString labelOf(ThreadContext& ctx, int32_t code)
 
 Filter EditSpendMoney::List::GetFilter()
 {
-    Filter f = Filter::ge(QStringLiteral("Date"), m_window.m_start) && Filter::le(QStringLiteral("Date"), m_window.m_end);
+    Filter f =
+        Filter::ge(QStringLiteral("Date"), m_window.m_start) && Filter::le(QStringLiteral("Date"), m_window.m_end);
     const QString cls = m_window.m_classFilter->currentText().trimmed();
     if (!cls.isEmpty() && cls != QLatin1String("All"))
         f = Filter::eq(QStringLiteral("ExpenditureClass"), cls) && f;
@@ -84,7 +85,8 @@ void EditSpendMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk)
         return;
     std::vector<FieldValue> jobs;
     std::vector<WorkItems> disbursements;
-    reportReadFailure(context().file<WorkItems>().readAll(disbursements, Filter::in(QStringLiteral("WORKITEMCODE"), items)));
+    reportReadFailure(
+        context().file<WorkItems>().readAll(disbursements, Filter::in(QStringLiteral("WORKITEMCODE"), items)));
     for (const WorkItems& w : disbursements) {
         m_items.insert(w.WORKITEMCODE, {w.JobCode, w.InvoiceCode});
         jobs.emplace_back(w.JobCode);
@@ -255,7 +257,9 @@ Level EditSpendMoney::List::DeleteRecord()
 Level EditSpendMoney::List::AfterWrite(WriteCode code)
 {
     EditSpendMoney& w = m_window;
-    const int32_t right = code == WriteCode::Insert ? Right::Create : code == WriteCode::Change ? Right::Edit : Right::Delete;
+    const int32_t right = code == WriteCode::Insert   ? Right::Create
+                          : code == WriteCode::Change ? Right::Edit
+                                                      : Right::Delete;
     if (!CheckAccess(right))
         return Level::Failed;
     Status s;
@@ -317,8 +321,8 @@ Level EditSpendMoney::List::ModeChanged(Mode mode)
 QString EditSpendMoney::List::GetTitle()
 {
     const Picture d7(u"@d7");
-    return QStringLiteral("Expenses between ") + d7.format(int64_t(m_window.m_start)).trimmed() + QStringLiteral(" and ")
-           + d7.format(int64_t(m_window.m_end)).trimmed();
+    return QStringLiteral("Expenses between ") + d7.format(int64_t(m_window.m_start)).trimmed()
+           + QStringLiteral(" and ") + d7.format(int64_t(m_window.m_end)).trimmed();
 }
 
 QString EditSpendMoney::List::GetRowText()
@@ -342,7 +346,8 @@ EditSpendMoney::EditSpendMoney(int32_t startDate, int32_t endDate, int32_t matte
 
     m_classFilter = new QComboBox(this);
     m_classFilter->addItem(QStringLiteral("All"));
-    for (const char* c : {"Expense", "Capital", "Pay GST", "Pay Tax", "Personal", "Depreciation", "Matter Expense", "Other"})
+    for (const char* c :
+         {"Expense", "Capital", "Pay GST", "Pay Tax", "Personal", "Depreciation", "Matter Expense", "Other"})
         m_classFilter->addItem(QString::fromLatin1(c));
     m_showWhat = new QComboBox(this);
     m_showWhat->addItems({QStringLiteral("Today"), QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"),
@@ -518,36 +523,58 @@ Level EditSpendMoney::Init()
                                  QStringLiteral("Note"));
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group,
-                        .list = m_view, .cancel = m_cancel, .save = m_save});
+    m_list.SetControls({.insert = m_insert,
+                        .change = m_change,
+                        .remove = m_delete,
+                        .editGroup = m_group,
+                        .list = m_view,
+                        .cancel = m_cancel,
+                        .save = m_save});
     List& l = m_list;
     l.AddColumn(1, {.FIELDNAME = "EXP:Date", .FIELDDESC = "Date", .PICTURESTR = "@d17", .field = "Date", .width = 12});
-    l.AddColumn(2, {.FIELDNAME = "EXP:ExpenditureClass", .FIELDDESC = "Class", .field = "ExpenditureClass", .width = 16});
-    l.AddColumn(3, {.FIELDNAME = "LOC:AccountDesc", .FIELDDESC = "Account", .FIELDDATATYPE = "STRING",
-                    .value = [&l] { return FieldValue(l.AccountDesc); }, .width = 24});
+    l.AddColumn(2,
+                {.FIELDNAME = "EXP:ExpenditureClass", .FIELDDESC = "Class", .field = "ExpenditureClass", .width = 16});
+    l.AddColumn(3, {.FIELDNAME = "LOC:AccountDesc",
+                    .FIELDDESC = "Account",
+                    .FIELDDATATYPE = "STRING",
+                    .value = [&l] { return FieldValue(l.AccountDesc); },
+                    .width = 24});
     l.AddColumn(4, {.FIELDNAME = "EXP:Note", .FIELDDESC = "Text", .text = true, .width = 30});
-    l.AddColumn(5, {.FIELDNAME = "EXP:Amount", .FIELDDESC = "Charge", .PICTURESTR = "@n$-17.2b", .field = "Amount",
+    l.AddColumn(5, {.FIELDNAME = "EXP:Amount",
+                    .FIELDDESC = "Charge",
+                    .PICTURESTR = "@n$-17.2b",
+                    .field = "Amount",
                     .width = 12});
-    l.AddColumn(6, {.FIELDNAME = "EXP:GST", .FIELDDESC = "GST", .PICTURESTR = "@n$-17.2b", .field = "GST", .width = 10});
-    l.AddColumn(7, {.FIELDNAME = "LOC:AmountIncGST", .FIELDDESC = "Total", .FIELDDATATYPE = "DECIMAL",
-                    .PICTURESTR = "@n$-17.2b", .value = [&l] { return FieldValue(l.AmountIncGST); }, .width = 12});
-    l.AddColumn(8, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Matter", .FIELDDATATYPE = "STRING",
-                    .value = [&l] { return FieldValue(l.MatterName); }, .width = 14});
+    l.AddColumn(6,
+                {.FIELDNAME = "EXP:GST", .FIELDDESC = "GST", .PICTURESTR = "@n$-17.2b", .field = "GST", .width = 10});
+    l.AddColumn(7, {.FIELDNAME = "LOC:AmountIncGST",
+                    .FIELDDESC = "Total",
+                    .FIELDDATATYPE = "DECIMAL",
+                    .PICTURESTR = "@n$-17.2b",
+                    .value = [&l] { return FieldValue(l.AmountIncGST); },
+                    .width = 12});
+    l.AddColumn(8, {.FIELDNAME = "MAT:ShortName",
+                    .FIELDDESC = "Matter",
+                    .FIELDDATATYPE = "STRING",
+                    .value = [&l] { return FieldValue(l.MatterName); },
+                    .width = 14});
     l.AddField({.FIELDNAME = "EXP:Payee", .FIELDDESC = "Payee", .field = "Payee"});
     l.AddField({.FIELDNAME = "EXP:ChequeNo", .FIELDDESC = "Cheque No", .field = "ChequeNo"});
     l.AddField({.FIELDNAME = "EXP:ExpenditureType", .FIELDDESC = "Type", .field = "ExpenditureType"});
-    l.AddField({.FIELDNAME = "LOC:AccountNumber", .FIELDDESC = "Account Number", .FIELDDATATYPE = "STRING",
-                .value = [&l] { return FieldValue(l.AccountNumber); }});
-    l.AddField({.FIELDNAME = "LOC:AccountName", .FIELDDESC = "Account Name", .FIELDDATATYPE = "STRING",
-                .value = [&l] { return FieldValue(l.AccountName); }});
+    l.AddField(
+        {.FIELDNAME = "LOC:AccountNumber", .FIELDDESC = "Account Number", .FIELDDATATYPE = "STRING", .value = [&l] {
+             return FieldValue(l.AccountNumber);
+         }});
+    l.AddField({.FIELDNAME = "LOC:AccountName", .FIELDDESC = "Account Name", .FIELDDATATYPE = "STRING", .value = [&l] {
+                    return FieldValue(l.AccountName);
+                }});
     l.AddField({.FIELDNAME = "EXP:BankAccountCode", .FIELDDESC = "Bank Account Code", .field = "BankAccountCode"});
     l.AddField({.FIELDNAME = "EXP:WorkItemCode", .FIELDDESC = "Work Item Code", .field = "WORKITEMCODE"});
     l.AddField({.FIELDNAME = "EXP:ExpenditureCode", .FIELDDESC = "Expenditure Code", .field = "EXPENDITURECODE"});
     l.AddSummaryColumn(QStringLiteral("EXP:Amount"), SummaryColumn::Operation::Sum);
     l.AddSummaryColumn(QStringLiteral("EXP:GST"), SummaryColumn::Operation::Sum);
-    l.AddSummaryColumn(QStringLiteral("LOC:AmountIncGST"), SummaryColumn::Operation::Sum, [this](const Decimal& d) {
-        m_total->setText(Picture(u"@n$-17.2").format(d).trimmed());
-    });
+    l.AddSummaryColumn(QStringLiteral("LOC:AmountIncGST"), SummaryColumn::Operation::Sum,
+                       [this](const Decimal& d) { m_total->setText(Picture(u"@n$-17.2").format(d).trimmed()); });
     for (const TableDef* t : {&Expenditure::table(), &WorkItems::table(), &Matter::table(), &Account::table()})
         l.AddLogoutFile(t);
     l.SetHotKeys();
@@ -568,7 +595,9 @@ void EditSpendMoney::loadPayees()
     const QString typed = m_payee->currentText();
     m_payee->clear();
     std::vector<Contact> payees;
-    if (Status s = context().file<Contact>().read(payees, Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1)); !s)
+    if (Status s =
+            context().file<Contact>().read(payees, Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1));
+        !s)
         showFileError(s);
     for (const Contact& c : payees)
         m_payee->addItem(c.ContactName.trimmed());
@@ -609,7 +638,8 @@ bool EditSpendMoney::gstEnabled() const
 
 void EditSpendMoney::applyClassRule(bool chosen)
 {
-    const bool editing = m_list.GetMode() == EditListClass::Mode::Insert || m_list.GetMode() == EditListClass::Mode::Change;
+    const bool editing =
+        m_list.GetMode() == EditListClass::Mode::Insert || m_list.GetMode() == EditListClass::Mode::Change;
     const QString cls = m_class->currentText().trimmed();
     if (cls.isEmpty())
         return;
@@ -618,7 +648,8 @@ void EditSpendMoney::applyClassRule(bool chosen)
         showMessage(QString(), QStringLiteral("Unknown Class : ") + cls);
         return;
     }
-    for (QWidget* w : {static_cast<QWidget*>(m_gst), static_cast<QWidget*>(m_gstPrompt), static_cast<QWidget*>(m_gstButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_gst), static_cast<QWidget*>(m_gstPrompt), static_cast<QWidget*>(m_gstButton)})
         w->setEnabled(r->gstEnabled);
     m_matterButton->setEnabled(cls == kMatterExpense && editing);
     m_bankPrompt->setText(r->sourcePrompt);

@@ -63,7 +63,7 @@ public:
 
         // What the rows show beside the payment, read once per chunk.
         QString AccountDesc;
-        QString AccountNumber;   // the allocation account's label and name, for search and export
+        QString AccountNumber; // the allocation account's label and name, for search and export
         QString AccountName;
         QString MatterName;
         Decimal AmountIncGST{0, 2};
@@ -76,9 +76,9 @@ public:
         void loadAccounts();
 
         EditSpendMoney& m_window;
-        QHash<int32_t, std::pair<QString, QString>> m_accounts;   // code: label, name
-        QHash<int32_t, std::pair<int32_t, int32_t>> m_items;   // work item: matter, invoice
-        QHash<int32_t, QString> m_matters;             // matter: short name
+        QHash<int32_t, std::pair<QString, QString>> m_accounts; // code: label, name
+        QHash<int32_t, std::pair<int32_t, int32_t>> m_items;    // work item: matter, invoice
+        QHash<int32_t, QString> m_matters;                      // matter: short name
         int32_t m_savedMatter = 0;
     };
 

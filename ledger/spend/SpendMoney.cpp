@@ -23,8 +23,8 @@ constexpr int kAsset = 1, kLiability = 2, kEquity = 4, kExpense = 16;
 const QString kSelectAccount = QStringLiteral("Select Account");
 const QString kChangeExpense = QStringLiteral("Change Expense");
 const QString kDeleteExpense = QStringLiteral("Delete Expense");
-const QString kJournalFailed =
-    QStringLiteral("The system has failed to update the General Journal properly. The entire transaction has been cancelled");
+const QString kJournalFailed = QStringLiteral(
+    "The system has failed to update the General Journal properly. The entire transaction has been cancelled");
 const QString kCreateFailed =
     QStringLiteral("The system has failed to create a Disbursement Record. The entire transaction has been cancelled");
 const QString kInvoiced = QStringLiteral("This matter expense has already be invoiced. It cannot be deleted");
@@ -68,14 +68,16 @@ void fillDisbursement(WorkItems& w, const Expenditure& e, int32_t matterCode)
 const std::vector<SpendClassRule>& spendClassRules()
 {
     const auto sourceBoth = [](const char* what) {
-        return QStringLiteral("The account from which the %1 was paid needs to be either an asset or a liability account.")
+        return QStringLiteral(
+                   "The account from which the %1 was paid needs to be either an asset or a liability account.")
             .arg(QLatin1String(what));
     };
     const auto sourceAsset = [](const char* what) {
-        return QStringLiteral("The account from which the %1 was paid needs to be an asset account.").arg(QLatin1String(what));
+        return QStringLiteral("The account from which the %1 was paid needs to be an asset account.")
+            .arg(QLatin1String(what));
     };
-    const QString expenseAllocation = QStringLiteral(
-        "You are entering an expense, but you have not selected an expense account to allocate it to. It must be an expense.");
+    const QString expenseAllocation = QStringLiteral("You are entering an expense, but you have not selected an "
+                                                     "expense account to allocate it to. It must be an expense.");
     static const std::vector<SpendClassRule> rules{
         {QStringLiteral("Expense"), true, QStringLiteral("Expense a/c"), QStringLiteral("Cheque a/c"), 16, 3, kExpense,
          kAsset | kLiability, false, sourceBoth("Expense"), expenseAllocation},
@@ -101,8 +103,17 @@ const std::vector<SpendClassRule>& spendClassRules()
                         "allocate it to. It must be an expense.")},
         {kMatterExpense, true, QStringLiteral("Expense a/c"), QStringLiteral("Cheque a/c"), 16, 3, kExpense,
          kAsset | kLiability, false, sourceBoth("Expense"), expenseAllocation},
-        {QStringLiteral("Other"), false, QStringLiteral("Expense a/c"), QStringLiteral("Cheque a/c"), 31, 31, 0, 0,
-         false, {}, {}},
+        {QStringLiteral("Other"),
+         false,
+         QStringLiteral("Expense a/c"),
+         QStringLiteral("Cheque a/c"),
+         31,
+         31,
+         0,
+         0,
+         false,
+         {},
+         {}},
     };
     return rules;
 }
@@ -120,9 +131,18 @@ void showWhatPeriod(int choice, int32_t today, int32_t& start, int32_t& end)
 {
     switch (choice) {
     case 1: start = end = today; break;
-    case 2: start = today - 6; end = today; break;
-    case 3: start = today - 30; end = today; break;
-    case 4: start = today - 90; end = today; break;
+    case 2:
+        start = today - 6;
+        end = today;
+        break;
+    case 3:
+        start = today - 30;
+        end = today;
+        break;
+    case 4:
+        start = today - 90;
+        end = today;
+        break;
     default: break;
     }
 }
@@ -144,8 +164,9 @@ Decimal expectedGST(const Decimal& total, const Decimal& rate)
     return (Decimal::Exact(total) - total / (rate / Decimal(100) + Decimal(1))).rounded(2);
 }
 
-SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClassRule* rule, const LedgerEntryTexts& texts,
-                            const Decimal& rate, const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow)
+SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClassRule* rule,
+                            const LedgerEntryTexts& texts, const Decimal& rate,
+                            const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow)
 {
     const Decimal zero{0, 2};
     const auto refuse = [](SpendField f) { return SpendCheck{false, f}; };
@@ -155,7 +176,8 @@ SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClass
     }
     if (e.note.trimmed().isEmpty()
         && ask(texts.window, QStringLiteral("You haven't entered any text for the item. Is this correct"),
-               Icon::Question, Button::Yes | Button::No, Button::No) != Button::Yes)
+               Icon::Question, Button::Yes | Button::No, Button::No)
+               != Button::Yes)
         return refuse(SpendField::Note);
     if (e.amount == zero) {
         showMessage(QStringLiteral("Time Costing"),
@@ -191,7 +213,8 @@ SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClass
     }
     if (rule && rule->zeroGST) {
         if (e.gst != zero) {
-            showMessage(QStringLiteral("Zero GST"), QStringLiteral("This item must have a zero GST"), Icon::Exclamation);
+            showMessage(QStringLiteral("Zero GST"), QStringLiteral("This item must have a zero GST"),
+                        Icon::Exclamation);
             e.gst = zero;
             return refuse(SpendField::Amount);
         }
@@ -201,17 +224,13 @@ SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClass
     if (e.gst == expected)
         return {true, SpendField::None};
     const QString rateText = rate.rounded(2).toText().remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    const int answer = askCustom(QStringLiteral("GST Value"),
-                                 QStringLiteral("The amount you have entered for the GST is not ") + rateText
-                                     + texts.gstQuestionTail,
-                                 Icon::Question, QStringLiteral("Calculate|Make Zero|GST Window|Ignore"), 2);
+    const int answer =
+        askCustom(QStringLiteral("GST Value"),
+                  QStringLiteral("The amount you have entered for the GST is not ") + rateText + texts.gstQuestionTail,
+                  Icon::Question, QStringLiteral("Calculate|Make Zero|GST Window|Ignore"), 2);
     switch (answer) {
-    case 1:
-        e.gst = (rate * e.amount / Decimal(100)).rounded(2);
-        return refuse(SpendField::GST);
-    case 2:
-        e.gst = zero;
-        return {true, SpendField::None};
+    case 1: e.gst = (rate * e.amount / Decimal(100)).rounded(2); return refuse(SpendField::GST);
+    case 2: e.gst = zero; return {true, SpendField::None};
     case 3:
         if (gstWindow)
             gstWindow(e.amount, e.gst);
@@ -222,32 +241,33 @@ SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClass
             return refuse(SpendField::GST);
         if (e.gst > expected) {
             showMessage(texts.ignoreTitle,
-                        QStringLiteral("The total GST can never be more than 10% of the overall amount. Please correct this."),
+                        QStringLiteral(
+                            "The total GST can never be more than 10% of the overall amount. Please correct this."),
                         Icon::Exclamation);
             return refuse(SpendField::GST);
         }
         return {true, SpendField::None};
-    default:
-        return {true, SpendField::None};
+    default: return {true, SpendField::None};
     }
 }
 
 SpendCheck checkSpendPayment(ThreadContext& ctx, SpendPayment& p, const Decimal& rate,
                              const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow)
 {
-    static const LedgerEntryTexts texts{
-        QStringLiteral("Spend Money"),
-        QStringLiteral("You have not selected a valid account for the payment to be paid from."),
-        QStringLiteral("You have not selected a valid account for the expense to be allocated to."),
-        QStringLiteral("You cannot use the same account as both the source account and the expense account."),
-        QStringLiteral("% of the price. Should the system|A) Calculate the GST|B) Make it zero|C) Show GST "
-                       "Calculator window|D) Ignore "),
-        QStringLiteral("GST on Expense"),
-        QStringLiteral("This should only be used if you have an expense made up of multiple items, where some "
-                       "are GST free and some are not, and so the overall amount of the GST is not 10%.||Is "
-                       "this the case?")};
+    static const LedgerEntryTexts
+        texts{QStringLiteral("Spend Money"),
+              QStringLiteral("You have not selected a valid account for the payment to be paid from."),
+              QStringLiteral("You have not selected a valid account for the expense to be allocated to."),
+              QStringLiteral("You cannot use the same account as both the source account and the expense account."),
+              QStringLiteral("% of the price. Should the system|A) Calculate the GST|B) Make it zero|C) Show GST "
+                             "Calculator window|D) Ignore "),
+              QStringLiteral("GST on Expense"),
+              QStringLiteral("This should only be used if you have an expense made up of multiple items, where some "
+                             "are GST free and some are not, and so the overall amount of the GST is not 10%.||Is "
+                             "this the case?")};
     Expenditure& x = p.expense;
-    LedgerEntry e{x.Date, x.Note, x.Amount, x.GST, p.bankLabel, p.expenseLabel, x.BankAccountCode, x.ExpenseAccountCode};
+    LedgerEntry e{x.Date,      x.Note,         x.Amount,          x.GST,
+                  p.bankLabel, p.expenseLabel, x.BankAccountCode, x.ExpenseAccountCode};
     const SpendCheck c = checkLedgerEntry(ctx, e, spendClassRule(x.ExpenditureClass), texts, rate, gstWindow);
     x.Amount = e.amount;
     x.GST = e.gst;
@@ -296,7 +316,7 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
         if (stored->WORKITEMCODE != 0)
             item = items.fetch(WorkItems::CodeKey, {stored->WORKITEMCODE});
         if (item && p.workItemVersion != 0 && item->zRow.version != p.workItemVersion)
-            item->zRow.version = p.workItemVersion;   // the update below refuses it as changed elsewhere
+            item->zRow.version = p.workItemVersion; // the update below refuses it as changed elsewhere
         e.WORKITEMCODE = stored->WORKITEMCODE;
     }
     if (matterExpense && !ctx.file<Matter>().fetch(Matter::CodeKey, {p.matterCode}))
@@ -318,7 +338,8 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
         if (!RemoveJournalEntry(ctx, JournalLink::Expenditure, e.EXPENDITURECODE)
             && ctx.file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, e.EXPENDITURECODE}))
             return refused(QStringLiteral("Update Expense"),
-                           QStringLiteral("The system couldn't remove the existing journal entry. The action has been cancelled"));
+                           QStringLiteral(
+                               "The system couldn't remove the existing journal entry. The action has been cancelled"));
     }
     int32_t gstAccount = 0;
     if (Status s = gstPayableAccount(ctx, gstAccount); !s)
@@ -354,7 +375,9 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
         // No longer a matter expense: its disbursement goes (the record no longer names it).
         if (const Status s = items.remove(*item); !s)
             return refused(kDeleteExpense,
-                           QStringLiteral("The system couldn't change the matter expense. The action has been cancelled"), s);
+                           QStringLiteral(
+                               "The system couldn't change the matter expense. The action has been cancelled"),
+                           s);
     }
     if (const Status s = tx.commit(); !s)
         return s;
@@ -380,11 +403,14 @@ Status deleteSpendPayment(ThreadContext& ctx, const Expenditure& e)
         return s;
     if (!RemoveJournalEntry(ctx, JournalLink::Expenditure, e.EXPENDITURECODE)
         && ctx.file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, e.EXPENDITURECODE}))
-        return refused(kDeleteExpense, QStringLiteral("The system couldn't remove the journal entry. The action has been cancelled"));
+        return refused(kDeleteExpense,
+                       QStringLiteral("The system couldn't remove the journal entry. The action has been cancelled"));
     if (item)
         if (const Status s = items.remove(*item); !s)
             return refused(kDeleteExpense,
-                           QStringLiteral("The system couldn't remove the matter expense. The action has been cancelled"), s);
+                           QStringLiteral(
+                               "The system couldn't remove the matter expense. The action has been cancelled"),
+                           s);
     // The disbursements of a matter list reload even when there was none.
     tx.notice(QStringLiteral("WIP"));
     return tx.commit();

@@ -26,16 +26,16 @@ class ThreadContext;
 // What the class of a payment decides.
 struct SpendClassRule {
     QString name;
-    bool gstEnabled = false;        // GST may be entered; otherwise it is folded into the amount
+    bool gstEnabled = false; // GST may be entered; otherwise it is folded into the amount
     QString allocationPrompt;
     QString sourcePrompt;
-    int allocationMask = 31;        // SelectAccount masks: 1 asset, 2 liability, 4 equity, 8 income, 16 expense
+    int allocationMask = 31; // SelectAccount masks: 1 asset, 2 liability, 4 equity, 8 income, 16 expense
     int sourceMask = 31;
-    int allocationClasses = 0;      // account classes allowed, as the same bits; 0 any postable account
+    int allocationClasses = 0; // account classes allowed, as the same bits; 0 any postable account
     int sourceClasses = 0;
-    bool zeroGST = false;           // the GST must be zero on save
-    QString sourceMessage;          // when the source account's class does not suit
-    QString allocationMessage;      // when the allocation account's class does not suit
+    bool zeroGST = false;      // the GST must be zero on save
+    QString sourceMessage;     // when the source account's class does not suit
+    QString allocationMessage; // when the allocation account's class does not suit
 };
 
 // The classes in the order the window offers them.
@@ -95,19 +95,20 @@ struct LedgerEntry {
 
 // The texts that tell a payment's checks from an income's.
 struct LedgerEntryTexts {
-    QString window;              // title of the blank-note question
-    QString noSource;            // the source label names no postable account
+    QString window;   // title of the blank-note question
+    QString noSource; // the source label names no postable account
     QString noAllocation;
     QString sameAccount;
-    QString gstQuestionTail;     // after the rate in the GST question
+    QString gstQuestionTail; // after the rate in the GST question
     QString ignoreTitle;
     QString ignoreQuestion;
 };
 
 // The checks of Save shared by money spent and received, in order, with
 // their messages and questions; may correct amount and GST.
-SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClassRule* rule, const LedgerEntryTexts& texts,
-                            const Decimal& rate, const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow);
+SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClassRule* rule,
+                            const LedgerEntryTexts& texts, const Decimal& rate,
+                            const std::function<void(Decimal& amount, Decimal& gst)>& gstWindow);
 
 // The checks of Save, in order, with their messages and questions. A label
 // naming a postable account is resolved into its code, so what is checked is

@@ -87,20 +87,31 @@ Level EditChartOfAccounts::Init()
     m_list.SetQueueFields();
     m_list.SetControls({.list = m_table});
     const auto a = [this]() -> const Account& { return m_list.record<Account>(); };
-    m_list.AddColumn(1, {.FIELDNAME = "LOC:AccDesc", .FIELDDESC = "Account Name", .FIELDDATATYPE = "STRING",
+    m_list.AddColumn(1, {.FIELDNAME = "LOC:AccDesc",
+                         .FIELDDESC = "Account Name",
+                         .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s255",
-                         .value = [a] {
-                             const Account& r = a();
-                             const QString name = r.Active ? r.AccountName
-                                                           : r.AccountName.trimmed() + QStringLiteral(" (Inactive)");
-                             return FieldValue(r.AccountClass + QLatin1Char('-') + r.AccountNumber
-                                               + QStringLiteral("    ") + name);
-                         },
-                         .tree = true, .width = 62});
-    m_list.AddColumn(2, {.FIELDNAME = "LOC:Type", .FIELDDESC = "Type", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s20",
-                         .value = [a] { return FieldValue(accountTypeText(a().AccountType)); }, .width = 18});
-    m_list.AddColumn(3, {.FIELDNAME = "ACC:OpeningBalance", .FIELDDESC = "Balance", .PICTURESTR = "@n-17.2",
-                         .field = "OpeningBalance", .width = 20});
+                         .value =
+                             [a] {
+                                 const Account& r = a();
+                                 const QString name =
+                                     r.Active ? r.AccountName : r.AccountName.trimmed() + QStringLiteral(" (Inactive)");
+                                 return FieldValue(r.AccountClass + QLatin1Char('-') + r.AccountNumber
+                                                   + QStringLiteral("    ") + name);
+                             },
+                         .tree = true,
+                         .width = 62});
+    m_list.AddColumn(2, {.FIELDNAME = "LOC:Type",
+                         .FIELDDESC = "Type",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s20",
+                         .value = [a] { return FieldValue(accountTypeText(a().AccountType)); },
+                         .width = 18});
+    m_list.AddColumn(3, {.FIELDNAME = "ACC:OpeningBalance",
+                         .FIELDDESC = "Balance",
+                         .PICTURESTR = "@n-17.2",
+                         .field = "OpeningBalance",
+                         .width = 20});
     m_list.SetHotKeys();
     security().AddControl(m_insert, Right::Create);
     security().AddControl(m_change, Right::Edit);

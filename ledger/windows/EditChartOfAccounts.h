@@ -64,7 +64,7 @@ private:
     void reload(int32_t select);
 
     int m_showWhat = 0;
-    QString m_lastClass;   // the class of the last account selected
+    QString m_lastClass; // the class of the last account selected
     List m_list{*this};
     QButtonGroup* m_show;
     QTableView* m_table;

@@ -25,7 +25,8 @@ Decimal readAmount(const QLineEdit* edit)
 
 } // namespace
 
-GSTCalculatorWindow::GSTCalculatorWindow(ThreadContext& ctx, const Decimal& amount, const Decimal& rate, QWidget* parent)
+GSTCalculatorWindow::GSTCalculatorWindow(ThreadContext& ctx, const Decimal& amount, const Decimal& rate,
+                                         QWidget* parent)
     : AppFormManager(QStringLiteral("GSTCalculator"), ctx, parent), m_rate(rate)
 {
     setWindowTitle(QStringLiteral("GST Calculator"));
@@ -46,7 +47,8 @@ GSTCalculatorWindow::GSTCalculatorWindow(ThreadContext& ctx, const Decimal& amou
         edits[i]->setMinimumWidth(130);
         grid->addWidget(label, i, 0);
         grid->addWidget(edits[i], i, 1);
-        grid->addWidget(new QLabel(QString::fromLatin1(hints[i][0]) + QLatin1Char('\n') + QString::fromLatin1(hints[i][1]),
+        grid->addWidget(new QLabel(QString::fromLatin1(hints[i][0]) + QLatin1Char('\n')
+                                       + QString::fromLatin1(hints[i][1]),
                                    this),
                         i, 2);
     }

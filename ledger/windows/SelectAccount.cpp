@@ -54,13 +54,26 @@ Level SelectAccount::Init()
     m_list.SetQueueFields();
     m_list.SetControls({.list = m_table});
     const auto a = [this]() -> const Account& { return m_list.record<Account>(); };
-    m_list.AddColumn(1, {.FIELDNAME = "LOC:Label", .FIELDDESC = "A/c No", .FIELDDATATYPE = "STRING",
-                         .PICTURESTR = "@s6", .value = [a] { return FieldValue(accountLabel(a())); }, .width = 10});
-    m_list.AddColumn(2, {.FIELDNAME = "ACC:AccountName", .FIELDDESC = "Account Name", .PICTURESTR = "@s40",
-                         .field = "AccountName", .width = 44});
-    m_list.AddColumn(3, {.FIELDNAME = "LOC:Classification", .FIELDDESC = "Classification", .FIELDDATATYPE = "STRING",
+    m_list.AddColumn(1, {.FIELDNAME = "LOC:Label",
+                         .FIELDDESC = "A/c No",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s6",
+                         .value = [a] { return FieldValue(accountLabel(a())); },
+                         .width = 10});
+    m_list.AddColumn(2, {.FIELDNAME = "ACC:AccountName",
+                         .FIELDDESC = "Account Name",
+                         .PICTURESTR = "@s40",
+                         .field = "AccountName",
+                         .width = 44});
+    m_list.AddColumn(3, {.FIELDNAME = "LOC:Classification",
+                         .FIELDDESC = "Classification",
+                         .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s12",
-                         .value = [a] { return FieldValue(a().AccountClass + QLatin1Char(' ') + accountClassName(a().AccountClass)); },
+                         .value =
+                             [a] {
+                                 return FieldValue(a().AccountClass + QLatin1Char(' ')
+                                                   + accountClassName(a().AccountClass));
+                             },
                          .width = 16});
     m_list.SetHotKeys();
     const bool editable = request() != Request::View;
@@ -95,7 +108,7 @@ Filter SelectAccount::List::GetFilter()
         which = which.isEmpty() ? Filter::eq(QStringLiteral("AccountType"), 3)
                                 : which || Filter::eq(QStringLiteral("AccountType"), 3);
     if (which.isEmpty())
-        which = Filter::eq(QStringLiteral("AccountCode"), -1);   // a mask naming nothing lists nothing
+        which = Filter::eq(QStringLiteral("AccountCode"), -1); // a mask naming nothing lists nothing
     return f && Filter::gt(QStringLiteral("Active"), 0) && which;
 }
 

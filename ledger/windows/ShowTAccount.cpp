@@ -71,24 +71,36 @@ Level ShowTAccountWindow::Init()
     m_list.SetQueueFields();
     m_list.SetControls({.list = m_table});
     const auto item = [this]() -> const JournalItem& { return m_list.record<JournalItem>(); };
-    m_list.AddColumn(1, {.FIELDNAME = "JRN:Date", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "Date",
-                         .width = 14});
-    m_list.AddColumn(2, {.FIELDNAME = "JRN:Description", .FIELDDESC = "Description", .FIELDDATATYPE = "STRING",
-                         .PICTURESTR = "@s255", .value = [this, item] {
-                             const Journal* j = journalOf(item().JournalId);
-                             return FieldValue(j ? j->Description : QString());
-                         },
+    m_list
+        .AddColumn(1,
+                   {.FIELDNAME = "JRN:Date", .FIELDDESC = "Date", .PICTURESTR = "@d17b", .field = "Date", .width = 14});
+    m_list.AddColumn(2, {.FIELDNAME = "JRN:Description",
+                         .FIELDDESC = "Description",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s255",
+                         .value =
+                             [this, item] {
+                                 const Journal* j = journalOf(item().JournalId);
+                                 return FieldValue(j ? j->Description : QString());
+                             },
                          .width = 56});
-    m_list.AddColumn(3, {.FIELDNAME = "LOC:Debit", .FIELDDESC = "Debit", .FIELDDATATYPE = "DECIMAL",
+    m_list.AddColumn(3, {.FIELDNAME = "LOC:Debit",
+                         .FIELDDESC = "Debit",
+                         .FIELDDATATYPE = "DECIMAL",
                          .PICTURESTR = "@n-17.2b",
                          .value = [item] { return FieldValue(isCredit(item()) ? Decimal(0, 2) : item().Amount); },
                          .width = 16});
-    m_list.AddColumn(4, {.FIELDNAME = "LOC:Credit", .FIELDDESC = "Credit", .FIELDDATATYPE = "DECIMAL",
+    m_list.AddColumn(4, {.FIELDNAME = "LOC:Credit",
+                         .FIELDDESC = "Credit",
+                         .FIELDDATATYPE = "DECIMAL",
                          .PICTURESTR = "@n-17.2b",
                          .value = [item] { return FieldValue(isCredit(item()) ? item().Amount : Decimal(0, 2)); },
                          .width = 16});
-    m_list.AddColumn(5, {.FIELDNAME = "JNI:ReconciledDate", .FIELDDESC = "Reconciled", .PICTURESTR = "@d17b",
-                         .field = "ReconciledDate", .width = 14});
+    m_list.AddColumn(5, {.FIELDNAME = "JNI:ReconciledDate",
+                         .FIELDDESC = "Reconciled",
+                         .PICTURESTR = "@d17b",
+                         .field = "ReconciledDate",
+                         .width = 14});
     m_list.SetHotKeys();
     return Level::Done;
 }

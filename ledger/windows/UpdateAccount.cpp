@@ -132,7 +132,8 @@ Level UpdateAccount::Init()
         LoadAccountSubtree(context(), record.AccountCode, below, 0);
     }
     if (r == Request::View || r == Request::Delete) {
-        for (QWidget* w : std::initializer_list<QWidget*>{m_class, m_active, m_type, m_number, m_name, m_balance, m_side})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{m_class, m_active, m_type, m_number, m_name, m_balance, m_side})
             w->setEnabled(false);
         if (r == Request::View)
             m_save->setEnabled(false);

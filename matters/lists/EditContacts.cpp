@@ -17,8 +17,8 @@
 
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
-#include "framework/windows/ThreadManagerClass.h"
 #include "framework/utility/UtilityClass.h"
+#include "framework/windows/ThreadManagerClass.h"
 #include "matters/ContactRules.h"
 #include "matters/lists/MatterListCommon.h"
 #include "platform/Process.h"
@@ -69,9 +69,10 @@ Filter viewFilter(EditContacts::View view)
 // A person using the firm's address shows the firm's street, postal and DX address.
 void takeFirmAddress(Contact& person, const Contact& firm)
 {
-    for (QString Contact::*f : {&Contact::Address1, &Contact::Address2, &Contact::Suburb, &Contact::State, &Contact::Postcode,
-                                &Contact::PostalAddress1, &Contact::PostalAddress2, &Contact::POSTALSUBURB,
-                                &Contact::PostalState, &Contact::PostalPostcode, &Contact::DX, &Contact::DXSUBURB})
+    for (QString Contact::*f :
+         {&Contact::Address1, &Contact::Address2, &Contact::Suburb, &Contact::State, &Contact::Postcode,
+          &Contact::PostalAddress1, &Contact::PostalAddress2, &Contact::POSTALSUBURB, &Contact::PostalState,
+          &Contact::PostalPostcode, &Contact::DX, &Contact::DXSUBURB})
         person.*f = firm.*f;
     person.SAMEASSTREET = firm.SAMEASSTREET;
 }
@@ -99,7 +100,7 @@ QString EditContacts::sortName(const Contact& c)
 QString EditContacts::typeText(uint8_t type)
 {
     switch (type) {
-    case 0: return QStringLiteral(" Person");   // the leading blank puts persons first
+    case 0: return QStringLiteral(" Person"); // the leading blank puts persons first
     case 1: return QStringLiteral("Firm");
     case 2: return QStringLiteral("Party");
     case 3: return QStringLiteral("Payee/Payor");
@@ -159,7 +160,7 @@ Level EditContacts::List::FormatRecord()
 // The "Contact" column sorts by the sort name.
 QString EditContacts::List::GetSortFieldName()
 {
-    return sortOrder() == 1 ? QStringLiteral("LOC:SortName") : QString();   // the first column after the tags
+    return sortOrder() == 1 ? QStringLiteral("LOC:SortName") : QString(); // the first column after the tags
 }
 
 Level EditContacts::List::PrimeRecord(bool duplicate)
@@ -251,7 +252,8 @@ Level EditContacts::List::TakeUserPopup(int item)
         const QUrl url = webSiteUrl(value);
         if (url.isEmpty()) {
             showMessage(QStringLiteral("Open Web Site"),
-                        QStringLiteral("Only web addresses beginning with http:// or https:// can be opened."), Icon::Exclamation);
+                        QStringLiteral("Only web addresses beginning with http:// or https:// can be opened."),
+                        Icon::Exclamation);
             return Level::Failed;
         }
         link = url.toString(QUrl::FullyEncoded);
@@ -280,9 +282,12 @@ EditContacts::EditContacts() : AppWindowManager(QStringLiteral("EditContacts"))
     m_showActive = new QCheckBox(QStringLiteral("Show Only Active Contacts"), options);
     m_showActive->setChecked(true);
     m_showWhat = new QComboBox(options);
-    const std::pair<const char*, View> views[] = {
-        {"People and Firms", View::PeopleAndFirms}, {"People Only", View::People}, {"Firms Only", View::Firms},
-        {"Parties Only", View::Parties}, {"Payees / Payors Only", View::Payees}, {"All Contacts", View::All}};
+    const std::pair<const char*, View> views[] = {{"People and Firms", View::PeopleAndFirms},
+                                                  {"People Only", View::People},
+                                                  {"Firms Only", View::Firms},
+                                                  {"Parties Only", View::Parties},
+                                                  {"Payees / Payors Only", View::Payees},
+                                                  {"All Contacts", View::All}};
     for (const auto& [text, v] : views)
         m_showWhat->addItem(QString::fromLatin1(text), int(v));
     auto* whatLabel = new QLabel(QStringLiteral("Show What?"), options);
@@ -308,7 +313,8 @@ EditContacts::EditContacts() : AppWindowManager(QStringLiteral("EditContacts"))
     m_details = new QTabWidget(this);
     auto* detailsPage = new QWidget;
     auto* form = new QFormLayout;
-    for (const char* label : {"Phone", "Fax", "Email", "Mobile", "Address", "Suburb", "State", "Postcode", "Postal", "DX"}) {
+    for (const char* label :
+         {"Phone", "Fax", "Email", "Mobile", "Address", "Suburb", "State", "Postcode", "Postal", "DX"}) {
         auto* e = new QLineEdit(detailsPage);
         e->setReadOnly(true);
         form->addRow(QString::fromLatin1(label), e);
@@ -397,39 +403,67 @@ Level EditContacts::Init()
     m_list.InitFile<Person>(*this, Person::CodeKey, QStringLiteral("ContactCode"), true, QStringLiteral("ContactName"));
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetTagFields(true, {.tagItem = m_tag, .untagItem = m_untag, .tagAll = m_tagAll, .untagAll = m_untagAll,
-                               .taggingOff = m_finishTagging, .taggingOn = m_tagging});
+    m_list.SetTagFields(true, {.tagItem = m_tag,
+                               .untagItem = m_untag,
+                               .tagAll = m_tagAll,
+                               .untagAll = m_untagAll,
+                               .taggingOff = m_finishTagging,
+                               .taggingOn = m_tagging});
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
     m_list.AddColumn(2, {.FIELDNAME = "PER:ContactName", .FIELDDESC = "Contact", .field = "ContactName", .text = true});
-    m_list.AddColumn(3, {.FIELDNAME = "CON:ContactName", .FIELDDESC = "Firm", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s100",
-                         .value = [this] { return FieldValue(m_list.firm ? m_list.firm->ContactName : QString()); }, .width = 20});
+    m_list.AddColumn(3, {.FIELDNAME = "CON:ContactName",
+                         .FIELDDESC = "Firm",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s100",
+                         .value = [this] { return FieldValue(m_list.firm ? m_list.firm->ContactName : QString()); },
+                         .width = 20});
     m_list.AddColumn(4, {.FIELDNAME = "PER:Phone", .FIELDDESC = "Phone", .field = "Phone", .width = 12});
     m_list.AddColumn(5, {.FIELDNAME = "PER:Address1", .FIELDDESC = "Address", .field = "Address1", .width = 20});
     m_list.AddColumn(6, {.FIELDNAME = "PER:Address2", .FIELDDESC = "Address 2", .field = "Address2", .width = 12});
     m_list.AddColumn(7, {.FIELDNAME = "PER:Suburb", .FIELDDESC = "Suburb", .field = "Suburb", .width = 12});
     m_list.AddColumn(8, {.FIELDNAME = "PER:State", .FIELDDESC = "State", .field = "State", .width = 5});
     m_list.AddColumn(9, {.FIELDNAME = "PER:Email", .FIELDDESC = "Email", .field = "Email", .width = 16});
-    m_list.AddColumn(kTypeColumn, {.FIELDNAME = "LOC:ContactType", .FIELDDESC = "Type", .FIELDDATATYPE = "STRING",
-                                   .PICTURESTR = "@s20", .value = [this] { return FieldValue(m_list.ContactType); }, .width = 1});
-    m_list.AddField({.FIELDNAME = "LOC:SortName", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s100",
-                     .value = [this] { return FieldValue(m_list.SortName); }});
-    const std::pair<const char*, const char*> labelled[] = {
-        {"PostalAddress1", "Postal Address 1"}, {"PostalAddress2", "Postal Address 2"}, {"POSTALSUBURB", "Postal Suburb"},
-        {"PostalState", "Postal State"}, {"Notes", "Notes"}, {"Postcode", "Postcode"}, {"PostalPostcode", "Postal Postcode"},
-        {"Phone2", "Phone 2"}, {"Mobile", "Mobile"}, {"SkypeUsername", "Skype Username"}, {"WebAddress", "Web Site"}};
+    m_list.AddColumn(kTypeColumn, {.FIELDNAME = "LOC:ContactType",
+                                   .FIELDDESC = "Type",
+                                   .FIELDDATATYPE = "STRING",
+                                   .PICTURESTR = "@s20",
+                                   .value = [this] { return FieldValue(m_list.ContactType); },
+                                   .width = 1});
+    m_list.AddField({.FIELDNAME = "LOC:SortName", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s100", .value = [this] {
+                         return FieldValue(m_list.SortName);
+                     }});
+    const std::pair<const char*, const char*> labelled[] = {{"PostalAddress1", "Postal Address 1"},
+                                                            {"PostalAddress2", "Postal Address 2"},
+                                                            {"POSTALSUBURB", "Postal Suburb"},
+                                                            {"PostalState", "Postal State"},
+                                                            {"Notes", "Notes"},
+                                                            {"Postcode", "Postcode"},
+                                                            {"PostalPostcode", "Postal Postcode"},
+                                                            {"Phone2", "Phone 2"},
+                                                            {"Mobile", "Mobile"},
+                                                            {"SkypeUsername", "Skype Username"},
+                                                            {"WebAddress", "Web Site"}};
     for (const auto& [field, desc] : labelled)
-        m_list.AddField({.FIELDNAME = QStringLiteral("PER:") + QString::fromLatin1(field), .FIELDDESC = QString::fromLatin1(desc),
+        m_list.AddField({.FIELDNAME = QStringLiteral("PER:") + QString::fromLatin1(field),
+                         .FIELDDESC = QString::fromLatin1(desc),
                          .field = QString::fromLatin1(field)});
-    m_list.AddField({.FIELDNAME = "PER:Active", .FIELDDESC = "Active", .PICTURESTR = "Yes|#1|No|#0", .field = "Active"});
-    m_list.AddField({.FIELDNAME = "PER:ContactType", .FIELDDESC = "Contact Type",
-                     .PICTURESTR = "Person|#0|Firm|#1|Party|#2|Payee/Payor|#3", .field = "ContactType"});
+    m_list.AddField(
+        {.FIELDNAME = "PER:Active", .FIELDDESC = "Active", .PICTURESTR = "Yes|#1|No|#0", .field = "Active"});
+    m_list.AddField({.FIELDNAME = "PER:ContactType",
+                     .FIELDDESC = "Contact Type",
+                     .PICTURESTR = "Person|#0|Firm|#1|Party|#2|Payee/Payor|#3",
+                     .field = "ContactType"});
     m_list.AddField({.FIELDNAME = "PER:ContactCode", .field = "ContactCode"});
     m_list.AddSummaryColumn(QStringLiteral("LOC:ContactType"), SummaryColumn::Operation::Count, [](const Decimal&) {});
     m_list.AddUserPopup(WebSite, QStringLiteral("Open Web Site"), QStringLiteral("~iexplorer_small.ico"));
     m_list.AddUserPopup(0, QStringLiteral("Call using Skype{"), QStringLiteral("~skype_small.ico"));
-    const std::pair<CallItem, const char*> calls[] = {
-        {SkypeName, "Skype Username"}, {Phone1, "Phone 1"}, {Phone2, "Phone 2"}, {MobilePhone, "Mobile"},
-        {FirmSkypeName, "Firm Skype Username"}, {FirmPhone1, "Firm Phone 1"}, {FirmPhone2, "Firm Phone 2"}};
+    const std::pair<CallItem, const char*> calls[] = {{SkypeName, "Skype Username"},
+                                                      {Phone1, "Phone 1"},
+                                                      {Phone2, "Phone 2"},
+                                                      {MobilePhone, "Mobile"},
+                                                      {FirmSkypeName, "Firm Skype Username"},
+                                                      {FirmPhone1, "Firm Phone 1"},
+                                                      {FirmPhone2, "Firm Phone 2"}};
     for (const auto& [id, text] : calls) {
         if (id == FirmSkypeName)
             m_list.AddUserPopup(0, QStringLiteral("-"));
@@ -450,19 +484,19 @@ Level EditContacts::Init()
         for (int i = 0; i < int(tab->buttons.size()); ++i) {
             const MatterButton& mb = kMatterButtons[i];
             security().AddControl(tab->buttons[std::size_t(i)], mb.bit, mb.area, mb.right);
-            connect(tab->buttons[std::size_t(i)], &QPushButton::clicked, this, [this, tab, i] { runMatterButton(*tab, i); });
+            connect(tab->buttons[std::size_t(i)], &QPushButton::clicked, this,
+                    [this, tab, i] { runMatterButton(*tab, i); });
         }
     for (QTableWidget* t : {m_asSolicitor.table, m_asCorrespondent.table})
-        connect(t, &QTableWidget::cellDoubleClicked, this, [this, t] {
-            runMatterButton(t == m_asSolicitor.table ? m_asSolicitor : m_asCorrespondent, 0);
-        });
+        connect(t, &QTableWidget::cellDoubleClicked, this,
+                [this, t] { runMatterButton(t == m_asSolicitor.table ? m_asSolicitor : m_asCorrespondent, 0); });
     connect(m_details, &QTabWidget::currentChanged, this, [this] { updateMatterButtons(); });
     keepSelectionInView(m_list);
     // Persons, firms, parties and payees/payors under headings of their own.
     connect(&m_list, &EditListClass::loadFinished, this, [this] {
         if (!m_grouped) {
             m_grouped = true;
-            m_list.GroupBy(kTypeColumn - 1);   // counted without the tag column
+            m_list.GroupBy(kTypeColumn - 1); // counted without the tag column
         }
     });
     return Level::Done;
@@ -509,12 +543,17 @@ void EditContacts::showDetails()
         parts.removeAll(QString());
         return parts.join(QLatin1Char(' '));
     };
-    const QHash<QString, QString> values{
-        {QStringLiteral("Phone"), p.Phone}, {QStringLiteral("Fax"), p.Fax}, {QStringLiteral("Email"), p.Email},
-        {QStringLiteral("Mobile"), p.Mobile}, {QStringLiteral("Address"), p.Address1}, {QStringLiteral("Suburb"), p.Suburb},
-        {QStringLiteral("State"), p.State}, {QStringLiteral("Postcode"), p.Postcode},
-        {QStringLiteral("Postal"), joined({p.PostalAddress1, p.POSTALSUBURB, p.PostalState, p.PostalPostcode})},
-        {QStringLiteral("DX"), joined({p.DX, p.DXSUBURB})}};
+    const QHash<QString, QString> values{{QStringLiteral("Phone"), p.Phone},
+                                         {QStringLiteral("Fax"), p.Fax},
+                                         {QStringLiteral("Email"), p.Email},
+                                         {QStringLiteral("Mobile"), p.Mobile},
+                                         {QStringLiteral("Address"), p.Address1},
+                                         {QStringLiteral("Suburb"), p.Suburb},
+                                         {QStringLiteral("State"), p.State},
+                                         {QStringLiteral("Postcode"), p.Postcode},
+                                         {QStringLiteral("Postal"),
+                                          joined({p.PostalAddress1, p.POSTALSUBURB, p.PostalState, p.PostalPostcode})},
+                                         {QStringLiteral("DX"), joined({p.DX, p.DXSUBURB})}};
     for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
         (*it)->setText(values.value(it.key()));
     m_documents->setEnabled(selected);

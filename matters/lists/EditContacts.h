@@ -54,7 +54,7 @@ public:
 
         QString SortName;
         QString ContactType;
-        std::optional<Contact> firm;   // the person's firm, when it has one
+        std::optional<Contact> firm; // the person's firm, when it has one
 
     protected:
         void prepareChunk(const std::vector<SourceRecord>& chunk) override;
@@ -81,7 +81,7 @@ public:
 private:
     struct MatterTab {
         QTableWidget* table = nullptr;
-        std::vector<QPushButton*> buttons;   // Edit Matter first
+        std::vector<QPushButton*> buttons; // Edit Matter first
     };
 
     MatterTab makeMatterTab(QWidget* page);

@@ -44,7 +44,9 @@ constexpr int kFirstMoneyColumn = 4, kOutstandingColumn = 7, kEstimateColumn = 8
 
 QString money(const Decimal& d)
 {
-    return Picture(Translator().TranslatePicture(QStringLiteral("@n$17.2"))).format(d, Translator().pictureContext()).trimmed();
+    return Picture(Translator().TranslatePicture(QStringLiteral("@n$17.2")))
+        .format(d, Translator().pictureContext())
+        .trimmed();
 }
 
 QString trimmedEnd(const QString& s)
@@ -82,7 +84,8 @@ void EditMatters::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     m_firms.clear();
     std::vector<Contact> firmRecords;
     if (!firms.empty())
-        reportReadFailure(context().file<Contact>().readAll(firmRecords, Filter::in(QStringLiteral("ContactCode"), firms)));
+        reportReadFailure(
+            context().file<Contact>().readAll(firmRecords, Filter::in(QStringLiteral("ContactCode"), firms)));
     for (const Contact& c : firmRecords)
         m_firms.insert(c.ContactCode, c);
     m_withWork.clear();
@@ -91,8 +94,9 @@ void EditMatters::List::prepareChunk(const std::vector<SourceRecord>& chunk)
         m_chunkJobs.insert(int32_t(j.integer()));
     if (m_window.ShowWIPOnly) {
         std::vector<WorkItems> unbilled;
-        reportReadFailure(context().file<WorkItems>().readAll(
-            unbilled, Filter::in(QStringLiteral("JobCode"), jobs) && Filter::eq(QStringLiteral("InvoiceCode"), 0)));
+        reportReadFailure(
+            context().file<WorkItems>().readAll(unbilled, Filter::in(QStringLiteral("JobCode"), jobs)
+                                                              && Filter::eq(QStringLiteral("InvoiceCode"), 0)));
         for (const WorkItems& w : unbilled)
             m_withWork.insert(w.JobCode);
     }
@@ -106,8 +110,9 @@ EditListClass::RecordCheck EditMatters::List::ValidateRecord()
     if (m_chunkJobs.contains(job))
         return m_withWork.contains(job) ? RecordCheck::Keep : RecordCheck::Skip;
     // A single record read outside a chunk (after an edit) asks the table itself.
-    const bool uninvoiced = context().file<WorkItems>().count(WorkItems::MatterDateKey, {job},
-                                                              Filter::eq(QStringLiteral("InvoiceCode"), 0)) > 0;
+    const bool uninvoiced =
+        context().file<WorkItems>().count(WorkItems::MatterDateKey, {job}, Filter::eq(QStringLiteral("InvoiceCode"), 0))
+        > 0;
     return uninvoiced ? RecordCheck::Keep : RecordCheck::Skip;
 }
 
@@ -214,16 +219,16 @@ QString callValue(const Contact& c, int item)
 bool EditMatters::List::IsUserPopupEnabled(uint8_t id)
 {
     const Matter& m = record<Matter>();
-    const std::optional<Contact> firm = m.FirmCode ? context().file<Contact>().fetch(Contact::CodeKey, {m.FirmCode})
-                                                   : std::nullopt;
+    const std::optional<Contact> firm =
+        m.FirmCode ? context().file<Contact>().fetch(Contact::CodeKey, {m.FirmCode}) : std::nullopt;
     return firm && !callValue(*firm, id).trimmed().isEmpty();
 }
 
 Level EditMatters::List::TakeUserPopup(int item)
 {
     const Matter& m = record<Matter>();
-    const std::optional<Contact> firm = m.FirmCode ? context().file<Contact>().fetch(Contact::CodeKey, {m.FirmCode})
-                                                   : std::nullopt;
+    const std::optional<Contact> firm =
+        m.FirmCode ? context().file<Contact>().fetch(Contact::CodeKey, {m.FirmCode}) : std::nullopt;
     if (!firm)
         return Level::Failed;
     const QString value = callValue(*firm, item);
@@ -252,7 +257,8 @@ EditMatters::EditMatters() : AppWindowManager(QStringLiteral("EditMatters"))
 
     auto* options = new QGroupBox(QStringLiteral("Display Options"), this);
     m_show = new QComboBox(options);
-    m_show->addItems({QStringLiteral("All Matters"), QStringLiteral("Active Matters"), QStringLiteral("Inactive Matters")});
+    m_show->addItems(
+        {QStringLiteral("All Matters"), QStringLiteral("Active Matters"), QStringLiteral("Inactive Matters")});
     m_show->setCurrentIndex(1);
     auto* showLabel = new QLabel(QStringLiteral("&Show"), options);
     showLabel->setBuddy(m_show);
@@ -327,8 +333,8 @@ EditMatters::EditMatters() : AppWindowManager(QStringLiteral("EditMatters"))
     buttons->addStretch();
     buttons->addWidget(m_close);
     auto* matterButtons = new QHBoxLayout;
-    for (QPushButton* b : {m_timeAndBilling, m_estimate, m_tasks, m_documentRegister, m_authorities, m_chronology,
-                           m_documents})
+    for (QPushButton* b :
+         {m_timeAndBilling, m_estimate, m_tasks, m_documentRegister, m_authorities, m_chronology, m_documents})
         matterButtons->addWidget(b);
     matterButtons->addStretch();
 
@@ -345,7 +351,7 @@ EditMatters::EditMatters() : AppWindowManager(QStringLiteral("EditMatters"))
     connect(m_wipOnly, &QCheckBox::toggled, this, [this](bool on) { setWipOnly(on); });
     connect(m_financials, &QCheckBox::toggled, this, [this](bool on) { setShowFinancials(on); });
     connect(m_configure, &QPushButton::clicked, this, [this] {
-        startByName(QStringLiteral("UpdateSystem"), {5});   // the business page
+        startByName(QStringLiteral("UpdateSystem"), {5}); // the business page
         m_list.Reset(false);
     });
     connect(instantInvoice, &QAction::triggered, this, [this] {
@@ -359,19 +365,21 @@ EditMatters::EditMatters() : AppWindowManager(QStringLiteral("EditMatters"))
     security().AddControl(exclusive, Right::Edit);
     security().AddControl(instantInvoice, kInvoiceBit, Area::Invoices, Right::Create);
 
-    const std::pair<QPushButton*, const char*> perMatter[] = {
-        {m_timeAndBilling, "EditMatterTimeAndBilling"}, {m_estimate, "EditMatterEstimates"},
-        {m_tasks, "EditMatterTasks"}, {m_documentRegister, "EditMatterDocuments"},
-        {m_authorities, "EditMatterAuthorities"}, {m_chronology, "EditMatterChronology"}};
+    const std::pair<QPushButton*, const char*> perMatter[] = {{m_timeAndBilling, "EditMatterTimeAndBilling"},
+                                                              {m_estimate, "EditMatterEstimates"},
+                                                              {m_tasks, "EditMatterTasks"},
+                                                              {m_documentRegister, "EditMatterDocuments"},
+                                                              {m_authorities, "EditMatterAuthorities"},
+                                                              {m_chronology, "EditMatterChronology"}};
     for (const auto& [b, procedure] : perMatter) {
         const QString name = QString::fromLatin1(procedure);
         connect(b, &QPushButton::clicked, this, [this, name] {
-            startForMatter(name, name == QLatin1String("EditMatterTimeAndBilling") ? QVariantList{QString()} : QVariantList{});
+            startForMatter(name, name == QLatin1String("EditMatterTimeAndBilling") ? QVariantList{QString()}
+                                                                                   : QVariantList{});
         });
     }
-    connect(m_timer, &QPushButton::clicked, this, [this] {
-        startForMatter(QStringLiteral("UpdateWorkItemTimer"), {QStringLiteral("0")});
-    });
+    connect(m_timer, &QPushButton::clicked, this,
+            [this] { startForMatter(QStringLiteral("UpdateWorkItemTimer"), {QStringLiteral("0")}); });
     connect(m_documents, &QPushButton::clicked, this, [this] {
         startLetterGenerator(QStringLiteral("Matter"), m_list.record<Matter>().JobCode, {}, 0);
         m_list.Reset(false);
@@ -396,57 +404,117 @@ Level EditMatters::Init()
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
     m_mayShowFinancials = MayShowFinancialSummary();
-    ShowFinancialDetails = m_mayShowFinancials &&
-                           utility().GetSetting(QStringLiteral("Config"), QStringLiteral("ShowFinancials"), QStringLiteral("0")).toInt() != 0;
+    ShowFinancialDetails =
+        m_mayShowFinancials
+        && utility().GetSetting(QStringLiteral("Config"), QStringLiteral("ShowFinancials"), QStringLiteral("0")).toInt()
+               != 0;
     m_financials->setChecked(ShowFinancialDetails);
     m_financials->setVisible(m_mayShowFinancials);
 
     m_list.InitFile<Matter>(*this, Matter::CodeKey, QStringLiteral("JobCode"), true, QStringLiteral("Matter"));
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetTagFields(true, {.tagItem = m_tag, .untagItem = m_untag, .tagAll = m_tagAll, .untagAll = m_untagAll,
-                               .taggingOff = m_finishTagging, .taggingOn = m_tagging});
+    m_list.SetTagFields(true, {.tagItem = m_tag,
+                               .untagItem = m_untag,
+                               .tagAll = m_tagAll,
+                               .untagAll = m_untagAll,
+                               .taggingOff = m_finishTagging,
+                               .taggingOn = m_tagging});
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
     const QString money = QStringLiteral("@n$-17.2b");
-    m_list.AddColumn(2, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .PICTURESTR = "@s30", .field = "ShortName", .width = 14});
-    m_list.AddColumn(3, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .PICTURESTR = "@s100", .field = "Matter", .text = true});
-    m_list.AddColumn(4, {.FIELDNAME = "MAT:TotalValue", .FIELDDESC = "Total Value", .PICTURESTR = money, .field = "TotalValue", .width = 12});
-    m_list.AddColumn(5, {.FIELDNAME = "MAT:InvoicedValue", .FIELDDESC = "Amt Inv'd", .PICTURESTR = money, .field = "InvoicedValue", .width = 12});
-    m_list.AddColumn(6, {.FIELDNAME = "MAT:ReceivedValue", .FIELDDESC = "Amt Rec'd", .PICTURESTR = money, .field = "ReceivedValue", .width = 12});
-    m_list.AddColumn(7, {.FIELDNAME = "LOC:Outstanding", .FIELDDESC = "Outstanding", .FIELDDATATYPE = "DECIMAL", .PICTURESTR = money,
-                         .value = [this] { return FieldValue(m_list.Outstanding); }, .width = 12});
-    m_list.AddColumn(8, {.FIELDNAME = "LOC:Estimate", .FIELDDESC = "Estimate", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s40",
-                         .value = [this] { return FieldValue(m_list.Estimate); }, .width = 18});
-    m_list.AddColumn(9, {.FIELDNAME = "CON:ContactName", .FIELDDESC = "Instructing Solicitor/Direct Brief", .FIELDDATATYPE = "STRING",
-                         .PICTURESTR = "@s100", .value = [this] { return FieldValue(m_list.solicitor ? m_list.solicitor->ContactName : QString()); },
-                         .width = 34});
+    m_list.AddColumn(2, {.FIELDNAME = "MAT:ShortName",
+                         .FIELDDESC = "Short Name",
+                         .PICTURESTR = "@s30",
+                         .field = "ShortName",
+                         .width = 14});
+    m_list.AddColumn(
+        3, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .PICTURESTR = "@s100", .field = "Matter", .text = true});
+    m_list.AddColumn(4, {.FIELDNAME = "MAT:TotalValue",
+                         .FIELDDESC = "Total Value",
+                         .PICTURESTR = money,
+                         .field = "TotalValue",
+                         .width = 12});
+    m_list.AddColumn(5, {.FIELDNAME = "MAT:InvoicedValue",
+                         .FIELDDESC = "Amt Inv'd",
+                         .PICTURESTR = money,
+                         .field = "InvoicedValue",
+                         .width = 12});
+    m_list.AddColumn(6, {.FIELDNAME = "MAT:ReceivedValue",
+                         .FIELDDESC = "Amt Rec'd",
+                         .PICTURESTR = money,
+                         .field = "ReceivedValue",
+                         .width = 12});
+    m_list.AddColumn(7, {.FIELDNAME = "LOC:Outstanding",
+                         .FIELDDESC = "Outstanding",
+                         .FIELDDATATYPE = "DECIMAL",
+                         .PICTURESTR = money,
+                         .value = [this] { return FieldValue(m_list.Outstanding); },
+                         .width = 12});
+    m_list.AddColumn(8, {.FIELDNAME = "LOC:Estimate",
+                         .FIELDDESC = "Estimate",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s40",
+                         .value = [this] { return FieldValue(m_list.Estimate); },
+                         .width = 18});
+    m_list.AddColumn(9,
+                     {.FIELDNAME = "CON:ContactName",
+                      .FIELDDESC = "Instructing Solicitor/Direct Brief",
+                      .FIELDDATATYPE = "STRING",
+                      .PICTURESTR = "@s100",
+                      .value =
+                          [this] { return FieldValue(m_list.solicitor ? m_list.solicitor->ContactName : QString()); },
+                      .width = 34});
 
-    m_list.AddField({.FIELDNAME = "MAT:Active", .FIELDDESC = "Active", .PICTURESTR = "Yes|#1|No|#0", .field = "Active"});
-    const std::pair<const char*, const char*> matterFields[] = {
-        {"Reference", "Reference"}, {"Notes", "Matter Notes"}, {"Date", "Matter Date"}, {"Court", "Court"},
-        {"ClientName", "Matter Client Name"}, {"MatterType", "Matter Type"}, {"Division", "Matter Court Division"},
-        {"CLIENTSTATUS", "Matter Client Status"}, {"CompletedDate", "Completed Date"}};
+    m_list.AddField(
+        {.FIELDNAME = "MAT:Active", .FIELDDESC = "Active", .PICTURESTR = "Yes|#1|No|#0", .field = "Active"});
+    const std::pair<const char*, const char*> matterFields[] = {{"Reference", "Reference"},
+                                                                {"Notes", "Matter Notes"},
+                                                                {"Date", "Matter Date"},
+                                                                {"Court", "Court"},
+                                                                {"ClientName", "Matter Client Name"},
+                                                                {"MatterType", "Matter Type"},
+                                                                {"Division", "Matter Court Division"},
+                                                                {"CLIENTSTATUS", "Matter Client Status"},
+                                                                {"CompletedDate", "Completed Date"}};
     for (const auto& [field, desc] : matterFields) {
         const QString f = QString::fromLatin1(field);
         const QString picture = f.endsWith(QLatin1String("Date")) ? QStringLiteral("@d17") : QString();
-        m_list.AddField({.FIELDNAME = QStringLiteral("MAT:") + f, .FIELDDESC = QString::fromLatin1(desc), .PICTURESTR = picture, .field = f});
+        m_list.AddField({.FIELDNAME = QStringLiteral("MAT:") + f,
+                         .FIELDDESC = QString::fromLatin1(desc),
+                         .PICTURESTR = picture,
+                         .field = f});
     }
-    m_list.AddField({.FIELDNAME = "MAT:GSTType", .FIELDDESC = "GST Type",
-                     .PICTURESTR = "GST Exclusive|#0|GST Inclusive|#1|GST Free|#2", .field = "GSTType"});
-    m_list.AddField({.FIELDNAME = "MAT:BillingMethod", .FIELDDESC = "Billing Method",
-                     .PICTURESTR = "Time Costed|#T|Fixed|#F|Pro Bono|#P|Speculative|#S", .field = "BillingMethod"});
+    m_list.AddField({.FIELDNAME = "MAT:GSTType",
+                     .FIELDDESC = "GST Type",
+                     .PICTURESTR = "GST Exclusive|#0|GST Inclusive|#1|GST Free|#2",
+                     .field = "GSTType"});
+    m_list.AddField({.FIELDNAME = "MAT:BillingMethod",
+                     .FIELDDESC = "Billing Method",
+                     .PICTURESTR = "Time Costed|#T|Fixed|#F|Pro Bono|#P|Speculative|#S",
+                     .field = "BillingMethod"});
     for (const char* f : {"EstimateFromTotal", "EstimateToTotal", "JobCode"})
-        m_list.AddField({.FIELDNAME = QStringLiteral("MAT:") + QString::fromLatin1(f), .field = QString::fromLatin1(f)});
-    const std::pair<const char*, QString Contact::*> firmFields[] = {
-        {"Solicitor Notes", &Contact::Notes}, {"Solicitor Suburb", &Contact::Suburb}, {"Solicitor State", &Contact::State},
-        {"Solicitor Postal Suburb", &Contact::POSTALSUBURB}, {"Solicitor Postal State", &Contact::PostalState},
-        {"Solicitor Phone", &Contact::Phone}, {"Solicitor Fax", &Contact::Fax}, {"Solicitor Email", &Contact::Email},
-        {"Solicitor Web Site", &Contact::WebAddress}, {"Solicitor Phone 2", &Contact::Phone2},
-        {"Solicitor Mobile", &Contact::Mobile}, {"Solicitor Skype Username", &Contact::SkypeUsername}};
+        m_list.AddField(
+            {.FIELDNAME = QStringLiteral("MAT:") + QString::fromLatin1(f), .field = QString::fromLatin1(f)});
+    const std::pair<const char*, QString Contact::*> firmFields[] = {{"Solicitor Notes", &Contact::Notes},
+                                                                     {"Solicitor Suburb", &Contact::Suburb},
+                                                                     {"Solicitor State", &Contact::State},
+                                                                     {"Solicitor Postal Suburb",
+                                                                      &Contact::POSTALSUBURB},
+                                                                     {"Solicitor Postal State", &Contact::PostalState},
+                                                                     {"Solicitor Phone", &Contact::Phone},
+                                                                     {"Solicitor Fax", &Contact::Fax},
+                                                                     {"Solicitor Email", &Contact::Email},
+                                                                     {"Solicitor Web Site", &Contact::WebAddress},
+                                                                     {"Solicitor Phone 2", &Contact::Phone2},
+                                                                     {"Solicitor Mobile", &Contact::Mobile},
+                                                                     {"Solicitor Skype Username",
+                                                                      &Contact::SkypeUsername}};
     for (const auto& [desc, member] : firmFields) {
         const QString d = QString::fromLatin1(desc);
-        m_list.AddField({.FIELDNAME = QStringLiteral("CON:") + d.mid(10).remove(QLatin1Char(' ')), .FIELDDESC = d,
-                         .FIELDDATATYPE = "STRING", .value = [this, m = member] {
+        m_list.AddField({.FIELDNAME = QStringLiteral("CON:") + d.mid(10).remove(QLatin1Char(' ')),
+                         .FIELDDESC = d,
+                         .FIELDDATATYPE = "STRING",
+                         .value = [this, m = member] {
                              return FieldValue(m_list.solicitor ? (*m_list.solicitor).*m : QString());
                          }});
     }
@@ -568,7 +636,8 @@ void EditMatters::showDetails()
         add(" Fax: ", p->Fax);
         add(" Em: ", p->Email);
         if (p->CompanyContactCode != m.FirmCode)
-            if (const std::optional<Contact> firm = ctx.file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode})) {
+            if (const std::optional<Contact> firm =
+                    ctx.file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode})) {
                 people += QStringLiteral(" Firm: ") + trimmedEnd(firm->ContactName);
                 add(" Ph: ", firm->Phone);
                 add(" Fax: ", firm->Fax);
@@ -582,7 +651,8 @@ void EditMatters::showDetails()
     if (selected && m.FirmCode != 0)
         firm = ctx.file<Contact>().fetch(Contact::CodeKey, {m.FirmCode});
     if (firm) {
-        firmText = trimmedEnd(firm->ContactName) + QStringLiteral(" (") + trimmedEnd(firm->Suburb) + QStringLiteral("): ");
+        firmText =
+            trimmedEnd(firm->ContactName) + QStringLiteral(" (") + trimmedEnd(firm->Suburb) + QStringLiteral("): ");
         if (!firm->Phone.trimmed().isEmpty())
             firmText += QStringLiteral(" Ph: ") + trimmedEnd(firm->Phone);
         if (!firm->Fax.trimmed().isEmpty())
@@ -602,7 +672,8 @@ void EditMatters::updateButtons()
 {
     const bool selected = m_list.selectedRecord() > 0;
     const bool tagging = m_list.isTagging();
-    for (QPushButton* b : {m_chronology, m_authorities, m_estimate, m_documents, m_timeAndBilling, m_tasks, m_documentRegister}) {
+    for (QPushButton* b :
+         {m_chronology, m_authorities, m_estimate, m_documents, m_timeAndBilling, m_tasks, m_documentRegister}) {
         b->setVisible(!tagging);
         b->setEnabled(selected);
         security().SetControlState(b);

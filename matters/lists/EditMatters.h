@@ -65,9 +65,9 @@ public:
     private:
         EditMatters& m_window;
         int32_t m_duplicateOf = 0;
-        QHash<int32_t, Contact> m_firms;   // the chunk's solicitors by code
-        QSet<int32_t> m_chunkJobs;         // the matters of the chunk being read
-        QSet<int32_t> m_withWork;          // those with uninvoiced work
+        QHash<int32_t, Contact> m_firms; // the chunk's solicitors by code
+        QSet<int32_t> m_chunkJobs;       // the matters of the chunk being read
+        QSet<int32_t> m_withWork;        // those with uninvoiced work
     };
 
     List& list() { return m_list; }

@@ -36,8 +36,8 @@ void keepSelectionInView(EditListClass& list)
 
 void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page)
 {
-    startByName(QStringLiteral("LetterGeneratorWindow"),
-                {context, QString::number(code), tagged.join(QLatin1Char(',')), QString::number(page), QStringLiteral("1")});
+    startByName(QStringLiteral("LetterGeneratorWindow"), {context, QString::number(code), tagged.join(QLatin1Char(',')),
+                                                          QString::number(page), QStringLiteral("1")});
 }
 
 void startByName(const QString& procedure, const QVariantList& args)

@@ -9,18 +9,31 @@ namespace zarn {
 
 void AuthorityTreeList::addAuthorityColumns()
 {
-    AddColumn(1, {.FIELDNAME = "AUT:Authority", .FIELDDESC = "Authority", .PICTURESTR = "@s255",
-                  .field = "Authority", .width = 40});
-    AddColumn(2, {.FIELDNAME = "AUT:Citation", .FIELDDESC = "Citation", .PICTURESTR = "@s255",
-                  .field = "Citation", .width = 16});
-    AddColumn(3, {.FIELDNAME = "AUT:Reference", .FIELDDESC = "Reference", .PICTURESTR = "@s255",
-                  .field = "Reference", .width = 16});
-    AddColumn(4, {.FIELDNAME = "AUT:WebAddress", .FIELDDESC = "Web Address", .PICTURESTR = "@s255",
-                  .field = "WebAddress", .width = 18});
+    AddColumn(1, {.FIELDNAME = "AUT:Authority",
+                  .FIELDDESC = "Authority",
+                  .PICTURESTR = "@s255",
+                  .field = "Authority",
+                  .width = 40});
+    AddColumn(2, {.FIELDNAME = "AUT:Citation",
+                  .FIELDDESC = "Citation",
+                  .PICTURESTR = "@s255",
+                  .field = "Citation",
+                  .width = 16});
+    AddColumn(3, {.FIELDNAME = "AUT:Reference",
+                  .FIELDDESC = "Reference",
+                  .PICTURESTR = "@s255",
+                  .field = "Reference",
+                  .width = 16});
+    AddColumn(4, {.FIELDNAME = "AUT:WebAddress",
+                  .FIELDDESC = "Web Address",
+                  .PICTURESTR = "@s255",
+                  .field = "WebAddress",
+                  .width = 18});
     AddColumn(5, {.FIELDNAME = "AUT:Comment", .FIELDDESC = "Comment", .text = true, .width = 30});
     AddField({.FIELDNAME = "AUT:TopicCode", .FIELDDESC = "Topic", .field = "TopicCode"});
-    AddField({.FIELDNAME = "LOC:Sort", .FIELDDESC = "Sort",
-              .value = [this] { return FieldValue(topicSequence(record<Authority>().TopicCode)); }});
+    AddField({.FIELDNAME = "LOC:Sort", .FIELDDESC = "Sort", .value = [this] {
+                  return FieldValue(topicSequence(record<Authority>().TopicCode));
+              }});
 }
 
 // Every load starts from the tree as it is now, so the rows' sort values

@@ -30,7 +30,7 @@ private:
     std::vector<TopicTreeEntry> m_tree;
     std::map<int32_t, int> m_sequence;
     std::map<int, int> m_levelOfSequence;
-    bool m_headings = false;   // the rows being wrapped are headings
+    bool m_headings = false; // the rows being wrapped are headings
 };
 
 } // namespace zarn

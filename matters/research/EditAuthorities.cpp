@@ -163,10 +163,13 @@ Level EditAuthorities::TopicList::ValidateEdit()
 Level EditAuthorities::TopicList::AfterWrite(WriteCode)
 {
     // After the commit: the selectors and the grouping follow the new tree.
-    QMetaObject::invokeMethod(&m_window, [w = &m_window] {
-        w->loadTopics();
-        w->m_authorities.Reset(true);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_window,
+        [w = &m_window] {
+            w->loadTopics();
+            w->m_authorities.Reset(true);
+        },
+        Qt::QueuedConnection);
     return Level::Done;
 }
 
@@ -222,20 +225,21 @@ EditAuthorities::EditAuthorities() : AppWindowManager(QStringLiteral("EditAuthor
     authorityForm->addRow(QStringLiteral("Co&mment"), commentRow);
     // The reference and the comment are edited in the long-text editor.
     LongTextEntry::attach(m_reference, [this](QWidget* from) {
-        m_reference->setPlainText(
-            UpdateAdditionalText(context(), 0, QStringLiteral("Authority Reference"), m_reference->toPlainText(), 1000, this));
+        m_reference->setPlainText(UpdateAdditionalText(context(), 0, QStringLiteral("Authority Reference"),
+                                                       m_reference->toPlainText(), 1000, this));
         if (from == m_citation)
             m_reference->setFocus();
         else
             m_citation->setFocus();
     });
     connect(m_editComment, &QPushButton::clicked, this, [this] {
-        m_comment->setPlainText(
-            UpdateAdditionalText(context(), 0, QStringLiteral("Authority Comment"), m_comment->toPlainText(), 10000, this));
+        m_comment->setPlainText(UpdateAdditionalText(context(), 0, QStringLiteral("Authority Comment"),
+                                                     m_comment->toPlainText(), 10000, this));
     });
     m_folder = addFileRow(authorityForm, QStringLiteral("Authority &Web Site / File"), m_webAddress);
     auto* authorityButtons = new QHBoxLayout;
-    for (QPushButton* b : {m_newAuthority, m_editAuthority, m_deleteAuthority, m_openWeb, m_saveAuthority, m_cancelAuthority})
+    for (QPushButton* b :
+         {m_newAuthority, m_editAuthority, m_deleteAuthority, m_openWeb, m_saveAuthority, m_cancelAuthority})
         authorityButtons->addWidget(b);
     authorityButtons->addStretch();
     auto* authorityLayout = new QVBoxLayout(authorityTab);
@@ -311,9 +315,13 @@ Level EditAuthorities::Init()
                                       QStringLiteral("Comment"));
     m_authorities.InitView();
     m_authorities.SetQueueFields();
-    m_authorities.SetControls({.insert = m_newAuthority, .change = m_editAuthority, .remove = m_deleteAuthority,
-                               .editGroup = m_authorityGroup, .list = m_authorityView,
-                               .cancel = m_cancelAuthority, .save = m_saveAuthority});
+    m_authorities.SetControls({.insert = m_newAuthority,
+                               .change = m_editAuthority,
+                               .remove = m_deleteAuthority,
+                               .editGroup = m_authorityGroup,
+                               .list = m_authorityView,
+                               .cancel = m_cancelAuthority,
+                               .save = m_saveAuthority});
     m_authorities.addAuthorityColumns();
     m_authorities.AddLogoutFile(&Authority::table());
     m_authorities.SetHotKeys();
@@ -324,11 +332,19 @@ Level EditAuthorities::Init()
     m_topics.InitFile<Topic>(*this, Topic::TopicKey, QStringLiteral("TopicCode"), false);
     m_topics.SetHierarchy(Topic::ParentTopicNameKey, QStringLiteral("PARENTCODE"));
     m_topics.SetQueueFields();
-    m_topics.SetControls({.insert = m_newTopic, .change = m_editTopic, .remove = m_deleteTopic,
-                          .editGroup = m_topicGroup, .list = m_topicView, .cancel = m_cancelTopic,
+    m_topics.SetControls({.insert = m_newTopic,
+                          .change = m_editTopic,
+                          .remove = m_deleteTopic,
+                          .editGroup = m_topicGroup,
+                          .list = m_topicView,
+                          .cancel = m_cancelTopic,
                           .save = m_saveTopic});
-    m_topics.AddColumn(1, {.FIELDNAME = "TOP:TopicName", .FIELDDESC = "Topic", .PICTURESTR = "@s50",
-                           .field = "TopicName", .tree = true, .width = 40});
+    m_topics.AddColumn(1, {.FIELDNAME = "TOP:TopicName",
+                           .FIELDDESC = "Topic",
+                           .PICTURESTR = "@s50",
+                           .field = "TopicName",
+                           .tree = true,
+                           .width = 40});
     m_topics.AddLogoutFile(&Topic::table());
     m_topicSecurity.AddControl(m_newTopic, Right::Create);
     m_topicSecurity.AddControl(m_editTopic, Right::Edit);

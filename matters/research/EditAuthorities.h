@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "framework/list/EditListClass.h"
-#include "matters/research/AuthorityTreeList.h"
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/WindowSecurityClass.h"
+#include "matters/research/AuthorityTreeList.h"
 
 class QComboBox;
 class QLineEdit;

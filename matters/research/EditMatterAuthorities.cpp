@@ -195,7 +195,8 @@ void EditMatterAuthorities::loadMatterList()
 void EditMatterAuthorities::setButtons()
 {
     const int row = m_master.selectedRow();
-    const bool authority = row > 0 && row <= int(m_master.rows().size()) && !m_master.rows()[std::size_t(row - 1)].header;
+    const bool authority =
+        row > 0 && row <= int(m_master.rows().size()) && !m_master.rows()[std::size_t(row - 1)].header;
     m_add->setEnabled(authority);
     setOpenButton(m_openMaster, authority ? m_master.record<Authority>().WebAddress : QString());
     const QListWidgetItem* item = m_matterList->currentItem();
@@ -218,7 +219,8 @@ Level EditMatterAuthorities::AddToMatter()
     }
     if (const Status s = links.insert(link); !s) {
         showMessage(s.title, s.message, Icon::Exclamation);
-        showMessage(QString(), QString::number(link.JobCode) + QStringLiteral(" : ") + QString::number(link.AuthorityCode));
+        showMessage(QString(),
+                    QString::number(link.JobCode) + QStringLiteral(" : ") + QString::number(link.AuthorityCode));
         return Level::Failed;
     }
     loadMatterList();

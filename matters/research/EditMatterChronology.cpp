@@ -130,12 +130,15 @@ Level EditMatterChronology::List::ValidateEdit()
     EditMatterChronology& w = m_window;
     // A date or time that cannot be read is said so rather than taken as blank.
     static const Picture datePicture(u"@d17");
-    const std::pair<QLineEdit*, bool> entries[] = {
-        {w.m_dateFrom->edit(), true}, {w.m_dateTo->edit(), true}, {w.m_timeFrom, false}, {w.m_timeTo, false}};
+    const std::pair<QLineEdit*, bool> entries[] = {{w.m_dateFrom->edit(), true},
+                                                   {w.m_dateTo->edit(), true},
+                                                   {w.m_timeFrom, false},
+                                                   {w.m_timeTo, false}};
     for (const auto& [e, isDate] : entries) {
         const QString t = e->text().trimmed();
         if (!t.isEmpty() && !(isDate ? datePicture.readDate(t).has_value() : timePicture().readTime(t).has_value()))
-            return refuse(QStringLiteral("The %1 \"%2\" cannot be read.").arg(isDate ? QStringLiteral("date") : QStringLiteral("time"), t),
+            return refuse(QStringLiteral("The %1 \"%2\" cannot be read.")
+                              .arg(isDate ? QStringLiteral("date") : QStringLiteral("time"), t),
                           e);
     }
     if (c.DateFrom == 0)
@@ -180,7 +183,8 @@ QString EditMatterChronology::List::GetRowText()
 {
     const Chronology& c = record<Chronology>();
     return GetFormattedChronoDate(QString::number(c.DateFrom), QString::number(c.TimeFrom), QString::number(c.DATETO),
-                                  QString::number(c.TIMETO), c.Format, QStringLiteral("@d8")).trimmed()
+                                  QString::number(c.TIMETO), c.Format, QStringLiteral("@d8"))
+               .trimmed()
            + QLatin1Char(' ') + c.AdditionalText.left(80);
 }
 
@@ -249,8 +253,9 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
 
     m_group = new QWidget(this);
     m_format = new QComboBox(m_group);
-    fillChoices(m_format, QStringLiteral("dd mmm yyyy|#1|dd mmm yyyy - dd mmm yyyy|#2|mmm yyyy|#3|mmm yyyy - mmm yyyy|#4|"
-                                         "yyyy|#5|yyyy - yyyy|#6|dd mmm yyyy hh:mm|#7|dd mmm yyyy hh:mm - hh:mm|#8"));
+    fillChoices(m_format,
+                QStringLiteral("dd mmm yyyy|#1|dd mmm yyyy - dd mmm yyyy|#2|mmm yyyy|#3|mmm yyyy - mmm yyyy|#4|"
+                               "yyyy|#5|yyyy - yyyy|#6|dd mmm yyyy hh:mm|#7|dd mmm yyyy hh:mm - hh:mm|#8"));
     m_dateFrom = new DateField(m_group);
     m_timeFrom = new QLineEdit(m_group);
     m_dateTo = new DateField(m_group);
@@ -269,9 +274,10 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
     m_witnesses = new QLineEdit(m_group);
     m_witnesses->setMaxLength(255);
     m_eventAgreed = new QComboBox(m_group);
-    fillChoices(m_eventAgreed, QStringLiteral("|#|Agreed|#Agreed|Disputed by Plaintiff|#Disputed by Plaintiff|"
-                                              "Disputed by Defendant|#Disputed by Defendant|"
-                                              "Uncertain - requires investigation|#Uncertain - requires investigation"));
+    fillChoices(m_eventAgreed,
+                QStringLiteral("|#|Agreed|#Agreed|Disputed by Plaintiff|#Disputed by Plaintiff|"
+                               "Disputed by Defendant|#Disputed by Defendant|"
+                               "Uncertain - requires investigation|#Uncertain - requires investigation"));
     m_documentName = new QLineEdit(m_group);
     m_documentName->setMaxLength(1024);
 
@@ -353,25 +359,42 @@ Level EditMatterChronology::Init()
                                 QStringLiteral("AdditionalText"));
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group,
-                        .list = m_view, .cancel = m_cancel, .save = m_save});
-    m_list.AddColumn(1, {.FIELDNAME = "LOC:Date", .FIELDDESC = "Date", .PICTURESTR = "@s50",
-                         .value = [this] {
-                             const Chronology& c = m_list.record<Chronology>();
-                             return FieldValue(GetFormattedChronoDate(
-                                 QString::number(c.DateFrom), QString::number(c.TimeFrom), QString::number(c.DATETO),
-                                 QString::number(c.TIMETO), c.Format, QStringLiteral("@d8")));
-                         },
+    m_list.SetControls({.insert = m_insert,
+                        .change = m_change,
+                        .remove = m_delete,
+                        .editGroup = m_group,
+                        .list = m_view,
+                        .cancel = m_cancel,
+                        .save = m_save});
+    m_list.AddColumn(1, {.FIELDNAME = "LOC:Date",
+                         .FIELDDESC = "Date",
+                         .PICTURESTR = "@s50",
+                         .value =
+                             [this] {
+                                 const Chronology& c = m_list.record<Chronology>();
+                                 return FieldValue(
+                                     GetFormattedChronoDate(QString::number(c.DateFrom), QString::number(c.TimeFrom),
+                                                            QString::number(c.DATETO), QString::number(c.TIMETO),
+                                                            c.Format, QStringLiteral("@d8")));
+                             },
                          .width = 20});
     m_list.AddColumn(2, {.FIELDNAME = "LOC:AdditionalText", .FIELDDESC = "Text", .text = true, .width = 40});
-    m_list.AddColumn(3, {.FIELDNAME = "CHR:Topic", .FIELDDESC = "Topic", .PICTURESTR = "@s20", .field = "Topic", .width = 14});
-    m_list.AddColumn(4, {.FIELDNAME = "CHR:Reference", .FIELDDESC = "Reference", .PICTURESTR = "@s255",
-                         .field = "Reference", .width = 14});
-    m_list.AddColumn(5, {.FIELDNAME = "CHR:EventAgreed", .FIELDDESC = "Event Agreed?", .PICTURESTR = "@s40",
-                         .field = "EventAgreed", .width = 14});
+    m_list.AddColumn(
+        3, {.FIELDNAME = "CHR:Topic", .FIELDDESC = "Topic", .PICTURESTR = "@s20", .field = "Topic", .width = 14});
+    m_list.AddColumn(4, {.FIELDNAME = "CHR:Reference",
+                         .FIELDDESC = "Reference",
+                         .PICTURESTR = "@s255",
+                         .field = "Reference",
+                         .width = 14});
+    m_list.AddColumn(5, {.FIELDNAME = "CHR:EventAgreed",
+                         .FIELDDESC = "Event Agreed?",
+                         .PICTURESTR = "@s40",
+                         .field = "EventAgreed",
+                         .width = 14});
     m_list.AddField({.FIELDNAME = "CHR:DateFrom", .FIELDDESC = "Date From", .PICTURESTR = "@d17", .field = "DateFrom"});
     m_list.AddField({.FIELDNAME = "CHR:BriefPageNo", .FIELDDESC = "Brief Page No", .field = "BriefPageNo"});
-    m_list.AddField({.FIELDNAME = "CHR:Witnesses", .FIELDDESC = "Witnesses", .PICTURESTR = "@s255", .field = "Witnesses"});
+    m_list.AddField(
+        {.FIELDNAME = "CHR:Witnesses", .FIELDDESC = "Witnesses", .PICTURESTR = "@s255", .field = "Witnesses"});
     m_list.AddField({.FIELDNAME = "CHR:Comment", .FIELDDESC = "Comment", .PICTURESTR = "@s255", .field = "Comment"});
     m_list.AddField({.FIELDNAME = "CHR:AdditionalText", .FIELDDESC = "Text", .field = "AdditionalText"});
     m_list.AddField({.FIELDNAME = "CHR:TimeFrom", .FIELDDESC = "Time From", .PICTURESTR = "@T7", .field = "TimeFrom"});

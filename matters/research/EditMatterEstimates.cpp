@@ -18,8 +18,8 @@
 
 #include "billing/pricing/ConvertQuantity.h"
 #include "billing/pricing/GetFormattedQuantity.h"
-#include "dictionary/WriteTransaction.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/EstimateItem.h"
 #include "dictionary/tables/System.h"
 #include "framework/utility/UtilityClass.h"
@@ -69,8 +69,8 @@ QLineEdit* unreadableAmount(std::initializer_list<QLineEdit*> entries)
     for (QLineEdit* e : entries) {
         const QString t = e->text().trimmed();
         if (!t.isEmpty() && !moneyPicture().readNumber(t)) {
-            showMessage(QStringLiteral("Estimate"), QStringLiteral("The amount \"%1\" cannot be read as a number.").arg(t),
-                        Icon::Exclamation);
+            showMessage(QStringLiteral("Estimate"),
+                        QStringLiteral("The amount \"%1\" cannot be read as a number.").arg(t), Icon::Exclamation);
             e->setFocus();
             return e;
         }
@@ -163,7 +163,8 @@ Level EditMatterEstimates::List::ValidateEdit()
     }
     if (e.PriceFrom == zero
         && ask(caption, QStringLiteral("The minimum amount is zero. Is this correct"), Icon::Question,
-               Button::Yes | Button::No, Button::No) != Button::Yes) {
+               Button::Yes | Button::No, Button::No)
+               != Button::Yes) {
         w.m_quantity[0]->setFocus();
         return Level::Failed;
     }
@@ -348,29 +349,47 @@ Level EditMatterEstimates::Init()
                                   QStringLiteral("Service"));
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .editGroup = m_group,
-                        .list = m_view, .cancel = m_cancel, .save = m_save});
-    m_list.AddColumn(1, {.FIELDNAME = "ESI:Order", .FIELDDESC = "Order", .PICTURESTR = "@n5b", .field = "Order",
-                         .width = 8});
+    m_list.SetControls({.insert = m_insert,
+                        .change = m_change,
+                        .remove = m_delete,
+                        .editGroup = m_group,
+                        .list = m_view,
+                        .cancel = m_cancel,
+                        .save = m_save});
+    m_list.AddColumn(
+        1, {.FIELDNAME = "ESI:Order", .FIELDDESC = "Order", .PICTURESTR = "@n5b", .field = "Order", .width = 8});
     m_list.AddColumn(2, {.FIELDNAME = "ESI:Service", .FIELDDESC = "Service", .text = true, .width = 40});
-    m_list.AddColumn(3, {.FIELDNAME = "LOC:QuantityTypeFrom", .FIELDDESC = "Quant. Min.", .PICTURESTR = "@s20",
-                         .value = [this] {
-                             const EstimateItem& e = m_list.record<EstimateItem>();
-                             return FieldValue(GetFormattedQuantity(quantityText(e.QUANTITYFROM), e.QuantityTypeFrom));
-                         },
+    m_list.AddColumn(3,
+                     {.FIELDNAME = "LOC:QuantityTypeFrom",
+                      .FIELDDESC = "Quant. Min.",
+                      .PICTURESTR = "@s20",
+                      .value =
+                          [this] {
+                              const EstimateItem& e = m_list.record<EstimateItem>();
+                              return FieldValue(GetFormattedQuantity(quantityText(e.QUANTITYFROM), e.QuantityTypeFrom));
+                          },
+                      .width = 12});
+    m_list.AddColumn(4, {.FIELDNAME = "ESI:PriceFrom",
+                         .FIELDDESC = "Price Min.",
+                         .PICTURESTR = "@n$-17.2b",
+                         .field = "PriceFrom",
                          .width = 12});
-    m_list.AddColumn(4, {.FIELDNAME = "ESI:PriceFrom", .FIELDDESC = "Price Min.", .PICTURESTR = "@n$-17.2b",
-                         .field = "PriceFrom", .width = 12});
-    m_list.AddColumn(5, {.FIELDNAME = "LOC:QuantityTypeTo", .FIELDDESC = "Quant. Max", .PICTURESTR = "@s20",
-                         .value = [this] {
-                             const EstimateItem& e = m_list.record<EstimateItem>();
-                             if (!(e.PriceTo > Decimal{0, 2}))
-                                 return FieldValue(QString());
-                             return FieldValue(GetFormattedQuantity(quantityText(e.QUANTITYTO), e.QuantityTypeTo));
-                         },
+    m_list.AddColumn(5, {.FIELDNAME = "LOC:QuantityTypeTo",
+                         .FIELDDESC = "Quant. Max",
+                         .PICTURESTR = "@s20",
+                         .value =
+                             [this] {
+                                 const EstimateItem& e = m_list.record<EstimateItem>();
+                                 if (!(e.PriceTo > Decimal{0, 2}))
+                                     return FieldValue(QString());
+                                 return FieldValue(GetFormattedQuantity(quantityText(e.QUANTITYTO), e.QuantityTypeTo));
+                             },
                          .width = 12});
-    m_list.AddColumn(6, {.FIELDNAME = "ESI:PriceTo", .FIELDDESC = "Price Max", .PICTURESTR = "@n$-17.2b",
-                         .field = "PriceTo", .width = 12});
+    m_list.AddColumn(6, {.FIELDNAME = "ESI:PriceTo",
+                         .FIELDDESC = "Price Max",
+                         .PICTURESTR = "@n$-17.2b",
+                         .field = "PriceTo",
+                         .width = 12});
     m_list.AddField({.FIELDNAME = "ESI:EstimateItemCode", .FIELDDESC = "Item", .field = "ESTIMATEITEMCODE"});
     m_list.AddLogoutFile(&EstimateItem::table());
     m_list.AddLogoutFile(&Matter::table());
@@ -469,7 +488,10 @@ void EditMatterEstimates::quantityChanged(int side)
 void EditMatterEstimates::repriceQuantity(int side)
 {
     // No fee type or fee earner: the matter's own rates price an estimate.
-    const TimeEntryInput in{.matterCode = m_jobCode, .quantity = quantityOf(side), .feeEarner = {}, .feeType = {},
+    const TimeEntryInput in{.matterCode = m_jobCode,
+                            .quantity = quantityOf(side),
+                            .feeEarner = {},
+                            .feeType = {},
                             .quantityType = m_type[side]->currentData().toString()};
     showPrice(side, CalculateTimeEntry(context(), pricing(), in));
 }
@@ -580,10 +602,10 @@ void EditMatterEstimates::toggleManualEstimate()
             e->setEnabled(true);
         }
         m_manual->setText(QStringLiteral("Save Estimate"));
-        for (QWidget* w : {static_cast<QWidget*>(m_view), static_cast<QWidget*>(m_insert),
-                           static_cast<QWidget*>(m_change), static_cast<QWidget*>(m_delete),
-                           static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down),
-                           static_cast<QWidget*>(m_documents)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_view), static_cast<QWidget*>(m_insert), static_cast<QWidget*>(m_change),
+              static_cast<QWidget*>(m_delete), static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down),
+              static_cast<QWidget*>(m_documents)})
             w->setEnabled(false);
         m_minTotal->setFocus();
         return;

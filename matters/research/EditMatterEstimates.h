@@ -90,7 +90,7 @@ private:
     std::optional<Matter> m_matter;
     List m_list{*this};
     bool m_manualMode = false;
-    QString m_heldType[2];           // the quantity type before the user's last change
+    QString m_heldType[2]; // the quantity type before the user's last change
     QLabel* m_matterName;
     QLineEdit* m_minTotal;
     QLineEdit* m_maxTotal;

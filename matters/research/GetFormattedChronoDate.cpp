@@ -9,8 +9,8 @@ namespace zarn {
 
 namespace {
 
-using DateTime::Ymd;
 using DateTime::toYmd;
+using DateTime::Ymd;
 
 int64_t number(const QString& text)
 {
@@ -37,8 +37,8 @@ QString monthText(int64_t date)
     static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const Ymd d = toYmd(int32_t(date));
-    const QString name = d.month >= 1 && d.month <= 12 ? QString::fromLatin1(kMonths[std::size_t(d.month - 1)])
-                                                       : QString();
+    const QString name =
+        d.month >= 1 && d.month <= 12 ? QString::fromLatin1(kMonths[std::size_t(d.month - 1)]) : QString();
     return QString(name + QLatin1Char(' ') + QString::number(d.year)).toUpper();
 }
 
@@ -59,33 +59,18 @@ QString GetFormattedChronoDate(const QString& dateFrom, const QString& timeFrom,
     QString r;
     const char16_t c = format.isEmpty() ? u'\0' : format.at(0).unicode();
     switch (c) {
-    case '1':
-        r = date.format(df);
-        break;
-    case '2':
-        r = leftJustified(date.format(df)) + dash + leftJustified(date.format(dt));
-        break;
-    case '3':
-        r = monthText(df);
-        break;
-    case '4':
-        r = monthText(df).trimmed() + dash + monthText(dt);
-        break;
-    case '5':
-        r = yearText(df);
-        break;
-    case '6':
-        r = leftJustified(yearText(df)) + dash + leftJustified(yearText(dt));
-        break;
-    case '7':
-        r = leftJustified(date.format(df)) + QLatin1Char(' ') + leftJustified(time.format(tf));
-        break;
+    case '1': r = date.format(df); break;
+    case '2': r = leftJustified(date.format(df)) + dash + leftJustified(date.format(dt)); break;
+    case '3': r = monthText(df); break;
+    case '4': r = monthText(df).trimmed() + dash + monthText(dt); break;
+    case '5': r = yearText(df); break;
+    case '6': r = leftJustified(yearText(df)) + dash + leftJustified(yearText(dt)); break;
+    case '7': r = leftJustified(date.format(df)) + QLatin1Char(' ') + leftJustified(time.format(tf)); break;
     case '8':
         r = leftJustified(date.format(df)) + QLatin1Char(' ') + leftJustified(time.format(tf)) + dash
             + leftJustified(time.format(tt));
         break;
-    default:
-        break;
+    default: break;
     }
     return r.left(50);
 }

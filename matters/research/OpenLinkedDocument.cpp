@@ -43,8 +43,9 @@ LinkedDocument linkedDocument(UtilityClass& utility, const QString& text)
     if (!path.isEmpty() && file.exists()) {
         // Follows a link to what it names: the target must be a document too.
         const QFileInfo target(file.canonicalFilePath());
-        const bool program = target.permissions()
-                             & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::ExeUser);
+        const bool program =
+            target.permissions()
+            & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::ExeUser);
         if (!target.isFile() || program)
             return refused(QStringLiteral("Open File"),
                            QStringLiteral("The file (") + path
@@ -63,8 +64,7 @@ Level openLinkedDocument(UtilityClass& utility, const QString& text)
 {
     const LinkedDocument d = linkedDocument(utility, text);
     switch (d.kind) {
-    case LinkedDocument::Kind::File:
-        return utility.OpenFile(d.path, {}, true);
+    case LinkedDocument::Kind::File: return utility.OpenFile(d.path, {}, true);
     case LinkedDocument::Kind::WebSite: {
         QString error;
         if (process::openWithDesktop(d.url.toString(QUrl::FullyEncoded), &error))
@@ -72,8 +72,7 @@ Level openLinkedDocument(UtilityClass& utility, const QString& text)
         showMessage(QStringLiteral("Open Web Site"), error, Icon::Exclamation);
         return Level::Failed;
     }
-    case LinkedDocument::Kind::Refused:
-        break;
+    case LinkedDocument::Kind::Refused: break;
     }
     showMessage(d.title, d.message, Icon::Exclamation);
     return Level::Failed;

@@ -20,9 +20,9 @@ class UtilityClass;
 struct LinkedDocument {
     enum class Kind : uint8_t { File, WebSite, Refused };
     Kind kind = Kind::Refused;
-    QString path;      // File: the expanded path
-    QUrl url;          // WebSite
-    QString title;     // Refused: the message to show
+    QString path;  // File: the expanded path
+    QUrl url;      // WebSite
+    QString title; // Refused: the message to show
     QString message;
 };
 

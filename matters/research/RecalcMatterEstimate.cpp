@@ -66,8 +66,8 @@ Status saveManualEstimate(ThreadContext& ctx, int32_t jobCode, const EstimateTot
 
 TimeEntryPrice priceEstimateSide(const Decimal& typed, bool incGST, uint8_t matterGSTType, const Decimal& taxRate)
 {
-    const TimeEntryPrice p = incGST ? TimeEntryPrice::fromPriceIncGST(typed, taxRate)
-                                    : TimeEntryPrice::fromPrice(typed, taxRate);
+    const TimeEntryPrice p =
+        incGST ? TimeEntryPrice::fromPriceIncGST(typed, taxRate) : TimeEntryPrice::fromPrice(typed, taxRate);
     return p.forSave(matterGSTType, taxRate);
 }
 

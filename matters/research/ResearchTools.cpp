@@ -22,9 +22,9 @@ namespace zarn {
 
 void startMatterDocuments(int32_t jobCode)
 {
-    AppThreadManager().StartProcedureByName(
-        QStringLiteral("LetterGeneratorWindow"),
-        {QStringLiteral("Matter"), QString::number(jobCode), QString(), QStringLiteral("0"), QStringLiteral("0")});
+    AppThreadManager().StartProcedureByName(QStringLiteral("LetterGeneratorWindow"),
+                                            {QStringLiteral("Matter"), QString::number(jobCode), QString(),
+                                             QStringLiteral("0"), QStringLiteral("0")});
 }
 
 QAction* addSpellCheckMenu(QWidget* window, QVBoxLayout* layout)
@@ -51,9 +51,8 @@ QToolButton* addFileRow(QFormLayout* form, const QString& label, QLineEdit* fiel
     form->addRow(label, row);
     if (auto* l = qobject_cast<QLabel*>(form->labelForField(row)))
         l->setBuddy(field);
-    QObject::connect(button, &QToolButton::clicked, field, [field] {
-        field->setText(AppUtility().SelectFile(field->text(), QStringLiteral("Documents")));
-    });
+    QObject::connect(button, &QToolButton::clicked, field,
+                     [field] { field->setText(AppUtility().SelectFile(field->text(), QStringLiteral("Documents"))); });
     return button;
 }
 
@@ -64,8 +63,8 @@ void showListRows(QWidget* window, QTableView* view, int rows)
         return;
     // What the other controls ask for, then the rows: the list takes whatever
     // height the window gives beyond its controls.
-    const int wanted = view->horizontalHeader()->sizeHint().height() + rows * view->verticalHeader()->defaultSectionSize()
-                       + 2 * view->frameWidth();
+    const int wanted = view->horizontalHeader()->sizeHint().height()
+                       + rows * view->verticalHeader()->defaultSectionSize() + 2 * view->frameWidth();
     const int height = layout->sizeHint().height() - view->sizeHint().height() + wanted;
     if (height > window->height())
         window->resize(window->width(), height);

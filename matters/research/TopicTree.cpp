@@ -75,20 +75,18 @@ SaveCheck checkTopicSave(ThreadContext& ctx, Topic& rec, bool baseTopic)
             return SaveCheck::readFailed(s, F::Name);
         for (const Topic& other : same)
             if (other.TopicCode != rec.TopicCode)
-                return {QStringLiteral("There is already a topic of this name, please enter a different topic"), F::Name};
+                return {QStringLiteral("There is already a topic of this name, please enter a different topic"),
+                        F::Name};
     }
     if (name.isEmpty())
         return {QStringLiteral("The Topic name cannot be blank, please enter a different topic"), F::Name};
     switch (checkTopicParent(ctx, rec.TopicCode, rec.PARENTCODE)) {
-    case TopicParentCheck::OwnParent:
-        return {QStringLiteral("A Topic cannot be its own parent!"), F::Parent};
-    case TopicParentCheck::OwnAncestor:
-        return {QStringLiteral("A Topic cannot be its own ancestor!"), F::None};
+    case TopicParentCheck::OwnParent: return {QStringLiteral("A Topic cannot be its own parent!"), F::Parent};
+    case TopicParentCheck::OwnAncestor: return {QStringLiteral("A Topic cannot be its own ancestor!"), F::None};
     case TopicParentCheck::Loop:
         return {QStringLiteral("The topics above this one form a loop. Please make one of them a head topic first."),
                 F::Parent};
-    case TopicParentCheck::Ok:
-        break;
+    case TopicParentCheck::Ok: break;
     }
     return {};
 }

@@ -32,9 +32,9 @@ struct TopicTreeEntry {
 // Why a topic may not be saved under its parent.
 enum class TopicParentCheck : uint8_t {
     Ok,
-    OwnParent,     // "A Topic cannot be its own parent!"
-    OwnAncestor,   // "A Topic cannot be its own ancestor!"
-    Loop,          // the parents above it already go round in a loop
+    OwnParent,   // "A Topic cannot be its own parent!"
+    OwnAncestor, // "A Topic cannot be its own ancestor!"
+    Loop,        // the parents above it already go round in a loop
 };
 
 // Walks the parents from `parentCode` upwards. A missing topic or a head
@@ -48,7 +48,7 @@ struct SaveCheck {
     enum class Focus : uint8_t { None, Name, Parent, Citation, Topic };
     QString message;
     Focus focus = Focus::None;
-    QString title;   // a file error's own title; empty: the window's
+    QString title; // a file error's own title; empty: the window's
     bool ok() const { return message.isEmpty(); }
     static SaveCheck readFailed(const Status& s, Focus f) { return {s.message, f, s.title}; }
 };

@@ -45,15 +45,15 @@ typedef int32_t ZarnResult;
 #define ZARN_S_FALSE 1
 #define ZARN_E_FAIL (-1)
 #define ZARN_E_POINTER (-2)
-#define ZARN_E_CLASSNOTAVAILABLE (-3)   /* DllGetClassObject: no such class id */
-#define ZARN_E_UNKNOWNNAME (-4)         /* no member of that name */
-#define ZARN_E_MEMBERNOTFOUND (-5)      /* no member with that dispatch id */
-#define ZARN_E_BADPARAMCOUNT (-6)       /* more arguments than parameters */
-#define ZARN_E_PARAMNOTOPTIONAL (-7)    /* a required argument was left out */
-#define ZARN_E_TYPEMISMATCH (-8)        /* an argument cannot become the declared type */
-#define ZARN_E_OVERFLOW (-9)            /* an argument is out of the declared type's range */
-#define ZARN_E_EXCEPTION (-10)          /* the member failed; error holds number and text */
-#define ZARN_E_CANTWRITE (-11)          /* DllRegisterServer: the registration file */
+#define ZARN_E_CLASSNOTAVAILABLE (-3) /* DllGetClassObject: no such class id */
+#define ZARN_E_UNKNOWNNAME (-4)       /* no member of that name */
+#define ZARN_E_MEMBERNOTFOUND (-5)    /* no member with that dispatch id */
+#define ZARN_E_BADPARAMCOUNT (-6)     /* more arguments than parameters */
+#define ZARN_E_PARAMNOTOPTIONAL (-7)  /* a required argument was left out */
+#define ZARN_E_TYPEMISMATCH (-8)      /* an argument cannot become the declared type */
+#define ZARN_E_OVERFLOW (-9)          /* an argument is out of the declared type's range */
+#define ZARN_E_EXCEPTION (-10)        /* the member failed; error holds number and text */
+#define ZARN_E_CANTWRITE (-11)        /* DllRegisterServer: the registration file */
 
 /* An automation value. number carries Boolean (-1 true, 0 false), Byte,
  * Integer and Long; text carries a String (UTF-8, NUL-terminated) and is owned
@@ -70,18 +70,42 @@ typedef enum ZarnValueType {
 } ZarnValueType;
 
 typedef struct ZarnValue {
-    int32_t type;       /* ZarnValueType */
+    int32_t type; /* ZarnValueType */
     int32_t number;
     char* text;
 } ZarnValue;
 
-static inline ZarnValue zarnMissing(void) { ZarnValue v = { ZARN_MISSING, 0, 0 }; return v; }
-static inline ZarnValue zarnBoolean(int on) { ZarnValue v = { ZARN_BOOLEAN, on ? -1 : 0, 0 }; return v; }
-static inline ZarnValue zarnByte(int32_t n) { ZarnValue v = { ZARN_BYTE, n, 0 }; return v; }
-static inline ZarnValue zarnInteger(int32_t n) { ZarnValue v = { ZARN_INTEGER, n, 0 }; return v; }
-static inline ZarnValue zarnLong(int32_t n) { ZarnValue v = { ZARN_LONG, n, 0 }; return v; }
+static inline ZarnValue zarnMissing(void)
+{
+    ZarnValue v = {ZARN_MISSING, 0, 0};
+    return v;
+}
+static inline ZarnValue zarnBoolean(int on)
+{
+    ZarnValue v = {ZARN_BOOLEAN, on ? -1 : 0, 0};
+    return v;
+}
+static inline ZarnValue zarnByte(int32_t n)
+{
+    ZarnValue v = {ZARN_BYTE, n, 0};
+    return v;
+}
+static inline ZarnValue zarnInteger(int32_t n)
+{
+    ZarnValue v = {ZARN_INTEGER, n, 0};
+    return v;
+}
+static inline ZarnValue zarnLong(int32_t n)
+{
+    ZarnValue v = {ZARN_LONG, n, 0};
+    return v;
+}
 /* The text stays the caller's: the library copies what it keeps. */
-static inline ZarnValue zarnString(const char* s) { ZarnValue v = { ZARN_STRING, 0, (char*)s }; return v; }
+static inline ZarnValue zarnString(const char* s)
+{
+    ZarnValue v = {ZARN_STRING, 0, (char*)s};
+    return v;
+}
 
 typedef struct ZarnDispatch ZarnDispatch;
 typedef struct ZarnClassFactory ZarnClassFactory;
@@ -96,8 +120,8 @@ typedef struct ZarnDispatchVtbl {
      * one). result receives the member's answer; on ZARN_E_EXCEPTION error
      * receives the error's number and description. Both are always written and
      * are released with Clear. */
-    ZarnResult (*Invoke)(ZarnDispatch* self, int32_t dispId, const ZarnValue* args, int32_t argCount,
-                         ZarnValue* result, ZarnValue* error);
+    ZarnResult (*Invoke)(ZarnDispatch* self, int32_t dispId, const ZarnValue* args, int32_t argCount, ZarnValue* result,
+                         ZarnValue* error);
     /* Frees a value the library wrote and leaves it ZARN_EMPTY. */
     void (*Clear)(ZarnDispatch* self, ZarnValue* value);
 } ZarnDispatchVtbl;

@@ -13,9 +13,9 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
-#include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
@@ -108,10 +108,16 @@ OUString filterFor(const std::string& path)
     if (const size_t dot = path.rfind('.'); dot != std::string::npos && path.find('/', dot) == std::string::npos)
         ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    struct { const char* ext; const char* filter; } const filters[] = {
-        {"docx", "MS Word 2007 XML"}, {"dotx", "MS Word 2007 XML Template"}, {"doc", "MS Word 97"},
-        {"dot", "MS Word 97 Vorlage"}, {"ott", "writer8_template"}, {"rtf", "Rich Text Format"},
-        {"txt", "Text (encoded)"}, {"fodt", "OpenDocument Text Flat XML"}, {"odt", "writer8"}, {"html", "HTML (StarWriter)"}, {"htm", "HTML (StarWriter)"},
+    struct {
+        const char* ext;
+        const char* filter;
+    } const filters[] = {
+        {"docx", "MS Word 2007 XML"}, {"dotx", "MS Word 2007 XML Template"},
+        {"doc", "MS Word 97"},        {"dot", "MS Word 97 Vorlage"},
+        {"ott", "writer8_template"},  {"rtf", "Rich Text Format"},
+        {"txt", "Text (encoded)"},    {"fodt", "OpenDocument Text Flat XML"},
+        {"odt", "writer8"},           {"html", "HTML (StarWriter)"},
+        {"htm", "HTML (StarWriter)"},
     };
     for (const auto& f : filters)
         if (ext == f.ext)
@@ -183,8 +189,8 @@ void Document::save()
 void Document::saveAs(const std::string& path)
 {
     requireOpen();
-    as<frame::XStorable>(m_model)->storeAsURL(
-        fileUrl(path), seq({prop("FilterName", Any(filterFor(path))), prop("Overwrite", Any(true))}));
+    as<frame::XStorable>(m_model)->storeAsURL(fileUrl(path), seq({prop("FilterName", Any(filterFor(path))),
+                                                                  prop("Overwrite", Any(true))}));
 }
 
 std::string Document::location() const
@@ -204,8 +210,9 @@ std::string Document::title() const
 void Document::exportPdf(const std::string& path)
 {
     requireOpen();
-    as<frame::XStorable>(m_model)->storeToURL(
-        fileUrl(path), seq({prop("FilterName", Any(OUString("writer_pdf_Export"))), prop("Overwrite", Any(true))}));
+    as<frame::XStorable>(m_model)->storeToURL(fileUrl(path),
+                                              seq({prop("FilterName", Any(OUString("writer_pdf_Export"))),
+                                                   prop("Overwrite", Any(true))}));
 }
 
 void Document::print(int copies, const std::string& file)
@@ -478,8 +485,10 @@ void Document::replaceRange(const Reference<text::XTextRange>& r, const OUString
             continue;
         }
         flush();
-        t->insertControlCharacter(Reference<text::XTextRange>(c.get()), next == 'p' ? text::ControlCharacter::PARAGRAPH_BREAK
-                                                 : text::ControlCharacter::LINE_BREAK, false);
+        t->insertControlCharacter(Reference<text::XTextRange>(c.get()),
+                                  next == 'p' ? text::ControlCharacter::PARAGRAPH_BREAK
+                                              : text::ControlCharacter::LINE_BREAK,
+                                  false);
     }
     flush();
 }
@@ -689,8 +698,8 @@ void Document::cut()
     m_clip = Clip{supplier->getTransferable(), false, {}, 0};
     const auto compare = as<text::XTextRangeCompare>(m_body);
     const bool wholeParagraph = m_markless.is() && vc->getText() == m_body
-        && compare->compareRegionStarts(vc->getStart(), m_markless) == 0
-        && compare->compareRegionEnds(vc->getEnd(), m_markless) == 0;
+                                && compare->compareRegionStarts(vc->getStart(), m_markless) == 0
+                                && compare->compareRegionEnds(vc->getEnd(), m_markless) == 0;
     m_markless.clear();
     selectedRange()->setString(OUString());
     if (wholeParagraph) {
@@ -816,9 +825,7 @@ void Document::moveBy(int unit, int count, bool extend)
     const bool forward = count > 0;
     const int n = forward ? count : -count;
     switch (unit) {
-    case kCharacter:
-        forward ? vc->goRight(sal_Int16(n), extend) : vc->goLeft(sal_Int16(n), extend);
-        return;
+    case kCharacter: forward ? vc->goRight(sal_Int16(n), extend) : vc->goLeft(sal_Int16(n), extend); return;
     case kLine:
         forward ? as<css::view::XViewCursor>(vc)->goDown(n, extend) : as<css::view::XViewCursor>(vc)->goUp(n, extend);
         return;
@@ -871,8 +878,7 @@ void Document::moveBy(int unit, int count, bool extend)
         cursorToRow(cell->table, row, cell->column);
         return;
     }
-    default:
-        throw Failure{kErrorBadValue, "The unit " + std::to_string(unit) + " cannot be used here."};
+    default: throw Failure{kErrorBadValue, "The unit " + std::to_string(unit) + " cannot be used here."};
     }
 }
 

@@ -31,7 +31,7 @@ struct NoPrinter {};
 
 struct FindOptions {
     OUString text;
-    int wrap = 1;               // 0 stop at the end, 1 continue from the other end, 2 stop (nobody to ask)
+    int wrap = 1; // 0 stop at the end, 1 continue from the other end, 2 stop (nobody to ask)
     bool forward = true;
     bool beginAtTop = false;
     bool matchCase = true;
@@ -53,7 +53,7 @@ public:
     void close(bool save);
     void save();
     void saveAs(const std::string& path);
-    std::string location() const;            // empty for a document never saved
+    std::string location() const; // empty for a document never saved
     std::string title() const;
     void exportPdf(const std::string& path);
     void print(int copies, const std::string& file);
@@ -137,7 +137,7 @@ private:
     uno::Reference<text::XText> m_body;
     bool m_open = true;
     int m_locks = 0;
-    std::optional<Cell> m_rowSelected;   // the row SelectRow chose, until the selection moves
+    std::optional<Cell> m_rowSelected; // the row SelectRow chose, until the selection moves
     Clip m_clip;
     // A body paragraph SelectParagraph chose without its mark (a table follows).
     uno::Reference<text::XTextRange> m_markless;

@@ -292,7 +292,7 @@ void Office::stop()
         try {
             ended = m_desktop->terminate();
         } catch (const css::lang::DisposedException&) {
-            ended = true;   // the office went away while answering: that is the normal end
+            ended = true; // the office went away while answering: that is the normal end
         } catch (const css::uno::Exception&) {
         }
         m_desktop.clear();

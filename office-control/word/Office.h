@@ -68,7 +68,7 @@ private:
 
     bool m_windows = false;
     pid_t m_pid = 0;
-    std::string m_folder;      // profile and owner marker
+    std::string m_folder; // profile and owner marker
     std::string m_pipe;
     uno::Reference<uno::css::uno::XComponentContext> m_context;
     uno::Reference<uno::css::frame::XDesktop2> m_desktop;

@@ -12,8 +12,8 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XTextCopy.hpp>
-#include <com/sun/star/util/thePathSettings.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/thePathSettings.hpp>
 
 #include "office-control/word/Document.h"
 #include "office-control/word/Office.h"
@@ -54,7 +54,7 @@ std::string draftName(const std::string& title, const char* extension)
 
 bool fileWritten(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
@@ -333,9 +333,9 @@ Answer WordControl::setHeaderFooter(const Args& a)
                 return style;
             };
             const Reference<css::beans::XPropertySet> from = standard(*source), to = standard(*dest);
-            for (const char* p : {"CharFontName", "CharFontStyleName", "CharFontFamily", "CharFontPitch",
-                                  "CharFontCharSet", "CharHeight", "CharWeight", "CharPosture", "CharUnderline",
-                                  "CharColor"})
+            for (const char* p :
+                 {"CharFontName", "CharFontStyleName", "CharFontFamily", "CharFontPitch", "CharFontCharSet",
+                  "CharHeight", "CharWeight", "CharPosture", "CharUnderline", "CharColor"})
                 setProperty(to, p, from->getPropertyValue(OUString::createFromAscii(p)));
         }
         dest->save();
@@ -364,7 +364,7 @@ Answer WordControl::saveAsPdf()
         const size_t slash = saved.rfind('/');
         const size_t dot = saved.rfind('.');
         pdf = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? saved.substr(0, dot) : saved)
-            + ".pdf";
+              + ".pdf";
     } else {
         pdf = draftName(doc.title(), ".pdf");
     }
@@ -416,7 +416,8 @@ Answer WordControl::print(int copies)
             return Answer::empty();
         } catch (const NoPrinter&) {
             // Trying again cannot help.
-            sendMessage("Print Doc " + std::to_string(kErrorOfficeCall) + " :  There is no printer set up on this computer.");
+            sendMessage("Print Doc " + std::to_string(kErrorOfficeCall)
+                        + " :  There is no printer set up on this computer.");
             throw Reported{};
         } catch (...) {
             const Failure f = failureOf(std::current_exception());

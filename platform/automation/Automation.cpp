@@ -91,8 +91,8 @@ bool loadLibrary(QString* error)
         || !resolve(h, "ZarnOfficeClassId", loaded.classId) || !resolve(h, "ZarnOfficeSetSinks", loaded.setSinks)) {
         dlclose(h);
         if (error)
-            *error = QStringLiteral("The office control library %1 is not a Zarn office control library.")
-                         .arg(libraryPath());
+            *error =
+                QStringLiteral("The office control library %1 is not a Zarn office control library.").arg(libraryPath());
         return false;
     }
     loaded.setSinks(&messageTrampoline, &openTrampoline, nullptr);
@@ -104,14 +104,16 @@ ZarnValue toWire(const Value& v, std::vector<QByteArray>& texts)
 {
     switch (v.type()) {
     case Value::Type::Missing: return zarnMissing();
-    case Value::Type::Empty: { ZarnValue e = zarnMissing(); e.type = ZARN_EMPTY; return e; }
+    case Value::Type::Empty: {
+        ZarnValue e = zarnMissing();
+        e.type = ZARN_EMPTY;
+        return e;
+    }
     case Value::Type::Boolean: return zarnBoolean(v.number() != 0);
     case Value::Type::Byte: return zarnByte(v.number());
     case Value::Type::Integer: return zarnInteger(v.number());
     case Value::Type::Long: return zarnLong(v.number());
-    case Value::Type::String:
-        texts.push_back(v.text().toUtf8());
-        return zarnString(texts.back().constData());
+    case Value::Type::String: texts.push_back(v.text().toUtf8()); return zarnString(texts.back().constData());
     }
     return zarnMissing();
 }

@@ -66,13 +66,13 @@ private:
 
 enum class CallStatus {
     Ok,
-    UnknownName,          // no member of that name; the control is unchanged
-    BadArgumentCount,     // more arguments than the member has parameters
-    ArgumentMissing,      // a required argument was left out
-    TypeMismatch,         // an argument cannot become the declared type
-    Overflow,             // an argument is out of the declared type's range
-    Failed,               // the member raised an error: errorNumber, errorText
-    NotAvailable,         // the control is gone or the library is not loaded
+    UnknownName,      // no member of that name; the control is unchanged
+    BadArgumentCount, // more arguments than the member has parameters
+    ArgumentMissing,  // a required argument was left out
+    TypeMismatch,     // an argument cannot become the declared type
+    Overflow,         // an argument is out of the declared type's range
+    Failed,           // the member raised an error: errorNumber, errorText
+    NotAvailable,     // the control is gone or the library is not loaded
 };
 
 struct CallResult {

@@ -15,8 +15,7 @@ int PromptRecorder::message(const PromptMessage& m)
     if (plain && (m_answers.empty() || m_answers.front() != Button::Ok))
         return Button::Ok;
     if (m_answers.empty()) {
-        ADD_FAILURE() << "unexpected question [" << m.title.toStdString() << "] "
-                      << m.text.toStdString();
+        ADD_FAILURE() << "unexpected question [" << m.title.toStdString() << "] " << m.text.toStdString();
         return m.defaultAnswer();
     }
     const int a = m_answers.front();
@@ -52,8 +51,7 @@ void PromptRecorder::clear()
     m_files.clear();
 }
 
-ScopedPromptRecorder::ScopedPromptRecorder()
-    : m_recorder(new PromptRecorder)
+ScopedPromptRecorder::ScopedPromptRecorder() : m_recorder(new PromptRecorder)
 {
     m_previous = installPrompt(std::unique_ptr<Prompt>(m_recorder));
     current = m_recorder;

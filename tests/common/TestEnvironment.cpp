@@ -15,7 +15,10 @@ void prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zarn-test-XXXXXX"));
     const QString root = home->path();
-    const struct { const char* var; const char* sub; } dirs[] = {
+    const struct {
+        const char* var;
+        const char* sub;
+    } dirs[] = {
         {"HOME", ""},
         {"XDG_CONFIG_HOME", "/.config"},
         {"XDG_DATA_HOME", "/.local/share"},

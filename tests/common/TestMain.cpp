@@ -19,7 +19,10 @@ namespace {
 // expects and an unexpected question fails it.
 class PromptListener final : public testing::EmptyTestEventListener {
 public:
-    void OnTestStart(const testing::TestInfo&) override { m_scope = std::make_unique<zarn::test::ScopedPromptRecorder>(); }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        m_scope = std::make_unique<zarn::test::ScopedPromptRecorder>();
+    }
     void OnTestEnd(const testing::TestInfo&) override { m_scope.reset(); }
 
 private:

@@ -94,7 +94,8 @@ QString TestOffice::writeFile(const QString& name, const QByteArray& content) co
     return path;
 }
 
-QByteArray TestOffice::flatDocument(const QByteArray& automaticStyles, const QByteArray& masterPages, const QByteArray& body)
+QByteArray TestOffice::flatDocument(const QByteArray& automaticStyles, const QByteArray& masterPages,
+                                    const QByteArray& body)
 {
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -106,9 +107,9 @@ QByteArray TestOffice::flatDocument(const QByteArray& automaticStyles, const QBy
 <office:automatic-styles>
 <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/></style:page-layout>
 )") + automaticStyles
-        + "</office:automatic-styles>\n<office:master-styles>\n" + masterPages
-        + "</office:master-styles>\n<office:body><office:text>\n" + body
-        + "</office:text></office:body>\n</office:document>\n";
+           + "</office:automatic-styles>\n<office:master-styles>\n" + masterPages
+           + "</office:master-styles>\n<office:body><office:text>\n" + body
+           + "</office:text></office:body>\n</office:document>\n";
 }
 
 QByteArray TestOffice::letterDocument()
@@ -146,10 +147,10 @@ QByteArray TestOffice::sectionsDocument(const QStringList& pageStyles)
         const QByteArray name = pageStyles[i].toUtf8();
         const QByteArray para = "S" + QByteArray::number(i);
         styles += "<style:style style:name=\"" + para + "\" style:family=\"paragraph\" style:master-page-name=\"" + name
-            + "\"/>\n";
+                  + "\"/>\n";
         masters += "<style:master-page style:name=\"" + name + "\" style:page-layout-name=\"pm1\">"
-            + "<style:header><text:p>Header of " + name + "</text:p></style:header>"
-            + "<style:footer><text:p>Footer of " + name + "</text:p></style:footer></style:master-page>\n";
+                   + "<style:header><text:p>Header of " + name + "</text:p></style:header>"
+                   + "<style:footer><text:p>Footer of " + name + "</text:p></style:footer></style:master-page>\n";
         body += "<text:p text:style-name=\"" + para + "\">Passage " + QByteArray::number(i + 1) + "</text:p>\n";
     }
     return flatDocument(styles, masters, body);

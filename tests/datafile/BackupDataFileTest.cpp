@@ -12,9 +12,9 @@
 #include <sqlite3.h>
 
 #include "app/AppServices.h"
+#include "datafile/BackupDataFile.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
-#include "datafile/BackupDataFile.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/TextNote.h"
 #include "framework/net/SmtpPassword.h"
@@ -37,7 +37,10 @@ protected:
     void SetUp() override
     {
         LifecycleTest::SetUp();
-        configure({{"BackUpWhere", "0"}, {"BackupTemplates", "0"}, {"BackUpDirectory", ""}, {"BackUpEmail", ""},
+        configure({{"BackUpWhere", "0"},
+                   {"BackupTemplates", "0"},
+                   {"BackUpDirectory", ""},
+                   {"BackUpEmail", ""},
                    {"BackUpSendDirectly", "0"}});
         AppUtility().setTemplatesFolder({});
     }
@@ -65,7 +68,6 @@ protected:
 
     TempDataFile m_data = TempDataFile::withDefaults();
 };
-
 
 } // namespace
 
@@ -113,13 +115,16 @@ TEST_F(BackupDataFileTest, TargetsThatCannotBeServedSaySo)
         const char* title;
         const char* text;
     } cases[] = {
-        {"", "Backup", "No backup option was selected!||The data file has NOT been backed up. Please go to "
-                       "Tools-Configuration to set the backup options"},
-        {"9", "Backup", "No backup option was selected!||The data file has NOT been backed up. Please go to "
-                        "Tools-Configuration to set the backup options"},
+        {"", "Backup",
+         "No backup option was selected!||The data file has NOT been backed up. Please go to "
+         "Tools-Configuration to set the backup options"},
+        {"9", "Backup",
+         "No backup option was selected!||The data file has NOT been backed up. Please go to "
+         "Tools-Configuration to set the backup options"},
         {"2", "Backup Failed", "No CD Burning folder has been configured"},
-        {"3", "Backup Failed", "No Email has been configured. Go to Configuration to sepcify what email address to "
-                               "send the data file to. The backup was NOT sucessful"},
+        {"3", "Backup Failed",
+         "No Email has been configured. Go to Configuration to sepcify what email address to "
+         "send the data file to. The backup was NOT sucessful"},
         {"1", "Backup Failed", "An error occurred while trying to back up ("},
     };
     for (const Case& c : cases) {
@@ -209,7 +214,8 @@ TEST_F(BackupDataFileTest, ConversionBackupIsNeverOverwritten)
     EXPECT_EQ(BackupDataFile(1, m_data.path()), 1);
     EXPECT_EQ(BackupDataFile(1, m_data.path()), 1);
 
-    const QStringList copies = QDir(m_data.folder()).entryList({QStringLiteral("Practice.ZRN.BKP.converted *")}, QDir::Files);
+    const QStringList copies =
+        QDir(m_data.folder()).entryList({QStringLiteral("Practice.ZRN.BKP.converted *")}, QDir::Files);
     ASSERT_EQ(copies.size(), 2);
     const QString first = conversionBackupName(m_data.path(), DateTime::today());
     EXPECT_TRUE(copies.contains(QFileInfo(first).fileName()));
@@ -250,8 +256,9 @@ TEST_F(BackupDataFileTest, TemplateCopyTakesWordTemplatesWithTheirFolders)
     BackupTemplateFolder(plain + QStringLiteral("/Templates"), source, status);
     ASSERT_FALSE(prompts().messages().empty());
     EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Create folder"));
-    EXPECT_EQ(prompts().messages().front().text, QStringLiteral("The folder (") + plain
-                                                      + QStringLiteral("/Templates) could not be created. The template backup has been stopped."));
+    EXPECT_EQ(prompts().messages().front().text,
+              QStringLiteral("The folder (") + plain
+                  + QStringLiteral("/Templates) could not be created. The template backup has been stopped."));
 }
 
 TEST_F(BackupDataFileTest, CopyTakenWhileAnotherConnectionWritesIsConsistent)

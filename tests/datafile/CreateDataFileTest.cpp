@@ -4,10 +4,10 @@
 
 #include <sqlite3.h>
 
-#include "dictionary/RelationManager.h"
-#include "dictionary/ThreadContext.h"
 #include "datafile/CreateDataFile.h"
 #include "datafile/DefaultRecords.h"
+#include "dictionary/RelationManager.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Emails.h"
 #include "dictionary/tables/Kit.h"
@@ -19,9 +19,9 @@
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/Version.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
-#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -93,7 +93,7 @@ TEST_F(CreateDataFileTest, NewFileHoldsEveryDefaultRecordAndNoUser)
     EXPECT_EQ(rows<Users>(f.path()), 0);
 
     EXPECT_EQ(rows<Version>(f.path()), 1);
-    EXPECT_EQ(scalar(f.path(), "SELECT \"VERSION\" FROM \"Version\""), 1400);   // 14.00
+    EXPECT_EQ(scalar(f.path(), "SELECT \"VERSION\" FROM \"Version\""), 1400); // 14.00
 }
 
 TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
@@ -120,22 +120,25 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->NAME, QStringLiteral("Standard - Plain"));
     EXPECT_EQ(plain->HTML, 0);
-    EXPECT_EQ(plain->Text, QStringLiteral("Dear <i:m-csal>,\r\n\r\n\r\n\r\nYours sincerely\r\n\r\n<i:s-bn>\r\n\r\n<i:s-stmnt5>"));
+    EXPECT_EQ(plain->Text,
+              QStringLiteral("Dear <i:m-csal>,\r\n\r\n\r\n\r\nYours sincerely\r\n\r\n<i:s-bn>\r\n\r\n<i:s-stmnt5>"));
     const std::optional<Emails> receipt = ctx.file<Emails>().fetch(Emails::EMAILKEY, {5});
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->TOADDRESS, QStringLiteral("<i:m-cemail>"));
     EXPECT_EQ(receipt->SUBJECT, QStringLiteral("<i:m-mat>"));
     EXPECT_EQ(receipt->ATTACHMENT, QStringLiteral("<i:receipt>"));
     EXPECT_EQ(receipt->Text,
-              QStringLiteral("&lt;i:today&gt;<br><br><br><br>&lt;i:m-cfor&gt;<br>&lt;i:f-fn&gt;<br>&lt;i:f-addr1&gt;<br>"
-                             "&lt;i:f-addr2&gt;<br>&lt;i:f-sub&gt; &lt;i:f-state&gt; &lt;i:f-pc&gt;<br><br>Ref: "
-                             "&lt;i:m-ref&gt;<br><br>Dear &lt;i:m-csal&gt;,<br><br>Re: &lt;i:m-mat&gt;<br><br>Please find "
-                             "attached receipt &lt;i:r-id&gt; for the amount of &lt;i:r-amt&gt; that we recently "
-                             "received.<br><br>Thank you for your continuing instructions.<br><br><br>Yours sincerely"
-                             "<br><br><br><br><br>&lt;i:s-bn&gt;<br><br>&lt;i:s-stmnt5&gt;<br>"));
+              QStringLiteral(
+                  "&lt;i:today&gt;<br><br><br><br>&lt;i:m-cfor&gt;<br>&lt;i:f-fn&gt;<br>&lt;i:f-addr1&gt;<br>"
+                  "&lt;i:f-addr2&gt;<br>&lt;i:f-sub&gt; &lt;i:f-state&gt; &lt;i:f-pc&gt;<br><br>Ref: "
+                  "&lt;i:m-ref&gt;<br><br>Dear &lt;i:m-csal&gt;,<br><br>Re: &lt;i:m-mat&gt;<br><br>Please find "
+                  "attached receipt &lt;i:r-id&gt; for the amount of &lt;i:r-amt&gt; that we recently "
+                  "received.<br><br>Thank you for your continuing instructions.<br><br><br>Yours sincerely"
+                  "<br><br><br><br><br>&lt;i:s-bn&gt;<br><br>&lt;i:s-stmnt5&gt;<br>"));
     const std::optional<Emails> standard = ctx.file<Emails>().fetch(Emails::EMAILKEY, {1});
     ASSERT_TRUE(standard);
-    EXPECT_TRUE(standard->Text.contains(QStringLiteral("<SPAN lang=EN-AU style=\"FONT-SIZE: 8.5pt; FONT-FAMILY: 'Times New Roman';")));
+    EXPECT_TRUE(standard->Text.contains(
+        QStringLiteral("<SPAN lang=EN-AU style=\"FONT-SIZE: 8.5pt; FONT-FAMILY: 'Times New Roman';")));
     EXPECT_TRUE(standard->Text.endsWith(QStringLiteral("\">&lt;i:s-stmnt5&gt;</SPAN></P></FONT></BODY></HTML>")));
 
     const std::optional<Kit> pack = ctx.file<Kit>().fetch(Kit::KitNameKey, {QStringLiteral("Receipt")});
@@ -149,7 +152,8 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
     const std::optional<TextNote> note = ctx.file<TextNote>().fetch(TextNote::NoteIdKey, {8});
     ASSERT_TRUE(note);
     EXPECT_EQ(note->NOTETEXT, QStringLiteral("Attend Registrar's Judgment"));
-    EXPECT_TRUE(ctx.file<Lookups>().fetch(Lookups::LookupKey, {QStringLiteral("Court"), QStringLiteral("NSW Land and Environment Court")}));
+    EXPECT_TRUE(ctx.file<Lookups>().fetch(Lookups::LookupKey,
+                                          {QStringLiteral("Court"), QStringLiteral("NSW Land and Environment Court")}));
 
     const std::vector<System> sys = test::rowsOf(ctx.file<System>(), System::BarristerKey);
     ASSERT_EQ(sys.size(), 1u);
@@ -159,7 +163,8 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
     EXPECT_EQ(sys.front().INTERESTRATE, Decimal(900, 2));
     EXPECT_EQ(sys.front().RECEIVABLESACCOUNT, 9);
     EXPECT_EQ(sys.front().BADDEBTACCOUNT, 50);
-    EXPECT_EQ(sys.front().FEEAGREEMENTSTATEMENT, QStringLiteral("This invoice is pursuant to the costs agreement dated"));
+    EXPECT_EQ(sys.front().FEEAGREEMENTSTATEMENT,
+              QStringLiteral("This invoice is pursuant to the costs agreement dated"));
     EXPECT_EQ(sys.front().DUEDATEOFFSET, 30);
 }
 
@@ -212,7 +217,8 @@ TEST_F(CreateDataFileTest, ExistingFileIsRefusedAndLeftAlone)
     EXPECT_EQ(CreateDataFile(typed, 0), 0);
     const PromptMessage m = lastMessage();
     EXPECT_EQ(m.title, QStringLiteral("Create Data File"));
-    EXPECT_EQ(m.text, QStringLiteral("The data file ") + name + QStringLiteral(" already exists, so it cannot be recreated!"));
+    EXPECT_EQ(m.text,
+              QStringLiteral("The data file ") + name + QStringLiteral(" already exists, so it cannot be recreated!"));
     EXPECT_EQ(m.icon, Icon::Information);
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("not to be lost"));

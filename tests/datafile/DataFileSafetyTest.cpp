@@ -36,9 +36,9 @@
 #include "framework/utility/Globals.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
-#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -146,7 +146,8 @@ protected:
     {
         LifecycleTest::SetUp();
         for (const auto& [key, value] : {std::pair{"BackUpWhere", "0"}, std::pair{"BackupTemplates", "0"}})
-            ASSERT_TRUE(AppUtility().PutSetting(QStringLiteral("Config"), QString::fromLatin1(key), QString::fromLatin1(value)));
+            ASSERT_TRUE(AppUtility().PutSetting(QStringLiteral("Config"), QString::fromLatin1(key),
+                                                QString::fromLatin1(value)));
     }
 
     // A practice with the default records under `name` in the test's folder.
@@ -240,14 +241,19 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
     installAppServices();
     struct Case {
         const char* sql;
-        const char* title;   // null: the file opens
+        const char* title; // null: the file opens
         const char* text;
     } cases[] = {
-        {"UPDATE \"Version\" SET \"VERSION\"=9900", "Data File", "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=1500", "Data File", "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=0", "Data File", "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=-100", "Data File", "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=1300", "Convert Data File", "(data file version 13).|Converting data files of earlier versions is not built yet"},
+        {"UPDATE \"Version\" SET \"VERSION\"=9900", "Data File",
+         "You are attempting to open a later version of the data file."},
+        {"UPDATE \"Version\" SET \"VERSION\"=1500", "Data File",
+         "You are attempting to open a later version of the data file."},
+        {"UPDATE \"Version\" SET \"VERSION\"=0", "Data File",
+         "You are attempting to open a later version of the data file."},
+        {"UPDATE \"Version\" SET \"VERSION\"=-100", "Data File",
+         "You are attempting to open a later version of the data file."},
+        {"UPDATE \"Version\" SET \"VERSION\"=1300", "Convert Data File",
+         "(data file version 13).|Converting data files of earlier versions is not built yet"},
         {"DELETE FROM \"Version\"", "Convert Data File", "(data file version 1)."},
         {"SELECT 1", nullptr, nullptr},
     };
@@ -293,7 +299,7 @@ TEST_F(DataFileSafetyTest, RefusedFilesSayWhyAndStayAsTheyWere)
                                      "CREATE TABLE \"Version\"(v TEXT); CREATE TABLE \"System\"(k TEXT, v TEXT);"
                                      "INSERT INTO \"Version\" VALUES('2.1')",
                                      nullptr, nullptr, nullptr)
-            == SQLITE_OK;
+                        == SQLITE_OK;
         sqlite3_close(db);
         return ok;
     }());
@@ -310,8 +316,10 @@ TEST_F(DataFileSafetyTest, RefusedFilesSayWhyAndStayAsTheyWere)
     const auto [root, pageSize] = [&] {
         sqlite3* db = openRaw(settings);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
-                               "WHERE name='System'", -1, &st, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                           "WHERE name='System'",
+                           -1, &st, nullptr);
         std::pair<qint64, qint64> out{0, 0};
         if (sqlite3_step(st) == SQLITE_ROW)
             out = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
@@ -341,7 +349,8 @@ TEST_F(DataFileSafetyTest, RefusedFilesSayWhyAndStayAsTheyWere)
         EXPECT_EQ(OpenCloseDataFile(1, c.path), 0);
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_EQ(lastMessage().title, QStringLiteral("Open Data File"));
-        EXPECT_TRUE(lastMessage().text.contains(c.path + QString::fromUtf8(c.text))) << lastMessage().text.toStdString();
+        EXPECT_TRUE(lastMessage().text.contains(c.path + QString::fromUtf8(c.text)))
+            << lastMessage().text.toStdString();
         EXPECT_TRUE(boundDataFile().isEmpty());
         EXPECT_EQ(bytesOf(c.path), before);
         EXPECT_EQ(sideFileBeside(c.path), QString());
@@ -381,7 +390,8 @@ TEST_F(DataFileSafetyTest, FolderZarnMayNotWriteInHasItsOwnMessage)
     EXPECT_EQ(check.problem, DataFileProblem::FolderNotWritable);
     EXPECT_EQ(titles, QStringList{QStringLiteral("Open Data File")});
     EXPECT_TRUE(refusal.startsWith(QStringLiteral("The data file ") + path
-                                   + QStringLiteral(" cannot be opened because Zarn may not write in its folder ") + folder));
+                                   + QStringLiteral(" cannot be opened because Zarn may not write in its folder ")
+                                   + folder));
     EXPECT_EQ(bytesOf(path), before);
     prompts().clear();
     EXPECT_EQ(OpenCloseDataFile(1, path), 1);
@@ -416,8 +426,9 @@ TEST_F(DataFileSafetyTest, EngineFailuresAreToldApart)
     }
     const DataFileCheck full{.problem = DataFileProblem::DiskFull};
     EXPECT_EQ(dataFileProblemText(QStringLiteral("/p/P.ZRN"), full),
-              QStringLiteral("The data file /p/P.ZRN cannot be opened because the disk that holds it is full.|Make room "
-                             "on that disk and open the data file again."));
+              QStringLiteral(
+                  "The data file /p/P.ZRN cannot be opened because the disk that holds it is full.|Make room "
+                  "on that disk and open the data file again."));
 }
 
 TEST_F(DataFileSafetyTest, NothingIsWrittenOntoANameWithAStaleWal)
@@ -445,9 +456,10 @@ TEST_F(DataFileSafetyTest, NewFilesAndCopiesAreTheOwnersOnly)
     QString created = file(QStringLiteral("Fresh.ZRN"));
     ASSERT_EQ(CreateDataFile(created, uint8_t(CreateMode::NewFile)), 1);
     {
-        ThreadContext ctx(created);   // an open connection has its "-wal" and "-shm"
+        ThreadContext ctx(created); // an open connection has its "-wal" and "-shm"
         ASSERT_EQ(ctx.file<System>().count(), 1);
-        for (const QString& f : QStringList{created, created + QStringLiteral("-wal"), created + QStringLiteral("-shm")}) {
+        for (const QString& f :
+             QStringList{created, created + QStringLiteral("-wal"), created + QStringLiteral("-shm")}) {
             SCOPED_TRACE(f.toStdString());
             EXPECT_EQ(modeOf(f), 0600u);
         }
@@ -522,11 +534,12 @@ TEST_F(DataFileSafetyTest, TemplatesAreNotCopiedIntoTheirOwnCopy)
     AppUtility().setTemplatesFolder(templates);
     ASSERT_TRUE(AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpWhere"), QStringLiteral("1")));
     ASSERT_TRUE(AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpDirectory"), backups));
-    ASSERT_TRUE(AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackupTemplates"), QStringLiteral("1")));
+    ASSERT_TRUE(
+        AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackupTemplates"), QStringLiteral("1")));
     const QString source = practice(QStringLiteral("Practice.ZRN"));
 
     ASSERT_EQ(BackupDataFile(0, source), 1);
-    ASSERT_EQ(BackupDataFile(0, source), 1);   // a second run finds the first copy in the source
+    ASSERT_EQ(BackupDataFile(0, source), 1); // a second run finds the first copy in the source
     AppUtility().setTemplatesFolder({});
 
     const QString copy = templateCopyFolder(backups, source);

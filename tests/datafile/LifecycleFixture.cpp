@@ -4,11 +4,11 @@
 
 #include <sqlite3.h>
 
-#include "dictionary/TableNames.h"
 #include "datafile/CommandLine.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "datafile/SideFiles.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/FileHistory.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
@@ -47,10 +47,12 @@ CopyCheck checkCopy(const QString& path, const char* countSql)
 {
     CopyCheck out;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+        == SQLITE_OK) {
         sqlite3_create_collation(db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &asciiNocase);
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
             out.sound = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
         sqlite3_finalize(s);
         if (sqlite3_prepare_v2(db, countSql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)

@@ -3,21 +3,21 @@
 
 #include <sqlite3.h>
 
-#include "dictionary/TableNames.h"
-#include "dictionary/ThreadContext.h"
 #include "datafile/CommandLine.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/System.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
-#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -68,7 +68,7 @@ TEST_F(OpenCloseDataFileTest, NameAndExtensionDecideWhatOpens)
     // A backup is offered for restoring (Yes the default); declined, nothing opens.
     struct Case {
         const char* name;
-        int answer;        // to the question; 0 when none is expected
+        int answer; // to the question; 0 when none is expected
         int defaultButton;
         uint8_t opened;
         const char* message;
@@ -146,7 +146,11 @@ TEST_F(OpenCloseDataFileTest, ReadOnlyFileIsRefusedBeforeAnythingIsTouched)
 {
     const QString path = practice(QStringLiteral("Practice.ZRN"));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
 
     EXPECT_EQ(OpenCloseDataFile(1, path), 0);
 
@@ -226,7 +230,8 @@ TEST_F(OpenCloseDataFileTest, ConversionAnswersAndTheChainArgument)
     EXPECT_EQ(OpenCloseDataFile(1, path), 0);
     EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Conversion Error")});
     EXPECT_EQ(lastMessage().text,
-              QStringLiteral("There was a problem attempting to convert the data file. The conversion was not completed"));
+              QStringLiteral(
+                  "There was a problem attempting to convert the data file. The conversion was not completed"));
     EXPECT_TRUE(boundDataFile().isEmpty());
 
     answer = 5;
@@ -234,8 +239,8 @@ TEST_F(OpenCloseDataFileTest, ConversionAnswersAndTheChainArgument)
     EXPECT_EQ(recalcs, 1);
     OpenCloseDataFile(0, {});
 
-    setCommandLine(CommandLine::parse({QStringLiteral("zarn"), QStringLiteral("a"), QStringLiteral("b"),
-                                       QStringLiteral("CHAIN")}));
+    setCommandLine(CommandLine::parse(
+        {QStringLiteral("zarn"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("CHAIN")}));
     answer = 3;
     EXPECT_EQ(OpenCloseDataFile(1, path), 1);
     EXPECT_EQ(conversions, 2);
@@ -243,7 +248,8 @@ TEST_F(OpenCloseDataFileTest, ConversionAnswersAndTheChainArgument)
 
 TEST_F(OpenCloseDataFileTest, HistoryRecordIsAddedOnceThenStamped)
 {
-    const QString path = practice(QStringLiteral("Practice.ZRN"), QStringLiteral("A practitioner whose name runs past forty characters"));
+    const QString path = practice(QStringLiteral("Practice.ZRN"),
+                                  QStringLiteral("A practitioner whose name runs past forty characters"));
     ASSERT_EQ(OpenCloseDataFile(1, path), 1);
     OpenCloseDataFile(0, {});
     std::vector<FileHistory> h = history();

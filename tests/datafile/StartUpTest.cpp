@@ -2,17 +2,17 @@
 #include <QFile>
 
 #include "app/StartUp.h"
-#include "dictionary/tables/Users.h"
-#include "framework/security/AccessRightsClass.h"
-#include "tests/common/TempDataFile.h"
-#include "dictionary/TableNames.h"
 #include "datafile/CommandLine.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/Fields.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Tips.h"
+#include "dictionary/tables/Users.h"
+#include "framework/security/AccessRightsClass.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
 
 namespace zarn::test {
@@ -69,7 +69,8 @@ TEST_F(StartUpTest, MissingDatabaseFolderIsReportedOnceAndStartUpGoesOn)
     EXPECT_EQ(m.title, QStringLiteral("Folder missing"));
     EXPECT_EQ(m.icon, Icon::None);
     EXPECT_EQ(m.text, QStringLiteral("It appears that Zarn's internal database folder (") + missing
-                          + QStringLiteral(") is missing. Zarn may not have been installed properly and may not work properly."));
+                          + QStringLiteral(
+                              ") is missing. Zarn may not have been installed properly and may not work properly."));
     EXPECT_EQ(where.fields, QStringLiteral("./Fields.dat"));
     EXPECT_EQ(TableLocation(Fields::table()), QStringLiteral("./Fields.dat"));
     EXPECT_EQ(TableLocation(FileHistory::table()), paths::dataFolder() + QStringLiteral("History.dat"));

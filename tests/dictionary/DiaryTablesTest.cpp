@@ -26,8 +26,8 @@ struct Handed {
     QueueChange::Action action;
     ChangeStamp stored;
     ChangeStamp written;
-    int32_t id;     // AppointmentId, or the exception's APPOINTMENTID
-    int32_t date;   // the exception's ExceptionDate
+    int32_t id;   // AppointmentId, or the exception's APPOINTMENTID
+    int32_t date; // the exception's ExceptionDate
 };
 
 class DiaryTablesTest : public DictionaryTest {
@@ -73,14 +73,17 @@ protected:
 
 TEST_F(DiaryTablesTest, TablesAreMadeWithTheirKeys)
 {
-    for (const TableDef* t : {&Appointment::table(), &AptmntExc::table(), &Tasks::table(), &TaskPack::table(),
-                              &TaskPackItem::table()}) {
+    for (const TableDef* t :
+         {&Appointment::table(), &AptmntExc::table(), &Tasks::table(), &TaskPack::table(), &TaskPackItem::table()}) {
         SCOPED_TRACE(t->label().toStdString());
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'")
-                             .arg(t->stored())), 1);
+                             .arg(t->stored())),
+                  1);
         for (const TableDef::Key& k : t->keys())
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND name='%1_%2'")
-                                 .arg(t->stored(), k.name)), 1) << k.name.toStdString();
+                                 .arg(t->stored(), k.name)),
+                      1)
+                << k.name.toStdString();
     }
 }
 
@@ -135,8 +138,8 @@ TEST_F(DiaryTablesTest, DeletingARecurringAppointmentRunsTheHooksOfItsReplacemen
     exceptions.clear();
 
     WriteTransaction tx(ctx);
-    ASSERT_TRUE(isOk(ctx.relate<Appointment>().remove(*ctx.file<Appointment>().fetch(
-        Appointment::AppointmentKey, {recurring.AppointmentId}))));
+    ASSERT_TRUE(isOk(ctx.relate<Appointment>().remove(
+        *ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {recurring.AppointmentId}))));
     ASSERT_TRUE(isOk(tx.commit()));
 
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Appointment")), 0);
@@ -147,14 +150,15 @@ TEST_F(DiaryTablesTest, DeletingARecurringAppointmentRunsTheHooksOfItsReplacemen
     EXPECT_EQ(appointments[1].id, recurring.AppointmentId);
     ASSERT_EQ(exceptions.size(), 1u);
     EXPECT_EQ(exceptions[0].action, QueueChange::Action::Removed);
-    EXPECT_EQ(deletedItems(), (QStringList{QStringLiteral("Appointment|3|M-1|%1|%2").arg(recurring.AppointmentId).arg(day),
-                                           QStringLiteral("Appointment|3|R-1|0|0")}));
+    EXPECT_EQ(deletedItems(),
+              (QStringList{QStringLiteral("Appointment|3|M-1|%1|%2").arg(recurring.AppointmentId).arg(day),
+                           QStringLiteral("Appointment|3|R-1|0|0")}));
 }
 
 TEST_F(DiaryTablesTest, RemovedOccurrenceIsRecordedAgainstItsOwnAppointment)
 {
     const Appointment recurring = addAppointment(QStringLiteral("R-7"), 4);
-    addAppointment(QStringLiteral("Other"), 9);   // the last one written, a stale "current" record
+    addAppointment(QStringLiteral("Other"), 9); // the last one written, a stale "current" record
     const int32_t day = DateTime::fromYmd(2024, 3, 18);
     AptmntExc x = addException(recurring.AppointmentId, day);
     EXPECT_TRUE(deletedItems().isEmpty());

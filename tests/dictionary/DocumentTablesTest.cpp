@@ -50,15 +50,18 @@ protected:
 
 TEST_F(DocumentTablesTest, TablesAreMadeWithTheirKeys)
 {
-    for (const TableDef* t : {&Documents::table(), &Emails::table(), &Macro::table(), &GlobalMacro::table(),
-                              &Kit::table(), &KitItem::table(), &TextNote::table(), &LabelDefinition::table(),
-                              &LabelTemplate::table()}) {
+    for (const TableDef* t :
+         {&Documents::table(), &Emails::table(), &Macro::table(), &GlobalMacro::table(), &Kit::table(),
+          &KitItem::table(), &TextNote::table(), &LabelDefinition::table(), &LabelTemplate::table()}) {
         SCOPED_TRACE(t->label().toStdString());
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'")
-                             .arg(t->stored())), 1);
+                             .arg(t->stored())),
+                  1);
         for (const TableDef::Key& k : t->keys())
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND name='%1_%2'")
-                                 .arg(t->stored(), k.name)), 1) << k.name.toStdString();
+                                 .arg(t->stored(), k.name)),
+                      1)
+                << k.name.toStdString();
     }
 }
 
@@ -66,7 +69,7 @@ TEST_F(DocumentTablesTest, NewRecordsCarryTheirDefaults)
 {
     const int32_t before = DateTime::today();
     const Documents d = ctx.file<Documents>().prime();
-    EXPECT_EQ(d.DocumentClass, 4);   // an external document
+    EXPECT_EQ(d.DocumentClass, 4); // an external document
     EXPECT_GE(d.GenerateDate, before);
     EXPECT_LE(d.GenerateDate, DateTime::today());
     EXPECT_GT(d.GenerateTime, 0);
@@ -90,26 +93,54 @@ TEST_F(DocumentTablesTest, ValueChecksRefuseWithTheirMessages)
     };
     const std::vector<Case> cases = {
         {"document class 6",
-         [](ThreadContext& c) { Documents d = c.file<Documents>().prime(); d.DocumentClass = 6; return c.file<Documents>().insert(d); },
+         [](ThreadContext& c) {
+             Documents d = c.file<Documents>().prime();
+             d.DocumentClass = 6;
+             return c.file<Documents>().insert(d);
+         },
          "Documents", "Value Error",
          "The value of DOC:DocumentClass must be in the list : 'External Document','Phone Call','Generated Document',"
          "'Generated Email','Received Email'."},
         {"document type 4",
-         [](ThreadContext& c) { Documents d = c.file<Documents>().prime(); d.DocumentType = 4; return c.file<Documents>().insert(d); },
+         [](ThreadContext& c) {
+             Documents d = c.file<Documents>().prime();
+             d.DocumentType = 4;
+             return c.file<Documents>().insert(d);
+         },
          "Documents", "Value Error",
-         "The value of DOC:DocumentType must be in the list : 'Electronic Document','Web Page','Physical Document','Other'."},
+         "The value of DOC:DocumentType must be in the list : 'Electronic Document','Web Page','Physical "
+         "Document','Other'."},
         {"draft status 2",
-         [](ThreadContext& c) { Documents d = c.file<Documents>().prime(); d.DraftStatus = 2; return c.file<Documents>().insert(d); },
+         [](ThreadContext& c) {
+             Documents d = c.file<Documents>().prime();
+             d.DraftStatus = 2;
+             return c.file<Documents>().insert(d);
+         },
          "Documents", "Value Error", "The value of DOC:DraftStatus must be in the list : 'Draft','Complete'."},
         {"pack context in small letters",
-         [](ThreadContext& c) { Kit k = c.file<Kit>().prime(); k.KITNAME = "A"; k.Context = "matter"; return c.file<Kit>().insert(k); },
+         [](ThreadContext& c) {
+             Kit k = c.file<Kit>().prime();
+             k.KITNAME = "A";
+             k.Context = "matter";
+             return c.file<Kit>().insert(k);
+         },
          "Pack", "Value Error",
          "The value of KIT:Context must be in the list : 'Matter','Invoice','Receipt','Firm','Contact'."},
         {"macro of a missing matter",
-         [](ThreadContext& c) { Macro m; m.JobCode = 999; m.MACROCODE = "X"; return c.file<Macro>().insert(m); },
+         [](ThreadContext& c) {
+             Macro m;
+             m.JobCode = 999;
+             m.MACROCODE = "X";
+             return c.file<Macro>().insert(m);
+         },
          "Macro", "Field contents error", "The value of Mac:JobCode must be found in the Matter file."},
         {"item of a missing pack",
-         [](ThreadContext& c) { KitItem i; i.KitCode = 999; i.TEMPLATEFILE = "a.ott"; return c.file<KitItem>().insert(i); },
+         [](ThreadContext& c) {
+             KitItem i;
+             i.KitCode = 999;
+             i.TEMPLATEFILE = "a.ott";
+             return c.file<KitItem>().insert(i);
+         },
          "PackItem", "Field contents error", "The value of KTI:KitCode must be found in the Kit file."},
     };
     for (const Case& c : cases) {

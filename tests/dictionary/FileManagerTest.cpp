@@ -66,7 +66,7 @@ TEST_F(FileManagerTest, ADateOutsideThePicturesRangeIsRefused)
     const struct {
         int32_t day;
         bool stored;
-    } cases[] = {{0, true}, {DateTime::kFirstDate, true}, {DateTime::kLastDate, true},
+    } cases[] = {{0, true},   {DateTime::kFirstDate, true},     {DateTime::kLastDate, true},
                  {-1, false}, {DateTime::kLastDate + 1, false}, {std::numeric_limits<int32_t>::max(), false}};
     int n = 0;
     for (const auto& c : cases) {
@@ -78,7 +78,8 @@ TEST_F(FileManagerTest, ADateOutsideThePicturesRangeIsRefused)
         EXPECT_EQ(s.isOk(), c.stored);
         if (!c.stored) {
             EXPECT_EQ(s.title, QStringLiteral("Range Error"));
-            EXPECT_EQ(s.message, QStringLiteral("The value of TLC:DATECHANGED must be in range 29/12/1800 to 31/12/9999."));
+            EXPECT_EQ(s.message,
+                      QStringLiteral("The value of TLC:DATECHANGED must be in range 29/12/1800 to 31/12/9999."));
         }
     }
     EXPECT_EQ(stamps.count(), 3);
@@ -110,7 +111,8 @@ TEST_F(FileManagerTest, AutoNumbersAreHighestPlusOnePerLeadingComponents)
         ASSERT_TRUE(ctx.file<Contact>().insert(c1));
         ASSERT_TRUE(ctx.file<Person>().insert(p));
         ASSERT_TRUE(ctx.file<Contact>().insert(c2));
-        EXPECT_EQ((std::vector<int32_t>{c1.ContactCode, p.ContactCode, c2.ContactCode}), (std::vector<int32_t>{1, 2, 3}));
+        EXPECT_EQ((std::vector<int32_t>{c1.ContactCode, p.ContactCode, c2.ContactCode}),
+                  (std::vector<int32_t>{1, 2, 3}));
         ASSERT_TRUE(tx.commit());
     }
 
@@ -181,7 +183,8 @@ TEST_F(FileManagerTest, AutoNumbersInATransactionFollowTheTableAfterAGivenNumber
     EXPECT_EQ(next.Order, 8);
     EXPECT_EQ(next.ESTIMATEITEMCODE, 5);
     ASSERT_TRUE(tx.commit());
-    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"Order\") FROM EstimateItem WHERE EstimateCode=10")),
+    EXPECT_EQ(query(
+                  QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"Order\") FROM EstimateItem WHERE EstimateCode=10")),
               QStringList{QStringLiteral("5|5")});
 }
 
@@ -196,12 +199,14 @@ TEST_F(FileManagerTest, OptionalUniqueKeyIgnoresBlanksAndCase)
     }
     Matter a = matterNamed(ctx, QStringLiteral("Émile v Crown"));
     ASSERT_TRUE(fm.insert(a));
-    for (const QString& clash : {QStringLiteral("émile v crown"), QStringLiteral("ÉMILE V CROWN "), QStringLiteral("Émile v Crown")}) {
+    for (const QString& clash :
+         {QStringLiteral("émile v crown"), QStringLiteral("ÉMILE V CROWN "), QStringLiteral("Émile v Crown")}) {
         Matter b = matterNamed(ctx, clash);
         const Status s = fm.insert(b);
         EXPECT_EQ(s.code, Status::Code::Duplicate) << clash.toStdString();
         EXPECT_EQ(s.title, QStringLiteral("Duplicate Key Error"));
-        EXPECT_TRUE(s.message.startsWith(QStringLiteral("Adding this record creates a duplicate entry for the key: Mat:ShortnameKey|")))
+        EXPECT_TRUE(s.message.startsWith(
+            QStringLiteral("Adding this record creates a duplicate entry for the key: Mat:ShortnameKey|")))
             << s.message.toStdString();
         EXPECT_EQ(b.zRow, RecordMeta{}) << "a refused insert leaves the record unsaved";
     }
@@ -214,7 +219,7 @@ TEST_F(FileManagerTest, OptionalUniqueKeyIgnoresBlanksAndCase)
 TEST_F(FileManagerTest, TextsAndAmountsThatDoNotFitAreRefusedNeverCut)
 {
     auto& fm = ctx.file<Matter>();
-    Matter fits = matterNamed(ctx, QString(29, QLatin1Char('x')) + QStringLiteral("🙂"));   // 30 characters
+    Matter fits = matterNamed(ctx, QString(29, QLatin1Char('x')) + QStringLiteral("🙂")); // 30 characters
     EXPECT_TRUE(fm.insert(fits));
 
     struct Case {
@@ -242,8 +247,8 @@ TEST_F(FileManagerTest, TextsAndAmountsThatDoNotFitAreRefusedNeverCut)
 
     // Places beyond the column's scale round half away from zero when stored.
     Matter rounded = matterNamed(ctx, QString());
-    rounded.RatePerHour = Decimal(9999999994, 3);   // 9,999,999.994
-    rounded.RatePerDay = Decimal(-1005, 3);         // -1.005
+    rounded.RatePerHour = Decimal(9999999994, 3); // 9,999,999.994
+    rounded.RatePerDay = Decimal(-1005, 3);       // -1.005
     ASSERT_TRUE(fm.insert(rounded));
     const std::optional<Matter> back = fm.fetch(Matter::CodeKey, {rounded.JobCode});
     EXPECT_EQ(back->RatePerHour, Decimal(999999999, 2));
@@ -338,7 +343,8 @@ TEST_F(FileManagerTest, KeyWalksCrossPagesInKeyOrder)
     {
         WriteTransaction tx(ctx);
         for (int i = 0; i < 1100; ++i) {
-            Matter m = matterNamed(ctx, QStringLiteral("%1 m%2").arg(i % 2 ? "b" : "B").arg(i, 4, 10, QLatin1Char('0')));
+            Matter m =
+                matterNamed(ctx, QStringLiteral("%1 m%2").arg(i % 2 ? "b" : "B").arg(i, 4, 10, QLatin1Char('0')));
             m.Active = i % 3 ? 1 : 0;
             ASSERT_TRUE(matters.insert(m));
         }
@@ -374,7 +380,7 @@ TEST_F(FileManagerTest, ALockThatDoesNotClearIsReported)
 {
     setBusyTimeout(50);
     ThreadContext waiting(file.path());
-    ASSERT_NE(waiting.connection(nullptr), nullptr);   // opened with the short wait
+    ASSERT_NE(waiting.connection(nullptr), nullptr); // opened with the short wait
     setBusyTimeout(1000);
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(file.path().toUtf8().constData(), &holder), SQLITE_OK);
@@ -448,7 +454,8 @@ TEST_F(FileManagerTest, FetchOnADuplicateKeyGivesTheFirstInKeyOrder)
     EXPECT_EQ(people.fetch(Contact::CompanyContactKey, {7})->ContactName, QStringLiteral("Abbot"));
     EXPECT_FALSE(people.fetch(Contact::CompanyContactKey, {7, QStringLiteral("m")}))
         << "all components given: an exact match or nothing";
-    EXPECT_EQ(people.fetch(Contact::CompanyContactKey, {7, QStringLiteral("MILLS")})->ContactName, QStringLiteral("Mills"));
+    EXPECT_EQ(people.fetch(Contact::CompanyContactKey, {7, QStringLiteral("MILLS")})->ContactName,
+              QStringLiteral("Mills"));
 }
 
 } // namespace
@@ -467,8 +474,8 @@ TEST_F(FileManagerTest, SumsAddExactlyOverAKeyPrefixAndRefuseWhatCannotBeSummed)
     ASSERT_TRUE(matters.insert(other));
 
     auto& users = ctx.file<Users>();
-    for (const auto& [name, rate] : std::initializer_list<std::pair<const char*, int64_t>>{
-             {"a", 1005}, {"b", -5}, {"c", 333333}}) {
+    for (const auto& [name, rate] :
+         std::initializer_list<std::pair<const char*, int64_t>>{{"a", 1005}, {"b", -5}, {"c", 333333}}) {
         Users u = users.prime();
         u.UserName = QString::fromLatin1(name);
         u.RATEPERHOUR = Decimal(rate, 2);
@@ -492,7 +499,8 @@ TEST_F(FileManagerTest, SumsAddExactlyOverAKeyPrefixAndRefuseWhatCannotBeSummed)
     // amounts, so they are put in behind its back.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.path().toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE Users SET RATEPERHOUR = 9223372036854775807", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE Users SET RATEPERHOUR = 9223372036854775807", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     EXPECT_FALSE(users.sumRows({QStringLiteral("RATEPERHOUR")}, nullptr, {}, {}));
     EXPECT_FALSE(users.lastError());

@@ -20,9 +20,9 @@ protected:
             const char* reference;
         };
         const Row rows[] = {
-            {"O'Brien v Shaw", 80000, 0, "ref"},    {"100% Holdings", 80010, 1, ""},  {"a_b Pty", 80020, 2, ""},
-            {"aXb Pty", 80030, 0, ""},              {"back\\slash", 80040, 1, ""},    {"Émile Zola", 80050, 2, ""},
-            {"EMILE ZOLA LTD", 80060, 0, ""},       {"Straße", 80070, 1, ""},
+            {"O'Brien v Shaw", 80000, 0, "ref"}, {"100% Holdings", 80010, 1, ""}, {"a_b Pty", 80020, 2, ""},
+            {"aXb Pty", 80030, 0, ""},           {"back\\slash", 80040, 1, ""},   {"Émile Zola", 80050, 2, ""},
+            {"EMILE ZOLA LTD", 80060, 0, ""},    {"Straße", 80070, 1, ""},
         };
         for (const Row& r : rows) {
             Matter m = ctx.file<Matter>().prime();
@@ -105,7 +105,8 @@ TEST_F(FilterTest, ComparisonsAndTheirCombinations)
 TEST_F(FilterTest, OnlyDeclaredFieldsAndFittingValues)
 {
     auto& fm = ctx.file<Matter>();
-    for (const Filter& bad : {Filter::eq(QStringLiteral("ShortName\" OR 1=1 --"), 1), Filter::eq(QStringLiteral("Date"), QStringLiteral("x")),
+    for (const Filter& bad : {Filter::eq(QStringLiteral("ShortName\" OR 1=1 --"), 1),
+                              Filter::eq(QStringLiteral("Date"), QStringLiteral("x")),
                               Filter::contains(QStringLiteral("Date"), QStringLiteral("8"))}) {
         EXPECT_EQ(fm.count(bad), 0);
         EXPECT_EQ(fm.lastError().code, Status::Code::Invalid);
@@ -114,9 +115,11 @@ TEST_F(FilterTest, OnlyDeclaredFieldsAndFittingValues)
         EXPECT_TRUE(rows.empty());
     }
     Filter::Sql sql;
-    ASSERT_TRUE((Filter::eq(QStringLiteral("shortname"), QStringLiteral("a")) && Filter::contains(QStringLiteral("Matter"), QStringLiteral("b%")))
+    ASSERT_TRUE((Filter::eq(QStringLiteral("shortname"), QStringLiteral("a"))
+                 && Filter::contains(QStringLiteral("Matter"), QStringLiteral("b%")))
                     .render(Matter::table(), sql));
-    EXPECT_EQ(sql.where, QStringLiteral("(\"ShortName\" COLLATE ZARN_NOCASE=? AND zarn_fold(\"Matter\") LIKE ? ESCAPE '\\')"));
+    EXPECT_EQ(sql.where,
+              QStringLiteral("(\"ShortName\" COLLATE ZARN_NOCASE=? AND zarn_fold(\"Matter\") LIKE ? ESCAPE '\\')"));
     EXPECT_EQ(sql.params.size(), 2u);
     EXPECT_EQ(sql.params[1].text(), QStringLiteral("%b\\%%"));
 }

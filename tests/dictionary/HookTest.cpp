@@ -27,25 +27,24 @@ std::function<Status(WriteTransaction&, const Probe&, const Probe&)> g_afterUpda
 const TableDef& Probe::table()
 {
     static const TableDef def{TableDecl<Probe>{
-        .label = "Probe", .stored = "Probe", .prefix = "PRB",
+        .label = "Probe",
+        .stored = "Probe",
+        .prefix = "PRB",
         .fields = {field(&Probe::Code, "Code", Long{}), field(&Probe::Name, "Name", Text{20}),
                    field(&Probe::Group, "Group", Long{})},
         .keys = {{.name = "CodeKey", .fields = {"Code"}, .primary = true, .autoNumber = true}},
         .notice = "Probe",
-        .afterInsert = [](WriteTransaction& tx, const Probe& r) { return g_afterInsert ? g_afterInsert(tx, r) : Status::ok(); },
-        .afterUpdate = [](WriteTransaction& tx, const Probe& s, const Probe& r) {
-            return g_afterUpdate ? g_afterUpdate(tx, s, r) : Status::ok();
-        },
+        .afterInsert = [](WriteTransaction& tx,
+                          const Probe& r) { return g_afterInsert ? g_afterInsert(tx, r) : Status::ok(); },
+        .afterUpdate = [](WriteTransaction& tx, const Probe& s,
+                          const Probe& r) { return g_afterUpdate ? g_afterUpdate(tx, s, r) : Status::ok(); },
     }};
     return def;
 }
 
 class HookTest : public DictionaryTest {
 protected:
-    HookTest()
-    {
-        EXPECT_TRUE(schema::ensureTables(*ctx.connection(nullptr), {&Probe::table()}));
-    }
+    HookTest() { EXPECT_TRUE(schema::ensureTables(*ctx.connection(nullptr), {&Probe::table()})); }
     ~HookTest() override
     {
         g_afterInsert = nullptr;

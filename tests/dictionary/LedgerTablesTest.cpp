@@ -50,7 +50,8 @@ protected:
         l.DebitCredit = QStringLiteral("DR");
         EXPECT_TRUE(isOk(ctx.file<JournalItem>().insert(l)));
     }
-    template <class T> Status relateRemove(const T& rec)
+    template <class T>
+    Status relateRemove(const T& rec)
     {
         WriteTransaction tx(ctx);
         if (Status s = ctx.relate<T>().remove(rec); !s)
@@ -61,14 +62,17 @@ protected:
 
 TEST_F(LedgerTablesTest, TablesAreMadeWithTheirKeys)
 {
-    for (const TableDef* t : {&Income::table(), &Expenditure::table(), &Account::table(), &Journal::table(),
-                              &JournalItem::table()}) {
+    for (const TableDef* t :
+         {&Income::table(), &Expenditure::table(), &Account::table(), &Journal::table(), &JournalItem::table()}) {
         SCOPED_TRACE(t->label().toStdString());
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'")
-                             .arg(t->stored())), 1);
+                             .arg(t->stored())),
+                  1);
         for (const TableDef::Key& k : t->keys())
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND name='%1_%2'")
-                                 .arg(t->stored(), k.name)), 1) << k.name.toStdString();
+                                 .arg(t->stored(), k.name)),
+                      1)
+                << k.name.toStdString();
     }
 }
 
@@ -93,29 +97,49 @@ TEST_F(LedgerTablesTest, ChecksRefuseWithTheirMessages)
         };
     };
     const std::vector<Case> cases = {
-        {"new income entry without a class", [](ThreadContext& c) { Income i = c.file<Income>().prime(); return c.file<Income>().insert(i); },
+        {"new income entry without a class",
+         [](ThreadContext& c) {
+             Income i = c.file<Income>().prime();
+             return c.file<Income>().insert(i);
+         },
          "Value Error",
          "The value of INC:IncomeClass must be in the list : 'Receipt','Write Off','Income','Capital','GST Refund',"
          "'Tax Refund','Personal','Other'."},
         {"expenditure class in small letters",
-         [](ThreadContext& c) { Expenditure e; e.ExpenditureClass = "expense"; e.ExpenditureType = "Cash"; return c.file<Expenditure>().insert(e); },
+         [](ThreadContext& c) {
+             Expenditure e;
+             e.ExpenditureClass = "expense";
+             e.ExpenditureType = "Cash";
+             return c.file<Expenditure>().insert(e);
+         },
          "Value Error",
          "The value of EXP:ExpenditureClass must be in the list : 'Expense','Capital','Pay GST','Pay Tax','Personal',"
          "'Depreciation','Matter Expense','Other'."},
         {"expenditure type Bitcoin",
-         [](ThreadContext& c) { Expenditure e; e.ExpenditureClass = "Expense"; e.ExpenditureType = "Bitcoin"; return c.file<Expenditure>().insert(e); },
+         [](ThreadContext& c) {
+             Expenditure e;
+             e.ExpenditureClass = "Expense";
+             e.ExpenditureType = "Bitcoin";
+             return c.file<Expenditure>().insert(e);
+         },
          "Value Error",
          "The value of EXP:ExpenditureType must be in the list : 'Cash','Cheque','Credit Card','Direct Deposit',"
          "'Money Order','Transfer','Other'."},
-        {"account class 6", account([](Account& a) { a.AccountClass = "6"; }),
-         "Value Error", "The value of ACC:AccountClass must be in the list : 'Asset','Liability','Equity','Income','Expense'."},
-        {"account type 4", account([](Account& a) { a.AccountType = 4; }),
-         "Value Error",
-         "The value of 1 - Header 2 - Detail 3 - Bank Account must be in the list : 'Header','Detail','Detail - Cheque'."},
-        {"balance side Dr", account([](Account& a) { a.OpeningBalanceDebitCredit = "Dr"; }),
-         "Value Error", "The value of ACC:OpeningBalanceDebitCredit must be in the list : 'DR','CR'."},
+        {"account class 6", account([](Account& a) { a.AccountClass = "6"; }), "Value Error",
+         "The value of ACC:AccountClass must be in the list : 'Asset','Liability','Equity','Income','Expense'."},
+        {"account type 4", account([](Account& a) { a.AccountType = 4; }), "Value Error",
+         "The value of 1 - Header 2 - Detail 3 - Bank Account must be in the list : 'Header','Detail','Detail - "
+         "Cheque'."},
+        {"balance side Dr", account([](Account& a) { a.OpeningBalanceDebitCredit = "Dr"; }), "Value Error",
+         "The value of ACC:OpeningBalanceDebitCredit must be in the list : 'DR','CR'."},
         {"line of a missing entry",
-         [bank](ThreadContext& c) { JournalItem l; l.JournalId = 999; l.AccountCode = bank.AccountCode; l.DebitCredit = "DR"; return c.file<JournalItem>().insert(l); },
+         [bank](ThreadContext& c) {
+             JournalItem l;
+             l.JournalId = 999;
+             l.AccountCode = bank.AccountCode;
+             l.DebitCredit = "DR";
+             return c.file<JournalItem>().insert(l);
+         },
          "Field contents error", "The value of JNI:JournalId must be found in the Journal file."},
     };
     for (const Case& c : cases) {
@@ -166,7 +190,8 @@ TEST_F(LedgerTablesTest, JournalLinesFollowTheirEntry)
     EXPECT_EQ(query(QStringLiteral("SELECT JournalId, COUNT(*) FROM JournalItem GROUP BY 1 ORDER BY 1")),
               (QStringList{QStringLiteral("%1|1").arg(other.JournalId), "40|2"}));
     ASSERT_TRUE(isOk(relateRemove(j)));
-    EXPECT_EQ(query(QStringLiteral("SELECT JournalId FROM JournalItem")), QStringList{QString::number(other.JournalId)});
+    EXPECT_EQ(query(QStringLiteral("SELECT JournalId FROM JournalItem")),
+              QStringList{QString::number(other.JournalId)});
 }
 
 TEST_F(LedgerTablesTest, AccountsWithLinesOrChildrenStay)
@@ -237,7 +262,7 @@ TEST_F(LedgerTablesTest, ExpenditureFollowsItsWorkItem)
     EXPECT_TRUE(notices.contains(QStringLiteral("Expenses")));
     EXPECT_EQ(pay(w.WORKITEMCODE).code, Status::Code::Duplicate);
     EXPECT_TRUE(isOk(pay(0)));
-    EXPECT_TRUE(isOk(pay(0)));   // payments without a work item are not in the key
+    EXPECT_TRUE(isOk(pay(0))); // payments without a work item are not in the key
 
     {
         WriteTransaction tx(ctx);

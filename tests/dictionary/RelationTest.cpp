@@ -79,7 +79,8 @@ public:
     }
     int64_t rows(const char* table, int32_t job)
     {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE JobCode=%2").arg(QString::fromUtf8(table)).arg(job));
+        return scalar(
+            QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE JobCode=%2").arg(QString::fromUtf8(table)).arg(job));
     }
 };
 
@@ -91,20 +92,36 @@ TEST_F(RelationTest, MatterDeleteRulesInOrderWithRollback)
     struct Case {
         const char* name;
         std::function<void(RelationTest&, int32_t)> children;
-        const char* refusedBy;   // window named in the message; null when the delete goes through
+        const char* refusedBy; // window named in the message; null when the delete goes through
     };
     const Case cases[] = {
         {"documents come first",
-         [](RelationTest& t, int32_t j) { t.addMacro(j, "M1"); t.addMatterContact(j, 5); t.addDocument(j); },
+         [](RelationTest& t, int32_t j) {
+             t.addMacro(j, "M1");
+             t.addMatterContact(j, 5);
+             t.addDocument(j);
+         },
          "Document Register"},
         {"task after cascades",
-         [](RelationTest& t, int32_t j) { t.addMacro(j, "M1"); t.addMacro(j, "M2"); t.addMatterContact(j, 5); t.addTask(j); },
+         [](RelationTest& t, int32_t j) {
+             t.addMacro(j, "M1");
+             t.addMacro(j, "M2");
+             t.addMatterContact(j, 5);
+             t.addTask(j);
+         },
          "Tasks window"},
         {"work item after every cascade",
-         [](RelationTest& t, int32_t j) { t.addMatterContact(j, 5); t.addWorkItem(j); },
+         [](RelationTest& t, int32_t j) {
+             t.addMatterContact(j, 5);
+             t.addWorkItem(j);
+         },
          "Day Book"},
         {"only cascaded children",
-         [](RelationTest& t, int32_t j) { t.addMacro(j, "M1"); t.addMatterContact(j, 5); t.addMatterContact(j, 6); },
+         [](RelationTest& t, int32_t j) {
+             t.addMacro(j, "M1");
+             t.addMatterContact(j, 5);
+             t.addMatterContact(j, 6);
+         },
          nullptr},
     };
     for (const Case& c : cases) {
@@ -120,9 +137,10 @@ TEST_F(RelationTest, MatterDeleteRulesInOrderWithRollback)
         if (c.refusedBy) {
             EXPECT_EQ(s.code, Status::Code::Restricted);
             EXPECT_EQ(s.title, QStringLiteral("Cannot delete record!"));
-            EXPECT_EQ(s.message, QStringLiteral("This record has other information that is dependant upon it in the %1.||It "
-                                                "cannot be deleted until you delete the information from the %1 first.")
-                                     .arg(QString::fromUtf8(c.refusedBy)));
+            EXPECT_EQ(s.message,
+                      QStringLiteral("This record has other information that is dependant upon it in the %1.||It "
+                                     "cannot be deleted until you delete the information from the %1 first.")
+                          .arg(QString::fromUtf8(c.refusedBy)));
             EXPECT_EQ(rows("Matter", m.JobCode), 1);
             EXPECT_EQ(rows("Macro", m.JobCode), macros);
             EXPECT_EQ(rows("MatterContact", m.JobCode), contacts);
@@ -223,8 +241,9 @@ TEST_F(RelationTest, KeyChangesRestrictOrCascade)
     Status s = ctx.relate<Contact>().update(renumbered);
     EXPECT_EQ(s.code, Status::Code::Restricted);
     EXPECT_EQ(s.title, QStringLiteral("Referential Integrity Update Error"));
-    EXPECT_EQ(s.message, QStringLiteral("This record is referenced from the file Matter window. Linking field(s) have been "
-                                        "restricted from change and have been reset to original values."));
+    EXPECT_EQ(s.message,
+              QStringLiteral("This record is referenced from the file Matter window. Linking field(s) have been "
+                             "restricted from change and have been reset to original values."));
     EXPECT_EQ(renumbered.ContactCode, firm.ContactCode) << "the linking field is set back";
     EXPECT_EQ(renumbered.Salutation, QStringLiteral("changed too"));
     EXPECT_EQ(ctx.file<Contact>().fetch(Contact::CodeKey, {firm.ContactCode})->zRow, firm.zRow) << "nothing written";

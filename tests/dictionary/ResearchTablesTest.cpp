@@ -66,10 +66,13 @@ TEST_F(ResearchTablesTest, TablesAreMadeWithTheirKeys)
                               &MatterAuthority::table(), &Topic::table()}) {
         SCOPED_TRACE(t->label().toStdString());
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'")
-                             .arg(t->stored())), 1);
+                             .arg(t->stored())),
+                  1);
         for (const TableDef::Key& k : t->keys())
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND name='%1_%2'")
-                                 .arg(t->stored(), k.name)), 1) << k.name.toStdString();
+                                 .arg(t->stored(), k.name)),
+                      1)
+                << k.name.toStdString();
     }
 }
 
@@ -84,10 +87,18 @@ TEST_F(ResearchTablesTest, ChecksRefuseWithTheirMessages)
     };
     const std::vector<Case> cases = {
         {"chronology of a missing matter",
-         [](ThreadContext& c) { Chronology e = c.file<Chronology>().prime(); e.JobCode = 999; return c.file<Chronology>().insert(e); },
+         [](ThreadContext& c) {
+             Chronology e = c.file<Chronology>().prime();
+             e.JobCode = 999;
+             return c.file<Chronology>().insert(e);
+         },
          "Field contents error", "The value of CHR:JobCode must be found in the Matter file."},
         {"estimate line of a missing matter",
-         [](ThreadContext& c) { EstimateItem e = c.file<EstimateItem>().prime(); e.EstimateCode = 999; return c.file<EstimateItem>().insert(e); },
+         [](ThreadContext& c) {
+             EstimateItem e = c.file<EstimateItem>().prime();
+             e.EstimateCode = 999;
+             return c.file<EstimateItem>().insert(e);
+         },
          "Field contents error", "The value of ESI:EstimateCode must be found in the Matter file."},
         {"quantity type in small letters",
          [job](ThreadContext& c) {
@@ -96,7 +107,8 @@ TEST_F(ResearchTablesTest, ChecksRefuseWithTheirMessages)
              e.QuantityTypeTo = QStringLiteral("h");
              return c.file<EstimateItem>().insert(e);
          },
-         "Value Error", "The value of ESI:QuantityTypeTo must be in the list : 'hh:mm','Hours','Minutes','Days','Fixed'."},
+         "Value Error",
+         "The value of ESI:QuantityTypeTo must be in the list : 'hh:mm','Hours','Minutes','Days','Fixed'."},
         {"blank quantity type",
          [job](ThreadContext& c) {
              EstimateItem e = c.file<EstimateItem>().prime();
@@ -104,18 +116,37 @@ TEST_F(ResearchTablesTest, ChecksRefuseWithTheirMessages)
              e.QuantityTypeFrom.clear();
              return c.file<EstimateItem>().insert(e);
          },
-         "Value Error", "The value of ESI:QuantityTypeFrom must be in the list : 'hh:mm','Hours','Minutes','Days','Fixed'."},
+         "Value Error",
+         "The value of ESI:QuantityTypeFrom must be in the list : 'hh:mm','Hours','Minutes','Days','Fixed'."},
         {"authority without a topic",
-         [](ThreadContext& c) { Authority a; a.Authority = QStringLiteral("X v Y"); return c.file<Authority>().insert(a); },
+         [](ThreadContext& c) {
+             Authority a;
+             a.Authority = QStringLiteral("X v Y");
+             return c.file<Authority>().insert(a);
+         },
          "Field contents error", "The value of AUT:TopicCode must be found in the Topic file."},
         {"authority written through its alias",
-         [](ThreadContext& c) { Authority1 a; a.TopicCode = 999; return c.file<Authority1>().insert(a); },
+         [](ThreadContext& c) {
+             Authority1 a;
+             a.TopicCode = 999;
+             return c.file<Authority1>().insert(a);
+         },
          "Field contents error", "The value of AUT:TopicCode must be found in the Topic file."},
         {"citation in a missing matter",
-         [](ThreadContext& c) { MatterAuthority m; m.JobCode = 999; m.AuthorityCode = 1; return c.file<MatterAuthority>().insert(m); },
+         [](ThreadContext& c) {
+             MatterAuthority m;
+             m.JobCode = 999;
+             m.AuthorityCode = 1;
+             return c.file<MatterAuthority>().insert(m);
+         },
          "Field contents error", "The value of MAU:JobCode must be found in the Matter file."},
         {"citation of a missing authority",
-         [job](ThreadContext& c) { MatterAuthority m; m.JobCode = job; m.AuthorityCode = 999; return c.file<MatterAuthority>().insert(m); },
+         [job](ThreadContext& c) {
+             MatterAuthority m;
+             m.JobCode = job;
+             m.AuthorityCode = 999;
+             return c.file<MatterAuthority>().insert(m);
+         },
          "Field contents error", "The value of MAU:AuthorityCode must be found in the Authority file."},
     };
     for (const Case& c : cases) {
@@ -151,7 +182,7 @@ TEST_F(ResearchTablesTest, NewRecordsCarryTheirDefaultsAndNumbers)
     const EstimateItem other = addLine(second);
     EXPECT_EQ(a.Order, 1);
     EXPECT_EQ(b.Order, 2);
-    EXPECT_EQ(other.Order, 1);   // each matter's lines count from 1
+    EXPECT_EQ(other.Order, 1); // each matter's lines count from 1
     EXPECT_EQ(other.ESTIMATEITEMCODE, 3);
 }
 
@@ -186,7 +217,8 @@ TEST_F(ResearchTablesTest, TopicsWithChildrenOrAuthoritiesStay)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MatterAuthority")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Authority")), 1);
 
-    ASSERT_TRUE(isOk(ctx.file<Authority>().remove(*ctx.file<Authority>().fetch(Authority::AuthorityKey, {a.AuthorityCode}))));
+    ASSERT_TRUE(
+        isOk(ctx.file<Authority>().remove(*ctx.file<Authority>().fetch(Authority::AuthorityKey, {a.AuthorityCode}))));
     EXPECT_TRUE(isOk(removeTopic(sub)));
     EXPECT_TRUE(isOk(removeTopic(law)));
 }

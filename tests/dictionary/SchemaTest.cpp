@@ -25,33 +25,41 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsAndKeys)
 {
     for (const TableDef* t : schema::dataFileTables()) {
         SCOPED_TRACE(t->label().toStdString());
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'").arg(t->stored())), 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'")
+                             .arg(t->stored())),
+                  1);
 
-        const QStringList cols = query(QStringLiteral("SELECT name, \"notnull\", dflt_value FROM pragma_table_info('%1')").arg(t->stored()));
+        const QStringList cols =
+            query(QStringLiteral("SELECT name, \"notnull\", dflt_value FROM pragma_table_info('%1')").arg(t->stored()));
         ASSERT_EQ(cols.size(), qsizetype(t->columns().size() + 2));
         for (std::size_t i = 0; i < t->columns().size(); ++i) {
             const TableDef::Column& c = t->columns()[i];
             const QStringList info = cols[qsizetype(i) + 2].split(QLatin1Char('|'));
             EXPECT_EQ(info[0], c.name);
             EXPECT_EQ(info[1], QStringLiteral("1")) << "every column is NOT NULL";
-            EXPECT_EQ(info[2], isText(c.kind) ? QStringLiteral("''") : c.kind == FieldKind::Blob ? QStringLiteral("x''")
-                                                                                                  : QStringLiteral("0"));
+            EXPECT_EQ(info[2], isText(c.kind)              ? QStringLiteral("''")
+                               : c.kind == FieldKind::Blob ? QStringLiteral("x''")
+                                                           : QStringLiteral("0"));
         }
 
         for (const TableDef::Key& k : t->keys()) {
             SCOPED_TRACE(k.name.toStdString());
             const QString index = t->stored() + QLatin1Char('_') + k.name;
-            const QStringList list = query(QStringLiteral("SELECT \"unique\", partial FROM pragma_index_list('%1') WHERE name='%2'")
-                                               .arg(t->stored(), index));
+            const QStringList list =
+                query(QStringLiteral("SELECT \"unique\", partial FROM pragma_index_list('%1') WHERE name='%2'")
+                          .arg(t->stored(), index));
             ASSERT_EQ(list.size(), 1);
             EXPECT_EQ(list[0], QStringLiteral("%1|%2").arg(k.unique ? 1 : 0).arg(k.opt ? 1 : 0));
-            const QStringList parts = query(QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo('%1') WHERE key=1").arg(index));
+            const QStringList parts = query(
+                QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo('%1') WHERE key=1").arg(index));
             ASSERT_EQ(parts.size(), qsizetype(k.columns.size()));
             for (std::size_t i = 0; i < k.columns.size(); ++i) {
                 const TableDef::Column& c = t->columns()[k.columns[i]];
-                const QString coll = !isText(c.kind) ? QStringLiteral("BINARY")
-                                                     : k.caseSensitive ? QStringLiteral("BINARY") : QStringLiteral("ZARN_NOCASE");
-                EXPECT_EQ(parts[qsizetype(i)], QStringLiteral("%1|%2|%3").arg(c.name).arg(k.descending[i] ? 1 : 0).arg(coll));
+                const QString coll = !isText(c.kind)   ? QStringLiteral("BINARY")
+                                     : k.caseSensitive ? QStringLiteral("BINARY")
+                                                       : QStringLiteral("ZARN_NOCASE");
+                EXPECT_EQ(parts[qsizetype(i)],
+                          QStringLiteral("%1|%2|%3").arg(c.name).arg(k.descending[i] ? 1 : 0).arg(coll));
             }
         }
     }
@@ -60,7 +68,9 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsAndKeys)
 TEST_F(SchemaTest, TheFortyStoredTablesExist)
 {
     for (const QString& name : dataFileTableNames())
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'").arg(name)), 1)
+        EXPECT_EQ(scalar(
+                      QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'").arg(name)),
+                  1)
             << name.toStdString();
 }
 

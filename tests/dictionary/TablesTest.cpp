@@ -140,7 +140,8 @@ TEST_F(TablesTest, ContactOptionalKeysLeaveBlanksOut)
 TEST_F(TablesTest, TableLastChangedStampsInsertThenUpdate)
 {
     ChangeStamp previous, written;
-    ASSERT_TRUE(SetTableLastChanged(ctx, QStringLiteral("Contact Sync"), 80000, false, 4000, false, &previous, &written));
+    ASSERT_TRUE(
+        SetTableLastChanged(ctx, QStringLiteral("Contact Sync"), 80000, false, 4000, false, &previous, &written));
     EXPECT_EQ(previous, ChangeStamp{});
     EXPECT_EQ(written, (ChangeStamp{80000, 4000}));
     ASSERT_TRUE(SetTableLastChanged(ctx, QStringLiteral("contact sync"), 0, true, 0, false, &previous, &written));
@@ -172,7 +173,7 @@ TEST_F(TablesTest, UserPasswordHoldsAHash)
     Users u = fm.prime();
     u.UserName = QStringLiteral("counsel");
     u.USERPASSWORD = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$") + QString(22, QLatin1Char('s'))
-        + QLatin1Char('$') + QString(43, QLatin1Char('h'));
+                     + QLatin1Char('$') + QString(43, QLatin1Char('h'));
     ASSERT_TRUE(fm.insert(u));
     EXPECT_EQ(fm.fetch(Users::UsernameKey, {QStringLiteral("COUNSEL")})->USERPASSWORD, u.USERPASSWORD);
     Users second = fm.prime();

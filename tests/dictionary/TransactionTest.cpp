@@ -40,7 +40,8 @@ TEST_F(TransactionTest, AFailingInnerGuardLeavesTheOuterDeciding)
             << "a failed write inside leaves the transaction usable";
         ASSERT_TRUE(outer.commit());
     }
-    EXPECT_EQ(query(QStringLiteral("SELECT ShortName FROM Matter ORDER BY ShortName COLLATE BINARY")), (QStringList{"A", "C"}));
+    EXPECT_EQ(query(QStringLiteral("SELECT ShortName FROM Matter ORDER BY ShortName COLLATE BINARY")),
+              (QStringList{"A", "C"}));
 
     {
         WriteTransaction outer(ctx);
@@ -116,7 +117,8 @@ TEST_F(TransactionTest, MarkedMattersAreRecomputedOnceBeforeCommit)
 
     // A recompute that fails takes the whole transaction with it.
     services().RecalcMatterWorkTotals = [](ThreadContext&, int32_t) {
-        return Status::fail(Status::Code::IoError, QStringLiteral("Recalc"), QStringLiteral("Unable to update matter table"));
+        return Status::fail(Status::Code::IoError, QStringLiteral("Recalc"),
+                            QStringLiteral("Unable to update matter table"));
     };
     {
         WriteTransaction tx(ctx);
@@ -201,8 +203,9 @@ TEST_F(TransactionTest, ADiskFullWriteIsReported)
         }
         EXPECT_EQ(s.code, Status::Code::IoError);
         EXPECT_EQ(s.title, QStringLiteral("Record was not updated"));
-        EXPECT_TRUE(s.message.startsWith(QStringLiteral("An error (database or disk is full) was experienced when making "
-                                                        "changes to the Matter file.")))
+        EXPECT_TRUE(
+            s.message.startsWith(QStringLiteral("An error (database or disk is full) was experienced when making "
+                                                "changes to the Matter file.")))
             << s.message.toStdString();
     }
     ASSERT_EQ(sqlite3_exec(c->db(), "PRAGMA max_page_count=4294967294", nullptr, nullptr, nullptr), SQLITE_OK);

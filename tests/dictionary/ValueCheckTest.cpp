@@ -29,28 +29,42 @@ TEST_F(ValueCheckTest, ValuesOutsideTheirListOrTableAreRefusedWithTheExactMessag
     struct Case {
         const char* name;
         std::function<Status(ThreadContext&)> write;
-        const char* title;     // null: the write passes
+        const char* title; // null: the write passes
         const char* message;
     };
-    const char* billing = "The value of Mat:BillingMethod must be in the list : 'Time Costed','Fixed','Pro Bono','Speculative'.";
+    const char* billing =
+        "The value of Mat:BillingMethod must be in the list : 'Time Costed','Fixed','Pro Bono','Speculative'.";
     const char* contactType = "must be in the list : 'Person','Firm','Party','Payee/Payor'.";
     const Case cases[] = {
-        {"blank billing method", [](ThreadContext& c) { return insertWith<Matter>(c, [](Matter& m) { m.BillingMethod.clear(); }); },
+        {"blank billing method",
+         [](ThreadContext& c) { return insertWith<Matter>(c, [](Matter& m) { m.BillingMethod.clear(); }); },
          "Value Error", billing},
         {"billing method in small letters",
-         [](ThreadContext& c) { return insertWith<Matter>(c, [](Matter& m) { m.BillingMethod = QStringLiteral("t"); }); },
+         [](ThreadContext& c) {
+             return insertWith<Matter>(c, [](Matter& m) { m.BillingMethod = QStringLiteral("t"); });
+         },
          "Value Error", billing},
         {"first failure in record order",
-         [](ThreadContext& c) { return insertWith<Matter>(c, [](Matter& m) { m.GSTType = 7; m.BillingMethod = QStringLiteral("X"); }); },
+         [](ThreadContext& c) {
+             return insertWith<Matter>(c, [](Matter& m) {
+                 m.GSTType = 7;
+                 m.BillingMethod = QStringLiteral("X");
+             });
+         },
          "Value Error", billing},
         {"matter GST type 3", [](ThreadContext& c) { return insertWith<Matter>(c, [](Matter& m) { m.GSTType = 3; }); },
          "Value Error", "The value of Mat:GSTType must be in the list : 'GST Exclusive','GST Inclusive','GST Free'."},
-        {"fixed billing", [](ThreadContext& c) { return insertWith<Matter>(c, [](Matter& m) { m.BillingMethod = QStringLiteral("F"); }); },
+        {"fixed billing",
+         [](ThreadContext& c) {
+             return insertWith<Matter>(c, [](Matter& m) { m.BillingMethod = QStringLiteral("F"); });
+         },
          nullptr, nullptr},
         {"system GST type 3", [](ThreadContext& c) { return insertWith<System>(c, [](System& s) { s.GSTType = 3; }); },
          "Value Error", "The value of SYS:GSTType must be in the list : 'GST Exclusive','GST Inclusive','GST Free'."},
         {"accounting type in small letters",
-         [](ThreadContext& c) { return insertWith<System>(c, [](System& s) { s.AccountingType = QStringLiteral("cash"); }); },
+         [](ThreadContext& c) {
+             return insertWith<System>(c, [](System& s) { s.AccountingType = QStringLiteral("cash"); });
+         },
          "Value Error", "The value of SYS:AccountingType must be in the list : 'Accrual','Cash'."},
         {"trailing blanks do not count",
          [](ThreadContext& c) {
@@ -62,27 +76,40 @@ TEST_F(ValueCheckTest, ValuesOutsideTheirListOrTableAreRefusedWithTheExactMessag
          },
          nullptr, nullptr},
         {"contact type 4 through Contact",
-         [](ThreadContext& c) { return insertWith<Contact>(c, [](Contact& r) { r.ContactType = 4; }); }, "Value Error", contactType},
+         [](ThreadContext& c) { return insertWith<Contact>(c, [](Contact& r) { r.ContactType = 4; }); }, "Value Error",
+         contactType},
         {"contact type 4 through Person",
-         [](ThreadContext& c) { return insertWith<Person>(c, [](Person& r) { r.ContactType = 4; }); }, "Value Error", contactType},
+         [](ThreadContext& c) { return insertWith<Person>(c, [](Person& r) { r.ContactType = 4; }); }, "Value Error",
+         contactType},
         {"contact type 4 through Solicitor",
-         [](ThreadContext& c) { return insertWith<Solicitor>(c, [](Solicitor& r) { r.ContactType = 4; }); }, "Value Error", contactType},
+         [](ThreadContext& c) { return insertWith<Solicitor>(c, [](Solicitor& r) { r.ContactType = 4; }); },
+         "Value Error", contactType},
         {"matter contact of a missing matter",
-         [](ThreadContext& c) { return insertWith<MatterContact>(c, [](MatterContact& r) { r.JobCode = 77; r.PERSONCODE = 1; }); },
+         [](ThreadContext& c) {
+             return insertWith<MatterContact>(c, [](MatterContact& r) {
+                 r.JobCode = 77;
+                 r.PERSONCODE = 1;
+             });
+         },
          "Field contents error", "The value of MTC:JobCode must be found in the Matter file."},
         {"negative invoice total",
          [&](ThreadContext& c) {
-             return insertWith<Invoice>(c, [&](Invoice& r) { r.JobCode = existing.JobCode; r.InvoiceTotal = Decimal(-1, 2); });
+             return insertWith<Invoice>(c, [&](Invoice& r) {
+                 r.JobCode = existing.JobCode;
+                 r.InvoiceTotal = Decimal(-1, 2);
+             });
          },
          "Range Error", "The value of INV:InvoiceTotal must be higher than 0."},
         {"invoice total of 0.00",
-         [&](ThreadContext& c) { return insertWith<Invoice>(c, [&](Invoice& r) { r.JobCode = existing.JobCode; }); }, nullptr, nullptr},
+         [&](ThreadContext& c) { return insertWith<Invoice>(c, [&](Invoice& r) { r.JobCode = existing.JobCode; }); },
+         nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int64_t before = scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM Matter)+(SELECT COUNT(*) FROM System)"
-                                                     "+(SELECT COUNT(*) FROM Firm)+(SELECT COUNT(*) FROM MatterContact)"
-                                                     "+(SELECT COUNT(*) FROM Invoice)"));
+        const int64_t before =
+            scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM Matter)+(SELECT COUNT(*) FROM System)"
+                                  "+(SELECT COUNT(*) FROM Firm)+(SELECT COUNT(*) FROM MatterContact)"
+                                  "+(SELECT COUNT(*) FROM Invoice)"));
         const Status s = c.write(ctx);
         const int64_t after = scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM Matter)+(SELECT COUNT(*) FROM System)"
                                                     "+(SELECT COUNT(*) FROM Firm)+(SELECT COUNT(*) FROM MatterContact)"

@@ -86,10 +86,13 @@ TEST_F(WorkTablesTest, TablesAreMadeWithTheirKeys)
                               &Rate::table(), &WorkType::table()}) {
         SCOPED_TRACE(t->label().toStdString());
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='%1'")
-                             .arg(t->stored())), 1);
+                             .arg(t->stored())),
+                  1);
         for (const TableDef::Key& k : t->keys())
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND name='%1_%2'")
-                                 .arg(t->stored(), k.name)), 1) << k.name.toStdString();
+                                 .arg(t->stored(), k.name)),
+                      1)
+                << k.name.toStdString();
     }
 }
 
@@ -112,31 +115,66 @@ TEST_F(WorkTablesTest, ChecksRefuseWithTheirMessages)
     };
     const std::vector<Case> cases = {
         {"work of a missing matter",
-         [](ThreadContext& c) { WorkItems w; w.JobCode = 999; w.QuantityType = "H"; return c.file<WorkItems>().insert(w); },
+         [](ThreadContext& c) {
+             WorkItems w;
+             w.JobCode = 999;
+             w.QuantityType = "H";
+             return c.file<WorkItems>().insert(w);
+         },
          "Field contents error", "The value of WKI:JobCode must be found in the Matter file."},
         {"quantity type in small letters",
-         [job](ThreadContext& c) { WorkItems w; w.JobCode = job; w.QuantityType = "h"; return c.file<WorkItems>().insert(w); },
-         "Value Error", "The value of WKI:QuantityType must be in the list : 'hh:mm','Hours','Minutes','Days','Fixed'."},
-        {"negative invoice number", invoice([](Invoice& i) { i.InvoiceCode = -1; }),
-         "Range Error", "The value of INV:InvoiceCode must be higher than 1."},
-        {"invoice of a missing matter", invoice([](Invoice& i) { i.JobCode = 999; }),
-         "Field contents error", "The value of INV:JobCode must be found in the Matter file."},
-        {"negative invoice total", invoice([](Invoice& i) { i.InvoiceTotal = money("-0.01"); }),
-         "Range Error", "The value of INV:InvoiceTotal must be higher than 0."},
+         [job](ThreadContext& c) {
+             WorkItems w;
+             w.JobCode = job;
+             w.QuantityType = "h";
+             return c.file<WorkItems>().insert(w);
+         },
+         "Value Error",
+         "The value of WKI:QuantityType must be in the list : 'hh:mm','Hours','Minutes','Days','Fixed'."},
+        {"negative invoice number", invoice([](Invoice& i) { i.InvoiceCode = -1; }), "Range Error",
+         "The value of INV:InvoiceCode must be higher than 1."},
+        {"invoice of a missing matter", invoice([](Invoice& i) { i.JobCode = 999; }), "Field contents error",
+         "The value of INV:JobCode must be found in the Matter file."},
+        {"negative invoice total", invoice([](Invoice& i) { i.InvoiceTotal = money("-0.01"); }), "Range Error",
+         "The value of INV:InvoiceTotal must be higher than 0."},
         {"child invoice of a missing matter",
-         [](ThreadContext& c) { Invoice1 i; i.JobCode = 999; return c.file<Invoice1>().insert(i); },
+         [](ThreadContext& c) {
+             Invoice1 i;
+             i.JobCode = 999;
+             return c.file<Invoice1>().insert(i);
+         },
          "Field contents error", "The value of INV:JobCode must be found in the Matter file."},
         {"negative receipt number",
-         [](ThreadContext& c) { Receipt r; r.ReceiptCode = -3; r.PaymentType = "Cash"; return c.file<Receipt>().insert(r); },
+         [](ThreadContext& c) {
+             Receipt r;
+             r.ReceiptCode = -3;
+             r.PaymentType = "Cash";
+             return c.file<Receipt>().insert(r);
+         },
          "Range Error", "The value of REC:ReceiptCode must be higher than 1."},
         {"payment type in small letters",
-         [](ThreadContext& c) { Receipt r; r.PaymentType = "cash"; return c.file<Receipt>().insert(r); },
-         "Value Error", "The value of REC:PaymentType must be in the list : 'Cash','Cheque','Credit Card','Other','Write Off'."},
+         [](ThreadContext& c) {
+             Receipt r;
+             r.PaymentType = "cash";
+             return c.file<Receipt>().insert(r);
+         },
+         "Value Error",
+         "The value of REC:PaymentType must be in the list : 'Cash','Cheque','Credit Card','Other','Write Off'."},
         {"billing method X",
-         [](ThreadContext& c) { Rate r = c.file<Rate>().prime(); r.BillingMethod = "X"; return c.file<Rate>().insert(r); },
-         "Value Error", "The value of RAT:BillingMethod must be in the list : 'Time Costed','Fixed','Pro Bono','Speculative'."},
+         [](ThreadContext& c) {
+             Rate r = c.file<Rate>().prime();
+             r.BillingMethod = "X";
+             return c.file<Rate>().insert(r);
+         },
+         "Value Error",
+         "The value of RAT:BillingMethod must be in the list : 'Time Costed','Fixed','Pro Bono','Speculative'."},
         {"GST type 3",
-         [](ThreadContext& c) { WorkType w; w.WORKTYPEID = "A"; w.GSTType = 3; return c.file<WorkType>().insert(w); },
+         [](ThreadContext& c) {
+             WorkType w;
+             w.WORKTYPEID = "A";
+             w.GSTType = 3;
+             return c.file<WorkType>().insert(w);
+         },
          "Value Error", "The value of WKT:GSTType must be in the list : 'GST Exclusive','GST Inclusive','GST Free'."},
     };
     for (const Case& c : cases) {
@@ -224,8 +262,8 @@ TEST_F(WorkTablesTest, DeletedWorkLetsGoOfEveryOccurrence)
     const WorkItems kept = addWork(job);
     Appointment a = ctx.file<Appointment>().prime();
     ASSERT_TRUE(isOk(ctx.file<Appointment>().insert(a)));
-    for (auto [date, item] : {std::pair{80000, w.WORKITEMCODE}, std::pair{80007, w.WORKITEMCODE},
-                              std::pair{80014, kept.WORKITEMCODE}}) {
+    for (auto [date, item] :
+         {std::pair{80000, w.WORKITEMCODE}, std::pair{80007, w.WORKITEMCODE}, std::pair{80014, kept.WORKITEMCODE}}) {
         AptmntExc x = ctx.file<AptmntExc>().prime();
         x.APPOINTMENTID = a.AppointmentId;
         x.ExceptionDate = date;
@@ -249,7 +287,8 @@ TEST_F(WorkTablesTest, InvoicedWorkAndInvoicesWithWorkStay)
 
     const Status s = ctx.file<WorkItems>().remove(w);
     EXPECT_EQ(s.title, QStringLiteral("Delete Time Entry/Disbursement"));
-    EXPECT_EQ(s.message, QStringLiteral("You cannot delete a Time Entry or Disbursement if it has already been invoiced"));
+    EXPECT_EQ(s.message,
+              QStringLiteral("You cannot delete a Time Entry or Disbursement if it has already been invoiced"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM WorkItem")), 1);
     EXPECT_TRUE(workTotals.empty());
 
@@ -297,7 +336,7 @@ TEST_F(WorkTablesTest, AllocationsAreNumberedPerReceiptAndMarkTheirMatter)
     EXPECT_EQ(allocate(10, 1, job).AllocationCode, 1);
     EXPECT_EQ(invoiceTotals, std::vector<int32_t>{job});
     forget();
-    ReceiptAllocation credit = allocate(10, 0, 0);   // a credit held for a contact
+    ReceiptAllocation credit = allocate(10, 0, 0); // a credit held for a contact
     EXPECT_EQ(credit.AllocationCode, 2);
     EXPECT_EQ(allocate(11, 1, 0).AllocationCode, 1);
     EXPECT_TRUE(invoiceTotals.empty());

@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "dictionary/TableNames.h"
-#include "dictionary/ThreadContext.h"
 #include "datafile/CommandLine.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Users.h"
@@ -25,9 +25,7 @@
 
 namespace zarn::test {
 
-StubbornWindow::StubbornWindow(const QString& name, int refusals)
-    : AppWindowManager(name)
-    , refusals(refusals)
+StubbornWindow::StubbornWindow(const QString& name, int refusals) : AppWindowManager(name), refusals(refusals)
 {
     setWindowTitle(name);
 }

@@ -31,7 +31,9 @@ QString weakHash(const char* password)
 {
     char out[crypto_pwhash_STRBYTES];
     EXPECT_EQ(sodium_init() >= 0, true);
-    EXPECT_EQ(crypto_pwhash_str(out, password, strlen(password), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+    EXPECT_EQ(crypto_pwhash_str(out, password, strlen(password), crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN),
+              0);
     return QString::fromLatin1(out);
 }
 
@@ -40,7 +42,7 @@ TEST(PasswordHash, StoresHashesThatOnlyTheRightPasswordMatches)
     const QString stored = HashPassword(QStringLiteral("Correct Horse"));
     ASSERT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
     EXPECT_FALSE(stored.contains(QStringLiteral("Correct")));
-    EXPECT_NE(HashPassword(QStringLiteral("Correct Horse")), stored);   // salted
+    EXPECT_NE(HashPassword(QStringLiteral("Correct Horse")), stored); // salted
 
     struct Case {
         QString stored;
@@ -48,14 +50,14 @@ TEST(PasswordHash, StoresHashesThatOnlyTheRightPasswordMatches)
         bool matches;
     } cases[] = {
         {stored, QStringLiteral("Correct Horse"), true},
-        {stored, QStringLiteral("Correct Horse  "), true},   // trailing blanks never counted
-        {stored, QStringLiteral("correct horse"), false},    // letter case does
+        {stored, QStringLiteral("Correct Horse  "), true}, // trailing blanks never counted
+        {stored, QStringLiteral("correct horse"), false},  // letter case does
         {stored, QStringLiteral(" Correct Horse"), false},
         {stored, QString(), false},
-        {QString(), QString(), true},                         // no password: an empty entry
+        {QString(), QString(), true}, // no password: an empty entry
         {QString(), QStringLiteral("  "), true},
         {QString(), QStringLiteral("x"), false},
-        {QStringLiteral("Correct Horse"), QStringLiteral("Correct Horse"), false},   // clear text is no hash
+        {QStringLiteral("Correct Horse"), QStringLiteral("Correct Horse"), false}, // clear text is no hash
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -79,8 +81,8 @@ TEST(LogonThrottle, EachFailureDoublesTheWaitUpToHalfAMinute)
         int failures;
         int base;
         int delay;
-    } cases[] = {{0, 1000, 0}, {1, 1000, 1000}, {2, 1000, 2000}, {3, 1000, 4000}, {5, 1000, 16000},
-                 {6, 1000, 30000}, {60, 1000, 30000}, {3, 5, 20}, {2, 0, 0}};
+    } cases[] = {{0, 1000, 0},     {1, 1000, 1000},   {2, 1000, 2000}, {3, 1000, 4000}, {5, 1000, 16000},
+                 {6, 1000, 30000}, {60, 1000, 30000}, {3, 5, 20},      {2, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failures);
         EXPECT_EQ(LogonThrottle::delayMs(c.failures, c.base), c.delay);
@@ -112,9 +114,9 @@ TEST(DataFileFolders, ChosenThenCommandLineThenSettingWhereTheFolderExists)
         {a, b, setting, a + QLatin1Char('/')},
         {{}, b, setting, b + QLatin1Char('/')},
         {{}, {}, setting, setting + QLatin1Char('/')},
-        {missing, b, setting, setting + QLatin1Char('/')},   // a missing choice gives way to the setting
+        {missing, b, setting, setting + QLatin1Char('/')}, // a missing choice gives way to the setting
         {{}, missing, setting, setting + QLatin1Char('/')},
-        {{}, missing, missing, missing + QLatin1Char('/')},   // kept as it is when that is missing too
+        {{}, missing, missing, missing + QLatin1Char('/')}, // kept as it is when that is missing too
         {{}, b + QLatin1Char('/'), setting, b + QLatin1Char('/')},
         {{}, QString(b).replace(QLatin1Char('/'), QLatin1Char('\\')), setting, b + QLatin1Char('/')},
     };
@@ -138,7 +140,7 @@ TEST(ProgramErrorTexts, OneEntryPerNumberWithTheSupportLineWhereItBelongs)
 
     AppErrorClass errors;
     errors.AddErrors(entries);
-    errors.AddErrors(entries);   // installing again changes nothing
+    errors.AddErrors(entries); // installing again changes nothing
     const QString support = QStringLiteral("|If this problem persists, please conact Zarn support.|Details : ");
 
     PromptMessage m = errors.messageFor(15);
@@ -153,7 +155,8 @@ TEST(ProgramErrorTexts, OneEntryPerNumberWithTheSupportLineWhereItBelongs)
     }
     errors.SetFile(QStringLiteral("WorkItem"));
     m = errors.messageFor(4);
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("An error was experienced during the creation of a record.|File: Day Book|")));
+    EXPECT_TRUE(
+        m.text.startsWith(QStringLiteral("An error was experienced during the creation of a record.|File: Day Book|")));
     EXPECT_TRUE(errors.messageFor(8).text.contains(QStringLiteral("Ctrl+Backspace")));
     EXPECT_FALSE(errors.messageFor(8).text.contains(QStringLiteral("Ditto")));
     EXPECT_EQ(errors.messageFor(11).buttons, Button::Yes | Button::No);
@@ -177,8 +180,9 @@ TEST_F(RebuildKeysTest, KeysPutOutOfOrderAreRebuilt)
         };
         sqlite3_create_collation(db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, reversed);
         for (const char* name : {"Alice", "Bruce", "Carol", "Derek", "Erin", "Frank", "Grace"}) {
-            const QByteArray sql = QByteArray("INSERT INTO \"Users\"(\"USERCODE\",\"USERID\",\"UserName\") VALUES((SELECT "
-                                              "count(*)+1 FROM \"Users\"),'")
+            const QByteArray sql =
+                QByteArray("INSERT INTO \"Users\"(\"USERCODE\",\"USERID\",\"UserName\") VALUES((SELECT "
+                           "count(*)+1 FROM \"Users\"),'")
                 + QByteArray(name).left(1) + "','" + name + "')";
             ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         }
@@ -215,7 +219,7 @@ TEST_F(RebuildKeysTest, ASoundFileIsCheckedAndOtherFilesAreLeftAlone)
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr);
     sqlite3_step(st);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 1);   // no tables were added to it
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1); // no tables were added to it
     sqlite3_finalize(st);
     sqlite3_close(db);
 

@@ -20,8 +20,8 @@
 #include "framework/utility/UtilityClass.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/frame/FrameFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/frame/FrameFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -93,7 +93,7 @@ TEST_F(LogonTest, AFileWithAPracticeNameAndNoUsersMakesItsFirstUserSilently)
     EXPECT_GT(u.USERCODE, 0);
     EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Users), kAllRights);
     EXPECT_TRUE(prompts().messages().empty());
-    EXPECT_TRUE(rememberedUser().isEmpty());   // only an interactive sign-on is remembered
+    EXPECT_TRUE(rememberedUser().isEmpty()); // only an interactive sign-on is remembered
 
     // The next open signs the same user on, as long as there is no password.
     GlobalSecurity().SetUser(0, {}, {}, {});
@@ -107,9 +107,11 @@ TEST_F(LogonTest, AFailedFirstUserRefusesTheOpen)
     TempDataFile f = practiceFile(QStringLiteral("Jane Citizen"), {});
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(f.path().toUtf8().constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON \"Users\" BEGIN SELECT RAISE(ABORT, 'no users here'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TRIGGER refuse BEFORE INSERT ON \"Users\" BEGIN SELECT RAISE(ABORT, 'no users here'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     EXPECT_FALSE(logon(f));
@@ -126,7 +128,8 @@ TEST_F(LogonTest, WithoutUsersOrPracticeNameTheFirstUserIsNamed)
         w.password()->setText(QStringLiteral("s3cret"));
         w.confirmation()->setText(QStringLiteral("s3cre7"));
         w.logonButton()->click();
-        EXPECT_EQ(prompts().messages().back().text, QStringLiteral("Confirmation Password is different to new Password"));
+        EXPECT_EQ(prompts().messages().back().text,
+                  QStringLiteral("Confirmation Password is different to new Password"));
         w.confirmation()->setText(QStringLiteral("s3cret"));
         w.logonButton()->click();
     });
@@ -150,8 +153,10 @@ TEST_F(LogonTest, WithoutUsersOrPracticeNameTheFirstUserIsNamed)
 
 TEST_F(LogonTest, TheRightPasswordSignsTheChosenUserOnAndRenewsAWeakHash)
 {
-    TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Clerk"), QStringLiteral("clerk pw"), onlyRights({{Area::Matters, 1}})},
-                                                                {QStringLiteral("Jane"), QString(), everyRight()}});
+    TempDataFile f =
+        practiceFile(QStringLiteral("Chambers"),
+                     {{QStringLiteral("Clerk"), QStringLiteral("clerk pw"), onlyRights({{Area::Matters, 1}})},
+                      {QStringLiteral("Jane"), QString(), everyRight()}});
     {
         // A hash from older settings.
         ThreadContext ctx(f.path());
@@ -166,7 +171,7 @@ TEST_F(LogonTest, TheRightPasswordSignsTheChosenUserOnAndRenewsAWeakHash)
 
     whenShown<LogonWindow>([](LogonWindow& w) {
         ASSERT_EQ(w.users()->count(), 2);
-        EXPECT_EQ(w.users()->currentItem()->text(), QStringLiteral("Clerk"));   // the one remembered
+        EXPECT_EQ(w.users()->currentItem()->text(), QStringLiteral("Clerk")); // the one remembered
         w.password()->setText(QStringLiteral("clerk pw  "));
         w.logonButton()->click();
     });
@@ -189,8 +194,9 @@ TEST_F(LogonTest, TheRightPasswordSignsTheChosenUserOnAndRenewsAWeakHash)
 
 TEST_F(LogonTest, ThreeWrongPasswordsEndTheSignOnWithGrowingWaits)
 {
-    TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Clerk"), QStringLiteral("pw1"), everyRight()},
-                                                                {QStringLiteral("Jane"), QStringLiteral("pw2"), everyRight()}});
+    TempDataFile f =
+        practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Clerk"), QStringLiteral("pw1"), everyRight()},
+                                                  {QStringLiteral("Jane"), QStringLiteral("pw2"), everyRight()}});
     std::vector<int> holds;
     whenShown<LogonWindow>([&holds](LogonWindow& w) {
         EXPECT_EQ(w.lastHoldMs(), 0);
@@ -229,7 +235,7 @@ TEST_F(LogonTest, ThreeWrongPasswordsEndTheSignOnWithGrowingWaits)
 TEST_F(LogonTest, AUserRemovedMeanwhileIsNotFound)
 {
     TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Clerk"), QString(), everyRight()},
-                                                                {QStringLiteral("Jane"), QString(), everyRight()}});
+                                                               {QStringLiteral("Jane"), QString(), everyRight()}});
     whenShown<LogonWindow>([&f](LogonWindow& w) {
         ThreadContext other(f.path());
         Users clerk = *other.file<Users>().fetch(Users::UsernameKey, {QStringLiteral("Clerk")});

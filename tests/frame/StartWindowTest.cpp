@@ -70,10 +70,11 @@ TEST_F(StartWindowTest, TheTenFilesOpenedLastComeFirstEachBoundToItsEntry)
     EXPECT_EQ(shown[1], file(QStringLiteral("Gone.ZRN")));
     EXPECT_EQ(shown[2], file(QStringLiteral("File12.ZRN")));
     EXPECT_EQ(shown[9], file(QStringLiteral("File05.ZRN")));
-    EXPECT_EQ(shown.mid(10), (QStringList{QStringLiteral("-"), QStringLiteral("Open Existing Data File"),
-                                           QStringLiteral("Open Example Data File"), QStringLiteral("Create New Data File"),
-                                           QStringLiteral("Configure Data Files")}));
-    EXPECT_FALSE(menu->actions()[1]->isEnabled());   // its file is missing
+    EXPECT_EQ(shown.mid(10),
+              (QStringList{QStringLiteral("-"), QStringLiteral("Open Existing Data File"),
+                           QStringLiteral("Open Example Data File"), QStringLiteral("Create New Data File"),
+                           QStringLiteral("Configure Data Files")}));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled()); // its file is missing
     EXPECT_TRUE(menu->actions()[2]->isEnabled());
     // A missing file can still be configured.
     ASSERT_EQ(configureMenu(menu)->actions().size(), 10);
@@ -145,7 +146,9 @@ TEST_F(StartWindowTest, ConfiguringAnEntryEditsItAndAVanishedOneIsReported)
     EXPECT_EQ(ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {entry.FILENAME})->DESCRIPTION,
               QStringLiteral("My Chambers"));
 
-    ASSERT_TRUE(ctx.file<FileHistory>().remove(*ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {entry.FILENAME})).isOk());
+    ASSERT_TRUE(ctx.file<FileHistory>()
+                    .remove(*ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {entry.FILENAME}))
+                    .isOk());
     configureMenu(menu)->actions()[0]->trigger();
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages().front().title, QString());

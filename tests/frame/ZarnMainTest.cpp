@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dictionary/TableNames.h"
-#include "dictionary/ThreadContext.h"
 #include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Users.h"
@@ -31,8 +31,8 @@
 #include "framework/utility/Globals.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/frame/FrameFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/frame/FrameFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -151,7 +151,8 @@ TEST_F(ZarnMainTest, WithoutADataFileOnlyOpeningAndTheSafeItemsAreOffered)
 
 TEST_F(ZarnMainTest, MenuItemsFollowTheSignedOnUsersRights)
 {
-    TempDataFile f = practiceFile(QStringLiteral("Jane Citizen SC "), {{QStringLiteral("Jane"), QString(), everyRight()}});
+    TempDataFile f =
+        practiceFile(QStringLiteral("Jane Citizen SC "), {{QStringLiteral("Jane"), QString(), everyRight()}});
     open(f);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Zarn - Jane Citizen SC"));
     EXPECT_FALSE(item(QStringLiteral("File>Open Data File"))->isEnabled());
@@ -167,26 +168,41 @@ TEST_F(ZarnMainTest, MenuItemsFollowTheSignedOnUsersRights)
         bool accounts;
         bool reports;
     } cases[] = {
-        {"nothing", onlyRights({}), {QStringLiteral("View>Document Register"), QStringLiteral("View>Manage Emails")}, false, false},
-        {"aged debtors only", onlyRights({{Area::Reports, 64}}),
-         {QStringLiteral("View>Document Register"), QStringLiteral("View>Manage Emails"), QStringLiteral("Reports>Aged Debtors Report")},
-         false, true},
-        {"every report but aged debtors", onlyRights({{Area::Reports, 1023 & ~64}, {Area::SnapShot, 1}}),
+        {"nothing",
+         onlyRights({}),
+         {QStringLiteral("View>Document Register"), QStringLiteral("View>Manage Emails")},
+         false,
+         false},
+        {"aged debtors only",
+         onlyRights({{Area::Reports, 64}}),
+         {QStringLiteral("View>Document Register"), QStringLiteral("View>Manage Emails"),
+          QStringLiteral("Reports>Aged Debtors Report")},
+         false,
+         true},
+        {"every report but aged debtors",
+         onlyRights({{Area::Reports, 1023 & ~64}, {Area::SnapShot, 1}}),
          {QStringLiteral("View>Document Register"), QStringLiteral("View>Manage Emails"),
           QStringLiteral("Reports>GST Report / Cash Profit Loss"), QStringLiteral("Reports>Solicitor Payment History"),
           QStringLiteral("Reports>Unbilled Work"), QStringLiteral("Reports>Accrual Reports>Profit and Loss Statement"),
-          QStringLiteral("Reports>Accrual Reports>Balance Sheet"), QStringLiteral("Reports>Accrual Reports>Trial Balance"),
+          QStringLiteral("Reports>Accrual Reports>Balance Sheet"),
+          QStringLiteral("Reports>Accrual Reports>Trial Balance"),
           QStringLiteral("Reports>Accrual Reports>General Journal"),
           QStringLiteral("Reports>Accrual Reports>General Ledger - Summary"),
           QStringLiteral("Reports>Accrual Reports>General Ledger - Detail"), QStringLiteral("Reports>Snap Shot")},
-         false, true},
-        {"one account right and time costing without entry", onlyRights({{Area::GeneralJournal, 1}, {Area::TimeCosting, 2}}),
-         {QStringLiteral("View>Document Register"), QStringLiteral("View>Manage Emails"), QStringLiteral("Accounts>General Journal")},
-         true, false},
-        {"settings and matters", onlyRights({{Area::SystemSetup, 1}, {Area::Matters, 1}, {Area::Invoices, 1}}),
+         false,
+         true},
+        {"one account right and time costing without entry",
+         onlyRights({{Area::GeneralJournal, 1}, {Area::TimeCosting, 2}}),
+         {QStringLiteral("View>Document Register"), QStringLiteral("View>Manage Emails"),
+          QStringLiteral("Accounts>General Journal")},
+         true,
+         false},
+        {"settings and matters",
+         onlyRights({{Area::SystemSetup, 1}, {Area::Matters, 1}, {Area::Invoices, 1}}),
          {QStringLiteral("View>Matters"), QStringLiteral("View>Invoices"), QStringLiteral("View>Document Register"),
           QStringLiteral("View>Manage Emails"), QStringLiteral("Tools>System Settings")},
-         false, false},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,7 +213,7 @@ TEST_F(ZarnMainTest, MenuItemsFollowTheSignedOnUsersRights)
         EXPECT_EQ(shown(QStringLiteral("Reports")), c.reports);
         EXPECT_TRUE(shown(QStringLiteral("View")));
         EXPECT_TRUE(shown(QStringLiteral("Tools")));
-        EXPECT_TRUE(shown(QStringLiteral("Reports>Accrual Reports")));   // never hidden itself
+        EXPECT_TRUE(shown(QStringLiteral("Reports>Accrual Reports"))); // never hidden itself
         EXPECT_TRUE(shown(QStringLiteral("Tools>Users")));
         EXPECT_TRUE(shown(QStringLiteral("Tools>Lookups")));
         // The separators above Day Book, Invoices and Authorities go with them.
@@ -220,13 +236,14 @@ TEST_F(ZarnMainTest, OpeningFitsTheFrameToTheFileAndItsUser)
     putSetting(QStringLiteral("Defaults"), QStringLiteral("Documentpath"), documents);
     setCommandLine(CommandLine::parse({QStringLiteral("zarn"), QStringLiteral("templates=") + templates,
                                        QStringLiteral("documents=") + file(QStringLiteral("missing"))}));
-    TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Jane Citizen"), QString(), everyRight()}});
+    TempDataFile f =
+        practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Jane Citizen"), QString(), everyRight()}});
 
     frame->resize(1400, 600);
     frame->show();
     open(f);
     EXPECT_EQ(AppUtility().TemplatesFolder(), templates + QLatin1Char('/'));
-    EXPECT_EQ(AppUtility().DocumentsFolder(), documents + QLatin1Char('/'));   // the setting, as documents= is missing
+    EXPECT_EQ(AppUtility().DocumentsFolder(), documents + QLatin1Char('/')); // the setting, as documents= is missing
     EXPECT_EQ(frame->statusZone(2), QStringLiteral("Data File : ") + f.path());
     EXPECT_EQ(frame->statusZone(3), QStringLiteral("User : Jane Citizen"));
     // The navigation toolbox starts with every open; the tips only when asked for.
@@ -292,7 +309,8 @@ TEST_F(FrameTest, UnregisteredWindowsOpenAsNotBuiltUnderTheirTitle)
     EXPECT_EQ(openTitles(), (QStringList{QStringLiteral("Time and Billing"), QStringLiteral("EditSomethingNew")}));
     EXPECT_TRUE(prompts().messages().empty());
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Time and Billing") || w->windowTitle() == QLatin1String("EditSomethingNew"))
+        if (w->windowTitle() == QLatin1String("Time and Billing")
+            || w->windowTitle() == QLatin1String("EditSomethingNew"))
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(windowCount(), 0);
@@ -304,9 +322,10 @@ TEST_F(ZarnMainTest, ClosingWaitsForEveryWindowThenClosesAndBacksUp)
     open(f);
     item(QStringLiteral("View>Matters"))->trigger();
     item(QStringLiteral("View>Invoices"))->trigger();
-    item(QStringLiteral("View>Invoices"))->trigger();   // brought forward, not opened twice
+    item(QStringLiteral("View>Invoices"))->trigger(); // brought forward, not opened twice
     settle();
-    EXPECT_EQ(windowNames(), (QStringList{QStringLiteral("Navigation"), QStringLiteral("Matters"), QStringLiteral("Invoices")}));
+    EXPECT_EQ(windowNames(),
+              (QStringList{QStringLiteral("Navigation"), QStringLiteral("Matters"), QStringLiteral("Invoices")}));
     EXPECT_EQ(windowCount(), 3);
 
     std::vector<int> counts;
@@ -403,8 +422,8 @@ TEST_F(ZarnMainTest, AChosenFileThatHasGoneIsReportedAndTheUserMayPickAnother)
     whenShown<StartWindow>([&shownAgain, gone](StartWindow& s) {
         QMenu* menu = s.FileMenu();
         ASSERT_TRUE(menu->actions()[0]->isEnabled());
-        QFile::remove(gone);   // deleted after the list was made
-        prompts().answerFile({});   // the file dialog that follows is cancelled
+        QFile::remove(gone);      // deleted after the list was made
+        prompts().answerFile({}); // the file dialog that follows is cancelled
         whenShown<StartWindow>([&shownAgain](StartWindow& again) {
             shownAgain = true;
             again.exitButton()->click();
@@ -443,8 +462,8 @@ TEST_F(ZarnMainTest, AUserCreatesAFileSignsOnClosesItAndOpensItAgain)
     item(QStringLiteral("View>Matters"))->trigger();
     item(QStringLiteral("Accounts>Chart of Accounts"))->trigger();
     settle();
-    EXPECT_EQ(windowNames(),
-              (QStringList{QStringLiteral("Navigation"), QStringLiteral("Matters"), QStringLiteral("Chart of Accounts")}));
+    EXPECT_EQ(windowNames(), (QStringList{QStringLiteral("Navigation"), QStringLiteral("Matters"),
+                                          QStringLiteral("Chart of Accounts")}));
 
     // After the close the start window lists the file; choosing it asks for the password.
     whenShown<StartWindow>([](StartWindow& s) {

@@ -30,8 +30,8 @@ int32_t LedgerFixture::post(const PostingQueue& debits, const PostingQueue& cred
                             int32_t linkCode)
 {
     WriteTransaction tx(*ctx);
-    const int32_t id = MakeJournalEntry(*ctx, QStringLiteral("Test"), linkType, linkCode, date ? date : day, debits,
-                                        credits);
+    const int32_t id =
+        MakeJournalEntry(*ctx, QStringLiteral("Test"), linkType, linkCode, date ? date : day, debits, credits);
     if (id != 0) {
         EXPECT_TRUE(tx.commit().isOk());
     }

@@ -34,14 +34,14 @@ inline Decimal money(int64_t cents)
 // The accounts the tests post to, from that chart:
 class LedgerFixture : public testing::Test {
 protected:
-    static constexpr int32_t kAssets = 1;        // 1-0000 header
-    static constexpr int32_t kBank = 4;          // 1-1100 bank account
-    static constexpr int32_t kReceivables = 9;   // 1-1200
-    static constexpr int32_t kGSTPayable = 47;   // 2-1400
-    static constexpr int32_t kIncome = 12;       // 4-0000 header
-    static constexpr int32_t kConsultancy = 14;  // 4-1000
-    static constexpr int32_t kInsurance = 21;    // 5-8300
-    static constexpr int32_t kTelephone = 30;    // 5-8100
+    static constexpr int32_t kAssets = 1;       // 1-0000 header
+    static constexpr int32_t kBank = 4;         // 1-1100 bank account
+    static constexpr int32_t kReceivables = 9;  // 1-1200
+    static constexpr int32_t kGSTPayable = 47;  // 2-1400
+    static constexpr int32_t kIncome = 12;      // 4-0000 header
+    static constexpr int32_t kConsultancy = 14; // 4-1000
+    static constexpr int32_t kInsurance = 21;   // 5-8300
+    static constexpr int32_t kTelephone = 30;   // 5-8100
 
     void SetUp() override;
     void TearDown() override;
@@ -51,7 +51,7 @@ protected:
                  uint8_t linkType = JournalLink::GeneralJournal, int32_t linkCode = 0);
     uint8_t remove(uint8_t linkType, int32_t code);
     Account account(int32_t code);
-    Decimal balance(int32_t code);   // signed running balance
+    Decimal balance(int32_t code); // signed running balance
     void setBalance(int32_t code, const Decimal& signedValue);
     void setCloseDate(int32_t date);
     int64_t journals();
@@ -59,7 +59,7 @@ protected:
 
     std::optional<TempDataFile> file;
     std::unique_ptr<ThreadContext> ctx;
-    int32_t day = 0;   // a working date after any close
+    int32_t day = 0; // a working date after any close
 };
 
 } // namespace zarn::test

@@ -5,8 +5,8 @@
 #include "matters/ContactSelection.h"
 #include "matters/PayeeCreation.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/matters/MattersFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/matters/MattersFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -22,19 +22,20 @@ TEST_F(ContactRulesTest, SaveChecks)
         int32_t firm;
         uint8_t useFirmAddress;
         ContactField focus;
-        const char* title;   // of the message shown; none when blank
+        const char* title; // of the message shown; none when blank
         int32_t firmAfter;
         uint8_t useAfter;
     };
     const Case cases[] = {
         {"a blank name", ContactKind::Person, "  ", 5, 1, ContactField::Name, "Contact Name", 5, 1},
         {"a firm drops its firm link", ContactKind::Firm, "Firm", 5, 1, ContactField::None, "", 0, 0},
-        {"a party using the address of no firm", ContactKind::Party, "Pat", 0, 1, ContactField::Firm,
-         "Contact Address", 0, 1},
+        {"a party using the address of no firm", ContactKind::Party, "Pat", 0, 1, ContactField::Firm, "Contact Address",
+         0, 1},
         {"a payee using the address of no firm", ContactKind::PayeePayor, "Pay", 0, 1, ContactField::Firm,
          "Contact Address", 0, 1},
         {"a person of a firm", ContactKind::Person, "Ann", 5, 1, ContactField::None, "", 5, 1},
-        {"a person with a firm but an address of their own", ContactKind::Person, "Ann", 5, 0, ContactField::None, "", 5, 0},
+        {"a person with a firm but an address of their own", ContactKind::Person, "Ann", 5, 0, ContactField::None, "",
+         5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,7 +83,7 @@ TEST_F(ContactRulesTest, WebSitesOpenOnlyAsHttpOrHttps)
 {
     const struct {
         const char* address;
-        const char* url;   // blank: refused
+        const char* url; // blank: refused
     } cases[] = {
         {"www.example.com.au", "https://www.example.com.au"},
         {"  http://example.com/path?q=1 ", "http://example.com/path?q=1"},
@@ -119,7 +120,8 @@ TEST_F(ContactRulesTest, CallLinksAreValidatedAndEncoded)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(skypeCallLink(QString::fromLatin1(c.name)), QString::fromLatin1(c.link));
     }
-    EXPECT_EQ(contactNameWarning(QStringLiteral("Smith & Co\nBarristers")), QStringLiteral("Contact name is more than one line!"));
+    EXPECT_EQ(contactNameWarning(QStringLiteral("Smith & Co\nBarristers")),
+              QStringLiteral("Contact name is more than one line!"));
     EXPECT_TRUE(contactNameWarning(QStringLiteral("Smith & Co")).isEmpty());
 }
 
@@ -250,7 +252,7 @@ TEST_F(ContactViewTest, AKnownNameIsNeitherAskedNorAdded)
 
 TEST_F(ContactViewTest, ANewNameIsOfferedAndCreatedAsAPayee)
 {
-    prompts().answer(3);   // Don't Create
+    prompts().answer(3); // Don't Create
     EXPECT_FALSE(createPayeePayor(*ctx, QStringLiteral("Telstra")).added);
     ASSERT_EQ(prompts().messages().size(), 1u);
     const PromptMessage& q = prompts().messages().front();
@@ -262,7 +264,7 @@ TEST_F(ContactViewTest, ANewNameIsOfferedAndCreatedAsAPayee)
     EXPECT_FALSE(ctx->file<Person>().fetch(Person::ContactKey, {QStringLiteral("Telstra")}));
 
     const QString longName = QString(150, QLatin1Char('x'));
-    prompts().answer(1);   // Create
+    prompts().answer(1); // Create
     const PayeeCreation made = createPayeePayor(*ctx, longName);
     ASSERT_TRUE(made.added);
     EXPECT_FALSE(made.edit);

@@ -56,7 +56,7 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
         const char* what;
         std::function<void(Matter&)> change;
         std::vector<int> answers;
-        QStringList titles;   // every message or question shown, in order
+        QStringList titles; // every message or question shown, in order
         MatterField focus;
     };
     const QString name = QStringLiteral("Matter Name");
@@ -64,32 +64,86 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
     const QString rates = QStringLiteral("Time Costing Rates");
     const QString costs = QStringLiteral("Costs Agreement Date");
     const Case cases[] = {
-        {"both names blank: the name first", [](Matter& m) { m.Matter.clear(); m.ShortName.clear(); m.FirmCode = 0; },
-         {}, {name}, MatterField::Matter},
-        {"short name blank", [](Matter& m) { m.ShortName = QStringLiteral("  "); }, {}, {shortName}, MatterField::ShortName},
+        {"both names blank: the name first",
+         [](Matter& m) {
+             m.Matter.clear();
+             m.ShortName.clear();
+             m.FirmCode = 0;
+         },
+         {},
+         {name},
+         MatterField::Matter},
+        {"short name blank",
+         [](Matter& m) { m.ShortName = QStringLiteral("  "); },
+         {},
+         {shortName},
+         MatterField::ShortName},
         {"no solicitor, before the duplicate name",
-         [](Matter& m) { m.FirmCode = 0; m.Matter = QStringLiteral("Smith v Jones"); }, {},
-         {QStringLiteral("Instructing Solicitor/Direct Brief")}, MatterField::Solicitor},
-        {"same name exactly", [](Matter& m) { m.Matter = QStringLiteral("Smith v Jones"); }, {}, {name}, MatterField::Matter},
-        {"short name in another case", [](Matter& m) { m.ShortName = QStringLiteral("smith"); }, {}, {shortName},
+         [](Matter& m) {
+             m.FirmCode = 0;
+             m.Matter = QStringLiteral("Smith v Jones");
+         },
+         {},
+         {QStringLiteral("Instructing Solicitor/Direct Brief")},
+         MatterField::Solicitor},
+        {"same name exactly",
+         [](Matter& m) { m.Matter = QStringLiteral("Smith v Jones"); },
+         {},
+         {name},
+         MatterField::Matter},
+        {"short name in another case",
+         [](Matter& m) { m.ShortName = QStringLiteral("smith"); },
+         {},
+         {shortName},
          MatterField::ShortName},
         {"time costed without a daily rate, No",
-         [](Matter& m) { m.RatePerDay = money("0"); }, {Button::No}, {rates}, MatterField::RatePerHour},
+         [](Matter& m) { m.RatePerDay = money("0"); },
+         {Button::No},
+         {rates},
+         MatterField::RatePerHour},
         {"time costed without rates, Yes, then the costs agreement",
-         [](Matter& m) { m.RatePerHour = m.RatePerDay = money("0"); m.FEEAGREEMENTDATE = 0; },
-         {Button::Yes, Button::Yes}, {rates, costs}, MatterField::None},
+         [](Matter& m) {
+             m.RatePerHour = m.RatePerDay = money("0");
+             m.FEEAGREEMENTDATE = 0;
+         },
+         {Button::Yes, Button::Yes},
+         {rates, costs},
+         MatterField::None},
         {"fixed without a price is refused outright",
-         [](Matter& m) { m.BillingMethod = QStringLiteral("F"); m.RatePerHour = money("0"); }, {},
-         {QStringLiteral("Fixed Amount")}, MatterField::FixedRate},
+         [](Matter& m) {
+             m.BillingMethod = QStringLiteral("F");
+             m.RatePerHour = money("0");
+         },
+         {},
+         {QStringLiteral("Fixed Amount")},
+         MatterField::FixedRate},
         {"fixed with a price but no hourly rate, No",
-         [](Matter& m) { m.BillingMethod = QStringLiteral("F"); m.FIXEDRATE = money("5000"); m.RatePerHour = money("-1"); },
-         {Button::No}, {QStringLiteral("Fixed Total")}, MatterField::RatePerHour},
+         [](Matter& m) {
+             m.BillingMethod = QStringLiteral("F");
+             m.FIXEDRATE = money("5000");
+             m.RatePerHour = money("-1");
+         },
+         {Button::No},
+         {QStringLiteral("Fixed Total")},
+         MatterField::RatePerHour},
         {"fixed with price and rates reaches the costs agreement, No",
-         [](Matter& m) { m.BillingMethod = QStringLiteral("F"); m.FIXEDRATE = money("5000"); m.FEEAGREEMENTDATE = 0; },
-         {Button::No}, {costs}, MatterField::FeeAgreementDate},
+         [](Matter& m) {
+             m.BillingMethod = QStringLiteral("F");
+             m.FIXEDRATE = money("5000");
+             m.FEEAGREEMENTDATE = 0;
+         },
+         {Button::No},
+         {costs},
+         MatterField::FeeAgreementDate},
         {"pro bono skips the rates but not the costs agreement",
-         [](Matter& m) { m.BillingMethod = QStringLiteral("P"); m.RatePerHour = m.RatePerDay = money("0"); m.FEEAGREEMENTDATE = 0; },
-         {Button::Yes}, {costs}, MatterField::None},
+         [](Matter& m) {
+             m.BillingMethod = QStringLiteral("P");
+             m.RatePerHour = m.RatePerDay = money("0");
+             m.FEEAGREEMENTDATE = 0;
+         },
+         {Button::Yes},
+         {costs},
+         MatterField::None},
         {"the matter being edited is no duplicate of itself",
          [this](Matter& m) {
              const Matter stored = *ctx->file<Matter>().fetch(Matter::ShortnameKey, {QStringLiteral("SMITH")});
@@ -97,7 +151,9 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
              m.Matter = stored.Matter;
              m.ShortName = stored.ShortName;
          },
-         {}, {}, MatterField::None},
+         {},
+         {},
+         MatterField::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,20 +185,25 @@ TEST_F(MatterRulesTest, MessagesAndQuestionsAreWordedExactly)
         {[](Matter& m) { m.ShortName.clear(); }, QStringLiteral("You have not entered anything for the short name"),
          Icon::Information, Button::Ok},
         {[](Matter& m) { m.FirmCode = 0; },
-         QStringLiteral("You have not selected an Instructing Solicitor/Direct Brief for this matter"), Icon::Information,
-         Button::Ok},
+         QStringLiteral("You have not selected an Instructing Solicitor/Direct Brief for this matter"),
+         Icon::Information, Button::Ok},
         {[](Matter& m) { m.Matter = QStringLiteral("Smith v Jones"); },
          QStringLiteral("This matter name is already in use. You cannot have two matters with the same name"),
          Icon::Information, Button::Ok},
         {[](Matter& m) { m.ShortName = QStringLiteral("Smith"); },
-         QStringLiteral("The short matter name is already in use. You cannot have two matters with the same short name"),
+         QStringLiteral(
+             "The short matter name is already in use. You cannot have two matters with the same short name"),
          Icon::Information, Button::Ok},
         {[](Matter& m) { m.RatePerHour = money("0"); },
          QStringLiteral("You have not entered the hourly/day rate for the Time Costing, is this correct?"),
          Icon::Information, Button::Yes | Button::No},
         {[](Matter& m) { m.BillingMethod = QStringLiteral("F"); },
          QStringLiteral("You have not entered a rate for the Fixed Amount."), Icon::Information, Button::Ok},
-        {[](Matter& m) { m.BillingMethod = QStringLiteral("F"); m.FIXEDRATE = money("1"); m.RatePerDay = money("0"); },
+        {[](Matter& m) {
+             m.BillingMethod = QStringLiteral("F");
+             m.FIXEDRATE = money("1");
+             m.RatePerDay = money("0");
+         },
          QStringLiteral("You have not entered the hourly/day rate, is this correct?"), Icon::Information,
          Button::Yes | Button::No},
         {[](Matter& m) { m.FEEAGREEMENTDATE = 0; },
@@ -248,7 +309,7 @@ TEST_F(MatterContactSetTest, AddingRemovingAndReorderingAreWrittenTogether)
 {
     MatterContactSet set;
     ASSERT_TRUE(set.load(*ctx, job));
-    EXPECT_EQ(set.move(MatterRole::Correspondent, 3, true), MatterContactSet::Move::Moved);   // Cath above Bob
+    EXPECT_EQ(set.move(MatterRole::Correspondent, 3, true), MatterContactSet::Move::Moved); // Cath above Bob
     EXPECT_TRUE(set.remove(MatterRole::Correspondent, 1));                                  // Anne goes
     EXPECT_TRUE(set.add(MatterRole::Correspondent, people[3]));                             // Dan at the end
     EXPECT_FALSE(set.add(MatterRole::Correspondent, people[1]));                            // Bob is there already
@@ -260,7 +321,7 @@ TEST_F(MatterContactSetTest, AddingRemovingAndReorderingAreWrittenTogether)
     EXPECT_EQ(linked(job, MatterRole::Correspondent), (std::vector<int32_t>{code(2), code(1), code(3)}));
     EXPECT_EQ(linked(job, MatterRole::Defendant), (std::vector<int32_t>{code(1)}));
     const auto p = ctx->file<MatterContact>().fetch(MatterContact::PersonMatterKey,
-                                                     {plaintiff.ContactCode, job, MatterRole::Plaintiff});
+                                                    {plaintiff.ContactCode, job, MatterRole::Plaintiff});
     ASSERT_TRUE(p);
     EXPECT_EQ(p->SOLICITORCODE, solicitor.ContactCode);
 
@@ -291,7 +352,7 @@ TEST_F(MatterContactSetTest, AFailedSaveWritesNothing)
 {
     MatterContactSet set;
     ASSERT_TRUE(set.load(*ctx, job));
-    ASSERT_EQ(set.move(MatterRole::Correspondent, 2, false), MatterContactSet::Move::Moved);   // Bob below Cath
+    ASSERT_EQ(set.move(MatterRole::Correspondent, 2, false), MatterContactSet::Move::Moved); // Bob below Cath
     ASSERT_TRUE(set.remove(MatterRole::Correspondent, 1));
     ASSERT_TRUE(set.add(MatterRole::Correspondent, people[3]));
 
@@ -299,7 +360,7 @@ TEST_F(MatterContactSetTest, AFailedSaveWritesNothing)
     {
         ThreadContext other;
         MatterContact theirs = *other.file<MatterContact>().fetch(MatterContact::PersonMatterKey,
-                                                                   {code(2), job, MatterRole::Correspondent});
+                                                                  {code(2), job, MatterRole::Correspondent});
         theirs.SOLICITORCODE = solicitor.ContactCode;
         WriteTransaction tx(other);
         ASSERT_TRUE(other.file<MatterContact>().update(theirs).isOk());
@@ -383,7 +444,8 @@ TEST_F(MatterContactSetTest, AFileThatCannotBeReadIsReportedNotTakenForNoRows)
     const Case cases[] = {
         {"save check", [&] { return checkMatterSave(*ctx, m) == MatterField::Matter; }},
         {"look-up", [&] { return GetPrimaryMatterContact(*ctx, job, found) == Level::Failed; }},
-        {"load", [&] {
+        {"load",
+         [&] {
              const Status s = set.load(*ctx, job);
              if (!s)
                  showFileError(s);

@@ -9,8 +9,8 @@
 #include "dictionary/WriteTransaction.h"
 #include "matters/MatterWindows.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/matters/MattersFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/matters/MattersFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -94,7 +94,7 @@ TEST_F(RecalcAllMatterTotalsTest, TheWindowWorksOnAThreadOfItsOwnAndCloses)
         loop.exec();
     EXPECT_TRUE(ok);
     settle();
-    EXPECT_TRUE(alive.isNull());   // closed itself
+    EXPECT_TRUE(alive.isNull()); // closed itself
     EXPECT_EQ(totals(), made);
 }
 

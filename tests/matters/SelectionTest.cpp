@@ -124,7 +124,7 @@ TEST_F(SelectionTest, ANewContactFromFirmPeopleBelongsToTheFirm)
 
 TEST_F(SelectionTest, CreateAndEditOpensTheNewPayee)
 {
-    prompts().answer(2);   // Create & Edit
+    prompts().answer(2); // Create & Edit
     whenOpen<UpdateContact>([&](UpdateContact& form) {
         EXPECT_EQ(form.request(), Request::Change);
         EXPECT_EQ(form.nameEdit()->toPlainText(), QStringLiteral("Telstra"));
@@ -168,7 +168,7 @@ TEST_F(SelectionTest, MatterContactSelectionOpensOnThePrimaryCorrespondent)
         EXPECT_EQ(s.matterName(), QStringLiteral("Matter One"));
         EXPECT_EQ(s.type(), MatterRole::Correspondent);
         EXPECT_EQ(s.listedNames(), (QStringList{"Bob", "Cath"}));
-        EXPECT_EQ(s.listedFirms(), (QStringList{"", "Firm"}));   // Bob belongs to no firm
+        EXPECT_EQ(s.listedFirms(), (QStringList{"", "Firm"})); // Bob belongs to no firm
         EXPECT_EQ(s.highlightedName(), QStringLiteral("Bob"));
         s.chooseType(MatterRole::Defendant);
         EXPECT_EQ(s.listedNames(), (QStringList{"Party", "Dee"}));
@@ -181,9 +181,8 @@ TEST_F(SelectionTest, MatterContactSelectionOpensOnThePrimaryCorrespondent)
 TEST_F(SelectionTest, WindowsAreStartedByName)
 {
     registerMatterWindows(*tm);
-    for (const char* name :
-         {"UpdateMatter", "SelectMatter", "UpdateContact", "SelectContact", "SelectMatterContact", "AddPayeePayor",
-          "RecalcAllMatterTotals"})
+    for (const char* name : {"UpdateMatter", "SelectMatter", "UpdateContact", "SelectContact", "SelectMatterContact",
+                             "AddPayeePayor", "RecalcAllMatterTotals"})
         EXPECT_TRUE(tm->hasProcedure(QString::fromLatin1(name))) << name;
 
     const int32_t job = addMatter(QStringLiteral("M1"), QStringLiteral("Matter One"), firm.ContactCode);
@@ -205,8 +204,8 @@ TEST_F(SelectionTest, WindowsAreStartedByName)
         EXPECT_EQ(form.record.ContactCode, anne.ContactCode);
         form.TakeCancelled();
     });
-    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateContact"),
-                                       {QVariant::fromValue<QObject*>(&caller), 2, QString::number(anne.ContactCode), 0, 0}),
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateContact"), {QVariant::fromValue<QObject*>(&caller), 2,
+                                                                         QString::number(anne.ContactCode), 0, 0}),
               StartResult::Refused);
 }
 

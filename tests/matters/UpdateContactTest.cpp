@@ -162,7 +162,8 @@ TEST_F(UpdateContactTest, ChoosingAFirmAsksAboutItsAddress)
         form.chooseFirm();
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Address"));
-        EXPECT_EQ(prompts().messages().front().text, QStringLiteral("Do you want to use the firm's address for this contact?"));
+        EXPECT_EQ(prompts().messages().front().text,
+                  QStringLiteral("Do you want to use the firm's address for this contact?"));
         EXPECT_EQ(prompts().messages().front().defaultButton, Button::Yes);
         EXPECT_EQ(form.record.CompanyContactCode, firm.ContactCode);
         EXPECT_FALSE(form.useFirmAddressBox()->isChecked());

@@ -21,8 +21,8 @@
 #include "matters/SelectContact.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/matters/MattersFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/matters/MattersFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -115,7 +115,7 @@ TEST_F(UpdateMatterTest, ANewMatterStartsFromThePracticeSettings)
         choose(firm.ContactCode, ContactView::Firms);
         form.selectSolicitor();
         EXPECT_EQ(form.solicitorEdit()->text(), QStringLiteral("Firm & Co - Brisbane"));
-        prompts().answer(Button::Yes);   // no costs agreement date: correct
+        prompts().answer(Button::Yes); // no costs agreement date: correct
         EXPECT_TRUE(form.save());
     });
     ASSERT_EQ(matters().size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(UpdateMatterTest, GstTypeAndBillingMethodEnableTheirFields)
         form.fixedPriceField()->setValue(money("500"));
         form.billingButton(QStringLiteral("P"))->click();
         EXPECT_FALSE(form.fixedPriceField()->isEnabled());
-        EXPECT_EQ(form.fixedPriceField()->value(), money("500"));   // kept while disabled
+        EXPECT_EQ(form.fixedPriceField()->value(), money("500")); // kept while disabled
         form.cancelButton()->click();
     });
 }
@@ -249,7 +249,7 @@ TEST_F(UpdateMatterTest, CorrespondentsAreAddedReorderedAndRemovedAtSave)
         EXPECT_FALSE(list.downButton()->isEnabled());
         EXPECT_TRUE(list.upButton()->isEnabled());
 
-        choose(people[0].ContactCode);   // already a correspondent: nothing happens
+        choose(people[0].ContactCode); // already a correspondent: nothing happens
         list.addContact();
         EXPECT_EQ(list.shownNames(), (QStringList{"Anne", "Bob", "Cath"}));
 
@@ -266,7 +266,8 @@ TEST_F(UpdateMatterTest, CorrespondentsAreAddedReorderedAndRemovedAtSave)
         EXPECT_EQ(prompts().messages().back().text, QStringLiteral("This is the first item so it cannot be moved up."));
         list.selectPlace(3);
         list.moveContact(false);
-        EXPECT_EQ(prompts().messages().back().text, QStringLiteral("This is the last item so it cannot be moved down."));
+        EXPECT_EQ(prompts().messages().back().text,
+                  QStringLiteral("This is the last item so it cannot be moved down."));
 
         prompts().answer(Button::Yes);
         list.selectPlace(1);
@@ -277,7 +278,7 @@ TEST_F(UpdateMatterTest, CorrespondentsAreAddedReorderedAndRemovedAtSave)
         EXPECT_TRUE(form.save());
     });
     EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[2].ContactCode, people[1].ContactCode}));
-    EXPECT_TRUE(ctx->file<Person>().fetch(Person::CodeKey, {people[0].ContactCode}));   // the contact stays
+    EXPECT_TRUE(ctx->file<Person>().fetch(Person::CodeKey, {people[0].ContactCode})); // the contact stays
 }
 
 TEST_F(UpdateMatterTest, CancelWritesNoContactChanges)
@@ -324,7 +325,7 @@ TEST_F(UpdateMatterTest, APartyKeepsToItsTabAndTakesASolicitor)
         EXPECT_TRUE(form.save());
     });
     const auto stored = ctx->file<MatterContact>().fetch(MatterContact::PersonMatterKey,
-                                                          {defendant.ContactCode, job, MatterRole::Defendant});
+                                                         {defendant.ContactCode, job, MatterRole::Defendant});
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->SOLICITORCODE, acting.ContactCode);
     EXPECT_EQ(stored->Order, 1);

@@ -22,14 +22,19 @@ namespace {
 // handle, so nothing is loaded twice).
 struct Exports {
     void* handle = dlopen(libraryPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
-    decltype(&DllCanUnloadNow) canUnload = reinterpret_cast<decltype(&DllCanUnloadNow)>(dlsym(handle, "DllCanUnloadNow"));
+    decltype(&DllCanUnloadNow) canUnload =
+        reinterpret_cast<decltype(&DllCanUnloadNow)>(dlsym(handle, "DllCanUnloadNow"));
     decltype(&DllRegisterServer) registerServer =
         reinterpret_cast<decltype(&DllRegisterServer)>(dlsym(handle, "DllRegisterServer"));
     decltype(&DllUnregisterServer) unregisterServer =
         reinterpret_cast<decltype(&DllUnregisterServer)>(dlsym(handle, "DllUnregisterServer"));
     decltype(&DllGetClassObject) classObject =
         reinterpret_cast<decltype(&DllGetClassObject)>(dlsym(handle, "DllGetClassObject"));
-    ~Exports() { if (handle) dlclose(handle); }
+    ~Exports()
+    {
+        if (handle)
+            dlclose(handle);
+    }
 };
 
 } // namespace
@@ -78,9 +83,18 @@ TEST(OfficeLibrary, CallConvention)
         {"SetVisible", {Value("maybe")}, CallStatus::TypeMismatch, ""},
         {"SetVisible", {Value("0")}, CallStatus::Ok, "1"},
         {"SetVisible", {Value::longValue(7)}, CallStatus::Ok, "1"},
-        {"ReadHeaderFooterText", {Value::longValue(1), Value::boolean(true), Value::longValue(256), Value::longValue(0), Value::longValue(0)}, CallStatus::Overflow, ""},
-        {"ReadHeaderFooterText", {Value::longValue(1), Value::boolean(true), Value::boolean(true), Value::longValue(0), Value::longValue(0)}, CallStatus::Overflow, ""},
-        {"ReadHeaderFooterText", {Value("one"), Value::boolean(true), Value::byte(1), Value::longValue(0), Value::longValue(0)}, CallStatus::TypeMismatch, ""},
+        {"ReadHeaderFooterText",
+         {Value::longValue(1), Value::boolean(true), Value::longValue(256), Value::longValue(0), Value::longValue(0)},
+         CallStatus::Overflow,
+         ""},
+        {"ReadHeaderFooterText",
+         {Value::longValue(1), Value::boolean(true), Value::boolean(true), Value::longValue(0), Value::longValue(0)},
+         CallStatus::Overflow,
+         ""},
+        {"ReadHeaderFooterText",
+         {Value("one"), Value::boolean(true), Value::byte(1), Value::longValue(0), Value::longValue(0)},
+         CallStatus::TypeMismatch,
+         ""},
         {"CursorLeft", {Value::longValue(40000)}, CallStatus::Overflow, ""},
         {"GetLastErrorDescription", {}, CallStatus::Ok, ""},
     };

@@ -20,8 +20,14 @@ using zarn::test::TestOffice;
 
 namespace {
 
-Value L(int32_t n) { return Value::longValue(n); }
-Value B(bool on) { return Value::boolean(on); }
+Value L(int32_t n)
+{
+    return Value::longValue(n);
+}
+Value B(bool on)
+{
+    return Value::boolean(on);
+}
 
 class WordControl : public testing::Test {
 protected:
@@ -66,12 +72,8 @@ TEST_F(WordControl, ReadsTheWholeBodyOrAPartOfIt)
         const char* expected;
     };
     const Case cases[] = {
-        {0, 0, "Hello brave new world"},
-        {6, 0, "brave new world"},
-        {0, 5, "ello"},
-        {6, 11, "brave"},
-        {-3, -1, "Hello brave new world"},
-        {19, 400, "ld"},
+        {0, 0, "Hello brave new world"},   {6, 0, "brave new world"}, {0, 5, "ello"}, {6, 11, "brave"},
+        {-3, -1, "Hello brave new world"}, {19, 400, "ld"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << "," << c.to);
@@ -89,16 +91,18 @@ TEST_F(WordControl, ReplaceKeepsToTheBodyAndAnswersWhetherItReplaced)
     EXPECT_TRUE(t.startsWith("Dear Ann Lee,")) << t.toStdString();
     EXPECT_EQ(t.count("<i:Name>"), 2);
     // Every match with option 2; the header keeps its own token.
-    EXPECT_EQ(text("Replace", {Value("<i:Name>"), Value("Bo"), Value(), Value(), B(true), Value(), Value(),
-                                Value(), Value(), Value(), Value::byte(2)}), "1");
+    EXPECT_EQ(text("Replace", {Value("<i:Name>"), Value("Bo"), Value(), Value(), B(true), Value(), Value(), Value(),
+                               Value(), Value(), Value::byte(2)}),
+              "1");
     t = body();
     EXPECT_EQ(t.count("<i:Name>"), 0);
     EXPECT_EQ(t.count("Bo"), 2);
     EXPECT_EQ(text("ReadHeaderFooterText", {L(1), B(true), Value::byte(1), L(0), L(0)}), "Header one <i:Name>");
     // Nothing found is 0, and so is a failure (a replace option that does not exist).
     EXPECT_EQ(text("Replace", {Value("<i:None>"), Value("x")}), "0");
-    EXPECT_EQ(text("Replace", {Value("<i:Matter>"), Value("x"), Value(), Value(), B(true), Value(), Value(),
-                                Value(), Value(), Value(), Value::byte(7)}), "0");
+    EXPECT_EQ(text("Replace", {Value("<i:Matter>"), Value("x"), Value(), Value(), B(true), Value(), Value(), Value(),
+                               Value(), Value(), Value::byte(7)}),
+              "0");
     // Tokens are matched with their letter case.
     EXPECT_EQ(text("Replace", {Value("<I:MATTER>"), Value("x")}), "0");
     // The generator's codes: a paragraph, a tab and a caret; any other caret is literal.
@@ -128,7 +132,8 @@ TEST_F(WordControl, SearchAndReplaceFromTheSelectionOrFromTheTop)
     text("CreateDoc");
     text("SendText", {Value("two twofold two")});
     EXPECT_EQ(text("Replace", {Value("two"), Value("2"), Value(), Value(), B(true), Value(), Value::boolean(true),
-                                Value(), Value(), Value(), Value::byte(2)}), "1");
+                               Value(), Value(), Value(), Value::byte(2)}),
+              "1");
     EXPECT_EQ(body(), "2 twofold 2");
 }
 
@@ -145,12 +150,12 @@ TEST_F(WordControl, HeadersAndFootersByPageStyleAndKind)
     const Case cases[] = {
         {1, true, 1, "Header one <i:Name>"},
         {1, true, 2, "First header one"},
-        {1, true, 3, ""},                 // no left-page header in the first page style
+        {1, true, 3, ""}, // no left-page header in the first page style
         {1, false, 1, "Footer one <i:Name>"},
         {1, false, 2, ""},
         {2, true, 1, "Header two"},
         {2, true, 3, "Left header two"},
-        {2, false, 1, ""},                // no footer at all
+        {2, false, 1, ""}, // no footer at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.section << (c.header ? " header " : " footer ") << c.kind);
@@ -215,8 +220,9 @@ TEST_F(WordControl, TableRowsAreReadCutAndCopiedWithTheirFormatting)
         const QRegularExpression span(QStringLiteral("text:style-name=\"(\\w+)\">%1<").arg(item));
         const QRegularExpressionMatch m = span.match(xml);
         ASSERT_TRUE(m.hasMatch());
-        const QRegularExpression bold(QStringLiteral("style:name=\"%1\"[^>]*>\\s*<style:text-properties[^>]*fo:font-weight=\"bold\"")
-                                          .arg(m.captured(1)));
+        const QRegularExpression bold(
+            QStringLiteral("style:name=\"%1\"[^>]*>\\s*<style:text-properties[^>]*fo:font-weight=\"bold\"")
+                .arg(m.captured(1)));
         EXPECT_TRUE(bold.match(xml).hasMatch());
     }
 }
@@ -412,14 +418,20 @@ TEST(OfficeControls, WriterControlDrivesTheSameOffice)
     const QString letter = office.writeFile("WriterLetter.fodt", TestOffice::letterDocument());
     ASSERT_EQ(writer->call("CreateDoc", {letter}).text(), "1");
     // Positions are not used: always the whole text.
-    EXPECT_TRUE(writer->call("ReadText", {Value::longValue(5), Value::longValue(9)}).text().startsWith("Dear <i:Name>,"));
+    EXPECT_TRUE(
+        writer->call("ReadText", {Value::longValue(5), Value::longValue(9)}).text().startsWith("Dear <i:Name>,"));
     EXPECT_EQ(writer->call("Search", {Value("<i:Item>")}).text(), "1");
     EXPECT_EQ(writer->call("SelectionText").text(), "<i:Item>");
     EXPECT_EQ(writer->call("Search", {Value("<i:Nothing>")}).text(), "0");
     EXPECT_EQ(writer->call("Replace", {Value("<i:Name>"), Value("Ann")}).text(), "1");
     // The three flags are Bytes.
-    EXPECT_EQ(writer->call("SetHeaderFooter", {Value("a"), Value("b"), Value::byte(0), Value::byte(0), Value::byte(0)}).text(), "1");
-    EXPECT_EQ(writer->call("SetHeaderFooter", {Value("a"), Value("b"), Value::byte(255), Value::byte(0), Value::boolean(true)}).status,
+    EXPECT_EQ(writer->call("SetHeaderFooter", {Value("a"), Value("b"), Value::byte(0), Value::byte(0), Value::byte(0)})
+                  .text(),
+              "1");
+    EXPECT_EQ(writer
+                  ->call("SetHeaderFooter",
+                         {Value("a"), Value("b"), Value::byte(255), Value::byte(0), Value::boolean(true)})
+                  .status,
               CallStatus::Overflow);
     EXPECT_EQ(office.messages(), QStringList{"Nothing has been set to be changed!"});
     // A close keeps the reference: later calls fail on the closed document, silently for CloseDoc.

@@ -13,13 +13,13 @@ TEST(DateTime, DayNumbersOfTheRuntime)
     const struct {
         int y, m, d;
         int32_t day;
-        int weekday;   // 0 Sunday
+        int weekday; // 0 Sunday
     } cases[] = {
-        {1801, 1, 1, 4, 4},            // a Thursday
-        {1800, 12, 29, 1, 1},          // the first day there is
-        {1900, 1, 1, 36163, 1},        // a Monday
-        {2000, 1, 1, 72687, 6},        // a Saturday
-        {2007, 3, 5, 75307, 1},        // a Monday
+        {1801, 1, 1, 4, 4},     // a Thursday
+        {1800, 12, 29, 1, 1},   // the first day there is
+        {1900, 1, 1, 36163, 1}, // a Monday
+        {2000, 1, 1, 72687, 6}, // a Saturday
+        {2007, 3, 5, 75307, 1}, // a Monday
         {9999, 12, 31, dt::kLastDate, 5},
     };
     for (const auto& c : cases) {
@@ -53,8 +53,8 @@ TEST(DateTime, LeapYearsAndDaysThatDoNotExist)
     EXPECT_NE(dt::fromYmd(2000, 2, 29), dt::kNoDate);
     EXPECT_EQ(dt::fromYmd(2000, 2, 29) + 1, dt::fromYmd(2000, 3, 1));
     EXPECT_EQ(dt::fromYmd(1900, 2, 28) + 1, dt::fromYmd(1900, 3, 1));
-    for (const auto& [y, m, d] : {std::tuple{2007, 4, 31}, {2007, 13, 1}, {2007, 0, 1}, {2007, 1, 0}, {1800, 12, 28},
-                                  {10000, 1, 1}}) {
+    for (const auto& [y, m, d] :
+         {std::tuple{2007, 4, 31}, {2007, 13, 1}, {2007, 0, 1}, {2007, 1, 0}, {1800, 12, 28}, {10000, 1, 1}}) {
         EXPECT_EQ(dt::fromYmd(y, m, d), dt::kNoDate) << y << "-" << m << "-" << d;
     }
     EXPECT_EQ(dt::toYmd(dt::kNoDate).year, 0);
@@ -69,9 +69,9 @@ TEST(DateTime, AddMonthsClampsToTheMonthEnd)
         int y, m, d, months;
         int ey, em, ed;
     } cases[] = {
-        {2007, 1, 31, 1, 2007, 2, 28},  {2008, 1, 31, 1, 2008, 2, 29}, {2007, 3, 31, 1, 2007, 4, 30},
+        {2007, 1, 31, 1, 2007, 2, 28},  {2008, 1, 31, 1, 2008, 2, 29},   {2007, 3, 31, 1, 2007, 4, 30},
         {2007, 3, 31, -1, 2007, 2, 28}, {2007, 1, 15, -1, 2006, 12, 15}, {2007, 11, 30, 3, 2008, 2, 29},
-        {2000, 2, 29, 12, 2001, 2, 28}, {2007, 5, 5, 0, 2007, 5, 5},    {2007, 5, 5, -125, 1996, 12, 5},
+        {2000, 2, 29, 12, 2001, 2, 28}, {2007, 5, 5, 0, 2007, 5, 5},     {2007, 5, 5, -125, 1996, 12, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1-%2-%3 %4").arg(c.y).arg(c.m).arg(c.d).arg(c.months).toStdString());

@@ -27,8 +27,8 @@ TEST(Decimal, TextRoundTripKeepsTheScale)
         int scale;
     };
     const Case cases[] = {
-        {"0", 0, 0},          {"-1234.56", -123456, 2}, {"0.00", 0, 2},     {"12.5", 125, 1},
-        {"-0.000001", -1, 6}, {"9223372036854775807", std::numeric_limits<int64_t>::max(), 0},
+        {"0", 0, 0},      {"-1234.56", -123456, 2}, {"0.00", 0, 2},
+        {"12.5", 125, 1}, {"-0.000001", -1, 6},     {"9223372036854775807", std::numeric_limits<int64_t>::max(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -43,8 +43,8 @@ TEST(Decimal, TextRoundTripKeepsTheScale)
 
 TEST(Decimal, FromTextRefusesAnythingButThePlainForm)
 {
-    for (const char* bad : {"", "-", ".5", "1,000.00", "$5", " 1", "1 ", "1.2345678", "+1", "1e3",
-                            "9223372036854775808", "1.2.3"}) {
+    for (const char* bad :
+         {"", "-", ".5", "1,000.00", "$5", " 1", "1 ", "1.2345678", "+1", "1e3", "9223372036854775808", "1.2.3"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Decimal::fromText(QString::fromLatin1(bad)).has_value());
     }
@@ -76,9 +76,10 @@ TEST(Decimal, TruncationCutsTowardsZero)
         int scale;
         const char* out;
     } cases[] = {
-        {"1.009", 2, "1.00"},  {"-1.009", 2, "-1.00"}, {"2.999", 0, "2"},      {"-2.999", 0, "-2"},
-        {"1.25", 2, "1.25"},   {"-0.5", 0, "0"},       {"0.004", 2, "0.00"},   {"7", 2, "7.00"},
-        {"1.5", 4, "1.5000"},  {"123.456789", 3, "123.456"},
+        {"1.009", 2, "1.00"},         {"-1.009", 2, "-1.00"}, {"2.999", 0, "2"},
+        {"-2.999", 0, "-2"},          {"1.25", 2, "1.25"},    {"-0.5", 0, "0"},
+        {"0.004", 2, "0.00"},         {"7", 2, "7.00"},       {"1.5", 4, "1.5000"},
+        {"123.456789", 3, "123.456"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.in) + " to " + std::to_string(c.scale));

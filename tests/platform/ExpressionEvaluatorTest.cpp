@@ -17,7 +17,7 @@ struct Bound {
     QString firstName = QStringLiteral("Ann");
     QString notes = QStringLiteral("line one\r\nline two");
     QString title = QStringLiteral("MRS");
-    Decimal fee{123450, 2};        // 1234.50
+    Decimal fee{123450, 2}; // 1234.50
     Decimal nothing{0, 2};
     int32_t invoiceDate = DateTime::fromYmd(2007, 3, 5);
     uint8_t gstType = 1;
@@ -38,7 +38,7 @@ struct Bound {
         ev.bind(QStringLiteral("Count:WIP"), &count);
         ev.bindFunction(QStringLiteral("FormatField"), 3, [](const QStringList& a) {
             return a.at(1).toUpper() == u"YESNO" ? (a.at(0) == u"0" ? QStringLiteral("No") : QStringLiteral("Yes"))
-                                                  : QString();
+                                                 : QString();
         });
         ev.bindFunction(QStringLiteral("PromptForEntry"), 3, [this](const QStringList& a) -> QString {
             ++prompts;
@@ -95,7 +95,7 @@ TEST(ExpressionEvaluator, EvaluatesOperatorsFunctionsAndBoundNames)
         {"3 => 3 OR 2 <= 1", "1"},
         {"NOT 0", "1"},
         {"~ MAT:ShortName", "0"},
-        {"NOT MAT:GSTType = 0", "1"},   // NOT binds before the comparison
+        {"NOT MAT:GSTType = 0", "1"}, // NOT binds before the comparison
         {"1 OR 0 AND 0", "1"},
         // Runtime functions.
         {"CLIP('ab  ')", "ab"},

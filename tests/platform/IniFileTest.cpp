@@ -35,10 +35,14 @@ protected:
 TEST_F(IniFileTest, ValuesRoundTripExactlyAsWritten)
 {
     const QString values[] = {
-        QStringLiteral("a, b, c"),          QStringLiteral("\"quoted\" and 'single'"),
-        QStringLiteral("key=value=more"),   QStringLiteral("   leading and trailing   "),
-        QStringLiteral("C:\\Docs\\Matters\\"), QStringLiteral("Zoë ü € 日本"),
-        QStringLiteral("; not a comment"),  QStringLiteral("[not a section]"),
+        QStringLiteral("a, b, c"),
+        QStringLiteral("\"quoted\" and 'single'"),
+        QStringLiteral("key=value=more"),
+        QStringLiteral("   leading and trailing   "),
+        QStringLiteral("C:\\Docs\\Matters\\"),
+        QStringLiteral("Zoë ü € 日本"),
+        QStringLiteral("; not a comment"),
+        QStringLiteral("[not a section]"),
         QString(),
     };
     {
@@ -64,9 +68,11 @@ TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseAndRewritesKeepTheRest)
 
     ASSERT_TRUE(ini.setValue(QStringLiteral("CONFIG"), QStringLiteral("mouseover"), QStringLiteral("1")));
     ASSERT_TRUE(ini.setValue(QStringLiteral("config"), QStringLiteral("SwapImages"), QStringLiteral("0")));
-    EXPECT_EQ(contents(), "; written by hand\n[Config]\nMouseOver=1\nSwapImages=0\n\n[Defaults]\nDocumentpath=/docs/\n");
+    EXPECT_EQ(contents(),
+              "; written by hand\n[Config]\nMouseOver=1\nSwapImages=0\n\n[Defaults]\nDocumentpath=/docs/\n");
     EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("Config"), QStringLiteral("Defaults")}));
-    EXPECT_EQ(ini.keys(QStringLiteral("CONFIG")), (QStringList{QStringLiteral("MouseOver"), QStringLiteral("SwapImages")}));
+    EXPECT_EQ(ini.keys(QStringLiteral("CONFIG")),
+              (QStringList{QStringLiteral("MouseOver"), QStringLiteral("SwapImages")}));
 
     ASSERT_TRUE(ini.remove(QStringLiteral("config"), QStringLiteral("MOUSEOVER")));
     EXPECT_FALSE(ini.value(QStringLiteral("Config"), QStringLiteral("MouseOver")).has_value());
@@ -79,7 +85,7 @@ TEST_F(IniFileTest, ALineEndOfSeveralCarriageReturnsIsNotPartOfTheValue)
     EXPECT_EQ(ini.value(QStringLiteral("Config"), QStringLiteral("Path")), QStringLiteral("/docs"));
     // A write elsewhere in the file leaves the value as it was read.
     ASSERT_TRUE(ini.setValue(QStringLiteral("Other"), QStringLiteral("K"), QStringLiteral("v")));
-    writeRaw(contents(), QStringLiteral("copy.ini"));   // as a reader that never saw it
+    writeRaw(contents(), QStringLiteral("copy.ini")); // as a reader that never saw it
     const IniFile copy(path(QStringLiteral("copy.ini")));
     EXPECT_EQ(copy.value(QStringLiteral("Config"), QStringLiteral("Path")), QStringLiteral("/docs"));
     EXPECT_EQ(copy.value(QStringLiteral("Config"), QStringLiteral("Last")), QStringLiteral("1"));
@@ -87,7 +93,7 @@ TEST_F(IniFileTest, ALineEndOfSeveralCarriageReturnsIsNotPartOfTheValue)
 
 TEST_F(IniFileTest, AByteOrderMarkInsideTheFirstLineSurvivesARewrite)
 {
-    writeRaw(" \xEF\xBB\xBFTop=1\n");   // not at the start of the file: part of the key
+    writeRaw(" \xEF\xBB\xBFTop=1\n"); // not at the start of the file: part of the key
     IniFile ini(path());
     const QString key = QChar(0xFEFF) + QStringLiteral("Top");
     ASSERT_EQ(ini.value(QString(), key), QStringLiteral("1"));
@@ -105,9 +111,12 @@ TEST_F(IniFileTest, AnEmptyEntryIsNotAMissingOne)
     EXPECT_EQ(ini.value(QStringLiteral("Logon"), QStringLiteral("LastUser")), QString());
     EXPECT_EQ(ini.value(QStringLiteral("Logon"), QStringLiteral("LastUser"), QStringLiteral("admin")), QString());
     EXPECT_FALSE(ini.value(QStringLiteral("Logon"), QStringLiteral("Other")).has_value());
-    EXPECT_EQ(ini.value(QStringLiteral("Logon"), QStringLiteral("Other"), QStringLiteral("admin")), QStringLiteral("admin"));
-    EXPECT_EQ(ini.value(QStringLiteral("NoSuch"), QStringLiteral("LastUser"), QStringLiteral("x")), QStringLiteral("x"));
-    EXPECT_EQ(IniFile(path(QStringLiteral("absent.ini"))).value(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("d")),
+    EXPECT_EQ(ini.value(QStringLiteral("Logon"), QStringLiteral("Other"), QStringLiteral("admin")),
+              QStringLiteral("admin"));
+    EXPECT_EQ(ini.value(QStringLiteral("NoSuch"), QStringLiteral("LastUser"), QStringLiteral("x")),
+              QStringLiteral("x"));
+    EXPECT_EQ(IniFile(path(QStringLiteral("absent.ini")))
+                  .value(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("d")),
               QStringLiteral("d"));
 }
 
@@ -149,7 +158,8 @@ TEST_F(IniFileTest, LineBreaksCannotPlantEntriesAndFailedWritesShowNothing)
 {
     IniFile ini(path());
     ASSERT_TRUE(ini.setValue(QStringLiteral("Config"), QStringLiteral("Name"), QStringLiteral("before")));
-    EXPECT_FALSE(ini.setValue(QStringLiteral("Config"), QStringLiteral("Name"), QStringLiteral("x\n[Config]\nAdmin=1")));
+    EXPECT_FALSE(
+        ini.setValue(QStringLiteral("Config"), QStringLiteral("Name"), QStringLiteral("x\n[Config]\nAdmin=1")));
     EXPECT_FALSE(ini.setValue(QStringLiteral("Config"), QStringLiteral("A\rB"), QStringLiteral("x")));
     EXPECT_EQ(ini.value(QStringLiteral("Config"), QStringLiteral("Name")), QStringLiteral("before"));
     EXPECT_FALSE(ini.value(QStringLiteral("Config"), QStringLiteral("Admin")).has_value());

@@ -50,7 +50,7 @@ TEST(Paths, PerUserPlacesFollowTheXdgVariablesWithTheirFallbacks)
     EXPECT_EQ(paths::defaultDataFileFolder(), home + QStringLiteral("/Zarn/"));
     {
         ScopedEnv noConfig("XDG_CONFIG_HOME", QByteArray());
-        ScopedEnv relativeData("XDG_DATA_HOME", "relative/share");   // not absolute: ignored
+        ScopedEnv relativeData("XDG_DATA_HOME", "relative/share"); // not absolute: ignored
         EXPECT_EQ(paths::configFolder(), home + QStringLiteral("/.config/Zarn/"));
         EXPECT_EQ(paths::dataFolder(), home + QStringLiteral("/.local/share/Zarn/"));
     }
@@ -78,7 +78,7 @@ TEST(Paths, EnsureFolderAndStoredSeparators)
     QTemporaryDir dir;
     EXPECT_TRUE(paths::ensureFolder(dir.path() + QStringLiteral("/a/b/c/")));
     EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/a/b/c")).isDir());
-    EXPECT_TRUE(paths::ensureFolder(dir.path() + QStringLiteral("/a")));   // already there
+    EXPECT_TRUE(paths::ensureFolder(dir.path() + QStringLiteral("/a"))); // already there
 
     QFile blocker(dir.path() + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -86,7 +86,8 @@ TEST(Paths, EnsureFolderAndStoredSeparators)
     EXPECT_FALSE(paths::ensureFolder(dir.path() + QStringLiteral("/file/sub")));
     EXPECT_FALSE(paths::ensureFolder(QString()));
 
-    EXPECT_EQ(paths::fromStored(QStringLiteral("<Documents>\\Matters\\a.doc")), QStringLiteral("<Documents>/Matters/a.doc"));
+    EXPECT_EQ(paths::fromStored(QStringLiteral("<Documents>\\Matters\\a.doc")),
+              QStringLiteral("<Documents>/Matters/a.doc"));
     EXPECT_EQ(paths::fromStored(QStringLiteral("/already/fine")), QStringLiteral("/already/fine"));
 }
 

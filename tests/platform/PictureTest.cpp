@@ -15,7 +15,10 @@ namespace dt = zarn::DateTime;
 
 namespace {
 
-Decimal dec(const char* text) { return Decimal::fromText(QString::fromLatin1(text)).value_or(Decimal::invalid()); }
+Decimal dec(const char* text)
+{
+    return Decimal::fromText(QString::fromLatin1(text)).value_or(Decimal::invalid());
+}
 
 const int32_t kMon5Mar2007 = dt::fromYmd(2007, 3, 5);
 
@@ -24,7 +27,7 @@ const int32_t kMon5Mar2007 = dt::fromYmd(2007, 3, 5);
 struct FormatCase {
     const char* picture;
     enum { Number, Whole, Date, Time, Text } kind;
-    const char* value;   // a Decimal, a whole number, or a text
+    const char* value; // a Decimal, a whole number, or a text
     const char* expected;
     bool right = false;
     const char* symbol = "$";
@@ -51,7 +54,7 @@ const std::vector<FormatCase> kFormatCases = {
     {"n$13.2b", FormatCase::Number, "0", ""},
     {"n$13", FormatCase::Number, "1234.5", "$1,235", true},
     {"N$20.2", FormatCase::Number, "20", "$20.00", true},
-    {"@n$17.2", FormatCase::Number, "-5", "$-5.00", true},   // a picture without a sign still shows the minus
+    {"@n$17.2", FormatCase::Number, "-5", "$-5.00", true}, // a picture without a sign still shows the minus
     {"@n$13.2", FormatCase::Number, "15.5", "$15.50", true},
     {"@n-17.2", FormatCase::Number, "-1234.5", "-1,234.50", true},
     {"@n-17.2b", FormatCase::Number, "0", ""},
@@ -257,8 +260,8 @@ TEST(Picture, KindsAndWidths)
     EXPECT_EQ(Picture(u"@T7").kind(), Picture::Kind::Time);
     EXPECT_EQ(Picture(u"@s255").width(), 255);
     EXPECT_EQ(Picture(u"pPage <<#p").kind(), Picture::Kind::Pattern);
-    for (const char16_t* notPicture : {u"", u"hello", u"@n", u"@d19", u"@t9", u"@n~x", u"@nabc", u"@d17z",
-                                         u"@n10-v192026"})
+    for (const char16_t* notPicture :
+         {u"", u"hello", u"@n", u"@d19", u"@t9", u"@n~x", u"@nabc", u"@d17z", u"@n10-v192026"})
         EXPECT_EQ(Picture(notPicture).kind(), Picture::Kind::Plain) << QString::fromUtf16(notPicture).toStdString();
 }
 
@@ -269,7 +272,7 @@ TEST(Picture, ReadsNumbersBackByThePicture)
     const struct {
         const char* picture;
         const char* text;
-        const char* expected;   // nullptr: refused
+        const char* expected; // nullptr: refused
         bool pounds = false;
     } cases[] = {
         {"@n$-17.2b", "$1,234.50", "1234.50"},
@@ -293,15 +296,16 @@ TEST(Picture, ReadsNumbersBackByThePicture)
         {"@n-14", "1.6", "2"},
         {"@n12.2", "0.5", "0.50"},
         {"@n12.2", ".5", "0.50"},
-        {"@n-*12.2", "-*****12.50", "-12.50"},   // the asterisk fill as the picture shows it
+        {"@n-*12.2", "-*****12.50", "-12.50"}, // the asterisk fill as the picture shows it
         {"@n*8", "*****012", "12"},
-        {"@n$-17.", "$-1.235", "-1235"},   // "." grouping without places
+        {"@n$-17.", "$-1.235", "-1235"}, // "." grouping without places
         {"@n-14.", "1.234.567", "1234567"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " | " + c.text);
         const std::optional<Decimal> got =
-            Picture(QString::fromUtf8(c.picture)).readNumber(QString::fromUtf8(c.text), c.pounds ? pound : PictureContext{});
+            Picture(QString::fromUtf8(c.picture))
+                .readNumber(QString::fromUtf8(c.text), c.pounds ? pound : PictureContext{});
         if (!c.expected) {
             EXPECT_FALSE(got.has_value()) << got.value_or(Decimal()).toText().toStdString();
             continue;
@@ -326,7 +330,7 @@ TEST(Picture, ReadsDatesBackByThePicture)
     const struct {
         const char* picture;
         const char* text;
-        int y, m, d;   // y 0: refused; y -1: no date
+        int y, m, d; // y 0: refused; y -1: no date
     } cases[] = {
         {"@d17", "05/03/2007", 2007, 3, 5},
         {"@d17", "5/3/2007", 2007, 3, 5},
@@ -362,7 +366,8 @@ TEST(Picture, ReadsDatesBackByThePicture)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " | " + c.text);
-        const std::optional<int32_t> got = Picture(QString::fromUtf8(c.picture)).readDate(QString::fromUtf8(c.text), ctx);
+        const std::optional<int32_t> got =
+            Picture(QString::fromUtf8(c.picture)).readDate(QString::fromUtf8(c.text), ctx);
         if (c.y == 0) {
             EXPECT_FALSE(got.has_value()) << *got;
         } else {
@@ -386,13 +391,13 @@ TEST(Picture, ReadsTimesBackByThePicture)
 {
     const struct {
         const char* text;
-        int h, m, s;   // h -1: refused; h -2: no time
+        int h, m, s; // h -1: refused; h -2: no time
     } cases[] = {
-        {"5:05 PM", 17, 5, 0},  {"17:05", 17, 5, 0},    {"5:05pm", 17, 5, 0},   {"5pm", 17, 0, 0},
-        {"5:05 p.m.", 17, 5, 0}, {"12:00AM", 0, 0, 0},  {"12:30 pm", 12, 30, 0}, {"9.30", 9, 30, 0},
-        {"930", 9, 30, 0},      {"0930", 9, 30, 0},     {"17:05:09", 17, 5, 9}, {"170509", 17, 5, 9},
-        {"24:00", 24, 0, 0},    {"25:00", -1, 0, 0},    {"13pm", -1, 0, 0},     {"9:5", -1, 0, 0},
-        {"abc", -1, 0, 0},      {"", -2, 0, 0},
+        {"5:05 PM", 17, 5, 0},   {"17:05", 17, 5, 0},  {"5:05pm", 17, 5, 0},    {"5pm", 17, 0, 0},
+        {"5:05 p.m.", 17, 5, 0}, {"12:00AM", 0, 0, 0}, {"12:30 pm", 12, 30, 0}, {"9.30", 9, 30, 0},
+        {"930", 9, 30, 0},       {"0930", 9, 30, 0},   {"17:05:09", 17, 5, 9},  {"170509", 17, 5, 9},
+        {"24:00", 24, 0, 0},     {"25:00", -1, 0, 0},  {"13pm", -1, 0, 0},      {"9:5", -1, 0, 0},
+        {"abc", -1, 0, 0},       {"", -2, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -34,8 +34,8 @@ const QString kAwkward = QStringLiteral("two words \"quoted\" 'single'; rm -rf $
 
 TEST(Process, EveryArgumentReachesTheProgramAsItStands)
 {
-    const process::RunResult r = process::run(QStringLiteral("/usr/bin/printf"),
-                                              {QStringLiteral("[%s]\n"), kAwkward, QStringLiteral("*")});
+    const process::RunResult r =
+        process::run(QStringLiteral("/usr/bin/printf"), {QStringLiteral("[%s]\n"), kAwkward, QStringLiteral("*")});
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(QString::fromUtf8(r.out), u'[' + kAwkward + QStringLiteral("]\n[*]\n"));
 }

@@ -7,11 +7,13 @@ using namespace zarn;
 
 TEST(Prompt, BarsBecomeLineBreaksAndDefaultsFollowTheButtonSet)
 {
-    PromptMessage m{.title = "T", .text = "one|two||three", .buttons = Button::Yes | Button::No,
+    PromptMessage m{.title = "T",
+                    .text = "one|two||three",
+                    .buttons = Button::Yes | Button::No,
                     .defaultButton = Button::No};
     EXPECT_EQ(m.displayText(), "one\ntwo\n\nthree");
     EXPECT_EQ(m.defaultAnswer(), Button::No);
-    m.defaultButton = Button::Cancel;           // not in the set: the first button
+    m.defaultButton = Button::Cancel; // not in the set: the first button
     EXPECT_EQ(m.defaultAnswer(), Button::Yes);
     m.customButtons = "As Is|Shrink";
     m.defaultButton = 2;

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 #include "billing/pricing/TimeEntryPrice.h"
-#include "dictionary/TableNames.h"
-#include "dictionary/ThreadContext.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/Contact.h"
@@ -24,9 +24,9 @@
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tools/make-practice/PracticeMaker.h"
-#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -38,7 +38,8 @@ std::map<int32_t, QString> digest(const QString& path)
     ThreadContext ctx(path);
     std::map<int32_t, QString> out;
     for (const Matter& m : test::rowsOf(ctx.file<Matter>(), Matter::CodeKey))
-        out[m.JobCode] = m.Matter + QLatin1Char('|') + m.TotalValue.toText() + QLatin1Char('|') + m.UNBILLEDVALUE.toText();
+        out[m.JobCode] =
+            m.Matter + QLatin1Char('|') + m.TotalValue.toText() + QLatin1Char('|') + m.UNBILLEDVALUE.toText();
     return out;
 }
 

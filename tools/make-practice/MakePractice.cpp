@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Builds a data file holding a realistic practice."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("size"), QStringLiteral("tiny, default or large."), QStringLiteral("size"), QStringLiteral("default")},
+        {QStringLiteral("size"), QStringLiteral("tiny, default or large."), QStringLiteral("size"),
+         QStringLiteral("default")},
         {QStringLiteral("matters"), QStringLiteral("Number of matters."), QStringLiteral("n")},
         {QStringLiteral("contacts"), QStringLiteral("Number of contacts."), QStringLiteral("n")},
         {QStringLiteral("work-items"), QStringLiteral("Number of work items."), QStringLiteral("n")},
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(n.workItems), static_cast<long long>(n.appointments),
                 static_cast<long long>(n.tasks), static_cast<long long>(n.documents),
                 static_cast<long long>(n.journals), static_cast<long long>(n.payments),
-                static_cast<long long>(n.invoices), static_cast<long long>(n.receipts), static_cast<long long>(n.closes), timer.elapsed() / 1000.0);
+                static_cast<long long>(n.invoices), static_cast<long long>(n.receipts),
+                static_cast<long long>(n.closes), timer.elapsed() / 1000.0);
     return 0;
 }

@@ -12,13 +12,13 @@
 
 #include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/InvoicePreparation.h"
-#include "billing/receipts/Receipts.h"
 #include "billing/pricing/CalculateTimeEntry.h"
 #include "billing/pricing/MatterTotals.h"
+#include "billing/receipts/Receipts.h"
+#include "datafile/CreateDataFile.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
-#include "datafile/CreateDataFile.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Contact.h"
@@ -29,16 +29,16 @@
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Tasks.h"
-#include "dictionary/tables/Topic.h"
 #include "dictionary/tables/TextNote.h"
+#include "dictionary/tables/Topic.h"
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/security/AccessRightsClass.h"
+#include "ledger/bank/BankEntries.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/posting/YearEndClose.h"
-#include "ledger/spend/SpendMoney.h"
 #include "ledger/receive/ReceiveMoney.h"
-#include "ledger/bank/BankEntries.h"
+#include "ledger/spend/SpendMoney.h"
 #include "platform/DateTime.h"
 
 namespace zarn {
@@ -49,20 +49,22 @@ constexpr int kMattersPerBatch = 100;
 constexpr int kContactsPerBatch = 2000;
 
 const char* const kFirstNames[] = {
-    "James", "Olivia", "William", "Charlotte", "Jack", "Amelia", "Thomas", "Isla", "Henry", "Mia", "Oliver",
-    "Grace", "Lucas", "Chloe", "Noah", "Sophie", "Samuel", "Emily", "Daniel", "Ruby", "Benjamin", "Zoe",
-    "Matthew", "Hannah", "Joshua", "Lily", "Ethan", "Ella", "Alexander", "Harper", "Liam", "Evie", "Patrick",
-    "Margaret", "Hugh", "Catherine", "Anh", "Priya", "Wei", "Mei", "Rajesh", "Fatima", "Giuseppe", "Sofia",
-    "Dimitri", "Eleni", "Connor", "Siobhan", "Mohammed", "Aisha", "Nikolai", "Ingrid", "Tane", "Aroha",
+    "James",  "Olivia",    "William",  "Charlotte", "Jack",    "Amelia",  "Thomas",   "Isla",   "Henry",
+    "Mia",    "Oliver",    "Grace",    "Lucas",     "Chloe",   "Noah",    "Sophie",   "Samuel", "Emily",
+    "Daniel", "Ruby",      "Benjamin", "Zoe",       "Matthew", "Hannah",  "Joshua",   "Lily",   "Ethan",
+    "Ella",   "Alexander", "Harper",   "Liam",      "Evie",    "Patrick", "Margaret", "Hugh",   "Catherine",
+    "Anh",    "Priya",     "Wei",      "Mei",       "Rajesh",  "Fatima",  "Giuseppe", "Sofia",  "Dimitri",
+    "Eleni",  "Connor",    "Siobhan",  "Mohammed",  "Aisha",   "Nikolai", "Ingrid",   "Tane",   "Aroha",
 };
 
 const char* const kSurnames[] = {
-    "Smith", "Jones", "Williams", "Brown", "Wilson", "Taylor", "Johnson", "White", "Martin", "Anderson",
-    "Thompson", "Nguyen", "Thomas", "Walker", "Harris", "Lee", "Ryan", "Robinson", "Kelly", "King", "Davis",
-    "Wright", "Evans", "Roberts", "Green", "Hall", "Wood", "Jackson", "Clarke", "Patel", "Khan", "Lewis",
-    "James", "Phillips", "Mitchell", "Turner", "Campbell", "O'Brien", "Murphy", "Walsh", "Papadopoulos",
-    "Russo", "Chen", "Wang", "Singh", "Kaur", "Ahmed", "Hughes", "Edwards", "Morris", "Cooper", "Baker",
-    "Stewart", "McDonald", "Fraser", "Gallagher", "Kennedy", "Sullivan", "Doyle", "Byrne",
+    "Smith",    "Jones",     "Williams", "Brown",    "Wilson",       "Taylor",  "Johnson",  "White",    "Martin",
+    "Anderson", "Thompson",  "Nguyen",   "Thomas",   "Walker",       "Harris",  "Lee",      "Ryan",     "Robinson",
+    "Kelly",    "King",      "Davis",    "Wright",   "Evans",        "Roberts", "Green",    "Hall",     "Wood",
+    "Jackson",  "Clarke",    "Patel",    "Khan",     "Lewis",        "James",   "Phillips", "Mitchell", "Turner",
+    "Campbell", "O'Brien",   "Murphy",   "Walsh",    "Papadopoulos", "Russo",   "Chen",     "Wang",     "Singh",
+    "Kaur",     "Ahmed",     "Hughes",   "Edwards",  "Morris",       "Cooper",  "Baker",    "Stewart",  "McDonald",
+    "Fraser",   "Gallagher", "Kennedy",  "Sullivan", "Doyle",        "Byrne",
 };
 
 struct Place {
@@ -72,36 +74,46 @@ struct Place {
 };
 
 const Place kPlaces[] = {
-    {"Sydney", "NSW", "2000"},      {"Parramatta", "NSW", "2150"}, {"Newcastle", "NSW", "2300"},
-    {"Wollongong", "NSW", "2500"},  {"Chatswood", "NSW", "2067"},  {"Penrith", "NSW", "2750"},
-    {"Liverpool", "NSW", "2170"},   {"Bondi", "NSW", "2026"},      {"Manly", "NSW", "2095"},
-    {"Gosford", "NSW", "2250"},     {"Melbourne", "VIC", "3000"},  {"Geelong", "VIC", "3220"},
-    {"Brisbane", "QLD", "4000"},    {"Southport", "QLD", "4215"},  {"Canberra", "ACT", "2600"},
-    {"Adelaide", "SA", "5000"},     {"Perth", "WA", "6000"},       {"Hobart", "TAS", "7000"},
+    {"Sydney", "NSW", "2000"},     {"Parramatta", "NSW", "2150"}, {"Newcastle", "NSW", "2300"},
+    {"Wollongong", "NSW", "2500"}, {"Chatswood", "NSW", "2067"},  {"Penrith", "NSW", "2750"},
+    {"Liverpool", "NSW", "2170"},  {"Bondi", "NSW", "2026"},      {"Manly", "NSW", "2095"},
+    {"Gosford", "NSW", "2250"},    {"Melbourne", "VIC", "3000"},  {"Geelong", "VIC", "3220"},
+    {"Brisbane", "QLD", "4000"},   {"Southport", "QLD", "4215"},  {"Canberra", "ACT", "2600"},
+    {"Adelaide", "SA", "5000"},    {"Perth", "WA", "6000"},       {"Hobart", "TAS", "7000"},
 };
 
 const char* const kStreets[] = {
-    "George Street", "Elizabeth Street", "Macquarie Street", "Phillip Street", "King Street", "Pitt Street",
-    "Church Street", "High Street", "Victoria Road", "Pacific Highway", "Market Street", "Hunter Street",
+    "George Street", "Elizabeth Street", "Macquarie Street", "Phillip Street",  "King Street",   "Pitt Street",
+    "Church Street", "High Street",      "Victoria Road",    "Pacific Highway", "Market Street", "Hunter Street",
 };
 
 const char* const kFirmWords[] = {"Lawyers", "Solicitors", "Legal", "& Associates", "Partners"};
 
 const char* const kMatterTypes[] = {"Civil", "Criminal", "Advice", "Other"};
 const char* const kCourts[] = {
-    "Administrative Appeals Tribunal", "Court of Appeal", "District Court", "Family Court", "Federal Court",
-    "Federal Magistrates Court", "High Court", "Local Court", "NSW Land and Environment Court", "Supreme Court",
+    "Administrative Appeals Tribunal",
+    "Court of Appeal",
+    "District Court",
+    "Family Court",
+    "Federal Court",
+    "Federal Magistrates Court",
+    "High Court",
+    "Local Court",
+    "NSW Land and Environment Court",
+    "Supreme Court",
 };
 const char* const kStatuses[] = {"Plaintiff", "Defendant", "Respondent", "Appellant", "Applicant"};
 const char* const kTaskStatuses[] = {"Not Started", "In Progress", "Completed", "Waiting on someone else", "Deferred"};
 const char* const kTaskTexts[] = {
-    "File submissions", "Serve subpoena", "Settle affidavit", "Send memorandum of fees", "Prepare chronology",
-    "Confer with instructing solicitor", "Read transcript", "Prepare list of authorities",
+    "File submissions",   "Serve subpoena",
+    "Settle affidavit",   "Send memorandum of fees",
+    "Prepare chronology", "Confer with instructing solicitor",
+    "Read transcript",    "Prepare list of authorities",
 };
 const char* const kAppointmentKinds[] = {"Hearing", "Mention", "Conference", "Directions", "Mediation"};
 const char* const kDocuments[] = {"Fee Agreement.dot", "Bill Cover Letter.dot", "Advice.dot", "Opinion.dot",
                                   "Memorandum.dot"};
-const char* const kDisbursements[] = {"Filing fee", "Photocopying", "Courier", "Travel", "Transcript",
+const char* const kDisbursements[] = {"Filing fee", "Photocopying",        "Courier", "Travel", "Transcript",
                                       "Search fee", "Conference room hire"};
 
 class Random {
@@ -115,7 +127,10 @@ public:
     {
         return list[between(0, int(N) - 1)];
     }
-    QString pickText(std::span<const char* const> list) { return QString::fromUtf8(list[between(0, int(list.size()) - 1)]); }
+    QString pickText(std::span<const char* const> list)
+    {
+        return QString::fromUtf8(list[between(0, int(list.size()) - 1)]);
+    }
     std::mt19937& engine() { return m_engine; }
 
 private:
@@ -130,7 +145,7 @@ struct Person {
 // Who a practice deals with, by role.
 struct Cast {
     std::vector<int32_t> firms;
-    std::vector<int32_t> solicitors;   // people of a firm
+    std::vector<int32_t> solicitors; // people of a firm
     std::vector<std::pair<int32_t, QString>> parties;
 };
 
@@ -182,8 +197,8 @@ private:
     {
         struct Cited {
             const char* topic;
-            const char* parent;   // blank: a head topic
-            const char* name;     // blank: a topic without authorities
+            const char* parent; // blank: a head topic
+            const char* name;   // blank: a topic without authorities
             const char* citation;
             const char* web;
         };
@@ -244,10 +259,7 @@ private:
         return tx.commit();
     }
 
-    Person person()
-    {
-        return {m_random.pickText(kFirstNames), m_random.pickText(kSurnames)};
-    }
+    Person person() { return {m_random.pickText(kFirstNames), m_random.pickText(kSurnames)}; }
 
     int32_t dateBetween(int32_t from, int32_t to) { return m_random.between(from, std::max(from, to)); }
     int32_t workingTime() { return DateTime::fromHms(m_random.between(8, 17), m_random.between(0, 3) * 15); }
@@ -342,13 +354,14 @@ private:
                 const Person p = person();
                 switch (c.ContactType) {
                 case 1:
-                    c.ContactName = QStringLiteral("%1 %2 %3")
-                                        .arg(p.last, QStringLiteral("&"), m_random.pickText(kSurnames))
-                                    + QLatin1Char(' ') + m_random.pickText(kFirmWords);
+                    c.ContactName =
+                        QStringLiteral("%1 %2 %3").arg(p.last, QStringLiteral("&"), m_random.pickText(kSurnames))
+                        + QLatin1Char(' ') + m_random.pickText(kFirmWords);
                     address(c);
                     c.DX = QString::number(m_random.between(100, 1999));
                     c.DXSUBURB = c.Suburb;
-                    c.Email = QStringLiteral("reception@%1.example.com.au").arg(p.last.toLower().remove(QLatin1Char('\'')));
+                    c.Email =
+                        QStringLiteral("reception@%1.example.com.au").arg(p.last.toLower().remove(QLatin1Char('\'')));
                     break;
                 case 3:
                     c.ContactName = p.last + QStringLiteral(" Transcription Services");
@@ -438,7 +451,8 @@ private:
     {
         auto& fm = m_ctx.file<Matter>();
         Matter m = fm.prime();
-        const auto& [clientCode, clientName] = m_cast.parties[std::size_t(m_random.between(0, int(m_cast.parties.size()) - 1))];
+        const auto& [clientCode, clientName] =
+            m_cast.parties[std::size_t(m_random.between(0, int(m_cast.parties.size()) - 1))];
         const auto& other = m_cast.parties[std::size_t(m_random.between(0, int(m_cast.parties.size()) - 1))];
         const QString clientLast = clientName.section(QLatin1Char(' '), -1);
         const QString otherLast = other.second.section(QLatin1Char(' '), -1);
@@ -450,14 +464,17 @@ private:
         else
             m.Matter = clientLast + QStringLiteral(" v ") + otherLast;
         m.ClientName = clientName;
-        m.FirmCode = m_cast.firms.empty() ? 0 : m_cast.firms[std::size_t(m_random.between(0, int(m_cast.firms.size()) - 1))];
-        m.ShortName = QStringLiteral("%1%2").arg(clientLast.toUpper().remove(QLatin1Char('\'')).left(20)).arg(index + 1);
+        m.FirmCode =
+            m_cast.firms.empty() ? 0 : m_cast.firms[std::size_t(m_random.between(0, int(m_cast.firms.size()) - 1))];
+        m.ShortName =
+            QStringLiteral("%1%2").arg(clientLast.toUpper().remove(QLatin1Char('\'')).left(20)).arg(index + 1);
         m.Reference = QStringLiteral("%1/%2").arg(clientLast.left(3).toUpper()).arg(m_random.between(1000, 99999));
         m.Date = dateBetween(m_first, m_last);
         const int method = m_random.between(1, 100);
-        m.BillingMethod = method <= 85 ? QStringLiteral("T") : method <= 95 ? QStringLiteral("F")
-                                                                 : method <= 98 ? QStringLiteral("S")
-                                                                                : QStringLiteral("P");
+        m.BillingMethod = method <= 85   ? QStringLiteral("T")
+                          : method <= 95 ? QStringLiteral("F")
+                          : method <= 98 ? QStringLiteral("S")
+                                         : QStringLiteral("P");
         const int hourly = 300 + 25 * m_random.between(0, 14);
         m.RatePerHour = Decimal(int64_t(hourly) * 100, 2);
         m.RatePerDay = Decimal(int64_t(hourly) * 800, 2);
@@ -513,7 +530,9 @@ private:
             return Status::ok();
         };
         if (!m_cast.solicitors.empty())
-            if (Status s = add(m_cast.solicitors[std::size_t(m_random.between(0, int(m_cast.solicitors.size()) - 1))], 0); !s)
+            if (Status s =
+                    add(m_cast.solicitors[std::size_t(m_random.between(0, int(m_cast.solicitors.size()) - 1))], 0);
+                !s)
                 return s;
         if (m.MatterType == QLatin1String("Advice"))
             return add(client, 1);
@@ -552,7 +571,8 @@ private:
             w.Quantity = Decimal(int64_t(m_random.between(20, 150000)), 2);
             w.AdditionalText = m_random.pickText(kDisbursements);
         }
-        TimeEntryPrice price = CalculateTimeEntry(m_ctx, m_settings, TimeEntryInput::of(w)).forSave(m.GSTType, m_settings.taxRate);
+        TimeEntryPrice price =
+            CalculateTimeEntry(m_ctx, m_settings, TimeEntryInput::of(w)).forSave(m.GSTType, m_settings.taxRate);
         // Court filing fees carry no GST.
         if (w.ItemType == 2 && w.AdditionalText == QLatin1String("Filing fee"))
             price = TimeEntryPrice::withGST(price.price, Decimal(0, 2));
@@ -567,11 +587,31 @@ private:
 
     // The accounts of the default chart the practice's own entries use.
     enum ChartAccount : int32_t {
-        Bank = 4, IssuedCapital = 31, GSTPayable = 47, Consultancy = 14, FloorFees = 22, Telephone = 30,
-        Insurance = 21, BarFees = 62, Library = 49, LibraryDepreciation = 72, AccumulatedLibrary = 69,
-        Stationery = 58, Disbursements = 48, Visa = 44, TradeCreditors = 37, RetainedEarnings = 32, Hardware = 64,
-        HardwareDepreciation = 84, BadDebts = 50, Travel = 63, OtherIncome = 16, DividendIncome = 77, Printer = 82,
-        InterestIncome = 15, BankCharges = 18,
+        Bank = 4,
+        IssuedCapital = 31,
+        GSTPayable = 47,
+        Consultancy = 14,
+        FloorFees = 22,
+        Telephone = 30,
+        Insurance = 21,
+        BarFees = 62,
+        Library = 49,
+        LibraryDepreciation = 72,
+        AccumulatedLibrary = 69,
+        Stationery = 58,
+        Disbursements = 48,
+        Visa = 44,
+        TradeCreditors = 37,
+        RetainedEarnings = 32,
+        Hardware = 64,
+        HardwareDepreciation = 84,
+        BadDebts = 50,
+        Travel = 63,
+        OtherIncome = 16,
+        DividendIncome = 77,
+        Printer = 82,
+        InterestIncome = 15,
+        BankCharges = 18,
     };
 
     Decimal dollars(int low, int high) { return Decimal(int64_t(m_random.between(low, high)) * 100, 2); }
@@ -579,7 +619,8 @@ private:
     Status postEntry(const QString& text, int32_t date, const PostingQueue& debits, const PostingQueue& credits)
     {
         if (MakeJournalEntry(m_ctx, QStringLiteral("GJ; ") + text, JournalLink::GeneralJournal, 0, date, debits,
-                             credits) == 0)
+                             credits)
+            == 0)
             return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
                                 QStringLiteral("The general journal entry \"%1\" was refused.").arg(text));
         ++m_counts.journals;
@@ -613,8 +654,10 @@ private:
                 const QString when = QStringLiteral(" %1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
                 const Decimal fees = dollars(9000, 28000);
                 const Decimal gst = (fees * Decimal(10) / Decimal(100)).rounded(2);
-                entries.push_back({QStringLiteral("Fees banked") + when, DateTime::fromYmd(year, month, 28),
-                                   {{Bank, fees + gst}}, {{Consultancy, fees}, {GSTPayable, gst}}});
+                entries.push_back({QStringLiteral("Fees banked") + when,
+                                   DateTime::fromYmd(year, month, 28),
+                                   {{Bank, fees + gst}},
+                                   {{Consultancy, fees}, {GSTPayable, gst}}});
                 entries.push_back(entry(QStringLiteral("Floor fees") + when, DateTime::fromYmd(year, month, 1),
                                         FloorFees, Bank, dollars(1800, 2400)));
                 entries.push_back(entry(QStringLiteral("Telephone") + when, DateTime::fromYmd(year, month, 15),
@@ -715,7 +758,8 @@ private:
             ReceiptDraft d;
             if (!openReceiptDraft(m_ctx, inv->JobCode, d))
                 return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
-                                    QStringLiteral("A receipt of invoice %1 could not be prepared.").arg(inv->InvoiceCode));
+                                    QStringLiteral("A receipt of invoice %1 could not be prepared.")
+                                        .arg(inv->InvoiceCode));
             d.income.IncomeDate = paidOn;
             d.income.IncomeType = kind % 2 ? QStringLiteral("Direct Deposit") : QStringLiteral("Cheque");
             d.income.Payee = d.firm.ContactName;
@@ -738,14 +782,15 @@ private:
             } else {
                 for (ReceiptAllocationEntry& e : d.entries)
                     e.AmountApplied = Decimal{0, 2};
-                const auto it = std::find_if(d.entries.begin(), d.entries.end(),
-                                             [&](const ReceiptAllocationEntry& e) { return e.InvoiceCode == inv->InvoiceCode; });
+                const auto it = std::find_if(d.entries.begin(), d.entries.end(), [&](const ReceiptAllocationEntry& e) {
+                    return e.InvoiceCode == inv->InvoiceCode;
+                });
                 if (it == d.entries.end())
                     continue;
-                if (kind == 3) {   // in part
+                if (kind == 3) { // in part
                     it->AmountApplied = (owed * Decimal(1) / Decimal(2)).rounded(2);
                     d.amountReceived = it->AmountApplied;
-                } else if (kind == 5) {   // a little over, kept for the matter
+                } else if (kind == 5) { // a little over, kept for the matter
                     it->AmountApplied = owed;
                     d.amountReceived = owed + Decimal(5000, 2);
                     holder = CreditHolder::Matter;
@@ -791,7 +836,8 @@ private:
                 }
                 if (saveInterestInvoice(m_ctx, d, upTo) == 0)
                     return Status::fail(Status::Code::Invalid, QStringLiteral("Make Practice"),
-                                        QStringLiteral("Interest on invoice %1 could not be charged.").arg(inv.InvoiceCode));
+                                        QStringLiteral("Interest on invoice %1 could not be charged.")
+                                            .arg(inv.InvoiceCode));
                 ++m_counts.interestInvoices;
             }
         }
@@ -910,10 +956,10 @@ private:
             return s;
         for (const Matter& m : matters)
             jobs.push_back(m.JobCode);
-        const char* const payees[] = {"Officeworks", "Telstra", "Court Registry", "Qantas", "Australia Post",
-                                      "Law Book Co", "ATO", "Dell"};
-        const char* const disbursements[] = {"Filing fee", "Courier", "Transcript", "Search fee", "Process server",
-                                             "Photocopying", "Travel to hearing"};
+        const char* const payees[] =
+            {"Officeworks", "Telstra", "Court Registry", "Qantas", "Australia Post", "Law Book Co", "ATO", "Dell"};
+        const char* const disbursements[] = {"Filing fee",     "Courier",      "Transcript",       "Search fee",
+                                             "Process server", "Photocopying", "Travel to hearing"};
         const int firstYear = DateTime::toYmd(m_first).year;
         const int lastYear = DateTime::toYmd(m_last).year;
         for (int year = firstYear; year <= lastYear; ++year) {

@@ -15,8 +15,8 @@ struct PracticeSize {
     int contacts = 0;
     int workItems = 0;
 
-    static PracticeSize tiny() { return {5, 20, 50}; }           // for tests
-    static PracticeSize standard() { return {5000, 20000, 150000}; }   // a busy practice of ten years
+    static PracticeSize tiny() { return {5, 20, 50}; }               // for tests
+    static PracticeSize standard() { return {5000, 20000, 150000}; } // a busy practice of ten years
     static PracticeSize large() { return {15000, 60000, 450000}; }
 };
 
@@ -29,15 +29,15 @@ struct PracticeCounts {
     int64_t appointments = 0;
     int64_t tasks = 0;
     int64_t documents = 0;
-    int64_t journals = 0;   // general journal entries
-    int64_t payments = 0;   // spend-money payments, matter expenses included
-    int64_t invoices = 0;   // monthly invoices of the active matters' older work
-    int64_t closes = 0;     // financial years closed
-    int64_t receipts = 0;   // receipts paying them, some leaving credits
-    int64_t writeOffs = 0;  // unpaid balances written off to bad debt
-    int64_t interestInvoices = 0;   // interest charged on overdue invoices
-    int64_t otherIncome = 0;       // receive-money entries of every class
-    int64_t reconciliations = 0;   // monthly bank statements reconciled
+    int64_t journals = 0;         // general journal entries
+    int64_t payments = 0;         // spend-money payments, matter expenses included
+    int64_t invoices = 0;         // monthly invoices of the active matters' older work
+    int64_t closes = 0;           // financial years closed
+    int64_t receipts = 0;         // receipts paying them, some leaving credits
+    int64_t writeOffs = 0;        // unpaid balances written off to bad debt
+    int64_t interestInvoices = 0; // interest charged on overdue invoices
+    int64_t otherIncome = 0;      // receive-money entries of every class
+    int64_t reconciliations = 0;  // monthly bank statements reconciled
 };
 
 // Builds a realistic practice in a new data file: the default records of

@@ -39,15 +39,14 @@ QLabel* readOnlyValue(QWidget* parent, const QString& text = {})
 } // namespace
 
 UnusedCreditsWindow::UnusedCreditsWindow(ThreadContext& ctx, CreditDraft draft, QWidget* parent)
-    : QDialog(parent)
-    , m_ctx(ctx)
-    , m_draft(std::move(draft))
+    : QDialog(parent), m_ctx(ctx), m_draft(std::move(draft))
 {
     setWindowTitle(QStringLiteral("Unused Credits"));
     setProperty("helpTopic", QStringLiteral("receipting.htm"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Below are the credits available to allocate to this invoice."), this));
-    layout->addWidget(new QLabel(QStringLiteral("If you want to use any of the credits, simply edit the allocated amount."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("If you want to use any of the credits, simply edit the allocated amount."), this));
     auto* grid = new QGridLayout;
     m_outstanding = readOnlyValue(this);
     m_used = readOnlyValue(this);
@@ -156,8 +155,8 @@ void UnusedCreditsWindow::amountAccepted()
     CreditEntry& c = m_draft.credits[size_t(row)];
     const Decimal v = m_amount->value();
     if (v > c.Amount) {
-        showMessage(QStringLiteral("Allocation"), QStringLiteral("You cannnot allocate more than the total value of the credit."),
-                    Icon::Stop);
+        showMessage(QStringLiteral("Allocation"),
+                    QStringLiteral("You cannnot allocate more than the total value of the credit."), Icon::Stop);
         m_amount->setValue(c.AmountAllocated);
         return;
     }
@@ -169,11 +168,11 @@ void UnusedCreditsWindow::amountAccepted()
     c.AmountAllocated = v;
     showTotals();
     if (m_draft.usedCredit > m_draft.invoice.AmountOutstanding)
-        showMessage(QStringLiteral("Allocation"), QStringLiteral("You cannnot allocate more to an invoice than is outstanding."),
-                    Icon::Stop);
+        showMessage(QStringLiteral("Allocation"),
+                    QStringLiteral("You cannnot allocate more to an invoice than is outstanding."), Icon::Stop);
     else if (m_draft.usedCredit > m_draft.totalCredits)
-        showMessage(QStringLiteral("Allocation"), QStringLiteral("You cannnot allocate more credits than are actually available."),
-                    Icon::Stop);
+        showMessage(QStringLiteral("Allocation"),
+                    QStringLiteral("You cannnot allocate more credits than are actually available."), Icon::Stop);
 }
 
 void UnusedCreditsWindow::save()

@@ -201,8 +201,7 @@ Level EditInvoices::List::EndEdit()
 // --- the window --------------------------------------------------------------------------
 
 EditInvoices::EditInvoices(int32_t startDate, int32_t endDate)
-    : AppWindowManager(QStringLiteral("EditInvoices"))
-    , m_snapshot(startDate > 0 && endDate > 0)
+    : AppWindowManager(QStringLiteral("EditInvoices")), m_snapshot(startDate > 0 && endDate > 0)
 {
     const QString title = m_snapshot ? QStringLiteral("Snap Shot - Invoices") : QStringLiteral("Invoices");
     setThreadId(title);
@@ -229,8 +228,9 @@ EditInvoices::EditInvoices(int32_t startDate, int32_t endDate)
 
     auto* options = new QWidget(this);
     m_show = new QComboBox(options);
-    m_show->addItems({QStringLiteral("All Invoices"), QStringLiteral("0 - 30 days old"), QStringLiteral("31 - 60 days old"),
-                      QStringLiteral("61 - 90 days old"), QStringLiteral("90 plus days old"), QStringLiteral("Date Range")});
+    m_show->addItems({QStringLiteral("All Invoices"), QStringLiteral("0 - 30 days old"),
+                      QStringLiteral("31 - 60 days old"), QStringLiteral("61 - 90 days old"),
+                      QStringLiteral("90 plus days old"), QStringLiteral("Date Range")});
     m_show->setCurrentIndex(int(m_choice) - 1);
     m_outstandingOnly = new QCheckBox(QStringLiteral("Outstanding Only"), options);
     m_outstandingOnly->setChecked(m_onlyOutstanding);
@@ -331,12 +331,10 @@ EditInvoices::EditInvoices(int32_t startDate, int32_t endDate)
             PrintInvoice(context(), code, true, nullptr, QString(), this);
         reloadAt(selectedInvoice());
     });
-    connect(m_documents, &QPushButton::clicked, this, [this] {
-        startLetterGenerator(QStringLiteral("Invoice"), selectedInvoice(), {}, 0);
-    });
-    connect(m_multiDocuments, &QPushButton::clicked, this, [this] {
-        startLetterGenerator(QStringLiteral("Invoice"), 0, taggedCodes(m_list.tagList()), 0);
-    });
+    connect(m_documents, &QPushButton::clicked, this,
+            [this] { startLetterGenerator(QStringLiteral("Invoice"), selectedInvoice(), {}, 0); });
+    connect(m_multiDocuments, &QPushButton::clicked, this,
+            [this] { startLetterGenerator(QStringLiteral("Invoice"), 0, taggedCodes(m_list.tagList()), 0); });
     connect(m_writeOff, &QPushButton::clicked, this, [this] { writeOff(); });
     connect(m_toolsWriteOff, &QAction::triggered, this, [this] { writeOff(); });
     connect(m_toolsInterest, &QAction::triggered, this, [this] { calculateInterest(); });
@@ -354,29 +352,62 @@ Level EditInvoices::Init()
     m_list.InitFile<Invoice>(*this, Invoice::InvoiceKey, QStringLiteral("InvoiceCode"), true);
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetTagFields(true, {.tagItem = m_tag, .untagItem = m_untag, .tagAll = m_tagAll, .untagAll = m_untagAll,
-                               .taggingOff = m_finishTagging, .taggingOn = m_tagging});
+    m_list.SetTagFields(true, {.tagItem = m_tag,
+                               .untagItem = m_untag,
+                               .tagAll = m_tagAll,
+                               .untagAll = m_untagAll,
+                               .taggingOff = m_finishTagging,
+                               .taggingOn = m_tagging});
     m_list.SetControls({.change = m_change, .list = m_view});
     const QString money = QStringLiteral("@n$-17.2b");
-    m_list.AddColumn(2, {.FIELDNAME = "INV:InvoiceCode", .FIELDDESC = "Invoice No", .PICTURESTR = "@n08b",
-                         .field = "InvoiceCode", .width = 14});
-    m_list.AddColumn(3, {.FIELDNAME = "Mat:ShortName", .FIELDDESC = "Matter", .FIELDDATATYPE = "STRING",
-                         .PICTURESTR = "@s30", .value = [this] { return FieldValue(m_list.MatterName); }, .width = 16});
-    m_list.AddColumn(4, {.FIELDNAME = "INV:InvoiceDate", .FIELDDESC = "Date", .PICTURESTR = "@d17b",
-                         .field = "InvoiceDate", .width = 12});
-    m_list.AddColumn(5, {.FIELDNAME = "LOC:Age", .FIELDDESC = "Age (Days)", .FIELDDATATYPE = "LONG", .PICTURESTR = "@n-7b",
-                         .value = [this] { return FieldValue(int64_t(m_list.Age)); }, .width = 12});
-    m_list.AddColumn(6, {.FIELDNAME = "LOC:Total", .FIELDDESC = "Total", .FIELDDATATYPE = "DECIMAL", .PICTURESTR = money,
-                         .value = [this] { return FieldValue(m_list.Total); }, .width = 12});
-    m_list.AddColumn(7, {.FIELDNAME = "INV:AmountPaid", .FIELDDESC = "Received", .PICTURESTR = money,
-                         .field = "AmountPaid", .width = 12});
-    m_list.AddColumn(8, {.FIELDNAME = "INV:AmountOutstanding", .FIELDDESC = "Outstanding", .PICTURESTR = money,
-                         .field = "AmountOutstanding", .width = 12});
-    m_list.AddColumn(9, {.FIELDNAME = "CON:ContactName", .FIELDDESC = "Instructing Solicitor/Direct Brief",
-                         .FIELDDATATYPE = "STRING", .PICTURESTR = "@s100",
-                         .value = [this] { return FieldValue(m_list.SolicitorName); }, .width = 36});
+    m_list.AddColumn(2, {.FIELDNAME = "INV:InvoiceCode",
+                         .FIELDDESC = "Invoice No",
+                         .PICTURESTR = "@n08b",
+                         .field = "InvoiceCode",
+                         .width = 14});
+    m_list.AddColumn(3, {.FIELDNAME = "Mat:ShortName",
+                         .FIELDDESC = "Matter",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s30",
+                         .value = [this] { return FieldValue(m_list.MatterName); },
+                         .width = 16});
+    m_list.AddColumn(4, {.FIELDNAME = "INV:InvoiceDate",
+                         .FIELDDESC = "Date",
+                         .PICTURESTR = "@d17b",
+                         .field = "InvoiceDate",
+                         .width = 12});
+    m_list.AddColumn(5, {.FIELDNAME = "LOC:Age",
+                         .FIELDDESC = "Age (Days)",
+                         .FIELDDATATYPE = "LONG",
+                         .PICTURESTR = "@n-7b",
+                         .value = [this] { return FieldValue(int64_t(m_list.Age)); },
+                         .width = 12});
+    m_list.AddColumn(6, {.FIELDNAME = "LOC:Total",
+                         .FIELDDESC = "Total",
+                         .FIELDDATATYPE = "DECIMAL",
+                         .PICTURESTR = money,
+                         .value = [this] { return FieldValue(m_list.Total); },
+                         .width = 12});
+    m_list.AddColumn(7, {.FIELDNAME = "INV:AmountPaid",
+                         .FIELDDESC = "Received",
+                         .PICTURESTR = money,
+                         .field = "AmountPaid",
+                         .width = 12});
+    m_list.AddColumn(8, {.FIELDNAME = "INV:AmountOutstanding",
+                         .FIELDDESC = "Outstanding",
+                         .PICTURESTR = money,
+                         .field = "AmountOutstanding",
+                         .width = 12});
+    m_list.AddColumn(9, {.FIELDNAME = "CON:ContactName",
+                         .FIELDDESC = "Instructing Solicitor/Direct Brief",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s100",
+                         .value = [this] { return FieldValue(m_list.SolicitorName); },
+                         .width = 36});
     m_list.AddField({.FIELDNAME = "INV:Comment", .FIELDDESC = "Comment", .PICTURESTR = "@s255", .field = "Comment"});
-    m_list.AddField({.FIELDNAME = "INV:ParentInvoiceCode", .FIELDDESC = "Parent Invoice", .PICTURESTR = "@n8",
+    m_list.AddField({.FIELDNAME = "INV:ParentInvoiceCode",
+                     .FIELDDESC = "Parent Invoice",
+                     .PICTURESTR = "@n8",
                      .field = "ParentInvoiceCode"});
     const auto total = [](const Decimal&) {};
     m_list.AddSummaryColumn(QStringLiteral("Mat:ShortName"), SummaryColumn::Operation::Count, total);
@@ -431,11 +462,13 @@ void EditInvoices::updateButtons()
     const int32_t invoices = GlobalSecurity().GetPermissions(Area::Invoices);
     const int32_t receipts = GlobalSecurity().GetPermissions(Area::ReceiveMoney);
     const bool letters = (GlobalSecurity().GetPermissions(Area::Letters) & Right::Access) != 0;
-    const std::pair<QPushButton*, bool> perInvoice[] = {
-        {m_create, (invoices & Right::Create) != 0},   {m_change, (invoices & Right::Edit) != 0},
-        {m_delete, (invoices & Right::Delete) != 0},   {m_receipt, (receipts & Right::Create) != 0},
-        {m_print, (invoices & Right::Print) != 0},     {m_documents, letters},
-        {m_writeOff, (invoices & kWriteOffRight) != 0}};
+    const std::pair<QPushButton*, bool> perInvoice[] = {{m_create, (invoices & Right::Create) != 0},
+                                                        {m_change, (invoices & Right::Edit) != 0},
+                                                        {m_delete, (invoices & Right::Delete) != 0},
+                                                        {m_receipt, (receipts & Right::Create) != 0},
+                                                        {m_print, (invoices & Right::Print) != 0},
+                                                        {m_documents, letters},
+                                                        {m_writeOff, (invoices & kWriteOffRight) != 0}};
     for (const auto& [b, allowed] : perInvoice) {
         b->setVisible(!tagging);
         b->setEnabled(selected && allowed);

@@ -41,7 +41,7 @@ public:
         int32_t end = 0;
     };
     static Range rangeFor(Show show, int32_t today, Range given);
-    static int32_t kLastDate();   // 1 January 2099
+    static int32_t kLastDate(); // 1 January 2099
 
     class List final : public TagEditListClass {
     public:

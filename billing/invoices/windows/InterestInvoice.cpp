@@ -17,8 +17,7 @@
 namespace zarn {
 
 InterestInvoiceWindow::InterestInvoiceWindow(ThreadContext& ctx, InterestDraft draft, QWidget* parent)
-    : AppFormManager(QStringLiteral("PrepareInterestInvoice"), ctx, parent)
-    , m_draft(std::move(draft))
+    : AppFormManager(QStringLiteral("PrepareInterestInvoice"), ctx, parent), m_draft(std::move(draft))
 {
     setWindowTitle(QStringLiteral("Calculate Interest"));
     setHelpTopic(QStringLiteral("interestonaninvoices.htm"));

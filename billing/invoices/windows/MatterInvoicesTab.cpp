@@ -73,15 +73,13 @@ bool allowed(int32_t bit)
 } // namespace
 
 MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-    , m_job(jobCode)
+    : QWidget(parent), m_ctx(ctx), m_job(jobCode)
 {
     m_list = new QTableWidget(0, kColumns, this);
     m_list->setAccessibleName(QStringLiteral("Invoices"));
     m_list->setHorizontalHeaderLabels({QStringLiteral("Invoice No"), QStringLiteral("Date"), QStringLiteral("Due"),
-                                       QStringLiteral("Total"), QStringLiteral("Received"), QStringLiteral("Outstanding"),
-                                       QStringLiteral("Comment")});
+                                       QStringLiteral("Total"), QStringLiteral("Received"),
+                                       QStringLiteral("Outstanding"), QStringLiteral("Comment")});
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -94,8 +92,10 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
     m_outstanding = new QLabel(this);
     m_estimate = new QLabel(this);
     auto* totals = new QGridLayout;
-    const std::pair<const char*, QLabel*> rows[] = {{"Invoice Total", m_invoiceTotal}, {"Received", m_received},
-                                                    {"Outstanding", m_outstanding}, {"Estimate ", m_estimate}};
+    const std::pair<const char*, QLabel*> rows[] = {{"Invoice Total", m_invoiceTotal},
+                                                    {"Received", m_received},
+                                                    {"Outstanding", m_outstanding},
+                                                    {"Estimate ", m_estimate}};
     int column = 0;
     for (const auto& [prompt, value] : rows) {
         auto* label = new QLabel(QString::fromLatin1(prompt), this);
@@ -191,7 +191,8 @@ void MatterInvoicesTab::reload()
     const int32_t keep = selectedInvoice();
     m_sumTotal = m_sumReceived = m_sumOutstanding = Decimal{0, 2};
     std::vector<Invoice> invoices;
-    if (Status s = m_ctx.file<Invoice>().read(invoices, Invoice::InvoiceKey, {}, Filter::eq(QStringLiteral("JobCode"), m_job));
+    if (Status s =
+            m_ctx.file<Invoice>().read(invoices, Invoice::InvoiceKey, {}, Filter::eq(QStringLiteral("JobCode"), m_job));
         !s)
         showFileError(s);
 

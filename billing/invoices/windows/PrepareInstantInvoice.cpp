@@ -40,8 +40,7 @@ QString amountText(const Decimal& v)
 } // namespace
 
 PrepareInstantInvoiceWindow::PrepareInstantInvoiceWindow(ThreadContext& ctx, InstantInvoiceDraft draft, QWidget* parent)
-    : AppFormManager(QStringLiteral("PrepareInstantInvoice"), ctx, parent)
-    , m_draft(std::move(draft))
+    : AppFormManager(QStringLiteral("PrepareInstantInvoice"), ctx, parent), m_draft(std::move(draft))
 {
     setWindowTitle(QStringLiteral("Prepare Instant Invoice"));
     setSecurityArea(Area::Invoices, Right::Create);
@@ -59,7 +58,8 @@ PrepareInstantInvoiceWindow::PrepareInstantInvoiceWindow(ThreadContext& ctx, Ins
     m_text->setMaximumHeight(80);
     m_quantity = new MoneyField(QStringLiteral("@n-17.2"), this);
     m_type = new QComboBox(this);
-    for (const auto& [text, code] : {std::pair{"hh:mm", "X"}, {"Hours", "H"}, {"Minutes", "M"}, {"Days", "D"}, {"Fixed", "F"}})
+    for (const auto& [text, code] :
+         {std::pair{"hh:mm", "X"}, {"Hours", "H"}, {"Minutes", "M"}, {"Days", "D"}, {"Fixed", "F"}})
         m_type->addItem(QString::fromLatin1(text), QString::fromLatin1(code));
     m_price = new MoneyField(QStringLiteral("@n-17.2"), this);
     m_priceInc = new MoneyField(QStringLiteral("@n-17.2"), this);
@@ -154,7 +154,8 @@ bool PrepareInstantInvoiceWindow::typeAccepted()
     if (type != QLatin1String("H") && type != QLatin1String("D") && type != QLatin1String("F")
         && type != QLatin1String("M")) {
         showMessage(QStringLiteral("Time Costing"),
-                    QStringLiteral("You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
+                    QStringLiteral(
+                        "You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
                     Icon::Exclamation);
         m_type->setFocus();
         return false;

@@ -70,9 +70,9 @@ std::vector<int32_t> taggedIds(TagQueueClass& tags)
 
 PrepareInvoiceWindow::PrepareInvoiceWindow(ThreadContext& ctx, InvoiceDraft draft, std::vector<int32_t> tagged,
                                            QWidget* parent)
-    : AppFormManager(QStringLiteral("PrepareInvoice"), ctx, parent)
-    , m_draft(std::move(draft))
-    , m_tagged(std::move(tagged))
+    : AppFormManager(QStringLiteral("PrepareInvoice"), ctx, parent),
+      m_draft(std::move(draft)),
+      m_tagged(std::move(tagged))
 {
     setWindowTitle(QStringLiteral("Prepare Invoice"));
     setSecurityArea(Area::Invoices, Right::Create);
@@ -111,8 +111,8 @@ PrepareInvoiceWindow::PrepareInvoiceWindow(ThreadContext& ctx, InvoiceDraft draf
 
     m_list = new QTableWidget(0, 5, this);
     m_list->setAccessibleName(QStringLiteral("Invoice items"));
-    m_list->setHorizontalHeaderLabels(
-        {QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Text"), QStringLiteral("Charge"), QStringLiteral("GST")});
+    m_list->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Text"),
+                                       QStringLiteral("Charge"), QStringLiteral("GST")});
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -312,14 +312,9 @@ void PrepareInvoiceWindow::save()
         m_number->setFocus();
         m_number->selectAll();
         return;
-    case Outcome::Reload:
-        reloadItems();
-        return;
-    case Outcome::Close:
-        TakeCancelled();
-        return;
-    case Outcome::StayOpen:
-        return;
+    case Outcome::Reload: reloadItems(); return;
+    case Outcome::Close: TakeCancelled(); return;
+    case Outcome::StayOpen: return;
     }
 }
 

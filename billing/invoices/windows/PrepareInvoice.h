@@ -38,7 +38,8 @@ class PrepareInvoiceWindow final : public AppFormManager {
     Q_OBJECT
 
 public:
-    PrepareInvoiceWindow(ThreadContext& ctx, InvoiceDraft draft, std::vector<int32_t> tagged, QWidget* parent = nullptr);
+    PrepareInvoiceWindow(ThreadContext& ctx, InvoiceDraft draft, std::vector<int32_t> tagged,
+                         QWidget* parent = nullptr);
 
     Level Init() override;
     // The number of the invoice saved; 0 until a save succeeded.
@@ -60,7 +61,6 @@ public:
     QLabel* totalLabel() const { return m_total; }
     QLabel* gstLabel() const { return m_gst; }
     QCheckBox* onChargeBox() const { return m_onCharge; }
-
 
 private:
     void fillList();

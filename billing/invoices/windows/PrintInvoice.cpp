@@ -85,16 +85,13 @@ bool generateThroughTemplate(ThreadContext& ctx, int32_t code, const QString& pa
     ctx.GlobalRequest = Request::Select;
     Status s = Status::ok();
     switch (SelectInvoicePack(ctx, autoPrint, &kit, parent)) {
-    case 1:
-        s = sv.GenerateDocument(ctx, path, QStringLiteral("Invoice"), code);
-        break;
+    case 1: s = sv.GenerateDocument(ctx, path, QStringLiteral("Invoice"), code); break;
     case 2:
         s = sv.LoadPack(ctx, kit.KITCODE, autoPrint);
         if (s)
             s = sv.GeneratePack(ctx, QStringLiteral("Invoice"), code);
         break;
-    default:
-        break;
+    default: break;
     }
     if (!s && !s.message.isEmpty())
         showMessage(s.title, s.message, Icon::Exclamation);

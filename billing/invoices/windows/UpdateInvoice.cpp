@@ -84,9 +84,7 @@ bool canWriteOff()
 } // namespace
 
 UpdateInvoiceWindow::UpdateInvoiceWindow(ThreadContext& ctx, const Invoice& invoice, bool change, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateInvoice"), ctx, parent)
-    , m_invoice(invoice)
-    , m_change(change)
+    : AppFormManager(QStringLiteral("UpdateInvoice"), ctx, parent), m_invoice(invoice), m_change(change)
 {
     if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {invoice.JobCode})) {
         m_matterName = m->Matter.trimmed();
@@ -111,7 +109,8 @@ void UpdateInvoiceWindow::build()
     m_due = new DateField(this);
 
     auto* grid = new QGridLayout;
-    const auto place = [this, grid](const QString& text, QWidget* field, int row, int column, QWidget* buddy = nullptr) {
+    const auto place = [this, grid](const QString& text, QWidget* field, int row, int column,
+                                    QWidget* buddy = nullptr) {
         auto* l = new QLabel(text, this);
         l->setBuddy(buddy ? buddy : field);
         grid->addWidget(l, row, column);
@@ -146,8 +145,8 @@ void UpdateInvoiceWindow::build()
     itemsLayout->addWidget(m_comment);
     auto* sums = new QHBoxLayout;
     sums->addStretch();
-    for (auto [text, field] : {std::pair{QStringLiteral("Invoice Total"), m_total}, std::pair{QStringLiteral("GST"), m_gst},
-                               std::pair{QStringLiteral("Total"), m_grand}}) {
+    for (auto [text, field] : {std::pair{QStringLiteral("Invoice Total"), m_total},
+                               std::pair{QStringLiteral("GST"), m_gst}, std::pair{QStringLiteral("Total"), m_grand}}) {
         auto* l = new QLabel(text, itemsTab);
         l->setBuddy(field);
         sums->addWidget(l);
@@ -157,8 +156,9 @@ void UpdateInvoiceWindow::build()
 
     // "Receipts"
     auto* receiptsTab = new QWidget(this);
-    m_receipts = table({QStringLiteral("Receipt"), QStringLiteral("Received"), QStringLiteral("Type"), QStringLiteral("Amount")},
-                       QStringLiteral("Receipts"), receiptsTab);
+    m_receipts =
+        table({QStringLiteral("Receipt"), QStringLiteral("Received"), QStringLiteral("Type"), QStringLiteral("Amount")},
+              QStringLiteral("Receipts"), receiptsTab);
     m_receiptsTotal = readOnlyValue(receiptsTab);
     m_outstanding = readOnlyValue(receiptsTab);
     m_writeOff = new QPushButton(QStringLiteral("Write Off Outstanding Balance"), receiptsTab);
@@ -266,7 +266,8 @@ void UpdateInvoiceWindow::reload()
     for (const WorkItems& w : items) {
         const int r = m_items->rowCount();
         m_items->insertRow(r);
-        setRow(m_items, r, {dateText(w.ItemDate), w.AdditionalText.simplified(), money(w.PRICECHARGED), money(w.GSTCHARGED)},
+        setRow(m_items, r,
+               {dateText(w.ItemDate), w.AdditionalText.simplified(), money(w.PRICECHARGED), money(w.GSTCHARGED)},
                {2, 3});
     }
     m_items->resizeColumnToContents(0);
@@ -280,7 +281,8 @@ void UpdateInvoiceWindow::reload()
         m_receipts->insertRow(r);
         setRow(m_receipts, r,
                {receipt ? Picture(u"@n08").format(int64_t(a.ReceiptCode)) : QStringLiteral("Write Off"),
-                inc ? dateText(inc->IncomeDate) : QString(), inc ? inc->IncomeType.trimmed() : QString(), money(a.Amount)},
+                inc ? dateText(inc->IncomeDate) : QString(), inc ? inc->IncomeType.trimmed() : QString(),
+                money(a.Amount)},
                {3});
     }
 
@@ -331,8 +333,8 @@ void UpdateInvoiceWindow::startWriteOff()
     m_sheet->setCurrentIndex(1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_amountPrompt, m_amount, m_woSave, m_woCancel})
         w->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_receipts, m_date, m_due, m_sheet->tabBar(), m_writeOff, m_save,
-                                                       m_close})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_receipts, m_date, m_due, m_sheet->tabBar(), m_writeOff, m_save, m_close})
         w->setEnabled(false);
     m_amount->setValue(m_invoice.InvoiceTotal + m_invoice.GST - m_invoice.AmountPaid);
     m_amount->setFocus();
@@ -372,8 +374,8 @@ Response UpdateInvoice(ThreadContext& ctx, Request request, qint32 invoiceCode, 
         return Response::Cancelled;
     }
     if (request == Request::Insert || request == Request::Delete) {
-        showMessage(QStringLiteral("Invalid Request"), QStringLiteral("This form cannot be used to add or delete a record"),
-                    Icon::Exclamation);
+        showMessage(QStringLiteral("Invalid Request"),
+                    QStringLiteral("This form cannot be used to add or delete a record"), Icon::Exclamation);
         return Response::Cancelled;
     }
     auto& invoices = ctx.file<Invoice>();

@@ -25,7 +25,8 @@ class MoneyField;
 // itself. Answers Completed when something was saved (also left in
 // GlobalResponse). The window registry starts it by the name "UpdateInvoice"
 // with the caller, the write-off flag and the invoice number.
-Response UpdateInvoice(ThreadContext& ctx, Request request, qint32 invoiceCode, bool writeOff, QWidget* parent = nullptr);
+Response UpdateInvoice(ThreadContext& ctx, Request request, qint32 invoiceCode, bool writeOff,
+                       QWidget* parent = nullptr);
 
 class UpdateInvoiceWindow final : public AppFormManager {
     Q_OBJECT

@@ -33,9 +33,7 @@ bool allowed(int32_t bit)
 } // namespace
 
 MatterReceiptsTab::MatterReceiptsTab(ThreadContext& ctx, int32_t jobCode, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-    , m_job(jobCode)
+    : QWidget(parent), m_ctx(ctx), m_job(jobCode)
 {
     m_list = new QTableWidget(0, kColumns, this);
     m_list->setAccessibleName(QStringLiteral("Receipts"));
@@ -124,12 +122,13 @@ void MatterReceiptsTab::reload()
     const PictureContext pictures;
     for (int i = 0; i < int(list.size()); ++i) {
         const MatterReceiptRow& r = list[size_t(i)];
-        const QString texts[kColumns] = {Picture(u"@n08b").format(int64_t(r.income.IncomeCode)),
-                                         Picture(u"@d17b").format(int64_t(r.income.IncomeDate)).trimmed(),
-                                         Picture(u"@n$-17.2b").format(r.total).trimmed(),
-                                         r.income.IncomeType,
-                                         ReceiptAllocations(m_ctx, QString::number(r.income.IncomeCode), pictures).trimmed(),
-                                         r.income.Note.simplified()};
+        const QString texts[kColumns] =
+            {Picture(u"@n08b").format(int64_t(r.income.IncomeCode)),
+             Picture(u"@d17b").format(int64_t(r.income.IncomeDate)).trimmed(),
+             Picture(u"@n$-17.2b").format(r.total).trimmed(),
+             r.income.IncomeType,
+             ReceiptAllocations(m_ctx, QString::number(r.income.IncomeCode), pictures).trimmed(),
+             r.income.Note.simplified()};
         for (int c = 0; c < kColumns; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
             item->setTextAlignment((c == TotalCol ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

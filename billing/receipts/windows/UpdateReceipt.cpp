@@ -48,23 +48,21 @@ QString doubledAmpersands(QString s)
     return s.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-const QStringList kIncomeTypes{QStringLiteral("Cash"),           QStringLiteral("Cheque"),
-                               QStringLiteral("Credit Card"),    QStringLiteral("Direct Deposit"),
-                               QStringLiteral("Money Order"),    QStringLiteral("Transfer"),
+const QStringList kIncomeTypes{QStringLiteral("Cash"),        QStringLiteral("Cheque"),
+                               QStringLiteral("Credit Card"), QStringLiteral("Direct Deposit"),
+                               QStringLiteral("Money Order"), QStringLiteral("Transfer"),
                                QStringLiteral("Other")};
 
 } // namespace
 
 UpdateReceiptWindow::UpdateReceiptWindow(ThreadContext& ctx, ReceiptDraft draft, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateReceipt"), ctx, parent)
-    , m_draft(std::move(draft))
+    : AppFormManager(QStringLiteral("UpdateReceipt"), ctx, parent), m_draft(std::move(draft))
 {
     build(false);
 }
 
 UpdateReceiptWindow::UpdateReceiptWindow(ThreadContext& ctx, const Income& receipt, QWidget* parent)
-    : AppFormManager(QStringLiteral("UpdateReceipt"), ctx, parent)
-    , m_view(true)
+    : AppFormManager(QStringLiteral("UpdateReceipt"), ctx, parent), m_view(true)
 {
     m_draft.income = receipt;
     m_draft.amountReceived = receipt.Amount + receipt.GST;
@@ -112,7 +110,9 @@ void UpdateReceiptWindow::build(bool view)
     m_unallocated = readOnlyValue(this);
     m_clear = new QPushButton(QStringLiteral("Clear Allocations"), this);
     m_auto = new QPushButton(QStringLiteral("Auto Allocate"), this);
-    m_listCaption = new QLabel(view ? QStringLiteral("Invoices allocated to") : QStringLiteral("Invoices to allocate against"), this);
+    m_listCaption =
+        new QLabel(view ? QStringLiteral("Invoices allocated to") : QStringLiteral("Invoices to allocate against"),
+                   this);
     m_list = new QTableWidget(0, kColumns, this);
     m_list->setAccessibleName(QStringLiteral("Invoices"));
     m_list->setHorizontalHeaderLabels({QStringLiteral("Invoice"), QStringLiteral("Total"), QStringLiteral("Remaining"),
@@ -128,7 +128,8 @@ void UpdateReceiptWindow::build(bool view)
     m_applied = new MoneyField(QStringLiteral("@n$17.2"), this);
 
     auto* grid = new QGridLayout;
-    const auto place = [this, grid](const QString& text, QWidget* field, int row, int column, QWidget* buddy = nullptr) {
+    const auto place = [this, grid](const QString& text, QWidget* field, int row, int column,
+                                    QWidget* buddy = nullptr) {
         auto* l = new QLabel(text, this);
         l->setBuddy(buddy ? buddy : field);
         grid->addWidget(l, row, column);
@@ -164,7 +165,8 @@ void UpdateReceiptWindow::build(bool view)
     options->addWidget(m_unallocated);
 
     auto* allocation = new QHBoxLayout;
-    auto* prompt = new QLabel(QStringLiteral("Enter the amount to allocate to the selected invoice and press tab"), this);
+    auto* prompt =
+        new QLabel(QStringLiteral("Enter the amount to allocate to the selected invoice and press tab"), this);
     prompt->setBuddy(m_applied);
     allocation->addWidget(prompt);
     allocation->addWidget(m_applied);
@@ -244,7 +246,8 @@ void UpdateReceiptWindow::showList()
                                          money(e.AmountApplied), e.Matter};
         for (int c = 0; c < kColumns; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
-            item->setTextAlignment((c >= TotalCol && c <= AppliedCol ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            item->setTextAlignment((c >= TotalCol && c <= AppliedCol ? Qt::AlignRight : Qt::AlignLeft)
+                                   | Qt::AlignVCenter);
             m_list->setItem(i, c, item);
         }
     }
@@ -388,16 +391,12 @@ void UpdateReceiptWindow::save()
         m_saved = r.receiptCode;
         TakeCompleted();
         break;
-    case Outcome::FixNumber:
-        m_number->setFocus();
-        break;
+    case Outcome::FixNumber: m_number->setFocus(); break;
     case Outcome::Reload:
         showList();
         showAmounts();
         break;
-    case Outcome::StayOpen:
-        showAmounts();
-        break;
+    case Outcome::StayOpen: showAmounts(); break;
     }
 }
 
@@ -424,8 +423,8 @@ Response UpdateReceipt(ThreadContext& ctx, Request request, qint32 code, QWidget
         ctx.GlobalRequest = was;
         if (const int32_t saved = form.savedReceipt()) {
             response = Response::Completed;
-            if (askYesNo(QStringLiteral("Generate Receipt"), QStringLiteral("Do you want to generate a copy of the receipt?"),
-                         Icon::Question, Button::Yes))
+            if (askYesNo(QStringLiteral("Generate Receipt"),
+                         QStringLiteral("Do you want to generate a copy of the receipt?"), Icon::Question, Button::Yes))
                 PrintReceipt(ctx, saved, true, parent);
         }
         break;

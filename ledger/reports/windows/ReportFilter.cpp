@@ -2,8 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
-#include <QStyle>
-#include <QToolButton>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
@@ -14,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/DateTime.h"

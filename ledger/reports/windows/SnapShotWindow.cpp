@@ -29,8 +29,8 @@ const QString kSection = QStringLiteral("Snapshot");
 const QString kKey = QStringLiteral("ItemType");
 
 // The column groups and the amounts each shows (period, cumulated).
-const char* const kGroups[] = {"Work Done", "Invoices", "Receipts", "Money Spent", "Write Offs", "Money Received",
-                               "Cash Flow"};
+const char* const kGroups[] = {"Work Done",  "Invoices",       "Receipts", "Money Spent",
+                               "Write Offs", "Money Received", "Cash Flow"};
 
 std::pair<const Decimal*, const Decimal*> amountsOf(const SnapShotRow& r, int group)
 {
@@ -113,7 +113,8 @@ SnapShotWindow::SnapShotWindow(int32_t today) : AppWindowManager(QStringLiteral(
     layout->addWidget(sheet, 1);
 
     auto* buttons = new QHBoxLayout;
-    for (const char* caption : {"Work Details", "Invoices", "Receipts", "Money Spent", "Write Offs", "Money Received"}) {
+    for (const char* caption :
+         {"Work Details", "Invoices", "Receipts", "Money Spent", "Write Offs", "Money Received"}) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         const int i = int(m_buttons.size());
         connect(b, &QPushButton::clicked, this, [this, i] { openDetail(i); });

@@ -81,8 +81,8 @@ TEST(ShowWhatPeriodTest, PeriodsEndTodayAndDateRangeKeepsItsDates)
     const Case cases[] = {
         {1, march10, {march10, march10}},
         {2, march10, {DateTime::fromYmd(2026, 3, 4), march10}},
-        {3, march31, {DateTime::fromYmd(2026, 3, 1), march31}},   // 31 days
-        {4, march31, {march31 - 90, march31}},                     // 91 days
+        {3, march31, {DateTime::fromYmd(2026, 3, 1), march31}}, // 31 days
+        {4, march31, {march31 - 90, march31}},                  // 91 days
         {5, march31, kept},
     };
     for (const Case& c : cases) {
@@ -119,8 +119,9 @@ TEST_F(EditDayBookTest, ListsThePeriodWithItsTotals)
     EXPECT_EQ(w->wipTotalIncGST()->text(), QLatin1String("$1,657.50"));
     EXPECT_EQ(w->hoursTotal()->text(), QLatin1String("4.25"));
     EXPECT_EQ(w->daysTotal()->text(), QLatin1String("0.50"));
-    EXPECT_EQ(w->list().GetTitle(), QStringLiteral("Unbilled Work Items between ") + Picture(u"@d7").format(int64_t(day)).trimmed()
-                                        + QStringLiteral(" and ") + Picture(u"@d7").format(int64_t(day)).trimmed());
+    EXPECT_EQ(w->list().GetTitle(), QStringLiteral("Unbilled Work Items between ")
+                                        + Picture(u"@d7").format(int64_t(day)).trimmed() + QStringLiteral(" and ")
+                                        + Picture(u"@d7").format(int64_t(day)).trimmed());
     QStringList texts;
     for (const DisplayRow& r : w->list().rows())
         texts << r.text.trimmed();
@@ -169,7 +170,7 @@ TEST_F(EditDayBookTest, EntersChangesAndDeletesInPlace)
     EXPECT_EQ(c->priceField()->value(), dec("100.00"));
 
     // No text: refused, and the edit stays open on the text.
-    prompts().answer(Button::Ok);   // the hh:mm notice, dismissed for good
+    prompts().answer(Button::Ok); // the hh:mm notice, dismissed for good
     w->saveButton()->click();
     EXPECT_TRUE(w->list().isEditing());
     EXPECT_EQ(prompts().shown().back(), QStringLiteral("Time Costing|You need to enter some text for the item"));

@@ -18,7 +18,7 @@
 namespace zarn::test {
 namespace {
 
-constexpr int64_t kMinute = 60 * 1000;   // of the clock, in milliseconds
+constexpr int64_t kMinute = 60 * 1000; // of the clock, in milliseconds
 
 class UpdateWorkItemTimerTest : public DayBookFixture {
 protected:
@@ -43,16 +43,18 @@ protected:
 TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
 {
     // Started by name, as the matter list and the day book start it.
-    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"), {QString::number(job), QStringLiteral("0")}),
+    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"),
+                                       {QString::number(job), QStringLiteral("0")}),
               StartResult::Opened);
     settle();
     auto* byName = openWindow<UpdateWorkItemTimer>();
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(byName->windowTitle(), QLatin1String("Timer:Brown"));
     // One per matter.
-    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"), {QString::number(job), QStringLiteral("0")}),
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"),
+                                       {QString::number(job), QStringLiteral("0")}),
               StartResult::AlreadyOpen);
-    byName->close();   // never started: no question
+    byName->close(); // never started: no question
     settle();
 
     UpdateWorkItemTimer* t = open(0);
@@ -66,7 +68,7 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     EXPECT_EQ(GetFormattedQuantity(quantityText(timed.Quantity), timed.QuantityType), QLatin1String("1 hr 30 mins"));
     EXPECT_EQ(timed.Price, dec("300.00"));
     t->stop();
-    *now += 60 * kMinute;   // stopped: no time counts
+    *now += 60 * kMinute; // stopped: no time counts
     t->tick();
     EXPECT_EQ(t->stopwatch().elapsed(), 540000);
 
@@ -77,7 +79,7 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     EXPECT_EQ(prompts().shown().back(), QStringLiteral("Timer|Are you sure you want to discard this timer?"));
     ASSERT_TRUE(t->isVisible());
 
-    prompts().answer(Button::Ok);   // the hh:mm notice
+    prompts().answer(Button::Ok); // the hh:mm notice
     t->controls()->setTexts(QStringLiteral("Conference"), QString());
     ASSERT_TRUE(t->save());
     settle();
@@ -97,14 +99,14 @@ TEST_F(UpdateWorkItemTimerTest, ResumesFromTheRecordedDuration)
     struct Case {
         const char* quantity;
         const char* type;
-        int64_t accumulated;   // hundredths
-        const char* after20;   // the duration 20 minutes later
+        int64_t accumulated; // hundredths
+        const char* after20; // the duration 20 minutes later
     };
     const Case cases[] = {
         {"1.50", "H", 540000, "1.83"},
         {"45", "M", 270000, "65.00"},
         {"366001", "X", 366000, "1:21"},
-        {"1", "H", 360000, "1.33"},   // 80 minutes: 79.9998 rounds to 80 first
+        {"1", "H", 360000, "1.33"}, // 80 minutes: 79.9998 rounds to 80 first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.quantity) + c.type);
@@ -117,7 +119,7 @@ TEST_F(UpdateWorkItemTimerTest, ResumesFromTheRecordedDuration)
         t->tick();
         t->stop();
         EXPECT_EQ(t->controls()->quantityField()->text(), QLatin1String(c.after20));
-        prompts().answer(Button::Yes);   // discard
+        prompts().answer(Button::Yes); // discard
         t->close();
         settle();
     }
@@ -132,7 +134,8 @@ TEST_F(UpdateWorkItemTimerTest, RefusesWhatCannotBeResumed)
         QStringLiteral("Resume Timer|You cannot resume a timer that is not based on either Minutes or Hours!");
     for (const auto& [code, shown] :
          {std::pair{days.WORKITEMCODE, notMinutes}, std::pair{fixed.WORKITEMCODE, notMinutes},
-          std::pair{billed.WORKITEMCODE, QStringLiteral("Resume Timer|You cannot resume a timer that has already been invoiced!")},
+          std::pair{billed.WORKITEMCODE,
+                    QStringLiteral("Resume Timer|You cannot resume a timer that has already been invoiced!")},
           std::pair{999999, QStringLiteral("|Couldnt locate work item")}}) {
         SCOPED_TRACE(shown.toStdString());
         open(code, StartResult::Refused);
@@ -155,7 +158,7 @@ TEST_F(UpdateWorkItemTimerTest, AnEntryInvoicedMeanwhileIsNotWrittenBack)
     WorkItems billed = *ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {w.WORKITEMCODE});
     billed.InvoiceCode = 8;
     ASSERT_TRUE(ctx->file<WorkItems>().update(billed).isOk());
-    prompts().answer(Button::Ok);   // the hh:mm notice
+    prompts().answer(Button::Ok); // the hh:mm notice
     EXPECT_FALSE(t->save());
     EXPECT_EQ(prompts().shown().back(),
               QStringLiteral("Resume Timer|You cannot resume a timer that has already been invoiced!"));

@@ -57,8 +57,8 @@ TEST_F(InvoiceChangesTest, RemovalTurnsReceiptsIntoCreditsAndReturnsTheWork)
         const char* name;
         uint8_t gstType;
         int64_t price, gst;
-        int64_t received;       // allocated to the invoice
-        int64_t creditBefore;   // the receipt's own credit row, 0 for none
+        int64_t received;     // allocated to the invoice
+        int64_t creditBefore; // the receipt's own credit row, 0 for none
         int64_t receiptGSTMoved;
         const char* taxMessage;
     };
@@ -86,7 +86,8 @@ TEST_F(InvoiceChangesTest, RemovalTurnsReceiptsIntoCreditsAndReturnsTheWork)
         // One credit row of the matter holds all the money.
         EXPECT_EQ(count("ReceiptAllocation", QStringLiteral("\"ReceiptCode\" = ?1"), receipt), 1);
         EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 "
-                                     "AND \"InvoiceCode\" = 0 AND \"JobCode\" = ") + QString::number(job),
+                                     "AND \"InvoiceCode\" = 0 AND \"JobCode\" = ")
+                          + QString::number(job),
                       receipt),
                   c.received + c.creditBefore);
         const Income after = income(receipt);
@@ -104,46 +105,64 @@ TEST_F(InvoiceChangesTest, RemovalTurnsReceiptsIntoCreditsAndReturnsTheWork)
 
 TEST_F(InvoiceChangesTest, RefusedRemovalsChangeNothing)
 {
-    int32_t job = 0;   // a fresh matter for each case
+    int32_t job = 0; // a fresh matter for each case
     struct Case {
         const char* name;
-        std::function<int32_t()> arrange;   // answers the invoice to remove
+        std::function<int32_t()> arrange; // answers the invoice to remove
         std::vector<int> answers;
-        const char* message;                // shown before the general refusal; nullptr for silence
+        const char* message; // shown before the general refusal; nullptr for silence
     };
     const Case cases[] = {
-        {"no delete right", [&] {
+        {"no delete right",
+         [&] {
              auto rights = allRights();
              rights[int(Area::Invoices) - 1] &= ~Right::Delete;
              GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), rights);
              return issue(job, 10000, 1000);
-         }, {}, nullptr},
+         },
+         {},
+         nullptr},
         {"No to the first question", [&] { return issue(job, 10000, 1000); }, {Button::No}, nullptr},
-        {"an interest invoice charged on it", [&] {
+        {"an interest invoice charged on it",
+         [&] {
              const int32_t inv = issue(job, 10000, 1000);
              addInvoice(job, 500, 0, inv);
              return inv;
-         }, {Button::Yes}, "This invoice has interest calculations for it."},
-        {"No to the credits question", [&] {
+         },
+         {Button::Yes},
+         "This invoice has interest calculations for it."},
+        {"No to the credits question",
+         [&] {
              const int32_t inv = issue(job, 10000, 1000);
              receive(job, 5000);
              return inv;
-         }, {Button::Yes, Button::No}, "The system was unable to remove the invoice"},
-        {"no journal entry", [&] { return addInvoice(job, 10000, 1000); }, {Button::Yes},
+         },
+         {Button::Yes, Button::No},
          "The system was unable to remove the invoice"},
-        {"a closed period", [&] {
+        {"no journal entry",
+         [&] { return addInvoice(job, 10000, 1000); },
+         {Button::Yes},
+         "The system was unable to remove the invoice"},
+        {"a closed period",
+         [&] {
              const int32_t inv = issue(job, 10000, 1000);
              receive(job, 5000);
-             exec(QStringLiteral("UPDATE \"JournalItem\" SET \"Closed\" = 1 WHERE \"JournalId\" = (SELECT \"JournalId\" "
-                                 "FROM \"Journal\" WHERE \"LinkType\" = 1 AND \"LinkCode\" = ?1)"),
+             exec(QStringLiteral(
+                      "UPDATE \"JournalItem\" SET \"Closed\" = 1 WHERE \"JournalId\" = (SELECT \"JournalId\" "
+                      "FROM \"Journal\" WHERE \"LinkType\" = 1 AND \"LinkCode\" = ?1)"),
                   inv);
              return inv;
-         }, {Button::Yes, Button::Yes}, "closed financial period"},
-        {"the receipt's credit belongs to the firm", [&] {
+         },
+         {Button::Yes, Button::Yes},
+         "closed financial period"},
+        {"the receipt's credit belongs to the firm",
+         [&] {
              const int32_t inv = issue(job, 10000, 1000);
-             receive(job, 15000, CreditHolder::Firm);   // 110.00 to the invoice, 40.00 credit of the firm
+             receive(job, 15000, CreditHolder::Firm); // 110.00 to the invoice, 40.00 credit of the firm
              return inv;
-         }, {Button::Yes, Button::Yes}, "already holds a credit of another matter or of a firm"},
+         },
+         {Button::Yes, Button::Yes},
+         "already holds a credit of another matter or of a firm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,8 +216,9 @@ TEST_F(InvoiceChangesTest, WriteOffPostsToBadDebtAndRemovalUndoesIt)
         EXPECT_EQ(wo.GST, cents(c.incomeGST));
         EXPECT_EQ(wo.Amount, cents(c.amount - c.incomeGST));
         EXPECT_EQ(wo.IncomeAccountCode, sys.BADDEBTACCOUNT);
-        EXPECT_EQ(count("JournalItem", QStringLiteral("\"JournalId\" = (SELECT \"JournalId\" FROM \"Journal\" WHERE "
-                                                      "\"LinkType\" = 2 AND \"LinkCode\" = ?1)"),
+        EXPECT_EQ(count("JournalItem",
+                        QStringLiteral("\"JournalId\" = (SELECT \"JournalId\" FROM \"Journal\" WHERE "
+                                       "\"LinkType\" = 2 AND \"LinkCode\" = ?1)"),
                         incomeCode),
                   c.incomeGST ? 3 : 2);
         expectBalancesMoved(before);
@@ -226,7 +246,8 @@ TEST_F(InvoiceChangesTest, HeaderSaveMovesTheEntryOrLeavesAllAsItWas)
     const int32_t job = addMatter(GST::Exclusive);
     const int32_t inv = issue(job, 10000, 1000);
     const auto entryDate = [&] {
-        return sql(QStringLiteral("SELECT \"Date\" FROM \"Journal\" WHERE \"LinkType\" = 1 AND \"LinkCode\" = ?1"), inv);
+        return sql(QStringLiteral("SELECT \"Date\" FROM \"Journal\" WHERE \"LinkType\" = 1 AND \"LinkCode\" = ?1"),
+                   inv);
     };
     Invoice moved = invoice(inv);
     moved.InvoiceDate -= 10;
@@ -270,11 +291,9 @@ TEST(InterestTest, CompoundsDailyAtTheYearlyRate)
         int64_t interest;
     };
     const Case cases[] = {
-        {100000, 1000, 30, 786},     // growth 0.007864481
-        {100000, 1000, 365, 10000},  // growth 0.100000050
-        {100000, 1000, 0, 0},
-        {123456, 0, 90, 0},
-        {5000000, 1850, 1, 2326},    // a day at 18.5 %
+        {100000, 1000, 30, 786},                                                  // growth 0.007864481
+        {100000, 1000, 365, 10000},                                               // growth 0.100000050
+        {100000, 1000, 0, 0},       {123456, 0, 90, 0}, {5000000, 1850, 1, 2326}, // a day at 18.5 %
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.days);
@@ -286,15 +305,17 @@ TEST_F(InvoiceChangesTest, InterestInvoicesChargeConsecutivePeriodsOfTheParent)
 {
     setSystem([](System& s) { s.INTERESTRATE = cents(1000); });
     const int32_t job = addMatter(GST::Exclusive);
-    const int32_t inv = issue(job, 100000, 10000);   // 1,100.00 owing, due 30 days after today
+    const int32_t inv = issue(job, 100000, 10000); // 1,100.00 owing, due 30 days after today
     const int32_t due = invoice(inv).DueDate;
     ScopedPromptRecorder rec;
     InterestDraft d;
     EXPECT_FALSE(openInterestDraft(*ctx, inv, d, nullptr, due - 1));
     EXPECT_FALSE(openInterestDraft(*ctx, inv, d, nullptr, due));
     ASSERT_EQ(rec->shown().size(), 2);
-    EXPECT_EQ(rec->shown()[0], QStringLiteral("Interest|This invoice is not overdue yet, so you cannot add interest to it."));
-    EXPECT_EQ(rec->shown()[1], QStringLiteral("Interest|The last interest date is in the future, so you cannot add interest to it."));
+    EXPECT_EQ(rec->shown()[0],
+              QStringLiteral("Interest|This invoice is not overdue yet, so you cannot add interest to it."));
+    EXPECT_EQ(rec->shown()[1],
+              QStringLiteral("Interest|The last interest date is in the future, so you cannot add interest to it."));
 
     ASSERT_TRUE(openInterestDraft(*ctx, inv, d, nullptr, due + 365));
     EXPECT_EQ(d.interest, cents(11000));
@@ -310,7 +331,8 @@ TEST_F(InvoiceChangesTest, InterestInvoicesChargeConsecutivePeriodsOfTheParent)
     EXPECT_EQ(i1.ParentInvoiceCode, inv);
     EXPECT_EQ(i1.InvoiceDate, due + 365);
     EXPECT_EQ(i1.AmountOutstanding, cents(11000));
-    EXPECT_TRUE(i1.Comment.startsWith(QStringLiteral("Interest Charged for Inv#: ") + QString::number(inv).rightJustified(8, u'0')
+    EXPECT_TRUE(i1.Comment.startsWith(QStringLiteral("Interest Charged for Inv#: ")
+                                      + QString::number(inv).rightJustified(8, u'0')
                                       + QStringLiteral(" on $1,100.00 at 10.00%, for 365 days")))
         << i1.Comment.toStdString();
     expectBalancesMoved(before);

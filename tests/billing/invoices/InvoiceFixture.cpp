@@ -131,10 +131,14 @@ void InvoiceFixture::expectTotalsMatchSQL(int32_t job)
 {
     const Matter m = matter(job);
     EXPECT_EQ(m.InvoicedValue.units(),
-              sql(QStringLiteral("SELECT COALESCE(SUM(\"InvoiceTotal\" + \"GST\"), 0) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job));
-    const QString unbilled = m.GSTType == 2
-        ? QStringLiteral("SELECT COALESCE(SUM(\"Price\"), 0) FROM \"WorkItem\" WHERE \"JobCode\" = ? AND \"InvoiceCode\" = 0")
-        : QStringLiteral("SELECT COALESCE(SUM(\"Price\" + \"GST\"), 0) FROM \"WorkItem\" WHERE \"JobCode\" = ? AND \"InvoiceCode\" = 0");
+              sql(QStringLiteral(
+                      "SELECT COALESCE(SUM(\"InvoiceTotal\" + \"GST\"), 0) FROM \"Invoice\" WHERE \"JobCode\" = ?"),
+                  job));
+    const QString unbilled =
+        m.GSTType == 2 ? QStringLiteral(
+            "SELECT COALESCE(SUM(\"Price\"), 0) FROM \"WorkItem\" WHERE \"JobCode\" = ? AND \"InvoiceCode\" = 0")
+                       : QStringLiteral("SELECT COALESCE(SUM(\"Price\" + \"GST\"), 0) FROM \"WorkItem\" WHERE "
+                                        "\"JobCode\" = ? AND \"InvoiceCode\" = 0");
     EXPECT_EQ(m.UNBILLEDVALUE.units(), sql(unbilled, job));
 }
 
@@ -150,10 +154,12 @@ void InvoiceFixture::expectBalancesMoved(const std::map<int32_t, Decimal>& befor
 {
     // Each account moved by exactly the lines posted to it since (debits up).
     for (const auto& [code, then] : balances()) {
-        const int64_t posted = sql(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN \"DebitCredit\" = 'DR' THEN \"Amount\" "
-                                                  "ELSE -\"Amount\" END), 0) FROM \"JournalItem\" WHERE \"AccountCode\" = ? "
-                                                  "AND \"JournalId\" > %1").arg(m_journalMark),
-                                   code);
+        const int64_t posted =
+            sql(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN \"DebitCredit\" = 'DR' THEN \"Amount\" "
+                               "ELSE -\"Amount\" END), 0) FROM \"JournalItem\" WHERE \"AccountCode\" = ? "
+                               "AND \"JournalId\" > %1")
+                    .arg(m_journalMark),
+                code);
         EXPECT_EQ((then - before.at(code)).units(), posted) << "account " << code;
     }
 }

@@ -42,7 +42,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    int32_t addMatter(uint8_t gstType, bool onChargeDisbursementGST = false, const QString& billing = QStringLiteral("T"));
+    int32_t addMatter(uint8_t gstType, bool onChargeDisbursementGST = false,
+                      const QString& billing = QStringLiteral("T"));
     // A time (1) or disbursement (2) item of the matter, priced at `price` with `gst`.
     int32_t addItem(int32_t job, uint8_t type, int64_t priceCents, int64_t gstCents, int32_t date = 0,
                     const QString& text = QStringLiteral("Work done"));

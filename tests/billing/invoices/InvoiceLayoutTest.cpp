@@ -54,7 +54,8 @@ TEST_F(InvoiceLayoutTest, TheRouteFollowsTemplateModeRightAndFile)
     const QString path = QStringLiteral("/t/Invoice.odt");
     const Case cases[] = {
         {"template found", QStringLiteral("Invoice.odt"), {}, true, true, true, false},
-        {"a draft never uses the template", QStringLiteral("Invoice.odt"), QStringLiteral("DRAFT"), true, true, false, false},
+        {"a draft never uses the template", QStringLiteral("Invoice.odt"), QStringLiteral("DRAFT"), true, true, false,
+         false},
         {"no Letters right: internal, no message", QStringLiteral("Invoice.odt"), {}, false, false, false, false},
         {"missing template", QStringLiteral("Invoice.odt"), {}, true, false, false, true},
         {"internal layout", QStringLiteral("Internal:Normal"), {}, true, false, false, false},
@@ -67,7 +68,8 @@ TEST_F(InvoiceLayoutTest, TheRouteFollowsTemplateModeRightAndFile)
         EXPECT_EQ(r.missingTemplateMessage, c.message);
     }
     // A setting that leads out of the templates folder is not used.
-    EXPECT_EQ(confineInvoiceTemplate(QStringLiteral("/srv/templates/../secret/x.odt"), QStringLiteral("/srv/templates")),
+    EXPECT_EQ(confineInvoiceTemplate(QStringLiteral("/srv/templates/../secret/x.odt"),
+                                     QStringLiteral("/srv/templates")),
               QString());
     EXPECT_EQ(confineInvoiceTemplate(QStringLiteral("/srv/templates/inv/x.odt"), QStringLiteral("/srv/templates")),
               QStringLiteral("/srv/templates/inv/x.odt"));
@@ -107,8 +109,9 @@ TEST_F(InvoiceLayoutTest, LetterheadAndSolicitorAddressTexts)
 
     prompts().clear();
     EXPECT_FALSE(collectInvoicePrint(*ctx, 424242, {}, {}));
-    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral(
-                                     "Generate Invoice|There was a problem locating Invoice : 424242. The invoice will not generate")});
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral(
+                  "Generate Invoice|There was a problem locating Invoice : 424242. The invoice will not generate")});
 }
 
 TEST_F(InvoiceLayoutTest, PrintedTotalsSumTheChargedValuesOfTheirLines)
@@ -224,7 +227,7 @@ TEST_F(InvoiceLayoutTest, AnInvoiceSavedAsPDFReadsBackWhole)
           QStringLiteral("February 3, 2026")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("DRAFT")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Page :")));   // one page: no page number
+    EXPECT_FALSE(text.contains(QStringLiteral("Page :"))); // one page: no page number
 
     const QString draft = pdfText(layoutInvoice(*collectInvoicePrint(*ctx, job, {}, QStringLiteral("DRAFT"))),
                                   dir.path() + QLatin1Char('/'));

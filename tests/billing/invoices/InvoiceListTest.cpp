@@ -116,7 +116,7 @@ TEST(InvoiceRangeTest, ChoicesListTheirAges)
     };
     const Case cases[] = {
         {EditInvoices::AllInvoices, 0, EditInvoices::kLastDate()},
-        {EditInvoices::Days0To30, t - 30, t},   // ages 1 to 31
+        {EditInvoices::Days0To30, t - 30, t}, // ages 1 to 31
         {EditInvoices::Days31To60, t - 60, t - 31},
         {EditInvoices::Days61To90, t - 90, t - 61},
         {EditInvoices::Days90Plus, 0, t - 91},
@@ -139,7 +139,8 @@ TEST_F(InvoiceListTest, ListFiltersByAgeTitlesAndColoursItsRows)
     const int32_t ancient = invoiceAged(job, 200, 40000, 4000);
     const int32_t interest = invoiceAged(job, 5, 500, 0, ancient);
     const int32_t paid = invoiceAged(job, 10, 10000, 1000);
-    exec(QStringLiteral("UPDATE \"Invoice\" SET \"AmountPaid\" = 110, \"AmountOutstanding\" = 0 WHERE \"InvoiceCode\" = ?1"),
+    exec(QStringLiteral(
+             "UPDATE \"Invoice\" SET \"AmountPaid\" = 110, \"AmountOutstanding\" = 0 WHERE \"InvoiceCode\" = ?1"),
          paid);
     const int32_t future = invoiceAged(job, -5, 10000, 0);
 
@@ -209,7 +210,8 @@ TEST_F(InvoiceListTest, SnapshotListsThePeriodWithItsChoicesLocked)
     const int32_t job = addMatter(GST::Exclusive);
     const int32_t inside = invoiceAged(job, 10, 10000, 1000);
     invoiceAged(job, 100, 10000, 1000);
-    exec(QStringLiteral("UPDATE \"Invoice\" SET \"AmountPaid\" = 110, \"AmountOutstanding\" = 0 WHERE \"InvoiceCode\" = ?1"),
+    exec(QStringLiteral(
+             "UPDATE \"Invoice\" SET \"AmountPaid\" = 110, \"AmountOutstanding\" = 0 WHERE \"InvoiceCode\" = ?1"),
          inside);
     const int32_t t = DateTime::today();
     EditInvoices* w = open({t - 20, t});
@@ -228,7 +230,7 @@ TEST_F(InvoiceListTest, SnapshotListsThePeriodWithItsChoicesLocked)
 TEST_F(InvoiceListTest, ViewWriteOffAndJournalEntryFromTheList)
 {
     const int32_t job = addMatter(GST::Exclusive);
-    const int32_t inv = invoiceAged(job, 40, 10000, 1000);   // written without a journal entry
+    const int32_t inv = invoiceAged(job, 40, 10000, 1000); // written without a journal entry
     EditInvoices* w = open();
     ASSERT_TRUE(w);
     select(w->list(), inv);
@@ -237,7 +239,8 @@ TEST_F(InvoiceListTest, ViewWriteOffAndJournalEntryFromTheList)
     ScopedPromptRecorder rec;
     w->makeJournalEntry();
     w->makeJournalEntry();
-    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Journal\" WHERE \"LinkType\" = 1 AND \"LinkCode\" = ?1"), inv), 1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Journal\" WHERE \"LinkType\" = 1 AND \"LinkCode\" = ?1"), inv),
+              1);
     ASSERT_EQ(rec->shown().size(), 1);
     EXPECT_EQ(rec->shown()[0], QStringLiteral("Make Journal Entry|This invoice already has its journal entry."));
     loaded(*w);
@@ -291,7 +294,7 @@ TEST_F(InvoiceListTest, ViewOnlyHidesSaveAndInterestIsChargedFromTheList)
 {
     setSystem([](System& s) { s.INTERESTRATE = cents(1000); });
     const int32_t job = addMatter(GST::Exclusive);
-    const int32_t inv = invoiceAged(job, 61, 100000, 0);   // due 30 days ago
+    const int32_t inv = invoiceAged(job, 61, 100000, 0); // due 30 days ago
     {
         ScopedPromptRecorder rec;
         ASSERT_TRUE(makeInvoiceJournalEntry(*ctx, inv));

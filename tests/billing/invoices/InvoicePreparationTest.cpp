@@ -27,7 +27,7 @@ TEST_F(InvoicePreparationTest, ItemGSTFollowsTheMatterAndTheSavePostsIt)
         const char* name;
         uint8_t gstType;
         bool onCharge;
-        int64_t gst;            // the invoice's GST for a fee of 300.00 + 30.00 and a disbursement of 50.00 + 5.00
+        int64_t gst; // the invoice's GST for a fee of 300.00 + 30.00 and a disbursement of 50.00 + 5.00
         std::size_t creditLines;
     };
     const Case cases[] = {
@@ -43,7 +43,7 @@ TEST_F(InvoicePreparationTest, ItemGSTFollowsTheMatterAndTheSavePostsIt)
         const int32_t disb = addItem(job, 2, 5000, 500);
         const int32_t untagged = addItem(job, 1, 7000, 700);
         InvoiceDraft d = open(job, {disb, fee});
-        ASSERT_EQ(d.rows.size(), 4u);   // two headings and two items
+        ASSERT_EQ(d.rows.size(), 4u); // two headings and two items
         Decimal rowGST{0, 2};
         for (const InvoiceItemRow& r : d.rows)
             rowGST += r.GST;
@@ -70,7 +70,8 @@ TEST_F(InvoicePreparationTest, ItemGSTFollowsTheMatterAndTheSavePostsIt)
 
         const auto journal = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Invoice, r.invoiceCode});
         ASSERT_TRUE(journal.has_value());
-        EXPECT_EQ(journal->Description, QStringLiteral("Consultancy; Inv# %1; %2").arg(r.invoiceCode).arg(matter(job).Matter));
+        EXPECT_EQ(journal->Description,
+                  QStringLiteral("Consultancy; Inv# %1; %2").arg(r.invoiceCode).arg(matter(job).Matter));
         EXPECT_EQ(std::size_t(sql(QStringLiteral("SELECT COUNT(*) FROM \"JournalItem\" WHERE \"JournalId\" = ? AND "
                                                  "\"DebitCredit\" = 'CR'"),
                                   journal->JournalId)),
@@ -91,14 +92,16 @@ TEST_F(InvoicePreparationTest, LimitQuestionsAskWithTheirExactTextsAndNoStopsThe
     const QString tail = QStringLiteral(".\r\n\r\nAre you sure you want to prepare this invoice?");
     const Case cases[] = {
         {"fixed fee", QStringLiteral("F"), 100000, 0, 0, 90000, QStringLiteral("More than Fixed Amount"),
-         QStringLiteral("You are about to prepare an invoice where the cumulative value of all invoices for this matter "
-                        "($2,000.00) exceeds the Fixed Amount specified ($1,000.00)")
+         QStringLiteral(
+             "You are about to prepare an invoice where the cumulative value of all invoices for this matter "
+             "($2,000.00) exceeds the Fixed Amount specified ($1,000.00)")
              + tail},
         {"pro bono", QStringLiteral("P"), 0, 0, 0, 0, QStringLiteral("Pro Bono Matter"),
          QStringLiteral("You are about to prepare an invoice for a Pro Bono matter") + tail},
         {"estimate with GST", QStringLiteral("T"), 0, 100000, 200000, 120000, QStringLiteral("More than Estimate"),
-         QStringLiteral("You are about to prepare an invoice where the cumulative value of all invoices for this matter "
-                        "($2,300.00) exceeds the Estimate specified ($2,200.00)")
+         QStringLiteral(
+             "You are about to prepare an invoice where the cumulative value of all invoices for this matter "
+             "($2,300.00) exceeds the Estimate specified ($2,200.00)")
              + tail},
     };
     for (const Case& c : cases) {
@@ -234,9 +237,9 @@ TEST_F(InvoicePreparationTest, OpeningRefusesMissingRecordsAndEmptyInvoices)
     EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("|Unable to locate matter")});
     prompts().clear();
     EXPECT_FALSE(openInvoiceDraft(*ctx, job, {}, d));
-    EXPECT_EQ(prompts().shown(),
-              QStringList{QStringLiteral("Prepare Invoice|The invoice total must be larger than or equal to zero and have "
-                                         "at least one item. Please select at least one item.")});
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral(
+                                     "Prepare Invoice|The invoice total must be larger than or equal to zero and have "
+                                     "at least one item. Please select at least one item.")});
     // A zero total with a tag asks first.
     const int32_t nothing = addItem(job, 1, 0, 0);
     prompts().clear();
@@ -268,7 +271,8 @@ TEST_F(InvoicePreparationTest, InstantInvoiceChecksInOrderAndBillsGSTFreeMatters
     // An empty text is refused before the number is looked at.
     d.invoice.InvoiceCode = 0;
     EXPECT_EQ(saveInstantInvoice(*ctx, d).focus, InstantInvoiceField::Text);
-    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Description|You must enter some text for the description.")});
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Description|You must enter some text for the description.")});
     d.item.AdditionalText = QStringLiteral("Advice on settlement");
     d.invoice.InvoiceCode = d.expectedNumber;
     d.item.Price = cents(0);
@@ -288,7 +292,7 @@ TEST_F(InvoicePreparationTest, InstantInvoiceChecksInOrderAndBillsGSTFreeMatters
     const WorkItems w = item(d.item.WORKITEMCODE);
     EXPECT_EQ(w.InvoiceCode, r.invoiceCode);
     EXPECT_EQ(w.GSTCHARGED, cents(0));
-    EXPECT_EQ(w.GST, cents(1000));   // kept as priced
+    EXPECT_EQ(w.GST, cents(1000)); // kept as priced
     EXPECT_EQ(w.ItemDate, inv.InvoiceDate);
     expectTotalsMatchSQL(job);
     expectBalancesMoved(before);

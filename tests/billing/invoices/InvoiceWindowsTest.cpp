@@ -14,8 +14,8 @@
 #include "billing/pricing/TimeEntryPrice.h"
 #include "dictionary/WriteTransaction.h"
 #include "framework/list/TagQueueClass.h"
-#include "framework/security/AccessRightsClass.h"
 #include "framework/report/PageModel.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"
@@ -99,8 +99,10 @@ TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)
     whenShown<PrepareInstantInvoiceWindow>([](PrepareInstantInvoiceWindow& w) {
         w.typeField()->setCurrentIndex(w.typeField()->findData(QStringLiteral("X")));
         EXPECT_FALSE(w.typeAccepted());
-        EXPECT_EQ(prompts().shown().value(0),
-                  QStringLiteral("Time Costing|You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"));
+        EXPECT_EQ(
+            prompts().shown().value(0),
+            QStringLiteral(
+                "Time Costing|You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"));
         w.typeField()->setCurrentIndex(w.typeField()->findData(QStringLiteral("H")));
         w.quantityField()->setValue(cents(200));
         w.quantityAccepted();
@@ -113,10 +115,12 @@ TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)
         w.textField()->setPlainText(QStringLiteral("Urgent advice"));
         w.save();
     });
-    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("PrepareInstantInvoice"), {QVariant::fromValue<QObject*>(nullptr), job}),
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("PrepareInstantInvoice"),
+                                       {QVariant::fromValue<QObject*>(nullptr), job}),
               StartResult::Opened);
     settle();
-    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ? AND \"InvoiceTotal\" = 10000"), job),
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ? AND \"InvoiceTotal\" = 10000"),
+                  job),
               1);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"WorkItem\" WHERE \"JobCode\" = ? AND \"InvoiceCode\" > 0 AND "
                                  "\"GSTCHARGED\" = 1000"),
@@ -128,7 +132,8 @@ TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)
     // Without the right to create invoices the form does not open.
     GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), {});
     prompts().clear();
-    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("PrepareInstantInvoice"), {QVariant::fromValue<QObject*>(nullptr), job}),
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("PrepareInstantInvoice"),
+                                       {QVariant::fromValue<QObject*>(nullptr), job}),
               StartResult::Refused);
     EXPECT_EQ(prompts().messages().size(), 1u);
 }
@@ -140,10 +145,10 @@ TEST_F(InvoiceWindowsTest, TheInvoicesTabTotalsAndColoursTheMattersInvoices)
     struct Row {
         int32_t age;
         int64_t total, gst, paid;
-        int32_t parent;   // index of the parent row, -1 for none
+        int32_t parent; // index of the parent row, -1 for none
     };
-    const Row rows[] = {{45, 100000, 10000, 40000, -1}, {75, 10000, 0, 0, -1}, {120, 10000, 0, 0, -1},
-                        {200, 10000, 0, 0, -1}, {200, 10000, 0, 10000, -1}, {10, 1100, 0, 0, 0}};
+    const Row rows[] = {{45, 100000, 10000, 40000, -1}, {75, 10000, 0, 0, -1},      {120, 10000, 0, 0, -1},
+                        {200, 10000, 0, 0, -1},         {200, 10000, 0, 10000, -1}, {10, 1100, 0, 0, 0}};
     std::vector<int32_t> codes;
     {
         WriteTransaction tx(*ctx);
@@ -171,13 +176,13 @@ TEST_F(InvoiceWindowsTest, TheInvoicesTabTotalsAndColoursTheMattersInvoices)
     const auto outstandingColour = [list](int row) { return list->item(row, 5)->foreground().color(); };
     EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("$1,100.00"));
     EXPECT_EQ(list->item(0, 5)->text(), QStringLiteral("$700.00"));
-    EXPECT_EQ(outstandingColour(0), QColor(0, 0, 255));     // 31-60 days
-    EXPECT_EQ(outstandingColour(1), QColor(255, 128, 0));   // 61-90
-    EXPECT_EQ(outstandingColour(2), QColor(128, 0, 0));     // 91-180
-    EXPECT_EQ(outstandingColour(3), QColor(255, 0, 0));     // older
-    EXPECT_NE(outstandingColour(4), QColor(255, 0, 0));     // paid: its own colour whatever its age
-    EXPECT_EQ(list->item(5, 0)->foreground().color(), QColor(0, 128, 0));   // interest invoice
-    EXPECT_NE(list->item(5, 6)->foreground().color(), QColor(0, 128, 0));   // but not its comment
+    EXPECT_EQ(outstandingColour(0), QColor(0, 0, 255));                   // 31-60 days
+    EXPECT_EQ(outstandingColour(1), QColor(255, 128, 0));                 // 61-90
+    EXPECT_EQ(outstandingColour(2), QColor(128, 0, 0));                   // 91-180
+    EXPECT_EQ(outstandingColour(3), QColor(255, 0, 0));                   // older
+    EXPECT_NE(outstandingColour(4), QColor(255, 0, 0));                   // paid: its own colour whatever its age
+    EXPECT_EQ(list->item(5, 0)->foreground().color(), QColor(0, 128, 0)); // interest invoice
+    EXPECT_NE(list->item(5, 6)->foreground().color(), QColor(0, 128, 0)); // but not its comment
 
     // Generate Invoice previews the selected one.
     ASSERT_TRUE(tab.selectInvoice(codes[1]));

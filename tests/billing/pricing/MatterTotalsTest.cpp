@@ -91,7 +91,7 @@ TEST_F(MatterTotalsTest, WorkTotalsByTheMattersGstType)
         {GST::Exclusive, false, "297.00", "242.00"},
         {GST::Inclusive, false, "297.00", "242.00"},
         {GST::Free, false, "270.00", "220.00"},
-        {GST::Free, true, "272.00", "220.00"},   // on-charged disbursement GST counts in the total only
+        {GST::Free, true, "272.00", "220.00"}, // on-charged disbursement GST counts in the total only
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -115,9 +115,9 @@ TEST_F(MatterTotalsTest, InvoiceTotalsCountPaymentsAndTheMattersOwnCredits)
     const int32_t job = addMatter(QStringLiteral("SMITH"), GST::Exclusive);
     const int32_t other = addMatter(QStringLiteral("JONES"), GST::Exclusive);
     const Invoice invoice = addInvoice(job, "1000", "100", "500");
-    addAllocation(1, "500", invoice.InvoiceCode);   // pays the invoice: counted through AmountPaid
-    addAllocation(2, "40", 0, job);                 // credit held on the matter
-    addAllocation(3, "70", 0, 0, 99);               // credit held on a firm: no matter's
+    addAllocation(1, "500", invoice.InvoiceCode); // pays the invoice: counted through AmountPaid
+    addAllocation(2, "40", 0, job);               // credit held on the matter
+    addAllocation(3, "70", 0, 0, 99);             // credit held on a firm: no matter's
     expectInvoiced(job, "1100.00", "540.00");
 
     // An interest invoice of the matter counts as well, also when it is
@@ -337,7 +337,7 @@ TEST_F(MatterTotalsTest, ReceiptAllocationTexts)
         {"5", " CREDIT :  Unknown Solicitor : $6.00"},
         {"6", " CREDIT :  Unknown : $1.00"},
         {"7", ""},
-        {"1 OR 1=1", ""},   // only a number is looked up
+        {"1 OR 1=1", ""}, // only a number is looked up
         {"", ""},
     };
     for (const auto& [receipt, text] : cases) {
@@ -346,7 +346,8 @@ TEST_F(MatterTotalsTest, ReceiptAllocationTexts)
     }
     PictureContext pounds;
     pounds.currencySymbol = QStringLiteral("£");
-    EXPECT_EQ(ReceiptAllocations(ctx, QStringLiteral("1"), pounds), QStringLiteral(" Matter : SMITH Inv# 000123:£110.00"));
+    EXPECT_EQ(ReceiptAllocations(ctx, QStringLiteral("1"), pounds),
+              QStringLiteral(" Matter : SMITH Inv# 000123:£110.00"));
 }
 
 } // namespace

@@ -44,22 +44,21 @@ TEST(PriceTimeEntryTest, ChargeAtRatesSplitByTheirGstBasis)
         {"F", "75.50", "200", "1000", GST::Exclusive, "10", {"75.50", "7.55", "83.05"}},
         {"X", "120001", "200", "0", GST::Exclusive, "10", {"66.67", "6.67", "73.34"}},
         {"X", "120001", "220", "0", GST::Inclusive, "10", {"66.66", "6.67", "73.33"}},
-        {"X", "270001", "333", "0", GST::Exclusive, "10", {"249.75", "24.98", "274.73"}},   // GST 24.975
+        {"X", "270001", "333", "0", GST::Exclusive, "10", {"249.75", "24.98", "274.73"}}, // GST 24.975
         {"M", "7", "250", "0", GST::Exclusive, "10", {"29.17", "2.92", "32.09"}},
         {"H", "1.5", "180", "0", GST::Exclusive, "12.5", {"270.00", "33.75", "303.75"}},
         {"H", "1", "100", "0", GST::Inclusive, "12.5", {"88.89", "11.11", "100.00"}},
         {"H", "2", "100", "0", GST::Free, "10", {"200.00", "20.00", "220.00"}},
-        {"X", "6001", "0.30", "0", GST::Exclusive, "10", {"0.01", "0.00", "0.01"}},          // charge 0.005
-        {"H", "-0.5", "0.01", "0", GST::Exclusive, "10", {"-0.01", "0.00", "-0.01"}},        // charge -0.005
-        {"H", "0.04", "1", "0", GST::Exclusive, "12.5", {"0.04", "0.01", "0.05"}},           // GST 0.005
+        {"X", "6001", "0.30", "0", GST::Exclusive, "10", {"0.01", "0.00", "0.01"}},   // charge 0.005
+        {"H", "-0.5", "0.01", "0", GST::Exclusive, "10", {"-0.01", "0.00", "-0.01"}}, // charge -0.005
+        {"H", "0.04", "1", "0", GST::Exclusive, "12.5", {"0.04", "0.01", "0.05"}},    // GST 0.005
         {"Q", "2", "100", "800", GST::Exclusive, "10", {"0.00", "0.00", "0.00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type << " " << c.quantity << " at " << c.perHour << "/" << c.perDay
                                           << " basis " << int(c.basis) << " rate " << c.rate);
         const TimeRates rates{money(c.perHour), money(c.perDay), c.basis};
-        expectAmounts(priceTimeEntry(money(c.quantity), QString::fromLatin1(c.type), rates, money(c.rate)),
-                      c.expected);
+        expectAmounts(priceTimeEntry(money(c.quantity), QString::fromLatin1(c.type), rates, money(c.rate)), c.expected);
     }
 }
 
@@ -73,7 +72,7 @@ TEST(TimeEntryPriceTest, AmountFieldsFollowTheOneTyped)
     const Decimal ten = money("10");
     const Case cases[] = {
         {"ex 100.00", TimeEntryPrice::fromPrice(money("100.00"), ten), {"100.00", "10.00", "110.00"}},
-        {"ex 0.05", TimeEntryPrice::fromPrice(money("0.05"), ten), {"0.05", "0.01", "0.06"}},        // GST 0.005
+        {"ex 0.05", TimeEntryPrice::fromPrice(money("0.05"), ten), {"0.05", "0.01", "0.06"}}, // GST 0.005
         {"ex -0.05", TimeEntryPrice::fromPrice(money("-0.05"), ten), {"-0.05", "-0.01", "-0.06"}},
         {"ex at 0%", TimeEntryPrice::fromPrice(money("80.00"), money("0")), {"80.00", "0.00", "80.00"}},
         {"inc 110.00", TimeEntryPrice::fromPriceIncGST(money("110.00"), ten), {"100.00", "10.00", "110.00"}},
@@ -81,11 +80,14 @@ TEST(TimeEntryPriceTest, AmountFieldsFollowTheOneTyped)
         {"inc 0.05", TimeEntryPrice::fromPriceIncGST(money("0.05"), ten), {"0.05", "0.00", "0.05"}},
         {"inc 0.01 at 100%", TimeEntryPrice::fromPriceIncGST(money("0.01"), money("100")), {"0.00", "0.01", "0.01"}},
         {"GST typed", TimeEntryPrice::withGST(money("20.00"), money("1.50")), {"20.00", "1.50", "21.50"}},
-        {"save, inclusive", TimeEntryPrice{money("1.00"), money("0.00"), money("110.00")}.forSave(GST::Inclusive, ten),
+        {"save, inclusive",
+         TimeEntryPrice{money("1.00"), money("0.00"), money("110.00")}.forSave(GST::Inclusive, ten),
          {"100.00", "10.00", "110.00"}},
-        {"save, exclusive", TimeEntryPrice{money("100.00"), money("3.00"), money("1.00")}.forSave(GST::Exclusive, ten),
+        {"save, exclusive",
+         TimeEntryPrice{money("100.00"), money("3.00"), money("1.00")}.forSave(GST::Exclusive, ten),
          {"100.00", "10.00", "110.00"}},
-        {"save, free", TimeEntryPrice{money("100.00"), money("0.00"), money("1.00")}.forSave(GST::Free, ten),
+        {"save, free",
+         TimeEntryPrice{money("100.00"), money("0.00"), money("1.00")}.forSave(GST::Free, ten),
          {"100.00", "10.00", "110.00"}},
     };
     for (const Case& c : cases) {
@@ -118,8 +120,11 @@ protected:
     {
         const PricingSettings settings{.taxRate = money("10.00"), .multiFeeEarner = multiFeeEarner};
         return CalculateTimeEntry(ctx, settings,
-                                  {.matterCode = matter, .quantity = money(hours), .feeEarner = QString::fromLatin1(feeEarner),
-                                   .feeType = QString::fromLatin1(feeType), .quantityType = QStringLiteral("H")});
+                                  {.matterCode = matter,
+                                   .quantity = money(hours),
+                                   .feeEarner = QString::fromLatin1(feeEarner),
+                                   .feeType = QString::fromLatin1(feeType),
+                                   .quantityType = QStringLiteral("H")});
     }
 };
 
@@ -139,20 +144,20 @@ TEST_F(CalculateTimeEntryTest, RatesComeFromTheWorkTypeThenTheFeeEarnerThenTheMa
         Amounts expected;
     };
     const Case cases[] = {
-        {exclusive, "", "", true, {"100.00", "10.00", "110.00"}},             // the matter's 50.00
-        {inclusive, "", "", true, {"100.00", "10.00", "110.00"}},             // 55.00 including GST
+        {exclusive, "", "", true, {"100.00", "10.00", "110.00"}}, // the matter's 50.00
+        {inclusive, "", "", true, {"100.00", "10.00", "110.00"}}, // 55.00 including GST
         {exclusive, "ANN", "", true, {"200.00", "20.00", "220.00"}},
         {exclusive, "ANN", "COURT", true, {"600.00", "60.00", "660.00"}},
         {exclusive, "", "COURT", true, {"600.00", "60.00", "660.00"}},
-        {exclusive, "ANN", "COURT", false, {"100.00", "10.00", "110.00"}},    // one fee earner: the matter's rates
-        {exclusive, "ann ", "", true, {"200.00", "20.00", "220.00"}},         // ids ignore case and trailing blanks
+        {exclusive, "ANN", "COURT", false, {"100.00", "10.00", "110.00"}}, // one fee earner: the matter's rates
+        {exclusive, "ann ", "", true, {"200.00", "20.00", "220.00"}},      // ids ignore case and trailing blanks
         // Rates of the other GST basis than the matter's keep their price.
         {inclusive, "ANN", "", true, {"200.00", "20.00", "220.00"}},
         {exclusive, "", "ADVICE", true, {"200.00", "20.00", "220.00"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.matter << " [" << c.feeEarner << "] [" << c.feeType << "] "
-                                          << c.multiFeeEarner);
+        SCOPED_TRACE(::testing::Message()
+                     << c.matter << " [" << c.feeEarner << "] [" << c.feeType << "] " << c.multiFeeEarner);
         expectAmounts(price(c.matter, "2", c.feeEarner, c.feeType, c.multiFeeEarner), c.expected);
     }
     EXPECT_TRUE(prompts().messages().empty());
@@ -191,7 +196,7 @@ TEST(NewTimeFormatNoticeTest, ShownUntilDismissedWithOk)
     showNewTimeFormatNotice(settings);
     prompts().answer(Button::Ok);
     showNewTimeFormatNotice(settings);
-    showNewTimeFormatNotice(settings);   // no longer due: nothing is asked
+    showNewTimeFormatNotice(settings); // no longer due: nothing is asked
 
     ASSERT_EQ(prompts().messages().size(), 2u);
     const PromptMessage& m = prompts().messages()[0];
@@ -199,7 +204,8 @@ TEST(NewTimeFormatNoticeTest, ShownUntilDismissedWithOk)
     EXPECT_TRUE(m.text.startsWith(QStringLiteral("Zarn has added a new time format!||")));
     EXPECT_EQ(m.buttons, Button::Ok | Button::Cancel);
     EXPECT_EQ(m.defaultButton, Button::Cancel);
-    EXPECT_EQ(settings.GetSetting(QStringLiteral("Message"), QStringLiteral("NewTimeFormatShown")), QStringLiteral("1"));
+    EXPECT_EQ(settings.GetSetting(QStringLiteral("Message"), QStringLiteral("NewTimeFormatShown")),
+              QStringLiteral("1"));
 }
 
 } // namespace

@@ -25,5 +25,8 @@ inline ::testing::AssertionResult isOk(const Status& s)
 
 namespace zarn {
 // Readable failures: "1.50" rather than bytes.
-inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toText().toStdString(); }
+inline void PrintTo(const Decimal& d, std::ostream* os)
+{
+    *os << d.toText().toStdString();
+}
 } // namespace zarn

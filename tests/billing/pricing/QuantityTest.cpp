@@ -21,23 +21,19 @@ TEST(ConvertQuantityTest, ConvertsThroughWholeMinutes)
         const char* expected;
     };
     const Case cases[] = {
-        {"H", "1.33", "X", "474001"},     // 79.80 minutes: the fraction is dropped
-        {"X", "474001", "H", "1.32"},     // 79 / 60 = 1.3166...
-        {"X", "540001", "H", "1.50"},
-        {"X", "540001", "M", "90.00"},
-        {"X", "540001", "D", "0.19"},     // 90 / 480 = 0.1875
-        {"D", "1.00", "M", "480.00"},
-        {"D", "0.01", "X", "24001"},      // 4.80 minutes
-        {"H", "2.50", "D", "0.31"},       // 150 / 480 = 0.3125
-        {"H", "0.01", "M", "0.00"},       // 0.60 minutes
-        {"X", "5971", "H", "0.02"},       // 0.995 rounds to 1.00 before the fraction is dropped
-        {"X", "480000", "H", "1.33"},     // a timer's value without the +1: 79.99983 -> 80
-        {"M", "90.00", "F", "0.00"},
-        {"X", "540001", "F", "0.00"},
-        {"F", "75.50", "X", "1"},         // no time: 0:00
-        {"F", "75.50", "H", "0.00"},
-        {"Q", "5.00", "H", "0.00"},       // an unknown present type has no minutes
-        {"H", "1.50", "H", "1.50"},       // already of that type
+        {"H", "1.33", "X", "474001"}, // 79.80 minutes: the fraction is dropped
+        {"X", "474001", "H", "1.32"}, // 79 / 60 = 1.3166...
+        {"X", "540001", "H", "1.50"},   {"X", "540001", "M", "90.00"},
+        {"X", "540001", "D", "0.19"},                                // 90 / 480 = 0.1875
+        {"D", "1.00", "M", "480.00"},   {"D", "0.01", "X", "24001"}, // 4.80 minutes
+        {"H", "2.50", "D", "0.31"},                                  // 150 / 480 = 0.3125
+        {"H", "0.01", "M", "0.00"},                                  // 0.60 minutes
+        {"X", "5971", "H", "0.02"},   // 0.995 rounds to 1.00 before the fraction is dropped
+        {"X", "480000", "H", "1.33"}, // a timer's value without the +1: 79.99983 -> 80
+        {"M", "90.00", "F", "0.00"},    {"X", "540001", "F", "0.00"},
+        {"F", "75.50", "X", "1"},                                   // no time: 0:00
+        {"F", "75.50", "H", "0.00"},    {"Q", "5.00", "H", "0.00"}, // an unknown present type has no minutes
+        {"H", "1.50", "H", "1.50"},                                 // already of that type
         {"X", "540001", "X", "540001"},
     };
     for (const Case& c : cases) {
@@ -75,8 +71,8 @@ TEST(GetFormattedQuantityTest, ReadableTexts)
     };
     const Case cases[] = {
         {"1", "H", "", true, "1 hr"},
-        {"1.00", "H", "", true, "1 hr"},          // compared as a number
-        {"2.5", "H", "", true, "2.5 hrs"},        // shown as the caller's text
+        {"1.00", "H", "", true, "1 hr"},   // compared as a number
+        {"2.5", "H", "", true, "2.5 hrs"}, // shown as the caller's text
         {"0", "H", "", true, "0 hrs"},
         {"1", "M", "", true, "1 min"},
         {"90", "M", "", true, "90 mins"},
@@ -90,7 +86,7 @@ TEST(GetFormattedQuantityTest, ReadableTexts)
         {"366001", "X", "", true, "1 hr 1 min"},
         {"540001", "X", "", true, "1 hr 30 mins"},
         {"720001", "X", "", true, "2 hrs"},
-        {"108000001", "X", "", true, "300 hrs"},  // past what a byte of hours holds
+        {"108000001", "X", "", true, "300 hrs"}, // past what a byte of hours holds
         {"75.50", "F", "", true, ""},
         {"75.50", "F", "x", true, ""},
         {"75.50", "F", "", false, ""},
@@ -108,8 +104,8 @@ TEST(GetFormattedQuantityTest, ReadableTexts)
 
 TEST(GetFormattedQuantityTest, QuantityTextIsTheShortestDecimal)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"2.50", "2.5"}, {"540001.00", "540001"}, {"0.00", "0"}, {"1.05", "1.05"}, {"-0.50", "-0.5"}, {"10", "10"}};
+    const std::pair<const char*, const char*> cases[] = {{"2.50", "2.5"},  {"540001.00", "540001"}, {"0.00", "0"},
+                                                         {"1.05", "1.05"}, {"-0.50", "-0.5"},       {"10", "10"}};
     for (const auto& [value, text] : cases) {
         SCOPED_TRACE(value);
         EXPECT_EQ(quantityText(money(value)), QString::fromLatin1(text));
@@ -130,10 +126,10 @@ TEST(QuantityTotalsTest, HoursAndDaysAreSummedExactlyAndRoundedOnce)
     const Case cases[] = {
         {{{"540001", "X"}, {"45", "M"}, {"2", "H"}}, "4.25", "0.00"},
         {{{"1.50", "H"}, {"30", "M"}, {"450001", "X"}}, "3.25", "0.00"},
-        {{{"120001", "X"}, {"120001", "X"}, {"120001", "X"}}, "1.00", "0.00"},   // 0.99 if rounded per entry
-        {{{"1", "M"}, {"1", "M"}, {"1", "M"}}, "0.05", "0.00"},                  // 0.06 if rounded per entry
+        {{{"120001", "X"}, {"120001", "X"}, {"120001", "X"}}, "1.00", "0.00"}, // 0.99 if rounded per entry
+        {{{"1", "M"}, {"1", "M"}, {"1", "M"}}, "0.05", "0.00"},                // 0.06 if rounded per entry
         {{{"0.5", "D"}, {"1", "H"}, {"75.50", "F"}}, "1.00", "0.50"},
-        {{{"0", "X"}, {"1", "X"}}, "0.00", "0.00"},                              // no time, and 0:00
+        {{{"0", "X"}, {"1", "X"}}, "0.00", "0.00"}, // no time, and 0:00
     };
     for (const Case& c : cases) {
         QuantityTotals totals;

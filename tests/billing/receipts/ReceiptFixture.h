@@ -47,7 +47,8 @@ protected:
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(file->path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        ASSERT_EQ(sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
         sqlite3_bind_int64(st, 1, bind);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
         sqlite3_finalize(st);
@@ -72,16 +73,18 @@ protected:
         expectTotalsMatchSQL(job);
         const Matter m = matter(job);
         EXPECT_EQ(m.ReceivedValue.units(),
-                  sql(QStringLiteral("SELECT COALESCE((SELECT SUM(a.\"Amount\") FROM \"ReceiptAllocation\" a JOIN \"Invoice\" v "
-                                     "ON v.\"InvoiceCode\" = a.\"InvoiceCode\" WHERE v.\"JobCode\" = ?1), 0) + "
-                                     "COALESCE((SELECT SUM(\"Amount\") FROM \"ReceiptAllocation\" WHERE \"InvoiceCode\" = 0 "
-                                     "AND \"JobCode\" = ?1), 0)"),
+                  sql(QStringLiteral(
+                          "SELECT COALESCE((SELECT SUM(a.\"Amount\") FROM \"ReceiptAllocation\" a JOIN \"Invoice\" v "
+                          "ON v.\"InvoiceCode\" = a.\"InvoiceCode\" WHERE v.\"JobCode\" = ?1), 0) + "
+                          "COALESCE((SELECT SUM(\"Amount\") FROM \"ReceiptAllocation\" WHERE \"InvoiceCode\" = 0 "
+                          "AND \"JobCode\" = ?1), 0)"),
                       job));
         // Each invoice's paid and outstanding amounts follow its allocations.
-        EXPECT_EQ(0, sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" v WHERE v.\"JobCode\" = ?1 AND (v.\"AmountPaid\" <> "
-                                        "COALESCE((SELECT SUM(a.\"Amount\") FROM \"ReceiptAllocation\" a WHERE a.\"InvoiceCode\" "
-                                        "= v.\"InvoiceCode\"), 0) OR v.\"AmountOutstanding\" <> v.\"InvoiceTotal\" + v.\"GST\" "
-                                        "- v.\"AmountPaid\")"),
+        EXPECT_EQ(0, sql(QStringLiteral(
+                             "SELECT COUNT(*) FROM \"Invoice\" v WHERE v.\"JobCode\" = ?1 AND (v.\"AmountPaid\" <> "
+                             "COALESCE((SELECT SUM(a.\"Amount\") FROM \"ReceiptAllocation\" a WHERE a.\"InvoiceCode\" "
+                             "= v.\"InvoiceCode\"), 0) OR v.\"AmountOutstanding\" <> v.\"InvoiceTotal\" + v.\"GST\" "
+                             "- v.\"AmountPaid\")"),
                          job));
     }
 };

@@ -63,15 +63,15 @@ TEST_F(ReceiptWindowsTest, ANewReceiptStartedByNameIsSavedPrintedViewedAndRemove
         EXPECT_EQ(w.list()->item(0, 3)->text(), QStringLiteral("$110.00"));
         EXPECT_EQ(w.list()->item(1, 3)->text(), QStringLiteral("$220.00"));
         EXPECT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$70.00"));
-        EXPECT_EQ(w.gstLabel()->text(), QStringLiteral("$36.36"));   // 10.00 + 20.00 + 70.00 at 10%
+        EXPECT_EQ(w.gstLabel()->text(), QStringLiteral("$36.36")); // 10.00 + 20.00 + 70.00 at 10%
         // More than remains on the selected invoice is refused.
         w.list()->selectRow(0);
         w.appliedField()->setValue(cents(20000));
         w.appliedAccepted();
         EXPECT_TRUE(prompts().shown().contains(QStringLiteral("Advanced Allocation|") + kOverAllocate));
-        prompts().answer(Button::Yes);   // keep the rest as a credit
-        prompts().answer(2);             // of the firm
-        prompts().answer(Button::Yes);   // print it
+        prompts().answer(Button::Yes); // keep the rest as a credit
+        prompts().answer(2);           // of the firm
+        prompts().answer(Button::Yes); // print it
         w.save();
     });
     ASSERT_EQ(start(Request::Insert, job), StartResult::Opened);
@@ -85,7 +85,7 @@ TEST_F(ReceiptWindowsTest, ANewReceiptStartedByNameIsSavedPrintedViewedAndRemove
     whenShown<UpdateReceiptWindow>([](UpdateReceiptWindow& w) {
         EXPECT_TRUE(w.numberField()->isReadOnly());
         EXPECT_FALSE(w.saveButton()->isVisible());
-        EXPECT_EQ(w.list()->rowCount(), 3);   // the credit, then both invoices
+        EXPECT_EQ(w.list()->rowCount(), 3); // the credit, then both invoices
         EXPECT_EQ(w.list()->item(0, 0)->text(), QStringLiteral("Credit"));
         EXPECT_EQ(w.list()->item(0, 4)->text(), QStringLiteral("Firm: Hale & Partners"));
         w.TakeCancelled();
@@ -97,7 +97,8 @@ TEST_F(ReceiptWindowsTest, ANewReceiptStartedByNameIsSavedPrintedViewedAndRemove
     prompts().clear();
     EXPECT_EQ(start(Request::Change, receipt), StartResult::Refused);
     SCOPED_TRACE(prompts().shown().join(QLatin1Char('\n')).toStdString());
-    EXPECT_TRUE(prompts().shown().value(0).startsWith(QStringLiteral("Invalid Request|This form cannot be used to update a record")));
+    EXPECT_TRUE(prompts().shown().value(0).startsWith(
+        QStringLiteral("Invalid Request|This form cannot be used to update a record")));
     prompts().answer(Button::Yes);
     EXPECT_EQ(start(Request::Delete, receipt), StartResult::Opened);
     EXPECT_EQ(invoice(first).AmountOutstanding, cents(11000));
@@ -116,11 +117,11 @@ TEST_F(ReceiptWindowsTest, TheTabListsEachReceiptOnceAndTheFirmsCreditsInEveryMa
     const int32_t sibling = addMatter(GST::Exclusive);
     addInvoice(job, 10000, 1000);
     addInvoice(job, 20000, 2000);
-    ReceiptDraft d = draft(job, 40000);          // both invoices and a matter credit
+    ReceiptDraft d = draft(job, 40000); // both invoices and a matter credit
     prompts().answer(Button::Yes);
     prompts().answer(1);
     const int32_t both = saveReceipt(*ctx, d).receiptCode;
-    ReceiptDraft f = draft(sibling, 5000);        // a firm credit, from the other matter
+    ReceiptDraft f = draft(sibling, 5000); // a firm credit, from the other matter
     prompts().answer(Button::Yes);
     prompts().answer(2);
     const int32_t firm = saveReceipt(*ctx, f).receiptCode;
@@ -150,16 +151,16 @@ TEST_F(ReceiptWindowsTest, UnusedCreditsShowOnlyWhenThereAreCredits)
 {
     const int32_t job = addMatter(GST::Exclusive);
     const int32_t bare = addInvoice(job, 1000, 100);
-    AllocateCreditsToInvoice(*ctx, bare, 0);   // returns at once: nothing to offer
+    AllocateCreditsToInvoice(*ctx, bare, 0); // returns at once: nothing to offer
 
-    ReceiptDraft d = draft(job, 6100);   // 11.00 to the invoice, 50.00 kept
+    ReceiptDraft d = draft(job, 6100); // 11.00 to the invoice, 50.00 kept
     prompts().answer(Button::Yes);
     prompts().answer(1);
     ASSERT_EQ(saveReceipt(*ctx, d).outcome, ReceiptSaveResult::Outcome::Saved);
     const int32_t inv = addInvoice(job, 4000, 400);
     whenShown<UnusedCreditsWindow>([](UnusedCreditsWindow& w) {
         EXPECT_EQ(w.usedLabel()->text(), QStringLiteral("$44.00"));
-        prompts().answer(Button::Yes);   // 6.00 of credit left unused
+        prompts().answer(Button::Yes); // 6.00 of credit left unused
         w.save();
     });
     AllocateCreditsToInvoice(*ctx, inv, 0);

@@ -49,7 +49,7 @@ TEST(AutoAllocateTest, ExactMatchFirstThenOldestFirst)
         ReceiptDraft d;
         d.entries = {owing(1, 10000), owing(2, 20000), owing(3, 30000)};
         for (auto& e : d.entries)
-            e.AmountApplied = cents(999);   // manual allocations are thrown away
+            e.AmountApplied = cents(999); // manual allocations are thrown away
         d.amountReceived = cents(c.amount);
         AutoAllocate(d);
         for (std::size_t i = 0; i < 3; ++i)
@@ -105,11 +105,23 @@ TEST_F(ReceiptsTest, SaveChecksComeInOrderAndWriteNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"number in use, before the number below one", [&](ReceiptDraft& d) { d.income.IncomeCode = int32_t(used); d.income.BankAccountCode = 0; },
+        {"number in use, before the number below one",
+         [&](ReceiptDraft& d) {
+             d.income.IncomeCode = int32_t(used);
+             d.income.BankAccountCode = 0;
+         },
          Outcome::FixNumber, "This receipt number is already in use. Please enter a different number for the receipt"},
-        {"number 0", [](ReceiptDraft& d) { d.income.IncomeCode = 0; d.income.BankAccountCode = 0; }, Outcome::FixNumber,
-         "The receipt number must be more than 0"},
-        {"no bank account before no amount", [](ReceiptDraft& d) { d.income.BankAccountCode = 0; d.amountReceived = cents(0); },
+        {"number 0",
+         [](ReceiptDraft& d) {
+             d.income.IncomeCode = 0;
+             d.income.BankAccountCode = 0;
+         },
+         Outcome::FixNumber, "The receipt number must be more than 0"},
+        {"no bank account before no amount",
+         [](ReceiptDraft& d) {
+             d.income.BankAccountCode = 0;
+             d.amountReceived = cents(0);
+         },
          Outcome::StayOpen, "You must specify which account the payment is to be put in!"},
         {"no amount", [](ReceiptDraft& d) { d.amountReceived = cents(0); }, Outcome::StayOpen,
          "The receipt must be more than zero!"},
@@ -139,7 +151,7 @@ TEST_F(ReceiptsTest, AReceiptPaysTwoInvoicesKeepsACreditAndPostsIt)
 {
     struct Case {
         const char* name;
-        int answer;     // "Matter" 1, "Firm" 2
+        int answer; // "Matter" 1, "Firm" 2
         bool firm;
     };
     for (const Case& c : {Case{"matter credit", 1, false}, Case{"firm credit", 2, true}}) {
@@ -149,7 +161,7 @@ TEST_F(ReceiptsTest, AReceiptPaysTwoInvoicesKeepsACreditAndPostsIt)
         const int32_t first = addInvoice(job, 10000, 1000);
         const int32_t second = addInvoice(other, 20000, 2000);
         ReceiptDraft d = draft(job, 40000);
-        d.showWhat = 1;   // the firm's invoices: both matters
+        d.showWhat = 1; // the firm's invoices: both matters
         ASSERT_TRUE(LoadAllocationList(*ctx, d));
         ASSERT_GE(d.entries.size(), 2u);
         AutoAllocate(d);
@@ -163,13 +175,22 @@ TEST_F(ReceiptsTest, AReceiptPaysTwoInvoicesKeepsACreditAndPostsIt)
         EXPECT_EQ(invoice(first).AmountOutstanding, cents(0));
         EXPECT_EQ(invoice(second).AmountOutstanding, cents(0));
         // Earlier cases' invoices of the firm take part of it too; what is left is the credit.
-        const int64_t credit = sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"), r.receiptCode);
+        const int64_t credit =
+            sql(QStringLiteral(
+                    "SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"),
+                r.receiptCode);
         EXPECT_EQ(credit, d.unallocated.units());
         EXPECT_GT(credit, 0);
-        EXPECT_EQ(sql(QStringLiteral("SELECT \"FirmCode\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"), r.receiptCode),
-                  c.firm ? contactCode : 0);
-        EXPECT_EQ(sql(QStringLiteral("SELECT \"JobCode\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"), r.receiptCode),
-                  c.firm ? 0 : job);
+        EXPECT_EQ(
+            sql(QStringLiteral(
+                    "SELECT \"FirmCode\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"),
+                r.receiptCode),
+            c.firm ? contactCode : 0);
+        EXPECT_EQ(
+            sql(QStringLiteral(
+                    "SELECT \"JobCode\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"),
+                r.receiptCode),
+            c.firm ? 0 : job);
         const Income inc = *ctx->file<Income>().fetch(Income::IncomeKey, {r.receiptCode});
         EXPECT_EQ(inc.Amount + inc.GST, cents(40000));
         EXPECT_EQ(inc.IncomeClass, QStringLiteral("Receipt"));
@@ -184,7 +205,9 @@ TEST_F(ReceiptsTest, AReceiptPaysTwoInvoicesKeepsACreditAndPostsIt)
         prompts().answer(Button::Yes);
         ASSERT_TRUE(removeReceipt(*ctx, r.receiptCode));
         EXPECT_EQ(invoice(first).AmountOutstanding, cents(11000));
-        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?"), r.receiptCode), 0);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?"),
+                      r.receiptCode),
+                  0);
         EXPECT_FALSE(ctx->file<Income>().fetch(Income::IncomeKey, {r.receiptCode}));
         expectBalancesMoved(before);
         expectReceivedMatchesSQL(job);
@@ -210,8 +233,8 @@ TEST_F(ReceiptsTest, RemovalOfAReconciledReceiptChangesNothing)
     const ReceiptSaveResult r = saveReceipt(*ctx, d);
     ASSERT_EQ(r.outcome, Outcome::Saved);
     exec(QStringLiteral("UPDATE \"JournalItem\" SET \"ReconciledDate\" = 46100 WHERE \"JournalId\" = "
-                       "(SELECT \"JournalId\" FROM \"Journal\" WHERE \"LinkType\" = 2 AND \"LINKCODE\" = ?)"),
-        r.receiptCode);
+                        "(SELECT \"JournalId\" FROM \"Journal\" WHERE \"LinkType\" = 2 AND \"LINKCODE\" = ?)"),
+         r.receiptCode);
     prompts().clear();
     prompts().answer(Button::Yes);
     EXPECT_FALSE(removeReceipt(*ctx, r.receiptCode));
@@ -266,7 +289,7 @@ TEST_F(CreditsTest, CreditsPayAnInvoiceOldestFirstAndKeepTheRest)
     const int32_t job = addMatter(GST::Exclusive);
     const int32_t older = credit(job, 6000, 46001);
     const int32_t newer = credit(job, 7000, 46002, true);
-    const int32_t inv = addInvoice(job, 9091, 909);   // 100.00
+    const int32_t inv = addInvoice(job, 9091, 909); // 100.00
     CreditDraft d;
     ASSERT_TRUE(LoadCredits(*ctx, inv, d));
     ASSERT_EQ(d.credits.size(), 2u);
@@ -276,21 +299,38 @@ TEST_F(CreditsTest, CreditsPayAnInvoiceOldestFirstAndKeepTheRest)
     EXPECT_EQ(d.credits[1].AmountAllocated, cents(4000));
     ASSERT_TRUE(saveCreditAllocation(*ctx, d));
     EXPECT_EQ(invoice(inv).AmountOutstanding, cents(0));
-    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" <> 0"), older), 6000);
-    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" <> 0"), newer), 4000);
-    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0 "
-                                 "AND \"FirmCode\" <> 0"), newer), 3000);
-    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"), older), 0);
+    EXPECT_EQ(
+        sql(QStringLiteral(
+                "SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" <> 0"),
+            older),
+        6000);
+    EXPECT_EQ(
+        sql(QStringLiteral(
+                "SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" <> 0"),
+            newer),
+        4000);
+    EXPECT_EQ(sql(QStringLiteral(
+                      "SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0 "
+                      "AND \"FirmCode\" <> 0"),
+                  newer),
+              3000);
+    EXPECT_EQ(sql(QStringLiteral(
+                      "SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"),
+                  older),
+              0);
     expectReceivedMatchesSQL(job);
 
     // A second invoice takes the firm's remaining 30.00, merging with nothing;
     // a third paid by the same receipt would merge into its allocation.
-    const int32_t again = addInvoice(job, 1000, 100);   // 11.00
+    const int32_t again = addInvoice(job, 1000, 100); // 11.00
     CreditDraft e;
     ASSERT_TRUE(LoadCredits(*ctx, again, e));
     autoAllocateCredits(e);
     ASSERT_TRUE(saveCreditAllocation(*ctx, e));
-    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"), newer), 1900);
+    EXPECT_EQ(sql(QStringLiteral(
+                      "SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"),
+                  newer),
+              1900);
     expectReceivedMatchesSQL(job);
 }
 
@@ -298,20 +338,25 @@ TEST_F(CreditsTest, ACreditJoinsTheReceiptsAllocationToTheSameInvoice)
 {
     const int32_t job = addMatter(GST::Exclusive);
     const int32_t inv = addInvoice(job, 10000, 1000);
-    ReceiptDraft d = draft(job, 15000);   // 110.00 to the invoice, 40.00 kept
+    ReceiptDraft d = draft(job, 15000); // 110.00 to the invoice, 40.00 kept
     prompts().answer(Button::Yes);
     prompts().answer(1);
     const ReceiptSaveResult r = saveReceipt(*ctx, d);
     ASSERT_EQ(r.outcome, Outcome::Saved);
     // The invoice owes again (a correction), and the receipt's credit pays it.
     exec(QStringLiteral("UPDATE \"Invoice\" SET \"InvoiceTotal\" = 13636, \"GST\" = 1364, \"AmountOutstanding\" = 4000 "
-                       "WHERE \"InvoiceCode\" = ?"), inv);
+                        "WHERE \"InvoiceCode\" = ?"),
+         inv);
     CreditDraft c;
     ASSERT_TRUE(LoadCredits(*ctx, inv, c));
     autoAllocateCredits(c);
     ASSERT_TRUE(saveCreditAllocation(*ctx, c));
-    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?"), r.receiptCode), 1);
-    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?"), r.receiptCode), 15000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?"),
+                  r.receiptCode),
+              1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?"),
+                  r.receiptCode),
+              15000);
     expectReceivedMatchesSQL(job);
 }
 
@@ -339,13 +384,14 @@ TEST_F(CreditsTest, SaveRefusesMoreThanOwedOrHeldAndACreditUsedMeanwhile)
 {
     const int32_t job = addMatter(GST::Exclusive);
     credit(job, 6000, 46001);
-    const int32_t inv = addInvoice(job, 4000, 400);   // 44.00
+    const int32_t inv = addInvoice(job, 4000, 400); // 44.00
     CreditDraft d;
     ASSERT_TRUE(LoadCredits(*ctx, inv, d));
     d.credits[0].AmountAllocated = cents(5000);
     prompts().clear();
     EXPECT_FALSE(saveCreditAllocation(*ctx, d));
-    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Allocation|You cannnot allocate more to an invoice than is outstanding.")});
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Allocation|You cannnot allocate more to an invoice than is outstanding.")});
     EXPECT_EQ(invoice(inv).AmountOutstanding, cents(4400));
 
     // Another window used the credit since the list was read.
@@ -357,7 +403,8 @@ TEST_F(CreditsTest, SaveRefusesMoreThanOwedOrHeldAndACreditUsedMeanwhile)
     stale.credits[0].AmountAllocated = cents(4400);
     prompts().clear();
     EXPECT_FALSE(saveCreditAllocation(*ctx, stale));
-    EXPECT_TRUE(prompts().shown().contains(QStringLiteral("|Couldn't locate receipt allocation"))) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompts().shown().contains(QStringLiteral("|Couldn't locate receipt allocation")))
+        << prompts().shown().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(invoice(next).AmountOutstanding, cents(4400));
     expectReceivedMatchesSQL(job);
 }
@@ -370,14 +417,15 @@ TEST_F(ReceiptPrintTest, AcknowledgesThePaymentAndListsTheFirmsMattersWithIntere
     const int32_t job = addMatter(GST::Exclusive);
     const int32_t other = addMatter(GST::Exclusive);
     const int32_t paid = addInvoice(job, 10000, 1000);
-    addInvoice(job, 1000, 100, paid, 500);          // interest 11.00, 5.00 paid
+    addInvoice(job, 1000, 100, paid, 500); // interest 11.00, 5.00 paid
     const int32_t owed = addInvoice(other, 20000, 2000);
     ReceiptDraft d = draft(job, 11000);
     const ReceiptSaveResult r = saveReceipt(*ctx, d);
     ASSERT_EQ(r.outcome, Outcome::Saved);
     const std::optional<ReceiptPrint> p = collectReceiptPrint(*ctx, r.receiptCode);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->Acknowledge, QStringLiteral("I acknowledge receipt of your ") + d.income.IncomeType + QStringLiteral(" for $110.00 in payment of the following invoices"));
+    EXPECT_EQ(p->Acknowledge, QStringLiteral("I acknowledge receipt of your ") + d.income.IncomeType
+                                  + QStringLiteral(" for $110.00 in payment of the following invoices"));
     EXPECT_EQ(p->matter, matter(job).Matter);
     ASSERT_EQ(p->lines.size(), 1u);
     EXPECT_EQ(p->lines[0].invoiceCode, paid);
@@ -402,10 +450,11 @@ TEST_F(ReceiptPrintTest, TheMatterComesFromTheReceiptAndItsTableOnlyForOneMatter
     struct Case {
         const char* name;
         uint8_t showWhat;
-        int answerFirm;     // 0: no credit question
+        int answerFirm; // 0: no credit question
         bool table;
     };
-    for (const Case& c : {Case{"one matter", 2, 0, true}, Case{"two matters", 1, 0, false}, Case{"a firm credit only", 2, 2, false}}) {
+    for (const Case& c :
+         {Case{"one matter", 2, 0, true}, Case{"two matters", 1, 0, false}, Case{"a firm credit only", 2, 2, false}}) {
         SCOPED_TRACE(c.name);
         ReceiptDraft d = draft(job, 1000);
         d.showWhat = c.showWhat;

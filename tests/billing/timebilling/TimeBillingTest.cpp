@@ -13,19 +13,19 @@
 #include <gtest/gtest.h>
 
 #include "app/AppWindows.h"
+#include "billing/pricing/PricingServices.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "billing/timebilling/RecalcTimeEntries.h"
 #include "billing/timecosting/Repricing.h"
-#include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
-#include "framework/editor/UpdateAdditionalText.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/WorkItems.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/ThreadManagerClass.h"
@@ -262,14 +262,16 @@ TEST_F(TimeBillingTest, AGSTFreeMatterShowsNoGSTButKeepsIt)
 
 TEST_F(TimeBillingTest, AMissingMatterOrSolicitorKeepsTheWindowShut)
 {
-    EXPECT_NE(tm->StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"), {QStringLiteral("99999"), QString()}),
+    EXPECT_NE(tm->StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"),
+                                       {QStringLiteral("99999"), QString()}),
               StartResult::Opened);
     Matter m = ctx->file<Matter>().prime();
     m.ShortName = QStringLiteral("ORPHAN");
     m.Matter = QStringLiteral("No solicitor");
     m.FirmCode = 0;
     ASSERT_TRUE(ctx->file<Matter>().insert(m).isOk());
-    EXPECT_NE(tm->StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"), {QString::number(m.JobCode), QString()}),
+    EXPECT_NE(tm->StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"),
+                                       {QString::number(m.JobCode), QString()}),
               StartResult::Opened);
     settle();
     EXPECT_EQ(prompts().shown(),
@@ -352,11 +354,19 @@ TEST_F(TimeBillingTest, TimeEntryChecksAskInOrder)
         bool saved;
     } cases[] = {
         // 0 hours: asked; No refuses.
-        {"H", "0", "10.00", {Button::No}, {QStringLiteral("Time Costing|You have entered a quantity of 0. Is this correct?")},
+        {"H",
+         "0",
+         "10.00",
+         {Button::No},
+         {QStringLiteral("Time Costing|You have entered a quantity of 0. Is this correct?")},
          false},
         // Fixed: no quantity question; $0.00 asked, Yes saves.
-        {"F", "0", "0.00", {Button::Yes},
-         {QStringLiteral("Time Costing|You have entered a value of $0.00. Are you sure this is correct")}, true},
+        {"F",
+         "0",
+         "0.00",
+         {Button::Yes},
+         {QStringLiteral("Time Costing|You have entered a value of $0.00. Are you sure this is correct")},
+         true},
     };
     for (const auto& c : cases) {
         prompts().clear();
@@ -611,7 +621,8 @@ TEST_F(TimeBillingTest, TabbingIntoTheInvoiceTextOpensTheEditor)
     settle();
     QApplication::setActiveWindow(w->window());
     settle();
-    EXPECT_EQ(w->window()->focusWidget(), w->commentField()) << (w->window()->focusWidget() ? w->window()->focusWidget()->metaObject()->className() : "none");
+    EXPECT_EQ(w->window()->focusWidget(), w->commentField())
+        << (w->window()->focusWidget() ? w->window()->focusWidget()->metaObject()->className() : "none");
 }
 
 } // namespace

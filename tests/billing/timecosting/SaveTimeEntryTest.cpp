@@ -13,8 +13,8 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
-#include "tests/common/TempDataFile.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/TempDataFile.h"
 
 namespace zarn::test {
 namespace {
@@ -143,7 +143,7 @@ TEST_F(SaveTimeEntryTest, ATimerWritesOnlyItsOwnFields)
 {
     WorkItems w = entry("100.00");
     ASSERT_TRUE(insertTimeEntry(ctx, w, TimeEntryForm::Timer).isOk());
-    WorkItems timed = w;   // as the timer read it when it opened
+    WorkItems timed = w; // as the timer read it when it opened
     elsewhere(w.WORKITEMCODE, [](WorkItems& x) {
         x.FEEEARNER = QStringLiteral("CD");
         x.FEETYPE = QStringLiteral("CONF");

@@ -36,9 +36,9 @@ WorkItems goodEntry()
 // One refusal of a walk: what is shown, where the focus goes, and how the
 // entry is mended (or the question answered Yes) before the next save.
 struct Stop {
-    QString shown;                      // "title|text"
+    QString shown; // "title|text"
     Field focus;
-    std::function<void(WorkItems&)> mend;   // empty: a question, answered Yes next time
+    std::function<void(WorkItems&)> mend; // empty: a question, answered Yes next time
 };
 
 // An entry failing every check is saved again and again; each attempt must
@@ -51,7 +51,7 @@ void walk(TimeEntryForm form, WorkItems w, const std::vector<Stop>& stops)
         prompts().clear();
         for (int i = 0; i < yes; ++i)
             prompts().answer(Button::Yes);
-        prompts().answer(Button::No);   // this stop's question, when it is one
+        prompts().answer(Button::No); // this stop's question, when it is one
         const TimeEntryCheck c = checkTimeEntry(w, form, GST::Exclusive);
         EXPECT_FALSE(c.ok);
         EXPECT_EQ(c.focus, stop.focus);
@@ -87,10 +87,22 @@ const QString kZeroQuantity = QStringLiteral("Time Costing|You have entered a qu
 const QString kZeroPrice =
     QStringLiteral("Time Costing|You have entered a value of $0.00. Are you sure this is correct");
 
-void setDate(WorkItems& w) { w.ItemDate = 80000; }
-void setText(WorkItems& w) { w.AdditionalText = QStringLiteral("Advice"); }
-void setTime(WorkItems& w) { w.ItemType = 1; }
-void setType(WorkItems& w) { w.QuantityType = QStringLiteral("H"); }
+void setDate(WorkItems& w)
+{
+    w.ItemDate = 80000;
+}
+void setText(WorkItems& w)
+{
+    w.AdditionalText = QStringLiteral("Advice");
+}
+void setTime(WorkItems& w)
+{
+    w.ItemType = 1;
+}
+void setType(WorkItems& w)
+{
+    w.QuantityType = QStringLiteral("H");
+}
 
 TEST(TimeEntryChecksTest, EachFormAsksInItsOwnOrder)
 {
@@ -134,15 +146,15 @@ TEST(TimeEntryChecksTest, ZeroQuestionsAndTheLimitsOfHhMm)
         TimeEntryForm form;
         uint8_t gstType;
         const char* price;
-        QString shown;        // empty: passes with no question
+        QString shown; // empty: passes with no question
         Field focus;
     };
-    const QString tooLong =
-        QStringLiteral("Time Costing|The duration is too long to be kept as hh:mm.|Please enter it in hours or days instead.");
+    const QString tooLong = QStringLiteral(
+        "Time Costing|The duration is too long to be kept as hh:mm.|Please enter it in hours or days instead.");
     const std::vector<Case> cases{
-        {"1.00", "X", TimeEntryForm::DayBook, GST::Exclusive, "10.00", kZeroQuantity, Field::Quantity},   // 0:00
+        {"1.00", "X", TimeEntryForm::DayBook, GST::Exclusive, "10.00", kZeroQuantity, Field::Quantity}, // 0:00
         {"0.50", "X", TimeEntryForm::Timer, GST::Exclusive, "10.00", kZeroQuantity, Field::Quantity},
-        {"6001.00", "X", TimeEntryForm::DayBook, GST::Exclusive, "10.00", {}, Field::None},              // 0:01
+        {"6001.00", "X", TimeEntryForm::DayBook, GST::Exclusive, "10.00", {}, Field::None}, // 0:01
         {"0.00", "H", TimeEntryForm::InPlace, GST::Exclusive, "10.00", kZeroQuantity, Field::Quantity},
         {"0.00", "F", TimeEntryForm::DayBook, GST::Exclusive, "10.00", {}, Field::None},
         {"999999999.99", "X", TimeEntryForm::DayBook, GST::Exclusive, "10.00", {}, Field::None},

@@ -55,7 +55,8 @@ protected:
         gen->Prepare(file->folder() + QStringLiteral("Templates/"), templateMode, bindData, 1);
     }
 
-    template <class T> T insert(T rec)
+    template <class T>
+    T insert(T rec)
     {
         EXPECT_TRUE(ctx->file<T>().insert(rec).isOk());
         return rec;

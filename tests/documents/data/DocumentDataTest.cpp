@@ -15,8 +15,8 @@ namespace {
 // The protected multi operations, reached the way the engine reaches them.
 class Probe : public DocumentGeneratorClass {
 public:
-    using DocumentGeneratorClass::DocumentGeneratorClass;
     using DocumentGeneratorClass::AccumulateMultiTotals;
+    using DocumentGeneratorClass::DocumentGeneratorClass;
     using DocumentGeneratorClass::LoadMultiRecord;
     using DocumentGeneratorClass::SetMulti;
 
@@ -84,8 +84,10 @@ TEST_F(DocumentData, EveryCatalogueFieldEvaluatesInEveryContext)
         EXPECT_NE(field.Name.toLower(), u"receipt");
         all += QStringLiteral("[") + field.Name + QStringLiteral("=<i:") + field.Name + QStringLiteral(">]\n");
     }
-    const std::pair<const char*, int32_t> contexts[] = {
-        {"Matter", m.JobCode}, {"Invoice", inv.InvoiceCode}, {"Receipt", rec.IncomeCode}, {"Contact", p.ContactCode}};
+    const std::pair<const char*, int32_t> contexts[] = {{"Matter", m.JobCode},
+                                                        {"Invoice", inv.InvoiceCode},
+                                                        {"Receipt", rec.IncomeCode},
+                                                        {"Contact", p.ContactCode}};
     for (const auto& [context, id] : contexts) {
         QString text = all;
         EXPECT_EQ(gen->GenerateText(text, QString::fromLatin1(context), id, LetterGeneratorClass::Destination::Text),
@@ -129,7 +131,7 @@ TEST_F(DocumentData, MultisTakeTheirOrdersAndRefuseContextsThatDoNotSuit)
         int32_t id;
         const char* multi;
         const char* order;
-        const char* wantOrder;   // null: refused with wantMessage
+        const char* wantOrder; // null: refused with wantMessage
         QString wantFilter;
         const char* wantMessage;
     };
@@ -140,28 +142,58 @@ TEST_F(DocumentData, MultisTakeTheirOrdersAndRefuseContextsThatDoNotSuit)
          "WKI:InvoiceCode = " + invId + " AND WKI:ItemType = 1", nullptr},
         {"INVOICE", inv.InvoiceCode, "wip", "date", "WKI:ItemDate,WKI:ItemTime", {}, nullptr},
         {"INVOICE", inv.InvoiceCode, "DISB", "DATE", "WKI:ItemDate", {}, nullptr},
-        {"INVOICE", inv.InvoiceCode, "INVOICE", "MATTER", "MAT:ShortName,INV:InvoiceCode",
-         "INV:JobCode = " + jobId, nullptr},
+        {"INVOICE", inv.InvoiceCode, "INVOICE", "MATTER", "MAT:ShortName,INV:InvoiceCode", "INV:JobCode = " + jobId,
+         nullptr},
         {"MATTER", m.JobCode, "CLIENTMAT", "ACTIVE", "MAT:Active,MAT:ShortName",
          "MAT:FirmCode = " + QString::number(f.ContactCode), nullptr},
         {"MATTER", m.JobCode, "CHRONO", "BRIEF", "CHR:BriefPageNo,CHR:DateFrom,CHR:TimeFrom", {}, nullptr},
-        {"MATTER", m.JobCode, "FIRMMAT", "", "MAT:ShortName", {}, nullptr},   // deprecated, still expands
-        {"MATTER", m.JobCode, "WIP", "", nullptr, {},
+        {"MATTER", m.JobCode, "FIRMMAT", "", "MAT:ShortName", {}, nullptr}, // deprecated, still expands
+        {"MATTER",
+         m.JobCode,
+         "WIP",
+         "",
+         nullptr,
+         {},
          "Invoice Document|In order to generate this document, Zarn needs to know which Invoice it is being "
          "generated for.||Please generate this document from the Invoice window."},
-        {"INVOICE", inv.InvoiceCode, "RECALLOC", "", nullptr, {},
+        {"INVOICE",
+         inv.InvoiceCode,
+         "RECALLOC",
+         "",
+         nullptr,
+         {},
          "Receipt Document|In order to generate this document, Zarn needs to know which Receipt it is being "
          "generated for.||Please generate this document from the Receipt window."},
-        {"RECEIPT", split.IncomeCode, "INVOICE", "", nullptr, {},
+        {"RECEIPT",
+         split.IncomeCode,
+         "INVOICE",
+         "",
+         nullptr,
+         {},
          "Receipt Document|The receipt has been allocated to invoices across from more than one matter so Zarn "
          "cannot generate it."},
-        {"CONTACT", f.ContactCode, "AUTH", "", nullptr, {},
+        {"CONTACT",
+         f.ContactCode,
+         "AUTH",
+         "",
+         nullptr,
+         {},
          "Matter Document|In order to generate this document, Zarn needs to know which Matter it is being "
          "generated for.||Please generate this document from the Matter window."},
-        {"MATTER", m.JobCode, "WIP", "NOPE", nullptr, {},
+        {"MATTER",
+         m.JobCode,
+         "WIP",
+         "NOPE",
+         nullptr,
+         {},
          "Multi Order Error|The order (NOPE) specifed for the multi WIP is invalid.|Please check the template and "
          "fix any errors."},
-        {"MATTER", m.JobCode, "NOPE", "", nullptr, {},
+        {"MATTER",
+         m.JobCode,
+         "NOPE",
+         "",
+         nullptr,
+         {},
          "Multi Error|This template is using an unknown multi type (NOPE). Please check the template and fix any "
          "errors."},
     };
@@ -217,15 +249,15 @@ TEST_F(DocumentData, TimeEntrySumsAndDiscounts)
     const Contact f = firm(QStringLiteral("Hale & Partners"));
     struct Item {
         const char* type;
-        int64_t quantity;   // hundredths
-        int64_t charged;    // cents, excluding GST
+        int64_t quantity; // hundredths
+        int64_t charged;  // cents, excluding GST
     };
     const Item items[] = {
-        {"H", 200, 20000},   // as priced
-        {"D", 100, 70000},   // 100.00 discount
-        {"F", 100, 5000},    // fixed: no discount
-        {"M", 3000, 5000},   // 30 minutes: priced 50.00
-        {"H", 100, 15000},   // charged above its price: -50.00
+        {"H", 200, 20000}, // as priced
+        {"D", 100, 70000}, // 100.00 discount
+        {"F", 100, 5000},  // fixed: no discount
+        {"M", 3000, 5000}, // 30 minutes: priced 50.00
+        {"H", 100, 15000}, // charged above its price: -50.00
     };
     for (const uint8_t gstType : {GST::Exclusive, GST::Inclusive}) {
         SCOPED_TRACE(int(gstType));
@@ -307,10 +339,10 @@ TEST_F(DocumentData, PersonAndFirmShareOneAddress)
         const char* what;
         int32_t personCode;
         bool useParent;
-        bool sameAsStreet;   // on whoever's address wins
+        bool sameAsStreet; // on whoever's address wins
         const char* personStreet;
         const char* firmStreet;
-        const char* postal;   // postal line 1 of both afterwards
+        const char* postal; // postal line 1 of both afterwards
     };
     const Case cases[] = {
         {"no person: the firm's", 0, false, false, "Firm St", "Firm St", "Firm PO"},
@@ -354,13 +386,26 @@ TEST_F(DocumentData, FormatFieldTurnsCodesIntoWords)
         QString want;
     };
     const Case cases[] = {
-        {"0", "yesno", "No"},         {"2", "YESNO", "Yes"},         {"", "ONOFF", "Off"},
-        {"1", "OnOff", "On"},         {"0", "GSTINCLUSIVE", "Exclusive"}, {"1", "GSTINCLUSIVE", "Inclusive"},
-        {"H", "QUANTITYTYPE", "Hours"}, {"F", "QUANTITYTYPE", "Fixed Amount"}, {"h", "QUANTITYTYPE", ""},
-        {"2", "ITEMTYPE", "Disbursement"}, {"3", "ITEMTYPE", ""},    {"S", "REPLACEMENT", "Supplementary"},
-        {"Mr", "TITLESTANDARD", "mr"}, {"Dr", "TITLESTANDARD", ""},  {"Dr", "TITLEOTHER", "Dr"},
-        {"MS", "TITLEOTHER", ""},     {"Female", "GENDER", "female"}, {"M", "GENDER", "male"},
-        {"m", "GENDER", ""},          {"  Advice on costs", "TEXT", "Advice on costs"},
+        {"0", "yesno", "No"},
+        {"2", "YESNO", "Yes"},
+        {"", "ONOFF", "Off"},
+        {"1", "OnOff", "On"},
+        {"0", "GSTINCLUSIVE", "Exclusive"},
+        {"1", "GSTINCLUSIVE", "Inclusive"},
+        {"H", "QUANTITYTYPE", "Hours"},
+        {"F", "QUANTITYTYPE", "Fixed Amount"},
+        {"h", "QUANTITYTYPE", ""},
+        {"2", "ITEMTYPE", "Disbursement"},
+        {"3", "ITEMTYPE", ""},
+        {"S", "REPLACEMENT", "Supplementary"},
+        {"Mr", "TITLESTANDARD", "mr"},
+        {"Dr", "TITLESTANDARD", ""},
+        {"Dr", "TITLEOTHER", "Dr"},
+        {"MS", "TITLEOTHER", ""},
+        {"Female", "GENDER", "female"},
+        {"M", "GENDER", "male"},
+        {"m", "GENDER", ""},
+        {"  Advice on costs", "TEXT", "Advice on costs"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DocumentGeneratorClass::FormatField(*ctx, QString::fromLatin1(c.value), QString::fromLatin1(c.format),
@@ -385,7 +430,8 @@ TEST_F(DocumentData, BestAddressPrefersDxThenPostalThenStreet)
     c.POSTALSUBURB = QStringLiteral("Parramatta");
     c.PostalState = QStringLiteral("NSW");
     c.PostalPostcode = QStringLiteral("2150");
-    EXPECT_EQ(DocumentGeneratorClass::GetContactBestAddress(c), QStringLiteral("PO Box 5") + cr + "Parramatta NSW 2150");
+    EXPECT_EQ(DocumentGeneratorClass::GetContactBestAddress(c),
+              QStringLiteral("PO Box 5") + cr + "Parramatta NSW 2150");
     c.PostalAddress2 = QStringLiteral("Level 2");
     EXPECT_EQ(DocumentGeneratorClass::GetContactBestAddress(c),
               QStringLiteral("PO Box 5") + cr + "Level 2" + cr + "Parramatta NSW 2150");

@@ -125,7 +125,10 @@ TEST_F(PracticeDocuments, RepeatedRowsKeepTheirOrderAndDropWhatTheirTokensSay)
         const char* text;
         const char* comment;
     };
-    const Item items[] = {{1, 3, "Third", "c"}, {1, 1, "First", "a"}, {1, 2, "Skipped", ""}, {2, 1, "Courier", ""},
+    const Item items[] = {{1, 3, "Third", "c"},
+                          {1, 1, "First", "a"},
+                          {1, 2, "Skipped", ""},
+                          {2, 1, "Courier", ""},
                           {2, 2, "Filing fee", "paid"}};
     for (const Item& it : items) {
         WorkItems w = ctx->file<WorkItems>().prime();
@@ -143,20 +146,22 @@ TEST_F(PracticeDocuments, RepeatedRowsKeepTheirOrderAndDropWhatTheirTokensSay)
         insert(w);
     }
     const auto cell = [](const char* text) -> QByteArray {
-        return QByteArray("<table:table-cell office:value-type=\"string\"><text:p>") + text +
-               "</text:p></table:table-cell>";
+        return QByteArray("<table:table-cell office:value-type=\"string\"><text:p>") + text
+               + "</text:p></table:table-cell>";
     };
     const QByteArray body = "<text:p>Start</text:p>\n<table:table table:name=\"T\"><table:table-column "
-                            "table:number-columns-repeated=\"2\"/>\n<table:table-row>" +
-                            cell("Item") + cell("Note") + "</table:table-row>\n<table:table-row>" +
-                            cell("&lt;multi:wip&gt;&lt;i:w-desc&gt;") + cell("&lt;i:w-comment&gt;&lt;e:w-comment&gt;") +
-                            "</table:table-row>\n</table:table>\n"
-                            "<text:p>&lt;multi:disb&gt;D: &lt;i:w-desc&gt; &lt;pe:w-comment&gt;</text:p>\n"
-                            "<text:p>&lt;multi:chrono&gt;Event &lt;i:c-topic&gt;</text:p>\n"
-                            "<text:p>Entries &lt;i:count-wip&gt; disbursements &lt;i:count-disb&gt; events "
-                            "&lt;i:count-chrono&gt;</text:p>\n";
-    const QString source = test::TestOffice::get().writeFile(QStringLiteral("Rows.fodt"),
-                                                             test::TestOffice::flatDocument({}, R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"/>)", body));
+                            "table:number-columns-repeated=\"2\"/>\n<table:table-row>"
+                            + cell("Item") + cell("Note") + "</table:table-row>\n<table:table-row>"
+                            + cell("&lt;multi:wip&gt;&lt;i:w-desc&gt;") + cell("&lt;i:w-comment&gt;&lt;e:w-comment&gt;")
+                            + "</table:table-row>\n</table:table>\n"
+                              "<text:p>&lt;multi:disb&gt;D: &lt;i:w-desc&gt; &lt;pe:w-comment&gt;</text:p>\n"
+                              "<text:p>&lt;multi:chrono&gt;Event &lt;i:c-topic&gt;</text:p>\n"
+                              "<text:p>Entries &lt;i:count-wip&gt; disbursements &lt;i:count-disb&gt; events "
+                              "&lt;i:count-chrono&gt;</text:p>\n";
+    const QString source = test::TestOffice::get().writeFile(
+        QStringLiteral("Rows.fodt"),
+        test::TestOffice::flatDocument({}, R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"/>)",
+                                       body));
     const QString text = generate(source, QStringLiteral("Invoice"), inv.InvoiceCode);
     ASSERT_FALSE(text.isEmpty()) << test::prompts().shown().join(u'\n').toStdString();
     QString flat = text;
@@ -183,7 +188,8 @@ TEST_F(PracticeDocuments, APackAsksForTheContactOnce)
     };
     gen->PROMPTFORCONTACT = true;
     const QStringList pack{templ(QStringLiteral("Bill Cover Letter.dot")),
-                           templ(QStringLiteral("Bill 30 Day Chaser Letter.dot")), templ(QStringLiteral("Invoice.dot"))};
+                           templ(QStringLiteral("Bill 30 Day Chaser Letter.dot")),
+                           templ(QStringLiteral("Invoice.dot"))};
     QStringList outputs;
     for (int i = 0; i < 3; ++i)
         outputs << file->folder() + QStringLiteral("pack-%1.txt").arg(i);
@@ -211,9 +217,10 @@ TEST_F(PracticeDocuments, ReceiptFeeAgreementAndEnvelopeShowTheirRecords)
     const Income rec = receipt(f.ContactCode, {{inv.InvoiceCode, 0}});
 
     const QString receipt = generate(templ(QStringLiteral("Receipt.dot")), QStringLiteral("Receipt"), rec.IncomeCode);
-    EXPECT_TRUE(receipt.contains(QStringLiteral("Receipt ") + QString::number(rec.IncomeCode))) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains(QStringLiteral("Receipt ") + QString::number(rec.IncomeCode)))
+        << receipt.toStdString();
     EXPECT_TRUE(receipt.contains(QStringLiteral("$110.00")));
-    EXPECT_TRUE(receipt.contains(QStringLiteral("$50.00")));   // the allocation's row
+    EXPECT_TRUE(receipt.contains(QStringLiteral("$50.00"))); // the allocation's row
     EXPECT_TRUE(receipt.contains(QStringLiteral("Lee v Smith")));
 
     const QString agreement = generate(templ(QStringLiteral("Fee Agreement.dot")), QStringLiteral("Matter"), m.JobCode);

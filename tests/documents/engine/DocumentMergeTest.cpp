@@ -23,7 +23,8 @@ QByteArray letterTemplate(const QByteArray& body)
 <style:header><text:p>Matter &lt;i:matter&gt; &lt;e:ref&gt;</text:p></style:header>
 <style:footer><text:p>For &lt;I:name&gt;&lt;multi:wip&gt;</text:p></style:footer>
 </style:master-page>
-)", body);
+)",
+                                          body);
 }
 
 QByteArray cell(const QByteArray& paragraphs)
@@ -42,10 +43,14 @@ const QByteArray kBody = R"(<text:p>Dear &lt;I:name&gt;,</text:p>
 <text:p>Odd: &lt;i:odd&gt;</text:p>
 <text:p>Kept &lt;x:matter&gt; as written</text:p>
 <table:table table:name="Costs"><table:table-column table:number-columns-repeated="2"/>
-<table:table-row>)" + cell("<text:p>Item</text:p>") + cell("<text:p>Matter</text:p>") + R"(</table:table-row>
-<table:table-row>)" + cell("<text:p>Search fee&lt;e:ref&gt;</text:p>") + cell("<text:p>10</text:p>") + R"(</table:table-row>
-<table:table-row>)" + cell("<text:p>Filing&lt;n:ref&gt;</text:p>") + cell("<text:p>&lt;i:matter&gt;</text:p>") + R"(</table:table-row>
-<table:table-row>)" + cell("<text:p>Advice</text:p><text:p>Draft&lt;pe:ref&gt;</text:p>") + cell("<text:p>30</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Item</text:p>")
+                         + cell("<text:p>Matter</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Search fee&lt;e:ref&gt;</text:p>")
+                         + cell("<text:p>10</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Filing&lt;n:ref&gt;</text:p>")
+                         + cell("<text:p>&lt;i:matter&gt;</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Advice</text:p><text:p>Draft&lt;pe:ref&gt;</text:p>")
+                         + cell("<text:p>30</text:p>") + R"(</table:table-row>
 </table:table>
 <text:p>Yours, &lt;i:name&gt;</text:p>
 )";
@@ -118,7 +123,7 @@ TEST_F(DocumentMergeTest, FillsTheBodyATableAndTheHeadersThroughTheWordControl)
 {
     for (int i = 0; i < 600; ++i)
         longText += QChar(u'a' + i % 26);
-    longText[249] = u'^';   // a caret where a piece would have been cut
+    longText[249] = u'^'; // a caret where a piece would have been cut
     open(QStringLiteral("Letter.fodt"), kBody);
 
     ASSERT_EQ(gen.ProcessDocumentBody(), Level::Done);
@@ -130,14 +135,16 @@ TEST_F(DocumentMergeTest, FillsTheBodyATableAndTheHeadersThroughTheWordControl)
                                             "Re: Alpha v Beta\n"
                                             "Nothing owing\n"
                                             "Only with a reference\n"
-                                            "Long: ") + longText + QStringLiteral("\n"
-                                            "Odd: He said \"stop\" ^c ^& 'now'\nSecond line\n"
-                                            "Kept <x:matter> as written\n"
-                                            "Item\tMatter\n"
-                                            "Filing\tAlpha v Beta\n"
-                                            // the cell's last paragraph goes, its mark stays
-                                            "Advice\n\t30\n"
-                                            "Yours, Ann Lee");
+                                            "Long: ")
+                             + longText
+                             + QStringLiteral("\n"
+                                              "Odd: He said \"stop\" ^c ^& 'now'\nSecond line\n"
+                                              "Kept <x:matter> as written\n"
+                                              "Item\tMatter\n"
+                                              "Filing\tAlpha v Beta\n"
+                                              // the cell's last paragraph goes, its mark stays
+                                              "Advice\n\t30\n"
+                                              "Yours, Ann Lee");
     EXPECT_EQ(body.toStdString(), expected.toStdString());
     EXPECT_EQ(wp.ReadHeaderFooterText(1, true, 1), QStringLiteral("Matter Alpha v Beta <e:ref>"));
     EXPECT_EQ(wp.ReadHeaderFooterText(1, false, 1), QStringLiteral("For Ann Lee<multi:wip>"));
@@ -165,7 +172,8 @@ TEST_F(DocumentMergeTest, AnUnknownFieldLeavesTheDocumentUnchanged)
 
 TEST_F(DocumentMergeTest, AMultiNoGeneratorDeclaresStopsTheDocument)
 {
-    open(QStringLiteral("Multi.fodt"), "<text:p>Dear &lt;i:name&gt;</text:p><text:p>&lt;multi:wip:date&gt; &lt;i:matter&gt;</text:p>");
+    open(QStringLiteral("Multi.fodt"),
+         "<text:p>Dear &lt;i:name&gt;</text:p><text:p>&lt;multi:wip:date&gt; &lt;i:matter&gt;</text:p>");
     EXPECT_EQ(gen.ProcessDocumentBody(), Level::Failed);
     EXPECT_EQ(gen.WPHANDLER->ReadText(0, 0), QStringLiteral("Dear <i:name>\n<multi:wip:date> <i:matter>"));
     EXPECT_EQ(shown(), QStringList{"Multi Error|This template is using an unknown multi type (WIP). Please check "
@@ -177,7 +185,8 @@ TEST_F(DocumentMergeTest, TheWrapperCutsTrailingBlanksAndReplacesFromTheTopOrThe
     open(QStringLiteral("Wrapper.fodt"), "<text:p>one x two</text:p><text:p>three x four</text:p>");
     WordProcessorClass& wp = *gen.WPHANDLER;
     ASSERT_TRUE(wp.isTrue(wp.Search(QStringLiteral("four"))));
-    EXPECT_TRUE(wp.isTrue(wp.Replace(QStringLiteral("x"), QStringLiteral("B   "), false)));   // from the cursor: wraps to the first
+    EXPECT_TRUE(wp.isTrue(
+        wp.Replace(QStringLiteral("x"), QStringLiteral("B   "), false))); // from the cursor: wraps to the first
     EXPECT_TRUE(wp.isTrue(wp.Replace(QStringLiteral("x"), QStringLiteral("A"), true)));
     EXPECT_FALSE(wp.isTrue(wp.Replace(QStringLiteral("x"), QStringLiteral("C"), true)));
     EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("one B two\nthree A four"));
@@ -199,7 +208,7 @@ TEST(WordProcessorClass, AnswersNothingWithoutAHostedControl)
     EXPECT_FALSE(word.isTrue(word.Search(QStringLiteral("<i:x>"))));
     EXPECT_EQ(word.ReadText(0, 0), QString());
     EXPECT_TRUE(word.isTrue(1));
-    EXPECT_FALSE(word.isTrue(-1));   // only the control's own "1" is true
+    EXPECT_FALSE(word.isTrue(-1)); // only the control's own "1" is true
 
     LetterGeneratorClass gen;
     EXPECT_EQ(gen.StartWordProcessor(), Level::Failed);

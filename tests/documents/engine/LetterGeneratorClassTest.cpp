@@ -110,12 +110,12 @@ protected:
 
 TEST_F(LetterGeneratorTest, MergesAnHtmlEmailBodyAndItsPlainTextForm)
 {
-    const QString htmlTemplate = QStringLiteral(
-        "<p>Dear &lt;i:f-name&gt;,</p>\r\n"
-        "<p>Re: <b>&lt;i:m-mat:u&gt;</b> (<I:M-MAT>)</p>\r\n"
-        "<p>&lt;e:m-ref&gt;Your reference: &lt;i:m-ref&gt;</p>\r\n"
-        "<p>&lt;n:m-gst&gt;Our fee estimate is &lt;i:m-fee&gt; as at &lt;i:i-date:d:8&gt;.</p>\r\n"
-        "<p>&lt;pn:m-mat&gt;Matter to be confirmed. <e:m-ref></p>");
+    const QString htmlTemplate =
+        QStringLiteral("<p>Dear &lt;i:f-name&gt;,</p>\r\n"
+                       "<p>Re: <b>&lt;i:m-mat:u&gt;</b> (<I:M-MAT>)</p>\r\n"
+                       "<p>&lt;e:m-ref&gt;Your reference: &lt;i:m-ref&gt;</p>\r\n"
+                       "<p>&lt;n:m-gst&gt;Our fee estimate is &lt;i:m-fee&gt; as at &lt;i:i-date:d:8&gt;.</p>\r\n"
+                       "<p>&lt;pn:m-mat&gt;Matter to be confirmed. <e:m-ref></p>");
     QString html = htmlTemplate;
     ASSERT_EQ(gen.mergeText(html, Destination::Html), Level::Done);
     EXPECT_EQ(html, QStringLiteral("<p>Dear O'Brien &amp; &quot;Co&quot; &lt;Legal&gt;,</p>\r\n"
@@ -193,7 +193,7 @@ TEST_F(LetterGeneratorTest, AFormulaErrorStopsTheMergeWithItsMessage)
     QString body = original;
     EXPECT_EQ(gen.mergeText(body, Destination::Text), Level::Failed);
     EXPECT_EQ(body, original);
-    EXPECT_EQ(prompts, 0);   // the entries after the failed one stay unevaluated
+    EXPECT_EQ(prompts, 0); // the entries after the failed one stay unevaluated
     EXPECT_EQ(shown(), QStringList{"Generate Letter|An error occurred while trying to evaluate :||MAT:ShortName &"
                                    "||The formula ends where a value is expected|Please correct this as the "
                                    "document may be incorrect."});
@@ -208,7 +208,8 @@ TEST_F(LetterGeneratorTest, MultisAndUnknownTypesFailInTextButTheOtherTokensAreA
     ASSERT_EQ(gen.checkVariables(queue), Level::Done);
     EXPECT_EQ(gen.ProcessText(body, queue), Level::Failed);
     EXPECT_EQ(body, QStringLiteral("<multi:wip> <x:m-mat> Alpha v Beta"));
-    EXPECT_EQ(shown(), (QStringList{"Generate Letters|MULTI not supported", "Generate Letters|Unknown Variable type x"}));
+    EXPECT_EQ(shown(),
+              (QStringList{"Generate Letters|MULTI not supported", "Generate Letters|Unknown Variable type x"}));
 
     // A merge that fails leaves its text as it was.
     QString again = QStringLiteral("<x:m-mat> <i:m-mat>");
@@ -244,7 +245,7 @@ TEST_F(LetterGeneratorTest, ValuesForADocumentKeepTheirLengthAndOnlyTheEnginesLi
     EXPECT_EQ(queue[0].VALUE, text);
     EXPECT_EQ(queue[0].FORMATTEDVALUE, QStringLiteral("say \"hi\"^lline ^^c two^l") + QString(600, u'x'));
     EXPECT_EQ(queue[1].VALUE, QString());
-    EXPECT_EQ(queue[2].VALUE, shortName);   // a type the engine leaves alone still names a field
+    EXPECT_EQ(queue[2].VALUE, shortName); // a type the engine leaves alone still names a field
 }
 
 TEST_F(LetterGeneratorTest, FormatsValuesByTheirTokenOrTheCatalogue)
@@ -254,7 +255,7 @@ TEST_F(LetterGeneratorTest, FormatsValuesByTheirTokenOrTheCatalogue)
         QString value, p3, p4, defaultFormat, expected;
     };
     const std::vector<Case> cases = {
-        {"  Alpha  ", "", "", "", "  Alpha  "},   // no format at all: unchanged, whole
+        {"  Alpha  ", "", "", "", "  Alpha  "}, // no format at all: unchanged, whole
         {date, "", "", "d6", "5/03/2007"},
         {date, "d", "06", "d8", "05/03/2007"},
         {date, "D", "8", "", "5 Mar 2007"},
@@ -263,7 +264,7 @@ TEST_F(LetterGeneratorTest, FormatsValuesByTheirTokenOrTheCatalogue)
         {"1234.5", "N", "_12.2", "", "1234.50"},
         {"Alpha v Beta", "u", "", "", "ALPHA V BETA"},
         {"Alpha v Beta", "L", "", "n12.2", "alpha v beta"},
-        {"  Alpha  ", "x", "", "", "Alpha"},      // an unknown letter: unchanged but left-justified
+        {"  Alpha  ", "x", "", "", "Alpha"}, // an unknown letter: unchanged but left-justified
         {QString(300, u'a'), "U", "", "", QString(255, u'A')},
     };
     for (const Case& c : cases) {

@@ -38,28 +38,29 @@ TEST(TemplateLanguage, ScansTokensInPlainAndHtmlText)
         {"Dear <i:m-mat>, re <I:M-MAT>.", false, {"<i:m-mat>|i|m-mat||", "<I:M-MAT>|I|M-MAT||"}},
         {"<e:a> and <e:a>", false, {"<e:a>|e|a||", "<e:a>|e|a||"}},
         {"<i:i-date:d:6>", false, {"<i:i-date:d:6>|i|i-date|d|6"}},
-        {"<i:x:n:12.2:extra>", false, {"<i:x:n:12.2:extra>|i|x|n|12.2:extra"}},   // ":" belongs to P4
-        {"<i:>", false, {"<i:>|i|||"}},                                           // an empty name
-        {"<i :m-mat> <i:m mat> <ab> a<b", false, {}},                             // abandoned: blank, ">" in TYPE
+        {"<i:x:n:12.2:extra>", false, {"<i:x:n:12.2:extra>|i|x|n|12.2:extra"}}, // ":" belongs to P4
+        {"<i:>", false, {"<i:>|i|||"}},                                         // an empty name
+        {"<i :m-mat> <i:m mat> <ab> a<b", false, {}},                           // abandoned: blank, ">" in TYPE
         {"<i:x\tname> <i:x\rname> <i:x:d 6>", false, {}},
-        {"<i:x\nname>", false, {"<i:x\nname>|i|x\nname||"}},                      // a line feed is a character
-        {"<<i:x>", false, {"<i:x>|i|x||"}},                                       // second opener skipped
-        {"<ab<i:x>", false, {"<ab<i:x>|ab<i|x||"}},                               // a later "<" is TYPE
-        {"<i:a <i:b>", false, {"<i:b>|i|b||"}},                                   // scanning goes on after a blank
-        {"text <i:open", false, {}},                                              // open at the end: dropped
+        {"<i:x\nname>", false, {"<i:x\nname>|i|x\nname||"}}, // a line feed is a character
+        {"<<i:x>", false, {"<i:x>|i|x||"}},                  // second opener skipped
+        {"<ab<i:x>", false, {"<ab<i:x>|ab<i|x||"}},          // a later "<" is TYPE
+        {"<i:a <i:b>", false, {"<i:b>|i|b||"}},              // scanning goes on after a blank
+        {"text <i:open", false, {}},                         // open at the end: dropped
         {"<i:x>   ", false, {"<i:x>|i|x||"}},
-        {"&lt;i:x&gt;", false, {}},                                               // escapes only in HTML mode
-        {longToken, false, {QString(longToken + u"|i|" + longName.left(35) + u"||")}},     // kept whole, NAME 35
+        {"&lt;i:x&gt;", false, {}},                                                    // escapes only in HTML mode
+        {longToken, false, {QString(longToken + u"|i|" + longName.left(35) + u"||")}}, // kept whole, NAME 35
         // HTML mode: an HTML e-mail body.
         {"<p>&lt;i:m-mat&gt;</p>", true, {"&lt;i:m-mat&gt;|i|m-mat||"}},
         {"<p><I:m-mat> <i:m-mat&gt;</p>", true, {"<I:m-mat>|I|m-mat||", "<i:m-mat&gt;|i|m-mat||"}},
-        {"<e:m-ref> <pe:m-ref> &lt;e:m-ref&gt;", true, {"&lt;e:m-ref&gt;|e|m-ref||"}},   // only I opens with "<"
-        {"&lt;i:<b>m-</b>mat:<span style=\"x y\">u</span>&gt;", true,
+        {"<e:m-ref> <pe:m-ref> &lt;e:m-ref&gt;", true, {"&lt;e:m-ref&gt;|e|m-ref||"}}, // only I opens with "<"
+        {"&lt;i:<b>m-</b>mat:<span style=\"x y\">u</span>&gt;",
+         true,
          {"&lt;i:<b>m-</b>mat:<span style=\"x y\">u</span>&gt;|i|m-mat|u|"}},
         {"<i:na<b>me</b>>", true, {"<i:na<b>me</b>>|i|name||"}},
-        {"&lt;i:m mat&gt; &lt;i:x> &lt;ab&gt;", true, {}},                       // a literal ">" closes only "<I:"
+        {"&lt;i:m mat&gt; &lt;i:x> &lt;ab&gt;", true, {}}, // a literal ">" closes only "<I:"
         {"&lt;&lt;i:x&gt;", true, {"&lt;i:x&gt;|i|x||"}},
-        {"&lt;<I:x&gt;", true, {"<I:x&gt;|I|x||"}},                              // the text found is the template's
+        {"&lt;<I:x&gt;", true, {"<I:x&gt;|I|x||"}}, // the text found is the template's
         {"&lt;i:x:d:6&gt;", true, {"&lt;i:x:d:6&gt;|i|x|d|6"}},
         {"<p><b>Dear</b> <a href=\"x\">you</a></p>", true, {}},
     };
@@ -86,13 +87,20 @@ TEST(TemplateLanguage, EmptyValuesAndWhatEachTokenDoes)
         TokenEffect effect;
     };
     const std::vector<EffectCase> cases = {
-        {"I", "", TokenEffect::Insert},           {"i", "x", TokenEffect::Insert},
-        {"E", "", TokenEffect::RemoveBlock},      {"e", "x", TokenEffect::RemoveToken},
-        {"N", "x", TokenEffect::RemoveBlock},     {"n", "no", TokenEffect::RemoveToken},
-        {"PE", "0", TokenEffect::RemoveParagraph}, {"pe", " 0", TokenEffect::RemoveToken},
-        {"PN", "x", TokenEffect::RemoveParagraph}, {"Pn", "", TokenEffect::RemoveToken},
-        {"MULTI", "", TokenEffect::Repeat},       {"multi", "", TokenEffect::Repeat},
-        {"X", "", TokenEffect::Keep},             {"", "x", TokenEffect::Keep},
+        {"I", "", TokenEffect::Insert},
+        {"i", "x", TokenEffect::Insert},
+        {"E", "", TokenEffect::RemoveBlock},
+        {"e", "x", TokenEffect::RemoveToken},
+        {"N", "x", TokenEffect::RemoveBlock},
+        {"n", "no", TokenEffect::RemoveToken},
+        {"PE", "0", TokenEffect::RemoveParagraph},
+        {"pe", " 0", TokenEffect::RemoveToken},
+        {"PN", "x", TokenEffect::RemoveParagraph},
+        {"Pn", "", TokenEffect::RemoveToken},
+        {"MULTI", "", TokenEffect::Repeat},
+        {"multi", "", TokenEffect::Repeat},
+        {"X", "", TokenEffect::Keep},
+        {"", "x", TokenEffect::Keep},
     };
     for (const EffectCase& c : cases) {
         SCOPED_TRACE(std::string(c.type) + "/" + c.value);

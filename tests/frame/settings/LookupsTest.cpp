@@ -12,8 +12,8 @@
 #include "frame/settings/SettingsWindows.h"
 #include "frame/settings/UpdateLookup.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/frame/settings/SettingsFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/frame/settings/SettingsFixture.h"
 
 namespace zarn::test {
 namespace {

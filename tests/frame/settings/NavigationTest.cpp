@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dictionary/Services.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/Services.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/Navigation.h"
 #include "frame/settings/SettingsWindows.h"
@@ -110,8 +110,8 @@ TEST_F(NavigationTest, DocksInTheFrameOnceAndOpensTheMatterList)
 TEST_F(NavigationTest, ButtonsFollowTheRightsAndTheSettings)
 {
     putSetting(QStringLiteral("Navigation"), QStringLiteral("Tasks"), QStringLiteral("0"));
-    signOn(QStringLiteral("Clerk"), onlyRights({{Area::Contacts, Right::Access}, {Area::Tasks, Right::Access},
-                                                {Area::Diary, Right::Create}}));
+    signOn(QStringLiteral("Clerk"),
+           onlyRights({{Area::Contacts, Right::Access}, {Area::Tasks, Right::Access}, {Area::Diary, Right::Create}}));
     ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("Navigation")), StartResult::Opened);
     settle();
     Navigation* n = toolbox();
@@ -167,7 +167,8 @@ TEST_F(NavigationTest, ItsPlaceIsKeptAndTheFramesCloseRequestClosesOnlyTheToolbo
 
     ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("Navigation")), StartResult::Opened);
     settle();
-    EXPECT_EQ(main->dockWidgetArea(main->findChild<QDockWidget*>(QStringLiteral("Navigation"))), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(main->dockWidgetArea(main->findChild<QDockWidget*>(QStringLiteral("Navigation"))),
+              Qt::LeftDockWidgetArea);
 }
 
 TEST_F(NavigationTest, TheOutlookMenuFollowsTheDataFilesSynchronisation)

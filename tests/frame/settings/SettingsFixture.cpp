@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "dictionary/TableNames.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/Tips.h"
 #include "frame/LogonRules.h"
 #include "frame/PasswordHash.h"

@@ -36,14 +36,12 @@ TEST(BackupWhere, DigitsFollowTheBoxesInTheirOwnOrder)
 {
     struct Case {
         const char* stored;
-        std::array<bool, 4> boxes;   // same folder, other folder, CD, e-mail
+        std::array<bool, 4> boxes; // same folder, other folder, CD, e-mail
         const char* written;
     };
     const Case cases[] = {
-        {"03", {true, false, false, true}, "03"},
-        {"31", {false, true, false, true}, "13"},
-        {"", {false, false, false, false}, ""},
-        {"0", {true, false, false, false}, "0"},
+        {"03", {true, false, false, true}, "03"},   {"31", {false, true, false, true}, "13"},
+        {"", {false, false, false, false}, ""},     {"0", {true, false, false, false}, "0"},
         {"3210", {true, true, true, true}, "0123"},
     };
     for (const Case& c : cases) {
@@ -67,7 +65,8 @@ TEST_F(SystemSettingsTest, MissingSettingsReadAsTheirDefaults)
     EXPECT_TRUE(s.BACKUPDATADIR);
     EXPECT_FALSE(s.BACKUPEMAIL);
     EXPECT_EQ(s.SMTPPORT, 25);
-    EXPECT_EQ(s.diaryColours, (std::array<int32_t, 7>{15178884, 15198166, 8165599, 12706021, 7596031, 13029029, 16229830}));
+    EXPECT_EQ(s.diaryColours,
+              (std::array<int32_t, 7>{15178884, 15198166, 8165599, 12706021, 7596031, 13029029, 16229830}));
     EXPECT_EQ(s.TIMEINCREMENT, 30);
     EXPECT_EQ(s.QUANTITYTYPE, QStringLiteral("X"));
     EXPECT_EQ(s.WALLPAPERSTATE, QStringLiteral("Tile"));
@@ -96,7 +95,8 @@ TEST_F(SystemSettingsTest, SavingWritesEveryStoreAndKeepsThePasswordOutOfTheSett
 
     EXPECT_EQ(systemRecord().BARRISTERSNAME, QStringLiteral("Jane Citizen"));
     EXPECT_EQ(historyEntry()->DESCRIPTION, QStringLiteral("Chambers"));
-    EXPECT_EQ(setting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer")), QStringLiteral("mail.example.org"));
+    EXPECT_EQ(setting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer")),
+              QStringLiteral("mail.example.org"));
     EXPECT_EQ(setting(QStringLiteral("Config"), QStringLiteral("BackUpWhere")), QStringLiteral("03"));
     EXPECT_EQ(smtpPassword(QStringLiteral("BackUpSMTPPassword")), QStringLiteral("s3cret pass"));
     QFile ini(paths::iniFile());
@@ -137,7 +137,8 @@ TEST_F(SystemSettingsTest, AFailedWriteLeavesEveryStoreAsItWas)
     EXPECT_EQ(historyEntry()->DESCRIPTION, QStringLiteral("Changed elsewhere"));
     EXPECT_EQ(setting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer")), QStringLiteral("old.example.org"));
     // A setting that was missing reads as its default again.
-    EXPECT_EQ(setting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QStringLiteral("25")), QStringLiteral("25"));
+    EXPECT_EQ(setting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QStringLiteral("25")),
+              QStringLiteral("25"));
     EXPECT_EQ(smtpPassword(QStringLiteral("BackUpSMTPPassword")), QStringLiteral("old"));
 }
 
@@ -155,17 +156,15 @@ TEST(CountryQueue, HoldsTheFiftyNineCountriesInTheirFixedOrder)
         QString currency;
     };
     const Case cases[] = {
-        {"Australia", 1000, "GST", QStringLiteral("$")},
-        {"United States", 0, "Tax", QStringLiteral("$")},
-        {"United Kingdom", 1750, "VAT", QStringLiteral("\u00a3")},
-        {"Kazakhstan", 1500, "VAT", QString()},
-        {"Japan", 500, "VAT", QStringLiteral("\u00a5")},
-        {"France", 1960, "VAT", QStringLiteral("\u20ac")},
+        {"Australia", 1000, "GST", QStringLiteral("$")},           {"United States", 0, "Tax", QStringLiteral("$")},
+        {"United Kingdom", 1750, "VAT", QStringLiteral("\u00a3")}, {"Kazakhstan", 1500, "VAT", QString()},
+        {"Japan", 500, "VAT", QStringLiteral("\u00a5")},           {"France", 1960, "VAT", QStringLiteral("\u20ac")},
         {"Venezuela", 1600, "VAT", QStringLiteral("B")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.country);
-        const auto it = std::find_if(q.begin(), q.end(), [&](const CountryQueueRow& r) { return r.COUNTRY == QLatin1String(c.country); });
+        const auto it = std::find_if(q.begin(), q.end(),
+                                     [&](const CountryQueueRow& r) { return r.COUNTRY == QLatin1String(c.country); });
         ASSERT_NE(it, q.end());
         EXPECT_EQ(it->TAXRATE, Decimal(c.hundredths, 2));
         EXPECT_EQ(it->TAXTYPE, QLatin1String(c.tax));
@@ -175,7 +174,8 @@ TEST(CountryQueue, HoldsTheFiftyNineCountriesInTheirFixedOrder)
     EXPECT_EQ(q.front().COUNTRY, QStringLiteral("Australia"));
     EXPECT_EQ(q.back().COUNTRY, QStringLiteral("Venezuela"));
     const auto at = [&](const char* name) {
-        return std::find_if(q.begin(), q.end(), [&](const CountryQueueRow& r) { return r.COUNTRY == QLatin1String(name); });
+        return std::find_if(q.begin(), q.end(),
+                            [&](const CountryQueueRow& r) { return r.COUNTRY == QLatin1String(name); });
     };
     EXPECT_EQ(at("Portugal") + 1, at("Poland"));
 }
@@ -191,7 +191,8 @@ TEST(TaxExplanation, ShowsTheAmountsWithTheTranslatorsSymbolAndKeepsTheWordsGst)
     const Case cases[] = {
         {1000, "GST", QStringLiteral("$"), QStringLiteral("Eg : $100.00 Ex-GST + $10.00 GST = $110.00")},
         {1250, "GST", QStringLiteral("$"), QStringLiteral("Eg : $100.00 Ex-GST + $12.50 GST = $112.50")},
-        {1750, "VAT", QStringLiteral("\u00a3"), QStringLiteral("Eg : \u00a3100.00 Ex-GST + \u00a317.50 GST = \u00a3117.50")},
+        {1750, "VAT", QStringLiteral("\u00a3"),
+         QStringLiteral("Eg : \u00a3100.00 Ex-GST + \u00a317.50 GST = \u00a3117.50")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -213,14 +214,18 @@ TEST(UserRights, ANewUserSavedUntouchedGetsEachAreasBoxSum)
 {
     const AccessRights r = SaveUserRights(newUserRights(), LoadUserRights(newUserRights()));
     const std::pair<Area, int32_t> sums[] = {
-        {Area::SystemSetup, 1},   {Area::SnapShot, 1},          {Area::Matters, 639},
-        {Area::TimeCosting, 575}, {Area::Estimates, 63},        {Area::Tasks, 63},
-        {Area::Invoices, 4863},   {Area::ReceiveMoney, 255},    {Area::Contacts, 127},
-        {Area::Letters, 4095},    {Area::ChartOfAccounts, 15},  {Area::AccountReconciliation, 1},
-        {Area::ShowTAccount, 1},  {Area::CloseYearAccounts, 1}, {Area::ExportAccounts, 1},
-        {Area::GeneralJournal, 15}, {Area::SpendMoney, 63},     {Area::Reports, 1023},
-        {Area::Diary, 15},        {Area::Users, 0},             {Area::Chronology, 63},
-        {Area::Topics, 63},       {Area::Authorities, 63},
+        {Area::SystemSetup, 1},      {Area::SnapShot, 1},
+        {Area::Matters, 639},        {Area::TimeCosting, 575},
+        {Area::Estimates, 63},       {Area::Tasks, 63},
+        {Area::Invoices, 4863},      {Area::ReceiveMoney, 255},
+        {Area::Contacts, 127},       {Area::Letters, 4095},
+        {Area::ChartOfAccounts, 15}, {Area::AccountReconciliation, 1},
+        {Area::ShowTAccount, 1},     {Area::CloseYearAccounts, 1},
+        {Area::ExportAccounts, 1},   {Area::GeneralJournal, 15},
+        {Area::SpendMoney, 63},      {Area::Reports, 1023},
+        {Area::Diary, 15},           {Area::Users, 0},
+        {Area::Chronology, 63},      {Area::Topics, 63},
+        {Area::Authorities, 63},
     };
     for (const auto& [area, sum] : sums) {
         SCOPED_TRACE(areaName(area).toStdString());
@@ -234,9 +239,9 @@ TEST(UserRights, ANewUserSavedUntouchedGetsEachAreasBoxSum)
 TEST(UserRights, BoxesFollowTheBitsBothWays)
 {
     AccessRights r{};
-    r[std::size_t(*areaElement(Area::Matters) - 1)] = 512 | 2 | 1024;   // 1024 has no box
+    r[std::size_t(*areaElement(Area::Matters) - 1)] = 512 | 2 | 1024; // 1024 has no box
     r[std::size_t(*areaElement(Area::Letters) - 1)] = 256 | 2048;
-    r[4] = 77;                                                            // an element of no area
+    r[4] = 77; // an element of no area
     std::vector<bool> ticked = LoadUserRights(r);
     const auto tickedCaptions = [&](const std::vector<bool>& t) {
         QStringList out;
@@ -249,7 +254,7 @@ TEST(UserRights, BoxesFollowTheBitsBothWays)
               (QStringList{QStringLiteral("Matters:Create"), QStringLiteral("Matters:Financial Summary"),
                            QStringLiteral("Email:Generate"), QStringLiteral("Email:Delete")}));
     AccessRights back = SaveUserRights(r, ticked);
-    EXPECT_EQ(element(back, Area::Matters), 514);   // the bit without a box is gone
+    EXPECT_EQ(element(back, Area::Matters), 514); // the bit without a box is gone
     EXPECT_EQ(element(back, Area::Letters), 2304);
     EXPECT_EQ(back[4], 77);
 
@@ -294,7 +299,8 @@ TEST(PasswordChange, ChecksTheOldPasswordThroughTheHashAndTheConfirmation)
         EXPECT_EQ(CheckPasswordChange(stored, QLatin1String(c.old), QLatin1String(c.fresh), QLatin1String(c.confirm)),
                   c.result);
     }
-    EXPECT_EQ(CheckPasswordChange({}, {}, QStringLiteral("first"), QStringLiteral("first")), PasswordChangeCheck::Accepted);
+    EXPECT_EQ(CheckPasswordChange({}, {}, QStringLiteral("first"), QStringLiteral("first")),
+              PasswordChangeCheck::Accepted);
     EXPECT_EQ(CheckPasswordChange({}, QStringLiteral("guess"), {}, {}), PasswordChangeCheck::WrongPassword);
 }
 
@@ -348,9 +354,9 @@ TEST(NavigationClock, RemindersWaitForTheBusyFlagAndRefreshEveryTenthTick)
         refreshes += a.refreshAppointments;
     }
     EXPECT_EQ(refreshes, 5);
-    EXPECT_FALSE(clock.tick(100060, true, true, 0).checkReminders);   // 60th tick, busy
+    EXPECT_FALSE(clock.tick(100060, true, true, 0).checkReminders); // 60th tick, busy
     EXPECT_FALSE(clock.tick(100061, true, true, 0).checkReminders);
-    EXPECT_TRUE(clock.tick(100062, true, false, 0).checkReminders);    // first tick after
+    EXPECT_TRUE(clock.tick(100062, true, false, 0).checkReminders); // first tick after
     EXPECT_EQ(clock.reminderCount(), 0);
     EXPECT_FALSE(clock.tick(100063, false, false, 0).checkReminders);
     EXPECT_EQ(clock.reminderCount(), 0);
@@ -380,10 +386,23 @@ TEST(NavigationClock, SynchronisesAMinuteAfterOpeningThenAtItsIntervalAndAcrossM
 TEST(NavigationRules, WindowIconsAndCaptions)
 {
     const std::pair<const char*, int> icons[] = {
-        {"Matters", 2}, {"Users", 3}, {"Contacts", 3}, {"Time and Billing", 4}, {"Day Book", 5},
-        {"Tasks - All Matters", 6}, {"Income", 7}, {"Authorities - Master List", 8}, {"Spend Money", 9},
-        {"Estimate", 10}, {"Chronology", 11}, {"Create Diary Entries", 12}, {"Manage Emails", 13},
-        {"Snap Shot", 14}, {"Register - All Matters", 15}, {"Lookups", 1}, {"matters", 1},
+        {"Matters", 2},
+        {"Users", 3},
+        {"Contacts", 3},
+        {"Time and Billing", 4},
+        {"Day Book", 5},
+        {"Tasks - All Matters", 6},
+        {"Income", 7},
+        {"Authorities - Master List", 8},
+        {"Spend Money", 9},
+        {"Estimate", 10},
+        {"Chronology", 11},
+        {"Create Diary Entries", 12},
+        {"Manage Emails", 13},
+        {"Snap Shot", 14},
+        {"Register - All Matters", 15},
+        {"Lookups", 1},
+        {"matters", 1},
     };
     for (const auto& [name, icon] : icons)
         EXPECT_EQ(windowIcon(QLatin1String(name)), icon) << name;
@@ -398,8 +417,10 @@ TEST_F(ShowButtonsTest, AButtonShowsWhenWantedAndAllowed)
     using B = NavigationButton;
     putSetting(QStringLiteral("Navigation"), QStringLiteral("Contacts"), QStringLiteral("0"));
     putSetting(QStringLiteral("Navigation"), QStringLiteral("Diary"), QStringLiteral("1"));
-    signOn(QStringLiteral("Clerk"), onlyRights({{Area::Matters, Right::Access}, {Area::Contacts, Right::Access},
-                                                {Area::Invoices, Right::Create}, {Area::SnapShot, Right::Access}}));
+    signOn(QStringLiteral("Clerk"), onlyRights({{Area::Matters, Right::Access},
+                                                {Area::Contacts, Right::Access},
+                                                {Area::Invoices, Right::Create},
+                                                {Area::SnapShot, Right::Access}}));
     UtilityClass u;
     u.Init();
     EXPECT_EQ(ShowButtons(u, GlobalSecurity()), (std::vector<B>{B::Matters, B::Documents, B::SnapShot, B::Outlook}));

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dictionary/TableNames.h"
 #include "datafile/DefaultRecords.h"
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/TableNames.h"
 #include "frame/ErrorTexts.h"
 #include "frame/settings/DecimalSpinBox.h"
 #include "frame/settings/SettingsWindows.h"
@@ -31,9 +31,10 @@
 namespace zarn::test {
 namespace {
 
-const QString kSaved = QStringLiteral("Some configuration changes will not take effect until you re-open the data file. "
-                                      "You may need to close and re-open this data file for the changes to made to take "
-                                      "effect.");
+const QString kSaved =
+    QStringLiteral("Some configuration changes will not take effect until you re-open the data file. "
+                   "You may need to close and re-open this data file for the changes to made to take "
+                   "effect.");
 
 class UpdateSystemTest : public SettingsTest {
 protected:
@@ -79,13 +80,20 @@ TEST_F(UpdateSystemTest, EachPageRoundTripsThroughTheRecordTheHistoryAndTheSetti
         QString value;
     };
     const Text texts[] = {
-        {"BARRISTERSNAME", QStringLiteral("Jane Citizen SC")}, {"CHAMBERS", QStringLiteral("Owen Dixon West")},
-        {"ADDRESS1", QStringLiteral("205 William St")},        {"POSTALSUBURB", QStringLiteral("Melbourne")},
-        {"DXNUMBER", QStringLiteral("DX 123")},                {"PHONE1", QStringLiteral("03 9225 0000")},
-        {"EMAIL", QStringLiteral("jane@example.org")},         {"WWW", QStringLiteral("www.example.org")},
-        {"ABN", QStringLiteral("12 345 678 901")},             {"FH:DESCRIPTION", QStringLiteral("My chambers")},
-        {"FH:DOCUMENTSFOLDER", QStringLiteral("/srv/docs/")},  {"LOC:LETTERDIRECTORY", QStringLiteral("/home/j/Letters/")},
-        {"LOC:SMTPSERVER", QStringLiteral("smtp.example.org")}, {"LOC:EMAILADDRESS", QStringLiteral("backup@example.org")},
+        {"BARRISTERSNAME", QStringLiteral("Jane Citizen SC")},
+        {"CHAMBERS", QStringLiteral("Owen Dixon West")},
+        {"ADDRESS1", QStringLiteral("205 William St")},
+        {"POSTALSUBURB", QStringLiteral("Melbourne")},
+        {"DXNUMBER", QStringLiteral("DX 123")},
+        {"PHONE1", QStringLiteral("03 9225 0000")},
+        {"EMAIL", QStringLiteral("jane@example.org")},
+        {"WWW", QStringLiteral("www.example.org")},
+        {"ABN", QStringLiteral("12 345 678 901")},
+        {"FH:DESCRIPTION", QStringLiteral("My chambers")},
+        {"FH:DOCUMENTSFOLDER", QStringLiteral("/srv/docs/")},
+        {"LOC:LETTERDIRECTORY", QStringLiteral("/home/j/Letters/")},
+        {"LOC:SMTPSERVER", QStringLiteral("smtp.example.org")},
+        {"LOC:EMAILADDRESS", QStringLiteral("backup@example.org")},
     };
     ASSERT_EQ(run(UpdateSystem::NamePage,
                   [&](UpdateSystem& f) {
@@ -129,8 +137,9 @@ TEST_F(UpdateSystemTest, EachPageRoundTripsThroughTheRecordTheHistoryAndTheSetti
     EXPECT_EQ(s.STATEMENT5, QString(1000, QLatin1Char('f')));
     EXPECT_EQ(historyEntry()->DESCRIPTION, QStringLiteral("My chambers"));
     EXPECT_EQ(historyEntry()->DOCUMENTSFOLDER, QStringLiteral("/srv/docs/"));
-    const std::pair<const char*, const char*> stored[] = {
-        {"Documentpath", "/home/j/Letters/"}, {"QuantityType", "D"}, {"WallpaperState", "Center"}};
+    const std::pair<const char*, const char*> stored[] = {{"Documentpath", "/home/j/Letters/"},
+                                                          {"QuantityType", "D"},
+                                                          {"WallpaperState", "Center"}};
     for (const auto& [key, value] : stored)
         EXPECT_EQ(setting(QStringLiteral("Defaults"), QLatin1String(key)), QLatin1String(value)) << key;
     const std::pair<const char*, const char*> config[] = {{"BackUpSMTPServer", "smtp.example.org"},
@@ -158,8 +167,10 @@ TEST_F(UpdateSystemTest, EachPageRoundTripsThroughTheRecordTheHistoryAndTheSetti
 
 TEST_F(UpdateSystemTest, OpensOnThePageItIsAskedFor)
 {
-    const std::pair<int, const char*> pages[] = {
-        {12, "Outlook Synchronisation"}, {9, "Accounts"}, {1, "Name"}, {99, "Name"}};
+    const std::pair<int, const char*> pages[] = {{12, "Outlook Synchronisation"},
+                                                 {9, "Accounts"},
+                                                 {1, "Name"},
+                                                 {99, "Name"}};
     for (const auto& [page, entry] : pages) {
         SCOPED_TRACE(page);
         run(page, [entry = entry](UpdateSystem& f) {
@@ -181,15 +192,19 @@ TEST_F(UpdateSystemTest, ASaveThatStopsWritesNothingAnywhere)
     struct Case {
         const char* what;
         std::function<void(UpdateSystem&)> change;
-        int answer;   // to the question, 0 for none
+        int answer; // to the question, 0 for none
         QString title;
     };
     const Case cases[] = {
         {"blank name",
-         [](UpdateSystem& f) { f.findChild<QLineEdit*>(QStringLiteral("BARRISTERSNAME"))->setText(QStringLiteral("  ")); },
+         [](UpdateSystem& f) {
+             f.findChild<QLineEdit*>(QStringLiteral("BARRISTERSNAME"))->setText(QStringLiteral("  "));
+         },
          0, QStringLiteral("System Setup")},
         {"file already in the history",
-         [this](UpdateSystem& f) { f.findChild<QLineEdit*>(QStringLiteral("FH:FILENAME"))->setText(file(QStringLiteral("Other.ZRN"))); },
+         [this](UpdateSystem& f) {
+             f.findChild<QLineEdit*>(QStringLiteral("FH:FILENAME"))->setText(file(QStringLiteral("Other.ZRN")));
+         },
          0, QStringLiteral("File Name")},
         {"synchronisation not confirmed",
          [](UpdateSystem& f) { f.findChild<QCheckBox*>(QStringLiteral("FH:SYNCTASKS"))->setChecked(true); }, Button::No,

@@ -96,7 +96,8 @@ TEST_F(UsersTest, AUserMadeInTheUsersWindowSignsOnWithTheRightsGiven)
         password->setText(QStringLiteral("Tr1cky pw"));
         password->setModified(true);
         f.rightBox(QStringLiteral("General 2"), QStringLiteral("Diary"), QStringLiteral("Access"))->setChecked(false);
-        f.rightBox(QStringLiteral("Billing"), QStringLiteral("Invoices"), QStringLiteral("Write Off"))->setChecked(false);
+        f.rightBox(QStringLiteral("Billing"), QStringLiteral("Invoices"), QStringLiteral("Write Off"))
+            ->setChecked(false);
         f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->setChecked(true);
         f.saveButton()->click();
         closeIfStillOpen(f);
@@ -127,9 +128,13 @@ TEST_F(UsersTest, AUserMadeInTheUsersWindowSignsOnWithTheRightsGiven)
 TEST_F(UsersTest, ANewUserSavedUntouchedGetsTheBoxSumsAndKeepsTheOtherElements)
 {
     whenShown<UpdateUser>([](UpdateUser& f) {
-        EXPECT_FALSE(f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->isChecked());
-        EXPECT_FALSE(f.rightBox(QStringLiteral("General 2"), QStringLiteral("Diary"), QStringLiteral("Personal"))->isChecked());
-        EXPECT_TRUE(f.rightBox(QStringLiteral("General"), QStringLiteral("Matters"), QStringLiteral("Financial Summary"))->isChecked());
+        EXPECT_FALSE(
+            f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->isChecked());
+        EXPECT_FALSE(
+            f.rightBox(QStringLiteral("General 2"), QStringLiteral("Diary"), QStringLiteral("Personal"))->isChecked());
+        EXPECT_TRUE(
+            f.rightBox(QStringLiteral("General"), QStringLiteral("Matters"), QStringLiteral("Financial Summary"))
+                ->isChecked());
         EXPECT_FALSE(f.findChild<DecimalSpinBox*>(QStringLiteral("RATEPERHOUR"))->isVisibleTo(&f));
         f.findChild<QLineEdit*>(QStringLiteral("UserName"))->setText(QStringLiteral("new"));
         f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QStringLiteral("New User"));
@@ -163,7 +168,7 @@ TEST_F(UsersTest, TheFormRefusesBlankNamesAndDuplicates)
     const Case cases[] = {
         {"  ", "Somebody", QStringLiteral("Username")},
         {"somebody", "   ", QStringLiteral("Full Name")},
-        {"TAKEN", "Another", QString()},   // the key's refusal, titled by the file manager
+        {"TAKEN", "Another", QString()}, // the key's refusal, titled by the file manager
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.userName);
@@ -268,7 +273,7 @@ TEST_F(PasswordTest, ChangingThePasswordChecksTheOldOneAndTheConfirmation)
         const char* old;
         const char* fresh;
         const char* confirm;
-        QString title;   // blank: saved
+        QString title; // blank: saved
     };
     const Case cases[] = {
         {"First one", "second", "second", QStringLiteral("Error")},

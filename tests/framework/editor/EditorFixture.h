@@ -16,9 +16,9 @@
 #include "framework/windows/AppFormManager.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
-#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 

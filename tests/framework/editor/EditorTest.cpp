@@ -24,8 +24,8 @@ protected:
     }
 
     // Runs the editor on `text`, doing `step` once it is up.
-    QString edit(const QString& text, std::function<void(AdditionalTextEditor&)> step, int maxLength = kAdditionalTextSize,
-                 bool* saved = nullptr)
+    QString edit(const QString& text, std::function<void(AdditionalTextEditor&)> step,
+                 int maxLength = kAdditionalTextSize, bool* saved = nullptr)
     {
         whenShown<AdditionalTextEditor>([step = std::move(step)](AdditionalTextEditor& e) {
             step(e);
@@ -68,7 +68,8 @@ TEST_F(EditorTest, SaveDropsTrailingBlanksAndEmptyLinesOnly)
         SCOPED_TRACE(c.typed);
         bool saved = false;
         const QString back = edit(
-            QString(), [&](AdditionalTextEditor& e) {
+            QString(),
+            [&](AdditionalTextEditor& e) {
                 e.textControl()->setPlainText(QString::fromUtf8(c.typed));
                 EXPECT_TRUE(e.save());
             },
@@ -81,13 +82,14 @@ TEST_F(EditorTest, SaveDropsTrailingBlanksAndEmptyLinesOnly)
 TEST_F(EditorTest, ATextLongerThanTheCallersFieldIsRefusedNotCut)
 {
     const QString back = edit(
-        QString(), [](AdditionalTextEditor& e) {
+        QString(),
+        [](AdditionalTextEditor& e) {
             e.textControl()->setPlainText(QStringLiteral("eleven char"));
             EXPECT_FALSE(e.save());
             EXPECT_TRUE(e.isVisible());
             ASSERT_EQ(prompts().messages().size(), 1u);
             EXPECT_TRUE(prompts().messages().front().text.contains(QStringLiteral("at most 10")));
-            e.textControl()->setPlainText(QStringLiteral("ten chars \n"));   // ten once trimmed
+            e.textControl()->setPlainText(QStringLiteral("ten chars \n")); // ten once trimmed
             EXPECT_TRUE(e.save());
         },
         10);
@@ -108,7 +110,7 @@ TEST_F(EditorTest, AMacroIsInsertedAtTheCursorAndExpandedWhole)
         });
         e.insertMacro();
         EXPECT_EQ(e.textControl()->toPlainText(), QStringLiteral("Dear {SAL} , thank you"));
-        EXPECT_EQ(e.textControl()->textCursor().position(), 11);   // just after "{SAL} "
+        EXPECT_EQ(e.textControl()->textCursor().position(), 11); // just after "{SAL} "
         e.sheet()->setCurrentIndex(1);
         EXPECT_EQ(e.expandedControl()->toPlainText(), QStringLiteral("Dear Madam , thank you"));
         EXPECT_FALSE(e.macrosMissing());
@@ -147,7 +149,7 @@ TEST_F(EditorTest, TheFirstPhraseBeginningWithWhatIsTypedIsOfferedAndTyped)
             return t;
         }();
         ASSERT_FALSE(texts.isEmpty());
-        EXPECT_EQ(e.suggestion(), texts.front());   // nothing typed: the first phrase
+        EXPECT_EQ(e.suggestion(), texts.front()); // nothing typed: the first phrase
         e.textControl()->setPlainText(QStringLiteral("ZULU "));
         EXPECT_EQ(e.suggestion(), QStringLiteral("zulu Appeal drafted"));
         EXPECT_EQ(e.textList()->currentItem()->text(), QStringLiteral("zulu Appeal drafted"));
@@ -158,7 +160,7 @@ TEST_F(EditorTest, TheFirstPhraseBeginningWithWhatIsTypedIsOfferedAndTyped)
         EXPECT_EQ(e.suggestion(), QStringLiteral("Zulu brief read"));
         e.textControl()->setPlainText(QStringLiteral("zulu x"));
         EXPECT_EQ(e.suggestion(), QString());
-        e.typeSuggestion();   // nothing offered: the text stays
+        e.typeSuggestion(); // nothing offered: the text stays
         EXPECT_EQ(e.textControl()->toPlainText(), QStringLiteral("zulu x"));
         e.chooseText(int(texts.indexOf(QStringLiteral("Zulu brief read"))));
         EXPECT_EQ(e.textControl()->toPlainText(), QStringLiteral("Zulu brief read"));

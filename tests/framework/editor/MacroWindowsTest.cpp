@@ -11,8 +11,8 @@
 #include "framework/editor/UpdateMacro.h"
 #include "framework/editor/UpdatePredictiveText.h"
 #include "platform/Prompt.h"
-#include "tests/framework/editor/EditorFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/framework/editor/EditorFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -36,14 +36,15 @@ TEST_F(MacroWindowsTest, AMatterMacroHidingAGlobalOneIsKeptOnlyOnceTheUserAgrees
         prompts().answer(Button::No);
         form.saveButton()->click();
         EXPECT_TRUE(form.isVisible());
-        EXPECT_TRUE(matterMacros().empty());   // nothing written before the answer
+        EXPECT_TRUE(matterMacros().empty()); // nothing written before the answer
         ASSERT_EQ(prompts().messages().size(), 1u);
         const PromptMessage& asked = prompts().messages().front();
         EXPECT_EQ(asked.title, QStringLiteral("Continue?"));
-        EXPECT_EQ(asked.text, QStringLiteral("You have entered the macro code (sal) which is already defined as a Global "
-                                             "Macro.|You can do this but the global macro will no longer be accessible "
-                                             "for this matter only.||Matter Macro :|Sir||Macro Text :|Madam||Use this "
-                                             "macro code?"));
+        EXPECT_EQ(asked.text,
+                  QStringLiteral("You have entered the macro code (sal) which is already defined as a Global "
+                                 "Macro.|You can do this but the global macro will no longer be accessible "
+                                 "for this matter only.||Matter Macro :|Sir||Macro Text :|Madam||Use this "
+                                 "macro code?"));
         prompts().answer(Button::Yes);
         form.saveButton()->click();
     });
@@ -64,7 +65,8 @@ TEST_F(MacroWindowsTest, ACodeAlreadyDefinedIsRefusedWithTheFormLeftOpen)
         EXPECT_TRUE(matterForm.isVisible());
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_EQ(prompts().messages().back().text,
-                  QStringLiteral("This macro has already been defined for this matter, please enter a different macro"));
+                  QStringLiteral(
+                      "This macro has already been defined for this matter, please enter a different macro"));
     });
     EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
 
@@ -128,7 +130,7 @@ TEST_F(MacroWindowsTest, MacrosAreKeptAndDeletedFromTheWindow)
     ctx->GlobalRequest = Request::None;
     SelectMacro window(*ctx, job);
     QTimer::singleShot(0, &window, [&] {
-        EXPECT_EQ(window.button(QStringLiteral("Select")), nullptr);   // keeping, not choosing
+        EXPECT_EQ(window.button(QStringLiteral("Select")), nullptr); // keeping, not choosing
         whenShown<UpdateMacro>([](UpdateMacro& form) {
             form.codeEntry()->setText(QStringLiteral("JDG"));
             form.textEntry()->setText(QStringLiteral("Her Honour"));
@@ -194,9 +196,10 @@ TEST_F(MacroWindowsTest, ANewPhraseTakesItsPlaceAndViewingChangesNothing)
         EXPECT_EQ(listed, sorted);
         window.closeButton()->click();
     });
-    EXPECT_EQ(window.Run(), Response::Completed);   // a maintenance list completes on Close
+    EXPECT_EQ(window.Run(), Response::Completed); // a maintenance list completes on Close
 
-    const std::optional<TextNote> stored = ctx->file<TextNote>().fetch(TextNote::KeyNote, {QStringLiteral("attend view")});
+    const std::optional<TextNote> stored =
+        ctx->file<TextNote>().fetch(TextNote::KeyNote, {QStringLiteral("attend view")});
     ASSERT_TRUE(stored.has_value());
     UpdatePredictiveText view(*ctx, *stored);
     runForm(view, Request::View, [&] {

@@ -45,7 +45,8 @@ QStringList states(const QMenu& menu)
 {
     QStringList out;
     for (const QAction* a : menu.actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        out << (a->isSeparator() ? QStringLiteral("-")
+                                 : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
     return out;
 }
 
@@ -85,13 +86,20 @@ TEST_F(CopyPastePopupTest, TheItemsFollowTheSelectionAndTheClipboard)
         bool selection;
         QString clipboard;
         QString extras;
-        QStringList menu;   // empty: no menu
+        QStringList menu; // empty: no menu
     };
     const Case cases[] = {
         {"selection, clipboard", true, QStringLiteral("x"), {}, {"&Copy\tCtrl-C", "Cu&t\tCtrl-X", "&Paste\tCtrl-V"}},
         {"selection only", true, {}, {}, {"&Copy\tCtrl-C", "Cu&t\tCtrl-X", "&Paste\tCtrl-V (off)"}},
-        {"clipboard only", false, QStringLiteral("x"), {}, {"&Copy\tCtrl-C (off)", "Cu&t\tCtrl-X (off)", "&Paste\tCtrl-V"}},
-        {"the window's items only", false, {}, QStringLiteral("Mine|-|~Theirs"),
+        {"clipboard only",
+         false,
+         QStringLiteral("x"),
+         {},
+         {"&Copy\tCtrl-C (off)", "Cu&t\tCtrl-X (off)", "&Paste\tCtrl-V"}},
+        {"the window's items only",
+         false,
+         {},
+         QStringLiteral("Mine|-|~Theirs"),
          {"&Copy\tCtrl-C (off)", "Cu&t\tCtrl-X (off)", "&Paste\tCtrl-V (off)", "-", "Mine", "-", "Theirs (off)"}},
         {"nothing", false, {}, {}, {}},
     };

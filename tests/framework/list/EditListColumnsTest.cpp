@@ -22,7 +22,8 @@ QString header(const MatterWindow& w, int column)
 void clickHeader(MatterWindow& w, int column)
 {
     QHeaderView* h = w.view->horizontalHeader();
-    clickAt(h->viewport(), QPoint(h->sectionViewportPosition(column - 1) + h->sectionSize(column - 1) / 2, h->height() / 2));
+    clickAt(h->viewport(),
+            QPoint(h->sectionViewportPosition(column - 1) + h->sectionSize(column - 1) / 2, h->height() / 2));
     w.list.finishLoading();
     settle();
 }
@@ -51,7 +52,7 @@ TEST_F(EditListColumnsTest, HeaderClicksSortAscendingDescendingAscending)
     addMatter(QStringLiteral("a"), {}, QStringLiteral("1\n2\n3"));
     MatterWindow* w = open();
 
-    clickHeader(*w, 2);   // away from the stored sort column first
+    clickHeader(*w, 2); // away from the stored sort column first
     clickHeader(*w, 1);
     EXPECT_EQ(header(*w, 1), QStringLiteral("Short Name \u00bb"));
     EXPECT_EQ(header(*w, 2), QStringLiteral("Matter"));
@@ -195,7 +196,7 @@ TEST_F(EditListColumnsTest, RowsReadInKeyOrderKeepTheirPlaceOnceSorted)
         addMatter(QString::fromLatin1(m).left(1) + QStringLiteral("x"), QString::fromLatin1(m));
     MatterWindow* w = open();
     w->list.setChunkRows(3);
-    clickHeader(*w, 2);   // the matter key reads the rows in its order
+    clickHeader(*w, 2); // the matter key reads the rows in its order
     QStringList matters;
     for (const DisplayRow& r : w->list.rows())
         if (!r.header && r.lineNo == 1)
@@ -212,7 +213,7 @@ TEST_F(EditListColumnsTest, ColumnsOpenToTheirHeadingsWhenThereIsRoom)
     EXPECT_LT(h->sectionSize(2), h->sectionSizeHint(2)) << "no room at first for \"Billing\"";
     w->parentWidget()->resize(900, 400);
     settle();
-    w->list.FitTextColumn(false);   // as the list does once it has its new size
+    w->list.FitTextColumn(false); // as the list does once it has its new size
     for (int c = 0; c < 5; ++c)
         EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << "column " << c + 1;
 }

@@ -11,8 +11,8 @@
 #include "dictionary/tables/Chronology.h"
 #include "framework/list/ListRowModel.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/framework/list/ListFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/framework/list/ListFixture.h"
 
 namespace zarn::test {
 namespace {

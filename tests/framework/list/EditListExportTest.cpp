@@ -34,9 +34,9 @@ protected:
         addMatter(QStringLiteral("Say \"hi\""), QString(), {}, QStringLiteral("T"), 1250);
         addMatter(QStringLiteral("Zed"), QStringLiteral("=SUM(A1)"), {}, QStringLiteral("F"), -500);
         MatterWindow* w = open();
-        w->list.ResetFormatting();   // the widths as designed, in characters
-        w->view->setColumnHidden(3, true);   // date
-        w->view->setColumnHidden(5, true);   // notes
+        w->list.ResetFormatting();         // the widths as designed, in characters
+        w->view->setColumnHidden(3, true); // date
+        w->view->setColumnHidden(5, true); // notes
         return w;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -58,10 +58,10 @@ TEST_F(EditListExportTest, EachFormatWritesTheRowsAsShown)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"tab", "Tab", false, false, false,
-         "Say \"hi\"\t\tT\t         12.50\r\nZed\t=SUM(A1)\tF\t         -5.00\r\n"},
+        {"tab", "Tab", false, false, false, "Say \"hi\"\t\tT\t         12.50\r\nZed\t=SUM(A1)\tF\t         -5.00\r\n"},
         {"tab with headings", "Tab", true, false, false,
-         "Short Name\tMatter\tBilling\tTotal\r\nSay \"hi\"\t\tT\t         12.50\r\nZed\t=SUM(A1)\tF\t         -5.00\r\n"},
+         "Short Name\tMatter\tBilling\tTotal\r\nSay \"hi\"\t\tT\t         12.50\r\nZed\t=SUM(A1)\tF\t         "
+         "-5.00\r\n"},
         {"vertical bar", "Vertical", false, false, false,
          "Say \"hi\"||T|         12.50\r\nZed|=SUM(A1)|F|         -5.00\r\n"},
         {"csv", "CSV", false, false, false,
@@ -97,9 +97,9 @@ TEST_F(EditListExportTest, CellsWithSeparatorsOrLineBreaksKeepTheirRecordOnOneLi
     addMatter(QStringLiteral("Zoë"), QStringLiteral("one\r\ntwo\nthree"), {}, QStringLiteral("F"), 200);
     MatterWindow* w = open();
     w->list.ResetFormatting();
-    w->view->setColumnHidden(3, true);   // date
-    w->view->setColumnHidden(4, true);   // total
-    w->view->setColumnHidden(5, true);   // notes
+    w->view->setColumnHidden(3, true); // date
+    w->view->setColumnHidden(4, true); // total
+    w->view->setColumnHidden(5, true); // notes
     struct Case {
         const char* format;
         QByteArray expected;
@@ -132,7 +132,8 @@ TEST_F(EditListExportTest, FailuresAreReportedAndWriteNothing)
     EXPECT_EQ(prompts().messages().back().text,
               QStringLiteral("The system was unable to create the export file. The data has not been exported"));
 
-    EXPECT_EQ(w->list.writeExport(path(QStringLiteral("out.txt")), QStringLiteral("Columns"), false), Level::NotAvailable);
+    EXPECT_EQ(w->list.writeExport(path(QStringLiteral("out.txt")), QStringLiteral("Columns"), false),
+              Level::NotAvailable);
     EXPECT_EQ(prompts().messages().back().text, QStringLiteral("Bad Format Type"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.txt"))));
 }
@@ -157,7 +158,8 @@ TEST_F(EditListExportTest, TheExportWindowAsksForAFileAndRemembersIt)
     EXPECT_EQ(w->list.ExportList(), Level::Done);
     ASSERT_EQ(prompts().messages().size(), 2u);
     EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Export Data"));
-    EXPECT_EQ(prompts().messages().front().text, QStringLiteral("You must enter the name of the file that the data will be saved in"));
+    EXPECT_EQ(prompts().messages().front().text,
+              QStringLiteral("You must enter the name of the file that the data will be saved in"));
     ASSERT_EQ(prompts().fileChoices().size(), 1u);
     EXPECT_EQ(prompts().fileChoices().front().title, QStringLiteral("Select Export File"));
     EXPECT_TRUE(readAll(file).startsWith("\"Short Name\",\"Matter\",\"Billing\",\"Total\"\r\n"));
@@ -175,10 +177,9 @@ TEST_F(EditListExportTest, TheClipboardGetsTheHeadingsAndRowsUpToItsLimit)
 {
     MatterWindow* w = openTwo();
     EXPECT_EQ(w->list.CopyToClipboard(), Level::Done);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("Short Name\tMatter\tBilling\tTotal\r\n"
-                             "Say \"hi\"\t\tT\t         12.50\r\n"
-                             "Zed\t=SUM(A1)\tF\t         -5.00\r\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Short Name\tMatter\tBilling\tTotal\r\n"
+                                                                   "Say \"hi\"\t\tT\t         12.50\r\n"
+                                                                   "Zed\t=SUM(A1)\tF\t         -5.00\r\n"));
     EXPECT_TRUE(prompts().messages().empty());
 
     // Some 300 rows of about 270 characters: more than the clipboard takes.
@@ -200,8 +201,9 @@ TEST_F(EditListExportTest, TheClipboardGetsTheHeadingsAndRowsUpToItsLimit)
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Error copying to clipboard"));
     EXPECT_EQ(prompts().messages().front().text,
-              QStringLiteral("There is too much data to put it all on the clipboard. The system will only put the first 64K "
-                             "of data on the clipboard"));
+              QStringLiteral(
+                  "There is too much data to put it all on the clipboard. The system will only put the first 64K "
+                  "of data on the clipboard"));
 }
 
 } // namespace

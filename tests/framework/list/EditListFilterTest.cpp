@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@
 namespace zarn::test {
 namespace {
 
-const QString kProblem = QStringLiteral("There is a problem with the criteria that you have specified, please correct the problem.");
+const QString kProblem =
+    QStringLiteral("There is a problem with the criteria that you have specified, please correct the problem.");
 
 class EditListFilterTest : public ListFixture {
 protected:
@@ -38,12 +39,16 @@ protected:
     static FilterBuilder builder()
     {
         return FilterBuilder({
-            {QStringLiteral("Short Name"), QStringLiteral("MAT:ShortName"), QStringLiteral("@s30"), QStringLiteral("STRING"), QStringLiteral("ShortName")},
-            {QStringLiteral("Matter"), QStringLiteral("MAT:Matter"), QStringLiteral("@s255"), QStringLiteral("STRING"), QStringLiteral("Matter")},
-            {QStringLiteral("Total"), QStringLiteral("MAT:TotalValue"), QStringLiteral("@n-14.2"), QStringLiteral("DECIMAL"), QStringLiteral("TotalValue")},
-            {QStringLiteral("Date"), QStringLiteral("MAT:Date"), QStringLiteral("@d17"), QStringLiteral("DATE"), QStringLiteral("Date")},
-            {QStringLiteral("Billing"), QStringLiteral("MAT:BillingMethod"), QStringLiteral("Time|#T|Fixed|#F"), QStringLiteral("STRING"),
-             QStringLiteral("BillingMethod")},
+            {QStringLiteral("Short Name"), QStringLiteral("MAT:ShortName"), QStringLiteral("@s30"),
+             QStringLiteral("STRING"), QStringLiteral("ShortName")},
+            {QStringLiteral("Matter"), QStringLiteral("MAT:Matter"), QStringLiteral("@s255"), QStringLiteral("STRING"),
+             QStringLiteral("Matter")},
+            {QStringLiteral("Total"), QStringLiteral("MAT:TotalValue"), QStringLiteral("@n-14.2"),
+             QStringLiteral("DECIMAL"), QStringLiteral("TotalValue")},
+            {QStringLiteral("Date"), QStringLiteral("MAT:Date"), QStringLiteral("@d17"), QStringLiteral("DATE"),
+             QStringLiteral("Date")},
+            {QStringLiteral("Billing"), QStringLiteral("MAT:BillingMethod"), QStringLiteral("Time|#T|Fixed|#F"),
+             QStringLiteral("STRING"), QStringLiteral("BillingMethod")},
         });
     }
 
@@ -107,15 +112,18 @@ TEST_F(EditListFilterTest, RowsJoinWithAndBeforeOr)
 {
     MatterWindow* w = openMatters();
     QString description;
-    const FilterRows orThird{FilterRow{"Short Name", "Equal to", "Smith", "AND"}, FilterRow{"Matter", "Contains", "x", "NO"},
+    const FilterRows orThird{FilterRow{"Short Name", "Equal to", "Smith", "AND"},
+                             FilterRow{"Matter", "Contains", "x", "NO"},
                              FilterRow{"Short Name", "Equal to", "A_B", "OR"}};
     EXPECT_EQ(shownUnder(*w, orThird, &description), (QStringList{"A_B", "Smith"}));
     EXPECT_EQ(description, QStringLiteral("Short Name Equal to Smith OR Short Name Equal to A_B"));
 
-    const FilterRows mixed{FilterRow{"Matter", "Contains", "lease", "AND"}, FilterRow{"Short Name", "Contains", "smith", "OR"},
+    const FilterRows mixed{FilterRow{"Matter", "Contains", "lease", "AND"},
+                           FilterRow{"Short Name", "Contains", "smith", "OR"},
                            FilterRow{"Total", "Larger than", "10", "AND"}};
     EXPECT_EQ(shownUnder(*w, mixed, &description), (QStringList{"O'Keefe", "Smith", "smithers"}));
-    EXPECT_EQ(description, QStringLiteral("Matter Contains lease OR Short Name Contains smith AND Total Larger than 10.00"));
+    EXPECT_EQ(description,
+              QStringLiteral("Matter Contains lease OR Short Name Contains smith AND Total Larger than 10.00"));
 
     shownUnder(*w, one("Date", "Equal to", QStringLiteral("5/3/2024")), &description);
     EXPECT_EQ(description, QStringLiteral("Date Equal to 05/03/2024"));
@@ -128,7 +136,9 @@ TEST_F(EditListFilterTest, CriteriaThatDoNotFitTheirFieldAreRejected)
         const char* comparison;
         const char* criteria;
     };
-    const Case cases[] = {{"Total", "Larger than", "abc"}, {"Date", "Equal to", "31/31/2024"}, {"Total", "Contains", "5"}};
+    const Case cases[] = {{"Total", "Larger than", "abc"},
+                          {"Date", "Equal to", "31/31/2024"},
+                          {"Total", "Contains", "5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.criteria);
         EXPECT_FALSE(builder().build(one(c.field, c.comparison, QString::fromLatin1(c.criteria))).readable);
@@ -159,7 +169,8 @@ TEST_F(EditListFilterTest, TheWindowAppliesRejectsAndClears)
     // and the window stays; Cancel leaves the filter as it was.
     whenModal([](QDialog& d) {
         EXPECT_EQ(childNamed<QComboBox>(d, QStringLiteral("Field 1"))->currentText(), QStringLiteral("Short Name"));
-        EXPECT_EQ(childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->currentText(), QStringLiteral("Starts with"));
+        EXPECT_EQ(childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->currentText(),
+                  QStringLiteral("Starts with"));
         EXPECT_EQ(childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->text(), QStringLiteral("smi"));
         childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Total"));
         childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Larger than"));
@@ -243,7 +254,9 @@ TEST_F(EditListFilterTest, AQueueListOffersNoFilter)
             list.InitView();
             list.SetQueueFields();
             list.SetControls({.list = view});
-            list.AddColumn(1, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .FIELDDATATYPE = "STRING",
+            list.AddColumn(1, {.FIELDNAME = "MAT:ShortName",
+                               .FIELDDESC = "Short Name",
+                               .FIELDDATATYPE = "STRING",
                                .value = [this] { return FieldValue(list.record<Matter>().ShortName); }});
             return Level::Done;
         }

@@ -70,7 +70,8 @@ protected:
 TEST_F(EditListReportTest, TheReportFollowsTheList)
 {
     MatterWindow* w = openThree();
-    w->list.setUserFilter(Filter::contains(QStringLiteral("ShortName"), QStringLiteral("a")), QStringLiteral("Short Name Contains a"));
+    w->list.setUserFilter(Filter::contains(QStringLiteral("ShortName"), QStringLiteral("a")),
+                          QStringLiteral("Short Name Contains a"));
     w->list.Reset(true);
     waitLoaded(w->list);
 
@@ -78,11 +79,12 @@ TEST_F(EditListReportTest, TheReportFollowsTheList)
     ASSERT_EQ(report->pageCount(), 1);
     const std::vector<ReportItem> items = report->itemsOf(0);
     const QStringList texts = textsOf(*report);
-    for (const char* t : {"Matters", "Short Name Contains a", "Short Name", "Matter", "Billing", "Date", "Total", "Notes",
-                          "Alpha", "Bravo", "Charlie", "Lease", "12.50", "Totals", "Page 1"})
+    for (const char* t : {"Matters", "Short Name Contains a", "Short Name", "Matter", "Billing", "Date", "Total",
+                          "Notes", "Alpha", "Bravo", "Charlie", "Lease", "12.50", "Totals", "Page 1"})
         EXPECT_TRUE(printed(texts, QString::fromLatin1(t))) << t;
     EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QChar(0x00bb))) << "the sort mark stays in the list";
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(QLatin1String("Printed:  ")); }));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const QString& t) { return t.startsWith(QLatin1String("Printed:  ")); }));
 
     // Headings sit at 42 units below the header's top, left to right in the list's order.
     const ReportItem* first = itemWithText(items, QStringLiteral("Short Name"));
@@ -106,7 +108,8 @@ TEST_F(EditListReportTest, AWideListAsksWhetherToShrink)
 {
     MatterWindow* w = openThree();
     w->view->horizontalHeader()->resizeSection(1, 2500);
-    const QString start = QStringLiteral("The data is wider than the report can display, so some data may be truncated.||");
+    const QString start =
+        QStringLiteral("The data is wider than the report can display, so some data may be truncated.||");
     const QString end = QStringLiteral("resizing the columns inside the window so that they use less width.||"
                                        "Do you want to display the report as is or do you want to shrink the columns?");
     struct Case {
@@ -185,7 +188,8 @@ TEST_F(EditListReportTest, GroupRowsPrintBoldAndTotalsCountRecordsOnly)
 TEST_F(EditListReportTest, ThePdfOfTheReportHoldsTheRows)
 {
     MatterWindow* w = openThree();
-    w->list.setUserFilter(Filter::contains(QStringLiteral("Matter"), QStringLiteral("l")), QStringLiteral("Matter Contains l"));
+    w->list.setUserFilter(Filter::contains(QStringLiteral("Matter"), QStringLiteral("l")),
+                          QStringLiteral("Matter Contains l"));
     w->list.Reset(true);
     waitLoaded(w->list);
     QTemporaryDir dir;
@@ -209,8 +213,8 @@ TEST_F(EditListReportTest, EveryAmountPrintsWholeAndNoRowEntersTheFooter)
     for (int i = 1; i < 75; ++i)
         cents.push_back(700000 + i * 7443);
     for (std::size_t i = 0; i < cents.size(); ++i)
-        addMatter(QStringLiteral("M%1").arg(i), QStringLiteral("A description far too long for the column it is in"), {},
-                  QStringLiteral("T"), cents[i]);
+        addMatter(QStringLiteral("M%1").arg(i), QStringLiteral("A description far too long for the column it is in"),
+                  {}, QStringLiteral("T"), cents[i]);
     MatterWindow* w = open();
     w->view->horizontalHeader()->resizeSection(4, 40);
     ASSERT_EQ(w->list.AddSummaryColumn(QStringLiteral("MAT:ShortName"), SummaryColumn::Operation::Count,
@@ -232,7 +236,7 @@ TEST_F(EditListReportTest, EveryAmountPrintsWholeAndNoRowEntersTheFooter)
         ASSERT_GE(report->pageCount(), 2);
         ASSERT_TRUE(PdfReportWriter().write(*report, path).isOk());
 
-        constexpr double kTolerance = 15;   // a font's box reaches a little past its line
+        constexpr double kTolerance = 15; // a font's box reaches a little past its line
         static const QRegularExpression amount(QStringLiteral("^-?[0-9,]+\\.[0-9]{2}$"));
         std::vector<int64_t> printed;
         QStringList allWords;

@@ -230,7 +230,7 @@ TEST_F(EditListRowsTest, TheSelectionMovesByRecord)
     MatterWindow* w = open();
     EditListClass& list = w->list;
 
-    list.SelectRow(3);   // the last line of B
+    list.SelectRow(3); // the last line of B
     EXPECT_EQ(list.firstHighlightRow(), 2);
     EXPECT_EQ(list.lastHighlightRow(), 4);
     int marked = 0;
@@ -316,8 +316,9 @@ public:
         list.InitQueue<Entry>(*this, entries, &Entry::id, false);
         list.SetQueueFields();
         list.SetControls({.insert = insert, .remove = remove, .list = view, .cancel = cancel, .save = save});
-        list.AddColumn(1, {.FIELDNAME = "LOC:Name", .FIELDDESC = "Name", .FIELDDATATYPE = "STRING",
-                           .value = [this] { return FieldValue(list.record<Entry>().name); }});
+        list.AddColumn(1, {.FIELDNAME = "LOC:Name", .FIELDDESC = "Name", .FIELDDATATYPE = "STRING", .value = [this] {
+                               return FieldValue(list.record<Entry>().name);
+                           }});
         list.SetHotKeys();
         return Level::Done;
     }
@@ -410,8 +411,8 @@ QStringList treeRows(const TopicWindow& w)
     QStringList out;
     for (int i = 0; i < int(w.list.rows().size()); ++i) {
         const DisplayRow& r = w.list.rows()[std::size_t(i)];
-        out << QStringLiteral("%1%2%3").arg(QString(std::abs(r.indent) - 1, QLatin1Char(' ')),
-                                            r.values[0].text(), w.view->isRowHidden(i) ? QStringLiteral(" (hidden)") : QString());
+        out << QStringLiteral("%1%2%3").arg(QString(std::abs(r.indent) - 1, QLatin1Char(' ')), r.values[0].text(),
+                                            w.view->isRowHidden(i) ? QStringLiteral(" (hidden)") : QString());
     }
     return out;
 }

@@ -39,7 +39,8 @@ TEST_F(EditListSearchTest, FindsInSortedColumnsAndAsksAtTheEnd)
     addMatter(QStringLiteral("Smith"), QStringLiteral("Estate"));
     addMatter(QStringLiteral("Jones"), QStringLiteral("Blacksmith dispute"));
     addMatter(QStringLiteral("Brown"), QStringLiteral("Lease"), QStringLiteral("R v Jackson & O'Neil\nsmith was here"));
-    addMatter(QStringLiteral("Adams"), QStringLiteral("Wills"), {}, QStringLiteral("T"), 0, DateTime::fromYmd(2024, 3, 5));
+    addMatter(QStringLiteral("Adams"), QStringLiteral("Wills"), {}, QStringLiteral("T"), 0,
+              DateTime::fromYmd(2024, 3, 5));
     MatterWindow* w = open();
     ASSERT_EQ(shortNames(w->list), (QStringList{"Adams", "Brown", "Jones", "Smith"}));
 

@@ -111,7 +111,8 @@ Level EditSampleMatters::List::TakeUserPopup(int item)
         return Level::Done;
     const QStringList names = taggedMatters();
     showMessage(QStringLiteral("Tagged Matters"),
-                names.isEmpty() ? QStringLiteral("No matter is tagged.") : names.join(QLatin1Char('|')), Icon::Information);
+                names.isEmpty() ? QStringLiteral("No matter is tagged.") : names.join(QLatin1Char('|')),
+                Icon::Information);
     return Level::Done;
 }
 
@@ -134,7 +135,8 @@ EditSampleMatters::EditSampleMatters() : AppWindowManager(QStringLiteral("EditSa
     m_total = new QLabel(this);
     m_total->setAccessibleName(QStringLiteral("Total"));
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_insert, m_change, m_delete, m_taggingOn, m_tag, m_untag, m_tagAll, m_untagAll, m_taggingOff})
+    for (QPushButton* b :
+         {m_insert, m_change, m_delete, m_taggingOn, m_tag, m_untag, m_tagAll, m_untagAll, m_taggingOff})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_total);
@@ -153,16 +155,26 @@ Level EditSampleMatters::Init()
     m_list.InitFile<Matter>(*this, Matter::CodeKey, QStringLiteral("JobCode"), true, QStringLiteral("Notes"));
     m_list.InitView();
     m_list.SetQueueFields();
-    m_list.SetTagFields(true, {.tagItem = m_tag, .untagItem = m_untag, .tagAll = m_tagAll, .untagAll = m_untagAll,
-                               .taggingOff = m_taggingOff, .taggingOn = m_taggingOn});
+    m_list.SetTagFields(true, {.tagItem = m_tag,
+                               .untagItem = m_untag,
+                               .tagAll = m_tagAll,
+                               .untagAll = m_untagAll,
+                               .taggingOff = m_taggingOff,
+                               .taggingOn = m_taggingOn});
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
     // Column 1 is the tag column.
     m_list.AddColumn(2, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .field = "ShortName", .width = 14});
     m_list.AddColumn(3, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .field = "Matter", .width = 24});
-    m_list.AddColumn(4, {.FIELDNAME = "MAT:BillingMethod", .FIELDDESC = "Billing", .PICTURESTR = "Time|#T|Fixed|#F|Pro Bono|#P|Speculative|#S",
-                         .field = "BillingMethod", .width = 5});
-    m_list.AddColumn(5, {.FIELDNAME = "MAT:TotalValue", .FIELDDESC = "Total", .PICTURESTR = "@n$-14.2",
-                         .field = "TotalValue", .width = 12});
+    m_list.AddColumn(4, {.FIELDNAME = "MAT:BillingMethod",
+                         .FIELDDESC = "Billing",
+                         .PICTURESTR = "Time|#T|Fixed|#F|Pro Bono|#P|Speculative|#S",
+                         .field = "BillingMethod",
+                         .width = 5});
+    m_list.AddColumn(5, {.FIELDNAME = "MAT:TotalValue",
+                         .FIELDDESC = "Total",
+                         .PICTURESTR = "@n$-14.2",
+                         .field = "TotalValue",
+                         .width = 12});
     m_list.AddColumn(6, {.FIELDNAME = "MAT:Notes", .FIELDDESC = "Notes", .field = "Notes", .text = true});
     m_list.AddUserPopup(1, QStringLiteral("Tagged Matters"));
     m_list.AddSummaryColumn(QStringLiteral("MAT:TotalValue"), SummaryColumn::Operation::Sum, [this](const Decimal& d) {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/framework/list/EditSampleMatters.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/framework/list/EditSampleMatters.h"
 #include "tests/framework/list/ListFixture.h"
 
 namespace zarn::test {

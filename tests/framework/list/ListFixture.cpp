@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -197,16 +197,26 @@ Level MatterWindow::Init()
     list.InitFile<Matter>(*this, Matter::CodeKey, QStringLiteral("JobCode"), useForm, QStringLiteral("Notes"));
     list.InitView();
     list.SetQueueFields();
-    list.SetControls({.insert = insertButton, .change = changeButton, .remove = deleteButton, .editGroup = editGroup,
-                      .list = view, .cancel = cancelButton, .save = saveButton});
+    list.SetControls({.insert = insertButton,
+                      .change = changeButton,
+                      .remove = deleteButton,
+                      .editGroup = editGroup,
+                      .list = view,
+                      .cancel = cancelButton,
+                      .save = saveButton});
     list.AddColumn(1, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .field = "ShortName", .width = 12});
     list.AddColumn(2, {.FIELDNAME = "MAT:Matter", .FIELDDESC = "Matter", .field = "Matter", .width = 16});
     list.AddColumn(3, {.FIELDNAME = "MAT:BillingMethod", .FIELDDESC = "Billing", .field = "BillingMethod", .width = 4});
-    list.AddColumn(4, {.FIELDNAME = "MAT:Date", .FIELDDESC = "Date", .PICTURESTR = "@d17", .field = "Date", .width = 10});
-    list.AddColumn(5, {.FIELDNAME = "MAT:TotalValue", .FIELDDESC = "Total", .PICTURESTR = "@n-14.2", .field = "TotalValue",
+    list.AddColumn(4,
+                   {.FIELDNAME = "MAT:Date", .FIELDDESC = "Date", .PICTURESTR = "@d17", .field = "Date", .width = 10});
+    list.AddColumn(5, {.FIELDNAME = "MAT:TotalValue",
+                       .FIELDDESC = "Total",
+                       .PICTURESTR = "@n-14.2",
+                       .field = "TotalValue",
                        .width = 10});
     list.AddColumn(6, {.FIELDNAME = "MAT:Notes", .FIELDDESC = "Notes", .field = "Notes", .text = true, .width = 30});
-    list.AddSummaryColumn(QStringLiteral("MAT:TotalValue"), SummaryColumn::Operation::Sum, [this](const Decimal& d) { sum = d; });
+    list.AddSummaryColumn(QStringLiteral("MAT:TotalValue"), SummaryColumn::Operation::Sum,
+                          [this](const Decimal& d) { sum = d; });
     list.AddSummaryColumn(QStringLiteral("MAT:TotalValue"), SummaryColumn::Operation::Minimum,
                           [this](const Decimal& d) { minimum = d; });
     list.AddSummaryColumn(QStringLiteral("MAT:TotalValue"), SummaryColumn::Operation::Maximum,

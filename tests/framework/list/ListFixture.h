@@ -108,7 +108,7 @@ public:
             return Level::Done;
         }
 
-        int chunks = 0;   // reads of the source, each one chunk
+        int chunks = 0; // reads of the source, each one chunk
 
     protected:
         void takeEditFields() override;
@@ -152,7 +152,8 @@ void doubleClickAt(QWidget* w, const QPoint& pos);
 // exec); a test fails when none opens.
 void whenModal(std::function<void(QDialog&)> act);
 // The child of `w` of type T whose accessible name or text is `name`.
-template <class T> T* childNamed(QWidget& w, const QString& name)
+template <class T>
+T* childNamed(QWidget& w, const QString& name)
 {
     for (T* c : w.findChildren<T*>()) {
         if (c->accessibleName() == name)

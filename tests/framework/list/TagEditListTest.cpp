@@ -75,11 +75,16 @@ public:
         list.InitFile<Matter>(*this, Matter::CodeKey, QStringLiteral("JobCode"), true);
         list.InitView();
         list.SetQueueFields();
-        list.SetTagFields(true, {.tagItem = tag, .untagItem = untag, .tagAll = tagAll, .untagAll = untagAll,
-                                 .taggingOff = taggingOff, .taggingOn = taggingOn});
+        list.SetTagFields(true, {.tagItem = tag,
+                                 .untagItem = untag,
+                                 .tagAll = tagAll,
+                                 .untagAll = untagAll,
+                                 .taggingOff = taggingOff,
+                                 .taggingOn = taggingOn});
         list.SetControls({.insert = insert, .change = change, .remove = remove, .list = view});
         list.AddColumn(2, {.FIELDNAME = "MAT:ShortName", .FIELDDESC = "Short Name", .field = "ShortName", .width = 12});
-        list.AddColumn(3, {.FIELDNAME = "MAT:BillingMethod", .FIELDDESC = "Billing", .field = "BillingMethod", .width = 4});
+        list.AddColumn(3,
+                       {.FIELDNAME = "MAT:BillingMethod", .FIELDDESC = "Billing", .field = "BillingMethod", .width = 4});
         list.SetHotKeys();
         return Level::Done;
     }
@@ -91,7 +96,8 @@ public:
 
 class TagEditListTest : public ListFixture {
 protected:
-    TagWindow* openTagging(int32_t matterRights = Right::Access | Right::Create | Right::Edit | Right::Delete | Right::Tag,
+    TagWindow* openTagging(int32_t matterRights = Right::Access | Right::Create | Right::Edit | Right::Delete
+                                                  | Right::Tag,
                            const QString& subId = {})
     {
         auto rights = allRights();
@@ -221,7 +227,8 @@ TEST_F(TagEditListTest, TagsOutliveReloadsOfTheRecordsStillListed)
 
     // Untag All also forgets tagged records the filter now hides.
     w->list.EndEdit();
-    w->list.setUserFilter(Filter::eq(QStringLiteral("ShortName"), QStringLiteral("A")), QStringLiteral("Short Name Equal to A"));
+    w->list.setUserFilter(Filter::eq(QStringLiteral("ShortName"), QStringLiteral("A")),
+                          QStringLiteral("Short Name Equal to A"));
     w->list.Reset(true);
     waitLoaded(w->list);
     w->list.StartTagging();

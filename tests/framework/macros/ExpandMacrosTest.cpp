@@ -7,8 +7,8 @@
 #include "dictionary/tables/GlobalMacro.h"
 #include "dictionary/tables/Macro.h"
 #include "dictionary/tables/Matter.h"
-#include "tests/common/TempDataFile.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/TempDataFile.h"
 
 namespace zarn {
 namespace {
@@ -57,7 +57,7 @@ protected:
 TEST_F(ExpandMacrosTest, ExpandsEachCodeFromTheMatterThenThePractice)
 {
     struct Case {
-        bool ofMatter;   // the first matter's macros apply (else none, matter 0)
+        bool ofMatter; // the first matter's macros apply (else none, matter 0)
         const char* text;
         QString expanded;
         QStringList missing;
@@ -65,13 +65,13 @@ TEST_F(ExpandMacrosTest, ExpandsEachCodeFromTheMatterThenThePractice)
     const Case cases[] = {
         {true, "Dear {SAL},", "Dear Sir,", {}},
         {false, "Dear {SAL},", "Dear Madam,", {}},
-        {true, "{sal}", "Sir", {}},                              // codes ignore case
-        {true, "{ S A L }", "Sir", {}},                          // blanks inside do not count
-        {true, "{ABCDEFGH}", "six", {}},                         // only six characters do
-        {true, "{abc} and {ABC}", "{SAL} stays and {SAL} stays", {}},   // never scanned again
-        {true, "a {} b {  } c} d", "a  b  c} d", {}},            // empty braces vanish, a stray } stays
-        {true, "ends with {SAL", "ends with Sir", {}},           // an unclosed brace takes the rest
-        {true, "{SAL}   ", "Sir", {}},                           // trailing blanks go first
+        {true, "{sal}", "Sir", {}},                                   // codes ignore case
+        {true, "{ S A L }", "Sir", {}},                               // blanks inside do not count
+        {true, "{ABCDEFGH}", "six", {}},                              // only six characters do
+        {true, "{abc} and {ABC}", "{SAL} stays and {SAL} stays", {}}, // never scanned again
+        {true, "a {} b {  } c} d", "a  b  c} d", {}},                 // empty braces vanish, a stray } stays
+        {true, "ends with {SAL", "ends with Sir", {}},                // an unclosed brace takes the rest
+        {true, "{SAL}   ", "Sir", {}},                                // trailing blanks go first
         {true, "x {NOPE} y {nope}", "x {NOPE" + kMissing + " y {nope" + kMissing, {"NOPE", "NOPE"}},
         {true, "{NO PE}", "{NOPE" + kMissing, {"NOPE"}},
         {true, "no macros at all", "no macros at all", {}},
@@ -79,7 +79,7 @@ TEST_F(ExpandMacrosTest, ExpandsEachCodeFromTheMatterThenThePractice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         bool missing = true;
-        QStringList codes{QStringLiteral("earlier")};   // the caller's list is added to, never cleared
+        QStringList codes{QStringLiteral("earlier")}; // the caller's list is added to, never cleared
         EXPECT_EQ(ExpandMacros(ctx, c.ofMatter ? job : 0, QString::fromUtf8(c.text), &missing, &codes), c.expanded);
         EXPECT_EQ(missing, !c.missing.isEmpty());
         EXPECT_EQ(codes, QStringList{QStringLiteral("earlier")} + c.missing);
@@ -96,7 +96,7 @@ TEST_F(ExpandMacrosTest, KeepsTheWholeExpansionOfALongText)
         text += QStringLiteral("Word {SAL} ");
     QString expected = text;
     expected.replace(QStringLiteral("{SAL}"), QStringLiteral("Madam"));
-    expected.chop(1);   // the trailing blank
+    expected.chop(1); // the trailing blank
     const QString expanded = ExpandMacros(ctx, 0, text);
     EXPECT_GT(expanded.size(), 11000);
     EXPECT_EQ(expanded, expected);

@@ -44,8 +44,7 @@ protected:
                     {QStringLiteral("/drop"), {.body = bytes(3000), .declaredLength = 10000}},
                     {QStringLiteral("/stall"), {.body = bytes(5000), .declaredLength = 100000, .holdOpen = true}},
                     {QStringLiteral("/big"), {.body = bytes(12000)}}})
-    {
-    }
+    {}
 
     // The names in a folder, temporary files included.
     static QStringList namesIn(const QString& folder)
@@ -62,8 +61,8 @@ TEST_F(DownloadTest, OnlyAWholeSuccessfulResourceReplacesTheTarget)
     struct Case {
         const char* path;
         Level level;
-        QByteArray content;     // of the target afterwards
-        const char* message;    // null: none
+        QByteArray content;  // of the target afterwards
+        const char* message; // null: none
     };
     const Case cases[] = {
         {"/files/list.txt", Level::Done, "template list", nullptr},
@@ -205,7 +204,7 @@ TEST_F(DownloadTest, NoConnectionIsNotAvailable)
     closed.close();
     struct Case {
         QString address;
-        const char* message;   // null: none
+        const char* message; // null: none
     };
     const Case cases[] = {
         {QString(), nullptr},

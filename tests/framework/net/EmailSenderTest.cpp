@@ -71,7 +71,10 @@ struct BodyPart {
 
 BodyPart firstPartOf(const QByteArray& data)
 {
-    const QString boundary = headersOf(data).value(QStringLiteral("content-type")).section(QStringLiteral("boundary="), 1).remove(QLatin1Char('"'));
+    const QString boundary = headersOf(data)
+                                 .value(QStringLiteral("content-type"))
+                                 .section(QStringLiteral("boundary="), 1)
+                                 .remove(QLatin1Char('"'));
     const QByteArray marker = "--" + boundary.toUtf8() + "\r\n";
     const qsizetype partStart = data.indexOf(marker) + marker.size();
     const QByteArray rest = data.mid(partStart);
@@ -87,9 +90,8 @@ protected:
 
     void SetUp() override
     {
-        installTransferMonitorFactory([this](TransferKind, const QString&) {
-            return std::make_unique<RecordingMonitor>(&m_shown);
-        });
+        installTransferMonitorFactory(
+            [this](TransferKind, const QString&) { return std::make_unique<RecordingMonitor>(&m_shown); });
     }
     void TearDown() override { installTransferMonitorFactory({}); }
 
@@ -115,12 +117,13 @@ TEST_F(EmailSenderTest, MessageWithAttachmentReachesServerWithItsHeaders)
     const QString attachment = writeFile(QStringLiteral("Smith v Jones.ZRN"), content);
     QString error = QStringLiteral("stale");
 
-    const Level l = SendEmail(QStringLiteral("Ann Lee <ann@example.com>"), QStringLiteral("bob@example.com"),
-                              QStringLiteral("hidden.partner@example.com"), QStringLiteral("Counsel <counsel@example.com>"),
-                              QStringLiteral("clerk@example.com"), QStringLiteral("Zarn Backup as at Monday"),
-                              QStringLiteral("Backup send by Zarn\n.\nA line with a dot above"), attachment,
-                              QStringLiteral("127.0.0.1"), QStringLiteral("counsel"), QStringLiteral("pass word  "),
-                              false, server.port(), false, &error);
+    const Level l =
+        SendEmail(QStringLiteral("Ann Lee <ann@example.com>"), QStringLiteral("bob@example.com"),
+                  QStringLiteral("hidden.partner@example.com"), QStringLiteral("Counsel <counsel@example.com>"),
+                  QStringLiteral("clerk@example.com"), QStringLiteral("Zarn Backup as at Monday"),
+                  QStringLiteral("Backup send by Zarn\n.\nA line with a dot above"), attachment,
+                  QStringLiteral("127.0.0.1"), QStringLiteral("counsel"), QStringLiteral("pass word  "), false,
+                  server.port(), false, &error);
 
     ASSERT_EQ(l, Level::Done) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
@@ -132,7 +135,7 @@ TEST_F(EmailSenderTest, MessageWithAttachmentReachesServerWithItsHeaders)
     EXPECT_EQ(m.recipients, (QStringList{QStringLiteral("<ann@example.com>"), QStringLiteral("<bob@example.com>"),
                                          QStringLiteral("<hidden.partner@example.com>")}));
     EXPECT_EQ(m.user, QStringLiteral("counsel"));
-    EXPECT_EQ(m.password, QStringLiteral("pass word"));   // trailing blanks go
+    EXPECT_EQ(m.password, QStringLiteral("pass word")); // trailing blanks go
 
     const QHash<QString, QString> h = headersOf(m.data);
     EXPECT_EQ(h.value(QStringLiteral("from")), QStringLiteral("\"Counsel\" <counsel@example.com>"));
@@ -197,11 +200,11 @@ TEST_F(EmailSenderTest, RefusedSendIsReportedAndLoggedWithoutBlindCopies)
     SmtpTestServer server({.rejectRecipient = QStringLiteral("hidden")});
     QString error;
 
-    const Level l = SendEmail(QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com"),
-                              QStringLiteral("hidden@example.com"), QStringLiteral("counsel@example.com"), {},
-                              QStringLiteral("Backup"), QStringLiteral("text"), {}, QStringLiteral("127.0.0.1"),
-                              QStringLiteral("counsel"), QStringLiteral("s3cret-pass"), false, server.port(), false,
-                              &error);
+    const Level l =
+        SendEmail(QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com"),
+                  QStringLiteral("hidden@example.com"), QStringLiteral("counsel@example.com"), {},
+                  QStringLiteral("Backup"), QStringLiteral("text"), {}, QStringLiteral("127.0.0.1"),
+                  QStringLiteral("counsel"), QStringLiteral("s3cret-pass"), false, server.port(), false, &error);
 
     EXPECT_EQ(l, Level::Failed);
     EXPECT_TRUE(server.mails().empty());
@@ -249,8 +252,12 @@ TEST_F(EmailSenderTest, SilentFailuresShowNothingAndNameOnlyTheToList)
         {"missing attachment", QStringLiteral("ann@example.com"), m_dir.filePath(QStringLiteral("gone.pdf")),
          QStringLiteral("127.0.0.1"), "Attachment not found", false},
         {"no server", QStringLiteral("ann@example.com"), {}, QString(), "No mail server", false},
-        {"server name that is not a host", QStringLiteral("ann@example.com"), {},
-         QStringLiteral("evil.test/?x@127.0.0.1"), "not valid", false},
+        {"server name that is not a host",
+         QStringLiteral("ann@example.com"),
+         {},
+         QStringLiteral("evil.test/?x@127.0.0.1"),
+         "not valid",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +276,8 @@ TEST_F(EmailSenderTest, SilentFailuresShowNothingAndNameOnlyTheToList)
 
     QString error;
     EXPECT_EQ(SendEmail(longList, {}, {}, QStringLiteral("counsel@example.com"), {}, QStringLiteral("s"),
-                        QStringLiteral("b"), {}, QStringLiteral("127.0.0.1"), {}, {}, false, server.port(), true, &error),
+                        QStringLiteral("b"), {}, QStringLiteral("127.0.0.1"), {}, {}, false, server.port(), true,
+                        &error),
               Level::Failed);
     EXPECT_EQ(error.size(), 1000);
 }
@@ -282,8 +290,10 @@ TEST_F(EmailSenderTest, StatusLineCountsTheMessagesLeft)
     ASSERT_EQ(sender.Init(), Level::Done);
     sender.setMonitor(&monitor);
     for (const char* subject : {"first", "second"})
-        sender.queue({.ToList = QStringLiteral("ann@example.com"), .From = QStringLiteral("counsel@example.com"),
-                      .Subject = QString::fromLatin1(subject), .Body = QStringLiteral("b")});
+        sender.queue({.ToList = QStringLiteral("ann@example.com"),
+                      .From = QStringLiteral("counsel@example.com"),
+                      .Subject = QString::fromLatin1(subject),
+                      .Body = QStringLiteral("b")});
     sender.SendMail();
 
     EXPECT_TRUE(sender.SUCCESS);
@@ -300,9 +310,9 @@ TEST_F(EmailSenderTest, ServerOffTheMachineMustOfferTls)
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) << "openssl is not installed";
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                    QStringLiteral("/CN=mail.zarn.test"), QStringLiteral("-addext"),
                    QStringLiteral("subjectAltName=DNS:mail.zarn.test")});
     ASSERT_TRUE(openssl.waitForFinished(60000));
@@ -323,14 +333,18 @@ TEST_F(EmailSenderTest, ServerOffTheMachineMustOfferTls)
         SCOPED_TRACE(c.name);
         SmtpTestServer server(c.serverOffersTls ? SmtpTestServer::Options{.certFile = cert, .keyFile = key}
                                                 : SmtpTestServer::Options{});
-        EmailSenderClass sender({.Server = QStringLiteral("mail.zarn.test"), .Port = server.port(),
-                                 .User = QStringLiteral("counsel"), .Password = QStringLiteral("s3cret-pass"),
+        EmailSenderClass sender({.Server = QStringLiteral("mail.zarn.test"),
+                                 .Port = server.port(),
+                                 .User = QStringLiteral("counsel"),
+                                 .Password = QStringLiteral("s3cret-pass"),
                                  .caFile = c.trustCertificate ? cert : QString(),
                                  .resolve = {QStringLiteral("mail.zarn.test:%1:127.0.0.1").arg(server.port())}});
         sender.SILENTMODE = true;
         ASSERT_EQ(sender.Init(), Level::Done);
-        sender.queue({.ToList = QStringLiteral("ann@example.com"), .From = QStringLiteral("counsel@example.com"),
-                      .Subject = QStringLiteral("s"), .Body = QStringLiteral("b")});
+        sender.queue({.ToList = QStringLiteral("ann@example.com"),
+                      .From = QStringLiteral("counsel@example.com"),
+                      .Subject = QStringLiteral("s"),
+                      .Body = QStringLiteral("b")});
         sender.SendMail();
 
         EXPECT_EQ(sender.SUCCESS, c.sent) << sender.EMAILERRORSTRING.toStdString();

@@ -67,14 +67,19 @@ TEST_F(SendMapiEmailTest, MailProgramGetsTheMessageAsSeparateArguments)
         QStringList expected;
     };
     const Case cases[] = {
-        {"blank text sends the subject; empty piece ends the list", QStringLiteral("ann@example.com"),
-         QStringLiteral("Zarn Backup as at Monday"), QStringLiteral("  "),
+        {"blank text sends the subject; empty piece ends the list",
+         QStringLiteral("ann@example.com"),
+         QStringLiteral("Zarn Backup as at Monday"),
+         QStringLiteral("  "),
          QStringLiteral(" %1;;%2 ").arg(file("a.pdf"), file("b.pdf")),
          {QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Zarn Backup as at Monday"),
           QStringLiteral("--body"), QStringLiteral("Zarn Backup as at Monday"), QStringLiteral("--attach"),
           file("a.pdf"), QStringLiteral("--to"), QStringLiteral("ann@example.com")}},
-        {"no recipient; quotes and dashes stay data", {}, QStringLiteral("MYOB \"files\""),
-         QStringLiteral("--help; $(id)"), QStringLiteral("%1;%2").arg(file("a.pdf"), file("b.pdf")),
+        {"no recipient; quotes and dashes stay data",
+         {},
+         QStringLiteral("MYOB \"files\""),
+         QStringLiteral("--help; $(id)"),
+         QStringLiteral("%1;%2").arg(file("a.pdf"), file("b.pdf")),
          {QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("MYOB \"files\""),
           QStringLiteral("--body"), QStringLiteral("--help; $(id)"), QStringLiteral("--attach"), file("a.pdf"),
           QStringLiteral("--attach"), file("b.pdf")}},
@@ -100,8 +105,14 @@ TEST_F(SendMapiEmailTest, RefusedMessagesSayWhy)
     };
     const Case cases[] = {
         {"missing attachment", file("gone.pdf"), {}, "MS-Mail : Attachment not found!?"},
-        {"too many attachments", many.join(QLatin1Char(';')), {}, "MS-Mail : There were too many attachments, no mail sent!?"},
-        {"no mail program", {}, m_dir.filePath(QStringLiteral("empty")).toUtf8(), "MS-Mail : Unsuccesful logon, no mail sent."},
+        {"too many attachments",
+         many.join(QLatin1Char(';')),
+         {},
+         "MS-Mail : There were too many attachments, no mail sent!?"},
+        {"no mail program",
+         {},
+         m_dir.filePath(QStringLiteral("empty")).toUtf8(),
+         "MS-Mail : Unsuccesful logon, no mail sent."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +134,7 @@ TEST(MapiErrorTextTest, CodesGiveTheirMessages)
     struct Case {
         long code;
         Level level;
-        const char* message;   // null: none shown
+        const char* message; // null: none shown
     };
     const Case cases[] = {
         {0, Level::Done, nullptr},

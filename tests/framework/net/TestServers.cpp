@@ -207,15 +207,16 @@ private:
         for (const QByteArray& l : lines)
             if (l.toLower().startsWith("user-agent:"))
                 m_owner->recordUserAgent(QString::fromUtf8(l.mid(11)).trimmed());
-        const QString path = QString::fromUtf8(target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')));
+        const QString path =
+            QString::fromUtf8(target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')));
         const HttpTestServer::Response r = m_owner->responseFor(path);
         const qint64 length = r.declaredLength >= 0 ? r.declaredLength : r.body.size();
         const QByteArray reason = r.status == 200 ? "OK" : r.status == 404 ? "Not Found" : "Error";
-        m_socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason + "\r\nContent-Length: "
-                        + QByteArray::number(length)
+        m_socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason
+                        + "\r\nContent-Length: " + QByteArray::number(length)
                         + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + r.body);
         if (!r.holdOpen)
-            m_socket->disconnectFromHost();   // after what was written: short of the length, a drop
+            m_socket->disconnectFromHost(); // after what was written: short of the length, a drop
     }
 
     QTcpSocket* m_socket;

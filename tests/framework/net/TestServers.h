@@ -38,9 +38,9 @@ private:
 };
 
 struct SmtpServerOptions {
-    QString certFile{};           // with keyFile: STARTTLS is offered
+    QString certFile{}; // with keyFile: STARTTLS is offered
     QString keyFile{};
-    QString rejectRecipient{};    // RCPT for an address containing this gets 550
+    QString rejectRecipient{}; // RCPT for an address containing this gets 550
 };
 
 // SMTP: EHLO (with STARTTLS when set up for it), AUTH PLAIN, MAIL, RCPT, DATA.
@@ -50,7 +50,7 @@ public:
     struct Mail {
         QString from{};
         QStringList recipients{};
-        QByteArray data{};            // as received, dot-stuffing undone
+        QByteArray data{}; // as received, dot-stuffing undone
         bool overTls = false;
         QString user{};
         QString password{};
@@ -60,7 +60,7 @@ public:
     ~SmtpTestServer() override;
 
     std::vector<Mail> mails() const;
-    QStringList commands() const;   // every command line, in order, on every connection
+    QStringList commands() const; // every command line, in order, on every connection
     int connections() const;
 
     // Used by the server's sessions.
@@ -83,8 +83,8 @@ public:
     struct Response {
         int status = 200;
         QByteArray body{};
-        qint64 declaredLength = -1;  // Content-Length; -1: the body's size
-        bool holdOpen = false;       // keep the connection open after the body
+        qint64 declaredLength = -1; // Content-Length; -1: the body's size
+        bool holdOpen = false;      // keep the connection open after the body
     };
 
     explicit HttpTestServer(QHash<QString, Response> routes);

@@ -36,7 +36,8 @@ std::shared_ptr<const PageModel> reportOf(int pages, const QString& title = QStr
     setup.detail = {500, 500, 7270, 1000};
     ReportLayout layout(setup);
     layout.setTitle(title);
-    ReportItem number = ReportItem::makeText({0, 0, 7270, 180}, QStringLiteral("Page {page} of {pages}"), {}, Align::Right);
+    ReportItem number =
+        ReportItem::makeText({0, 0, 7270, 180}, QStringLiteral("Page {page} of {pages}"), {}, Align::Right);
     number.pageFields = true;
     layout.setPageFooter(ReportBand{200, {number}});
     auto row = std::make_shared<const ReportBand>(ReportBand{500, {ReportItem::makeText({10, 10, 4000, 180}, {})}});
@@ -107,7 +108,7 @@ TEST_F(PrintPreviewTest, CancellingTheTargetPrintsNothingAndKeepsThePreview)
 TEST_F(PrintPreviewTest, ThePrinterTargetPrintsAndCloses)
 {
     open();
-    preview->setAttribute(Qt::WA_DeleteOnClose, false);   // read it after it closes
+    preview->setAttribute(Qt::WA_DeleteOnClose, false); // read it after it closes
     prompts().answer(kPrinter);
     preview->printAction()->trigger();
     EXPECT_EQ(preview->printed, 1);
@@ -127,7 +128,7 @@ TEST_F(PrintPreviewTest, ADocumentTargetWritesTheFileAndOffersToOpenIt)
     const Case cases[] = {
         {kPdf, QStringLiteral("fees.pdf"), Button::No, "%PDF-"},
         {kHtml, QStringLiteral("fees.html"), Button::Yes, "<!DOCTYPE html>"},
-        {kPdf, QStringLiteral("no-suffix"), Button::Yes, "%PDF-"},   // named by its type for the desktop
+        {kPdf, QStringLiteral("no-suffix"), Button::Yes, "%PDF-"}, // named by its type for the desktop
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -138,15 +139,15 @@ TEST_F(PrintPreviewTest, ADocumentTargetWritesTheFileAndOffersToOpenIt)
         prompts().answer(c.openAnswer);
         const int printedBefore = preview->printed;
         TestPreview* p = preview;
-        p->setAttribute(Qt::WA_DeleteOnClose, false);   // read it after it closes
+        p->setAttribute(Qt::WA_DeleteOnClose, false); // read it after it closes
 
         EXPECT_EQ(p->TakeAccepted(), Level::Done);
         EXPECT_FALSE(p->isVisible());
         EXPECT_EQ(p->printed, printedBefore);
         EXPECT_FALSE(prompts().unansweredLeft());
 
-        const QString written = QFileInfo(c.file).suffix().isEmpty() ? dir.filePath(c.file + QStringLiteral(".pdf"))
-                                                                     : dir.filePath(c.file);
+        const QString written =
+            QFileInfo(c.file).suffix().isEmpty() ? dir.filePath(c.file + QStringLiteral(".pdf")) : dir.filePath(c.file);
         QFile f(written);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.read(c.starts.size()) == c.starts);
@@ -158,10 +159,10 @@ TEST_F(PrintPreviewTest, ADocumentTargetWritesTheFileAndOffersToOpenIt)
         EXPECT_EQ(messages[1].icon, Icon::Question);
         ASSERT_EQ(prompts().fileChoices().size(), 1u);
         EXPECT_EQ(prompts().fileChoices()[0].kind, FileChoice::Kind::Save);
-        EXPECT_TRUE(prompts().fileChoices()[0].path.endsWith(QStringLiteral("/Fee Summary.") +
-                                                             QFileInfo(written).suffix()));
+        EXPECT_TRUE(
+            prompts().fileChoices()[0].path.endsWith(QStringLiteral("/Fee Summary.") + QFileInfo(written).suffix()));
         EXPECT_EQ(p->opened, c.openAnswer == Button::Yes ? QStringList{written} : QStringList{});
-        delete p;   // the next case opens a fresh preview
+        delete p; // the next case opens a fresh preview
     }
 }
 
@@ -178,7 +179,7 @@ TEST_F(PrintPreviewTest, ADocumentThatCannotBeWrittenIsReportedAndThePreviewStay
     ASSERT_FALSE(preview.isNull());
     EXPECT_TRUE(preview->isVisible());
     const auto& messages = prompts().messages();
-    ASSERT_EQ(messages.size(), 2u);   // the target, then the failure; no question about opening
+    ASSERT_EQ(messages.size(), 2u); // the target, then the failure; no question about opening
     EXPECT_EQ(messages[1].title, QStringLiteral("Save Report as PDF"));
     EXPECT_TRUE(messages[1].text.contains(QStringLiteral("Step: creating the file")));
     EXPECT_TRUE(preview->opened.isEmpty());
@@ -259,8 +260,8 @@ TEST_F(PrintPreviewTest, PageKeysAndTheLastPage)
         Qt::Key key;
         int page;
     };
-    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_Up, 1},
-                          {Qt::Key_End, 4},  {Qt::Key_Down, 4},     {Qt::Key_Home, 0}, {Qt::Key_Up, 0}};
+    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_Up, 1}, {Qt::Key_End, 4},
+                          {Qt::Key_Down, 4}, {Qt::Key_Home, 0},     {Qt::Key_Up, 0}};
     for (const Step& s : steps) {
         QKeyEvent press(QEvent::KeyPress, s.key, Qt::NoModifier);
         QApplication::sendEvent(view, &press);

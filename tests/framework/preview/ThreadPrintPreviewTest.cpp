@@ -60,7 +60,7 @@ protected:
     ThreadManagerClass tm;
     ThreadContext reportCtx;
     ThreadContext otherCtx;
-    QMdiArea area;   // last: its windows go before the contexts they use
+    QMdiArea area; // last: its windows go before the contexts they use
 };
 
 TEST_F(ThreadPrintPreviewTest, TheReportsEntryGetsThePreviewAsItsWindow)

@@ -10,7 +10,7 @@ namespace zarn::test {
 // One word of a PDF as poppler finds it, with its box in thousandths of an
 // inch from the top left corner of its page.
 struct PdfWord {
-    int page = 0;   // from 0
+    int page = 0; // from 0
     QString text;
     QRectF box;
 };

@@ -69,9 +69,9 @@ TEST(ReportLayout, BreaksPagesWhenABandDoesNotFit)
     };
     const Case cases[] = {
         {300, 10, {3, 3, 3, 1}},
-        {250, 8, {4, 4}},          // bands that fill a page exactly leave no empty page behind
-        {0.1, 20000, {10000, 10000}},  // the sum of many small heights still fills exactly
-        {1500, 2, {1, 1}},         // taller than the area: a page each, no endless loop
+        {250, 8, {4, 4}},             // bands that fill a page exactly leave no empty page behind
+        {0.1, 20000, {10000, 10000}}, // the sum of many small heights still fills exactly
+        {1500, 2, {1, 1}},            // taller than the area: a page each, no endless loop
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bandHeight);
@@ -110,7 +110,8 @@ TEST(ReportLayout, RepeatsHeaderAndFooterWithPageNumbers)
 {
     ReportLayout layout(smallSetup());
     ReportBand header;
-    header.items.push_back(ReportItem::makeText({0, 0, 7000, 200}, QStringLiteral("Matter List"), {.size = 12, .bold = true}));
+    header.items.push_back(
+        ReportItem::makeText({0, 0, 7000, 200}, QStringLiteral("Matter List"), {.size = 12, .bold = true}));
     header.items.push_back(ReportItem::makeBox({0, 250, 7000, 150}, Qt::darkBlue));
     layout.setPageHeader(header);
     ReportBand footer;
@@ -143,10 +144,10 @@ TEST(ReportLayout, NewPageAndEmptyReports)
 {
     {
         ReportLayout layout(smallSetup());
-        layout.newPage();                 // nothing on the page yet: no empty page
+        layout.newPage(); // nothing on the page yet: no empty page
         layout.add(lineBand(100, QStringLiteral("a")));
         layout.newPage();
-        layout.newPage();                 // twice still one break
+        layout.newPage(); // twice still one break
         EXPECT_DOUBLE_EQ(layout.remaining(), 1000);
         layout.add(lineBand(100, QStringLiteral("b")));
         EXPECT_DOUBLE_EQ(layout.remaining(), 900);
@@ -194,7 +195,7 @@ TEST(ReportLayout, WrappedTextGrowsItsBandAndMovesThePageBreak)
     ReportLayout layout(smallSetup());
     layout.add(shape, {QStringLiteral("short")});
     layout.add(shape, {fourLines});
-    layout.add(shape, {QStringLiteral("after")});   // would fit unwrapped; the grown band pushes it over
+    layout.add(shape, {QStringLiteral("after")}); // would fit unwrapped; the grown band pushes it over
     layout.add(shape, {longLine});
     const PageModel model = layout.finish();
 
@@ -204,7 +205,8 @@ TEST(ReportLayout, WrappedTextGrowsItsBandAndMovesThePageBreak)
     ReportMetrics metrics;
     // One line keeps the band as designed unless the font on this machine is
     // taller than the item.
-    EXPECT_DOUBLE_EQ(first[0].height, std::max(200.0, 200 - 180 + metrics.wrappedHeight({}, QStringLiteral("short"), 1500)));
+    EXPECT_DOUBLE_EQ(first[0].height,
+                     std::max(200.0, 200 - 180 + metrics.wrappedHeight({}, QStringLiteral("short"), 1500)));
     const double grown = first[1].height;
     EXPECT_DOUBLE_EQ(grown, 200 - 180 + metrics.wrappedHeight({}, fourLines, 1500));
     EXPECT_GT(grown, 500);
@@ -216,7 +218,7 @@ TEST(ReportLayout, WrappedTextGrowsItsBandAndMovesThePageBreak)
     const auto& second = model.bandsOf(1);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].texts, QStringList{QStringLiteral("after")});
-    EXPECT_GT(second[1].height, 200);   // a line wider than its box breaks at words
+    EXPECT_GT(second[1].height, 200); // a line wider than its box breaks at words
 }
 
 TEST(ReportLayout, ShrinkFactorScalesBandsToFitTheWidth)
@@ -227,7 +229,7 @@ TEST(ReportLayout, ShrinkFactorScalesBandsToFitTheWidth)
     const Case cases[] = {
         {7000, 7250, 1.0},
         {7250, 7250, 1.0},
-        {14000, 7250, 0.5178},    // 0.517857... cut, never rounded up
+        {14000, 7250, 0.5178}, // 0.517857... cut, never rounded up
         {30000, 10000, 0.3333},
     };
     for (const Case& c : cases) {
@@ -237,7 +239,8 @@ TEST(ReportLayout, ShrinkFactorScalesBandsToFitTheWidth)
 
     ReportBand wide;
     wide.height = 250;
-    wide.items.push_back(ReportItem::makeText({10, 28, 14000, 180}, QStringLiteral("wide"), {.size = 8}, Align::Right, 40));
+    wide.items.push_back(
+        ReportItem::makeText({10, 28, 14000, 180}, QStringLiteral("wide"), {.size = 8}, Align::Right, 40));
     const double s = shrinkFactor(14010, 7000);
     const ReportBand shrunk = wide.scaled(s);
     EXPECT_DOUBLE_EQ(shrunk.height, 250 * s);
@@ -304,12 +307,12 @@ TEST(ReportLayout, FitsTextsTooWideForTheirBoxes)
 {
     struct Case {
         const char* name;
-        QRectF box;   // in the band
+        QRectF box; // in the band
         QString text;
         Align align;
         bool whole;
         // expected:
-        QString printed;   // empty: the text as given
+        QString printed; // empty: the text as given
         bool shrunk;
         bool runsOut;
     };
@@ -320,8 +323,14 @@ TEST(ReportLayout, FitsTextsTooWideForTheirBoxes)
         {"amount far too wide", {1000, 0, 200, 180}, grand, Align::Right, false, {}, true, true},
         {"date far too wide", {1000, 0, 200, 180}, QStringLiteral("12/03/2026"), Align::Left, false, {}, true, true},
         {"worded date kept whole", {1000, 0, 200, 180}, QStringLiteral("12 Dec 2026"), Align::Left, true, {}, true, true},
-        {"name cut", {1000, 0, 900, 180}, QStringLiteral("Blacksmith & Co Holdings"), Align::Left, false,
-         QStringLiteral("\u2026"), false, false},
+        {"name cut",
+         {1000, 0, 900, 180},
+         QStringLiteral("Blacksmith & Co Holdings"),
+         Align::Left,
+         false,
+         QStringLiteral("\u2026"),
+         false,
+         false},
         {"off the page", {7100, 0, 900, 180}, grand, Align::Right, false, QStringLiteral("-"), false, false},
     };
     for (const Case& c : cases) {

@@ -30,16 +30,19 @@ PageModel smallReport()
     layout.setTitle(QStringLiteral("Matter List"));
 
     ReportBand header;
-    header.items.push_back(ReportItem::makeText({10, 52, 7229, 177}, QStringLiteral("Matter List"), {.size = 12, .bold = true}));
+    header.items.push_back(
+        ReportItem::makeText({10, 52, 7229, 177}, QStringLiteral("Matter List"), {.size = 12, .bold = true}));
     header.items.push_back(ReportItem::makeBox({0, 300, 7250, 250}, QColor(0, 0, 128)));
-    ReportItem heading = ReportItem::makeText({10, 340, 3000, 177}, QStringLiteral("Client"), {.size = 8, .bold = true});
+    ReportItem heading =
+        ReportItem::makeText({10, 340, 3000, 177}, QStringLiteral("Client"), {.size = 8, .bold = true});
     heading.colour = Qt::white;
     header.items.push_back(heading);
     layout.setPageHeader(header);
 
     ReportBand footer;
     footer.items.push_back(ReportItem::makeLine({0, 31}, {7250, 31}));
-    ReportItem number = ReportItem::makeText({5000, 80, 2250, 177}, QStringLiteral("Page {page} of {pages}"), {}, Align::Right);
+    ReportItem number =
+        ReportItem::makeText({5000, 80, 2250, 177}, QStringLiteral("Page {page} of {pages}"), {}, Align::Right);
     number.pageFields = true;
     footer.items.push_back(number);
     layout.setPageFooter(footer);
@@ -152,11 +155,12 @@ PageModel crampedReport(const QStringList& amounts)
 {
     PageSetup setup;
     setup.header = {500, 500, 7250, 600};
-    setup.detail = {500, 1100, 7250, 10000};   // runs 200 into the footer
+    setup.detail = {500, 1100, 7250, 10000}; // runs 200 into the footer
     setup.footer = {500, 10900, 7250, 302};
     ReportLayout layout(setup);
     ReportBand header;
-    header.items.push_back(ReportItem::makeText({10, 52, 7229, 177}, QStringLiteral("Matters"), {.size = 12, .bold = true}));
+    header.items.push_back(
+        ReportItem::makeText({10, 52, 7229, 177}, QStringLiteral("Matters"), {.size = 12, .bold = true}));
     layout.setPageHeader(header);
     ReportBand footer;
     footer.items.push_back(ReportItem::makeLine({52, 31}, {7250, 31}));
@@ -193,7 +197,7 @@ TEST_F(ReportWriterTest, PrintedWordsStayWholeOnThePageAndAboveTheFooter)
 
     const std::vector<test::PdfWord> words = test::pdfWords(path);
     ASSERT_FALSE(words.empty());
-    constexpr double kTolerance = 10;   // a font's box reaches a little past its line
+    constexpr double kTolerance = 10; // a font's box reaches a little past its line
     QStringList printedAmounts;
     int ellipses = 0;
     for (const test::PdfWord& w : words) {
@@ -221,7 +225,8 @@ TEST_F(ReportWriterTest, PrintedWordsStayWholeOnThePageAndAboveTheFooter)
     expected.sort();
     EXPECT_EQ(printedAmounts.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
     EXPECT_EQ(ellipses, amounts.size());
-    EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const test::PdfWord& w) { return w.text == QLatin1String("1242"); }),
+    EXPECT_EQ(std::count_if(words.begin(), words.end(),
+                            [](const test::PdfWord& w) { return w.text == QLatin1String("1242"); }),
               amounts.size());
     EXPECT_EQ(std::count_if(words.begin(), words.end(),
                             [](const test::PdfWord& w) { return w.text == QLatin1String("12/03/2026"); }),

@@ -38,7 +38,7 @@ TEST_F(AccessRightsTest, PermissionsFollowTheUsersElementPerArea)
         int32_t expected;
     } cases[] = {
         {Area::SystemSetup, 1001},
-        {Area::SnapShot, Right::Report | Right::Export},   // element 0, yet report and export
+        {Area::SnapShot, Right::Report | Right::Export}, // element 0, yet report and export
         {Area::Matters, Right::Access | Right::Edit},
         {Area::Invoices, 9001},
         {Area::ChartOfAccounts, 14001},
@@ -92,7 +92,7 @@ TEST_F(AccessRightsTest, ANewSignOnReplacesTheMasksWhole)
     security.SetUser(5, QStringLiteral("Second"), {}, few);
     EXPECT_EQ(security.GetPermissions(Area::SystemSetup), Right::Access);
     EXPECT_EQ(security.GetPermissions(Area::Matters), Right::Access);
-    EXPECT_EQ(security.GetPermissions(Area::Invoices), 0);   // past the given elements
+    EXPECT_EQ(security.GetPermissions(Area::Invoices), 0); // past the given elements
     EXPECT_EQ(security.GetUserName(), QStringLiteral("Second"));
 }
 

@@ -39,21 +39,21 @@ protected:
 
 TEST_F(PredictiveTextTest, ProposesTheFirstSortedTextThatBeginsWithTheTypedText)
 {
-    EXPECT_EQ(predictor.texts(), (QStringList{"Attend Callover", "Attend hearing", "Fur coat", "furniture removal",
-                                              "Read brief"}));
+    EXPECT_EQ(predictor.texts(),
+              (QStringList{"Attend Callover", "Attend hearing", "Fur coat", "furniture removal", "Read brief"}));
     struct Case {
         const char* typed;
         const char* proposed;
     };
     const Case cases[] = {
-        {"", "Attend Callover"},               // nothing typed: the first text
+        {"", "Attend Callover"}, // nothing typed: the first text
         {"   ", "Attend Callover"},
-        {"fur", "Fur coat"},                   // any case, in sorted order, stored spelling
+        {"fur", "Fur coat"}, // any case, in sorted order, stored spelling
         {"FURN", "furniture removal"},
-        {"rEAD B", "Read brief"},              // the last text, found by halving the list
-        {"attend h  ", "Attend hearing"},      // trailing blanks do not count
-        {" attend", ""},                       // leading ones do
-        {"Attend hearing today", ""},          // longer than every stored text
+        {"rEAD B", "Read brief"},         // the last text, found by halving the list
+        {"attend h  ", "Attend hearing"}, // trailing blanks do not count
+        {" attend", ""},                  // leading ones do
+        {"Attend hearing today", ""},     // longer than every stored text
         {"x", ""},
     };
     for (const Case& c : cases) {
@@ -109,7 +109,7 @@ TEST_F(PredictiveTextTest, TypingIntoAControlOffersTheCompletion)
         EXPECT_EQ(offered.last(), QStringLiteral("Attend hearing"));
 
         ASSERT_TRUE(completion.acceptSuggestion());
-        type(control, QStringLiteral(" at 10"));   // typing goes on at the end
+        type(control, QStringLiteral(" at 10")); // typing goes on at the end
         const QString text = control == &line ? line.text() : plain.toPlainText();
         EXPECT_EQ(text, QStringLiteral("Attend hearing at 10"));
 

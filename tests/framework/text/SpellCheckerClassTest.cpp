@@ -21,8 +21,8 @@ namespace {
 class DialogDriver {
 public:
     struct Step {
-        QString button;         // "Change", "Ignore", "Cancel" ...
-        QString changeTo;       // typed into "Change to" first, when given
+        QString button;   // "Change", "Ignore", "Cancel" ...
+        QString changeTo; // typed into "Change to" first, when given
     };
 
     explicit DialogDriver(std::deque<Step> steps) : m_steps(std::move(steps))
@@ -87,7 +87,8 @@ protected:
 
 TEST_F(SpellCheckerClassTest, ButtonChecksEveryControlAndWritesTheCorrectionsBack)
 {
-    DialogDriver driver({{QStringLiteral("Change"), QStringLiteral("receive")}, {QStringLiteral("Change"), QStringLiteral("the")}});
+    DialogDriver driver(
+        {{QStringLiteral("Change"), QStringLiteral("receive")}, {QStringLiteral("Change"), QStringLiteral("the")}});
     m_button->click();
 
     EXPECT_EQ(driver.shown, (QStringList{QStringLiteral("recieve"), QStringLiteral("teh")}));

@@ -39,7 +39,8 @@ Speller* SpellingSessionTest::speller = nullptr;
 
 TEST_F(SpellingSessionTest, CorrectsNotesAndLeavesMacrosAndEveryOtherCharacterAlone)
 {
-    const QString notes = QStringLiteral("Dear {MatterName},\nThe recieve date is < 5 days & the barister's fee > $100.\r\n{Unclosd");
+    const QString notes =
+        QStringLiteral("Dear {MatterName},\nThe recieve date is < 5 days & the barister's fee > $100.\r\n{Unclosd");
     SpellingSession s(*speller, notes, true);
 
     std::optional<Misspelling> m = s.next();
@@ -61,7 +62,9 @@ TEST_F(SpellingSessionTest, CorrectsNotesAndLeavesMacrosAndEveryOtherCharacterAl
     s.ignore();
 
     EXPECT_FALSE(s.next());
-    EXPECT_EQ(s.text(), QStringLiteral("Dear {MatterName},\nThe receive date is < 5 days & the barrister's fee > $100.\r\n{Unclosd"));
+    EXPECT_EQ(s.text(),
+              QStringLiteral(
+                  "Dear {MatterName},\nThe receive date is < 5 days & the barrister's fee > $100.\r\n{Unclosd"));
 }
 
 TEST_F(SpellingSessionTest, WhatCountsAsAMisspeltWord)

@@ -18,10 +18,10 @@ TEST(AppErrorClass, FileNamesBecomeTheWindowThatKeepsTheRecords)
         {"Matter", "Matter window"},
         {"EstimateItem", "Estimate window"},
         {"Receipt", "Receive Money window"},
-        {"Journal", "Journal"},                       // kept
-        {"TaskPack", "TaskPack"},                     // not in the table
-        {"workitem", "workitem"},                     // names compare with case
-        {"/data/Smith.zrn/!WorkItem", "Day Book"},    // a table's location
+        {"Journal", "Journal"},                    // kept
+        {"TaskPack", "TaskPack"},                  // not in the table
+        {"workitem", "workitem"},                  // names compare with case
+        {"/data/Smith.zrn/!WorkItem", "Day Book"}, // a table's location
         {"C:\\Data\\Smith.ZRN\\!Users", "Users window"},
         {"!Topic", "Topics window"},
         {"", ""},
@@ -42,8 +42,9 @@ TEST(AppErrorClass, RefusedDeleteNamesTheWindowTwice)
     const PromptMessage& m = test::prompts().messages().back();
     EXPECT_EQ(m.title, QStringLiteral("Cannot delete record!"));
     EXPECT_EQ(m.icon, Icon::Exclamation);
-    EXPECT_EQ(m.displayText(), QStringLiteral("This record has other information that is dependant upon it in the Matter window.\n\n"
-                                              "It cannot be deleted until you delete the information from the Matter window first."));
+    EXPECT_EQ(m.displayText(),
+              QStringLiteral("This record has other information that is dependant upon it in the Matter window.\n\n"
+                             "It cannot be deleted until you delete the information from the Matter window first."));
 }
 
 TEST(AppErrorClass, TablesReplaceEntriesByNumberAndTheDeleteWordingComesBack)
@@ -54,10 +55,11 @@ TEST(AppErrorClass, TablesReplaceEntriesByNumberAndTheDeleteWordingComesBack)
          "This record is referenced from the file %File. This record cannot be deleted while these references exist."},
         {15, AppErrorClass::ErrorLevel::Notify, "Duplicate Key Error",
          "Adding this record creates a duplicate entry for the key: %Message"},
-        {11, AppErrorClass::ErrorLevel::User, "Confirm Delete", "Are you sure you want to delete the highlighted record?"},
+        {11, AppErrorClass::ErrorLevel::User, "Confirm Delete",
+         "Are you sure you want to delete the highlighted record?"},
     };
     errors.AddErrors(table);
-    errors.AddErrors(table);   // every data-file open adds it again
+    errors.AddErrors(table); // every data-file open adds it again
     EXPECT_EQ(errors.entry(33)->title, QStringLiteral("Referential Integrity Delete Error"));
     errors.useDeleteRefusedWording();
     EXPECT_EQ(errors.entry(33)->title, QStringLiteral("Cannot delete record!"));

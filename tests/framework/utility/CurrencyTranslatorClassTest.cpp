@@ -27,12 +27,12 @@ TEST(CurrencyTranslatorClass, TranslatesWholeTextsAndPercentWords)
         const char* out;
     } cases[] = {
         {"GST", "VAT"},
-        {"GST   ", "VAT"},                           // trailing blanks are not part of a text
-        {"GST Inclusive", "GST Inclusive"},          // only the whole text is looked up
+        {"GST   ", "VAT"},                  // trailing blanks are not part of a text
+        {"GST Inclusive", "GST Inclusive"}, // only the whole text is looked up
         {"Price Inc GST", "Price Inc GST"},
         {"Total %GST%", "Total VAT"},
         {"%GST% on %GST%", "VAT on VAT"},
-        {"10% of %GST%", "10% of VAT"},              // an unknown word keeps its per-cent signs
+        {"10% of %GST%", "10% of VAT"}, // an unknown word keeps its per-cent signs
         {"50% to 60%", "50% to 60%"},
         {"%", "%"},
         {"", ""},
@@ -60,7 +60,7 @@ TEST(CurrencyTranslatorClass, PutsTheSymbolIntoAmountPicturesOnly)
         {&pound, "@N$-17.2B", "@N~£~-17.2B"},
         {&dollar, "@n$-17.2", "@n$-17.2"},
         {&singapore, "@n$-17.2", "@n~S$~-17.2"},
-        {&singapore, "@n$12.2$", "@n~S$~12.2~S$~"},     // every "$" of a picture text, once each
+        {&singapore, "@n$12.2$", "@n~S$~12.2~S$~"}, // every "$" of a picture text, once each
         // Plain texts are never changed.
         {&pound, "$5", "$5"},
         {&pound, "Amount ($)", "Amount ($)"},
@@ -77,7 +77,7 @@ TEST(CurrencyTranslatorClass, TranslatePictureChangesTheFirstDollarOnce)
 {
     CurrencyTranslatorClass t = translator(QStringLiteral("S$"));
     EXPECT_EQ(t.TranslatePicture(QStringLiteral("@n$-17.2")), u"@n~S$~-17.2");
-    EXPECT_EQ(t.TranslatePicture(QStringLiteral("n$-17.2b")), u"n~S$~-17.2b");   // as report layouts store it
+    EXPECT_EQ(t.TranslatePicture(QStringLiteral("n$-17.2b")), u"n~S$~-17.2b"); // as report layouts store it
     EXPECT_EQ(t.TranslatePicture(QStringLiteral("@n$12.2$")), u"@n~S$~12.2$");
     // Translating again changes nothing: the "$" of "S$" is inside the currency text.
     const QString once = t.TranslatePicture(QStringLiteral("@n$-17.2"));
@@ -85,7 +85,7 @@ TEST(CurrencyTranslatorClass, TranslatePictureChangesTheFirstDollarOnce)
     EXPECT_EQ(t.TranslatePicture(QStringLiteral("@d17")), u"@d17");
     EXPECT_EQ(t.TranslatePicture(QStringLiteral("$5")), u"$5");
     t.CurrencySymbol = QStringLiteral(" € ");
-    EXPECT_EQ(t.TranslatePicture(QStringLiteral("@n$-17.2")), u"@n~€~-17.2");   // blanks removed at both ends
+    EXPECT_EQ(t.TranslatePicture(QStringLiteral("@n$-17.2")), u"@n~€~-17.2"); // blanks removed at both ends
     t.CurrencySymbol = QStringLiteral("$");
     EXPECT_EQ(t.TranslatePicture(QStringLiteral("@n$-17.2")), u"@n$-17.2");
 }

@@ -116,11 +116,13 @@ TEST_F(UtilityTest, IniSettingsLiveInTheConfigFolderOwnerOnly)
     EXPECT_FALSE(u.USEREGISTRY);
     ASSERT_TRUE(u.PutSetting(QStringLiteral("Logon"), QStringLiteral("LastUser"), QString()));
     EXPECT_EQ(u.GetSetting(QStringLiteral("Logon"), QStringLiteral("LastUser"), QStringLiteral("admin")), QString());
-    EXPECT_EQ(u.GetSetting(QStringLiteral("Logon"), QStringLiteral("Missing"), QStringLiteral("admin")), QStringLiteral("admin"));
+    EXPECT_EQ(u.GetSetting(QStringLiteral("Logon"), QStringLiteral("Missing"), QStringLiteral("admin")),
+              QStringLiteral("admin"));
 
     ASSERT_TRUE(u.PutSetting(QStringLiteral("Import"), QStringLiteral("Folder"), QStringLiteral("/in, out"),
                              QStringLiteral("Importer.ini")));
-    EXPECT_EQ(IniFile(paths::iniFile(QStringLiteral("Importer.ini"))).value(QStringLiteral("Import"), QStringLiteral("Folder")),
+    EXPECT_EQ(IniFile(paths::iniFile(QStringLiteral("Importer.ini")))
+                  .value(QStringLiteral("Import"), QStringLiteral("Folder")),
               QStringLiteral("/in, out"));
     EXPECT_FALSE(IniFile(paths::iniFile()).value(QStringLiteral("Import"), QStringLiteral("Folder")).has_value());
 
@@ -132,7 +134,7 @@ TEST_F(UtilityTest, IniSettingsLiveInTheConfigFolderOwnerOnly)
 TEST_F(UtilityTest, TheWaitForAnotherStationsLockIsASetting)
 {
     const struct {
-        const char* value;   // nullptr: no entry
+        const char* value; // nullptr: no entry
         int expected;
     } cases[] = {{nullptr, 1000}, {"250", 250}, {" 5000 ", 5000}, {"soon", 1000}, {"0", 1000}, {"999999", 1000}};
     UtilityClass u;
@@ -157,14 +159,17 @@ TEST_F(UtilityTest, RegistryModeUsesThePerUserStoreWhereBlankMeansDefault)
 
     ASSERT_TRUE(u.PutSetting(QStringLiteral("Config "), QStringLiteral("Wallpaper"), QStringLiteral("   ")));
     ASSERT_TRUE(u.PutSetting(QStringLiteral("Config"), QStringLiteral("Theme"), QStringLiteral("dark  ")));
-    EXPECT_EQ(u.GetSetting(QStringLiteral("Config"), QStringLiteral("Wallpaper"), QStringLiteral("none")), QStringLiteral("none"));
-    EXPECT_EQ(u.GetSetting(QStringLiteral("Config"), QStringLiteral("Theme"), QStringLiteral("light")), QStringLiteral("dark"));
-    EXPECT_EQ(IniFile(paths::registryFile()).value(QStringLiteral("Config"), QStringLiteral("Theme")), QStringLiteral("dark  "));
+    EXPECT_EQ(u.GetSetting(QStringLiteral("Config"), QStringLiteral("Wallpaper"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    EXPECT_EQ(u.GetSetting(QStringLiteral("Config"), QStringLiteral("Theme"), QStringLiteral("light")),
+              QStringLiteral("dark"));
+    EXPECT_EQ(IniFile(paths::registryFile()).value(QStringLiteral("Config"), QStringLiteral("Theme")),
+              QStringLiteral("dark  "));
     EXPECT_FALSE(IniFile(paths::iniFile()).value(QStringLiteral("Config"), QStringLiteral("Theme")).has_value());
 
     ASSERT_TRUE(machine.setValue(QStringLiteral("Zarn"), QStringLiteral("UseRegistry"), QStringLiteral("yes")));
     u.Init();
-    EXPECT_FALSE(u.USEREGISTRY);   // not a number: the INI file
+    EXPECT_FALSE(u.USEREGISTRY); // not a number: the INI file
 }
 
 // --- paths ------------------------------------------------------------------
@@ -200,7 +205,8 @@ TEST_F(UtilityTest, ExpandPathPlaceHoldersRootsAndSeparators)
     }
     // A documents folder on a network path keeps the two separators that open it.
     m_util.setDocumentsFolder(QStringLiteral("\\\\server\\docs\\"));
-    EXPECT_EQ(m_util.ExpandPath(QStringLiteral("<DOCUMENTS>\\\\a\\\\b.doc"), {}, false), QStringLiteral("//server/docs/a/b.doc"));
+    EXPECT_EQ(m_util.ExpandPath(QStringLiteral("<DOCUMENTS>\\\\a\\\\b.doc"), {}, false),
+              QStringLiteral("//server/docs/a/b.doc"));
 
     // A folder not set yet confines as much as any other.
     m_util.setDocumentsFolder(QString());
@@ -208,7 +214,8 @@ TEST_F(UtilityTest, ExpandPathPlaceHoldersRootsAndSeparators)
         SCOPED_TRACE(escaping);
         EXPECT_EQ(m_util.ExpandPath(QLatin1String(escaping), QStringLiteral("DOCUMENTS"), false), QString());
     }
-    EXPECT_EQ(m_util.ExpandPath(QStringLiteral("Matters/../a.doc"), QStringLiteral("DOCUMENTS"), false), QStringLiteral("Matters/../a.doc"));
+    EXPECT_EQ(m_util.ExpandPath(QStringLiteral("Matters/../a.doc"), QStringLiteral("DOCUMENTS"), false),
+              QStringLiteral("Matters/../a.doc"));
 }
 
 TEST_F(UtilityTest, SelectFileStoresFilesUnderTheRootInRootForm)
@@ -222,10 +229,11 @@ TEST_F(UtilityTest, SelectFileStoresFilesUnderTheRootInRootForm)
     EXPECT_TRUE(c.filter.startsWith(QStringLiteral("Word Documents (")));
 
     test::prompts().answerFile(m_templates + QStringLiteral("a.pdf"));
-    EXPECT_EQ(m_util.SelectFile(QStringLiteral("x.pdf"), QStringLiteral("Templates")), QStringLiteral("<Templates>/a.pdf"));
+    EXPECT_EQ(m_util.SelectFile(QStringLiteral("x.pdf"), QStringLiteral("Templates")),
+              QStringLiteral("<Templates>/a.pdf"));
     EXPECT_TRUE(test::prompts().fileChoices().back().filter.startsWith(QStringLiteral("Word Templates (")));
 
-    test::prompts().answerFile(QString());   // cancelled
+    test::prompts().answerFile(QString()); // cancelled
     EXPECT_EQ(m_util.SelectFile(QStringLiteral("kept.pdf"), QStringLiteral("Documents")), QStringLiteral("kept.pdf"));
     EXPECT_TRUE(test::prompts().fileChoices().back().filter.startsWith(QStringLiteral("PDF files (*.pdf);;")));
 }
@@ -239,8 +247,10 @@ TEST_F(UtilityTest, SelectFileOutsideTheRootAsksAndAnUnknownRootIsReported)
     const PromptMessage& q = test::prompts().messages().back();
     EXPECT_EQ(q.title, QStringLiteral("Select Document"));
     EXPECT_EQ(q.defaultButton, Button::No);
-    EXPECT_EQ(q.text, QStringLiteral("WARNING: You have selected a file name that is not under the Documents root (") + m_docs
-                          + QStringLiteral(").||This document may not be accessible to other users if you save it in this folder (")
+    EXPECT_EQ(q.text, QStringLiteral("WARNING: You have selected a file name that is not under the Documents root (")
+                          + m_docs
+                          + QStringLiteral(
+                              ").||This document may not be accessible to other users if you save it in this folder (")
                           + m_dir.path() + QStringLiteral("/Elsewhere/).||Do you want to use this file?"));
 
     test::prompts().answerFile(outside);
@@ -308,7 +318,7 @@ TEST_F(UtilityTest, CreateDocumentFolderAsksFirst)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 
     const auto asked = test::prompts().messages().size();
-    m_util.CreateDocumentFolder(folder);   // exists: nothing is asked
+    m_util.CreateDocumentFolder(folder); // exists: nothing is asked
     m_util.CreateDocumentFolder(QString());
     EXPECT_EQ(test::prompts().messages().size(), asked);
 
@@ -326,7 +336,8 @@ TEST_F(UtilityTest, OpenDocumentOpensExistingFilesAndOnlyWebAddresses)
     EXPECT_EQ(m_util.OpenDocument(QStringLiteral("<Documents>\\a b;c.pdf")), Level::Done);
     EXPECT_EQ(opened(1), QStringList{m_docs + QStringLiteral("a b;c.pdf")});
     // Each is started detached: waiting for each keeps the log in order.
-    const std::pair<const char*, const char*> addresses[] = {{"https://example.com/?q=a b", "https://example.com/?q=a b"},
+    const std::pair<const char*, const char*> addresses[] = {{"https://example.com/?q=a b",
+                                                              "https://example.com/?q=a b"},
                                                              {"www.example.com", "http://www.example.com"},
                                                              {"mailto:a@example.com", "mailto:a@example.com"}};
     for (std::size_t i = 0; i < std::size(addresses); ++i) {
@@ -339,7 +350,8 @@ TEST_F(UtilityTest, OpenDocumentOpensExistingFilesAndOnlyWebAddresses)
         SCOPED_TRACE(bad);
         EXPECT_EQ(m_util.OpenDocument(QLatin1String(bad)), Level::Failed);
         EXPECT_EQ(test::prompts().messages().back().text,
-                  QStringLiteral("The file (") + QLatin1String(bad) + QStringLiteral(") does not exist. Make sure the name of the file is correct."));
+                  QStringLiteral("The file (") + QLatin1String(bad)
+                      + QStringLiteral(") does not exist. Make sure the name of the file is correct."));
     }
     EXPECT_EQ(opened(4).size(), 4);
 }
@@ -348,8 +360,9 @@ TEST_F(UtilityTest, OpenFileNeedsTheFileAndARegisteredProgram)
 {
     fakeDesktop();
     EXPECT_EQ(m_util.OpenFile(m_docs + QStringLiteral("none.pdf"), {}, true), Level::Failed);
-    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Missing File / The file (") + m_docs
-                                          + QStringLiteral("none.pdf) does not exist. You may have to reinstall the product.")});
+    EXPECT_EQ(messageTexts(),
+              QStringList{QStringLiteral("Missing File / The file (") + m_docs
+                          + QStringLiteral("none.pdf) does not exist. You may have to reinstall the product.")});
 
     test::prompts().clear();
     const QString unknown = makeFile(QStringLiteral("Docs/x.zzqq"));
@@ -359,7 +372,7 @@ TEST_F(UtilityTest, OpenFileNeedsTheFileAndARegisteredProgram)
 
     test::prompts().clear();
     const QString text = makeFile(QStringLiteral("Docs/x.txt"));
-    EXPECT_EQ(m_util.OpenFile(text, {}, true), Level::Failed);   // a known type without a program
+    EXPECT_EQ(m_util.OpenFile(text, {}, true), Level::Failed); // a known type without a program
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral(" / Unknown application type txt")});
 
     // The program's own utility takes the given type over the extension.
@@ -421,7 +434,7 @@ TEST(UtilityTexts, PhoneNumbersForDialling)
         {"7777 0000", "nt", "+6187777 0000"},
         {"5555 1234", "Other", "5555 1234"},
         {"+44 (20) 7946-0000", "NSW", "+44  20  7946 0000"},
-        {"0412 345 678 901 234", "NSW", "+61412 345 678 901 234"},   // a full field loses nothing
+        {"0412 345 678 901 234", "NSW", "+61412 345 678 901 234"}, // a full field loses nothing
         {"", "NSW", ""},
         {"  n/a ", "QLD", ""},
     };
@@ -437,13 +450,13 @@ TEST(UtilityTexts, ShortenPathDropsFoldersUntilItFits)
 {
     auto width = [](const QString& t) { return UtilityClass::GetTextWidth(t, kFont, 0, 10); };
     const QString path = QStringLiteral("C:\\Program Files\\Practice\\Data\\file.zrn");
-    const QString steps[] = {QStringLiteral("C:\\...\\Practice\\Data\\file.zrn"), QStringLiteral("C:\\...\\Data\\file.zrn"),
-                             QStringLiteral("C:\\...\\file.zrn")};
+    const QString steps[] = {QStringLiteral("C:\\...\\Practice\\Data\\file.zrn"),
+                             QStringLiteral("C:\\...\\Data\\file.zrn"), QStringLiteral("C:\\...\\file.zrn")};
     ASSERT_GT(width(path), width(steps[0]));
     EXPECT_EQ(UtilityClass::ShortenPath(path, kFont, 0, width(path), 10), path);
     for (const QString& s : steps)
         EXPECT_EQ(UtilityClass::ShortenPath(path, kFont, 0, width(s), 10), s);
-    EXPECT_EQ(UtilityClass::ShortenPath(path, kFont, 0, 1, 10), steps[2]);   // as short as it gets
+    EXPECT_EQ(UtilityClass::ShortenPath(path, kFont, 0, 1, 10), steps[2]); // as short as it gets
 
     EXPECT_EQ(UtilityClass::ShortenPath(QStringLiteral("<Documents>/Matters/S/letter.doc"), kFont, 0, 1, 10),
               QStringLiteral("/.../letter.doc"));
@@ -488,7 +501,7 @@ TEST(UtilityEmail, AFailedSendLeavesItsErrorTextForTheCallersLog)
               Level::Failed);
     EXPECT_TRUE(u.EMAILERRSTR.startsWith(QLatin1String("Error sending email : "))) << u.EMAILERRSTR.toStdString();
     EXPECT_TRUE(u.EMAILERRSTR.endsWith(QLatin1String(" : To = ann@example.com"))) << u.EMAILERRSTR.toStdString();
-    EXPECT_TRUE(test::prompts().messages().empty());   // silent
+    EXPECT_TRUE(test::prompts().messages().empty()); // silent
 }
 
 // --- process-wide objects -----------------------------------------------------------

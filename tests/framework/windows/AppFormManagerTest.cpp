@@ -11,8 +11,8 @@
 
 #include "dictionary/WriteTransaction.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/framework/windows/SampleWindows.h"
 #include "tests/common/ReadRows.h"
+#include "tests/framework/windows/SampleWindows.h"
 
 namespace zarn::test {
 namespace {
@@ -36,10 +36,7 @@ protected:
         return form.Run();
     }
 
-    std::vector<Matter> matters()
-    {
-        return test::rowsOf(list->context().file<Matter>(), Matter::CodeKey);
-    }
+    std::vector<Matter> matters() { return test::rowsOf(list->context().file<Matter>(), Matter::CodeKey); }
 
     QPointer<MatterList> list;
 };
@@ -48,7 +45,7 @@ TEST_F(AppFormManagerTest, OkWritesTheNewRecordAndCompletes)
 {
     MatterForm form(list->context(), std::nullopt, list);
     const Response r = run(form, Request::Insert, [&] {
-        EXPECT_NE(tm->GetModalThread(), 0);   // busy while the form is open
+        EXPECT_NE(tm->GetModalThread(), 0); // busy while the form is open
         form.shortName->setText(QStringLiteral("Smith v Jones"));
         form.ok->click();
     });
@@ -58,7 +55,7 @@ TEST_F(AppFormManagerTest, OkWritesTheNewRecordAndCompletes)
     ASSERT_EQ(matters().size(), 1u);
     EXPECT_EQ(matters().front().ShortName, QStringLiteral("Smith v Jones"));
     EXPECT_EQ(form.savedCode, matters().front().JobCode);
-    EXPECT_EQ(form.parentWidget(), list.data());   // handed back to its owner
+    EXPECT_EQ(form.parentWidget(), list.data()); // handed back to its owner
 }
 
 TEST_F(AppFormManagerTest, CancelWritesNothing)
@@ -116,8 +113,10 @@ TEST_F(AppFormManagerTest, ARecordChangedElsewhereIsMergedUnlessBothChangedAFiel
         QString expectedShortName;
     };
     const Case cases[] = {
-        {"both changed the reference", QStringLiteral("Mine"), QStringLiteral("mine"), false, QStringLiteral("Original")},
-        {"both set the reference alike", QStringLiteral("Original"), QStringLiteral("theirs"), true, QStringLiteral("Original")},
+        {"both changed the reference", QStringLiteral("Mine"), QStringLiteral("mine"), false,
+         QStringLiteral("Original")},
+        {"both set the reference alike", QStringLiteral("Original"), QStringLiteral("theirs"), true,
+         QStringLiteral("Original")},
         {"the form changed another field", QStringLiteral("Again"), QString(), true, QStringLiteral("Again")},
     };
     for (const Case& c : cases) {
@@ -188,7 +187,7 @@ TEST_F(AppFormManagerTest, NoWindowStartsWhileAFormIsOpen)
     MatterForm form(list->context());
     run(form, Request::Insert, [&] {
         EXPECT_EQ(tm->startWindow(new MatterList(QStringLiteral("Contacts"))), StartResult::Refused);
-        EXPECT_FALSE(subWindowOf(list)->close());   // the list has an open form
+        EXPECT_FALSE(subWindowOf(list)->close()); // the list has an open form
         form.cancel->click();
     });
     ASSERT_EQ(prompts().messages().size(), 1u);

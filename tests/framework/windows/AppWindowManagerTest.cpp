@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -45,9 +45,9 @@ protected:
 TEST_F(AppWindowManagerTest, TheWallpaperFollowsTheSettings)
 {
     struct Case {
-        const char* use;          // nullptr: no [Defaults] at all
-        const char* state;        // nullptr: not written
-        const char* background;   // nullptr: not written
+        const char* use;        // nullptr: no [Defaults] at all
+        const char* state;      // nullptr: not written
+        const char* background; // nullptr: not written
         Wallpaper wallpaper;
         Placement placement;
         QColor colour;
@@ -106,7 +106,7 @@ TEST_F(AppWindowManagerTest, ListsTakeTheListFontAndRowHeight)
     EXPECT_EQ(w->list->font().pointSize(), 14);
     EXPECT_TRUE(w->list->font().bold());
     EXPECT_EQ(w->list->palette().color(QPalette::Text), QColor(255, 0, 0));
-    EXPECT_TRUE(w->newButton->font().bold());   // the style reaches every control
+    EXPECT_TRUE(w->newButton->font().bold()); // the style reaches every control
     const int rowHeight = w->list->verticalHeader()->defaultSectionSize();
     EXPECT_GE(rowHeight, QFontMetrics(w->list->font()).height());
 }
@@ -123,7 +123,8 @@ TEST_F(AppWindowManagerTest, EntryControlsAreWhiteUnlessTheyHaveAColourOfTheirOw
     ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
 
     for (QWidget* c : std::initializer_list<QWidget*>{plain, notes, w->list})
-        EXPECT_EQ(c->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white)) << c->metaObject()->className();
+        EXPECT_EQ(c->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white))
+            << c->metaObject()->className();
     EXPECT_EQ(coloured->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
     EXPECT_NE(w->newButton->palette().color(QPalette::Button), QColor(Qt::white)) << "buttons keep the desktop's look";
 }

@@ -55,10 +55,10 @@ TEST_F(GraphicButtonTest, ThePictureFollowsHoverAndSwapping)
         bool mouseOver, swap, highlighted;
         const QString& expected;
     } cases[] = {
-        {true, false, true, kClose.highlighted},  {true, false, false, kClose.normal},
-        {true, true, true, kClose.normal},        {true, true, false, kClose.highlighted},
-        {false, false, true, kClose.normal},      {false, false, false, kClose.highlighted},
-        {false, true, true, kClose.highlighted},  {false, true, false, kClose.normal},
+        {true, false, true, kClose.highlighted}, {true, false, false, kClose.normal},
+        {true, true, true, kClose.normal},       {true, true, false, kClose.highlighted},
+        {false, false, true, kClose.normal},     {false, false, false, kClose.highlighted},
+        {false, true, true, kClose.highlighted}, {false, true, false, kClose.normal},
     };
     buttons.AddButton(close, kClose);
     for (const Case& c : cases) {
@@ -156,10 +156,14 @@ TEST(IconTableTest, PictureNamesMapToThemeIcons)
         const char* picture;
         const char* icon;
     } cases[] = {
-        {"~icon_save_u.ico", "document-save"},   {"~icon_save_d.ico", "document-save"},
-        {"~icon_save_small_u.ico", "document-save"}, {"~small_copy.ico", "edit-copy"},
-        {"~ICON_CLOSE_D.ICO", "window-close"},   {"~tagon.ico", "object-select"},
-        {"~small_blank.ico", ""},                {"~tagoff.ico", ""},
+        {"~icon_save_u.ico", "document-save"},
+        {"~icon_save_d.ico", "document-save"},
+        {"~icon_save_small_u.ico", "document-save"},
+        {"~small_copy.ico", "edit-copy"},
+        {"~ICON_CLOSE_D.ICO", "window-close"},
+        {"~tagon.ico", "object-select"},
+        {"~small_blank.ico", ""},
+        {"~tagoff.ico", ""},
         {"~nothing.ico", ""},
     };
     for (const Case& c : cases) {

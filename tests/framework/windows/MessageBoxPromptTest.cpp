@@ -25,7 +25,7 @@ TEST(MessageBoxPromptTest, StandardButtonsAnswerTheirFlags)
     EXPECT_EQ(box->icon(), QMessageBox::Question);
     EXPECT_EQ(box->buttons().size(), 3);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-    EXPECT_EQ(MessageBoxPrompt::answerOf(*box, m), 0);   // nothing pressed yet
+    EXPECT_EQ(MessageBoxPrompt::answerOf(*box, m), 0); // nothing pressed yet
 
     struct Case {
         QMessageBox::StandardButton pressed;

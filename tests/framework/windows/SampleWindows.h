@@ -35,11 +35,11 @@ public:
 
     int reloads = 0;
     QStringList shortNames;
-    Status lastReadFailure;   // of the last Reset; a window with no data file open has one
+    Status lastReadFailure; // of the last Reset; a window with no data file open has one
     QTableWidget* list;
     QPushButton* newButton;
     QPushButton* deleteButton;
-    QPushButton* timeButton;   // leads into "Time Costing" through a private bit
+    QPushButton* timeButton; // leads into "Time Costing" through a private bit
 };
 
 // The form for one matter: its short name only.
@@ -50,7 +50,7 @@ public:
     MatterForm(ThreadContext& ctx, std::optional<Matter> record = std::nullopt, QWidget* parent = nullptr);
 
     Matter record;
-    Matter asRead;   // as the form opened, for merging another writer's changes
+    Matter asRead; // as the form opened, for merging another writer's changes
     QLineEdit* shortName;
     QLineEdit* reference;
     QPushButton* ok;

@@ -14,8 +14,8 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/System.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/framework/windows/SampleWindows.h"
 #include "tests/common/ReadRows.h"
+#include "tests/framework/windows/SampleWindows.h"
 
 namespace zarn::test {
 namespace {
@@ -70,7 +70,7 @@ TEST_F(ThreadManagerTest, AStartingWindowReadsThePracticesSettingsRecord)
         const char* name;
         std::function<void()> arrange;
         StartResult result;
-        QString message;   // titled "Start Thread"; empty for none
+        QString message; // titled "Start Thread"; empty for none
     };
     const Case cases[] = {
         {"the record is there", [] {}, StartResult::Opened, {}},
@@ -109,9 +109,8 @@ TEST_F(ThreadManagerTest, AStartingWindowReadsThePracticesSettingsRecord)
 
 TEST_F(ThreadManagerTest, StartingByNameUsesTheRegisteredProcedure)
 {
-    tm->registerProcedure(QStringLiteral("EditMatters"), [this](const QVariantList&) {
-        return tm->startWindow(new MatterList);
-    });
+    tm->registerProcedure(QStringLiteral("EditMatters"),
+                          [this](const QVariantList&) { return tm->startWindow(new MatterList); });
     EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatters")), StartResult::Opened);
     EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatters")), StartResult::AlreadyOpen);
     EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditNothing")), StartResult::Unknown);
@@ -124,10 +123,10 @@ TEST_F(ThreadManagerTest, TheBusyFlagRefusesEveryStartUntilItsHolderCloses)
     MatterList* holder = start();
     ASSERT_TRUE(holder);
     tm->SetModal(holder->context(), true);
-    tm->SetModal(holder->context(), true);   // left unbalanced on purpose
+    tm->SetModal(holder->context(), true); // left unbalanced on purpose
 
     start(QStringLiteral("Contacts"), {}, StartResult::Refused);
-    start(QStringLiteral("Matters"), {}, StartResult::Refused);   // the holder's own name too
+    start(QStringLiteral("Matters"), {}, StartResult::Refused); // the holder's own name too
     ASSERT_EQ(prompts().messages().size(), 2u);
     const PromptMessage& m = prompts().messages().front();
     EXPECT_EQ(m.title, QStringLiteral("Zarn"));
@@ -148,11 +147,11 @@ TEST_F(ThreadManagerTest, TheBusyFlagRefusesEveryStartUntilItsHolderCloses)
 TEST_F(ThreadManagerTest, TwoHoldersEachReleaseTheirOwnCount)
 {
     ThreadContext a, b;
-    tm->SetModal(a, true);   // an in-place edit in one window
-    tm->SetModal(b, true);   // a form in another
+    tm->SetModal(a, true); // an in-place edit in one window
+    tm->SetModal(b, true); // a form in another
     tm->SetModal(a, false);
     EXPECT_EQ(tm->GetModalThread(), b.threadId());
-    tm->SetModal(a, false);  // an extra off of a context that holds nothing changes nothing
+    tm->SetModal(a, false); // an extra off of a context that holds nothing changes nothing
     EXPECT_EQ(tm->GetModalThread(), b.threadId());
     tm->SetModal(b, false);
     EXPECT_EQ(tm->GetModalThread(), 0);
@@ -161,7 +160,7 @@ TEST_F(ThreadManagerTest, TwoHoldersEachReleaseTheirOwnCount)
     tm->SetModal(a, true);
     tm->SetModal(a, true);
     tm->SetModal(b, true);
-    ASSERT_EQ(tm->AddThread(a, 0, QStringLiteral("Day Book"), {}), Level::Failed);   // busy
+    ASSERT_EQ(tm->AddThread(a, 0, QStringLiteral("Day Book"), {}), Level::Failed); // busy
     prompts().clear();
     tm->RemoveThread(a, QStringLiteral("Day Book"), {});
     EXPECT_EQ(tm->GetModalThread(), b.threadId());
@@ -186,10 +185,16 @@ TEST_F(ThreadManagerTest, ATableWordMarksTheWindowsThatShowItExceptTheWriters)
         {"matter", {}},
         {"Nothing", {}},
     };
-    const QStringList names{QStringLiteral("Matters"), QStringLiteral("Time Costing"), QStringLiteral("Day Book"),
-                            QStringLiteral("Snap Shot"), QStringLiteral("Receive Money"), QStringLiteral("Invoices"),
-                            QStringLiteral("Register - All Matters"), QStringLiteral("Register"),
-                            QStringLiteral("Chart of Accounts"), QStringLiteral("Spend Money")};
+    const QStringList names{QStringLiteral("Matters"),
+                            QStringLiteral("Time Costing"),
+                            QStringLiteral("Day Book"),
+                            QStringLiteral("Snap Shot"),
+                            QStringLiteral("Receive Money"),
+                            QStringLiteral("Invoices"),
+                            QStringLiteral("Register - All Matters"),
+                            QStringLiteral("Register"),
+                            QStringLiteral("Chart of Accounts"),
+                            QStringLiteral("Spend Money")};
     std::vector<std::unique_ptr<ThreadContext>> contexts;
     for (const QString& n : names) {
         contexts.push_back(std::make_unique<ThreadContext>());
@@ -211,7 +216,7 @@ TEST_F(ThreadManagerTest, ATableWordMarksTheWindowsThatShowItExceptTheWriters)
     EXPECT_FALSE(tm->TakeRefresh(matters, QStringLiteral("Matters"), {}));
     tm->TableChanged(QStringLiteral("Matter"), contexts[1]->threadId());
     EXPECT_TRUE(tm->TakeRefresh(matters, QStringLiteral("Matters"), {}));
-    EXPECT_FALSE(tm->TakeRefresh(matters, QStringLiteral("Matters"), {}));   // true once
+    EXPECT_FALSE(tm->TakeRefresh(matters, QStringLiteral("Matters"), {})); // true once
 }
 
 TEST_F(ThreadManagerTest, AClosingWindowKeepsItsMark)
@@ -260,18 +265,18 @@ TEST_F(ThreadManagerTest, ACommittedMatterMarksTheMatterListsWhichReloadOnFocus)
     // Written by the second list itself: it is not marked, the first one is.
     addMatter(QStringLiteral("Brown"), &second->context());
     settle();
-    EXPECT_EQ(matters->reloads, before);   // marked only, until it gains focus
+    EXPECT_EQ(matters->reloads, before); // marked only, until it gains focus
 
     activate(matters);
     EXPECT_EQ(matters->reloads, before + 1);
     EXPECT_EQ(matters->shortNames, (QStringList{QStringLiteral("Smith v Jones"), QStringLiteral("Brown")}));
     activate(contacts);
     activate(matters);
-    EXPECT_EQ(matters->reloads, before + 1);   // the mark is taken once
+    EXPECT_EQ(matters->reloads, before + 1); // the mark is taken once
 
     const int secondBefore = second->reloads;
     activate(second);
-    EXPECT_EQ(second->reloads, secondBefore + 1);   // marked by the other writer only
+    EXPECT_EQ(second->reloads, secondBefore + 1); // marked by the other writer only
     EXPECT_EQ(contacts->reloads, contactsBefore);
 }
 

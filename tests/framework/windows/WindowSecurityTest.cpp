@@ -39,7 +39,7 @@ TEST_F(WindowSecurityTest, CheckAccessRefusesOnceWithTheRestrictedMessage)
 
     EXPECT_EQ(window.CheckAccess(Right::Create), Level::Done);
     EXPECT_EQ(window.CheckAccess(0), Level::Done);
-    EXPECT_EQ(window.CheckAccess(Right::Create | Right::Access), Level::Done);   // any bit suffices
+    EXPECT_EQ(window.CheckAccess(Right::Create | Right::Access), Level::Done); // any bit suffices
     WindowSecurityClass documents;
     documents.Init(security, Area::Documents);
     EXPECT_EQ(documents.CheckAccess(Right::Access), Level::Done);
@@ -64,7 +64,7 @@ TEST_F(WindowSecurityTest, ApplySecurityOnlyDisables)
     EXPECT_FALSE(create->isEnabled());
     EXPECT_TRUE(edit->isEnabled());
     EXPECT_FALSE(writeOff->isEnabled());
-    EXPECT_FALSE(disabledByWindow->isEnabled());   // allowed, yet the window's choice stands
+    EXPECT_FALSE(disabledByWindow->isEnabled()); // allowed, yet the window's choice stands
 
     // Only SetControlState brings a control back, and only an allowed one.
     window.SetControlState(disabledByWindow);
@@ -101,7 +101,7 @@ TEST_F(WindowSecurityTest, OnlyTheFirstRowOfAControlCounts)
     window.AddControl(b, Right::Access);
     window.AddControl(b, Right::Delete);
     EXPECT_TRUE(window.IsAllowed(b));
-    EXPECT_TRUE(window.IsAllowed(&parent));   // no row
+    EXPECT_TRUE(window.IsAllowed(&parent)); // no row
 }
 
 TEST_F(WindowSecurityTest, TheHiddenPropertyHidesRefusedControls)

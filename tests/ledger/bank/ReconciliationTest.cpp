@@ -13,8 +13,8 @@ namespace {
 
 class ReconciliationTest : public MoneyInFixture {
 protected:
-    static constexpr int32_t kBankCharges = 18;     // 5-1700
-    static constexpr int32_t kInterest = 15;        // 4-2000
+    static constexpr int32_t kBankCharges = 18; // 5-1700
+    static constexpr int32_t kInterest = 15;    // 4-2000
 
     int32_t deposit(int64_t cents, int32_t date = 0)
     {

@@ -2,26 +2,26 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "dictionary/tables/System.h"
 #include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/journal/JournalWindows.h"
-#include "dictionary/TableNames.h"
 #include "ledger/posting/JournalSums.h"
 #include "ledger/posting/YearEndClose.h"
-#include "tools/make-practice/PracticeMaker.h"
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/ledger/journal/JournalFixture.h"
+#include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::test {
 namespace {
 
-constexpr int32_t kRetained = 32;   // 3-2000 Retained Earnings
+constexpr int32_t kRetained = 32; // 3-2000 Retained Earnings
 
 class CloseYearAccountsTest : public JournalFixture {
 protected:
@@ -96,7 +96,8 @@ TEST_F(CloseYearAccountsTest, ASecondYearMovesOnlyItsOwnResults)
     trade(50000, 10000, day + 20);
     const int32_t secondEnd = day + 30;
     const YearEndState st = loadYearEnd(*ctx, secondEnd);
-    EXPECT_EQ(linesOf(st), (std::vector<Line>{{kConsultancy, 50000, 0}, {kTelephone, 0, 10000}, {kRetained, 0, 40000}}));
+    EXPECT_EQ(linesOf(st),
+              (std::vector<Line>{{kConsultancy, 50000, 0}, {kTelephone, 0, 10000}, {kRetained, 0, 40000}}));
     ASSERT_EQ(closeYearAccounts(*ctx, secondEnd, st), YearEndResult::Closed);
     EXPECT_EQ(balance(kRetained), money(-110000));
 
@@ -107,7 +108,8 @@ TEST_F(CloseYearAccountsTest, ASecondYearMovesOnlyItsOwnResults)
     EXPECT_EQ(closeYearAccounts(*ctx, secondEnd, loadYearEnd(*ctx, secondEnd)), YearEndResult::Failed);
     EXPECT_EQ(journals(), before);
     ASSERT_EQ(prompts().shown().size(), 2);
-    EXPECT_TRUE(prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
+    EXPECT_TRUE(
+        prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
     EXPECT_EQ(prompts().shown()[1], QStringLiteral("|Couldnt create closing entry"));
 }
 
@@ -159,7 +161,8 @@ TEST_F(CloseYearAccountsTest, TheWindowRefusesTheFutureAndClosesAfterTheQuestion
     w->dateField()->setDate(DateTime::today() + 1);
     prompts().clear();
     w->finish();
-    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Close Accounts|You cannot close accounts into the future")});
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Close Accounts|You cannot close accounts into the future")});
 
     w->dateField()->setDate(day + 10);
     w->nextButton()->click();
@@ -172,7 +175,8 @@ TEST_F(CloseYearAccountsTest, TheWindowRefusesTheFutureAndClosesAfterTheQuestion
     prompts().answer(Button::Yes);
     w->finish();
     EXPECT_EQ(closeDate(), day + 10);
-    EXPECT_EQ(prompts().shown().back(), QStringLiteral("Close Accounts|The system has successfully closed the accounts"));
+    EXPECT_EQ(prompts().shown().back(),
+              QStringLiteral("Close Accounts|The system has successfully closed the accounts"));
     EXPECT_EQ(w->closingList()->rowCount(), 0);
 }
 
@@ -204,7 +208,8 @@ TEST_F(CloseYearAccountsTest, AMadePracticeClosesItsPastYears)
     prompts().clear();
     EXPECT_EQ(post({{kTelephone, money(100)}}, {{kBank, money(100)}}, closed), 0);
     ASSERT_FALSE(prompts().shown().isEmpty());
-    EXPECT_TRUE(prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
+    EXPECT_TRUE(
+        prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "ledger/journal/CloseYearAccounts.h"
-#include "ledger/journal/JournalWindows.h"
 #include "ledger/journal/EditGeneralJournal.h"
+#include "ledger/journal/JournalWindows.h"
 #include "ledger/journal/UpdateGeneralJournalEntry.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "matters/FormFields.h"
@@ -60,7 +60,7 @@ TEST_F(EditGeneralJournalTest, TheOriginSwitchesFilterByLinkType)
         QCheckBox* box;
         std::set<int> hidden;
     } cases[] = {
-        {w->showInvoices(), {1}},     {w->showReceipts(), {2}},        {w->showIncome(), {4}},
+        {w->showInvoices(), {1}},       {w->showReceipts(), {2}},          {w->showIncome(), {4}},
         {w->showExpenditure(), {3, 5}}, {w->showGeneralJournal(), {6, 7}},
     };
     for (const Case& c : cases) {
@@ -86,10 +86,15 @@ TEST_F(EditGeneralJournalTest, EntriesAreOrderedAndShadedWithTheirItemsBelow)
     // (the table's own check refuses to write one).
     Connection* c = ctx->connection(nullptr);
     ASSERT_TRUE(c);
-    ASSERT_EQ(c->exec(QStringLiteral(R"(UPDATE "JournalItem" SET "DebitCredit" = 'XX' WHERE "JournalId" = %1 AND "AccountCode" = %2)")
-                          .arg(second).arg(kBank).toUtf8().constData()),
+    ASSERT_EQ(c->exec(
+                  QStringLiteral(
+                      R"(UPDATE "JournalItem" SET "DebitCredit" = 'XX' WHERE "JournalId" = %1 AND "AccountCode" = %2)")
+                      .arg(second)
+                      .arg(kBank)
+                      .toUtf8()
+                      .constData()),
               0);
-    EditGeneralJournal* w = open(0, 0);   // an open range
+    EditGeneralJournal* w = open(0, 0); // an open range
     ASSERT_TRUE(w);
     GeneralJournalModel& m = w->model();
     struct Row {
@@ -99,9 +104,9 @@ TEST_F(EditGeneralJournalTest, EntriesAreOrderedAndShadedWithTheirItemsBelow)
         bool shaded;
     };
     const std::vector<Row> expected{
-        {first, true, {}, true},        {first, false, "1-1100", true},  {first, false, "5-8100", true},
-        {first, false, "5-8300", true}, {second, true, {}, false},       {second, false, "1-1100", false},
-        {second, false, "5-8100", false}, {later, true, {}, true},       {later, false, "1-1100", true},
+        {first, true, {}, true},          {first, false, "1-1100", true}, {first, false, "5-8100", true},
+        {first, false, "5-8300", true},   {second, true, {}, false},      {second, false, "1-1100", false},
+        {second, false, "5-8100", false}, {later, true, {}, true},        {later, false, "1-1100", true},
         {later, false, "5-8100", true},
     };
     ASSERT_EQ(m.rowCount(), int(expected.size()));
@@ -151,7 +156,7 @@ TEST_F(EditGeneralJournalTest, ButtonsFollowTheOriginAndOpenTheRecordBehind)
         started << name;
         return StartResult::Opened;
     });
-    entry(1, day, 901);   // an invoice that does not exist
+    entry(1, day, 901); // an invoice that does not exist
     const int32_t manual = entry(6, day);
     EditGeneralJournal* w = open(day, day);
     ASSERT_TRUE(w);

@@ -99,10 +99,10 @@ TEST_F(GeneralJournalEntryTest, TheFormMakesChangesAndDeletesABalancedEntry)
     Journal j;
     const Response made = runForm(Request::Insert, j, [](UpdateGeneralJournalEntry& f) {
         EXPECT_EQ(f.descriptionField()->text(), QStringLiteral("GJ;"));
-        EXPECT_FALSE(f.saveButton()->isEnabled());   // 0 = 0 is no entry
+        EXPECT_FALSE(f.saveButton()->isEnabled()); // 0 = 0 is no entry
         addLine(f, kTelephone, 10000, false);
         EXPECT_FALSE(f.saveButton()->isEnabled());
-        f.newItem();   // proposes the balancing credit
+        f.newItem(); // proposes the balancing credit
         EXPECT_TRUE(f.creditButton()->isChecked());
         EXPECT_EQ(f.amountField()->value(), money(10000));
         f.setLineAccount(kBank);
@@ -126,7 +126,7 @@ TEST_F(GeneralJournalEntryTest, TheFormMakesChangesAndDeletesABalancedEntry)
                           ASSERT_EQ(f.lineList()->rowCount(), 2);
                           EXPECT_EQ(f.lineList()->item(0, 0)->text(), QStringLiteral("1-1100"));
                           f.lineList()->selectRow(1);
-                          f.deleteItem();   // the telephone line
+                          f.deleteItem(); // the telephone line
                           addLine(f, kInsurance, 10000, false);
                           f.saveButton()->click();
                       }),
@@ -146,7 +146,8 @@ TEST_F(GeneralJournalEntryTest, TheFormMakesChangesAndDeletesABalancedEntry)
     EXPECT_EQ(balance(kInsurance), money(0));
     ASSERT_FALSE(prompts().messages().empty());
     EXPECT_EQ(prompts().messages().back().text,
-              QStringLiteral("Are you sure you wish to remove this General Journal entry permanently?|It cannot be undone!"));
+              QStringLiteral(
+                  "Are you sure you wish to remove this General Journal entry permanently?|It cannot be undone!"));
 }
 
 TEST_F(GeneralJournalEntryTest, AnEntryOfAnotherOriginIsReadOnly)
@@ -178,7 +179,7 @@ TEST_F(GeneralJournalEntryTest, ARefusedSaveLeavesNothingAndTheRetryPostsOneEntr
     EXPECT_EQ(journals(), before);
     EXPECT_EQ(balance(kTelephone), money(0));
 
-    entry.erase(entry.begin());   // "0-0000" sorts first
+    entry.erase(entry.begin()); // "0-0000" sorts first
     addGeneralJournalLine(entry, {QStringLiteral("1-1100"), {}, {}, {}, kBank}, money(3000), QStringLiteral("CR"));
     ASSERT_TRUE(saveGeneralJournalEntry(*ctx, j, entry, true));
     EXPECT_EQ(journals(), before + 1);

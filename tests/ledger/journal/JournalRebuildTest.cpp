@@ -28,7 +28,8 @@ constexpr int32_t kBadDebt = 50;
 
 class JournalRebuildTest : public SpendFixture {
 protected:
-    template <class T> void insert(T& rec)
+    template <class T>
+    void insert(T& rec)
     {
         WriteTransaction tx(*ctx);
         const Status s = ctx->file<T>().insert(rec);
@@ -73,7 +74,7 @@ protected:
                       QStringLiteral(R"(DELETE FROM "JournalItem" WHERE "JournalId" = %1)").arg(journalId).toUtf8()),
                   0);
     }
-    using Line = std::tuple<int, int32_t, int32_t, int32_t, int64_t, QString>;   // link, code, date, account, cents, side
+    using Line = std::tuple<int, int32_t, int32_t, int32_t, int64_t, QString>; // link, code, date, account, cents, side
     std::vector<Line> journalLines()
     {
         std::vector<Line> out;
@@ -152,8 +153,8 @@ TEST_F(JournalRebuildTest, AWriteOffIsSplitByTheGSTOfItsInvoices)
         const int32_t inv = invoice(job, 10000, c.invoiceGST);
         const Income w = income("Write Off", 11000, 0, kReceivables, kBadDebt);
         allocate(w.IncomeCode, inv, 11000);
-        const int32_t id = post({{kBadDebt, money(11000)}}, {{kReceivables, money(11000)}}, day, JournalLink::Receipt,
-                                w.IncomeCode);
+        const int32_t id =
+            post({{kBadDebt, money(11000)}}, {{kReceivables, money(11000)}}, day, JournalLink::Receipt, w.IncomeCode);
         stripItems(id);
         ASSERT_TRUE(RepairJournal(*ctx).status.isOk());
         std::vector<Line> expected;
@@ -249,9 +250,11 @@ TEST_F(JournalRebuildTest, ARefusedRecordLeavesNoBalanceChangeAndTheRunGoesOn)
     EXPECT_EQ(balances(), before);
     const QStringList shown = prompts().shown();
     ASSERT_EQ(shown.size(), 4);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Make Journal Entry|The account that is being DR'd to does not exist.")));
-    EXPECT_EQ(shown[1], QStringLiteral("Cancelled Expense|Expense : The system has failed to update the General Journal "
-                                       "properly. The entire transaction has been cancelled"));
+    EXPECT_TRUE(
+        shown[0].startsWith(QStringLiteral("Make Journal Entry|The account that is being DR'd to does not exist.")));
+    EXPECT_EQ(shown[1],
+              QStringLiteral("Cancelled Expense|Expense : The system has failed to update the General Journal "
+                             "properly. The entire transaction has been cancelled"));
 }
 
 TEST_F(JournalRebuildTest, APracticeWithManualEntriesIsRefusedUnchanged)

@@ -1,8 +1,8 @@
-#include "dictionary/WriteTransaction.h"
 #include "ledger/posting/AccountRules.h"
+#include "dictionary/WriteTransaction.h"
 #include "ledger/posting/GSTSplit.h"
-#include "tests/ledger/LedgerFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/ledger/LedgerFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -57,10 +57,10 @@ TEST_F(AccountRulesTest, ANewAccountFilesItselfUnderTheNearestHeaderOfItsClass)
         const char* stored;
     };
     const Case cases[] = {
-        {"8150", 2, 91, "8150"},   // 8150 → 8100 (a detail) → 8000
+        {"8150", 2, 91, "8150"}, // 8150 → 8100 (a detail) → 8000
         {"8999", 2, 91, "8999"},
         {"50", 2, 13, "0050"},
-        {"7500", 2, 13, "7500"},   // 7000 is a detail
+        {"7500", 2, 13, "7500"}, // 7000 is a detail
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
@@ -73,7 +73,7 @@ TEST_F(AccountRulesTest, ANewAccountFilesItselfUnderTheNearestHeaderOfItsClass)
     // to 8400 finds 5-8400 "Stationery" (its own child) and passes it by.
     Account header = account(91);
     header.AccountNumber = QStringLiteral("8410");
-    ASSERT_FALSE(checkAccountSave(*ctx, header).isOk());   // 8410 is taken
+    ASSERT_FALSE(checkAccountSave(*ctx, header).isOk()); // 8410 is taken
     header.AccountNumber = QStringLiteral("8450");
     ASSERT_TRUE(checkAccountSave(*ctx, header).isOk());
     EXPECT_EQ(header.PARENTCODE, 13);
@@ -99,14 +99,15 @@ TEST_F(AccountRulesTest, SaveChecksInOrder)
         uint8_t type;
         const char* accountName;
         int64_t balance;
-        const char* message;   // null: accepted
+        const char* message; // null: accepted
         const char* field;
     };
     const Case cases[] = {
         {"no number", "1", "", 2, "X", 0, "You must enter an account number.", "number"},
         {"negative number", "1", "-5", 2, "X", 0, "You must enter an account number.", "number"},
         {"no name", "1", "3000", 2, " ", 0, "You must enter a name for the account.", "name"},
-        {"header with a balance", "1", "3000", 1, "X", 100, "Header Accounts cannot have an opening balance", "balance"},
+        {"header with a balance", "1", "3000", 1, "X", 100, "Header Accounts cannot have an opening balance",
+         "balance"},
         {"number in use in the class", "1", "1100", 2, "X", 0,
          "This account number is already in use, please enter a different account number", "number"},
         {"same number in another class", "3", "1100", 2, "X", 0, nullptr, ""},

@@ -1,10 +1,10 @@
+#include "ledger/posting/AccountTree.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/JournalItem.h"
 #include "ledger/posting/AccountCodes.h"
-#include "ledger/posting/AccountTree.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/ledger/LedgerFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/ledger/LedgerFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -81,8 +81,8 @@ TEST_F(AccountTreeTest, HeadersCarryTheirDescendantsBalanceIndentedDepthFirst)
 TEST_F(AccountTreeTest, OwnItemsOfTopLevelAccountsAndOrphansAreCounted)
 {
     replaceClass(QStringLiteral("3"), {{200, 0, "3", "0000", 1, "Equity"},
-                                       {201, 0, "3", "5000", 2, "Drawings"},          // top level, not a header
-                                       {202, 999, "3", "6000", 1, "Lost header"},      // parent deleted
+                                       {201, 0, "3", "5000", 2, "Drawings"},      // top level, not a header
+                                       {202, 999, "3", "6000", 1, "Lost header"}, // parent deleted
                                        {203, 202, "3", "6100", 2, "Lost detail"},
                                        {204, 888, "3", "7000", 2, "Another orphan"}});
     ASSERT_NE(post({{201, money(1000)}, {203, money(2000)}, {204, money(300)}}, {{kBank, money(3300)}}), 0);
@@ -98,7 +98,8 @@ TEST_F(AccountTreeTest, OwnItemsOfTopLevelAccountsAndOrphansAreCounted)
     // One message for the class, however many orphans.
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages()[0].title, QString());
-    EXPECT_EQ(prompts().messages()[0].text, QStringLiteral("There were accounts that are orphaned. Please correct them."));
+    EXPECT_EQ(prompts().messages()[0].text,
+              QStringLiteral("There were accounts that are orphaned. Please correct them."));
     Decimal sum(0, 2);
     for (const AccountTreeRow& r : tree)
         if (r.LEVEL == 0)
@@ -136,7 +137,7 @@ TEST_F(AccountTreeTest, DatesClosedItemsAndTheItemList)
         std::vector<JournalItemRow> items;
         const auto tree = load(5, c.from, c.to, c.excludeClosed, &items);
         EXPECT_EQ(telephone(tree), money(c.expected));
-        EXPECT_EQ(tree.front().BALANCE, money(c.expected));   // the expense header above it
+        EXPECT_EQ(tree.front().BALANCE, money(c.expected)); // the expense header above it
         Decimal listed(0, 2);
         for (const JournalItemRow& i : items)
             listed += i.AMOUNT;
@@ -201,8 +202,8 @@ TEST_F(AccountTreeTest, LabelsAndPostableClasses)
         const char* label;
         int expected;
     };
-    for (const Case& c : {Case{"2-1400", 2}, Case{"2x1400", 2}, Case{"1-1100", 1}, Case{"1-0000", 0},
-                          Case{"5-8400", 0}, Case{"5-9876", 0}, Case{"", 0}, Case{"9-1100", 0}})
+    for (const Case& c : {Case{"2-1400", 2}, Case{"2x1400", 2}, Case{"1-1100", 1}, Case{"1-0000", 0}, Case{"5-8400", 0},
+                          Case{"5-9876", 0}, Case{"", 0}, Case{"9-1100", 0}})
         EXPECT_EQ(GetPostableAccountClass(*ctx, QString::fromLatin1(c.label)), c.expected) << c.label;
 }
 

@@ -9,8 +9,8 @@
 #include "ledger/posting/MakeJournalEntry.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/ledger/LedgerFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/ledger/LedgerFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -23,14 +23,14 @@ const QString kNoTransaction = QStringLiteral(
 
 TEST_F(MakeJournalEntryTest, ThreeItemsMoveEachBalanceAndChangeSideAcrossZero)
 {
-    setBalance(kBank, money(-3000));         // 30.00 CR before
-    setBalance(kConsultancy, money(5000));   // 50.00 DR before
+    setBalance(kBank, money(-3000));       // 30.00 CR before
+    setBalance(kConsultancy, money(5000)); // 50.00 DR before
     const int32_t id = post({{kBank, money(10000)}, {kInsurance, money(1000)}}, {{kConsultancy, money(11000)}});
     ASSERT_NE(id, 0);
     EXPECT_EQ(items(), 3);
-    for (const auto& [code, amount, side] : {std::tuple{kBank, int64_t(7000), "DR"},
-                                             std::tuple{kInsurance, int64_t(1000), "DR"},
-                                             std::tuple{kConsultancy, int64_t(6000), "CR"}}) {
+    for (const auto& [code, amount, side] :
+         {std::tuple{kBank, int64_t(7000), "DR"}, std::tuple{kInsurance, int64_t(1000), "DR"},
+          std::tuple{kConsultancy, int64_t(6000), "CR"}}) {
         SCOPED_TRACE(code);
         const Account a = account(code);
         EXPECT_EQ(a.OpeningBalance, money(amount));
@@ -60,35 +60,55 @@ TEST_F(MakeJournalEntryTest, RefusalsAnswerZeroWithTheirMessageAndLeaveNothing)
         const char* name;
         PostingQueue debits, credits;
         int32_t date;
-        QString title, text;   // no message when the text is blank
+        QString title, text; // no message when the text is blank
     };
     const QString headerText = QStringLiteral("Account 1-0000 Assets is a header and cannot be posted to! Aborting.");
     const Case cases[] = {
         {"unequal totals", {{kBank, money(10000)}}, {{kConsultancy, money(9999)}}, day + 1, {}, {}},
-        {"missing credit account", {{kBank, money(100)}}, {{0, money(100)}}, day + 1, QStringLiteral("Make Journal Entry"),
+        {"missing credit account",
+         {{kBank, money(100)}},
+         {{0, money(100)}},
+         day + 1,
+         QStringLiteral("Make Journal Entry"),
          QStringLiteral("The account that is being CR'd to does not exist. Please check that you have specified a "
                         "valid account and that the standard accounts (System Setup) are configured properly.||This "
                         "Journal Entry will be aborted.")},
-        {"account that does not exist", {{9999, money(100)}}, {{kBank, money(100)}}, day + 1,
+        {"account that does not exist",
+         {{9999, money(100)}},
+         {{kBank, money(100)}},
+         day + 1,
          QStringLiteral("Make Journal Entry"),
          QStringLiteral("The account that is being DR'd to does not exist. Please check that you have specified a "
                         "valid account and that the standard accounts (System Setup) are configured properly.||This "
                         "Journal Entry will be aborted.")},
-        {"header account, even for nothing", {{kAssets, money(0)}}, {}, day + 1, QStringLiteral("Make Journal Entry"),
+        {"header account, even for nothing",
+         {{kAssets, money(0)}},
+         {},
+         day + 1,
+         QStringLiteral("Make Journal Entry"),
          headerText},
-        {"on the close date", {{kBank, money(100)}}, {{kConsultancy, money(100)}}, day,
+        {"on the close date",
+         {{kBank, money(100)}},
+         {{kConsultancy, money(100)}},
+         day,
          QStringLiteral("Make Journal Entry"),
-         QStringLiteral("The accounts were closed as at the March 15, 2024. You cannot add items on or before this date")},
-        {"before the close date", {{kBank, money(100)}}, {{kConsultancy, money(100)}}, day - 30,
+         QStringLiteral(
+             "The accounts were closed as at the March 15, 2024. You cannot add items on or before this date")},
+        {"before the close date",
+         {{kBank, money(100)}},
+         {{kConsultancy, money(100)}},
+         day - 30,
          QStringLiteral("Make Journal Entry"),
-         QStringLiteral("The accounts were closed as at the March 15, 2024. You cannot add items on or before this date")},
+         QStringLiteral(
+             "The accounts were closed as at the March 15, 2024. You cannot add items on or before this date")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompts().clear();
         {
             WriteTransaction tx(*ctx);
-            EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::Expenditure, 7, c.date, c.debits, c.credits),
+            EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::Expenditure, 7, c.date, c.debits,
+                                       c.credits),
                       0);
         }
         if (c.text.isEmpty()) {
@@ -117,7 +137,8 @@ TEST_F(MakeJournalEntryTest, OneAccountOnBothSidesFailsOnItsSecondItemNamingTheE
                                {{kBank, money(500)}}),
               0);
     ASSERT_EQ(prompts().messages().size(), 1u);
-    EXPECT_TRUE(prompts().messages()[0].text.endsWith(QStringLiteral(" : JRN %1 : ACC %2 : LNK 3 : CODE 7").arg(next).arg(kBank)))
+    EXPECT_TRUE(prompts().messages()[0].text.endsWith(
+        QStringLiteral(" : JRN %1 : ACC %2 : LNK 3 : CODE 7").arg(next).arg(kBank)))
         << prompts().messages()[0].text.toStdString();
     // The refused entry took itself back; the caller's transaction is still good.
     EXPECT_EQ(journals(), 0);
@@ -133,8 +154,8 @@ TEST_F(MakeJournalEntryTest, OneAccountOnBothSidesFailsOnItsSecondItemNamingTheE
 TEST_F(MakeJournalEntryTest, ZeroLinesEmptyListsAndAGeneralJournalEntryFilingItsOwnNumber)
 {
     // A zero line writes nothing but still counts towards its side's total.
-    const int32_t id = post({{kBank, money(100)}, {kInsurance, money(0)}}, {{kConsultancy, money(100)}},
-                            0, JournalLink::Expenditure, 12);
+    const int32_t id = post({{kBank, money(100)}, {kInsurance, money(0)}}, {{kConsultancy, money(100)}}, 0,
+                            JournalLink::Expenditure, 12);
     ASSERT_NE(id, 0);
     EXPECT_EQ(items(), 2);
     EXPECT_EQ(balance(kInsurance), money(0));
@@ -197,7 +218,7 @@ TEST_F(MakeJournalEntryTest, ClosedOrReconciledItemsBlockRemovalAndTheCheckWrite
         const char* name;
         bool itemReconciled, itemClosed, journalClosed;
         QString text;
-        uint8_t canChange;   // what CanChangeJournalEntry answers (it does not read the entry's own mark)
+        uint8_t canChange; // what CanChangeJournalEntry answers (it does not read the entry's own mark)
     };
     const Case cases[] = {
         {"reconciled item", true, false, false, reconciled, 0},
@@ -312,7 +333,7 @@ TEST_F(MakeJournalEntryTest, LinkNotesComeFromTheExpenditureOrIncome)
 TEST_F(MakeJournalEntryTest, RandomPostingsAndRemovalsKeepBalancesEqualToTheJournal)
 {
     const int32_t accounts[] = {kBank, kReceivables, kGSTPayable, kConsultancy, kInsurance, kTelephone};
-    setBalance(kReceivables, money(77777));   // set on the form: not from the journal
+    setBalance(kReceivables, money(77777)); // set on the form: not from the journal
     std::map<int32_t, Decimal> opening;
     for (int32_t a : accounts)
         opening[a] = balance(a);
@@ -341,7 +362,7 @@ TEST_F(MakeJournalEntryTest, RandomPostingsAndRemovalsKeepBalancesEqualToTheJour
                                                 day + pick(0, 400), debits, credits);
             ASSERT_NE(id, 0);
             if (pick(0, 9) == 0)
-                continue;   // rolled back: neither entry nor balances stay
+                continue; // rolled back: neither entry nor balances stay
             posted.push_back(id);
         }
         ASSERT_TRUE(tx.commit().isOk());

@@ -9,9 +9,9 @@
 #include "dictionary/tables/JournalItem.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/AccountTree.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/ledger/LedgerFixture.h"
-#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -33,7 +33,8 @@ TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
     EXPECT_EQ(byType[3], ctx.file<Expenditure>().count());
     int64_t otherIncome = 0;
     for (const Income& i : test::allRows(ctx.file<Income>()))
-        otherIncome += i.IncomeClass.trimmed() != QLatin1String("Receipt") && i.IncomeClass.trimmed() != QLatin1String("Write Off");
+        otherIncome += i.IncomeClass.trimmed() != QLatin1String("Receipt")
+                       && i.IncomeClass.trimmed() != QLatin1String("Write Off");
     EXPECT_EQ(byType[4], otherIncome);
     EXPECT_GT(otherIncome, 0);
     std::map<int32_t, Decimal> sums;

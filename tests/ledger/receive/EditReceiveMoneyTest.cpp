@@ -93,7 +93,7 @@ TEST_F(MoneyInWindowsTest, IncomeIsEnteredInPlaceAndMovesTheBalances)
     EXPECT_EQ(w->amountField()->value(), money(10000));
     w->incomeField()->setText(QStringLiteral("4-1000"));
     w->noteField()->setPlainText(QStringLiteral("Lecture fee"));
-    prompts().answer(Button::No);   // not a new payor contact
+    prompts().answer(Button::No); // not a new payor contact
     w->payorField()->setCurrentText(QStringLiteral("College of Law"));
     w->saveButton()->click();
     settle();

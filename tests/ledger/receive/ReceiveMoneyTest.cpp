@@ -12,15 +12,15 @@
 namespace zarn::test {
 namespace {
 
-const Decimal kRate{1000, 2};   // 10 per cent
+const Decimal kRate{1000, 2}; // 10 per cent
 
 class ReceiveMoneyTest : public MoneyInFixture {
 protected:
-    static constexpr int32_t kOtherIncome = 16;   // 4-4000
-    static constexpr int32_t kCapital = 31;       // 3-1000
-    static constexpr int32_t kLibrary = 49;       // 1-2100
-    static constexpr int32_t kCreditors = 37;     // 2-1100
-    static constexpr int32_t kVisa = 44;          // 2-1310
+    static constexpr int32_t kOtherIncome = 16; // 4-4000
+    static constexpr int32_t kCapital = 31;     // 3-1000
+    static constexpr int32_t kLibrary = 49;     // 1-2100
+    static constexpr int32_t kCreditors = 37;   // 2-1100
+    static constexpr int32_t kVisa = 44;        // 2-1310
 
     // A valid income of 100.00 + 10.00 GST into the bank, credited to consultancy.
     IncomeEntry income(const QString& cls = QStringLiteral("Income"))
@@ -59,10 +59,8 @@ TEST_F(ReceiveMoneyTest, EachClassPostsItsLines)
         int64_t amount, gst;
     };
     const Case cases[] = {
-        {"Income", "4-1000", kConsultancy, 10000, 1000},
-        {"Capital", "1-2100", kLibrary, 50000, 5000},
-        {"GST Refund", "2-1400", kGSTPayable, 30000, 0},
-        {"Tax Refund", "2-1100", kCreditors, 20000, 0},
+        {"Income", "4-1000", kConsultancy, 10000, 1000}, {"Capital", "1-2100", kLibrary, 50000, 5000},
+        {"GST Refund", "2-1400", kGSTPayable, 30000, 0}, {"Tax Refund", "2-1100", kCreditors, 20000, 0},
         {"Personal", "3-1000", kCapital, 40000, 0},
     };
     for (const Case& c : cases) {
@@ -90,10 +88,12 @@ TEST_F(ReceiveMoneyTest, EachClassPostsItsLines)
 
 TEST_F(ReceiveMoneyTest, IncludingGSTSplitsAtTheRate)
 {
-    const SpendAmounts a = splitIncludingGST(money(11000), kRate, incomeClassRule(QStringLiteral("Income"))->gstEnabled);
+    const SpendAmounts a =
+        splitIncludingGST(money(11000), kRate, incomeClassRule(QStringLiteral("Income"))->gstEnabled);
     EXPECT_EQ(a.amount, money(10000));
     EXPECT_EQ(a.gst, money(1000));
-    const SpendAmounts refund = splitIncludingGST(money(11000), kRate, incomeClassRule(QStringLiteral("GST Refund"))->gstEnabled);
+    const SpendAmounts refund =
+        splitIncludingGST(money(11000), kRate, incomeClassRule(QStringLiteral("GST Refund"))->gstEnabled);
     EXPECT_EQ(refund.amount, money(11000));
     EXPECT_EQ(refund.gst, money(0));
 }
@@ -118,16 +118,20 @@ TEST_F(ReceiveMoneyTest, ChecksRefuseInOrderWithTheirMessages)
         {"income paid into income", [&](IncomeEntry& r) { r.bankLabel = label("4-4000"); }, "Select Account",
          "The account that the Income is paid into needs to be either an asset or a liability account.",
          SpendField::BankAccount},
-        {"GST refund paid into income", [&](IncomeEntry& r) {
+        {"GST refund paid into income",
+         [&](IncomeEntry& r) {
              r.income.IncomeClass = label("GST Refund");
              r.bankLabel = label("4-4000");
-         }, "Select Account",
+         },
+         "Select Account",
          "The account that the GST Refudn is paid into needs to be either an asset or a liability account.",
          SpendField::BankAccount},
-        {"personal paid into a card", [&](IncomeEntry& r) {
+        {"personal paid into a card",
+         [&](IncomeEntry& r) {
              r.income.IncomeClass = label("Personal");
              r.bankLabel = label("2-1310");
-         }, "Select Account", "The account that the Personal Income is paid into needs to be an asset account.",
+         },
+         "Select Account", "The account that the Personal Income is paid into needs to be an asset account.",
          SpendField::BankAccount},
         {"no credited account", [&](IncomeEntry& r) { r.incomeLabel = label("0-0000"); }, "Select Account",
          "You have not selected a valid account for the Income to be allocated to.", SpendField::ExpenseAccount},
@@ -145,15 +149,19 @@ TEST_F(ReceiveMoneyTest, ChecksRefuseInOrderWithTheirMessages)
          "You are entering a personal Income, but you have not selected an Equity account to allocate it to. It "
          "must be an equity.",
          SpendField::ExpenseAccount},
-        {"same account", [&](IncomeEntry& r) {
+        {"same account",
+         [&](IncomeEntry& r) {
              r.income.IncomeClass = label("Other");
              r.incomeLabel = label("1-1100");
-         }, "Select Account", "You cannot use the same account as both the source account and the income account.",
+         },
+         "Select Account", "You cannot use the same account as both the source account and the income account.",
          SpendField::ExpenseAccount},
-        {"tax refund with GST", [&](IncomeEntry& r) {
+        {"tax refund with GST",
+         [&](IncomeEntry& r) {
              r.income.IncomeClass = label("Tax Refund");
              r.incomeLabel = label("2-1100");
-         }, "Zero GST", "This item must have a zero GST", SpendField::Amount},
+         },
+         "Zero GST", "This item must have a zero GST", SpendField::Amount},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,8 +186,9 @@ TEST_F(ReceiveMoneyTest, ChecksRefuseInOrderWithTheirMessages)
 
 TEST_F(ReceiveMoneyTest, GSTQuestionAndItsFourAnswers)
 {
-    const QString question = QStringLiteral("The amount you have entered for the GST is not 10% of the price. Should "
-                                            "the system|A) Calculate the GST|B) Make it zero|C) Show GST Calculator window");
+    const QString question =
+        QStringLiteral("The amount you have entered for the GST is not 10% of the price. Should "
+                       "the system|A) Calculate the GST|B) Make it zero|C) Show GST Calculator window");
     struct Case {
         const char* what;
         std::vector<int> answers;

@@ -9,8 +9,8 @@
 #include "ledger/reports/AccrualReports.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
-#include "tests/common/TempDataFile.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/TempDataFile.h"
 
 namespace zarn::test {
 namespace {

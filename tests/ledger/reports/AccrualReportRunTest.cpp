@@ -53,7 +53,7 @@ protected:
 TEST_F(AccrualReportRunTest, EachReportNeedsItsOwnBitAndASecondStartBringsTheOpenOneForward)
 {
     std::array<int32_t, kAccessRightsElements> rights{};
-    rights[std::size_t(*areaElement(Area::Reports) - 1)] = 32;   // trial balance only
+    rights[std::size_t(*areaElement(Area::Reports) - 1)] = 32; // trial balance only
     GlobalSecurity().SetUser(1, QStringLiteral("Clerk"), QStringLiteral("C"), rights);
     ASSERT_NE(post({{kBank, money(25000)}}, {{kConsultancy, money(25000)}}, DateTime::today()), 0);
 

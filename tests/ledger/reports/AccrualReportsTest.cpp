@@ -143,9 +143,9 @@ TEST_F(AccrualReportsTest, LedgerCountsAnItemOnTheFromDateOnceAndReconciles)
         ASSERT_FALSE(lines.empty());
         if (r == AccrualReport::LedgerSummary) {
             // Opening 100.00 (before the From Date), in 30.00, out 10.00, ending 120.00.
-            EXPECT_EQ(lines[0].texts.mid(1), QStringList({QStringLiteral("$100.00 DR"), QStringLiteral("$30.00"),
-                                                            QStringLiteral("$10.00"), QStringLiteral("$20.00 DR"),
-                                                            QStringLiteral("$120.00 DR")}));
+            EXPECT_EQ(lines[0].texts.mid(1),
+                      QStringList({QStringLiteral("$100.00 DR"), QStringLiteral("$30.00"), QStringLiteral("$10.00"),
+                                   QStringLiteral("$20.00 DR"), QStringLiteral("$120.00 DR")}));
         } else {
             EXPECT_EQ(lines[0].kind, Kind::GroupHeader);
             EXPECT_EQ(lines[0].texts.value(2), QStringLiteral("$100.00 DR"));
@@ -244,9 +244,9 @@ TEST_F(AccrualReportsTest, SavedAsPdfAndHtmlWithHeadingsAndPageFooters)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (const QString& want : {QStringLiteral("GENERAL JOURNAL"), QStringLiteral("JO BLOGGS"),
-                                QStringLiteral("Account Name"), QStringLiteral("Page : 1"), QStringLiteral("Page : 2"),
-                                QStringLiteral("Printed:")})
+    for (const QString& want :
+         {QStringLiteral("GENERAL JOURNAL"), QStringLiteral("JO BLOGGS"), QStringLiteral("Account Name"),
+          QStringLiteral("Page : 1"), QStringLiteral("Page : 2"), QStringLiteral("Printed:")})
         EXPECT_TRUE(text.contains(want)) << want.toStdString();
     QFile f(html);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

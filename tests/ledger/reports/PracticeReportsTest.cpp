@@ -23,8 +23,8 @@
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "tests/common/TempDataFile.h"
-#include "tests/ledger/LedgerFixture.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/ledger/LedgerFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -69,28 +69,47 @@ protected:
     {
         sql(QStringLiteral(R"(INSERT INTO "Income"("IncomeCode", "IncomeClass", "IncomeType", "IncomeDate", "Payee",
             "Amount", "GST", "Note") VALUES (%1, '%2', '%3', %4, '%5', %6, %7, '%8'))")
-                .arg(code).arg(QLatin1String(cls), QLatin1String(type)).arg(date)
-                .arg(QLatin1String(payee)).arg(amount).arg(gst).arg(QLatin1String(note)));
+                .arg(code)
+                .arg(QLatin1String(cls), QLatin1String(type))
+                .arg(date)
+                .arg(QLatin1String(payee))
+                .arg(amount)
+                .arg(gst)
+                .arg(QLatin1String(note)));
     }
     void expense(int code, const char* cls, int32_t date, int64_t amount, int64_t gst, int cheque = 0,
                  const char* payee = "", const char* note = "")
     {
         sql(QStringLiteral(R"(INSERT INTO "Expenditure"("EXPENDITURECODE", "ExpenditureClass", "Date", "Amount", "GST",
             "ChequeNo", "Payee", "Note") VALUES (%1, '%2', %3, %4, %5, %6, '%7', '%8'))")
-                .arg(code).arg(QLatin1String(cls)).arg(date).arg(amount).arg(gst).arg(cheque)
+                .arg(code)
+                .arg(QLatin1String(cls))
+                .arg(date)
+                .arg(amount)
+                .arg(gst)
+                .arg(cheque)
                 .arg(QLatin1String(payee), QLatin1String(note)));
     }
     void invoice(int code, int job, int32_t date, int64_t total, int64_t gst, int64_t paid)
     {
         sql(QStringLiteral(R"(INSERT INTO "Invoice"("InvoiceCode", "JobCode", "InvoiceDate", "InvoiceTotal", "GST",
             "AmountPaid", "AmountOutstanding") VALUES (%1, %2, %3, %4, %5, %6, %7))")
-                .arg(code).arg(job).arg(date).arg(total).arg(gst).arg(paid).arg(total + gst - paid));
+                .arg(code)
+                .arg(job)
+                .arg(date)
+                .arg(total)
+                .arg(gst)
+                .arg(paid)
+                .arg(total + gst - paid));
     }
     void allocate(int receipt, int invoiceCode, int64_t amount)
     {
         sql(QStringLiteral(R"(INSERT INTO "ReceiptAllocation"("ReceiptCode", "AllocationCode", "InvoiceCode", "Amount")
             VALUES (%1, %2, %3, %4))")
-                .arg(receipt).arg(invoiceCode).arg(invoiceCode).arg(amount));
+                .arg(receipt)
+                .arg(invoiceCode)
+                .arg(invoiceCode)
+                .arg(amount));
     }
     // type 1 time, 2 disbursement.
     void work(int code, int job, int32_t date, int type, int64_t price, int64_t gst, int invoiceCode = 0,
@@ -99,8 +118,17 @@ protected:
         sql(QStringLiteral(R"(INSERT INTO "WorkItem"("WORKITEMCODE", "JobCode", "ItemDate", "ItemType", "Price", "GST",
             "PriceIncGST", "PRICECHARGED", "GSTCHARGED", "PRICEINCGSTCHARGED", "InvoiceCode", "AdditionalText",
             "Quantity", "QuantityType") VALUES (%1, %2, %3, %4, %5, %6, %7, %5, %6, %7, %8, '%9', %10, '%11'))")
-                .arg(code).arg(job).arg(date).arg(type).arg(price).arg(gst).arg(price + gst).arg(invoiceCode)
-                .arg(QLatin1String(text)).arg(quantity).arg(QLatin1String(qtype)));
+                .arg(code)
+                .arg(job)
+                .arg(date)
+                .arg(type)
+                .arg(price)
+                .arg(gst)
+                .arg(price + gst)
+                .arg(invoiceCode)
+                .arg(QLatin1String(text))
+                .arg(quantity)
+                .arg(QLatin1String(qtype)));
     }
 
     std::optional<TempDataFile> file;
@@ -128,8 +156,8 @@ TEST_F(PracticeReportsTest, GstLinesAreClassifiedByTheGstTheyCarry)
         Decimal rate;
         GstKind kind;
     } const cases[] = {
-        {10000, 1000, rate10, GstKind::Full},   {10000, 500, rate10, GstKind::Mixed},
-        {10000, 0, rate10, GstKind::Free},      {3333, 333, rate10, GstKind::Full},   // 36.66 / 11 = 3.3327 -> 3.33
+        {10000, 1000, rate10, GstKind::Full},      {10000, 500, rate10, GstKind::Mixed},
+        {10000, 0, rate10, GstKind::Free},         {3333, 333, rate10, GstKind::Full}, // 36.66 / 11 = 3.3327 -> 3.33
         {10000, 1000, Decimal(0), GstKind::Mixed}, {10000, 0, Decimal(0), GstKind::Free},
     };
     for (const Case& c : cases)
@@ -140,12 +168,12 @@ TEST_F(PracticeReportsTest, GstStatementListsTheChosenClassesOfThePeriodAndFills
 {
     const int32_t d = ymd(2024, 3, 10);
     income(1, "Income", d, 15000, 1000, "Jones", "Mixed fee");   // mixed: total 160.00
-    income(2, "Interest", d, 5000, 0);                          // not a GST class
-    income(3, "Income", ymd(2024, 5, 1), 99900, 0);             // outside the period
-    expense(1, "Capital", d, 10000, 1000, 0, "", "Desk");       // full rate
+    income(2, "Interest", d, 5000, 0);                           // not a GST class
+    income(3, "Income", ymd(2024, 5, 1), 99900, 0);              // outside the period
+    expense(1, "Capital", d, 10000, 1000, 0, "", "Desk");        // full rate
     expense(2, "Matter Expense", d, 5999, 0, 42, "Post Office"); // GST free, cut to 59
     expense(3, "Expense", d, 1000, 0);
-    expense(4, "Drawings", d, 77700, 0);                        // not money spent on the business
+    expense(4, "Drawings", d, 77700, 0); // not money spent on the business
 
     const GstStatement s = collectGstStatement(*ctx, ymd(2024, 3, 1), ymd(2024, 3, 31), rate10);
     ASSERT_TRUE(s.messages.isEmpty());
@@ -155,9 +183,10 @@ TEST_F(PracticeReportsTest, GstStatementListsTheChosenClassesOfThePeriodAndFills
     EXPECT_EQ(s.income[int(GstKind::Mixed)].gst, money(1000));
     EXPECT_EQ(s.expenseAll.total, money(11000 + 5999 + 1000));
     EXPECT_EQ(s.cash.total, money(16000 - 11000 - 5999 - 1000));
-    EXPECT_EQ((std::vector<int64_t>{s.G1, s.G3, s.G5, s.G6, s.G8, s.G9}), (std::vector<int64_t>{160, 50, 50, 110, 110, 10}));
+    EXPECT_EQ((std::vector<int64_t>{s.G1, s.G3, s.G5, s.G6, s.G8, s.G9}),
+              (std::vector<int64_t>{160, 50, 50, 110, 110, 10}));
     EXPECT_EQ(s.G10, 110);
-    EXPECT_EQ(s.G11, 69);   // 59.99 + 10.00 cut to whole dollars
+    EXPECT_EQ(s.G11, 69); // 59.99 + 10.00 cut to whole dollars
     EXPECT_EQ(s.G14, 69);
     EXPECT_EQ(s.G17, 110);
     EXPECT_EQ(s.G20, 10);
@@ -168,8 +197,9 @@ TEST_F(PracticeReportsTest, GstStatementListsTheChosenClassesOfThePeriodAndFills
     for (const GstLine& l : s.lines)
         if (!l.income)
             expenses << l.DESC;
-    EXPECT_EQ(expenses, QStringList({QStringLiteral("Acc: 0-0000 Not Set; Desc:Desk"), QStringLiteral("Acc: 0-0000 Not Set"),
-                                     QStringLiteral("Acc: 0-0000 Not Set;Chq#:42;;Payee:Post Office;")}));
+    EXPECT_EQ(expenses,
+              QStringList({QStringLiteral("Acc: 0-0000 Not Set; Desc:Desk"), QStringLiteral("Acc: 0-0000 Not Set"),
+                           QStringLiteral("Acc: 0-0000 Not Set;Chq#:42;;Payee:Post Office;")}));
 
     // The mixed income line prints bold; the BAS labels print in whole dollars.
     const auto pages = layoutGstStatement(s, FirmLines{});
@@ -204,14 +234,14 @@ TEST_F(PracticeReportsTest, ReceiptsListTheirAllocationsAndARateOfZeroGivesNoGst
 TEST_F(PracticeReportsTest, AgedDebtorsBandsOutstandingByAgeAndSorts)
 {
     const int32_t today = ymd(2024, 6, 30);
-    invoice(1, 10, today - 45, 100000, 10000, 40000);   // 700.00 in 31-60
-    invoice(2, 10, today - 30, 1000, 0, 0);             // current
-    invoice(3, 11, today - 31, 2000, 0, 0);             // 31-60
-    invoice(4, 10, today - 90, 4000, 0, 0);             // 61-90
-    invoice(5, 14, today - 91, 8000, 0, 0);             // 90+
-    invoice(6, 14, today - 10, 5000, 500, 5500);        // paid: absent
-    invoice(7, 99, today, 300, 0, 0);                   // matter missing
-    invoice(8, 14, today + 5, 100, 0, 0);               // dated after today: current
+    invoice(1, 10, today - 45, 100000, 10000, 40000); // 700.00 in 31-60
+    invoice(2, 10, today - 30, 1000, 0, 0);           // current
+    invoice(3, 11, today - 31, 2000, 0, 0);           // 31-60
+    invoice(4, 10, today - 90, 4000, 0, 0);           // 61-90
+    invoice(5, 14, today - 91, 8000, 0, 0);           // 90+
+    invoice(6, 14, today - 10, 5000, 500, 5500);      // paid: absent
+    invoice(7, 99, today, 300, 0, 0);                 // matter missing
+    invoice(8, 14, today + 5, 100, 0, 0);             // dated after today: current
 
     AgedDebtorsData d = collectAgedDebtors(*ctx, today, QStringLiteral("Solicitor Name"), true);
     ASSERT_EQ(d.debtors.size(), 3u);
@@ -239,14 +269,14 @@ TEST_F(PracticeReportsTest, AgedDebtorsBandsOutstandingByAgeAndSorts)
     struct Case {
         const char* order;
         const char* first;
-    } const orders[] = {{"Total", "Bell"}, {"Current", "Bell"}, {"31 to 60", "Bell"},
+    } const orders[] = {{"Total", "Bell"},    {"Current", "Bell"},   {"31 to 60", "Bell"},
                         {"61 to 90", "Bell"}, {"90 Plus", "Abbott"}, {"Solicitor Name", "Abbott"}};
     for (const Case& c : orders) {
         d = collectAgedDebtors(*ctx, today, QString::fromLatin1(c.order), false);
         EXPECT_TRUE(d.debtors[0].Client.startsWith(QLatin1String(c.first))) << c.order;
     }
     const QStringList texts = pageTexts(*layoutAgedDebtors(d, FirmLines{}));
-    EXPECT_TRUE(texts.contains(QStringLiteral("$770.00")));   // Bell's total
+    EXPECT_TRUE(texts.contains(QStringLiteral("$770.00"))); // Bell's total
 }
 
 TEST_F(PracticeReportsTest, PaymentHistoryAveragesTheDaysOfPaidInvoicesWithAPaymentDate)
@@ -255,19 +285,19 @@ TEST_F(PracticeReportsTest, PaymentHistoryAveragesTheDaysOfPaidInvoicesWithAPaym
     invoice(1, 10, d, 10000, 0, 10000);
     income(1, "Receipt", d + 10, 10000, 0);
     allocate(1, 1, 10000);
-    invoice(2, 10, d, 20000, 0, 20000);   // paid partly by a receipt, finished by a write-off after 41 days
+    invoice(2, 10, d, 20000, 0, 20000); // paid partly by a receipt, finished by a write-off after 41 days
     income(2, "Receipt", d + 20, 15000, 0);
     allocate(2, 2, 15000);
     income(3, "Write Off", d + 41, 5000, 0);
     allocate(3, 2, 5000);
-    invoice(3, 10, d, 30000, 0, 10000);   // part paid
+    invoice(3, 10, d, 30000, 0, 10000); // part paid
     income(4, "Receipt", d + 5, 10000, 0);
     allocate(4, 3, 10000);
-    invoice(4, 11, d, 1000, 0, 1000);     // paid with no entry found: no date, not averaged
-    invoice(5, 14, d, 4000, 0, 4000);     // a converted write-off, known by its type only
+    invoice(4, 11, d, 1000, 0, 1000); // paid with no entry found: no date, not averaged
+    invoice(5, 14, d, 4000, 0, 4000); // a converted write-off, known by its type only
     income(5, "Other", d + 100, 4000, 0, "", "", "Write Off");
     allocate(5, 5, 4000);
-    invoice(6, 99, d, 500, 0, 0);          // matter missing: left out
+    invoice(6, 99, d, 500, 0, 0); // matter missing: left out
 
     const PaymentHistoryData h = collectPaymentHistory(*ctx);
     ASSERT_EQ(h.rows.size(), 2u);
@@ -298,10 +328,10 @@ TEST_F(PracticeReportsTest, UnbilledWorkSumsEachMattersUnbilledItems)
     work(1, 10, d, 1, 10000, 1000, 0, "Advice", 250, "H");
     work(2, 10, d + 1, 1, 5000, 500, 0, "Call", 100, "H");
     work(3, 10, d + 2, 2, 2500, 250, 0, "Filing fee");
-    work(4, 10, d, 1, 99900, 0, 5);                      // invoiced
-    work(5, 12, d, 1, 40000, 4000, 0, "", 300, "D");      // pro bono
-    work(6, 13, d, 1, 1000, 100, 0, "", 100, "D");        // speculative
-    work(7, 11, d, 1, 20000, 2000);                       // inactive matter
+    work(4, 10, d, 1, 99900, 0, 5);                  // invoiced
+    work(5, 12, d, 1, 40000, 4000, 0, "", 300, "D"); // pro bono
+    work(6, 13, d, 1, 1000, 100, 0, "", 100, "D");   // speculative
+    work(7, 11, d, 1, 20000, 2000);                  // inactive matter
     work(8, 14, d, 1, 30000, 3000);
 
     UnbilledOptions o;
@@ -315,10 +345,11 @@ TEST_F(PracticeReportsTest, UnbilledWorkSumsEachMattersUnbilledItems)
     EXPECT_EQ(smith->Client, QStringLiteral("Bell Chambers"));
     QStringList descriptions;
     for (const UnbilledItem& i : u.items)
-        if (i.MatterCode == QLatin1String("10") || i.MatterCode == QLatin1String("12") ||
-            i.MatterCode == QLatin1String("13"))
+        if (i.MatterCode == QLatin1String("10") || i.MatterCode == QLatin1String("12")
+            || i.MatterCode == QLatin1String("13"))
             descriptions << i.Description;
-    EXPECT_EQ(descriptions, QStringList({"Advice (2.5 hours)", "Call (1 hour)", "Filing fee", " (3 days)", " (1 day)"}));
+    EXPECT_EQ(descriptions,
+              QStringList({"Advice (2.5 hours)", "Call (1 hour)", "Filing fee", " (3 days)", " (1 day)"}));
 
     o.INCLUDEPROBONO = false;
     o.ACTIVEMATTERSONLY = true;
@@ -335,7 +366,7 @@ TEST_F(PracticeReportsTest, UnbilledWorkSumsEachMattersUnbilledItems)
     const QStringList texts = pageTexts(*layoutUnbilledWork(u, FirmLines{}));
     const qsizetype at = texts.indexOf(QStringLiteral("Total for Bell Chambers"));
     ASSERT_GE(at, 0);
-    EXPECT_EQ(texts.value(at + 1), QStringLiteral("$375.00"));   // 175.00 + 200.00 (the inactive matter)
+    EXPECT_EQ(texts.value(at + 1), QStringLiteral("$375.00")); // 175.00 + 200.00 (the inactive matter)
     EXPECT_EQ(texts.value(at + 2), QStringLiteral("$412.50"));
 }
 
@@ -356,8 +387,8 @@ TEST(SnapShotPeriodsTest, PeriodsStartOnTheirFirstDayAndCarryTheirLabels)
     EXPECT_EQ(rows.back().EndDate, ymd(2024, 3, 31));
 
     o.ItemType = QStringLiteral("Week");
-    o.StartDate = ymd(2024, 3, 13);   // a Wednesday
-    o.EndDate = ymd(2024, 3, 20);     // the next Wednesday
+    o.StartDate = ymd(2024, 3, 13); // a Wednesday
+    o.EndDate = ymd(2024, 3, 20);   // the next Wednesday
     rows = snapShotPeriods(o);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].StartDate, ymd(2024, 3, 11));
@@ -381,9 +412,9 @@ TEST_F(PracticeReportsTest, SnapShotCountsEachSourceIntoItsPeriod)
 {
     const int32_t d = ymd(2024, 3, 5);
     invoice(1, 10, ymd(2024, 2, 1), 100000, 10000, 110000);
-    work(1, 10, ymd(2024, 2, 1), 2, 20000, 2000, 1);    // a disbursement on the invoice
-    work(2, 10, d, 1, 30000, 3000);                     // unbilled time
-    work(3, 12, d, 1, 10000, 1000);                     // pro bono
+    work(1, 10, ymd(2024, 2, 1), 2, 20000, 2000, 1); // a disbursement on the invoice
+    work(2, 10, d, 1, 30000, 3000);                  // unbilled time
+    work(3, 12, d, 1, 10000, 1000);                  // pro bono
     income(1, "Receipt", d, 110000, 0);
     allocate(1, 1, 110000);
     income(2, "Other", d, 5000, 0);
@@ -394,7 +425,7 @@ TEST_F(PracticeReportsTest, SnapShotCountsEachSourceIntoItsPeriod)
     expense(3, "Drawings", d, 99900, 0);
 
     SnapShotOptions o;
-    o.StartDate = ymd(2024, 2, 10);   // moves to 1 February
+    o.StartDate = ymd(2024, 2, 10); // moves to 1 February
     o.EndDate = ymd(2024, 3, 31);
     o.ShowGSTInc = false;
     auto rows = loadSnapShot(*ctx, o);
@@ -444,7 +475,7 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
             w = s;
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->rows().empty());
-    w->periodType()->setCurrentIndex(2);   // quarterly
+    w->periodType()->setCurrentIndex(2); // quarterly
     EXPECT_TRUE(w->rows().front().Period.startsWith(QLatin1String("Qtr ")));
     EXPECT_EQ(w->list()->rowCount(), int(w->rows().size()));
     w->list()->selectRow(0);
@@ -482,14 +513,19 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
     GlobalSecurity().SetUser(0, {}, {}, {});
 
     // The windows the snapshot opens refresh on the notices of their normal windows.
-    const std::pair<const char*, const char*> marks[] = {
-        {"WIP", "Snap Shot - WIP"},           {"Invoice", "Snap Shot - WIP"},
-        {"Invoice", "Snap Shot - Invoices"},  {"Receipt", "Snap Shot - Invoices"},
-        {"Receipt", "Snap Shot - Receive Money"}, {"Income", "Snap Shot - Write Offs"},
-        {"Income", "Snap Shot - Other Income"},   {"Expenses", "Snap Shot - Spend Money"},
-        {"Disbursement", "Snap Shot - Spend Money"}, {"Expenses", "Snap Shot"}};
+    const std::pair<const char*, const char*> marks[] = {{"WIP", "Snap Shot - WIP"},
+                                                         {"Invoice", "Snap Shot - WIP"},
+                                                         {"Invoice", "Snap Shot - Invoices"},
+                                                         {"Receipt", "Snap Shot - Invoices"},
+                                                         {"Receipt", "Snap Shot - Receive Money"},
+                                                         {"Income", "Snap Shot - Write Offs"},
+                                                         {"Income", "Snap Shot - Other Income"},
+                                                         {"Expenses", "Snap Shot - Spend Money"},
+                                                         {"Disbursement", "Snap Shot - Spend Money"},
+                                                         {"Expenses", "Snap Shot"}};
     for (const auto& [word, window] : marks)
-        EXPECT_TRUE(AppThreadManagerClass::windowsShowing(QString::fromLatin1(word)).contains(QString::fromLatin1(window)))
+        EXPECT_TRUE(
+            AppThreadManagerClass::windowsShowing(QString::fromLatin1(word)).contains(QString::fromLatin1(window)))
             << word << " " << window;
     SetTableNames(false, QString());
     QFile::remove(paths::iniFile());
@@ -538,11 +574,9 @@ TEST(PracticeInvariantsTest, ReportsAgreeWithTheirTablesOfAMadePractice)
     EXPECT_EQ(rows->back().ExpensesCum, expenses);
 
     const GstStatement gst = collectGstStatement(ctx, ymd(2000, 1, 1), ymd(2030, 12, 31), Decimal(1000, 2));
-    EXPECT_EQ(gst.expenseAll.total.units(),
-              scalar(R"(SELECT COALESCE(SUM("Amount" + "GST"), 0) FROM "Expenditure"
+    EXPECT_EQ(gst.expenseAll.total.units(), scalar(R"(SELECT COALESCE(SUM("Amount" + "GST"), 0) FROM "Expenditure"
                        WHERE "ExpenditureClass" IN ('Expense', 'Matter Expense', 'Capital'))"));
-    EXPECT_EQ(gst.incomeAll.total.units(),
-              scalar(R"(SELECT COALESCE(SUM("Amount" + "GST"), 0) FROM "Income"
+    EXPECT_EQ(gst.incomeAll.total.units(), scalar(R"(SELECT COALESCE(SUM("Amount" + "GST"), 0) FROM "Income"
                        WHERE "IncomeClass" IN ('Receipt', 'Income', 'Capital'))"));
 }
 

@@ -17,9 +17,9 @@
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/ledger/spend/SpendFixture.h"
-#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     w->expenseField()->setText(QStringLiteral("5-7000"));
     w->noteField()->setPlainText(QStringLiteral("Filing fee"));
     w->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
-    prompts().answer(Button::No);   // not a new payee contact
+    prompts().answer(Button::No); // not a new payee contact
     w->saveButton()->click();
     settle();
     ASSERT_FALSE(w->list().isEditing());
@@ -140,7 +140,7 @@ TEST_F(EditSpendMoneyTest, TheClassRuleSetsPromptsAndFoldsGST)
     w->classField()->setCurrentText(QStringLiteral("Depreciation"));
     w->applyClassRule(true);
     EXPECT_EQ(w->bankPrompt()->text(), QLatin1String("Asset a/c"));
-    prompts().answer(Button::No);   // leave it unsaved
+    prompts().answer(Button::No); // leave it unsaved
     w->cancelButton()->click();
     EXPECT_FALSE(w->list().isEditing());
 

@@ -9,19 +9,19 @@
 #include "ledger/spend/SpendMoney.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/ledger/spend/SpendFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/ledger/spend/SpendFixture.h"
 
 namespace zarn::test {
 namespace {
 
-const Decimal kRate{1000, 2};   // 10 per cent
+const Decimal kRate{1000, 2}; // 10 per cent
 
 class SpendMoneyTest : public SpendFixture {
 protected:
-    static constexpr int32_t kVisa = 44;          // 2-1310, a liability bank account
-    static constexpr int32_t kCapital = 31;       // 3-1000
-    static constexpr int32_t kLibrary = 49;       // 1-2100
+    static constexpr int32_t kVisa = 44;    // 2-1310, a liability bank account
+    static constexpr int32_t kCapital = 31; // 3-1000
+    static constexpr int32_t kLibrary = 49; // 1-2100
 
     // A valid expense of 100.00 + 10.00 GST from the bank to the telephone.
     SpendPayment expense(const QString& cls = QStringLiteral("Expense"))
@@ -43,10 +43,7 @@ protected:
 
     Matter matter(int32_t code) { return ctx->file<Matter>().fetch(Matter::CodeKey, {code}).value_or(Matter{}); }
 
-    std::optional<WorkItems> workItem(int32_t code)
-    {
-        return ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {code});
-    }
+    std::optional<WorkItems> workItem(int32_t code) { return ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {code}); }
 
     // The lines of the payment's journal entry: account, signed amount (debit positive).
     std::vector<std::pair<int32_t, Decimal>> lines(int32_t expenditureCode)
@@ -104,7 +101,7 @@ TEST_F(SpendMoneyTest, IncludingGSTSplitsTheGSTFirstAndRoundsHalvesAway)
     for (const auto& [total, rate, enabled, amount, gst] : {
              std::tuple{11000, 1000, true, 10000, 1000},
              std::tuple{11000, 1000, false, 11000, 0},
-             std::tuple{3, 2000, true, 2, 1},        // GST 0.005 rounds up; the amount takes the rest
+             std::tuple{3, 2000, true, 2, 1}, // GST 0.005 rounds up; the amount takes the rest
              std::tuple{-3, 2000, true, -2, -1},
          }) {
         SCOPED_TRACE(total);
@@ -125,7 +122,8 @@ TEST_F(SpendMoneyTest, ChecksRefuseInOrderWithTheirMessages)
         SpendField focus;
     };
     const Case cases[] = {
-        {"no date", [](SpendPayment& p) { p.expense.Date = 0; }, "Time Costing", "You must enter a date!", SpendField::Date},
+        {"no date", [](SpendPayment& p) { p.expense.Date = 0; }, "Time Costing", "You must enter a date!",
+         SpendField::Date},
         {"zero amount", [](SpendPayment& p) { p.expense.Amount = money(0); }, "Time Costing",
          "You have entered a value of $0.00. You must enter an amount for the price", SpendField::Amount},
         {"no source", [&](SpendPayment& p) { p.bankLabel = label("0-0000"); }, "Select Account",
@@ -135,10 +133,12 @@ TEST_F(SpendMoneyTest, ChecksRefuseInOrderWithTheirMessages)
         {"income source", [&](SpendPayment& p) { p.bankLabel = label("4-1000"); }, "Select Account",
          "The account from which the Expense was paid needs to be either an asset or a liability account.",
          SpendField::BankAccount},
-        {"personal from a card", [&](SpendPayment& p) {
+        {"personal from a card",
+         [&](SpendPayment& p) {
              p.expense.ExpenditureClass = label("Personal");
              p.bankLabel = label("2-1310");
-         }, "Select Account", "The account from which the Persoanl Expense was paid needs to be an asset account.",
+         },
+         "Select Account", "The account from which the Persoanl Expense was paid needs to be an asset account.",
          SpendField::BankAccount},
         {"no allocation", [&](SpendPayment& p) { p.expenseLabel = label("0-0000"); }, "Select Account",
          "You have not selected a valid account for the expense to be allocated to.", SpendField::ExpenseAccount},
@@ -147,15 +147,19 @@ TEST_F(SpendMoneyTest, ChecksRefuseInOrderWithTheirMessages)
          "You are entering a GST Payment, but you have not selected the GST Liability account to allocate it to. It "
          "must be a Liabilty.",
          SpendField::ExpenseAccount},
-        {"same account", [&](SpendPayment& p) {
+        {"same account",
+         [&](SpendPayment& p) {
              p.expense.ExpenditureClass = label("Other");
              p.expenseLabel = label("1-1100");
-         }, "Select Account", "You cannot use the same account as both the source account and the expense account.",
+         },
+         "Select Account", "You cannot use the same account as both the source account and the expense account.",
          SpendField::ExpenseAccount},
-        {"GST on drawings", [&](SpendPayment& p) {
+        {"GST on drawings",
+         [&](SpendPayment& p) {
              p.expense.ExpenditureClass = label("Personal");
              p.expenseLabel = label("3-1000");
-         }, "Zero GST", "This item must have a zero GST", SpendField::Amount},
+         },
+         "Zero GST", "This item must have a zero GST", SpendField::Amount},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +177,7 @@ TEST_F(SpendMoneyTest, ChecksRefuseInOrderWithTheirMessages)
     ScopedPromptRecorder rec;
     SpendPayment p = expense();
     p.expense.Note.clear();
-    p.expense.Amount = money(0);   // later checks wait for the answer
+    p.expense.Amount = money(0); // later checks wait for the answer
     rec->answer(Button::No);
     EXPECT_EQ(check(p).focus, SpendField::Note);
     // The drawings' GST was cleared for the next save.
@@ -256,7 +260,8 @@ TEST_F(SpendMoneyTest, PostingLines)
         for (const auto& [code, cents] : c.expected)
             expected.emplace_back(code, money(cents));
         EXPECT_EQ(lines(p.expense.EXPENDITURECODE), expected);
-        const auto j = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, p.expense.EXPENDITURECODE});
+        const auto j =
+            ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, p.expense.EXPENDITURECODE});
         ASSERT_TRUE(j.has_value());
         EXPECT_EQ(j->Description, QStringLiteral("Spend Money; ") + QLatin1String(c.cls));
     }
@@ -337,7 +342,8 @@ TEST_F(SpendMoneyTest, DeleteTakesJournalAndDisbursement)
     SpendPayment p = expense(kMatterExpense);
     p.matterCode = job;
     ASSERT_TRUE(saveSpendPayment(*ctx, p, true).isOk());
-    const Expenditure stored = *ctx->file<Expenditure>().fetch(Expenditure::ExpenditureKey, {p.expense.EXPENDITURECODE});
+    const Expenditure stored =
+        *ctx->file<Expenditure>().fetch(Expenditure::ExpenditureKey, {p.expense.EXPENDITURECODE});
     ASSERT_TRUE(deleteSpendPayment(*ctx, stored).isOk());
     EXPECT_EQ(ctx->file<Expenditure>().count(), 0);
     EXPECT_EQ(journals(), 0);
@@ -366,7 +372,7 @@ TEST_F(SpendMoneyTest, TypedLabelPostsToTheAccountChecked)
 {
     ScopedPromptRecorder rec;
     SpendPayment p = expense();
-    p.bankLabel = QStringLiteral("2-1310");   // typed over the bank's code, which the record still holds
+    p.bankLabel = QStringLiteral("2-1310"); // typed over the bank's code, which the record still holds
     ASSERT_TRUE(check(p).ok);
     EXPECT_EQ(p.expense.BankAccountCode, kVisa);
     ASSERT_TRUE(saveSpendPayment(*ctx, p, true).isOk());

@@ -1,6 +1,6 @@
 #include <QCheckBox>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -119,7 +119,7 @@ TEST_F(LedgerWindowsTest, ANewAccountFromTheChartFallsUnderItsHeader)
 {
     EditChartOfAccounts* chart = openChart();
     ASSERT_NE(chart, nullptr);
-    ASSERT_TRUE(chart->list().highlight(kTelephone));   // class 5 selected: the new account is an expense
+    ASSERT_TRUE(chart->list().highlight(kTelephone)); // class 5 selected: the new account is an expense
     whenShown<UpdateAccount>([](UpdateAccount& form) {
         EXPECT_EQ(form.classBox()->currentData().toString(), QStringLiteral("5"));
         EXPECT_TRUE(form.classBox()->isEnabled());
@@ -128,9 +128,10 @@ TEST_F(LedgerWindowsTest, ANewAccountFromTheChartFallsUnderItsHeader)
         form.saveButton()->click();
     });
     chart->editAccount(Request::Insert);
-    const auto made = ctx->file<Account>().fetch(Account::AccountNumberKey, {QStringLiteral("5"), QStringLiteral("8150")});
+    const auto made =
+        ctx->file<Account>().fetch(Account::AccountNumberKey, {QStringLiteral("5"), QStringLiteral("8150")});
     ASSERT_TRUE(made.has_value());
-    EXPECT_EQ(made->PARENTCODE, 91);   // 5-8000 Office Running Expenses
+    EXPECT_EQ(made->PARENTCODE, 91); // 5-8000 Office Running Expenses
     EXPECT_EQ(made->AccountType, 2);
     const QStringList descs = chart->list().columnTexts(QStringLiteral("LOC:AccDesc"));
     const qsizetype telephone = descs.indexOf(QStringLiteral("5-8100    Telephone"));
@@ -193,7 +194,8 @@ TEST_F(LedgerWindowsTest, ChangesAndDeletesKeepToTheRules)
     whenShown<UpdateAccount>([](UpdateAccount& form) { form.saveButton()->click(); });
     chart->editAccount(Request::Delete);
     EXPECT_FALSE(ctx->file<Account>().fetch(Account::AccountKey, {kInsurance}).has_value());
-    EXPECT_FALSE(chart->list().columnTexts(QStringLiteral("LOC:AccDesc")).contains(QStringLiteral("5-8300    Insurance")));
+    EXPECT_FALSE(
+        chart->list().columnTexts(QStringLiteral("LOC:AccDesc")).contains(QStringLiteral("5-8300    Insurance")));
 }
 
 TEST_F(LedgerWindowsTest, AnAccountChangedElsewhereWhileItsFormIsOpenIsNotOverwritten)
@@ -228,13 +230,14 @@ TEST_F(LedgerWindowsTest, ThePickerListsAccountsByMaskAndAnswersTheChoice)
 {
     struct Case {
         int mask;
-        QStringList labels;   // the first few, in class and number order
+        QStringList labels; // the first few, in class and number order
     };
-    for (const Case& c : {Case{32, {"1-1100", "2-1310", "2-1320"}}, Case{8, {"4-1000", "4-2000", "4-3000", "4-4000"}}}) {
+    for (const Case& c :
+         {Case{32, {"1-1100", "2-1310", "2-1320"}}, Case{8, {"4-1000", "4-2000", "4-3000", "4-4000"}}}) {
         SCOPED_TRACE(c.mask);
         whenShown<SelectAccount>([c](SelectAccount& picker) {
             EXPECT_EQ(picker.list().columnTexts(QStringLiteral("LOC:Label")), c.labels);
-            EXPECT_EQ(picker.list().selectedCode(), c.mask == 32 ? 45 : 14);   // on the current account, else the first
+            EXPECT_EQ(picker.list().selectedCode(), c.mask == 32 ? 45 : 14); // on the current account, else the first
             picker.selectHighlighted();
         });
         QWidget caller;
@@ -255,14 +258,14 @@ TEST_F(LedgerWindowsTest, TheTAccountListsItemsAsDebitsAndCredits)
         EXPECT_EQ(w.heading(), QStringLiteral("1-1100  General Cheque Account"));
         ASSERT_EQ(w.list().rows().size(), 2u);
         w.list().SelectRow(1);
-        EXPECT_TRUE(w.detailsButton()->isEnabled());   // a receipt
+        EXPECT_TRUE(w.detailsButton()->isEnabled()); // a receipt
         prompts().clear();
         w.showDetails();
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Show Receipt"));
         EXPECT_EQ(prompts().messages()[0].text, QStringLiteral("The associated Receipt could not be found"));
         w.list().SelectRow(2);
-        EXPECT_FALSE(w.detailsButton()->isEnabled());   // a general journal entry
+        EXPECT_FALSE(w.detailsButton()->isEnabled()); // a general journal entry
         w.TakeCancelled();
     });
     EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("ShowTAccount"), {QVariant(), kBank}), StartResult::Opened);
@@ -277,7 +280,7 @@ TEST_F(LedgerWindowsTest, TheCalculatorSplitsAtTheRateAndCancelChangesNothing)
 {
     struct Case {
         const char* name;
-        int field;   // 0 amount, 1 GST, 2 total
+        int field; // 0 amount, 1 GST, 2 total
         const char* typed;
         const char* amount;
         const char* gst;

@@ -17,17 +17,17 @@
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/list/ListRowModel.h"
-#include "framework/utility/Globals.h"
-#include "framework/utility/AppUtilityClass.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/lists/EditContacts.h"
 #include "matters/lists/EditMatters.h"
 #include "matters/lists/MatterLists.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/common/TempDataFile.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/TempDataFile.h"
 
 namespace zarn::test {
 namespace {
@@ -66,7 +66,8 @@ protected:
         file.reset();
     }
 
-    template <class W> W* start(const char* name)
+    template <class W>
+    W* start(const char* name)
     {
         EXPECT_EQ(tm->StartProcedureByName(QString::fromLatin1(name)), StartResult::Opened);
         settle();
@@ -81,7 +82,8 @@ protected:
         settle();
     }
 
-    template <class T> T insert(T rec)
+    template <class T>
+    T insert(T rec)
     {
         WriteTransaction tx(ctx);
         const Status s = ctx.file<T>().insert(rec);
@@ -98,8 +100,8 @@ protected:
         c.CompanyContactCode = firm;
         return insert(c).ContactCode;
     }
-    int32_t matter(const QString& shortName, uint8_t active, int64_t total, int32_t firm = 0,
-                   int64_t invoiced = 0, int64_t received = 0, int64_t estFrom = 0, int64_t estTo = 0)
+    int32_t matter(const QString& shortName, uint8_t active, int64_t total, int32_t firm = 0, int64_t invoiced = 0,
+                   int64_t received = 0, int64_t estFrom = 0, int64_t estTo = 0)
     {
         Matter m = ctx.file<Matter>().prime();
         m.ShortName = shortName;
@@ -142,10 +144,7 @@ protected:
             }
         ADD_FAILURE() << "no row of record " << id;
     }
-    static Decimal total(const EditListClass& list, int which)
-    {
-        return list.summaries()[std::size_t(which)].SUMTOTAL;
-    }
+    static Decimal total(const EditListClass& list, int which) { return list.summaries()[std::size_t(which)].SUMTOTAL; }
 
     std::optional<TempDataFile> file;
     std::unique_ptr<AppThreadManagerClass> tm;
@@ -422,7 +421,8 @@ TEST_F(MatterListsTest, ContactListGroupsByTypeAndFiltersActiveForEveryType)
 
     w->setShowActive(false);
     loaded(list);
-    EXPECT_EQ(column(list, 2), (QStringList{"Bob Brown SC", "Ann Jones QC", "Zed Retired", "John Smith", "Acme Legal", "Old Firm"}));
+    EXPECT_EQ(column(list, 2),
+              (QStringList{"Bob Brown SC", "Ann Jones QC", "Zed Retired", "John Smith", "Acme Legal", "Old Firm"}));
     w->setView(EditContacts::View::Parties);
     loaded(list);
     EXPECT_EQ(column(list, 2), (QStringList{"A Party"}));
@@ -457,7 +457,8 @@ TEST_F(MatterListsTest, PersonUsingTheFirmAddressShowsTheFirms)
     EXPECT_EQ(column(list, 3), (QStringList{"Acme Legal", ""}));
     select(list, p.ContactCode);
     EXPECT_EQ(w->detail(QStringLiteral("DX")), QStringLiteral("123 Sydney"));
-    EXPECT_EQ(w->detail(QStringLiteral("Postal")), QStringLiteral("1 Firm St Firmtown")) << "postal is the street address";
+    EXPECT_EQ(w->detail(QStringLiteral("Postal")), QStringLiteral("1 Firm St Firmtown"))
+        << "postal is the street address";
     EXPECT_EQ(w->mattersShown(1), (QStringList{"Alpha"}));
     EXPECT_EQ(w->mattersShown(2), QStringList());
 }
@@ -496,9 +497,10 @@ TEST_F(MatterListsTest, NewContactOpensTheFormAsTheViewsType)
     StartedByName started(*tm, {QStringLiteral("UpdateContact")});
     EditContacts* w = start<EditContacts>("EditContacts");
     ASSERT_TRUE(w);
-    const std::pair<EditContacts::View, int> cases[] = {
-        {EditContacts::View::Firms, 1}, {EditContacts::View::Parties, 2}, {EditContacts::View::Payees, 0},
-        {EditContacts::View::PeopleAndFirms, 0}};
+    const std::pair<EditContacts::View, int> cases[] = {{EditContacts::View::Firms, 1},
+                                                        {EditContacts::View::Parties, 2},
+                                                        {EditContacts::View::Payees, 0},
+                                                        {EditContacts::View::PeopleAndFirms, 0}};
     for (const auto& [view, type] : cases) {
         w->setView(view);
         loaded(w->list());
@@ -519,7 +521,8 @@ TEST_F(MatterListsTest, DuplicatingOpensTheFormOnACopyOfTheHighlightedRecord)
     select(matters->list(), job);
     EXPECT_EQ(matters->list().Insert(true), Level::Failed) << "the form was refused";
     EXPECT_EQ(matters->list().Insert(false), Level::Failed);
-    EXPECT_EQ(started.calls, (QStringList{QStringLiteral("UpdateMatter(1,0,%1)").arg(job), QStringLiteral("UpdateMatter(1,0,0)")}));
+    EXPECT_EQ(started.calls,
+              (QStringList{QStringLiteral("UpdateMatter(1,0,%1)").arg(job), QStringLiteral("UpdateMatter(1,0,0)")}));
 
     started.calls.clear();
     EditContacts* contacts = start<EditContacts>("EditContacts");

@@ -12,8 +12,8 @@
 #include "framework/list/ListRowModel.h"
 #include "matters/research/EditAuthorities.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/matters/research/ResearchWindowFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/matters/research/ResearchWindowFixture.h"
 
 namespace zarn::test {
 namespace {
@@ -81,9 +81,8 @@ TEST_F(EditAuthoritiesTest, AuthoritiesFollowTheirTopicHeadingsInTreeOrder)
     addAuthority(QStringLiteral("General case"), law);
     EditAuthorities* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(firstColumn(w->authorities()),
-              (QStringList{"Topic : Evidence", " Hearsay case", "Topic : Law", " General case", " Topic : Contract",
-                           "  Offer case"}));
+    EXPECT_EQ(firstColumn(w->authorities()), (QStringList{"Topic : Evidence", " Hearsay case", "Topic : Law",
+                                                          " General case", " Topic : Contract", "  Offer case"}));
     // The headings belong to the first column alone, not to the wrapped comment column.
     const ListRowModel* model = w->authorities().model();
     for (int r = 0; r < model->rowCount(); ++r)
@@ -184,7 +183,7 @@ TEST_F(EditAuthoritiesTest, TopicTabChecksTheTree)
     w->parentSelector()->setCurrentIndex(w->parentSelector()->findData(law));
     EXPECT_EQ(w->topics().SaveEdit(), Level::Failed);
     EXPECT_EQ(prompts().messages().back().text, "A Topic cannot be its own parent!");
-    prompts().answer(Button::No);   // "Do you want to save the record"
+    prompts().answer(Button::No); // "Do you want to save the record"
     EXPECT_EQ(w->topics().CancelEdit(), Level::Done);
 
     // A topic that still has an authority is not deleted.

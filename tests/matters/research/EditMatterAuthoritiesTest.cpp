@@ -66,7 +66,7 @@ TEST_F(EditMatterAuthoritiesTest, AttachesOnceAndRemoves)
 {
     EditMatterAuthorities* w = open(job);
     ASSERT_NE(w, nullptr);
-    w->master().SelectRow(1);   // the topic heading
+    w->master().SelectRow(1); // the topic heading
     EXPECT_FALSE(w->addButton()->isEnabled());
     EXPECT_FALSE(w->removeButton()->isEnabled());
 

@@ -2,13 +2,13 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-#include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QPushButton>
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Chronology.h"
@@ -20,8 +20,8 @@
 #include "matters/research/EditMatterChronology.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/matters/research/ResearchWindowFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/matters/research/ResearchWindowFixture.h"
 
 namespace zarn::test {
 namespace {

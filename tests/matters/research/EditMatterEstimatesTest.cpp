@@ -10,8 +10,8 @@
 #include "framework/list/ListRowModel.h"
 #include "matters/research/EditMatterEstimates.h"
 #include "tests/common/PromptRecorder.h"
-#include "tests/matters/research/ResearchWindowFixture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/matters/research/ResearchWindowFixture.h"
 
 namespace zarn::test {
 namespace {

@@ -10,9 +10,9 @@
 #include "dictionary/tables/EstimateItem.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/Topic.h"
-#include "matters/research/AuthorityRules.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "matters/research/AuthorityRules.h"
 #include "matters/research/GetFormattedChronoDate.h"
 #include "matters/research/OpenLinkedDocument.h"
 #include "matters/research/RecalcMatterEstimate.h"
@@ -95,7 +95,7 @@ TEST_F(ResearchRules, TopicTreeEndsOnALoopAndLeavesItsTopicsOut)
     addTopic(QStringLiteral("Law"), 0);
     const int32_t a = addTopic(QStringLiteral("A"), 0);
     const int32_t b = addTopic(QStringLiteral("B"), a);
-    setParent(a, b);   // damaged data: A and B are each other's parent
+    setParent(a, b); // damaged data: A and B are each other's parent
     QStringList order;
     std::vector<TopicTreeEntry> tree;
     ASSERT_TRUE(LoadTopicTree(ctx, tree));
@@ -115,7 +115,7 @@ TEST_F(ResearchRules, TopicParentChecks)
     EXPECT_EQ(checkTopicParent(ctx, a, c), TopicParentCheck::OwnAncestor);
     EXPECT_EQ(checkTopicParent(ctx, c, other), TopicParentCheck::Ok);
     EXPECT_EQ(checkTopicParent(ctx, a, 0), TopicParentCheck::Ok);
-    EXPECT_EQ(checkTopicParent(ctx, a, 999), TopicParentCheck::Ok);   // a missing parent ends the walk
+    EXPECT_EQ(checkTopicParent(ctx, a, 999), TopicParentCheck::Ok); // a missing parent ends the walk
 
     // A loop among other topics is reported, not followed for ever.
     const int32_t x = addTopic(QStringLiteral("X"), 0);
@@ -136,7 +136,8 @@ TEST_F(ResearchRules, TopicSaveChecksInOrder)
 
     Topic blank = ctx.file<Topic>().prime();
     blank.TopicName = QStringLiteral("  ");
-    EXPECT_EQ(checkTopicSave(ctx, blank, true).message, "The Topic name cannot be blank, please enter a different topic");
+    EXPECT_EQ(checkTopicSave(ctx, blank, true).message,
+              "The Topic name cannot be blank, please enter a different topic");
 
     Topic lawRec = *ctx.file<Topic>().fetch(Topic::TopicKey, {law});
     lawRec.PARENTCODE = contract;
@@ -161,7 +162,7 @@ TEST_F(ResearchRules, AuthoritySaveChecksInOrder)
     existing.Citation = QStringLiteral("[1932] AC 562");
     existing.TopicCode = law;
     ASSERT_TRUE(ctx.file<Authority>().insert(existing).isOk());
-    EXPECT_TRUE(checkAuthoritySave(ctx, existing).ok());   // itself is no duplicate
+    EXPECT_TRUE(checkAuthoritySave(ctx, existing).ok()); // itself is no duplicate
 
     struct Case {
         const char* name;
@@ -171,7 +172,8 @@ TEST_F(ResearchRules, AuthoritySaveChecksInOrder)
     } cases[] = {
         {"", "x", law, "You must enter a name for the Authority"},
         {"New", "", law, "You must enter a Citation for the Authority"},
-        {"Donoghue v Stevenson", "x", law, "This authority has already been defined, please enter a different authority"},
+        {"Donoghue v Stevenson", "x", law,
+         "This authority has already been defined, please enter a different authority"},
         {"New", "x", 0, "You must select a topic for the Authority to belong to."},
         {"New", "x", law, ""},
     };
@@ -206,11 +208,8 @@ TEST_F(ResearchRules, RecalcMatterEstimateTotals)
         const char* from;
         const char* to;
     } cases[] = {
-        {{}, "0", "0"},
-        {{{"100", "0"}, {"50", "80"}}, "150", "180"},
-        {{{"100", "0"}}, "100", "0"},
-        {{{"0", "0"}}, "0", "0"},
-        {{{"0", "0"}, {"40", "0"}}, "40", "40"},   // the zero item sets the flag, so minimums count
+        {{}, "0", "0"},           {{{"100", "0"}, {"50", "80"}}, "150", "180"}, {{{"100", "0"}}, "100", "0"},
+        {{{"0", "0"}}, "0", "0"}, {{{"0", "0"}, {"40", "0"}}, "40", "40"}, // the zero item sets the flag, so minimums count
     };
     for (const Case& c : cases) {
         const int32_t job = addMatter();
@@ -253,7 +252,7 @@ TEST(EstimatePricing, GstBothWaysOnTheMattersBasis)
         {"110", true, GST::Exclusive, "100", "10", "110"},
         {"100", false, GST::Exclusive, "100", "10", "110"},
         {"100", false, GST::Inclusive, "100", "10", "110"},
-        {"0.05", false, GST::Exclusive, "0.05", "0.01", "0.06"},   // half a cent rounds away from zero
+        {"0.05", false, GST::Exclusive, "0.05", "0.01", "0.06"}, // half a cent rounds away from zero
         {"1", true, GST::Exclusive, "0.91", "0.09", "1"},
         {"1", true, GST::Inclusive, "0.91", "0.09", "1"},
         // A GST-free matter is priced from its quantity as an exclusive one
@@ -299,7 +298,7 @@ TEST(LinkedDocuments, OnlyWebSitesAndPlainFilesOpen)
     const struct {
         const char* text;
         K kind;
-        const char* target;   // the path or address it opens
+        const char* target; // the path or address it opens
     } cases[] = {
         {"<Documents>/brief.pdf", K::File, "brief.pdf"},
         {"brief.pdf", K::File, "brief.pdf"},
