@@ -62,6 +62,13 @@ struct Services {
         GenerateDocument;
     std::function<Status(ThreadContext&, int32_t kitCode, bool autoPrint)> LoadPack;
     std::function<Status(ThreadContext&, const QString& context, int32_t code)> GeneratePack;
+
+    // The e-mail management: its window on a matter's e-mails (0: every
+    // matter), and a received e-mail it saved, opened from the name the
+    // document register stores for it. Unfilled, the registers say the
+    // e-mail management is not available.
+    std::function<Status(int32_t jobCode)> ManageEmails;
+    std::function<Status(const QString& storedName)> OpenReceivedEmail;
 };
 
 // The one set of services of the process. Filled before the first window or

@@ -38,6 +38,8 @@ TableDecl<Documents> declaration()
                 {.name = "JobKey", .fields = {"JobCode", "DocumentClass", "GenerateDate", "GenerateTime"}, .opt = true},
                 {.name = "ContextKey",
                  .fields = {"CONTEXT", "CONTEXTID", "DocumentClass", "GenerateDate", "GenerateTime"}},
+                // The registers' filters: draft status, then matter.
+                {.name = "StatusKey", .fields = {"DraftStatus", "JobCode", "GenerateDate"}},
             },
         // A register entry made without further input is an external document dated now.
         .defaults =
@@ -54,6 +56,7 @@ TableDecl<Documents> declaration()
                 inList("DocumentType", {0, 1, 2, 3}, {"Electronic Document", "Web Page", "Physical Document", "Other"}),
                 inList("DraftStatus", {0, 1}, {"Draft", "Complete"}),
             },
+        .notice = "Documents",
     };
 }
 

@@ -37,6 +37,7 @@ struct Documents {
     static constexpr KeyRef DocumentKey{"DocumentKey", 0};
     static constexpr KeyRef JobKey{"JobKey", 1};
     static constexpr KeyRef ContextKey{"ContextKey", 2};
+    static constexpr KeyRef StatusKey{"StatusKey", 3};
 
     static const TableDef& table();
 };
