@@ -12,7 +12,7 @@
 #include "dictionary/Services.h"
 #include "tools/make-practice/PracticeMaker.h"
 
-// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--close-years] FILE
+// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N] [--close-years] FILE
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         {QStringLiteral("matters"), QStringLiteral("Number of matters."), QStringLiteral("n")},
         {QStringLiteral("contacts"), QStringLiteral("Number of contacts."), QStringLiteral("n")},
         {QStringLiteral("work-items"), QStringLiteral("Number of work items."), QStringLiteral("n")},
+        {QStringLiteral("documents"), QStringLiteral("Number of document register entries."), QStringLiteral("n")},
         {QStringLiteral("close-years"), QStringLiteral("Close each past financial year (to 30 June).")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
@@ -46,7 +47,10 @@ int main(int argc, char** argv)
     const struct {
         const char* option;
         int* target;
-    } counts[] = {{"matters", &size.matters}, {"contacts", &size.contacts}, {"work-items", &size.workItems}};
+    } counts[] = {{"matters", &size.matters},
+                  {"contacts", &size.contacts},
+                  {"work-items", &size.workItems},
+                  {"documents", &size.documents}};
     for (const auto& c : counts) {
         if (!parser.isSet(QString::fromLatin1(c.option)))
             continue;

@@ -510,7 +510,10 @@ private:
         for (int i = 0; i < 2; ++i)
             if (Status s = task(m, until); !s)
                 return s;
-        for (int i = 0; i < 3; ++i)
+        const int documents = m_size.documents < 0 || m_size.matters <= 0
+                                  ? 3
+                                  : m_size.documents / m_size.matters + (index < m_size.documents % m_size.matters);
+        for (int i = 0; i < documents; ++i)
             if (Status s = document(m, until, i); !s)
                 return s;
         return Status::ok();
@@ -1083,7 +1086,7 @@ private:
         d.DocumentClass = number == 0 ? 3 : uint8_t(m_random.between(1, 5));
         d.TEMPLATENAME = d.DocumentClass == 3 ? m_random.pickText(kDocuments) : QString();
         d.DocumentType = 0;
-        d.DraftStatus = 1;
+        d.DraftStatus = number % 3 == 2 ? 0 : 1; // every third entry of a matter is still a draft
         d.DocumentName = QStringLiteral("<Documents>/Matters/%1/%2/Document %3.odt")
                              .arg(m.ShortName.left(1), m.ShortName)
                              .arg(number + 1);
