@@ -1,9 +1,9 @@
 #include "documents/registers/DocumentRegisterRules.h"
 
+#include <algorithm>
 #include <array>
 
-#include <QDir>
-#include <QFileInfo>
+#include "documents/generator/DocumentFileNames.h"
 
 namespace zarn {
 
@@ -121,34 +121,15 @@ Filter registerFilter(int status, bool allMatters, int32_t jobCode)
     return f;
 }
 
-namespace {
-
-// The canonical path when the file exists, else the cleaned absolute path
-// (a dropped link is stored by what it names).
-QString realPath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-} // namespace
-
 bool isUnderFolder(const QString& path, const QString& folder)
 {
-    if (path.trimmed().isEmpty() || folder.trimmed().isEmpty())
-        return false;
-    const QString root = realPath(folder);
-    const QString file = realPath(path);
-    return file.size() > root.size() + 1 && file.startsWith(root + QLatin1Char('/'));
+    return IsUnderFolder(path, folder);
 }
 
 QString storedDocumentName(const QString& path, const QString& documentsFolder)
 {
-    if (!isUnderFolder(path, documentsFolder))
-        return path;
-    const QString root = realPath(documentsFolder);
-    return QStringLiteral("<Documents>") + realPath(path).mid(root.size());
+    const QString stored = ToStoredPath(path, documentsFolder, QStringLiteral("<Documents>"));
+    return stored.isEmpty() ? path : stored;
 }
 
 } // namespace zarn

@@ -39,8 +39,7 @@ Filter registerFilter(int status, bool allMatters, int32_t jobCode);
 Filter matterFilter(int32_t jobCode);
 
 // Whether `path` lies under `folder`, both compared as canonical paths with
-// letter case (as Linux compares them). A file that does not exist is
-// compared by its cleaned absolute path.
+// letter case (as Linux compares them).
 bool isUnderFolder(const QString& path, const QString& folder);
 // A file's name as the register stores it: "<Documents>/rest" when it lies
 // under the documents folder, else its full path.
