@@ -203,8 +203,11 @@ protected:
         GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("TST"), allRights());
 
         ThreadContext c;
-        const std::vector<Matter> matters = test::rowsOf(c.file<Matter>(), Matter::CodeKey);
+        std::vector<Matter> matters = test::rowsOf(c.file<Matter>(), Matter::CodeKey);
         ASSERT_GE(matters.size(), 2u);
+        // The all-matters register offers active matters in its drop list.
+        matters[0].Active = 1;
+        ASSERT_TRUE(c.file<Matter>().update(matters[0]).isOk());
         job = matters[0].JobCode;
         otherJob = matters[1].JobCode;
         // The practice's own entries are left out of the counts below.
@@ -273,6 +276,14 @@ protected:
             settle();
         }
         return w;
+    }
+
+    // Selects the entry's row as a click would.
+    static void choose(DocumentRegister& w, int32_t id)
+    {
+        ASSERT_EQ(w.list().LocateRow(id, 0), Level::Done);
+        w.list().SelectRow(w.list().selectedRow());
+        ASSERT_EQ(w.list().selectedRecord(), id);
     }
 
     // The ids the list shows, in its order.
@@ -380,7 +391,7 @@ TEST_F(DocumentRegisterTest, DeletingMovesOnlyFilesOfTheDocumentsFolderToTheTras
     DocumentRegister* w = open(QStringLiteral("EditMatterDocuments"), {job});
     ASSERT_NE(w, nullptr);
     const auto remove = [&](int32_t id) {
-        ASSERT_EQ(w->list().LocateRow(id, 0), Level::Done);
+        choose(*w, id);
         w->list().listControl()->setFocus();
         w->list().Delete();
     };
@@ -436,7 +447,7 @@ TEST_F(DocumentRegisterTest, OpeningAndManagingEmailsSayWhatIsNotThere)
     const int32_t received = add(job, 5, QStringLiteral("entry-id"));
     DocumentRegister* w = open(QStringLiteral("EditMatterDocuments"), {job});
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->list().LocateRow(received, 0), Level::Done);
+    choose(*w, received);
     EXPECT_FALSE(w->emailButton()->isEnabled());
     EXPECT_FALSE(w->documentNameField()->isEnabled());
     EXPECT_EQ(w->openDocument(), Level::NotAvailable);
@@ -450,7 +461,7 @@ TEST_F(DocumentRegisterTest, OpeningAndManagingEmailsSayWhatIsNotThere)
     const int32_t script = add(job, 4, QStringLiteral("<Documents>/run.sh"));
     w->list().Reset(true);
     listed(*w);
-    ASSERT_EQ(w->list().LocateRow(script, 0), Level::Done);
+    choose(*w, script);
     EXPECT_EQ(w->openDocument(), Level::Failed);
     EXPECT_TRUE(prompts().messages().back().text.contains(QStringLiteral("is not a document")));
 }
