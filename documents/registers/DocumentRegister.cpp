@@ -227,14 +227,14 @@ QString DocumentRegister::List::GetTitle()
 
 bool DocumentRegister::List::SetQueueRecord(DisplayRow& row)
 {
-    row.notTaggable = !isTaggable(record<Documents>());
+    row.notTaggable = m_window.m_allMatters || !isTaggable(record<Documents>());
     return TagEditListClass::SetQueueRecord(row);
 }
 
 // The Document Name column shows the entry's icon.
 QVariant DocumentRegister::List::cellData(const DisplayRow& row, int listColumn, int role) const
 {
-    if (role == Qt::DecorationRole && !row.header && row.lineNo == 1 && listColumn == ListColumn(5, false)) {
+    if (role == Qt::DecorationRole && !row.header && row.lineNo == 1 && listColumn == 5) {
         const ListField* cls = fieldNamed(QStringLiteral("DOC:DocumentClass"));
         const ListField* name = fieldNamed(QStringLiteral("DOC:DocumentName"));
         if (cls && name && cls->slot < int(row.values.size()) && name->slot < int(row.values.size())) {
@@ -267,20 +267,35 @@ Level DocumentRegister::List::SortQueue(int column, bool descending, bool useCur
         head[i] = i > 0 && all[i].lineNo > 1 && all[i].recordId == all[i - 1].recordId ? head[i - 1] : i;
     const auto key = [&](std::size_t i) {
         const DisplayRow& h = all[head[i]];
+        if (h.header)
+            return std::pair<int64_t, int64_t>(0, 0);
         const auto at = [&](const ListField* f) {
             return f->slot >= 0 && f->slot < int(h.values.size()) ? h.values[std::size_t(f->slot)].integer() : 0;
         };
-        return std::pair(at(date), at(time));
+        return std::pair<int64_t, int64_t>(at(date), at(time));
+    };
+    // Grouped by type: the groups in order, each heading before its rows.
+    const auto group = [&](std::size_t i) {
+        const DisplayRow& h = all[head[i]];
+        return m_groupSlot >= 0 && m_groupSlot < int(h.values.size())
+                   ? h.values[std::size_t(m_groupSlot)].text().toUpper()
+                   : QString();
     };
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const DisplayRow& a = all[std::size_t(x)];
+        const DisplayRow& b = all[std::size_t(y)];
+        if (m_groupSlot >= 0) {
+            if (const int c = group(std::size_t(x)).compare(group(std::size_t(y))))
+                return c < 0;
+            if (a.header != b.header)
+                return a.header;
+        }
         const auto ka = key(std::size_t(x));
         const auto kb = key(std::size_t(y));
         if (ka != kb)
             return desc ? kb < ka : ka < kb;
-        const DisplayRow& a = all[std::size_t(x)];
-        const DisplayRow& b = all[std::size_t(y)];
         if (a.recordId != b.recordId)
             return a.recordId < b.recordId;
         return a.lineNo < b.lineNo;
@@ -431,7 +446,9 @@ void DocumentRegister::buildControls()
     timeLabel->setBuddy(m_time);
     when->addWidget(timeLabel);
     when->addWidget(m_time);
-    left->addRow(QStringLiteral("&Date"), when);
+    auto* dateLabel = new QLabel(QStringLiteral("&Date"), m_group);
+    dateLabel->setBuddy(m_date->edit());
+    left->addRow(dateLabel, when);
     left->addRow(QStringLiteral("C&lass"), m_class);
     left->addRow(QStringLiteral("Draft Status:"), m_status);
     left->addRow(QStringLiteral("Doc No."), m_number);
@@ -532,7 +549,7 @@ Level DocumentRegister::Init()
                            .FIELDDESC = "Date",
                            .PICTURESTR = "@s50",
                            .value = [this] { return FieldValue(dateText(m_list.record<Documents>())); },
-                           .width = 18});
+                           .width = 24});
     if (m_allMatters)
         l.AddColumn(column++,
                     {.FIELDNAME = "MAT:ShortName",
@@ -588,10 +605,24 @@ Level DocumentRegister::Init()
             m_grouped = true;
             m_list.GroupBy(6); // counted without the tag column
         }
+        hideTypeColumn();
     });
+    hideTypeColumn();
     m_open->setEnabled(false);
     m_email->setEnabled(false);
     return Level::Done;
+}
+
+// The Type column only carries the grouping; the register of all matters
+// does not tag, so it shows no tag column either.
+void DocumentRegister::hideTypeColumn()
+{
+    if (m_allMatters)
+        m_view->setColumnHidden(0, true);
+    const QAbstractItemModel* model = m_view->model();
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString().trimmed() == QLatin1String("Type"))
+            m_view->setColumnHidden(c, true);
 }
 
 void DocumentRegister::fillMatterFilter()

@@ -102,6 +102,7 @@ private:
     void showRecord();
     void updateActions();
     void fillMatterFilter();
+    void hideTypeColumn();
     int32_t chosenMatter() const;
     // Asks SelectMatter for a matter; 0 when none was chosen.
     int32_t selectMatter();
