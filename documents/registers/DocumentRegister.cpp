@@ -500,7 +500,6 @@ void DocumentRegister::buildControls()
         startByName(QStringLiteral("UpdateSystem"), {6});
         m_list.Reset(false);
     });
-    connect(m_date, &DateField::datePicked, this, [this](int32_t) { m_list.Reset(false); });
     connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
     if (m_allMatters) {
         connect(m_allMattersBox, &QCheckBox::toggled, this, [this](bool all) {
@@ -803,18 +802,21 @@ void DocumentRegister::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-// Each dropped file arrives as a URL of its own, so a name holding "," or
-// ";" stays whole.
 void DocumentRegister::dropEvent(QDropEvent* event)
 {
+    if (takeDrop(*event->mimeData()) > 0 || event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+// Each dropped file arrives as a URL of its own, so a name holding "," or
+// ";" stays whole.
+int DocumentRegister::takeDrop(const QMimeData& data)
+{
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
+    for (const QUrl& url : data.urls())
         if (url.isLocalFile())
             paths << url.toLocalFile();
-    if (paths.isEmpty())
-        return;
-    event->acceptProposedAction();
-    addFiles(paths);
+    return paths.isEmpty() ? 0 : addFiles(paths);
 }
 
 EditMatterDocuments::EditMatterDocuments(int32_t jobCode)

@@ -17,6 +17,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -72,6 +73,8 @@ public:
     // Adds files as external documents of the matter (after asking; the
     // all-matters register asks for the matter too). Answers how many were added.
     int addFiles(const QStringList& paths);
+    // Files dropped onto the window: the local files among the URLs.
+    int takeDrop(const QMimeData& data);
     // "Open Document", "Email Document", "Manage Emails" on the selected entry.
     Level openDocument();
     Level emailDocument();

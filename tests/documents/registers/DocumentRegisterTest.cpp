@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <string>
 
@@ -360,8 +362,11 @@ TEST_F(DocumentRegisterTest, DroppedFilesBecomeExternalDocuments)
     ASSERT_NE(w, nullptr);
     const QString inside = makeFile(documents + QStringLiteral("Matters/a, b.doc"));
     const QString elsewhere = makeFile(outside + QStringLiteral("c;d.pdf"));
+    // Dropped as the desktop drops them: one URL a file.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(inside), QUrl::fromLocalFile(elsewhere)});
     prompts().answer(Button::Yes);
-    EXPECT_EQ(w->addFiles({inside, elsewhere}), 2);
+    EXPECT_EQ(w->takeDrop(mime), 2);
     std::vector<Documents> added = newEntries();
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[0].DocumentName, "<Documents>/Matters/a, b.doc");
