@@ -265,35 +265,35 @@ Level DocumentRegister::List::SortQueue(int column, bool descending, bool useCur
     std::vector<std::size_t> head(n);
     for (std::size_t i = 0; i < n; ++i)
         head[i] = i > 0 && all[i].lineNo > 1 && all[i].recordId == all[i - 1].recordId ? head[i - 1] : i;
-    const auto key = [&](std::size_t i) {
-        const DisplayRow& h = all[head[i]];
-        if (h.header)
-            return std::pair<int64_t, int64_t>(0, 0);
-        const auto at = [&](const ListField* f) {
-            return f->slot >= 0 && f->slot < int(h.values.size()) ? h.values[std::size_t(f->slot)].integer() : 0;
-        };
-        return std::pair<int64_t, int64_t>(at(date), at(time));
+    // The keys of each row once: a row's group and its date and time (those
+    // of its record's first line; a heading has none).
+    const bool grouped = m_groupSlot >= 0;
+    std::vector<QString> groups(grouped ? n : 0);
+    std::vector<std::pair<int64_t, int64_t>> when(n);
+    const auto at = [](const DisplayRow& r, const ListField* f) {
+        return f->slot >= 0 && f->slot < int(r.values.size()) ? r.values[std::size_t(f->slot)].integer() : 0;
     };
-    // Grouped by type: the groups in order, each heading before its rows.
-    const auto group = [&](std::size_t i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const DisplayRow& h = all[head[i]];
-        return m_groupSlot >= 0 && m_groupSlot < int(h.values.size())
-                   ? h.values[std::size_t(m_groupSlot)].text().toUpper()
-                   : QString();
-    };
+        if (grouped && m_groupSlot < int(h.values.size()))
+            groups[i] = h.values[std::size_t(m_groupSlot)].text().toUpper();
+        if (!h.header)
+            when[i] = {at(h, date), at(h, time)};
+    }
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
+    // Grouped by type: the groups in order, each heading before its rows.
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         const DisplayRow& a = all[std::size_t(x)];
         const DisplayRow& b = all[std::size_t(y)];
-        if (m_groupSlot >= 0) {
-            if (const int c = group(std::size_t(x)).compare(group(std::size_t(y))))
+        if (grouped) {
+            if (const int c = groups[std::size_t(x)].compare(groups[std::size_t(y)]))
                 return c < 0;
             if (a.header != b.header)
                 return a.header;
         }
-        const auto ka = key(std::size_t(x));
-        const auto kb = key(std::size_t(y));
+        const auto& ka = when[std::size_t(x)];
+        const auto& kb = when[std::size_t(y)];
         if (ka != kb)
             return desc ? kb < ka : ka < kb;
         if (a.recordId != b.recordId)
