@@ -95,8 +95,14 @@ LabelPlacement placeLabels(const LabelGroup& g)
     // A definition that was never checked still places without dividing by 0.
     p.rows = std::max(1, int(g.LPCOLUMN));
     p.columns = std::max(1, int(g.LPSHEET) / p.rows);
+    // Labels step by the sheet's own pitches, within the area's share for
+    // each column and row so that no label is placed off the sheet.
     p.columnPitch = p.area.width() / p.columns;
     p.rowPitch = p.area.height() / p.rows;
+    if (const double h = mmToThou(millimetres(g.HPITCH)); h > 0)
+        p.columnPitch = std::min(p.columnPitch, h);
+    if (const double v = mmToThou(millimetres(g.VPITCH)); v > 0)
+        p.rowPitch = std::min(p.rowPitch, v);
 
     // The row's room for the label: its pitch less the gap between labels.
     const double gap = std::max(0.0, mmToThou(millimetres(g.VPITCH) - millimetres(g.LHEIGHT)));

@@ -21,7 +21,7 @@ struct LabelGroup {
     QString NAME;
     Decimal LWIDTH{0, 2};
     Decimal LHEIGHT{0, 2};
-    Decimal HPITCH{0, 2}; // kept with the sheet; placement works from the column width
+    Decimal HPITCH{0, 2};
     Decimal VPITCH{0, 2};
     Decimal TMARGIN{0, 2};
     Decimal SMARGIN{0, 2};
@@ -53,8 +53,8 @@ struct LabelPlacement {
     QRectF area;          // the label area: from the margins to the paper's right and bottom edges
     int columns = 1;      // labels across
     int rows = 1;         // labels down (labels per column)
-    double columnPitch{}; // the area's width shared by the columns
-    double rowPitch{};    // the area's height shared by the rows
+    double columnPitch{}; // the horizontal pitch, at most the area's width shared by the columns
+    double rowPitch{};    // the vertical pitch, at most the area's height shared by the rows
     double labelWidth{};  // the label, cut to its column or row when it does not fit
     double labelHeight{};
     bool narrowed = false; // the label was cut to fit

@@ -40,12 +40,12 @@ Decimal decimalOf(double value)
 LabelSheetPreview::LabelSheetPreview(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setMinimumSize(360, 380);
+    setMinimumSize(500, 480);
 }
 
 QSize LabelSheetPreview::sizeHint() const
 {
-    return {440, 440};
+    return {500, 480};
 }
 
 void LabelSheetPreview::setDefinition(const LabelDefinition& d)

@@ -74,17 +74,27 @@ TEST(LabelSheet, PlacementFitsTheLabelsToTheSheet)
     LabelGroup tall = sheet24();
     tall.LWIDTH = mm(60);
     tall.LHEIGHT = mm(50);
-    tall.VPITCH = mm(55); // 5 mm between rows
+    tall.VPITCH = mm(55);           // 5 mm between rows
+    LabelGroup pitched = sheet24(); // 21 labels 63.5 x 38.1 mm, 2.5 mm apart across
+    pitched.LWIDTH = mm(63.5);
+    pitched.LHEIGHT = mm(38.1);
+    pitched.HPITCH = mm(66);
+    pitched.VPITCH = mm(38.1);
+    pitched.SMARGIN = mm(7.2);
+    pitched.TMARGIN = mm(15.1);
+    pitched.LPSHEET = 21;
+    pitched.LPCOLUMN = 7;
     LabelGroup zeros = sheet24();
     zeros.LPSHEET = 0;
     zeros.LPCOLUMN = 0;
     zeros.LWIDTH = mm(60);
     const Case cases[] = {
-        {"70 mm label in a 66.67 mm column", sheet24(), 210, 297, 3, 8, 200.0 / 3, 287.0 / 8, 200.0 / 3, 30, true},
-        {"no page size prints on A4", a4, 210, 297, 3, 8, 200.0 / 3, 287.0 / 8, 63.5, 33.9, false},
+        {"70 mm label in a 66.67 mm column", sheet24(), 210, 297, 3, 8, 200.0 / 3, 30, 200.0 / 3, 30, true},
+        {"no page size prints on A4", a4, 210, 297, 3, 8, 200.0 / 3, 33.9, 63.5, 33.9, false},
+        {"labels step by the sheet's pitches", pitched, 210, 297, 3, 7, 66, 38.1, 63.5, 38.1, false},
         {"a label taller than its row less the gap", tall, 210, 297, 3, 8, 200.0 / 3, 287.0 / 8, 60, 287.0 / 8 - 5,
          true},
-        {"no counts place one label to the sheet", zeros, 210, 297, 1, 1, 200, 287, 60, 30, false},
+        {"no counts place one label to the sheet", zeros, 210, 297, 1, 1, 70, 30, 60, 30, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,10 +139,10 @@ TEST(LabelSheet, LabelsGoAcrossThenDownFromTheStartPosition)
     EXPECT_NEAR(first[1].y - first[0].y, 5, 0.05); // 0.5 x 10 points
     EXPECT_EQ(first[2].text, QStringLiteral("Name 2"));
     EXPECT_NEAR(first[2].x, 10 + textX, 0.05);
-    EXPECT_NEAR(first[2].y, 10 + 287.0 / 8 + top2, 0.05);
+    EXPECT_NEAR(first[2].y, 10 + 30 + top2, 0.05);
     // The last row of the first sheet holds labels 20 to 22.
     EXPECT_EQ(first.back().text, QStringLiteral("Street 22"));
-    EXPECT_NEAR(first.back().y, 10 + 7 * 287.0 / 8 + top2 + 5, 0.05);
+    EXPECT_NEAR(first.back().y, 10 + 7 * 30 + top2 + 5, 0.05);
 
     const std::vector<Placed> second = textsOn(model, 1);
     ASSERT_EQ(second.size(), 2u);
