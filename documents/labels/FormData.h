@@ -25,10 +25,9 @@ using FormMerge = std::function<Level(QString& text)>;
 // folder. Done when written; every failure has been shown.
 Level writeFormData(const QString& templatePath, const QString& output, const FormMerge& merge);
 
-// Where the form data of a template goes for a record: the record's
-// documents folder and a name built from the template's, sanitised and
-// under the documents folder. Empty when there is none (the user has been
-// told where that needs saying).
+// Where the form data of a template goes for a record: the documents' naming
+// rule (the record's folder, a name built from the template's, under the
+// documents folder). Empty when there is none (the user has been told).
 QString formDataFileName(ThreadContext& ctx, const QString& templatePath, const QString& context, int32_t id);
 
 // GenerateForm: the form data of a template for a record, merged through the

@@ -15,12 +15,15 @@
 #include "dictionary/tables/Fields.h"
 #include "dictionary/tables/LabelDefinition.h"
 #include "dictionary/tables/LabelTemplate.h"
+#include "dictionary/tables/Matter.h"
 #include "documents/data/FieldCatalogue.h"
 #include "documents/labels/windows/LabelWindows.h"
 #include "documents/labels/windows/SelectLabel.h"
 #include "documents/labels/windows/UpdateLabel.h"
 #include "documents/labels/windows/UpdateLabelTemplate.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
@@ -248,6 +251,45 @@ TEST_F(LabelWindows, GenerateLabelsPrintsTheTaggedContactsFromTheStartPosition)
     EXPECT_GT(first.left(), 2 * 7270.0 / 3);
     preview->close();
     settle();
+}
+
+// "GenerateForm" from the PDF Forms page: the form data lands in the matter's
+// folder and opens; where nothing opens it, the user is told where it is.
+TEST_F(LabelWindows, GenerateFormWritesTheMattersFormDataAndOpensIt)
+{
+    const QString documents = AppUtility().DocumentsFolder();
+    AppUtility().setDocumentsFolder(file->folder() + QStringLiteral("Documents/"));
+    const QString form = file->folder() + QStringLiteral("Change of Address.xfdt");
+    {
+        QFile t(form);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("<xfdf><fields><field name=\"m\"><value><i:m-short></value></field></fields></xfdf>");
+    }
+    const Matter m = allRows(ctx.file<Matter>()).front();
+    QStringList opened;
+    bool opens = true;
+    setFormOpener([&](const QString& f) {
+        opened << f;
+        return opens;
+    });
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("GenerateForm"), {form, QStringLiteral("Matter"), m.JobCode}),
+              StartResult::Opened);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(file->folder() + QStringLiteral("Documents/")));
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".xfdf")));
+    QFile out(opened[0]);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().contains(
+        QString(QStringLiteral("<value>") + m.ShortName.trimmed().toHtmlEscaped() + QStringLiteral("</value>"))
+            .toUtf8()));
+    EXPECT_TRUE(prompts().shown().isEmpty());
+
+    opens = false;
+    tm->StartProcedureByName(QStringLiteral("GenerateForm"), {form, QStringLiteral("Matter"), m.JobCode});
+    ASSERT_EQ(prompts().shown().size(), 1);
+    EXPECT_TRUE(prompts().shown()[0].contains(opened.back())) << prompts().shown()[0].toStdString();
+    setFormOpener({});
+    AppUtility().setDocumentsFolder(documents);
 }
 
 } // namespace
