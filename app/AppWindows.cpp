@@ -5,6 +5,7 @@
 #include "billing/receipts/windows/ReceiptWindows.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "documents/registers/DocumentRegister.h"
+#include "documents/labels/windows/LabelWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/editor/EditorWindows.h"
@@ -43,6 +44,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerReceiveMoneyWindow(tm);
     registerReconciliationWindow(tm);
     registerDocumentRegisterWindows(tm);
+    registerLabelWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);
