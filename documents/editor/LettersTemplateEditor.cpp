@@ -36,6 +36,11 @@ class ExplainingGenerator final : public DocumentGeneratorClass {
 public:
     using DocumentGeneratorClass::DocumentGeneratorClass;
     Level LocateContext() override { return Level::Done; }
+
+protected:
+    // Nor is a repeated row repeated: its token says what it would repeat.
+    Level SetMulti(const QString&, const QString&) override { return Level::Done; }
+    Level ProcessMulti(VarQ&, VarQItem&) override { return Level::Done; }
 };
 
 bool hasDisplay()
@@ -151,6 +156,7 @@ LettersTemplateEditor::LettersTemplateEditor(QString templateFile, bool create, 
     layout->addLayout(buttons);
     for (QPushButton* b : m_fieldButtons)
         b->hide();
+    resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 40);
 
     connect(insert, &QPushButton::clicked, this, [this] { insertToken(TokenKind::Insert); });
     connect(formatted, &QPushButton::clicked, this, &LettersTemplateEditor::insertWithFormatting);
@@ -217,8 +223,9 @@ void LettersTemplateEditor::Kill()
 void LettersTemplateEditor::RefreshLayout()
 {
     AppWindowManager::RefreshLayout();
+    // The window shows its waiting text before the word processor starts.
     if (!m_word)
-        QTimer::singleShot(0, this, &LettersTemplateEditor::startWordProcessor);
+        QTimer::singleShot(200, this, &LettersTemplateEditor::startWordProcessor);
 }
 
 void LettersTemplateEditor::startWordProcessor()

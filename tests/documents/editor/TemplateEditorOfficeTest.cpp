@@ -63,16 +63,19 @@ TEST_F(TemplateEditorOfficeTest, ANewTemplateTakesTokensIsExplainedAndSavedOnClo
         editor.sendText(QStringLiteral("\r"));
         editor.insertAddress(1);
 
-        const QString explained = editor.explainTemplate();
-        ASSERT_FALSE(explained.isEmpty());
-        EXPECT_EQ(bodyLines(explained),
-                  (QStringList{"<Matter name>", "<Street address line 1>",
-                               "<Street address line 2><Remove if Street address line 2 has no value>",
-                               "<Suburb> <State> <Postcode>"}));
-
+        // A repeated row, explained without any matter's records.
         multi = editor.generator()->GetMultiToken(1);
         ASSERT_FALSE(multi.isEmpty());
         editor.sendText(multi);
+
+        const QString explained = editor.explainTemplate();
+        ASSERT_FALSE(explained.isEmpty());
+        const QStringList lines = bodyLines(explained);
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_EQ(lines.mid(0, 4), (QStringList{"<Matter name>", "<Street address line 1>",
+                                                "<Street address line 2><Remove if Street address line 2 has no value>",
+                                                "<Suburb> <State> <Postcode>"}));
+        EXPECT_TRUE(lines[4].startsWith(u"<Repeat row for every ")) << lines[4].toStdString();
         editor.Kill();
     }
     const QStringList saved = bodyLines(file);
