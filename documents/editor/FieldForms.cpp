@@ -207,7 +207,9 @@ LetterUpdateField::LetterUpdateField(ThreadContext& ctx, const Fields& record, Q
     formatRow->addStretch(1);
     form->addRow(QStringLiteral("&Name"), m_name);
     form->addRow(QStringLiteral("&Formula"), m_formula);
-    form->addRow(QStringLiteral("Default F&ormat"), formatRow);
+    auto* formatLabel = new QLabel(QStringLiteral("Default F&ormat"), this);
+    formatLabel->setBuddy(m_format);
+    form->addRow(formatLabel, formatRow);
     form->addRow(QStringLiteral("&Description"), m_description);
     layout->addLayout(form);
     m_save = addSaveCancelRow(layout, &m_cancel);
