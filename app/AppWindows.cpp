@@ -6,6 +6,7 @@
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "documents/registers/DocumentRegister.h"
 #include "documents/labels/windows/LabelWindows.h"
+#include "documents/editor/TemplateEditorWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/editor/EditorWindows.h"
@@ -45,6 +46,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerReconciliationWindow(tm);
     registerDocumentRegisterWindows(tm);
     registerLabelWindows(tm);
+    registerTemplateEditorWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

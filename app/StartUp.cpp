@@ -10,9 +10,12 @@
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Fields.h"
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Tips.h"
+#include "documents/editor/TemplateEditorWindows.h"
+#include "frame/RecentDataFiles.h"
 #include "frame/ZarnMain.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
@@ -29,14 +32,25 @@ QString withSlash(const QString& folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// The template editor and the importer are runs of their own; until they
-// exist each run says so and ends.
+// The template editor run changes the catalogue every user's documents
+// read, so its user signs on first, to the practice opened last (or one the
+// user picks); the data file closes when the editor does.
 void runTemplateEditor()
 {
-    showMessage(QStringLiteral("Template Editor"), QStringLiteral("The template editor is not built yet."),
-                Icon::Information);
+    QString last;
+    {
+        ThreadContext ctx;
+        const std::vector<RecentDataFile> recent = RecentDataFiles(ctx, 1);
+        if (!recent.empty() && recent.front().exists)
+            last = recent.front().fileName;
+    }
+    if (!OpenCloseDataFile(1, last))
+        return;
+    RunTemplateEditorAlone(commandLine().arguments());
+    OpenCloseDataFile(0, {});
 }
 
+// The importer is a run of its own; until it exists the run says so and ends.
 void runImporter()
 {
     showMessage(QStringLiteral("Import Brevin Desk"), QStringLiteral("The importer is not built yet."),

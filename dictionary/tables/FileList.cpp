@@ -14,7 +14,8 @@ TableDecl<FileList> declaration()
                        field(&FileList::Description, "Description", Text{255}),
                        field(&FileList::FILEORIGIN, "FILEORIGIN", Text{255}),
                        field(&FileList::Destination, "Destination", Text{255}), field(&FileList::SIZE, "SIZE", Long{}),
-                       field(&FileList::REPLACE, "REPLACE", Byte{}), field(&FileList::VERSION, "VERSION", Text{10})},
+                       field(&FileList::REPLACE, "REPLACE", Byte{}), field(&FileList::VERSION, "VERSION", Text{10}),
+                       field(&FileList::SHA256, "SHA256", Text{64})},
             .keys = {{.name = "FileKey", .fields = {"FILEID"}, .primary = true, .autoNumber = true}}};
 }
 

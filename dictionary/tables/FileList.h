@@ -18,6 +18,7 @@ struct FileList {
     int32_t SIZE{};
     uint8_t REPLACE{};
     QString VERSION;
+    QString SHA256; // hex digest the downloaded file must have
     RecordMeta zRow;
 
     static constexpr KeyRef FileKey{"FileKey", 0};

@@ -1,0 +1,450 @@
+#include "documents/editor/LettersTemplateEditor.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "dictionary/ThreadContext.h"
+#include "documents/data/DocumentGeneratorClass.h"
+#include "documents/editor/FieldForms.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "platform/Process.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+using automation::Value;
+
+const QString kWordProgId = QStringLiteral("ZarnOffice50.ZarnWord");
+
+// The editor explains a template without any matter: no context is loaded,
+// the tokens only get their descriptions.
+class ExplainingGenerator final : public DocumentGeneratorClass {
+public:
+    using DocumentGeneratorClass::DocumentGeneratorClass;
+    Level LocateContext() override { return Level::Done; }
+
+protected:
+    // Nor is a repeated row repeated: its token says what it would repeat.
+    Level SetMulti(const QString&, const QString&) override { return Level::Done; }
+    Level ProcessMulti(VarQ&, VarQItem&) override { return Level::Done; }
+};
+
+bool hasDisplay()
+{
+    return QGuiApplication::platformName() != u"offscreen" && QGuiApplication::platformName() != u"minimal";
+}
+
+// A popup built from "a|b|{c|d}|-|e" texts: submenus in braces, "-" a line;
+// the items are numbered from 1 in the order they appear.
+void fillMenu(QMenu& menu, const QString& text, int& next, std::vector<std::pair<QAction*, int>>& numbered)
+{
+    QList<QMenu*> stack{&menu};
+    QString item;
+    const auto flush = [&] {
+        const QString t = item.trimmed();
+        item.clear();
+        if (t.isEmpty())
+            return;
+        if (t == u"-") {
+            stack.back()->addSeparator();
+            return;
+        }
+        numbered.emplace_back(stack.back()->addAction(t), next++);
+    };
+    for (QChar c : text) {
+        if (c == u'|') {
+            flush();
+        } else if (c == u'{') {
+            // The text before the brace names the submenu.
+            const QString title = item.trimmed();
+            item.clear();
+            QMenu* sub = stack.back()->addMenu(title);
+            stack.push_back(sub);
+        } else if (c == u'}') {
+            flush();
+            if (stack.size() > 1)
+                stack.pop_back();
+        } else {
+            item += c;
+        }
+    }
+    flush();
+}
+
+int runMenu(QMenu& menu, const QString& text, const QPoint& at)
+{
+    int next = 1;
+    std::vector<std::pair<QAction*, int>> numbered;
+    fillMenu(menu, text, next, numbered);
+    QAction* chosen = menu.exec(at);
+    for (const auto& [action, n] : numbered)
+        if (action == chosen)
+            return n;
+    return 0;
+}
+
+} // namespace
+
+LettersTemplateEditor::LettersTemplateEditor(QString templateFile, bool create, QWidget* parent)
+    : AppWindowManager(QStringLiteral("LettersTemplateEditor"), parent),
+      m_file(std::move(templateFile)),
+      m_create(create)
+{
+    setWindowTitle(QStringLiteral("Zarn Template Editor"));
+    setHelpTopic(QStringLiteral("templateediting"));
+    setThreadId(QStringLiteral("LettersTemplateEditor"), m_file);
+
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* categoryRow = new QHBoxLayout;
+    categoryRow->addWidget(new QLabel(QStringLiteral("Show what field categories"), this));
+    m_category = new QComboBox(this);
+    m_category->addItems(fieldCategories());
+    m_category->setCurrentText(QStringLiteral("Matter"));
+    categoryRow->addWidget(m_category, 1);
+    left->addLayout(categoryRow);
+
+    m_waiting = new QLabel(QStringLiteral("Please wait while the template\ntemplate is opened\nin Word"), this);
+    m_waiting->setAlignment(Qt::AlignCenter);
+    left->addWidget(m_waiting, 1);
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Name")});
+    m_list->setColumnWidth(0, fontMetrics().averageCharWidth() * 40);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    m_list->hide();
+    left->addWidget(m_list, 1);
+    layout->addLayout(left, 1);
+
+    auto* buttons = new QVBoxLayout;
+    const auto add = [&](const char* caption, std::vector<QPushButton*>& group) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        buttons->addWidget(b);
+        group.push_back(b);
+        return b;
+    };
+    QPushButton* insert = add("Insert Field", m_insertButtons);
+    QPushButton* formatted = add("Insert with Formatting", m_insertButtons);
+    QPushButton* multi = add("Insert Multi Field", m_insertButtons);
+    QPushButton* empty = add("Remove line if field is empty", m_insertButtons);
+    QPushButton* notEmpty = add("Remove line if field not empty", m_insertButtons);
+    QPushButton* address = add("Insert Address", m_insertButtons);
+    QPushButton* fields = add("Edit Fields", m_insertButtons);
+    QPushButton* explain = add("Explain Template", m_insertButtons);
+    QPushButton* newField = add("New Field", m_fieldButtons);
+    QPushButton* changeField = add("Edit Field", m_fieldButtons);
+    QPushButton* deleteField = add("Delete Field", m_fieldButtons);
+    QPushButton* back = add("Edit Template", m_fieldButtons);
+    buttons->addStretch(1);
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+    for (QPushButton* b : m_fieldButtons)
+        b->hide();
+    resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 40);
+
+    connect(insert, &QPushButton::clicked, this, [this] { insertToken(TokenKind::Insert); });
+    connect(formatted, &QPushButton::clicked, this, &LettersTemplateEditor::insertWithFormatting);
+    connect(multi, &QPushButton::clicked, this, [this, multi] { showMultiMenu(multi); });
+    connect(empty, &QPushButton::clicked, this, [this] { insertToken(TokenKind::RemoveIfEmpty); });
+    connect(notEmpty, &QPushButton::clicked, this, [this] { insertToken(TokenKind::RemoveIfNotEmpty); });
+    connect(address, &QPushButton::clicked, this, [this, address] { showAddressMenu(address); });
+    connect(fields, &QPushButton::clicked, this, [this] {
+        if (mayEditFields())
+            setInsertionMode(false);
+    });
+    connect(explain, &QPushButton::clicked, this, [this] {
+        const QString explained = explainTemplate();
+        if (!explained.isEmpty())
+            process::openWithDesktop(explained);
+    });
+    connect(newField, &QPushButton::clicked, this, [this] { editField(Request::Insert); });
+    connect(changeField, &QPushButton::clicked, this, [this] { editField(Request::Change); });
+    connect(deleteField, &QPushButton::clicked, this, [this] { editField(Request::Delete); });
+    connect(back, &QPushButton::clicked, this, [this] { setInsertionMode(true); });
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_category, &QComboBox::currentTextChanged, this, &LettersTemplateEditor::reload);
+    connect(m_list, &QTreeWidget::customContextMenuRequested, this, &LettersTemplateEditor::showRowMenu);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_insertion)
+            insertToken(TokenKind::Insert);
+        else
+            editField(Request::Change);
+    });
+}
+
+LettersTemplateEditor::~LettersTemplateEditor()
+{
+    closeDocument();
+}
+
+Level LettersTemplateEditor::Init()
+{
+    if (AppWindowManager::Init() != Level::Done)
+        return Level::Failed;
+    if (!m_create && !QFileInfo(m_file).isFile()) {
+        m_file = prompt().chooseFile({.kind = FileChoice::Kind::Open,
+                                      .title = QStringLiteral("Select Template to edit"),
+                                      .path = m_file,
+                                      .filter = QStringLiteral("Templates (*.dot)")});
+        if (m_file.isEmpty())
+            return Level::Failed;
+        setThreadId(QStringLiteral("LettersTemplateEditor"), m_file);
+    }
+    m_generator = std::make_unique<ExplainingGenerator>(context());
+    m_generator->Prepare(QFileInfo(m_file).absolutePath() + u'/', false, false, 1);
+    reload();
+    return Level::Done;
+}
+
+void LettersTemplateEditor::Kill()
+{
+    closeDocument();
+    if (m_generator)
+        m_generator->Kill();
+    AppWindowManager::Kill();
+}
+
+void LettersTemplateEditor::RefreshLayout()
+{
+    AppWindowManager::RefreshLayout();
+    // The window shows its waiting text before the word processor starts.
+    if (!m_word)
+        QTimer::singleShot(200, this, &LettersTemplateEditor::startWordProcessor);
+}
+
+void LettersTemplateEditor::startWordProcessor()
+{
+    if (m_word)
+        return;
+    QString why;
+    m_word = automation::Object::create(kWordProgId, &why);
+    if (!m_word) {
+        showMessage(windowTitle(), QStringLiteral("The word processor could not be started.|") + why,
+                    Icon::Exclamation);
+        return;
+    }
+    // The editor's office is its own, with a window when there is a display.
+    m_word->call(QStringLiteral("Start"), {Value::boolean(true)});
+    if (m_create) {
+        m_word->call(QStringLiteral("CreateDoc"), {Value(QString())});
+        m_word->call(QStringLiteral("SaveDoc"), {Value(m_file)});
+    } else {
+        m_word->call(QStringLiteral("OpenDoc"), {Value(m_file)});
+    }
+    m_documentOpen = true;
+    if (hasDisplay())
+        m_word->call(QStringLiteral("SetVisible"), {Value::boolean(true)});
+    m_waiting->hide();
+    m_list->show();
+    setWindowTitle(QStringLiteral("Template Editor : ") + QFileInfo(m_file).fileName());
+}
+
+void LettersTemplateEditor::closeDocument()
+{
+    if (!m_word)
+        return;
+    // Closing saves the template without asking.
+    if (m_documentOpen)
+        m_word->call(QStringLiteral("CloseDoc"), {Value::integer(-1)});
+    m_documentOpen = false;
+    m_word->call(QStringLiteral("StopWord"));
+    m_word.reset();
+}
+
+bool LettersTemplateEditor::TakeCloseEvent()
+{
+    if (!AppWindowManager::TakeCloseEvent())
+        return false;
+    closeDocument();
+    return true;
+}
+
+void LettersTemplateEditor::reload()
+{
+    const QString selected = currentFieldName();
+    std::vector<Fields> all;
+    if (Status s = context().file<Fields>().readAll(all); !s) {
+        showFileError(s);
+        return;
+    }
+    std::sort(all.begin(), all.end(), [](const Fields& a, const Fields& b) { return a.CODE < b.CODE; });
+    m_fields = std::move(all);
+    m_list->clear();
+    std::vector<std::pair<QString, QTreeWidgetItem*>> groups;
+    const QString category = m_category->currentText();
+    for (const Fields& f : m_fields) {
+        if (!categoryShows(category, f.Name))
+            continue;
+        const QString group = fieldGroup(f.Name);
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == group; });
+        if (it == groups.end()) {
+            auto* head = new QTreeWidgetItem(m_list, {group});
+            head->setFirstColumnSpanned(true);
+            head->setFlags(Qt::ItemIsEnabled);
+            QFont bold = head->font(0);
+            bold.setBold(true);
+            head->setFont(0, bold);
+            groups.emplace_back(group, head);
+            it = std::prev(groups.end());
+        }
+        auto* row = new QTreeWidgetItem(it->second, {f.Description.trimmed(), f.Name.trimmed()});
+        row->setData(0, Qt::UserRole, f.CODE);
+        if (f.Name.trimmed() == selected)
+            m_list->setCurrentItem(row);
+    }
+    m_list->expandAll();
+    if (!m_list->currentItem() && m_list->topLevelItemCount() > 0 && m_list->topLevelItem(0)->childCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0)->child(0));
+}
+
+QString LettersTemplateEditor::currentFieldName() const
+{
+    const QTreeWidgetItem* item = m_list->currentItem();
+    return item && item->parent() ? item->text(1) : QString();
+}
+
+QPushButton* LettersTemplateEditor::button(const QString& caption) const
+{
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+void LettersTemplateEditor::sendText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    m_sent << text;
+    if (m_word && m_documentOpen)
+        m_word->call(QStringLiteral("SendText"), {Value(text)});
+}
+
+void LettersTemplateEditor::insertToken(TokenKind kind)
+{
+    sendText(fieldToken(kind, currentFieldName()));
+}
+
+void LettersTemplateEditor::insertWithFormatting()
+{
+    const QString name = currentFieldName();
+    if (name.trimmed().isEmpty())
+        return;
+    const QString picture = LetterFormatVariable(context(), true, this);
+    sendText(fieldToken(TokenKind::Insert, name, &picture));
+}
+
+void LettersTemplateEditor::insertAddress(int layout)
+{
+    sendText(addressBlock(layout));
+}
+
+void LettersTemplateEditor::insertMulti(int item)
+{
+    if (m_generator && item > 0)
+        sendText(m_generator->GetMultiToken(item));
+}
+
+void LettersTemplateEditor::showRowMenu(const QPoint& at)
+{
+    if (!m_insertion || currentFieldName().isEmpty())
+        return;
+    QMenu menu(this);
+    const int n = runMenu(menu, insertionRowMenu(m_generator ? m_generator->GetMultiPopupText() : QString()),
+                          m_list->viewport()->mapToGlobal(at));
+    static const TokenKind kinds[] = {TokenKind::Insert, TokenKind::RemoveIfEmpty, TokenKind::RemoveIfNotEmpty,
+                                      TokenKind::ParagraphIfEmpty, TokenKind::ParagraphIfNotEmpty};
+    if (n >= 1 && n <= 5)
+        insertToken(kinds[n - 1]);
+    else if (n > 5)
+        insertMulti(n - 5);
+}
+
+void LettersTemplateEditor::showMultiMenu(QPushButton* under)
+{
+    if (!m_generator)
+        return;
+    QMenu menu(this);
+    insertMulti(runMenu(menu, m_generator->GetMultiPopupText(), under->mapToGlobal(QPoint(0, under->height()))));
+}
+
+void LettersTemplateEditor::showAddressMenu(QPushButton* under)
+{
+    QMenu menu(this);
+    insertAddress(runMenu(menu, addressPopupText(), under->mapToGlobal(QPoint(0, under->height()))));
+}
+
+QString LettersTemplateEditor::explainTemplate()
+{
+    if (!m_generator)
+        return {};
+    if (m_word && m_documentOpen)
+        m_word->call(QStringLiteral("SaveDoc"), {Value(m_file)});
+    if (!m_explained)
+        m_explained = std::make_unique<QTemporaryDir>();
+    if (!m_explained->isValid())
+        return {};
+    const QString out =
+        m_explained->filePath(QFileInfo(m_file).completeBaseName() + QStringLiteral(" (Explained).doc"));
+    // The switch stays on for later explanations in this window.
+    m_generator->GENERATEEXPLANATIONS = true;
+    WordProcessorClass& wp = *m_generator->WPHANDLER;
+    if (!wp.WORDCONTROL) {
+        QString why;
+        wp.WORDCONTROL = automation::Object::create(wp.CREATE_WORD, &why);
+        if (!wp.WORDCONTROL || m_generator->StartWordProcessor() != Level::Done) {
+            wp.WORDCONTROL.reset();
+            return {};
+        }
+    }
+    if (m_generator->GenerateDocument(m_file, QStringLiteral("Matter"), 1, out) != Level::Done)
+        return {};
+    return out;
+}
+
+void LettersTemplateEditor::setInsertionMode(bool insertion)
+{
+    m_insertion = insertion;
+    for (QPushButton* b : m_insertButtons)
+        b->setVisible(insertion);
+    for (QPushButton* b : m_fieldButtons)
+        b->setVisible(!insertion);
+}
+
+void LettersTemplateEditor::editField(Request request)
+{
+    int32_t code = 0;
+    if (request != Request::Insert) {
+        const QTreeWidgetItem* item = m_list->currentItem();
+        if (!item || !item->parent())
+            return;
+        code = item->data(0, Qt::UserRole).toInt();
+    }
+    if (RunLetterUpdateField(context(), request, code, this) == Response::Completed)
+        reload();
+}
+
+StartResult LaunchTemplateEditor(const QString& templateFile, bool create)
+{
+    if (templateFile.trimmed().isEmpty())
+        return StartResult::Refused;
+    return AppThreadManager().startWindow(new LettersTemplateEditor(templateFile, create));
+}
+
+} // namespace zarn

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/Status.h"
+
+namespace zarn {
+
+// What the template editor knows without a window: how the catalogue's fields
+// are grouped and filtered, the token text each insertion types, the pictures
+// the picture builder makes and the naming of a new template.
+
+// The group a field is listed under, from the part of its name before the
+// first "-" ("M-Mat" is in "Matter Fields"); "Other Fields" otherwise.
+QString fieldGroup(const QString& fieldName);
+
+// The categories of the editor's drop list, in their order.
+const QStringList& fieldCategories();
+// Whether the category lists the field ("All" lists every one).
+bool categoryShows(const QString& category, const QString& fieldName);
+
+// The insertions of the editor's buttons and row menu.
+enum class TokenKind { Insert, RemoveIfEmpty, RemoveIfNotEmpty, ParagraphIfEmpty, ParagraphIfNotEmpty };
+// "<i:NAME>", "<e:NAME>"... for the field's name without trailing blanks;
+// a picture (in token form) goes after an insert's name. Empty for a blank
+// name, or for an insert whose picture was given and is blank.
+QString fieldToken(TokenKind kind, const QString& fieldName, const QString* picture = nullptr);
+
+// The "Insert Address" popup, "|" between its seven layouts.
+QString addressPopupText();
+// The lines of layout 1 to 7, each ended by a carriage return (a new
+// paragraph at the cursor); empty for any other number.
+QString addressBlock(int layout);
+
+// The row menu in insertion mode, followed by the generator's multi popup.
+QString insertionRowMenu(const QString& multiPopup);
+
+// The picture builder's choices, with its initial values.
+struct PictureChoices {
+    QString type = QStringLiteral("Date"); // "Date", "Time", "Number"
+    QString dateFormat = QStringLiteral("mm/dd/yy");
+    QString dateSeparator = QStringLiteral("Standard");
+    QString dateLeading = QStringLiteral("Blank");
+    bool dateBlankWhenZero = false;
+    QString timeFormat = QStringLiteral("hh:mm");
+    QString timeSeparator = QStringLiteral("Standard");
+    QString timeLeading = QStringLiteral("Blank");
+    bool timeBlankWhenZero = false;
+    int numberSize = 20;
+    int numberPlaces = 0;
+    QString numberCurrency = QStringLiteral("None"); // "None", "Leading", "Trailing"
+    QString numberCurrencySymbol;                    // blank: "$" once a currency is placed
+    QString numberNegativeSign = QStringLiteral("Leading");
+    QString numberDecimal = QStringLiteral("Period");
+    QString numberLeading = QStringLiteral("Clip");
+    QString numberGrouping = QStringLiteral("Comma");
+    bool numberBlankWhenZero = false;
+};
+
+const QStringList& dateFormats();      // positions 1 to 18
+const QStringList& timeFormats();      // positions 1 to 8
+const QStringList& separatorChoices(); // "Standard", "Period", "Dash", "Space", "Comma"
+const QStringList& leadingChoices();   // "Zero", "Blank", "Asterisk"
+
+// The picture the choices make ("d1", "t4_", "n$(12.2)"), without "@". A
+// number picture with a currency and a blank symbol sets the symbol to "$".
+QString buildPicture(PictureChoices& choices);
+// The picture as the third and fourth parts of a token: "d06.B" -> "d:06.B".
+QString tokenFormOf(const QString& picture);
+// The example the builder shows: today, the time now or -123456.789.
+QString pictureExample(const QString& picture);
+
+// The file name of a new template: the typed name, with ".dot" added unless
+// it already ends in ".dot" in any letter case.
+QString newTemplateFileName(const QString& typed);
+// Makes the new template in the folder: refuses an existing name, copies the
+// base template when one is given. Answers the full path, or a failed status
+// with the message to show ("New Template").
+Status createTemplateFile(const QString& folder, const QString& typedName, const QString& baseTemplate,
+                          QString& created);
+
+// The switches of an editor run: "file=" and "create=true".
+struct EditorStart {
+    QString file;
+    bool create = false;
+};
+EditorStart editorStartOf(const QStringList& arguments);
+// The editor run's arguments (the program itself not included).
+QStringList editorArguments(const QString& templateFile, bool create, const QString& databaseFolder);
+
+} // namespace zarn

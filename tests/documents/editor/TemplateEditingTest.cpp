@@ -1,0 +1,229 @@
+// The editor's logic: field groups and categories, the token texts, the
+// picture builder, new template names and the editor's command line.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "documents/editor/TemplateEditing.h"
+
+namespace zarn::test {
+namespace {
+
+TEST(FieldGroups, NamesGroupByTheirPrefixAndCategoriesFilterThem)
+{
+    struct Case {
+        const char* name;
+        const char* group;
+        QStringList shownUnder; // besides "All"
+    };
+    const Case cases[] = {
+        {"M-Mat", "Matter Fields", {"Matter"}},
+        {"mc-name",
+         "Matter Contact/ Defendant/ Plaintiff/ X Defendant/ X Claimant Fields",
+         {"Matter Contact", "Defendant", "Plaintiff", "Cross Defendant", "Cross Claimant"}},
+        {"MCS-Name", "Matter Contact Solicitor Fields", {"Contact Solicitor"}},
+        {"SUM-WipTotal", "Sum Fields for Multi", {"Summary"}},
+        {"COUNT-Wip", "Count Fields for Multi", {"Summary"}},
+        {"W-Hours", "WIP/Disbursment Fields", {"Work Items"}},
+        {"RA-Amount", "Receipt Allocation Fields", {"Receipt Allocation"}},
+        {"EI-Price", "Estimate Fields", {"Estimate"}},
+        {"F-addr1", "Instructing Solicitor/Direct Brief Fields", {"Instructing Solicitor"}},
+        {"Today", "Other Fields", {}},
+        {"X-Thing", "Other Fields", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fieldGroup(QString::fromLatin1(c.name)), QString::fromLatin1(c.group));
+        for (const QString& category : fieldCategories()) {
+            const bool expected = category == u"All" || c.shownUnder.contains(category);
+            EXPECT_EQ(categoryShows(category, QString::fromLatin1(c.name)), expected) << category.toStdString();
+        }
+    }
+    EXPECT_EQ(fieldCategories().size(), 18);
+    EXPECT_EQ(fieldCategories().front(), u"All");
+}
+
+TEST(Tokens, EachActionTypesItsText)
+{
+    const QString picture = QStringLiteral("d:06.B");
+    const QString blank;
+    struct Case {
+        TokenKind kind;
+        QString name;
+        const QString* picture;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TokenKind::Insert, "M-Mat  ", nullptr, "<i:M-Mat>"},
+        {TokenKind::Insert, "M-Date", &picture, "<i:M-Date:d:06.B>"},
+        {TokenKind::Insert, "M-Date", &blank, ""},
+        {TokenKind::RemoveIfEmpty, "f-addr2", nullptr, "<e:f-addr2>"},
+        {TokenKind::RemoveIfNotEmpty, "f-dx", nullptr, "<n:f-dx>"},
+        {TokenKind::ParagraphIfEmpty, "f-dx", nullptr, "<pe:f-dx>"},
+        {TokenKind::ParagraphIfNotEmpty, "f-dx", nullptr, "<pn:f-dx>"},
+        {TokenKind::Insert, "   ", nullptr, ""},
+        {TokenKind::Insert, "", &picture, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(fieldToken(c.kind, c.name, c.picture), QString::fromLatin1(c.text));
+    }
+}
+
+TEST(Tokens, TheSevenAddressBlocks)
+{
+    const char* const blocks[] = {
+        "<i:f-addr1>\r<i:f-addr2><e:f-addr2>\r<i:f-sub> <i:f-state> <i:f-pc>\r",
+        "<i:f-paddr1>\r<i:f-paddr2><e:f-paddr2>\r<i:f-psub> <i:f-pstate> <i:f-ppc>\r",
+        "DX <i:f-dx> <i:f-dxsub>\r",
+        "<i:f-addr1><n:f-dx>\r<i:f-addr2><e:f-addr2><n:f-dx>\r<i:f-sub> <i:f-state> <i:f-pc><n:f-dx>\r"
+        "DX <i:f-dx><e:f-dx>\r<i:f-dxsub><e:f-dx>\r",
+        "<i:f-paddr1><n:f-dx>\r<i:f-paddr2><e:f-paddr2><n:f-dx>\r<i:f-psub> <i:f-pstate> <i:f-ppc><n:f-dx>\r"
+        "DX <i:f-dx><e:f-dx>\r<i:f-dxsub><e:f-dx>\r",
+        "<i:f-addr1><n:f-paddr1>\r<i:f-addr2><e:f-addr2><n:f-paddr1>\r<i:f-sub> <i:f-state> <i:f-pc><n:f-paddr1>\r"
+        "<i:f-paddr1><e:f-paddr1>\r<i:f-paddr2><e:f-paddr2><e:f-paddr1>\r"
+        "<i:f-psub> <i:f-pstate> <i:f-ppc><e:f-paddr1>\r",
+        "<i:f-paddr1><n:f-addr1>\r<i:f-paddr2><e:f-paddr2><n:f-addr1>\r"
+        "<i:f-psub> <i:f-pstate> <i:f-ppc><n:f-addr1>\r<i:f-addr1><e:f-addr1>\r"
+        "<i:f-addr2><e:f-addr2><e:f-addr1>\r<i:f-sub> <i:f-state> <i:f-pc><e:f-addr1>\r",
+    };
+    for (int layout = 1; layout <= 7; ++layout) {
+        SCOPED_TRACE(layout);
+        EXPECT_EQ(addressBlock(layout), QString::fromLatin1(blocks[layout - 1]));
+    }
+    EXPECT_TRUE(addressBlock(0).isEmpty());
+    EXPECT_TRUE(addressBlock(8).isEmpty());
+    EXPECT_EQ(addressPopupText().split(u'|').size(), 7);
+    EXPECT_TRUE(insertionRowMenu(QStringLiteral("Work Items")).endsWith(u"|-|Work Items"));
+}
+
+TEST(PictureBuilder, ChoicesMakeTheirPicture)
+{
+    struct Case {
+        const char* picture;
+        std::function<void(PictureChoices&)> choose;
+    };
+    const Case cases[] = {
+        {"d1", [](PictureChoices&) {}},
+        {"t1", [](PictureChoices& c) { c.type = "Time"; }},
+        {"n-20", [](PictureChoices& c) { c.type = "Number"; }},
+        {"d06.B",
+         [](PictureChoices& c) {
+             c.dateFormat = "dd/mm/yyyy";
+             c.dateSeparator = "Period";
+             c.dateLeading = "Zero";
+             c.dateBlankWhenZero = true;
+         }},
+        {"d*18`",
+         [](PictureChoices& c) {
+             c.dateFormat = "Windows Long Date";
+             c.dateLeading = "Asterisk";
+             c.dateSeparator = "Comma";
+         }},
+        {"t4_",
+         [](PictureChoices& c) {
+             c.type = "Time";
+             c.timeFormat = "hh:mm:ss";
+             c.timeSeparator = "Space";
+         }},
+        {"n$(12.2)",
+         [](PictureChoices& c) {
+             c.type = "Number";
+             c.numberSize = 12;
+             c.numberPlaces = 2;
+             c.numberNegativeSign = "Brackets";
+             c.numberCurrency = "Leading";
+         }},
+        {"n*9_",
+         [](PictureChoices& c) {
+             c.type = "Number";
+             c.numberSize = 9;
+             c.numberNegativeSign = "None";
+             c.numberLeading = "Asterisk";
+             c.numberGrouping = "Space";
+             c.numberDecimal = "Comma"; // no digits: no separator
+         }},
+        {"n_10.`3-€B",
+         [](PictureChoices& c) {
+             c.type = "Number";
+             c.numberSize = 10;
+             c.numberPlaces = 3;
+             c.numberLeading = "Space";
+             c.numberGrouping = "Period";
+             c.numberDecimal = "Comma";
+             c.numberNegativeSign = "Trailing";
+             c.numberCurrency = "Trailing";
+             c.numberCurrencySymbol = "€";
+             c.numberBlankWhenZero = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        PictureChoices choices;
+        c.choose(choices);
+        EXPECT_EQ(buildPicture(choices), QString::fromUtf8(c.picture));
+    }
+    PictureChoices dollars;
+    dollars.type = "Number";
+    dollars.numberCurrency = "Leading";
+    buildPicture(dollars);
+    EXPECT_EQ(dollars.numberCurrencySymbol, u"$");
+
+    EXPECT_EQ(tokenFormOf(QStringLiteral("d06.B")), u"d:06.B");
+    EXPECT_EQ(pictureExample(QStringLiteral("n-12.2")), u"-123,456.79");
+}
+
+TEST(NewTemplate, NamesGetTheirEndingAndExistingNamesAreRefused)
+{
+    EXPECT_EQ(newTemplateFileName(QStringLiteral("Letter")), u"Letter.dot");
+    EXPECT_EQ(newTemplateFileName(QStringLiteral("Letter.DoT")), u"Letter.DoT");
+    EXPECT_EQ(newTemplateFileName(QStringLiteral("Letter.docx")), u"Letter.docx.dot");
+
+    QTemporaryDir dir;
+    const QString folder = dir.path(); // without a trailing "/"
+    QFile base(dir.filePath(QStringLiteral("Base.dot")));
+    ASSERT_TRUE(base.open(QIODevice::WriteOnly));
+    base.write("base");
+    base.close();
+
+    QString made;
+    ASSERT_TRUE(createTemplateFile(folder, QStringLiteral("Copy"), QStringLiteral("Base.dot"), made).isOk());
+    EXPECT_EQ(made, dir.filePath(QStringLiteral("Copy.dot")));
+    QFile copy(made);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "base");
+
+    Status s = createTemplateFile(folder, QStringLiteral("Copy"), {}, made);
+    EXPECT_EQ(s.title, u"New Template");
+    EXPECT_EQ(s.message, u"Copy.dot already exists. You need to select a different name");
+
+    s = createTemplateFile(folder, QStringLiteral("Other"), QStringLiteral("Missing.dot"), made);
+    EXPECT_FALSE(s.isOk());
+    EXPECT_TRUE(s.message.startsWith(u"An error occured while attempting to create the new template. ("));
+    EXPECT_TRUE(s.message.endsWith(QStringLiteral(").|Base Template : ") + dir.filePath(QStringLiteral("Missing.dot"))
+                                   + QStringLiteral("| Please correct the problem and try again")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Other.dot"))));
+
+    // A name is a file of the folder, never a path.
+    EXPECT_FALSE(createTemplateFile(folder, QStringLiteral("../Out"), {}, made).isOk());
+}
+
+TEST(EditorStart, TheCommandLineCarriesFileAndCreate)
+{
+    const QStringList args =
+        editorArguments(QStringLiteral("/t/My \"Letter\".dot"), true, QStringLiteral("/opt/zarn/Database/"));
+    EXPECT_EQ(args,
+              (QStringList{"mode=template", "file=/t/My \"Letter\".dot", "path=/opt/zarn/Database/", "create=true"}));
+    EXPECT_FALSE(editorArguments(QStringLiteral("/t/a.dot"), false, {}).contains(u"create=true"));
+
+    const EditorStart start = editorStartOf(QStringList{"zarn"} + args);
+    EXPECT_EQ(start.file, u"/t/My \"Letter\".dot");
+    EXPECT_TRUE(start.create);
+    EXPECT_FALSE(editorStartOf({"zarn", "mode=template", "file=/t/a.dot"}).create);
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,87 @@
+// The template editor on the office library's Word control: a new template,
+// tokens typed at the cursor, the explanation, and the save on close.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTreeWidget>
+
+#include "documents/editor/LettersTemplateEditor.h"
+#include "documents/editor/TemplateEditorWindows.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "tests/common/TestOffice.h"
+#include "tests/documents/data/DocumentDataFixture.h"
+
+namespace zarn::test {
+namespace {
+
+using automation::Value;
+
+// The body of a document as lines, whatever ends its paragraphs.
+QStringList bodyLines(const QString& file)
+{
+    auto word = TestOffice::get().started();
+    EXPECT_TRUE(word->call("CreateDoc", {Value(file)}).ok());
+    QString text = word->call("ReadText", {Value::longValue(0), Value::longValue(0)}).text();
+    word->call("CloseDoc", {Value::integer(0)});
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool selectField(QTreeWidget& list, const QString& name)
+{
+    for (int g = 0; g < list.topLevelItemCount(); ++g)
+        for (int i = 0; i < list.topLevelItem(g)->childCount(); ++i)
+            if (list.topLevelItem(g)->child(i)->text(1) == name) {
+                list.setCurrentItem(list.topLevelItem(g)->child(i));
+                return true;
+            }
+    return false;
+}
+
+class TemplateEditorOfficeTest : public DocumentDataFixture {};
+
+TEST_F(TemplateEditorOfficeTest, ANewTemplateTakesTokensIsExplainedAndSavedOnClose)
+{
+    TestOffice& office = TestOffice::get();
+    const QString file = office.folder() + QStringLiteral("/Editor New.dot");
+    QFile::remove(file);
+    QString multi;
+    {
+        LettersTemplateEditor editor(file, true);
+        ASSERT_EQ(editor.Init(), Level::Done);
+        editor.startWordProcessor();
+        ASSERT_TRUE(QFile::exists(file)) << "a new template is saved under its name at once";
+        EXPECT_EQ(editor.windowTitle(), u"Template Editor : Editor New.dot");
+
+        // The list starts on "Matter".
+        EXPECT_FALSE(selectField(*editor.fieldList(), QStringLiteral("f-addr1")));
+        ASSERT_TRUE(selectField(*editor.fieldList(), QStringLiteral("m-mat")));
+        editor.insertToken(TokenKind::Insert);
+        editor.sendText(QStringLiteral("\r"));
+        editor.insertAddress(1);
+
+        // A repeated row, explained without any matter's records.
+        multi = editor.generator()->GetMultiToken(1);
+        ASSERT_FALSE(multi.isEmpty());
+        editor.sendText(multi);
+
+        const QString explained = editor.explainTemplate();
+        ASSERT_FALSE(explained.isEmpty());
+        const QStringList lines = bodyLines(explained);
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_EQ(lines.mid(0, 4), (QStringList{"<Matter name>", "<Street address line 1>",
+                                                "<Street address line 2><Remove if Street address line 2 has no value>",
+                                                "<Suburb> <State> <Postcode>"}));
+        EXPECT_TRUE(lines[4].startsWith(u"<Repeat row for every ")) << lines[4].toStdString();
+        editor.Kill();
+    }
+    const QStringList saved = bodyLines(file);
+    EXPECT_EQ(saved, (QStringList{"<i:m-mat>", "<i:f-addr1>", "<i:f-addr2><e:f-addr2>",
+                                  "<i:f-sub> <i:f-state> <i:f-pc>", multi}));
+}
+
+} // namespace
+} // namespace zarn::test
