@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     qunsetenv("DISPLAY");
     const int wanted = argc > 1 ? std::atoi(argv[1]) : 100;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
+    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
     if (Status s = PracticeMaker(PracticeSize{std::max(wanted, 5), 20, 50}).build(path); !s) {
         std::printf("make-practice failed: %s\n", qPrintable(s.message));
         return 1;

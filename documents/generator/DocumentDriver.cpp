@@ -57,6 +57,16 @@ QStringList splitAttachments(const QString& list)
     return out;
 }
 
+// How a pack's document item is finished.
+DocumentOptions optionsOf(const PackLetter& item, uint8_t saveFlags)
+{
+    return {.promptBeforePrint = item.promptBeforePrint,
+            .copies = item.printCopies,
+            .closeOption = item.closeOption,
+            .saveFlags = saveFlags,
+            .documentFile = nullptr};
+}
+
 } // namespace
 
 QString AttachmentOutsideFolders(const QString& attachments)
@@ -401,12 +411,7 @@ int DocumentDriver::GeneratePack(const QString& context, int32_t id, uint8_t sav
         if (item.templateType == 1)
             r = GenerateEmail(item.email, context, id, saveFlags);
         else
-            r = GenerateDocument(item.templateName, context, id,
-                                 {.promptBeforePrint = item.promptBeforePrint,
-                                  .copies = item.printCopies,
-                                  .closeOption = item.closeOption,
-                                  .saveFlags = saveFlags,
-                                  .documentFile = nullptr});
+            r = GenerateDocument(item.templateName, context, id, optionsOf(item, saveFlags));
         if (r != kDone && !continueAfterFailure()) {
             result = kNotDone;
             break;
@@ -441,12 +446,7 @@ int DocumentDriver::GeneratePacks(const QString& context, bool perRecord, const 
             if (item.templateType == 1)
                 r = GenerateEmails(item.email, context, ids, {}, saveFlags);
             else
-                r = GenerateDocuments(item.templateName, context, ids,
-                                      {.promptBeforePrint = item.promptBeforePrint,
-                                       .copies = item.printCopies,
-                                       .closeOption = item.closeOption,
-                                       .saveFlags = saveFlags,
-                                       .documentFile = nullptr});
+                r = GenerateDocuments(item.templateName, context, ids, optionsOf(item, saveFlags));
             if (r != kDone)
                 result = kNotDone;
         }

@@ -561,6 +561,17 @@ void LetterGeneratorWindow::say(const QString& text)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+bool LetterGeneratorWindow::confirmToScreen(int documents)
+{
+    return documents <= 0
+           || ask(QStringLiteral("Generate Documents"),
+                  QStringLiteral("Zarn is about to generate ") + QString::number(documents)
+                      + QStringLiteral(
+                          " documents to screen. Are you sure you want to generate all of them to screen?"),
+                  Icon::Question, Button::Yes | Button::No)
+                  == Button::Yes;
+}
+
 uint8_t LetterGeneratorWindow::saveFlags() const
 {
     return m_gen->SYS.SAVEDOCUMENTS;
@@ -597,14 +608,8 @@ void LetterGeneratorWindow::generateDocument()
                     Icon::Question, Button::Yes | Button::No)
                 != Button::Yes)
                 return;
-        } else if (const int n = DocumentsToScreenQuestion(int(m_tagged.size()), 1, autoPrint, false); n > 0) {
-            if (ask(QStringLiteral("Generate Documents"),
-                    QStringLiteral("Zarn is about to generate ") + QString::number(n)
-                        + QStringLiteral(
-                            " documents to screen. Are you sure you want to generate all of them to screen?"),
-                    Icon::Question, Button::Yes | Button::No)
-                != Button::Yes)
-                return;
+        } else if (!confirmToScreen(DocumentsToScreenQuestion(int(m_tagged.size()), 1, autoPrint, false))) {
+            return;
         }
         m_gen->GenerateDocuments(tpl, m_context, m_tagged, options);
     }
@@ -667,14 +672,7 @@ void LetterGeneratorWindow::generatePack()
     if (m_tagged.empty()) {
         m_gen->GeneratePack(m_context, m_id, saveFlags());
     } else {
-        if (const int n = DocumentsToScreenQuestion(int(m_tagged.size()), m_gen->PackItemCount(), autoPrint, false);
-            n > 0
-            && ask(QStringLiteral("Generate Documents"),
-                   QStringLiteral("Zarn is about to generate ") + QString::number(n)
-                       + QStringLiteral(
-                           " documents to screen. Are you sure you want to generate all of them to screen?"),
-                   Icon::Question, Button::Yes | Button::No)
-                   != Button::Yes)
+        if (!confirmToScreen(DocumentsToScreenQuestion(int(m_tagged.size()), m_gen->PackItemCount(), autoPrint, false)))
             return;
         m_gen->GeneratePacks(m_context, m_collate->isChecked(), m_tagged, saveFlags());
     }

@@ -95,6 +95,8 @@ private:
     void prepareRun();
     void say(const QString& text);
     uint8_t saveFlags() const;
+    // "Zarn is about to generate n documents to screen": true to go on (n 0: not asked).
+    bool confirmToScreen(int documents);
 
     QString m_context;
     QStringList m_extra;
