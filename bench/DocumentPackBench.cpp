@@ -123,6 +123,8 @@ int main(int argc, char** argv)
             for (PackLetter& p : gen.PACKLETTERS)
                 p.printCopies = 0;
         }
+        std::vector<Documents> before;
+        (void)ctx.file<Documents>().readAll(before);
         const auto t1 = std::chrono::steady_clock::now();
         if (gen.GeneratePacks(QStringLiteral("Matter"), true, ids, SaveFlags::ByRule) != 0)
             rc = 1;
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
         const double docs = double(ids.size() * std::size_t(gen.PackItemCount()));
         std::printf("pack for %zu matters: %zu documents registered, %.1f documents/s (%.2f s); plain load and save "
                     "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
-                    ids.size(), registered.size(), merged > 0 ? docs / merged : 0.0, merged,
+                    ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
                     plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
     }
     automation::unloadUnused();
