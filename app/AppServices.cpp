@@ -5,6 +5,7 @@
 #include "billing/pricing/PricingServices.h"
 #include "datafile/LifecycleServices.h"
 #include "dictionary/Services.h"
+#include "documents/generator/GeneratorServices.h"
 #include "frame/Logon.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/net/TransferWindows.h"
@@ -24,6 +25,7 @@ void installAppServices()
     s.FileErrorName = &AppErrorClass::windowName;
     s.SupportAddress = &supportAddress;
     installPricingServices(s);
+    installGeneratorServices(s);
 
     LifecycleServices& l = lifecycleServices();
     l.Logon = &Logon;

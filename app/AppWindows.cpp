@@ -7,6 +7,7 @@
 #include "documents/registers/DocumentRegister.h"
 #include "documents/labels/windows/LabelWindows.h"
 #include "documents/editor/TemplateEditorWindows.h"
+#include "documents/window/LetterGeneratorWindow.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/editor/EditorWindows.h"
@@ -47,6 +48,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerDocumentRegisterWindows(tm);
     registerLabelWindows(tm);
     registerTemplateEditorWindows(tm);
+    registerDocumentWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

@@ -13,6 +13,18 @@ class ThreadContext;
 struct Appointment;
 struct AptmntExc;
 
+// How a generated document is finished: printed (copies 0: not), left open
+// and shown (closeOption 0) or closed, saved by the save flags (1 ask, 2 the
+// naming rule, 0 or 3 not saved; 4 also as PDF); documentFile receives the
+// saved name.
+struct GenerateDocumentOptions {
+    bool promptBeforePrint = false;
+    int copies = 0;
+    int closeOption = 0;
+    uint8_t saveFlags = 2;
+    QString* documentFile = nullptr;
+};
+
 // A change stamp of TableLastChanged: date and time, -1 and -1 while none is stored.
 struct ChangeStamp {
     int32_t date = -1;
@@ -57,8 +69,11 @@ struct Services {
 
     // The document generator's word-processor route for a record of a
     // context ("Invoice", "Receipt"): one document from a template, or a
-    // pack loaded (with its auto-print choice) and generated.
-    std::function<Status(ThreadContext&, const QString& templatePath, const QString& context, int32_t code)>
+    // pack loaded (with its auto-print choice) and generated. A refused or
+    // failed generation answers a failure with an empty message (the user
+    // has been told).
+    std::function<Status(ThreadContext&, const QString& templatePath, const QString& context, int32_t code,
+                         const GenerateDocumentOptions& options)>
         GenerateDocument;
     std::function<Status(ThreadContext&, int32_t kitCode, bool autoPrint)> LoadPack;
     std::function<Status(ThreadContext&, const QString& context, int32_t code)> GeneratePack;

@@ -134,6 +134,8 @@ public:
     bool TRACKDOCUMENTS = false;
 
 protected:
+    // Loads the records of a context for the next merge.
+    Level setContext(const QString& context, int32_t id);
     Level SetMulti(const QString& name, const QString& order) override;
     Level SetMultiContext() override;
     void LoadMultiRecord(const QString& name) override;
@@ -148,7 +150,6 @@ private:
     bool load(T& buffer, const KeyRef& key, const KeyValues& values);
     template <class T>
     void clear(T& buffer);
-    Level setContext(const QString& context, int32_t id);
 
     ThreadContext& m_ctx;
     bool m_bound = false;

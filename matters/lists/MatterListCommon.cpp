@@ -36,8 +36,10 @@ void keepSelectionInView(EditListClass& list)
 
 void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page)
 {
-    startByName(QStringLiteral("LetterGeneratorWindow"), {context, QString::number(code), tagged.join(QLatin1Char(',')),
-                                                          QString::number(page), QStringLiteral("1")});
+    QVariantList codes;
+    for (const QString& t : tagged)
+        codes << t.toInt();
+    startByName(QStringLiteral("LetterGeneratorWindow"), {context, QStringList(), code, codes, page});
 }
 
 void startByName(const QString& procedure, const QVariantList& args)

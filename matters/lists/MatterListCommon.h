@@ -16,7 +16,8 @@ QStringList taggedCodes(TagQueueClass& tags);
 // Once a load has settled (rows sorted and grouped), scrolls the list to
 // the highlighted record, so the details beside it are about a row in view.
 void keepSelectionInView(EditListClass& list);
-// "LetterGeneratorWindow" (context, code, tagged codes, page, single).
+// "LetterGeneratorWindow" (context, extra attachments, code, tagged codes,
+// page: 0 or 1 templates, 2 packs, 3 e-mails).
 void startLetterGenerator(const QString& context, int32_t code, const QStringList& tagged, int page);
 // Starts a window by name on the caller's behalf; a window not built yet
 // opens as such.

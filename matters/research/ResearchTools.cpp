@@ -23,8 +23,7 @@ namespace zarn {
 void startMatterDocuments(int32_t jobCode)
 {
     AppThreadManager().StartProcedureByName(QStringLiteral("LetterGeneratorWindow"),
-                                            {QStringLiteral("Matter"), QString::number(jobCode), QString(),
-                                             QStringLiteral("0"), QStringLiteral("0")});
+                                            {QStringLiteral("Matter"), QStringList(), jobCode, QVariantList(), 0});
 }
 
 QAction* addSpellCheckMenu(QWidget* window, QVBoxLayout* layout)

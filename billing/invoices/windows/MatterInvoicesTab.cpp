@@ -156,7 +156,8 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
     });
     connect(m_documents, &QPushButton::clicked, this, [this] {
         AppThreadManager().StartProcedureByName(QStringLiteral("LetterGeneratorWindow"),
-                                                {QStringLiteral("Invoice"), selectedInvoice(), QStringList(), 0, 1});
+                                                {QStringLiteral("Invoice"), QStringList(), selectedInvoice(),
+                                                 QVariantList(), 0});
         reload();
     });
     connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });

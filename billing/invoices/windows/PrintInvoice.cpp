@@ -85,7 +85,7 @@ bool generateThroughTemplate(ThreadContext& ctx, int32_t code, const QString& pa
     ctx.GlobalRequest = Request::Select;
     Status s = Status::ok();
     switch (SelectInvoicePack(ctx, autoPrint, &kit, parent)) {
-    case 1: s = sv.GenerateDocument(ctx, path, QStringLiteral("Invoice"), code); break;
+    case 1: s = sv.GenerateDocument(ctx, path, QStringLiteral("Invoice"), code, {}); break;
     case 2:
         s = sv.LoadPack(ctx, kit.KITCODE, autoPrint);
         if (s)

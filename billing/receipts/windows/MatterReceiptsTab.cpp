@@ -91,7 +91,8 @@ MatterReceiptsTab::MatterReceiptsTab(ThreadContext& ctx, int32_t jobCode, QWidge
     });
     connect(m_documents, &QPushButton::clicked, this, [this] {
         AppThreadManager().StartProcedureByName(QStringLiteral("LetterGeneratorWindow"),
-                                                {QStringLiteral("Receipt"), selectedReceipt(), QStringList(), 0, 1});
+                                                {QStringLiteral("Receipt"), QStringList(), selectedReceipt(),
+                                                 QVariantList(), 0});
     });
     connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] {

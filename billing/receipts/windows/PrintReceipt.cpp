@@ -35,7 +35,7 @@ void PrintReceipt(ThreadContext& ctx, qint32 receiptCode, bool preview, QWidget*
         const QString path = confineInvoiceTemplate(utility.ExpandPath(setting, QStringLiteral("TEMPLATES"), false),
                                                     utility.TemplatesFolder());
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            const Status s = services().GenerateDocument(ctx, path, QStringLiteral("Receipt"), receiptCode);
+            const Status s = services().GenerateDocument(ctx, path, QStringLiteral("Receipt"), receiptCode, {});
             if (!s && !s.message.isEmpty())
                 showMessage(s.title, s.message, Icon::Exclamation);
             return;

@@ -203,7 +203,7 @@ TEST_F(EditMatterChronologyTest, ToolsAndButtonsWork)
     w->list().SelectRow(1);
     ASSERT_TRUE(w->documentsButton()->isEnabled());
     w->documentsButton()->click();
-    EXPECT_EQ(started, QStringList{QStringLiteral("LetterGeneratorWindow(Matter,%1,,0,0)").arg(job)});
+    EXPECT_EQ(started, QStringList{QStringLiteral("LetterGeneratorWindow(Matter,,%1,,0)").arg(job)});
 
     // In the edit group: the calendar of Date To follows the format, and the
     // folder button stores the chosen file under its place-holder.

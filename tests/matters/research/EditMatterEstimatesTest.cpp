@@ -201,7 +201,7 @@ TEST_F(EditMatterEstimatesTest, DocumentsStartsTheDocumentWindowByName)
     ASSERT_NE(w, nullptr);
     QStringList started;
     tm->setUnknownProcedure([&started](const QString& name, const QVariantList& args) {
-        started << name + QLatin1Char(' ') + args.value(0).toString() + QLatin1Char(' ') + args.value(1).toString();
+        started << name + QLatin1Char(' ') + args.value(0).toString() + QLatin1Char(' ') + args.value(2).toString();
         return StartResult::Opened;
     });
     EXPECT_FALSE(w->documentsButton()->isEnabled()) << "no item";

@@ -1,0 +1,147 @@
+// The "Fee Agreement" pack (its two documents saved by the naming rule and
+// registered) for 100 matters of a made practice, timed from the start of the
+// run until the last document is saved and registered, beside a plain load
+// and save as .doc of the same two templates 100 times in the same office.
+// Run by hand from build/bin; prints documents per second, the ratio and the
+// office's memory at the end.
+//
+//   zarn_bench_document_pack [matters]   (default 100)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Documents.h"
+#include "dictionary/tables/Fields.h"
+#include "dictionary/tables/Kit.h"
+#include "dictionary/tables/System.h"
+#include "documents/data/DefaultTemplates.h"
+#include "documents/generator/DocumentDriver.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+#include "platform/automation/Automation.h"
+#include "tools/make-practice/PracticeMaker.h"
+
+using namespace zarn;
+
+namespace {
+
+// The resident memory of the office processes this run started, in MB.
+long officeMegabytes()
+{
+    long kb = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(status.readAll());
+        if (!text.startsWith(QLatin1String("Name:\tsoffice")))
+            continue;
+        const qsizetype at = text.indexOf(QLatin1String("VmRSS:"));
+        if (at >= 0)
+            kb += text.mid(at + 6).trimmed().section(QLatin1Char(' '), 0, 0).toLong();
+    }
+    return kb / 1024;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qunsetenv("DISPLAY");
+    const int wanted = argc > 1 ? std::atoi(argv[1]) : 100;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
+    if (Status s = PracticeMaker(PracticeSize{std::max(wanted, 5), 20, 50}).build(path); !s) {
+        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+        return 1;
+    }
+    installPricingServices(services());
+    SetTableNames(true, path);
+    SetTableLocation(Fields::table(), paths::databaseFolder() + QStringLiteral("Fields.dat"));
+    const QString templates = dir.filePath(QStringLiteral("Templates/"));
+    const QString documents = dir.filePath(QStringLiteral("Documents/"));
+    QDir().mkpath(documents);
+    AppUtility().setTemplatesFolder(templates);
+    AppUtility().setDocumentsFolder(documents);
+    int rc = 0;
+    {
+        ThreadContext ctx;
+        std::vector<System> sys;
+        if (!ctx.file<System>().readAll(sys) || sys.empty())
+            return 1;
+        sys.front().TRACKDOCUMENTS = 1;
+        sys.front().DIRECTORYSAVESTRATEGY = 2;
+        sys.front().DOCUMENTSAVESTRATEGY = 0;
+        if (!ctx.file<System>().update(sys.front()) || !installDefaultTemplates(templates).isOk())
+            return 1;
+        std::vector<Matter> matters;
+        if (!ctx.file<Matter>().readSome(matters, wanted, Matter::CodeKey))
+            return 1;
+        std::vector<int32_t> ids;
+        for (const Matter& m : matters)
+            ids.push_back(m.JobCode);
+
+        QString why;
+        auto word = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnWord"), &why);
+        if (!word || word->call(QStringLiteral("Start")).text() != u"1") {
+            std::printf("the Word control did not start: %s\n", qPrintable(why));
+            return 1;
+        }
+        const QStringList pack{templates + QStringLiteral("Fee Agreement.dot"),
+                               templates + QStringLiteral("Envelope Best Address.dot")};
+        const auto t0 = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            for (const QString& t : pack) {
+                word->call(QStringLiteral("CreateDoc"), {t});
+                word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
+                word->call(QStringLiteral("CloseDoc"));
+            }
+        const double plain = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+        DocumentDriver gen(ctx);
+        gen.Prepare(templates, false, true, 1);
+        gen.WPHANDLER->WORDCONTROL = std::move(word);
+        std::vector<Kit> kits;
+        if (!ctx.file<Kit>().read(kits, Kit::KitNameKey, {QStringLiteral("Fee Agreement")}) || kits.empty()) {
+            for (const QString& t : pack)
+                gen.AddPackTemplate(t, false, 0, 1);
+        } else {
+            gen.LoadPack(kits.front().KITCODE, true); // printing off below: copies come from the pack
+            for (PackLetter& p : gen.PACKLETTERS)
+                p.printCopies = 0;
+        }
+        std::vector<Documents> before;
+        (void)ctx.file<Documents>().readAll(before);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (gen.GeneratePacks(QStringLiteral("Matter"), true, ids, SaveFlags::ByRule) != 0)
+            rc = 1;
+        const double merged = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        std::vector<Documents> registered;
+        (void)ctx.file<Documents>().readAll(registered);
+        const long memory = officeMegabytes();
+        word = std::move(gen.WPHANDLER->WORDCONTROL);
+        gen.Kill();
+        word->call(QStringLiteral("StopWord"));
+        word.reset();
+        const double docs = double(ids.size() * std::size_t(gen.PackItemCount()));
+        std::printf("pack for %zu matters: %zu documents registered, %.1f documents/s (%.2f s); plain load and save "
+                    "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
+                    ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
+                    plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
+    }
+    automation::unloadUnused();
+    return rc;
+}

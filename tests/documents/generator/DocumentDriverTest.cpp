@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "dictionary/tables/Documents.h"
+#include "dictionary/tables/Emails.h"
+#include "dictionary/tables/Kit.h"
+#include "dictionary/tables/KitItem.h"
+#include "documents/generator/DocumentDriver.h"
+#include "documents/generator/DocumentFileNames.h"
+#include "documents/generator/GeneratorServices.h"
+#include "framework/net/EmailSendLog.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
+#include "tests/common/TestOffice.h"
+#include "tests/documents/data/DocumentDataFixture.h"
+#include "tests/framework/net/TestServers.h"
+
+using namespace zarn;
+
+namespace {
+
+using test::prompts;
+
+// The drivers over the tiny practice with the test office: documents saved
+// under a documents folder of the test's own, the register, packs and e-mails.
+class DocumentDriverTest : public test::DocumentDataFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentDataFixture::SetUp();
+        docs = file->folder() + QStringLiteral("Documents/");
+        templates = file->folder() + QStringLiteral("Templates/");
+        QDir().mkpath(docs);
+        m_saved = {AppUtility().DocumentsFolder(), AppUtility().TemplatesFolder()};
+        AppUtility().setDocumentsFolder(docs);
+        AppUtility().setTemplatesFolder(templates);
+        GlobalSecurity().SetUser(7, QStringLiteral("Ann Counsel"), QStringLiteral("ANNCO"), {});
+        setTracking();
+        drv = std::make_unique<DocumentDriver>(*ctx);
+        drv->Prepare(templates, false, true, 1);
+        drv->makeControl = [this](const QString& progId, QString*) {
+            ++controlsMade;
+            return test::TestOffice::get().make(progId);
+        };
+        job = matter(QStringLiteral("Alpha v Beta"), 0).JobCode;
+        m_registered = test::allRows(ctx->file<Documents>()).size();
+        test::TestOffice::get().clear();
+    }
+
+    void TearDown() override
+    {
+        drv.reset();
+        GlobalSecurity().SetUser(0, {}, {}, {});
+        AppUtility().setDocumentsFolder(m_saved.first);
+        AppUtility().setTemplatesFolder(m_saved.second);
+        DocumentDataFixture::TearDown();
+    }
+
+    void setTracking()
+    {
+        std::vector<System> rows = test::allRows(ctx->file<System>());
+        ASSERT_FALSE(rows.empty());
+        rows.front().TRACKDOCUMENTS = 1;
+        rows.front().DOCUMENTSAVESTRATEGY = 0;
+        rows.front().DIRECTORYSAVESTRATEGY = 2;
+        ASSERT_TRUE(ctx->file<System>().update(rows.front()).isOk());
+    }
+
+    // The register's entries made since the test began.
+    std::vector<Documents> entries()
+    {
+        std::vector<Documents> rows = test::allRows(ctx->file<Documents>());
+        rows.erase(rows.begin(), rows.begin() + std::ptrdiff_t(std::min(rows.size(), m_registered)));
+        return rows;
+    }
+    QString folderOf(const QString& shortName) const
+    {
+        return docs + QStringLiteral("Matters/") + shortName + QLatin1Char('/');
+    }
+
+    std::unique_ptr<DocumentDriver> drv;
+    QString docs, templates;
+    int32_t job = 0;
+    int controlsMade = 0;
+
+private:
+    std::pair<QString, QString> m_saved;
+    std::size_t m_registered = 0;
+};
+
+TEST_F(DocumentDriverTest, SaveFlagsDecideWhereTheDocumentGoes)
+{
+    const QString tpl = templates + QStringLiteral("Fee Agreement.dot");
+    const QString built = folderOf(QStringLiteral("Alpha v Beta")) + QStringLiteral("Alpha v Beta - Fee Agreement.doc");
+    const QString chosen = docs + QStringLiteral("Chosen/typed");
+    QDir().mkpath(docs + QStringLiteral("Chosen"));
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        bool fileExists; // the built name is taken before the run
+        QString dialog;  // the save dialog's answer; empty: no dialog expected
+        QString saved;   // what the run answers as saved
+    } cases[] = {
+        {"2 saves under the rule", 2, false, {}, built},
+        {"2 with the name taken asks", 2, true, chosen, chosen},
+        {"1 appends the extension", 1, false, chosen, chosen + QStringLiteral(".doc")},
+        {"6 adds a PDF", 6, false, {}, built},
+        {"0 saves nothing", 0, false, {}, {}},
+        {"3 saves nothing", 3, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs + QStringLiteral("Chosen"));
+        if (c.fileExists) {
+            QDir().mkpath(QFileInfo(built).path());
+            QFile f(built);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        if (!c.dialog.isEmpty())
+            prompts().answerFile(c.dialog);
+        if (c.flags == 1)
+            prompts().answer(Button::Yes); // create the matter's folder
+        const std::size_t before = entries().size();
+        QString saved;
+        ASSERT_EQ(drv->GenerateDocument(tpl, QStringLiteral("Matter"), job,
+                                        {.copies = 0, .closeOption = 1, .saveFlags = c.flags, .documentFile = &saved}),
+                  0)
+            << prompts().shown().join(u'\n').toStdString();
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        if (!c.saved.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(c.saved).size() > 0);
+            const std::vector<Documents> after = entries();
+            ASSERT_EQ(after.size(), before + 1);
+            EXPECT_EQ(after.back().DocumentName, StoredDocumentPath(c.saved));
+            EXPECT_TRUE(after.back().DocumentName.startsWith(QStringLiteral("<Documents>/")));
+            EXPECT_EQ(after.back().TEMPLATENAME, QStringLiteral("<Templates>/Fee Agreement.dot"));
+            EXPECT_EQ(after.back().USERID, QStringLiteral("ANNCO"));
+            EXPECT_EQ(after.back().JobCode, job);
+            EXPECT_EQ(after.back().CONTEXT, QStringLiteral("MATTER"));
+        } else {
+            EXPECT_EQ(entries().size(), before);
+        }
+        EXPECT_EQ(QFileInfo::exists(QFileInfo(built).path() + QStringLiteral("/Alpha v Beta - Fee Agreement.pdf")),
+                  c.flags == 6);
+        prompts().clear();
+    }
+    EXPECT_EQ(controlsMade, int(std::size(cases)));
+}
+
+TEST_F(DocumentDriverTest, PrintingAsksOnlyWhenThereIsSomethingToPrint)
+{
+    const QString tpl = templates + QStringLiteral("Fee Agreement.dot");
+    // No copies: no question, even with the prompt set.
+    EXPECT_EQ(drv->GenerateDocument(tpl, QStringLiteral("Matter"), job,
+                                    {.promptBeforePrint = true, .copies = 0, .closeOption = 1, .saveFlags = 0}),
+              0);
+    EXPECT_TRUE(prompts().shown().isEmpty());
+    // Copies with the prompt: the question, and Cancel prints nothing.
+    prompts().answer(Button::Cancel);
+    EXPECT_EQ(drv->GenerateDocument(tpl, QStringLiteral("Matter"), job,
+                                    {.promptBeforePrint = true, .copies = 2, .closeOption = 1, .saveFlags = 0}),
+              0);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Print Document"));
+}
+
+TEST_F(DocumentDriverTest, ReceiptOverSeveralMattersIsRecordedForEachRun)
+{
+    const int32_t a = job;
+    const int32_t b = matter(QStringLiteral("Gamma"), 0).JobCode;
+    const Income r =
+        receipt(0, {{invoice(a).InvoiceCode, 0}, {invoice(b).InvoiceCode, 0}, {invoice(a).InvoiceCode, 0}});
+    // No one folder for it: the user is told and asked where to save.
+    const QString chosen = docs + QStringLiteral("Receipt 1.doc");
+    prompts().answerFile(chosen);
+    ASSERT_EQ(drv->GenerateDocument(templates + QStringLiteral("Receipt.dot"), QStringLiteral("Receipt"), r.IncomeCode,
+                                    {.closeOption = 1, .saveFlags = 2}),
+              0)
+        << prompts().shown().join(u'\n').toStdString();
+    std::vector<int32_t> jobs;
+    for (const Documents& d : entries())
+        jobs.push_back(d.JobCode);
+    EXPECT_EQ(jobs, (std::vector<int32_t>{a, b, a}));
+    EXPECT_EQ(entries().front().Description,
+              QStringLiteral("Generated by Zarn for Receipt %1").arg(r.IncomeCode, 8, 10, QLatin1Char('0')));
+
+    // Saved outside the documents folder: asked, and No records nothing.
+    QTemporaryDir outside;
+    prompts().clear();
+    prompts().answerFile(outside.filePath(QStringLiteral("x.doc")));
+    prompts().answer(Button::No);
+    ASSERT_EQ(drv->GenerateDocument(templates + QStringLiteral("Receipt.dot"), QStringLiteral("Receipt"), r.IncomeCode,
+                                    {.closeOption = 1, .saveFlags = 2}),
+              0);
+    EXPECT_EQ(entries().size(), 3u);
+    EXPECT_TRUE(prompts().shown().join(u'\n').contains(QStringLiteral("Save File|WARNING")));
+}
+
+TEST_F(DocumentDriverTest, PackSharesOneOfficeStartAndAsksToContinue)
+{
+    test::SmtpTestServer server;
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QStringLiteral("127.0.0.1"));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QString::number(server.port()));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPFrom"),
+                            QStringLiteral("counsel@example.com"));
+    Kit kit = ctx->file<Kit>().prime();
+    kit.KITNAME = QStringLiteral("Test Pack");
+    kit.Context = QStringLiteral("Matter");
+    kit = insert(kit);
+    Emails mail = ctx->file<Emails>().prime();
+    mail.NAME = QStringLiteral("Test Welcome");
+    mail.TOADDRESS = QStringLiteral("client@example.com");
+    mail.SUBJECT = QStringLiteral("About <i:m-mat>");
+    mail.Text = QStringLiteral("Dear client");
+    insert(mail);
+    int order = 0;
+    for (const auto& [file, type] :
+         {std::pair{QStringLiteral("<Templates>/Fee Agreement.dot"), 0}, std::pair{QStringLiteral("Test Welcome"), 1},
+          std::pair{QStringLiteral("Gone"), 1}, std::pair{QStringLiteral("<Templates>/Bill Cover Letter.dot"), 0}}) {
+        KitItem item = ctx->file<KitItem>().prime();
+        item.KitCode = kit.KITCODE;
+        item.ORDER = uint8_t(++order);
+        item.TEMPLATEFILE = file;
+        item.TEMPLATETYPE = uint8_t(type);
+        insert(item);
+    }
+    drv->LoadPack(kit.KITCODE, true);
+    EXPECT_EQ(prompts().shown(),
+              QStringList{
+                  QStringLiteral("Add Pack Email|The email template Gone does not exist! It will not be generated.")});
+    ASSERT_EQ(drv->PackItemCount(), 3);
+    prompts().clear();
+
+    ASSERT_EQ(drv->GeneratePack(QStringLiteral("Matter"), job, SaveFlags::ByRule), 0)
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(controlsMade, 1);
+    ASSERT_EQ(server.mails().size(), 1u);
+    EXPECT_TRUE(server.mails().front().data.contains("Subject: About Alpha v Beta"));
+    std::vector<uint8_t> classes;
+    for (const Documents& d : entries())
+        classes.push_back(d.DocumentClass);
+    EXPECT_EQ(classes, (std::vector<uint8_t>{1, 2, 1}));
+
+    // A failing item asks to go on; No stops before the next.
+    drv->DONTGENERATEWITHOUTEMAIL = true;
+    drv->PACKLETTERS[1].email.to = QStringLiteral("<i:m-mat>");
+    prompts().answer(Button::No);
+    EXPECT_EQ(drv->GeneratePack(QStringLiteral("Matter"), job, 0), 5);
+    EXPECT_TRUE(prompts().shown().join(u'\n').contains(QStringLiteral("Do you want to continue?")));
+    EXPECT_EQ(server.mails().size(), 1u);
+}
+
+TEST_F(DocumentDriverTest, TaggedEmailsLogTheOneThatFailed)
+{
+    test::SmtpTestServer server({.rejectRecipient = QStringLiteral("Two")});
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QStringLiteral("127.0.0.1"));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QString::number(server.port()));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPFrom"),
+                            QStringLiteral("counsel@example.com"));
+    const std::vector<int32_t> ids{matter(QStringLiteral("One"), 0).JobCode, matter(QStringLiteral("Two"), 0).JobCode,
+                                   matter(QStringLiteral("Three"), 0).JobCode};
+    EmailRequest mail{.templateName = QStringLiteral("Notice"),
+                      .to = QStringLiteral("<i:m-mat>@example.com"),
+                      .subject = QStringLiteral("Notice\r\nBcc: evil@example.com"),
+                      .text = QStringLiteral("Text"),
+                      .autoSend = true};
+    EXPECT_EQ(drv->GenerateEmails(mail, QStringLiteral("Matter"), ids, {"One ", "Two ", "Three "}, 0), 0);
+    EXPECT_EQ(server.mails().size(), 2u);
+    ASSERT_EQ(drv->emailErrors.size(), 1);
+    EXPECT_TRUE(drv->emailErrors.front().startsWith(QStringLiteral("Two : ")))
+        << drv->emailErrors.front().toStdString();
+    QFile log(EmailSendLog::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().trimmed().split('\n').size(), 1);
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    // The subject's line break never starts a header of its own.
+    for (const auto& m : server.mails()) {
+        EXPECT_FALSE(m.data.contains("\r\nBcc: evil")) << m.data.toStdString();
+        EXPECT_EQ(m.recipients.size(), 1);
+    }
+    // An attachment outside the practice's folders is never sent unseen.
+    mail.attachment = QStringLiteral("/etc/hostname");
+    EXPECT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), ids[0], 0), 5);
+    EXPECT_TRUE(drv->EMAILERRORSTRING.contains(QStringLiteral("/etc/hostname")));
+    EXPECT_EQ(server.mails().size(), 2u);
+    // E-mails sent are in the register, once each.
+    EXPECT_EQ(entries().size(), 2u);
+}
+
+TEST_F(DocumentDriverTest, EmailsNotSentDirectlyOpenTheMailProgram)
+{
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("args"));
+    QFile script(bin.filePath(QStringLiteral("xdg-email")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    EmailRequest mail{.templateName = QStringLiteral("Html"),
+                      .to = QStringLiteral("a@example.com"),
+                      .cc = QStringLiteral("b@example.com"),
+                      .bcc = QStringLiteral("c@example.com"),
+                      .subject = QStringLiteral("About <i:m-mat>"),
+                      .text = QStringLiteral("<p>Hello</p>"),
+                      .html = true};
+    EXPECT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), job, 0), 0);
+    qputenv("PATH", path);
+    QFile args(record);
+    for (int i = 0; i < 50 && !args.exists(); ++i)
+        QThread::msleep(50);
+    QThread::msleep(100);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QString got = QString::fromUtf8(args.readAll());
+    EXPECT_EQ(got.split(QLatin1Char('\n')).join(QLatin1Char('|')).toStdString(),
+              "--utf8|--cc|b@example.com|--bcc|c@example.com|--subject|About Alpha v Beta|--body|Hello|a@example.com|");
+    // No address once merged, and the practice wants one: nothing opens.
+    drv->DONTGENERATEWITHOUTEMAIL = true;
+    mail.to = mail.cc = mail.bcc = QString();
+    prompts().clear();
+    EXPECT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), job, 0), 5);
+    EXPECT_EQ(prompts().messages().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentDriverTest, InvoicePrintingReachesTheGeneratorThroughItsService)
+{
+    installGeneratorServices(services());
+    const Invoice inv = invoice(job);
+    QString saved;
+    const Status s = services().GenerateDocument(*ctx, templates + QStringLiteral("Invoice.dot"),
+                                                 QStringLiteral("Invoice"), inv.InvoiceCode, {.documentFile = &saved});
+    ASSERT_TRUE(s.isOk()) << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(saved, folderOf(QStringLiteral("Alpha v Beta"))
+                         + QStringLiteral("Alpha v Beta - Inv %1 - Invoice.doc").arg(inv.InvoiceCode, 8, 10, QLatin1Char('0')));
+    EXPECT_TRUE(QFileInfo(saved).size() > 0);
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries().front().Description,
+              QStringLiteral("Generated by Zarn for Invoice# %1").arg(inv.InvoiceCode, 8, 10, QLatin1Char('0')));
+    // Left open for the user: handed to the desktop's word processor.
+    EXPECT_FALSE(test::TestOffice::get().handedOver().isEmpty());
+}
+
+} // namespace

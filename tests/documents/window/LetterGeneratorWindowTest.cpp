@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Kit.h"
+#include "dictionary/tables/Matter.h"
+#include "documents/generator/WindowRules.h"
+#include "documents/window/LetterGeneratorWindow.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "platform/Paths.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
+#include "tests/common/TempDataFile.h"
+#include "tests/common/WindowTestSupport.h"
+
+using namespace zarn;
+
+namespace {
+
+using test::prompts;
+using test::settle;
+
+TEST(DocumentsWindowRules, PacksFollowTheWindowsContext)
+{
+    struct Case {
+        const char* window;
+        const char* pack;
+        bool offered;
+    } cases[] = {
+        {"Contact", "Contact", true}, {"Contact", "Matter", false},  {"Contact", "Firm", true},
+        {"Matter", "Contact", true},  {"Matter", "Invoice", false},  {"Invoice", "Matter", true},
+        {"Invoice", "Contact", true}, {"Invoice", "Receipt", false}, {"Receipt", "Receipt", true},
+        {"receipt", "MATTER", true},  {"Diary", "Invoice", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PackSuitsContext(QString::fromLatin1(c.window), QString::fromLatin1(c.pack)), c.offered)
+            << c.window << " / " << c.pack;
+}
+
+TEST(DocumentsWindowRules, ManyDocumentsToScreenAskFirst)
+{
+    EXPECT_EQ(DocumentsToScreenQuestion(6, 1, false, false), 6);
+    EXPECT_EQ(DocumentsToScreenQuestion(5, 1, false, false), 0);
+    EXPECT_EQ(DocumentsToScreenQuestion(2, 3, false, false), 6);
+    EXPECT_EQ(DocumentsToScreenQuestion(6, 1, true, false), 0);
+    EXPECT_EQ(DocumentsToScreenQuestion(6, 1, false, true), 0);
+}
+
+class DocumentsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file.emplace(test::TempDataFile::practice(test::TempDataFile::Size::Tiny));
+        QFile::remove(paths::iniFile());
+        SetTableNames(true, file->path());
+        ctx = std::make_unique<ThreadContext>();
+        templates = file->folder() + QStringLiteral("Templates/");
+        m_savedTemplates = AppUtility().TemplatesFolder();
+        AppUtility().setTemplatesFolder(templates);
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+        tm = std::make_unique<AppThreadManagerClass>();
+        installAppThreadManager(tm.get());
+        registerDocumentWindows(*tm);
+        tm->setUnknownProcedure([this](const QString& name, const QVariantList& args) {
+            QStringList texts{name};
+            for (const QVariant& v : args.mid(1))
+                texts << v.toString();
+            started << texts.join(QLatin1Char(','));
+            return StartResult::Opened;
+        });
+        for (const auto& [name, context] : {std::pair{"Matter pack", "Matter"}, std::pair{"Invoice pack", "Invoice"},
+                                            std::pair{"Firm pack", "Firm"}}) {
+            Kit k = ctx->file<Kit>().prime();
+            k.KITNAME = QString::fromLatin1(name);
+            k.Context = QString::fromLatin1(context);
+            ASSERT_TRUE(ctx->file<Kit>().insert(k).isOk());
+        }
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        settle();
+        installAppThreadManager(nullptr);
+        tm.reset();
+        AppUtility().setTemplatesFolder(m_savedTemplates);
+        ctx.reset();
+        SetTableNames(false, QString());
+    }
+
+    LetterGeneratorWindow* open(const QVariantList& args)
+    {
+        EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("LetterGeneratorWindow"), args), StartResult::Opened);
+        settle();
+        for (QWidget* x : QApplication::allWidgets())
+            if (auto* w = qobject_cast<LetterGeneratorWindow*>(x))
+                return w;
+        return nullptr;
+    }
+
+    QTreeWidgetItem* root(LetterGeneratorWindow* w, const QString& text)
+    {
+        for (int i = 0; i < w->list()->topLevelItemCount(); ++i)
+            if (w->list()->topLevelItem(i)->text(0) == text)
+                return w->list()->topLevelItem(i);
+        return nullptr;
+    }
+
+    static QTreeWidgetItem* child(QTreeWidgetItem* parent, const QString& text)
+    {
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == text)
+                return parent->child(i);
+        return nullptr;
+    }
+
+    static QStringList children(QTreeWidgetItem* item)
+    {
+        QStringList out;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            out << item->child(i)->text(0);
+        return out;
+    }
+
+    std::optional<test::TempDataFile> file;
+    std::unique_ptr<ThreadContext> ctx;
+    std::unique_ptr<AppThreadManagerClass> tm;
+    QString templates;
+    QStringList started;
+
+private:
+    QString m_savedTemplates;
+};
+
+TEST_F(DocumentsWindowTest, OpensByNameWithTheCallersBranchAndPacks)
+{
+    const int32_t job = test::allRows(ctx->file<Matter>()).front().JobCode;
+    LetterGeneratorWindow* w = open({QStringLiteral("Matter"), QStringList(), job, QVariantList(), 3});
+    ASSERT_NE(w, nullptr);
+    QStringList roots;
+    for (int i = 0; i < w->list()->topLevelItemCount(); ++i)
+        roots << w->list()->topLevelItem(i)->text(0);
+    EXPECT_EQ(roots,
+              (QStringList{"Document Packs", "Email Templates", "Document Templates", "Label Templates", "PDF Forms"}));
+    const QStringList packs = children(root(w, QStringLiteral("Document Packs")));
+    EXPECT_TRUE(packs.contains(QStringLiteral("Firm pack")) && packs.contains(QStringLiteral("Matter pack")));
+    EXPECT_FALSE(packs.contains(QStringLiteral("Invoice pack")));
+    EXPECT_TRUE(root(w, QStringLiteral("Email Templates"))->isExpanded());
+    EXPECT_TRUE(root(w, QStringLiteral("Document Templates"))->isExpanded());
+    EXPECT_FALSE(root(w, QStringLiteral("Document Packs"))->isExpanded());
+    EXPECT_TRUE(children(root(w, QStringLiteral("Document Templates"))).contains(QStringLiteral("Fee Agreement.dot")));
+    EXPECT_FALSE(w->showTagged()->isVisible());
+
+    // A template row: the Templates page, its buttons on; the maintenance
+    // buttons reach their forms by name.
+    QTreeWidgetItem* tpl = child(root(w, QStringLiteral("Document Templates")), QStringLiteral("Fee Agreement.dot"));
+    ASSERT_NE(tpl, nullptr);
+    w->list()->setCurrentItem(tpl);
+    EXPECT_EQ(w->pages()->currentIndex(), int(LetterGeneratorWindow::TemplatesPage));
+    EXPECT_TRUE(w->button(QStringLiteral("Generate Document"))->isEnabled());
+    w->button(QStringLiteral("Copy Template"))->click();
+    w->list()->setCurrentItem(root(w, QStringLiteral("Email Templates")));
+    EXPECT_EQ(w->pages()->currentIndex(), int(LetterGeneratorWindow::EmailsPage));
+    EXPECT_FALSE(w->button(QStringLiteral("Generate Email"))->isEnabled());
+    w->button(QStringLiteral("New Email Template"))->click();
+    w->list()->setCurrentItem(root(w, QStringLiteral("Label Templates")));
+    w->button(QStringLiteral("New Label Template"))->click();
+    EXPECT_EQ(started, (QStringList{QStringLiteral("LetterNewTemplate,") + templates + QLatin1Char(',') + templates
+                                        + QStringLiteral("Fee Agreement.dot"),
+                                    "UpdateEmail,1,0,0", "UpdateLabelTemplate,1,0,0"}));
+}
+
+TEST_F(DocumentsWindowTest, AutoPrintSavesAndTaggedQuestion)
+{
+    const std::vector<Matter> matters = test::allRows(ctx->file<Matter>());
+    ASSERT_GE(matters.size(), 1u);
+    QVariantList tags;
+    for (int i = 0; i < 6; ++i)
+        tags << matters[std::size_t(i) % matters.size()].JobCode;
+    LetterGeneratorWindow* w = open({QStringLiteral("Matter"), QStringList(), 0, tags, 0});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->showTagged()->isVisible());
+
+    w->autoPrint()->setChecked(true);
+    EXPECT_EQ(w->copies()->value(), 1);
+    EXPECT_TRUE(w->preview()->isChecked());
+    EXPECT_TRUE(w->preview()->isVisible());
+    w->autoPrint()->setChecked(false);
+    EXPECT_EQ(w->copies()->value(), 0);
+    EXPECT_FALSE(w->preview()->isChecked());
+    EXPECT_FALSE(w->copies()->isVisible());
+
+    // Six documents to screen: asked first, and No generates nothing.
+    QTreeWidgetItem* tpl = child(root(w, QStringLiteral("Document Templates")), QStringLiteral("Fee Agreement.dot"));
+    ASSERT_NE(tpl, nullptr);
+    w->list()->setCurrentItem(tpl);
+    prompts().answer(Button::No);
+    w->generateDocument();
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_TRUE(prompts().messages().front().text.startsWith(QStringLiteral("Zarn is about to generate 6 documents")));
+
+    // The save setting of a template is kept by file name and shown in the list.
+    LetterGeneratorWindow::setSavesDocuments(templates + QStringLiteral("Fee Agreement.dot"), false);
+    EXPECT_FALSE(LetterGeneratorWindow::savesDocuments(QStringLiteral("Fee Agreement.dot")));
+    w->fillList();
+    tpl = child(root(w, QStringLiteral("Document Templates")), QStringLiteral("Fee Agreement.dot"));
+    ASSERT_NE(tpl, nullptr);
+    EXPECT_EQ(tpl->text(1), QStringLiteral("not saved"));
+
+    // The tagged records instead of the templates.
+    w->showTagged()->setChecked(true);
+    ASSERT_EQ(w->list()->topLevelItemCount(), 1);
+    EXPECT_EQ(w->list()->topLevelItem(0)->childCount(), 6);
+}
+
+} // namespace
