@@ -4,6 +4,7 @@
 #include "billing/invoices/windows/InvoiceWindows.h"
 #include "billing/receipts/windows/ReceiptWindows.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
+#include "documents/maintenance/TemplateMaintenanceWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/editor/EditorWindows.h"
@@ -41,6 +42,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerReceiptWindows(tm);
     registerReceiveMoneyWindow(tm);
     registerReconciliationWindow(tm);
+    registerTemplateMaintenanceWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);
