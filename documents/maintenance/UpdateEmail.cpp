@@ -245,7 +245,9 @@ void UpdateEmail::toggleHtml(bool on)
         m_useHtml->setChecked(true);
         return;
     }
-    m_body = LetterGeneratorClass::SimplifyHtml(current, 1);
+    // The head of the editor's HTML (its style sheet) is no text of the e-mail.
+    const qsizetype head = current.indexOf(QStringLiteral("</head>"), 0, Qt::CaseInsensitive);
+    m_body = LetterGeneratorClass::SimplifyHtml(head < 0 ? current : current.mid(head + 7), 1);
     showBody();
 }
 

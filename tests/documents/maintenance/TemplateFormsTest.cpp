@@ -164,6 +164,20 @@ TEST_F(TemplateFormsTest, SwitchingHtmlOffAsksAndOnEscapesThePlainText)
     EXPECT_EQ(UpdateEmail::plainTextToHtml(QStringLiteral("x>y\r\nz")), QStringLiteral("x&gt;y<br>z"));
 }
 
+TEST_F(TemplateFormsTest, AnEditedBodyLosesOnlyItsFormattingWhenHtmlGoesOff)
+{
+    whenShown<UpdateEmail>([](UpdateEmail& f) {
+        f.htmlEditor()->clear();
+        f.htmlEditor()->insertHtml(QStringLiteral("<p><b>Dear</b> Ann,</p><p>Regards</p>"));
+        prompts().answer(Button::Yes);
+        f.useHtmlBox()->setChecked(false);
+        // Paragraphs end in an empty line; nothing of the style sheet is left.
+        EXPECT_EQ(f.bodyText().trimmed(), QStringLiteral("Dear Ann,\r\n\r\nRegards"));
+        f.cancelButton()->click();
+    });
+    EXPECT_EQ(start(QStringLiteral("UpdateEmail"), {2, emails().front().EMAILID, 0}), StartResult::Refused);
+}
+
 TEST_F(TemplateFormsTest, InsertedFieldsAreTokensOfAnHtmlBody)
 {
     whenShown<UpdateEmail>([](UpdateEmail& f) {
