@@ -84,7 +84,9 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(m_name, 1);
     nameRow->addWidget(m_useHtml);
-    form->addRow(QStringLiteral("&Name:"), nameRow);
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    nameLabel->setBuddy(m_name);
+    form->addRow(nameLabel, nameRow);
     m_to = choiceBox(this, kAddressChoices);
     m_cc = choiceBox(this, kAddressChoices);
     m_bcc = choiceBox(this, kAddressChoices);
@@ -100,7 +102,9 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     form->addRow(QStringLiteral("CC:"), m_cc);
     form->addRow(QStringLiteral("BCC:"), m_bcc);
     form->addRow(QStringLiteral("&Subject:"), m_subject);
-    form->addRow(QStringLiteral("&Attachment:"), attachRow);
+    auto* attachLabel = new QLabel(QStringLiteral("&Attachment:"), this);
+    attachLabel->setBuddy(m_attachment);
+    form->addRow(attachLabel, attachRow);
     top->addLayout(form, 1);
     layout->addLayout(top);
 
@@ -109,12 +113,16 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     auto* htmlPage = new QWidget(m_tabs);
     auto* htmlLayout = new QVBoxLayout(htmlPage);
     htmlLayout->setContentsMargins(2, 2, 2, 2);
+    // Two rows, so that every command shows its caption.
     auto* bar = new QToolBar(htmlPage);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* bar2 = new QToolBar(htmlPage);
+    for (QToolBar* b : {bar, bar2})
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_html = new QTextEdit(htmlPage);
     m_html->setAcceptRichText(true);
-    buildToolbar(bar);
+    buildToolbar(bar, bar2);
     htmlLayout->addWidget(bar);
+    htmlLayout->addWidget(bar2);
     htmlLayout->addWidget(m_html, 1);
     m_tabs->addTab(htmlPage, QStringLiteral("HTML"));
     m_text = new QPlainTextEdit(m_tabs);
@@ -131,7 +139,8 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     m_fields->setRootIsDecorated(false);
     m_fields->setUniformRowHeights(true);
     m_fields->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_fields->header()->resizeSection(0, fontMetrics().averageCharWidth() * 18);
+    m_fields->header()->resizeSection(0, fontMetrics().averageCharWidth() * 16);
+    fieldPane->setMinimumWidth(fontMetrics().averageCharWidth() * 45);
     m_fields->setToolTip(QStringLiteral("Right click a field to insert it into the email"));
     fieldLayout->addWidget(new QLabel(QStringLiteral("Fields (right click to insert):"), fieldPane));
     fieldLayout->addWidget(m_locator);
@@ -322,10 +331,11 @@ void UpdateEmail::chooseAttachment()
         m_attachment->setEditText(chosen);
 }
 
-void UpdateEmail::buildToolbar(QToolBar* bar)
+void UpdateEmail::buildToolbar(QToolBar* first, QToolBar* second)
 {
     QTextEdit* e = m_html;
-    const auto add = [this, bar, e](const QString& text, auto&& run) {
+    QToolBar* bar = first;
+    const auto add = [this, &bar, e](const QString& text, auto&& run) {
         QAction* a = bar->addAction(text);
         connect(a, &QAction::triggered, this, [e, run] {
             run();
@@ -375,6 +385,7 @@ void UpdateEmail::buildToolbar(QToolBar* bar)
     add(QStringLiteral("Cut"), [e] { e->cut(); });
     add(QStringLiteral("Paste"), [e] { e->paste(); });
     add(QStringLiteral("Delete"), [e] { e->textCursor().deleteChar(); });
+    bar = second;
     add(QStringLiteral("Undo"), [e] { e->undo(); });
     add(QStringLiteral("Redo"), [e] { e->redo(); });
     add(QStringLiteral("Find"), [this, e] {

@@ -62,7 +62,7 @@ protected:
     void changesSaved(ChangeSet& changes) override;
 
 private:
-    void buildToolbar(QToolBar* bar);
+    void buildToolbar(QToolBar* first, QToolBar* second);
     void showRecord();
     void showBody();
     void loadFields();

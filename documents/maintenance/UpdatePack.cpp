@@ -67,7 +67,9 @@ UpdatePackItem::UpdatePackItem(ThreadContext& ctx, const KitItem& item, std::vec
     auto* browse = new QPushButton(QStringLiteral("..."), doc);
     browse->setToolTip(QStringLiteral("Select Template"));
     browse->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    docRow->addWidget(new QLabel(QStringLiteral("Template &File:"), doc));
+    auto* fileLabel = new QLabel(QStringLiteral("Template &File:"), doc);
+    fileLabel->setBuddy(m_file);
+    docRow->addWidget(fileLabel);
     docRow->addWidget(m_file, 1);
     docRow->addWidget(browse);
     m_sheet->addTab(doc, QStringLiteral("Doc"));
@@ -75,7 +77,9 @@ UpdatePackItem::UpdatePackItem(ThreadContext& ctx, const KitItem& item, std::vec
     auto* mailRow = new QHBoxLayout(mail);
     m_email = new QComboBox(mail);
     m_email->setMinimumContentsLength(40);
-    mailRow->addWidget(new QLabel(QStringLiteral("&Email Template:"), mail));
+    auto* mailLabel = new QLabel(QStringLiteral("&Email Template:"), mail);
+    mailLabel->setBuddy(m_email);
+    mailRow->addWidget(mailLabel);
     mailRow->addWidget(m_email, 1);
     m_sheet->addTab(mail, QStringLiteral("Email"));
     layout->addWidget(m_sheet);
