@@ -8,6 +8,7 @@
 #include "documents/labels/windows/LabelWindows.h"
 #include "documents/editor/TemplateEditorWindows.h"
 #include "documents/window/LetterGeneratorWindow.h"
+#include "documents/maintenance/TemplateMaintenanceWindows.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/editor/EditorWindows.h"
@@ -49,6 +50,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerLabelWindows(tm);
     registerTemplateEditorWindows(tm);
     registerDocumentWindows(tm);
+    registerTemplateMaintenanceWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

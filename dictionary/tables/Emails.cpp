@@ -25,7 +25,7 @@ TableDecl<Emails> declaration()
             },
         .keys =
             {
-                {.name = "EMAILKEY", .fields = {"EMAILID"}, .primary = true, .opt = true},
+                {.name = "EMAILKEY", .fields = {"EMAILID"}, .primary = true, .opt = true, .autoNumber = true},
                 {.name = "EmailNameKey", .fields = {"NAME"}, .unique = true, .opt = true},
             },
         .defaults =

@@ -9,8 +9,8 @@
 namespace zarn {
 
 // One e-mail template (table "Email", prefix EMA). The addresses, subject and
-// body hold field references of the template language. EMAILID is set by the
-// code that creates the record; the key does not number it.
+// body hold field references of the template language. A new template left
+// at EMAILID 0 is numbered by its key when it is saved.
 struct Emails {
     int32_t EMAILID{};
     QString NAME;

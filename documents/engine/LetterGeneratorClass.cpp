@@ -306,6 +306,36 @@ void LetterGeneratorClass::StopWordProcessor()
     WPHANDLER->WORDCONTROL.reset();
 }
 
+Level LetterGeneratorClass::ApplyLetterhead(const QString& templateFile, const QString& example, bool headers,
+                                            bool footers, bool font)
+{
+    const QString title = QStringLiteral("Set Letterhead");
+    const bool hosted = WPHANDLER->WORDCONTROL != nullptr;
+    QString why;
+    if (!hosted)
+        WPHANDLER->WORDCONTROL = automation::Object::create(WPHANDLER->CREATE_WORD, &why);
+    const auto cannotStart = [&] {
+        QString text = QStringLiteral("The word processor could not be started, so the letterhead of ") + templateFile
+                       + QStringLiteral(" has not been changed.");
+        if (!why.isEmpty())
+            text += QStringLiteral("||") + why;
+        showMessage(title, text, Icon::Exclamation);
+        return Level::Failed;
+    };
+    if (!WPHANDLER->WORDCONTROL)
+        return cannotStart();
+    if (StartWordProcessor() != Level::Done) {
+        if (!hosted)
+            WPHANDLER->WORDCONTROL.reset();
+        return cannotStart();
+    }
+    // The control says itself what went wrong with either file.
+    const bool changed = WPHANDLER->isTrue(WPHANDLER->SetHeaderFooter(example, templateFile, headers, footers, font));
+    if (!hosted)
+        StopWordProcessor();
+    return changed ? Level::Done : Level::Failed;
+}
+
 Level LetterGeneratorClass::ProcessDocumentBody()
 {
     ResetMultiCounts();

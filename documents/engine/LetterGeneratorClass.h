@@ -136,6 +136,13 @@ public:
     // Sends StopWord and releases the hosted control.
     virtual void StopWordProcessor();
 
+    // Gives templateFile the headers, footers and default paragraph font of
+    // the example document (each as asked) through the word-processor control,
+    // hosted for the call when none is. Failed, after telling the user, when
+    // the control cannot be made or started or the change fails; the template
+    // is then as it was.
+    Level ApplyLetterhead(const QString& templateFile, const QString& example, bool headers, bool footers, bool font);
+
     // Reads the whole body, checks that its tokens name fields, and only then
     // merges it; an unknown name leaves the document unchanged.
     Level ProcessDocumentBody();
