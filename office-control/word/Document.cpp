@@ -367,12 +367,15 @@ std::vector<OUString> Document::sections()
         e->nextElement() >>= item;
         if (!item.is())
             continue;
+        // Asked for directly: paragraphs and tables have both properties,
+        // and every question is a trip to the office.
         OUString style;
-        const auto info = item->getPropertySetInfo();
-        if (info->hasPropertyByName(OUString("PageDescName")))
+        try {
             item->getPropertyValue(OUString("PageDescName")) >>= style;
-        if (runs.empty() && style.isEmpty() && info->hasPropertyByName(OUString("PageStyleName")))
-            item->getPropertyValue(OUString("PageStyleName")) >>= style;
+            if (runs.empty() && style.isEmpty())
+                item->getPropertyValue(OUString("PageStyleName")) >>= style;
+        } catch (const beans::UnknownPropertyException&) {
+        }
         if (runs.empty())
             runs.push_back(style.isEmpty() ? OUString("Standard") : style);
         else if (!style.isEmpty())
@@ -851,6 +854,21 @@ void Document::fillRows(const OUString& rows)
     size_t rowIndex = 0;
     while (rowIndex < rowCellNames.size() && rowCellNames[rowIndex].first != first->row)
         ++rowIndex;
+    // The model alone is changed: the office lays the table out once at the
+    // end, not after every value.
+    const Reference<frame::XModel> model = as<frame::XModel>(m_model);
+    model->lockControllers();
+    struct Unlock {
+        const Reference<frame::XModel>& model;
+        ~Unlock()
+        {
+            try {
+                model->unlockControllers();
+            } catch (const css::uno::Exception&) {
+                // An office gone meanwhile has nothing left to unlock.
+            }
+        }
+    } unlock{model};
     int row = first->row;
     sal_Int32 recordAt = 0;
     while (recordAt < rows.getLength()) {
@@ -902,9 +920,10 @@ void Document::fillRows(const OUString& rows)
             if (!cells[cell].is())
                 cells[cell] = as<text::XText>(table->getCellByName(names[cell]));
             const Reference<text::XText>& t = cells[cell];
+            // A new cursor starts at the start of the cell.
             const Reference<text::XTextCursor> c = t->createTextCursor();
-            c->gotoStart(false);
-            c->goRight(sal_Int16(hit), false);
+            if (hit > 0)
+                c->goRight(sal_Int16(hit), false);
             c->goRight(sal_Int16(token.getLength()), true);
             if (kind == u'I') {
                 replaceRange(Reference<text::XTextRange>(c.get()), value);
