@@ -68,12 +68,7 @@ private:
 
 TEST_F(GeneratorQuestionsTest, AMatterOfTwoContactsAsksThroughTheSelectWindow)
 {
-    const Contact f = firm(QStringLiteral("Hale & Partners"));
-    const Contact ann = person(QStringLiteral("Ann Lee"), f.ContactCode);
-    const Contact bob = person(QStringLiteral("Bob Ray"), f.ContactCode);
-    const Matter m = matter(QStringLiteral("Lee v Smith"), f.ContactCode);
-    link(m.JobCode, ann.ContactCode);
-    link(m.JobCode, bob.ContactCode);
+    const Matter m = matterOfTwoPeople().matter;
 
     QString offered;
     whenShown<SelectMatterContact>([&](SelectMatterContact& s) {
@@ -94,9 +89,7 @@ TEST_F(GeneratorQuestionsTest, AMatterOfTwoContactsAsksThroughTheSelectWindow)
 
 TEST_F(GeneratorQuestionsTest, AFirmOfTwoPeopleOffersOnlyItsPeople)
 {
-    const Contact f = firm(QStringLiteral("Hale & Partners"));
-    const Contact ann = person(QStringLiteral("Ann Lee"), f.ContactCode);
-    const Contact bob = person(QStringLiteral("Bob Ray"), f.ContactCode);
+    const auto [f, ann, bob, m] = matterOfTwoPeople();
     person(QStringLiteral("Cy Elsewhere"), firm(QStringLiteral("Other Firm")).ContactCode);
 
     whenShown<SelectContact>([&](SelectContact& s) {
@@ -105,7 +98,9 @@ TEST_F(GeneratorQuestionsTest, AFirmOfTwoPeopleOffersOnlyItsPeople)
         EXPECT_TRUE(s.highlight(bob.ContactCode));
         EXPECT_TRUE(s.selectHighlighted());
     });
-    EXPECT_EQ(merged(QStringLiteral("<i:mc-name>"), "Contact", f.ContactCode), QStringLiteral("Bob Ray"));
+    // A receipt of no one matter is the payer's: which of its people.
+    const Income paid = receipt(f.ContactCode, {});
+    EXPECT_EQ(merged(QStringLiteral("<i:mc-name>"), "Receipt", paid.IncomeCode), QStringLiteral("Bob Ray"));
 
     // Any contact, for a document about a firm's matters.
     whenShown<SelectContact>([&](SelectContact& s) {
@@ -135,10 +130,10 @@ TEST_F(GeneratorQuestionsTest, PromptForEntryAsksForAValueByItsPicture)
         const char* merged;
     };
     const Case cases[] = {
-        {"1", "@s5", "Seventy", "Seven"},     // the entry holds five characters
-        {"1", "@n10.2", "1234.5", "1234.50"}, // read and shown by the number picture
-        {"3", "@s20", "By hand", "By hand"},  // combo box
-        {"2", "@n4", "12", "12"},             // spin box
+        {"1", "@s5", "Seventy", "Seven"},      // the entry holds five characters
+        {"1", "@n10.2", "1234.5", "1,234.50"}, // read and shown by the number picture
+        {"3", "@s20", "By hand", "By hand"},   // combo box
+        {"2", "@n4", "12", "12"},              // spin box
         {"4", "", "Line one\nLine two", "Line one\nLine two"},
         {"9", "@s20", "", ""},      // no input control: blank when saved
         {"1", "@s20", nullptr, ""}, // cancelled
