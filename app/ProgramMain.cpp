@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "app/AppWindows.h"
+#include "app/DocumentQuestions.h"
 #include "app/StartUp.h"
 #include "datafile/CommandLine.h"
 #include "framework/security/AccessRightsClass.h"
@@ -36,6 +37,7 @@ int ProgramMain(int argc, char** argv)
     QApplication::setWindowIcon(iconFor(QStringLiteral("zarn.ico")));
     installAppServices();
     registerAppWindows(threads);
+    installDocumentQuestions();
 
     StartUp();
     // The office the controls shared ends with the program.

@@ -108,6 +108,8 @@ std::vector<Member> wordMembers()
         {"IsPrinting", 0x60030026, I, {}, none},
         {"GetDefaultPaths", 0x60030027, S, {required("PathId", I)}, lab, "GetDefaultPaths "},
         {"GotoLine", 0x60030028, B, {required("LineNo", I)}, silent},
+        {"PasteRows", 0x60030029, V, {required("Count", L)}, lab, "Paste "},
+        {"FillRows", 0x6003002A, V, {required("Rows", S)}, lab, "Fill Rows "},
         {"GetLastErrorNumber", 0x68030001, L, {}, none},
         {"GetLastErrorDescription", 0x68030000, S, {}, none},
     };

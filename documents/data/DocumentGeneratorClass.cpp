@@ -12,6 +12,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Fields.h"
 #include "documents/data/DefaultTemplates.h"
+#include "documents/data/GeneratorQuestions.h"
 #include "framework/macros/ExpandMacros.h"
 #include "matters/MatterLookups.h"
 #include "matters/research/GetFormattedChronoDate.h"
@@ -167,7 +168,22 @@ private:
     size_t m_next = 0;
 };
 
-DocumentGeneratorClass::DocumentGeneratorClass(ThreadContext& ctx) : m_ctx(ctx) {}
+DocumentGeneratorClass::DocumentGeneratorClass(ThreadContext& ctx) : m_ctx(ctx)
+{
+    // The program's own windows, each asked on this generator's context.
+    const GeneratorQuestions& asked = generatorQuestions();
+    if (auto q = asked.matterContact)
+        selectMatterContact = [q, &ctx](int32_t job) { return q(ctx, job); };
+    if (auto q = asked.firmPerson)
+        selectFirmPerson = [q, &ctx](int32_t firm) { return q(ctx, firm); };
+    if (auto q = asked.contact)
+        selectContact = [q, &ctx] { return q(ctx); };
+    if (auto q = asked.entry)
+        promptForEntry = [q, &ctx](int kind, const QString& picture, const QString& description) {
+            return q(ctx, kind, picture, description);
+        };
+}
+
 DocumentGeneratorClass::~DocumentGeneratorClass() = default;
 
 template <class T>

@@ -41,7 +41,8 @@ class ThreadContext;
 //   gen.Kill();
 //
 // Questions asked while generating (which contact person) go through the
-// selectors below; unset, a question counts as cancelled.
+// selectors below, which a new generator takes from the installed
+// GeneratorQuestions; unset, a question counts as cancelled.
 class DocumentGeneratorClass : public LetterGeneratorClass {
 public:
     explicit DocumentGeneratorClass(ThreadContext& ctx);

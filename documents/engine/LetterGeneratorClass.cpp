@@ -659,6 +659,28 @@ Level LetterGeneratorClass::ApplyRowVariables(VarQ& row, bool tableRow)
     return Level::Done;
 }
 
+void LetterGeneratorClass::addRowSteps(const VarQ& row, RowSteps& steps)
+{
+    for (const VarQItem& entry : row) {
+        const QString type = entry.PARAM1.toUpper();
+        if (type == u"I") {
+            showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
+                            + entry.FORMATTEDVALUE);
+            steps.insert(entry.VARIABLE, cutTrailingBlanks(entry.FORMATTEDVALUE));
+        } else if (type == u"PE" || type == u"PN") {
+            showDescription(removalDescription(type) + entry.VARIABLE);
+            const bool empty = isEmptyValue(entry.VALUE);
+            if (type == u"PE" ? empty : !empty)
+                steps.removeParagraph(entry.VARIABLE);
+            else
+                steps.removeToken(entry.VARIABLE);
+        } else {
+            steps.removeToken(entry.VARIABLE);
+        }
+    }
+    steps.endRow();
+}
+
 bool LetterGeneratorClass::readMultiRecords(const QString& name, VarQ& row, bool accumulate,
                                             const std::function<void()>& kept)
 {
@@ -737,34 +759,29 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
         }
         return false;
     };
+    // A table's copies go in together once the records are read, and are
+    // filled together from the steps of each record's row.
+    RowSteps steps;
     const bool read = readMultiRecords(name, row, true, [&] {
-        if (!table && removesCopy())
+        if (table) {
+            ++pasted;
+            addRowSteps(row, steps);
+            return;
+        }
+        if (removesCopy())
             return;
         wp.Paste();
         wp.CursorLeft(1);
-        if (table) {
-            wp.SelectRow();
-            wp.CursorRight(1);
-            ++pasted;
-        } else {
-            wp.SelectParagraph();
-            ApplyRowVariables(row, false);
-            wp.CursorEndOfParagraph();
-        }
+        wp.SelectParagraph();
+        ApplyRowVariables(row, false);
+        wp.CursorEndOfParagraph();
     });
     if (!read)
         return Level::Failed;
     if (table && pasted > 0) {
-        // The copies are filled from the top down, the searches running
-        // forward from the first of them.
+        wp.PasteRows(pasted);
         wp.MoveRows(-pasted);
-        if (SetMulti(name, order) != Level::Done)
-            return Level::Failed;
-        if (!readMultiRecords(name, row, false, [&] {
-                wp.SelectRow();
-                ApplyRowVariables(row, true);
-            }))
-            return Level::Failed;
+        wp.FillRows(steps.text());
     }
     MULTIVIEW = nullptr;
     return Level::Done;

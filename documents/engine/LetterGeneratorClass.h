@@ -237,6 +237,8 @@ private:
     // and evaluated (the hooks and the count included); false when the
     // records cannot be read.
     bool readMultiRecords(const QString& name, VarQ& row, bool accumulate, const std::function<void()>& kept);
+    // The steps that fill a table row's copy with the row's values.
+    void addRowSteps(const VarQ& row, RowSteps& steps);
 
     std::vector<MultiDecl> m_multis;
     std::vector<MultiOrderDecl> m_multiOrders;

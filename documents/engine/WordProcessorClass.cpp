@@ -190,6 +190,45 @@ int32_t WordProcessorClass::InTable()
 {
     return number(QStringLiteral("InTable"));
 }
+void WordProcessorClass::PasteRows(int count)
+{
+    send(QStringLiteral("PasteRows"), {Value::longValue(count)});
+}
+
+void WordProcessorClass::FillRows(const QString& rows)
+{
+    send(QStringLiteral("FillRows"), {Value(rows)});
+}
+
+void RowSteps::add(QChar kind, const QString& token, const QString& value)
+{
+    // The separators cannot come from a record.
+    QString clean = value;
+    clean.remove(QChar(0x1D)).remove(QChar(0x1E)).remove(QChar(0x1F));
+    m_text += kind;
+    m_text += QChar(0x1F) + token + QChar(0x1F) + clean + QChar(0x1D);
+}
+
+void RowSteps::insert(const QString& token, const QString& value)
+{
+    add(u'I', token, value);
+}
+
+void RowSteps::removeParagraph(const QString& token)
+{
+    add(u'P', token, QString());
+}
+
+void RowSteps::removeToken(const QString& token)
+{
+    add(u'C', token, QString());
+}
+
+void RowSteps::endRow()
+{
+    m_text += QChar(0x1E);
+}
+
 void WordProcessorClass::SelectRow()
 {
     send(QStringLiteral("SelectRow"));

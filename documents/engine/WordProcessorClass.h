@@ -28,6 +28,23 @@ namespace zarn {
 // class reports nothing itself: a member that fails inside the control shows
 // the control's own message and answers its failure value. Escaping values for
 // the replace codes of the word processor is the generator's job.
+// The steps that fill one row of a repeated block, in the row's token order:
+// each replaces its token with a value, removes the token's paragraph or
+// removes the token alone, looking only after the previous step in its row.
+class RowSteps {
+public:
+    void insert(const QString& token, const QString& value);
+    void removeParagraph(const QString& token);
+    void removeToken(const QString& token);
+    // Ends the row; the text holds every row ended so far.
+    void endRow();
+    const QString& text() const { return m_text; }
+
+private:
+    void add(QChar kind, const QString& token, const QString& value);
+    QString m_text;
+};
+
 class WordProcessorClass {
 public:
     WordProcessorClass();
@@ -69,6 +86,11 @@ public:
     virtual QString SelectionText();
     virtual void Cut();
     virtual void Paste();
+    // As many pastes in one call: the rows of a repeated block.
+    virtual void PasteRows(int count);
+    // Fills the rows of a repeated block from the cursor's row down, one row a
+    // record of `rows` (RowSteps below), in one call.
+    virtual void FillRows(const QString& rows);
     virtual int32_t InTable();
     virtual void SelectRow();
     virtual int32_t CellCount();

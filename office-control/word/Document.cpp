@@ -1,6 +1,7 @@
 #include "office-control/word/Document.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QStandardPaths>
 
@@ -22,6 +23,7 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -99,6 +101,52 @@ bool parseCellName(const OUString& name, int* column, int* row)
     *column = col;
     *row = r;
     return true;
+}
+
+// A table's cell names grouped by row, left to right, in row order.
+std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const Sequence<OUString>& names)
+{
+    std::vector<std::pair<int, std::vector<OUString>>> rows;
+    for (const OUString& name : names) {
+        int c = 0, r = 0;
+        if (!parseCellName(name, &c, &r))
+            continue;
+        if (rows.empty() || rows.back().first != r)
+            rows.push_back({r, {}});
+        rows.back().second.push_back(name);
+    }
+    return rows;
+}
+
+// Every cell's text in one call, in the shape of `rows`; empty when the
+// office cannot give them so (split cells) or a cell holds a number.
+std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& table,
+                                             const std::vector<std::pair<int, std::vector<OUString>>>& rows)
+{
+    const Reference<css::sheet::XCellRangeData> data(table, UNO_QUERY);
+    if (!data.is())
+        return {};
+    Sequence<Sequence<Any>> array;
+    try {
+        array = data->getDataArray();
+    } catch (const css::uno::RuntimeException&) {
+        return {};
+    }
+    if (size_t(array.getLength()) != rows.size())
+        return {};
+    std::vector<std::vector<OUString>> texts(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const Sequence<Any>& cells = array[sal_Int32(r)];
+        if (size_t(cells.getLength()) != rows[r].second.size())
+            return {};
+        for (const Any& cell : cells) {
+            OUString text;
+            if (!(cell >>= text))
+                return {};
+            texts[r].push_back(text);
+        }
+    }
+    return texts;
 }
 
 // The filter a file is saved with, from its extension.
@@ -288,18 +336,19 @@ OUString Document::bodyText()
             appendChar(out, '\n');
         first = false;
         if ((item >>= table) && table.is()) {
-            // A table's cells, one row to a line, cells apart by tabs.
-            const Sequence<OUString> names = table->getCellNames();
-            int lastRow = 0;
-            bool firstCell = true;
-            for (const OUString& name : names) {
-                int col = 0, row = 0;
-                parseCellName(name, &col, &row);
-                if (!firstCell)
-                    appendChar(out, row != lastRow ? '\n' : '\t');
-                firstCell = false;
-                lastRow = row;
-                out.append(as<text::XText>(table->getCellByName(name))->getString());
+            // A table's cells, one row to a line, cells apart by tabs; read
+            // all at once where the office can, else a cell at a time.
+            const auto rows = rowsOfCells(table->getCellNames());
+            const auto texts = cellTexts(table, rows);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                if (r)
+                    appendChar(out, '\n');
+                for (size_t c = 0; c < rows[r].second.size(); ++c) {
+                    if (c)
+                        appendChar(out, '\t');
+                    out.append(texts.empty() ? as<text::XText>(table->getCellByName(rows[r].second[c]))->getString()
+                                             : texts[r][c]);
+                }
             }
         } else if ((item >>= paragraph) && paragraph.is()) {
             out.append(paragraph->getString());
@@ -318,12 +367,15 @@ std::vector<OUString> Document::sections()
         e->nextElement() >>= item;
         if (!item.is())
             continue;
+        // Asked for directly: paragraphs and tables have both properties,
+        // and every question is a trip to the office.
         OUString style;
-        const auto info = item->getPropertySetInfo();
-        if (info->hasPropertyByName(OUString("PageDescName")))
+        try {
             item->getPropertyValue(OUString("PageDescName")) >>= style;
-        if (runs.empty() && style.isEmpty() && info->hasPropertyByName(OUString("PageStyleName")))
-            item->getPropertyValue(OUString("PageStyleName")) >>= style;
+            if (runs.empty() && style.isEmpty())
+                item->getPropertyValue(OUString("PageStyleName")) >>= style;
+        } catch (const beans::UnknownPropertyException&) {
+        }
         if (runs.empty())
             runs.push_back(style.isEmpty() ? OUString("Standard") : style);
         else if (!style.isEmpty())
@@ -713,6 +765,24 @@ void Document::cut()
     }
 }
 
+Reference<text::XTextTable> Document::pasteTarget(int* at)
+{
+    // Rows go in above the row of the selection, or at the end of the table
+    // they came from when the selection is below it.
+    Reference<text::XTextTable> table;
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (cell && as<css::container::XNamed>(cell->table)->getName() == m_clip.table) {
+        *at = cell->row - 1;
+        return cell->table;
+    }
+    const Reference<container::XNameAccess> tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
+    if (m_clip.table.isEmpty() || !tables->hasByName(m_clip.table))
+        throw Failure{kErrorOfficeCall, "The table the rows came from is gone."};
+    tables->getByName(m_clip.table) >>= table;
+    *at = rowCount(table);
+    return table;
+}
+
 void Document::paste()
 {
     requireOpen();
@@ -725,29 +795,176 @@ void Document::paste()
         supplier->insertTransferable(m_clip.data);
         return;
     }
-    // Rows go in above the row of the selection, or at the end of the table
-    // they came from when the selection is below it.
-    Reference<text::XTextTable> table;
     int at = 0;
-    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
-    if (cell && as<css::container::XNamed>(cell->table)->getName() == m_clip.table) {
-        table = cell->table;
-        at = cell->row - 1;
-    } else {
-        const Reference<container::XNameAccess> tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
-        if (m_clip.table.isEmpty() || !tables->hasByName(m_clip.table))
-            throw Failure{kErrorOfficeCall, "The table the rows came from is gone."};
-        tables->getByName(m_clip.table) >>= table;
-        at = rowCount(table);
-    }
+    const Reference<text::XTextTable> table = pasteTarget(&at);
     table->getRows()->insertByIndex(at, m_clip.rowCount);
     selectRows(table, at + 1, at + m_clip.rowCount);
     supplier->insertTransferable(m_clip.data);
     m_rowSelected.reset();
-    if (at + m_clip.rowCount < rowCount(table))
-        cursorToRow(table, at + m_clip.rowCount + 1, 0);
+    cursorBelowRows(table, at + m_clip.rowCount);
+}
+
+void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int last)
+{
+    if (last < rowCount(table))
+        cursorToRow(table, last + 1, 0);
     else
         cursorAfterTable(table);
+}
+
+void Document::pasteRows(int count)
+{
+    requireOpen();
+    if (count <= 1 || !m_clip.data.is() || !m_clip.rows) {
+        for (int i = 0; i < count; ++i)
+            paste();
+        return;
+    }
+    int at = 0;
+    const Reference<text::XTextTable> table = pasteTarget(&at);
+    const int per = m_clip.rowCount;
+    const Reference<css::datatransfer::XTransferableSupplier> supplier =
+        as<css::datatransfer::XTransferableSupplier>(controller());
+    table->getRows()->insertByIndex(at, per * count);
+    selectRows(table, at + 1, at + per);
+    supplier->insertTransferable(m_clip.data);
+    // Doubling: the rows filled so far are copied into the next empty ones.
+    for (int done = 1; done < count;) {
+        const int take = std::min(done, count - done);
+        selectRows(table, at + 1, at + take * per);
+        const Reference<css::datatransfer::XTransferable> copy = supplier->getTransferable();
+        selectRows(table, at + done * per + 1, at + (done + take) * per);
+        supplier->insertTransferable(copy);
+        done += take;
+    }
+    m_rowSelected.reset();
+    cursorBelowRows(table, at + per * count);
+}
+
+void Document::fillRows(const OUString& rows)
+{
+    requireOpen();
+    const std::optional<Cell> first = m_rowSelected ? m_rowSelected : currentCell();
+    if (!first)
+        throw notInTable();
+    const Reference<text::XTextTable> table = first->table;
+    // The cells of every row and their texts, read once.
+    const auto rowCellNames = rowsOfCells(table->getCellNames());
+    const auto allTexts = cellTexts(table, rowCellNames);
+    size_t rowIndex = 0;
+    while (rowIndex < rowCellNames.size() && rowCellNames[rowIndex].first != first->row)
+        ++rowIndex;
+    // The model alone is changed: the office lays the table out once at the
+    // end, not after every value.
+    const Reference<frame::XModel> model = as<frame::XModel>(m_model);
+    model->lockControllers();
+    struct Unlock {
+        const Reference<frame::XModel>& model;
+        ~Unlock()
+        {
+            try {
+                model->unlockControllers();
+            } catch (const css::uno::Exception&) {
+                // An office gone meanwhile has nothing left to unlock.
+            }
+        }
+    } unlock{model};
+    int row = first->row;
+    sal_Int32 recordAt = 0;
+    while (recordAt < rows.getLength()) {
+        sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
+        if (recordEnd < 0)
+            recordEnd = rows.getLength();
+        if (rowIndex >= rowCellNames.size())
+            throw Failure{kErrorOfficeCall, "There is no row " + std::to_string(row) + " to fill."};
+        const std::vector<OUString>& names = rowCellNames[rowIndex].second;
+        std::vector<Reference<text::XText>> cells(names.size());
+        std::vector<OUString> texts;
+        for (size_t c = 0; c < names.size(); ++c) {
+            if (allTexts.empty()) {
+                cells[c] = as<text::XText>(table->getCellByName(names[c]));
+                texts.push_back(cells[c]->getString());
+            } else {
+                texts.push_back(allTexts[rowIndex][c]);
+            }
+        }
+        size_t cell = 0;
+        sal_Int32 offset = 0;
+        for (sal_Int32 at = recordAt; at < recordEnd;) {
+            sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
+            if (stepEnd < 0 || stepEnd > recordEnd)
+                stepEnd = recordEnd;
+            const OUString step = rows.copy(at, stepEnd - at);
+            at = stepEnd + 1;
+            const sal_Int32 s1 = step.indexOf(u'\x1F');
+            const sal_Int32 s2 = s1 < 0 ? -1 : step.indexOf(u'\x1F', s1 + 1);
+            if (s1 < 0 || s2 < 0)
+                continue;
+            const sal_Unicode kind = s1 > 0 ? step[0] : u' ';
+            const OUString token = step.copy(s1 + 1, s2 - s1 - 1);
+            const OUString value = step.copy(s2 + 1);
+            if (token.isEmpty())
+                continue;
+            // The token's next place in the row from where the last step ended.
+            sal_Int32 hit = -1;
+            for (size_t c = cell; c < cells.size(); ++c) {
+                hit = texts[c].indexOf(token, c == cell ? offset : 0);
+                if (hit >= 0) {
+                    if (c != cell)
+                        cell = c, offset = 0;
+                    break;
+                }
+            }
+            if (hit < 0)
+                continue;
+            if (!cells[cell].is())
+                cells[cell] = as<text::XText>(table->getCellByName(names[cell]));
+            const Reference<text::XText>& t = cells[cell];
+            // A new cursor starts at the start of the cell.
+            const Reference<text::XTextCursor> c = t->createTextCursor();
+            if (hit > 0)
+                c->goRight(sal_Int16(hit), false);
+            c->goRight(sal_Int16(token.getLength()), true);
+            if (kind == u'I') {
+                replaceRange(Reference<text::XTextRange>(c.get()), value);
+            } else if (kind == u'P') {
+                const Reference<text::XParagraphCursor> pc = as<text::XParagraphCursor>(c);
+                pc->gotoStartOfParagraph(false);
+                pc->gotoEndOfParagraph(true);
+                const sal_Int32 length = c->getString().getLength();
+                // With its mark, unless it is the cell's last paragraph.
+                const Reference<text::XTextCursor> withMark =
+                    t->createTextCursorByRange(Reference<text::XTextRange>(c.get()));
+                if (as<text::XParagraphCursor>(withMark)->gotoNextParagraph(true)
+                    && withMark->getString().getLength() <= length + 2)
+                    withMark->setString(OUString());
+                else
+                    c->setString(OUString());
+            } else {
+                c->setString(OUString());
+            }
+            // Where this step ended, in the cell's text as it now is (worked
+            // out here when the office put in the value as given).
+            const OUString before = texts[cell];
+            if (kind == u'P' || value.indexOf(u'^') >= 0)
+                texts[cell] = t->getString();
+            else
+                texts[cell] = before.replaceAt(hit, token.getLength(), kind == u'I' ? value : OUString());
+            offset = kind == u'P' ? std::min(hit, texts[cell].getLength())
+                                  : hit + token.getLength() + (texts[cell].getLength() - before.getLength());
+            offset = std::clamp(offset, sal_Int32(0), texts[cell].getLength());
+            if (kind == u'P') {
+                // Back to the start of what is now the paragraph there.
+                const sal_Int32 lineStart = texts[cell].lastIndexOf(u'\n', offset) + 1;
+                offset = std::max(sal_Int32(0), std::min(offset, lineStart));
+            }
+        }
+        recordAt = recordEnd + 1;
+        ++row;
+        ++rowIndex;
+    }
+    m_rowSelected.reset();
+    cursorBelowRows(table, row - 1);
 }
 
 void Document::selectParagraph()

@@ -82,6 +82,18 @@ public:
     OUString cellText(int cell);
     void cut();
     void paste();
+    // Pastes rows `count` times in one go, as that many pastes would; copies
+    // of the copies fill the new rows, so the office lays the table out a
+    // few times, not once a row. Anything else is pasted `count` times.
+    void pasteRows(int count);
+    // Fills rows of the selection's table, from its row down, one row a
+    // record of `rows`: records end with RS (0x1E), each holds steps ending
+    // with GS (0x1D), a step is a kind, US (0x1F), a token, US and a value.
+    // Kind 'I' replaces the token with the value (with the replace codes),
+    // 'P' removes the token's paragraph, anything else the token alone. Each
+    // step looks for its token after the previous one, within its row only; a
+    // token not there is skipped. The cursor ends below the rows filled.
+    void fillRows(const OUString& rows);
     void selectParagraph();
     OUString selectionText();
     void moveLeft(int count, int unit, bool extend);
@@ -127,6 +139,10 @@ private:
     void selectRows(const uno::Reference<text::XTextTable>& table, int first, int last);
     void cursorToRow(const uno::Reference<text::XTextTable>& table, int row, int column);
     void cursorAfterTable(const uno::Reference<text::XTextTable>& table);
+    // After rows up to `last` were pasted: the row below them, or after the table.
+    void cursorBelowRows(const uno::Reference<text::XTextTable>& table, int last);
+    // The table copied rows go into and the index they go in at.
+    uno::Reference<text::XTextTable> pasteTarget(int* at);
     void collapseRowSelection(bool toEnd);
     void moveBy(int unit, int count, bool extend);
     void cellEdge(bool end);

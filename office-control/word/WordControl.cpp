@@ -164,6 +164,8 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x60030017: document().selectParagraph(); return Answer::empty();
     case 0x68030002: return Answer::string(toUtf8(document().selectionText()));
     case 0x60030018: document().paste(); return Answer::empty();
+    case 0x60030029: document().pasteRows(a[0].number); return Answer::empty();
+    case 0x6003002A: document().fillRows(fromUtf8(a[0].text)); return Answer::empty();
     case 0x60030019: document().moveLeft(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001A: document().moveRight(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001B: document().startOfParagraph(); return Answer::empty();

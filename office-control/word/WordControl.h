@@ -5,7 +5,7 @@
 #include "office-control/Control.h"
 
 // The word-processor controls: ZarnWord and OpenWriter, both driving
-// LibreOffice Writer in a private office. They share the same forty members;
+// LibreOffice Writer in a private office. They share the same members;
 // the Writer flavour keeps its own differences (its view members do nothing,
 // it reads the whole text, finds from the top, closes silently and keeps its
 // references after a close or a quit).

@@ -227,6 +227,66 @@ TEST_F(WordControl, TableRowsAreReadCutAndCopiedWithTheirFormatting)
     }
 }
 
+// The batch form of the same: all copies pasted in one call, then filled in
+// one call, each row's steps kept to its own row.
+TEST_F(WordControl, RowsArePastedAndFilledInOneCall)
+{
+    newLetter();
+    ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
+    text("SelectRow");
+    text("Cut");
+    text("PasteRows", {L(5)});
+    text("Move", {Value::integer(10), Value::integer(-5)});
+    const QChar us(0x1F), gs(0x1D), rs(0x1E);
+    const auto step = [&](char kind, const QString& token, const QString& value) -> QString {
+        return QString(QChar(kind)) + us + token + us + value + gs;
+    };
+    QString rows;
+    for (int i = 1; i <= 5; ++i) {
+        // Row 3 leaves its amount out; row 4 names a token it does not hold,
+        // which must not reach the next row's copy.
+        rows += step('I', "<i:Item>", QStringLiteral("Item %1").arg(i));
+        if (i == 3)
+            rows += step('C', "<i:Amount>", QString());
+        else if (i == 4)
+            rows += step('I', "<i:Other>", "x") + step('I', "<i:Amount>", "^^4^t");
+        else
+            rows += step('I', "<i:Amount>", QStringLiteral("%1.00").arg(i));
+        rows += rs;
+    }
+    text("FillRows", {Value(rows)});
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+    const QString t = body();
+    EXPECT_TRUE(t.contains("Item\tAmount\nItem 1\t1.00\nItem 2\t2.00\nItem 3\t\nItem 4\t^4\t\nItem 5\t5.00\n"))
+        << t.toStdString();
+    EXPECT_FALSE(t.contains("<i:Item>") || t.contains("<i:Amount>") || t.contains("x")) << t.toStdString();
+
+    // Every copy keeps the pattern's bold text.
+    const QString saved = office.folder() + "Batch.fodt";
+    text("SaveDoc", {saved});
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    for (int i = 1; i <= 5; ++i) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("text:style-name=\"(\\w+)\">Item %1<").arg(i)).match(xml);
+        ASSERT_TRUE(m.hasMatch()) << i;
+        EXPECT_TRUE(QRegularExpression(
+                        QStringLiteral("style:name=\"%1\"[^>]*>\\s*<style:text-properties[^>]*fo:font-weight=\"bold\"")
+                            .arg(m.captured(1)))
+                        .match(xml)
+                        .hasMatch())
+            << i;
+    }
+
+    // Outside a table there is nothing to fill.
+    text("Search", {Value("Dear"), Value(), Value(), B(true)});
+    EXPECT_EQ(word->call("FillRows", {Value(rows)}).ok(), true);
+    ASSERT_EQ(office.messages().size(), 1);
+    EXPECT_TRUE(office.messages()[0].startsWith("Fill Rows ")) << office.messages()[0].toStdString();
+    office.clear();
+}
+
 TEST_F(WordControl, ParagraphsAreSelectedCutAndPasted)
 {
     newLetter();

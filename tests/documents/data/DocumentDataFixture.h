@@ -97,6 +97,24 @@ protected:
         return insert(m);
     }
 
+    // A firm with two people, "Ann Lee" and "Bob Ray", and their matter
+    // "Lee v Smith" with both as correspondents.
+    struct TwoPeople {
+        Contact firm, ann, bob;
+        Matter matter;
+    };
+    TwoPeople matterOfTwoPeople()
+    {
+        TwoPeople t;
+        t.firm = firm(QStringLiteral("Hale & Partners"));
+        t.ann = person(QStringLiteral("Ann Lee"), t.firm.ContactCode);
+        t.bob = person(QStringLiteral("Bob Ray"), t.firm.ContactCode);
+        t.matter = matter(QStringLiteral("Lee v Smith"), t.firm.ContactCode);
+        link(t.matter.JobCode, t.ann.ContactCode);
+        link(t.matter.JobCode, t.bob.ContactCode);
+        return t;
+    }
+
     void link(int32_t job, int32_t personCode, uint8_t type = 0)
     {
         MatterContact l = ctx->file<MatterContact>().prime();

@@ -173,12 +173,7 @@ TEST_F(PracticeDocuments, RepeatedRowsKeepTheirOrderAndDropWhatTheirTokensSay)
 
 TEST_F(PracticeDocuments, APackAsksForTheContactOnce)
 {
-    const Contact f = firm(QStringLiteral("Hale & Partners"));
-    const Contact ann = person(QStringLiteral("Ann Lee"), f.ContactCode);
-    const Contact bob = person(QStringLiteral("Bob Ray"), f.ContactCode);
-    const Matter m = matter(QStringLiteral("Lee v Smith"), f.ContactCode);
-    link(m.JobCode, ann.ContactCode);
-    link(m.JobCode, bob.ContactCode);
+    const auto [f, ann, bob, m] = matterOfTwoPeople();
     const Invoice inv = invoice(m.JobCode);
     int asked = 0;
     gen->selectMatterContact = [&](int32_t job) {
