@@ -230,6 +230,11 @@ Answer WordControl::setVisible(bool visible)
         file = draftName(m_document->title(), ".odt");
         as<css::frame::XStorable>(m_document->component())
             ->storeToURL(fileUrl(file), seq({prop("FilterName", Any(OUString("writer8")))}));
+    } else {
+        // The desktop takes the saved file over; while this office held it
+        // open (and locked) the desktop could only open it read-only.
+        m_document->close(false);
+        m_document.reset();
     }
     if (!handToDesktop(file))
         throw Failure{kErrorOfficeCall, "The document " + file + " could not be handed to the desktop."};
@@ -378,6 +383,9 @@ Answer WordControl::saveAsPdf()
 
 Answer WordControl::closeDocument(int option)
 {
+    // A document handed over to the desktop is closed already.
+    if (m_flavour == Flavour::Word && m_office && !m_document)
+        return Answer::empty();
     Document& doc = document();
     bool save = option == -1;
     if (option == -2) {

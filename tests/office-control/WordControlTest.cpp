@@ -407,8 +407,14 @@ TEST_F(WordControl, VisibleDocumentsGoToTheDesktop)
     EXPECT_TRUE(QFileInfo::exists(office.handedOver()[0]));
     const QString saved = office.folder() + "Shown.odt";
     text("SaveDoc", {saved});
+    EXPECT_TRUE(QFileInfo::exists(office.folder() + ".~lock.Shown.odt#"));
     text("SetVisible", {B(true)});
     EXPECT_EQ(office.handedOver().value(1), saved);
+    // A saved document is let go, so the desktop can edit it: no lock is
+    // left, and closing it afterwards is no error.
+    EXPECT_FALSE(QFileInfo::exists(office.folder() + ".~lock.Shown.odt#"));
+    text("CloseDoc", {L(0)});
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
 }
 
 TEST_F(WordControl, HeaderFootersAreCopiedSectionBySection)
