@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "datafile/CreateDataFile.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Emails.h"
@@ -273,6 +274,15 @@ Level LetterGeneratorWindow::Init()
 {
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
+    // A practice short of the default e-mail templates, packs or label
+    // templates gets the missing ones back (existing records are kept).
+    ThreadContext& ctx = context();
+    if (ctx.file<Emails>().count() < 6)
+        CreateDataFile(ctx, uint8_t(CreateMode::EmailTemplates));
+    if (ctx.file<Kit>().count() < 8)
+        CreateDataFile(ctx, uint8_t(CreateMode::Packs));
+    if (ctx.file<LabelTemplate>().count() < 2)
+        CreateDataFile(ctx, uint8_t(CreateMode::LabelTemplates));
     m_folder = withSlash(AppUtility().TemplatesFolder());
     m_gen->Prepare(m_folder, false, true, 1);
     fillList();

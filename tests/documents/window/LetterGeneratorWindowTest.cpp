@@ -10,7 +10,9 @@
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Emails.h"
 #include "dictionary/tables/Kit.h"
+#include "dictionary/tables/LabelTemplate.h"
 #include "dictionary/tables/Matter.h"
 #include "documents/generator/WindowRules.h"
 #include "documents/window/LetterGeneratorWindow.h"
@@ -226,3 +228,17 @@ TEST_F(DocumentsWindowTest, AutoPrintSavesAndTaggedQuestion)
 }
 
 } // namespace
+
+TEST_F(DocumentsWindowTest, OpeningRestoresTheDefaultsAPracticeIsShortOf)
+{
+    for (const Emails& e : test::allRows(ctx->file<Emails>()))
+        ASSERT_TRUE(ctx->file<Emails>().remove(e).isOk());
+    for (const LabelTemplate& t : test::allRows(ctx->file<LabelTemplate>()))
+        ASSERT_TRUE(ctx->file<LabelTemplate>().remove(t).isOk());
+    const int32_t job = test::allRows(ctx->file<Matter>()).front().JobCode;
+    ASSERT_NE(open({QStringLiteral("Matter"), QStringList(), job, QVariantList(), 3}), nullptr);
+    EXPECT_GE(ctx->file<Emails>().count(), 6);
+    EXPECT_GE(ctx->file<LabelTemplate>().count(), 2);
+    // The packs made by the test are kept beside the defaults.
+    EXPECT_GE(ctx->file<Kit>().count(), 8 + 3);
+}
