@@ -1,17 +1,23 @@
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "dictionary/Services.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/Tips.h"
 #include "frame/FrameTexts.h"
 #include "frame/settings/AboutZarn.h"
 #include "frame/settings/SettingsWindows.h"
+#include "frame/settings/TipSequence.h"
 #include "frame/settings/TipsWindow.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/frame/settings/SettingsFixture.h"
 
 namespace zarn::test {
@@ -70,6 +76,31 @@ TEST_F(TipsWindowTest, AtADataFileOpenTheyShowOnlyWhenSwitchedOn)
 }
 
 class AboutTest : public SettingsTest {};
+
+// The tips a new installation starts from: numbered from 1, each with a name
+// and its text, paragraphs run together and kept apart by blank lines.
+TEST(ShippedTips, TheSeedFileHoldsWholeTips)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("Tips.dat"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Database/Tips.dat"), copy));
+    SetTableLocation(Tips::table(), copy);
+    {
+        ThreadContext ctx;
+        const std::vector<Tips> tips = allRows(ctx.file<Tips>());
+        ASSERT_GE(tips.size(), 10u);
+        for (std::size_t i = 0; i < tips.size(); ++i) {
+            EXPECT_EQ(tips[i].TIPCODE, int32_t(i + 1));
+            EXPECT_FALSE(tips[i].NAME.isEmpty());
+            EXPECT_FALSE(tips[i].TOPIC.isEmpty());
+            EXPECT_FALSE(tips[i].Description.isEmpty());
+            EXPECT_FALSE(QString(tips[i].Description).remove(QStringLiteral("\n\n")).contains(QLatin1Char('\n')))
+                << tips[i].NAME.toStdString();
+        }
+        EXPECT_EQ(NextTip(ctx, 0).NAME, tips.front().NAME);
+    }
+    SetTableLocation(Tips::table(), {});
+}
 
 TEST_F(AboutTest, HoldsTheOtherWindowsBackUntilItsTimeIsUp)
 {
