@@ -14,12 +14,14 @@ if [ "${1:-}" = "--sanitize" ]; then
     shift
     # Its own folder, so the Release build stays as it is. No benchmarks and no
     # fuzz corpora: the fuzz targets are a sanitizer build of their own.
+    # Set before the build: build steps (the templates, the example practice)
+    # run instrumented tools of our own.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:halt_on_error=1:print_stacktrace=1}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
     ZARN_BUILD_DIR=build-sanitize zarn_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON \
         -DZARN_BUILD_TESTS=ON -DZARN_BUILD_BENCH=OFF
     cmake --build build-sanitize -j"${ZARN_JOBS:-$(nproc)}"
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}"
-    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}"
     cd build-sanitize
     # The office tests load LibreOffice's own libraries into the process; they
     # are not built with the sanitizers and report their own faults, not ours.

@@ -598,7 +598,9 @@ void Navigation::gainFocus()
 
 bool Navigation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_dock && event->type() == QEvent::Close) {
+    // The type first: comparing with the guarded dock casts the watched object,
+    // which may be a widget half destroyed.
+    if (event->type() == QEvent::Close && watched == m_dock) {
         const bool closing = TakeCloseEvent();
         event->setAccepted(closing);
         if (closing)

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -209,7 +211,9 @@ TEST_F(EditListFilterTest, ThePromptSitsAboveAListThatIsATabPage)
 {
     MatterWindow* w = openMatters();
     auto* tabs = new QTabWidget(w);
-    ASSERT_TRUE(w->layout()->replaceWidget(w->view, tabs));
+    // The replaced item is the caller's to delete.
+    std::unique_ptr<QLayoutItem> replaced(w->layout()->replaceWidget(w->view, tabs));
+    ASSERT_TRUE(replaced);
     tabs->addTab(w->view, QStringLiteral("Matters"));
     tabs->addTab(new QWidget, QStringLiteral("Other"));
     tabs->setCurrentIndex(0);

@@ -210,7 +210,8 @@ TEST(ReportLayout, WrappedTextGrowsItsBandAndMovesThePageBreak)
     const double grown = first[1].height;
     EXPECT_DOUBLE_EQ(grown, 200 - 180 + metrics.wrappedHeight({}, fourLines, 1500));
     EXPECT_GT(grown, 500);
-    const ReportItem* item = findText(model.itemsOf(0), fourLines);
+    const std::vector<ReportItem> items = model.itemsOf(0);
+    const ReportItem* item = findText(items, fourLines);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->wrap);
     EXPECT_DOUBLE_EQ(item->rect.height(), grown - 20);
