@@ -347,7 +347,7 @@ TEST(ChronoDate, EachFormat)
     const Picture d8(u"@d8");
     const Picture t7(u"@T7");
     // A piece of a range is clipped and left-justified: its leading blanks move to its end.
-    const auto justified = [](const QString& piece) {
+    const auto justified = [](const QString& piece) -> QString {
         const QString t = piece.trimmed();
         const qsizetype lead = piece.indexOf(t);
         return t + QString(lead, u' ');
