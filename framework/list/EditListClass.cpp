@@ -402,8 +402,12 @@ void EditListClass::FitTextColumn(bool keepWidth)
         const QSignalBlocker block(header);
         header->resizeSection(section, width);
     }
-    const int perChar = std::max(1, QFontMetrics(m_view->font()).averageCharWidth());
-    const int chars = std::clamp(header->sectionSize(section) / perChar, 1, kMaxWrap);
+    // Measured in the bold of group headings, inside the cell's margins, so
+    // no wrapped line is cut short.
+    QFont bold = m_view->font();
+    bold.setBold(true);
+    const int perChar = std::max(1, QFontMetrics(bold).averageCharWidth());
+    const int chars = std::clamp((header->sectionSize(section) - 8) / perChar, 1, kMaxWrap);
     if (chars != BUFFERLENGTH) {
         BUFFERLENGTH = int16_t(chars);
         if (m_loaded || m_loading)

@@ -335,8 +335,11 @@ TEST_F(TimeBillingTest, ATimeEntryIsPricedCheckedAndSavedInPlace)
     EXPECT_EQ(matter(job).UNBILLEDVALUE, money(11000));
     // The list shows the text with its macros expanded.
     EXPECT_EQ(records(*w), 1);
-    EXPECT_TRUE(w->list().rows().front().text.contains(QLatin1String("Macro Not Found"))
-                || w->list().rows().back().text.contains(QLatin1String("Macro Not Found")));
+    QStringList lines;
+    for (const auto& row : w->list().rows())
+        lines << row.text.trimmed();
+    EXPECT_TRUE(lines.join(QLatin1Char(' ')).contains(QLatin1String("Macro Not Found")))
+        << lines.join('|').toStdString();
 }
 
 // The checks of an in-place time entry, each with its message, in order.
