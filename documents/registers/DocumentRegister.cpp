@@ -418,6 +418,9 @@ void DocumentRegister::buildControls()
     m_date = new DateField(m_group);
     m_time = new QLineEdit(m_group);
     m_time->setMaximumWidth(m_time->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00XX")) + 12);
+    // Narrow windows squeeze the row: the date and time still show whole.
+    m_time->setMinimumWidth(m_time->fontMetrics().horizontalAdvance(QStringLiteral("00:00 XX")) + 12);
+    m_date->edit()->setMinimumWidth(m_date->edit()->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 16);
     m_class = new QComboBox(m_group);
     fillChoices(m_class, QStringLiteral("External Document|#4|Phone Call|#3|Generated Document|#1|Generated Email|#2|"
                                         "Received Email|#5"));
