@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
@@ -73,10 +74,8 @@ int main(int argc, char** argv)
     const int entries = argc > 1 ? std::atoi(argv[1]) : 200;
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    if (Status s = PracticeMaker(PracticeSize::tiny()).build(path); !s) {
-        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+    if (!bench::makePractice(path, PracticeSize::tiny()))
         return 1;
-    }
     installPricingServices(services());
     SetTableNames(true, path);
     SetTableLocation(Fields::table(), paths::databaseFolder() + QStringLiteral("Fields.dat"));
