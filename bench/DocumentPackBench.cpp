@@ -17,6 +17,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
+#include "bench/WordControl.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
@@ -93,12 +94,9 @@ int main(int argc, char** argv)
         for (const Matter& m : matters)
             ids.push_back(m.JobCode);
 
-        QString why;
-        auto word = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnWord"), &why);
-        if (!word || word->call(QStringLiteral("Start")).text() != u"1") {
-            std::printf("the Word control did not start: %s\n", qPrintable(why));
+        auto word = bench::startWordControl();
+        if (!word)
             return 1;
-        }
         const QStringList pack{templates + QStringLiteral("Fee Agreement.dot"),
                                templates + QStringLiteral("Envelope Best Address.dot")};
         const double plain = bench::timed([&] {
