@@ -2,16 +2,16 @@
 // practice of ten years: data collection and page layout, each beside the
 // aggregate SQL that gives the same figures; prints the ratios.
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
+#include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
@@ -25,31 +25,14 @@ using namespace zarn;
 
 namespace {
 
-double timed(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
+// One run of `sql` stepped to its end on a connection of its own.
 double rawSql(const QString& path, const char* sql, int32_t from, int32_t to)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+    const bench::ReadOnlyDb db(path);
+    int rows = 0;
+    const double t = bench::timed([&] { rows = bench::plainSelect(db, sql, {from, to}, bench::Read::StepOnly); });
+    if (rows < 0)
         std::exit(1);
-    }
-    sqlite3_bind_int(s, 1, from);
-    sqlite3_bind_int(s, 2, to);
-    long rows = 0;
-    const double t = timed([&] {
-        while (sqlite3_step(s) == SQLITE_ROW)
-            ++rows;
-    });
-    sqlite3_finalize(s);
-    sqlite3_close(db);
     return t;
 }
 
@@ -61,19 +44,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QString path = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
     // With a folder after the file, every report of the last year is also saved there as PDF, to look at.
     const QString pdfFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir made;
-    if (path.isEmpty()) {
-        path = made.filePath(QStringLiteral("AccrualBench.ZRN"));
-        std::printf("making a practice of ten years ...\n");
-        PracticeMaker maker(PracticeSize::standard());
-        if (Status s = maker.build(path); !s) {
-            std::printf("make-practice failed: %s\n", qPrintable(s.message));
-            return 1;
-        }
-    }
+    const QString path = bench::practiceFile(argc, argv, made);
+    if (path.isEmpty())
+        return 1;
     SetTableNames(true, path);
     ThreadContext ctx(path);
     const int32_t from = DateTime::fromYmd(2015, 1, 1), to = DateTime::fromYmd(2024, 12, 31);
@@ -110,9 +86,9 @@ int main(int argc, char** argv)
         o.DATETO = to;
         (void)collectAccrualReport(ctx, c.report, o); // warm the cache alike
         AccrualReportData data;
-        const double collect = timed([&] { data = collectAccrualReport(ctx, c.report, o); });
+        const double collect = bench::timed([&] { data = collectAccrualReport(ctx, c.report, o); });
         int pages = 0;
-        const double layout = timed([&] { pages = layoutAccrualReport(data, firm)->pageCount(); });
+        const double layout = bench::timed([&] { pages = layoutAccrualReport(data, firm)->pageCount(); });
         double raw = rawSql(path, c.sql, from, to);
         raw = std::min(raw, rawSql(path, c.sql, from, to));
         if (c.report == AccrualReport::LedgerDetail)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "bench/WordControl.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
@@ -73,10 +75,8 @@ int main(int argc, char** argv)
     const int entries = argc > 1 ? std::atoi(argv[1]) : 200;
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    if (Status s = PracticeMaker(PracticeSize::tiny()).build(path); !s) {
-        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+    if (!bench::makePractice(path, PracticeSize::tiny()))
         return 1;
-    }
     installPricingServices(services());
     SetTableNames(true, path);
     SetTableLocation(Fields::table(), paths::databaseFolder() + QStringLiteral("Fields.dat"));
@@ -90,12 +90,9 @@ int main(int argc, char** argv)
             std::printf("no invoice or no templates (run from build/bin)\n");
             return 1;
         }
-        QString why;
-        auto word = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnWord"), &why);
-        if (!word || word->call(QStringLiteral("Start")).text() != u"1") {
-            std::printf("the Word control did not start: %s\n", qPrintable(why));
+        auto word = bench::startWordControl();
+        if (!word)
             return 1;
-        }
         // The office's own cost: the template opened and saved as it is.
         const double plain = bench::best(
             3, [] {},

@@ -7,7 +7,6 @@
 //
 //   zarn_bench_document_pack [matters]   (default 100)
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "bench/WordControl.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
@@ -64,10 +66,8 @@ int main(int argc, char** argv)
     const int wanted = argc > 1 ? std::atoi(argv[1]) : 100;
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    if (Status s = PracticeMaker(PracticeSize{std::max(wanted, 5), 20, 50}).build(path); !s) {
-        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+    if (!bench::makePractice(path, PracticeSize{std::max(wanted, 5), 20, 50}))
         return 1;
-    }
     installPricingServices(services());
     SetTableNames(true, path);
     SetTableLocation(Fields::table(), paths::databaseFolder() + QStringLiteral("Fields.dat"));
@@ -94,22 +94,19 @@ int main(int argc, char** argv)
         for (const Matter& m : matters)
             ids.push_back(m.JobCode);
 
-        QString why;
-        auto word = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnWord"), &why);
-        if (!word || word->call(QStringLiteral("Start")).text() != u"1") {
-            std::printf("the Word control did not start: %s\n", qPrintable(why));
+        auto word = bench::startWordControl();
+        if (!word)
             return 1;
-        }
         const QStringList pack{templates + QStringLiteral("Fee Agreement.dot"),
                                templates + QStringLiteral("Envelope Best Address.dot")};
-        const auto t0 = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            for (const QString& t : pack) {
-                word->call(QStringLiteral("CreateDoc"), {t});
-                word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
-                word->call(QStringLiteral("CloseDoc"));
-            }
-        const double plain = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double plain = bench::timed([&] {
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                for (const QString& t : pack) {
+                    word->call(QStringLiteral("CreateDoc"), {t});
+                    word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
+                    word->call(QStringLiteral("CloseDoc"));
+                }
+        });
 
         DocumentDriver gen(ctx);
         gen.Prepare(templates, false, true, 1);
@@ -125,10 +122,10 @@ int main(int argc, char** argv)
         }
         std::vector<Documents> before;
         (void)ctx.file<Documents>().readAll(before);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (gen.GeneratePacks(QStringLiteral("Matter"), true, ids, SaveFlags::ByRule) != 0)
-            rc = 1;
-        const double merged = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        const double merged = bench::timed([&] {
+            if (gen.GeneratePacks(QStringLiteral("Matter"), true, ids, SaveFlags::ByRule) != 0)
+                rc = 1;
+        });
         std::vector<Documents> registered;
         (void)ctx.file<Documents>().readAll(registered);
         const long memory = officeMegabytes();

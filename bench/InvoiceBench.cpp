@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
 #include "billing/invoices/InvoiceLayout.h"
 #include "billing/invoices/InvoicePreparation.h"
 #include "billing/pricing/PricingServices.h"
@@ -202,11 +203,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     QString base = dir.filePath(QStringLiteral("Bench.ZRN"));
-    PracticeMaker maker(PracticeSize::tiny());
-    if (Status s = maker.build(base); !s) {
-        std::fprintf(stderr, "%s\n", qPrintable(s.message));
+    if (!bench::makePractice(base, PracticeSize::tiny()))
         return 1;
-    }
     installPricingServices(services());
     const Setup setup = addWork(base);
 

@@ -14,21 +14,20 @@
 #include <vector>
 
 #include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include "bench/BenchDesktop.h"
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Journal.h"
-#include "framework/security/AccessRightsClass.h"
-#include "framework/windows/ThreadManagerClass.h"
 #include "ledger/journal/EditGeneralJournal.h"
 #include "ledger/journal/JournalWindows.h"
 #include "ledger/posting/JournalRebuild.h"
@@ -39,16 +38,6 @@ using namespace zarn;
 using bench::best;
 
 namespace {
-
-bool makePractice(QString& path, PracticeSize size)
-{
-    PracticeMaker maker(size);
-    if (Status s = maker.build(path); !s) {
-        std::printf("make-practice failed: %s\n", qPrintable(s.message));
-        return false;
-    }
-    return true;
-}
 
 // Removes the entries no record can post again, through the engine.
 bool removeManualEntries(ThreadContext& ctx)
@@ -168,87 +157,44 @@ bool rebuild(const QString& path, const char* what)
     return true;
 }
 
-int plainSelect(sqlite3* db)
-{
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, R"(SELECT j."JournalId", j."Date", j."Description", j."LinkType", j."LINKCODE",
-        i."AccountCode", i."Amount", i."DebitCredit", a."AccountClass", a."AccountNumber", a."AccountName"
-        FROM "Journal" j LEFT JOIN "JournalItem" i ON i."JournalId" = j."JournalId"
-        LEFT JOIN "Account" a ON a."AccountCode" = i."AccountCode" ORDER BY j."Date", j."JournalId")",
-                       -1, &st, nullptr);
-    std::vector<QString> texts;
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW && ++rows)
-        for (int c : {2, 7, 8, 9, 10})
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-                texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
-    sqlite3_finalize(st);
-    return rows;
-}
+// Every entry with its items and their accounts, in the window's order.
+const char* const kSelectSql = R"(SELECT j."JournalId", j."Date", j."Description", j."LinkType", j."LINKCODE",
+    i."AccountCode", i."Amount", i."DebitCredit", a."AccountClass", a."AccountNumber", a."AccountName"
+    FROM "Journal" j LEFT JOIN "JournalItem" i ON i."JournalId" = j."JournalId"
+    LEFT JOIN "Account" a ON a."AccountCode" = i."AccountCode" ORDER BY j."Date", j."JournalId")";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
     QTemporaryDir dir;
     installPricingServices(services());
-    QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("Bench.ZRN"));
+    QString path = bench::practiceFile(argc, argv, dir);
     QString tiny = dir.filePath(QStringLiteral("Tiny.ZRN"));
-    if (argc <= 1) {
-        std::printf("making a standard practice...\n");
-        if (!makePractice(path, PracticeSize::standard()))
-            return 1;
-    }
-    if (!makePractice(tiny, PracticeSize::tiny()) || !rebuild(tiny, "tiny") || !rebuild(path, "practice"))
+    if (path.isEmpty() || !bench::makePractice(tiny, PracticeSize::tiny()) || !rebuild(tiny, "tiny")
+        || !rebuild(path, "practice"))
         return 1;
 
     // The window over every entry of the file.
     SetTableNames(true, path);
-    AppThreadManagerClass tm;
-    installAppThreadManager(&tm);
-    QMdiArea area;
-    area.resize(1200, 800);
-    area.show();
-    tm.setMdiArea(&area);
-    registerJournalWindows(tm);
-    GlobalSecurity().SetUser(1, QStringLiteral("Bench"), QStringLiteral("B"), allRights());
-    if (tm.StartProcedureByName(QStringLiteral("EditGeneralJournal")) != StartResult::Opened)
-        return 1;
-    QCoreApplication::processEvents();
-    auto* w = qobject_cast<EditGeneralJournal*>(area.subWindowList().last()->widget());
+    bench::Desktop desktop;
+    registerJournalWindows(desktop.tm);
+    auto* w = desktop.open<EditGeneralJournal>("EditGeneralJournal");
     if (!w)
         return 1;
     w->setRange(0, 0);
     w->model().finishLoading();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const int selected = plainSelect(db);
-    double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
+    const bench::ReadOnlyDb db(path);
+    const int selected = bench::plainSelect(db, kSelectSql);
+    if (selected < 0)
+        return 1;
     JournalChunkQuery all;
-    for (int round = 0; round < 5; ++round) {
-        select = std::min(select, best(
-                                      1, [] {}, [&] { plainSelect(db); }));
-        firstScreen = std::min(firstScreen, best(
-                                                1, [] {}, [&] { w->model().reload(all); }));
-        w->model().finishLoading();
-        fullLoad = std::min(fullLoad, best(
-                                          1, [] {},
-                                          [&] {
-                                              w->model().reload(all);
-                                              w->model().finishLoading();
-                                          }));
-    }
-    sqlite3_close(db);
-    std::printf("General Journal: %d rows; SELECT %d rows, %.4f s\n", w->model().rowCount(), selected, select);
-    std::printf("first screen: %.4f s, %.3f of the SELECT (goal under 0.1)\n", firstScreen, firstScreen / select);
-    std::printf("full load: %.4f s, %.2f times the SELECT (goal within 3)\n", fullLoad, fullLoad / select);
-    area.closeAllSubWindows();
-    QCoreApplication::processEvents();
-    SetTableNames(false, QString());
+    const bench::ListLoad t = bench::timeListLoads(
+        5, [&] { bench::plainSelect(db, kSelectSql); }, [&] { w->model().reload(all); },
+        [&] { w->model().finishLoading(); });
+    std::printf("General Journal: %d rows; SELECT %d rows, %.4f s\n", w->model().rowCount(), selected, t.select);
+    bench::printListRatios(t);
     return 0;
 }

@@ -23,19 +23,12 @@
 #include "ledger/posting/MakeJournalEntry.h"
 
 using namespace zarn;
-using bench::seconds;
+using bench::timed;
 
 namespace {
 
 constexpr int kDetails = 40; // detail accounts, eight per class
 constexpr int32_t kFirstDay = 78000;
-
-double timed(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return seconds(std::chrono::steady_clock::now() - start);
-}
 
 // A data file with a header per class and eight detail accounts under each.
 QString makeFile(QTemporaryDir& dir, const QString& name)

@@ -24,7 +24,10 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchDesktop.h"
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/list/EditListClass.h"
@@ -35,7 +38,7 @@ namespace {
 
 using namespace zarn;
 using bench::best;
-using bench::seconds;
+using bench::timed;
 
 constexpr int kWorkItems = 100000;
 
@@ -72,7 +75,7 @@ public:
 
 // The yardstick: the same columns in key order, every row read into a vector.
 // `order` names the key: the work item's code, or the date the list opens sorted by.
-int plainSelect(sqlite3* db, const char* order = "\"WORKITEMCODE\"")
+int readWorkItems(sqlite3* db, const char* order = "\"WORKITEMCODE\"")
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = QByteArray("SELECT \"WORKITEMCODE\", \"ItemDate\", \"FEEEARNER\", \"Quantity\", \"Price\", "
@@ -93,11 +96,7 @@ int plainSelect(sqlite3* db, const char* order = "\"WORKITEMCODE\"")
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The windows read their settings; keep the user's own out of it.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
 
     QString path;
@@ -112,11 +111,8 @@ int main(int argc, char** argv)
     if (path.isEmpty()) {
         path = made.filePath(QStringLiteral("ListBench.ZRN"));
         std::printf("making a practice of %d work items ...\n", kWorkItems);
-        PracticeMaker maker({kWorkItems / 40, kWorkItems / 10, kWorkItems});
-        if (Status s = maker.build(path); !s) {
-            std::printf("make-practice failed: %s\n", qPrintable(s.message));
+        if (!bench::makePractice(path, PracticeSize{kWorkItems / 40, kWorkItems / 10, kWorkItems}))
             return 1;
-        }
     }
     SetTableNames(true, path);
 
@@ -138,19 +134,15 @@ int main(int argc, char** argv)
 
     // The SELECT, the first screen and the full load take turns, so a busy
     // machine slows each alike; the fastest run of each counts.
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const bench::ReadOnlyDb db(path);
     int selected = 0;
     double select = 1e9, byDate = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     for (int run = 0; run < 7; ++run) {
-        select = std::min(select, best(
-                                      1, [] {}, [&] { selected = plainSelect(db); }));
-        byDate = std::min(byDate, best(
-                                      1, [] {}, [&] { plainSelect(db, "\"ItemDate\", \"zRowId\""); }));
+        select = std::min(select, timed([&] { selected = readWorkItems(db); }));
+        byDate = std::min(byDate, timed([&] { readWorkItems(db, "\"ItemDate\", \"zRowId\""); }));
         firstScreen = std::min(firstScreen, best(1, freshWindow, [&w] { w->list.Reset(true); }));
         fullLoad = std::min(fullLoad, best(1, freshWindow, load));
     }
-    sqlite3_close(db);
     const std::size_t listed = w->list.rows().size();
     int column = 4;
     const double sort = best(

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
 #include "dictionary/Connection.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -73,10 +74,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
     std::printf("making a practice of %d matters and %d work items...\n", size.matters, size.workItems);
-    if (Status s = PracticeMaker(size).build(path); !s) {
-        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+    if (!bench::makePractice(path, size))
         return 1;
-    }
     {
         ThreadContext ctx(path);
         if (Status s = addMacros(ctx); !s) {

@@ -5,6 +5,7 @@
 // to laid-out pages, the snapshot until its rows are loaded.
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
@@ -36,18 +39,9 @@ double rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32
     return bench::best(
         3, [] {},
         [&] {
-            for (const char* sql : sqls) {
-                sqlite3_stmt* s = nullptr;
-                if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-                    std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+            for (const char* sql : sqls)
+                if (bench::plainSelect(db, sql, {from, to}, bench::Read::StepOnly) < 0)
                     std::exit(1);
-                }
-                sqlite3_bind_int(s, 1, from);
-                sqlite3_bind_int(s, 2, to);
-                while (sqlite3_step(s) == SQLITE_ROW) {
-                }
-                sqlite3_finalize(s);
-            }
         });
 }
 
@@ -78,17 +72,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QString path = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
     QTemporaryDir made;
-    if (path.isEmpty()) {
-        path = made.filePath(QStringLiteral("PracticeReportBench.ZRN"));
-        std::printf("making a practice ...\n");
-        PracticeMaker maker(PracticeSize::standard());
-        if (Status s = maker.build(path); !s) {
-            std::printf("make-practice failed: %s\n", qPrintable(s.message));
-            return 1;
-        }
-    }
+    const QString path = bench::practiceFile(argc, argv, made);
+    if (path.isEmpty())
+        return 1;
     SetTableNames(true, path);
     ThreadContext ctx(path);
     const int32_t last = DateTime::fromYmd(2024, 12, 31);

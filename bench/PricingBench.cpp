@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
 #include "billing/pricing/MatterTotals.h"
 #include "billing/pricing/PricingServices.h"
 #include "dictionary/Connection.h"
@@ -52,11 +53,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
     std::printf("making a practice of %d matters and %d work items...\n", matters, items);
-    PracticeMaker maker({matters, matters * 2, items});
-    if (Status s = maker.build(path); !s) {
-        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+    if (!bench::makePractice(path, PracticeSize{matters, matters * 2, items}))
         return 1;
-    }
     installPricingServices(services());
 
     ThreadContext ctx(path);

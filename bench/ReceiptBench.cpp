@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
 #include "billing/pricing/PricingServices.h"
 #include "billing/receipts/Receipts.h"
 #include "billing/receipts/windows/MatterReceiptsTab.h"
@@ -123,11 +124,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    PracticeMaker maker(PracticeSize::tiny());
-    if (Status s = maker.build(path); !s) {
-        std::fprintf(stderr, "%s\n", qPrintable(s.message));
+    if (!bench::makePractice(path, PracticeSize::tiny()))
         return 1;
-    }
     installPricingServices(services());
     GlobalSecurity().SetUser(1, QStringLiteral("Bench"), QStringLiteral("B"), allRights());
     ThreadContext ctx(path);

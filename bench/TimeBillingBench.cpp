@@ -10,13 +10,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
+#include "bench/BenchDesktop.h"
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "billing/pricing/PricingServices.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "dictionary/Services.h"
@@ -26,13 +25,10 @@
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
-#include "framework/security/AccessRightsClass.h"
-#include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 using namespace zarn;
-using bench::best;
 
 namespace {
 
@@ -76,102 +72,48 @@ int32_t addBusyMatter()
     return tx.commit() ? m.JobCode : 0;
 }
 
-// The matter's items, every column read, and their sums; the number of rows, -1 on failure.
-int plainSelect(sqlite3* db, int32_t job)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM \"WorkItem\" WHERE \"JobCode\" = ?1 ORDER BY \"WORKITEMCODE\"", -1, &st,
-                           nullptr)
-        != SQLITE_OK)
-        return -1;
-    sqlite3_bind_int(st, 1, job);
-    std::vector<QString> texts;
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW && ++rows)
-        for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-                texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
-    sqlite3_finalize(st);
-    if (sqlite3_prepare_v2(db, "SELECT SUM(\"Price\"), SUM(\"PriceIncGST\") FROM \"WorkItem\" WHERE \"JobCode\" = ?1",
-                           -1, &st, nullptr)
-        != SQLITE_OK)
-        return -1;
-    sqlite3_bind_int(st, 1, job);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
-    return rows;
-}
+// The matter's items, then their sums.
+const char* const kRowsSql = "SELECT * FROM \"WorkItem\" WHERE \"JobCode\" = ?1 ORDER BY \"WORKITEMCODE\"";
+const char* const kSumSql = "SELECT SUM(\"Price\"), SUM(\"PriceIncGST\") FROM \"WorkItem\" WHERE \"JobCode\" = ?1";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
     installPricingServices(services());
-    PracticeMaker maker(PracticeSize::tiny());
-    if (Status s = maker.build(path); !s) {
-        std::printf("make-practice failed: %s\n", qPrintable(s.message));
+    if (!bench::makePractice(path, PracticeSize::tiny()))
         return 1;
-    }
     SetTableNames(true, path);
     const int32_t job = addBusyMatter();
     if (job == 0) {
         std::printf("the matter's items could not be written\n");
         return 1;
     }
-    AppThreadManagerClass tm;
-    installAppThreadManager(&tm);
-    QMdiArea area;
-    area.resize(1200, 800);
-    area.show();
-    tm.setMdiArea(&area);
-    registerTimeBillingWindows(tm);
-    GlobalSecurity().SetUser(1, QStringLiteral("Bench"), QStringLiteral("B"), allRights());
-    if (tm.StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"), {QString::number(job), QString()})
-        != StartResult::Opened) {
-        std::printf("Time and Billing did not open\n");
-        return 1;
-    }
-    QCoreApplication::processEvents();
-    auto* w = qobject_cast<EditMatterTimeAndBilling*>(area.subWindowList().last()->widget());
+    bench::Desktop desktop;
+    registerTimeBillingWindows(desktop.tm);
+    auto* w = desktop.open<EditMatterTimeAndBilling>("EditMatterTimeAndBilling", {QString::number(job), QString()});
     if (!w)
         return 1;
     w->showAllBox()->setChecked(true);
     w->list().finishLoading();
 
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const int selected = plainSelect(db, job);
-    if (selected < 0)
+    const bench::ReadOnlyDb db(path);
+    const int selected = bench::plainSelect(db, kRowsSql, {job});
+    if (selected < 0 || bench::plainSelect(db, kSumSql, {job}) < 0)
         return 1;
-    double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
-    // Taking turns, so a busy machine slows each side alike.
-    for (int round = 0; round < 5; ++round) {
-        select = std::min(select, best(
-                                      1, [] {}, [&] { plainSelect(db, job); }));
-        firstScreen = std::min(firstScreen, best(
-                                                1, [] {}, [&] { w->list().Reset(true); }));
-        w->list().finishLoading();
-        fullLoad = std::min(fullLoad, best(
-                                          1, [] {},
-                                          [&] {
-                                              w->list().Reset(true);
-                                              w->list().finishLoading();
-                                          }));
-    }
-    sqlite3_close(db);
+    const bench::ListLoad t = bench::timeListLoads(
+        5,
+        [&] {
+            bench::plainSelect(db, kRowsSql, {job});
+            bench::plainSelect(db, kSumSql, {job});
+        },
+        [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
     std::printf("Time and Billing: %zu rows, Ex GST %s, hours %s; SELECT %d rows, %.4f s\n", w->list().rows().size(),
-                qPrintable(w->wipTotalField()->text()), qPrintable(w->hoursTotalField()->text()), selected, select);
-    std::printf("first screen: %.4f s, %.3f of the SELECT (goal under 0.1)\n", firstScreen, firstScreen / select);
-    std::printf("full load: %.4f s, %.2f times the SELECT (goal within 3)\n", fullLoad, fullLoad / select);
-    area.closeAllSubWindows();
-    QCoreApplication::processEvents();
-    SetTableNames(false, QString());
+                qPrintable(w->wipTotalField()->text()), qPrintable(w->hoursTotalField()->text()), selected, t.select);
+    bench::printListRatios(t);
     return 0;
 }
