@@ -13,30 +13,12 @@
 #include "documents/editor/TemplateEditing.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
-#include "framework/windows/AppWindowManager.h"
+#include "framework/windows/FormCall.h"
 #include "framework/windows/ThreadManagerClass.h"
 
 namespace zarn {
 
 namespace {
-
-// The calling window of a form started by name, and the context it runs on.
-class Caller {
-public:
-    explicit Caller(const QVariantList& args)
-    {
-        if (!args.isEmpty())
-            m_window = qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
-        if (!m_window)
-            m_own = std::make_unique<ThreadContext>();
-    }
-    ThreadContext& context() const { return m_window ? m_window->context() : *m_own; }
-    QWidget* parent() const { return m_window; }
-
-private:
-    AppWindowManager* m_window = nullptr;
-    std::unique_ptr<ThreadContext> m_own;
-};
 
 StartResult launch(const QVariantList& args)
 {
@@ -47,8 +29,8 @@ StartResult launch(const QVariantList& args)
 
 StartResult runNewTemplate(const QVariantList& args)
 {
-    const Caller call(args);
-    QString folder = args.value(1).toString();
+    const FormCall call(args);
+    QString folder = call.text(0);
     if (folder.trimmed().isEmpty())
         folder = AppUtility().TemplatesFolder();
     ThreadContext& ctx = call.context();
@@ -57,10 +39,10 @@ StartResult runNewTemplate(const QVariantList& args)
     QString created;
     bool fromBase = false;
     {
-        LetterNewTemplate form(ctx, folder, args.value(2).toString(), call.parent());
+        LetterNewTemplate form(ctx, folder, call.text(1), call.parent());
         if (form.Run() == Response::Completed)
             created = form.created();
-        fromBase = !args.value(2).toString().trimmed().isEmpty();
+        fromBase = !call.text(1).trimmed().isEmpty();
     }
     ctx.GlobalRequest = before;
     if (created.isEmpty())
@@ -72,23 +54,18 @@ StartResult runNewTemplate(const QVariantList& args)
 
 StartResult runUpdateField(const QVariantList& args)
 {
-    const Caller call(args);
-    Request request = Request::None;
-    switch (args.value(1).toInt()) {
-    case 1: request = Request::Insert; break;
-    case 2: request = Request::Change; break;
-    case 3: request = Request::Delete; break;
-    case 6: request = Request::View; break;
-    default: return StartResult::Refused;
-    }
-    const Response r = RunLetterUpdateField(call.context(), request, args.value(2).toInt(), call.parent());
+    const FormCall call(args);
+    const Request request = requestOf(call.number(0));
+    if (request == Request::None)
+        return StartResult::Refused;
+    const Response r = RunLetterUpdateField(call.context(), request, call.number(1), call.parent());
     return r == Response::Completed ? StartResult::Opened : StartResult::Refused;
 }
 
 StartResult runDownload(const QVariantList& args)
 {
-    const Caller call(args);
-    QString folder = args.value(1).toString();
+    const FormCall call(args);
+    QString folder = call.text(0);
     if (folder.trimmed().isEmpty())
         folder = AppUtility().TemplatesFolder();
     return RunDownloadTemplates(call.context(), folder, call.parent());

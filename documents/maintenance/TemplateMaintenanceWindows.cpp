@@ -1,7 +1,5 @@
 #include "documents/maintenance/TemplateMaintenanceWindows.h"
 
-#include <climits>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,66 +12,13 @@
 #include "documents/maintenance/UpdatePack.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/FormCall.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
 
 namespace {
-
-// The calling window of a form started by name and the context it runs on.
-class Caller {
-public:
-    explicit Caller(const QVariantList& args)
-    {
-        if (!args.isEmpty())
-            m_window = qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
-        if (!m_window)
-            m_own = std::make_unique<ThreadContext>();
-        for (qsizetype i = 1; i < args.size(); ++i)
-            m_args << args[i];
-    }
-
-    ThreadContext& context() const { return m_window ? m_window->context() : *m_own; }
-    QWidget* parent() const { return m_window; }
-    // The whole number at i (after the caller); nothing when it is not one.
-    std::optional<int32_t> number(qsizetype i) const
-    {
-        if (i >= m_args.size())
-            return 0;
-        bool ok = false;
-        const qlonglong v = m_args[i].toLongLong(&ok);
-        if (!ok || v < INT32_MIN || v > INT32_MAX)
-            return std::nullopt;
-        return int32_t(v);
-    }
-    QString text(qsizetype i) const { return i < m_args.size() ? m_args[i].toString() : QString(); }
-
-    StartResult answer(bool completed, const char* property, int32_t code) const
-    {
-        if (!completed)
-            return StartResult::Refused;
-        if (m_window && property)
-            m_window->setProperty(property, code);
-        return StartResult::Opened;
-    }
-
-private:
-    AppWindowManager* m_window = nullptr;
-    std::unique_ptr<ThreadContext> m_own;
-    QVariantList m_args;
-};
-
-std::optional<Request> requestOf(std::optional<int32_t> n)
-{
-    switch (n.value_or(0)) {
-    case 1: return Request::Insert;
-    case 2: return Request::Change;
-    case 3: return Request::Delete;
-    case 6: return Request::View;
-    default: return std::nullopt;
-    }
-}
 
 // The record of a key into `out`; false, after telling the user, when the
 // read fails or finds nothing.
@@ -96,15 +41,15 @@ bool stored(ThreadContext& ctx, const KeyRef& key, int32_t code, T& out)
 
 StartResult runUpdateEmail(const QVariantList& args)
 {
-    const Caller call(args);
-    const std::optional<Request> request = requestOf(call.number(0));
-    const std::optional<int32_t> id = call.number(1);
-    const std::optional<int32_t> copyOf = call.number(2);
-    if (!request || !id || !copyOf)
+    const FormCall call(args);
+    const Request request = requestOf(call.exactNumber(0).value_or(0));
+    const std::optional<int32_t> id = call.exactNumber(1);
+    const std::optional<int32_t> copyOf = call.exactNumber(2);
+    if (request == Request::None || !id || !copyOf)
         return StartResult::Refused;
     ThreadContext& ctx = call.context();
     Emails record;
-    if (*request == Request::Insert) {
+    if (request == Request::Insert) {
         record = ctx.file<Emails>().prime();
         if (*copyOf != 0) {
             if (!stored(ctx, Emails::EMAILKEY, *copyOf, record))
@@ -116,34 +61,34 @@ StartResult runUpdateEmail(const QVariantList& args)
         if (!stored(ctx, Emails::EMAILKEY, *id, record))
             return StartResult::Refused;
     }
-    ctx.GlobalRequest = *request;
+    ctx.GlobalRequest = request;
     UpdateEmail form(ctx, record, call.parent());
     const bool completed = form.Run() == Response::Completed;
-    return call.answer(completed, "EmailID", form.record().EMAILID);
+    return call.answer(completed, {{"EmailID", form.record().EMAILID}});
 }
 
 StartResult runUpdatePack(const QVariantList& args)
 {
-    const Caller call(args);
-    const std::optional<Request> request = requestOf(call.number(0));
-    const std::optional<int32_t> code = call.number(1);
-    if (!request || !code)
+    const FormCall call(args);
+    const Request request = requestOf(call.exactNumber(0).value_or(0));
+    const std::optional<int32_t> code = call.exactNumber(1);
+    if (request == Request::None || !code)
         return StartResult::Refused;
     ThreadContext& ctx = call.context();
     Kit record;
-    if (*request != Request::Insert) {
+    if (request != Request::Insert) {
         if (!stored(ctx, Kit::KitKey, *code, record))
             return StartResult::Refused;
     }
-    ctx.GlobalRequest = *request;
+    ctx.GlobalRequest = request;
     UpdatePack form(ctx, record, call.parent());
     const bool completed = form.Run() == Response::Completed;
-    return call.answer(completed, "KitCode", form.record().KITCODE);
+    return call.answer(completed, {{"KitCode", form.record().KITCODE}});
 }
 
 StartResult runSetLetterhead(const QVariantList& args)
 {
-    const Caller call(args);
+    const FormCall call(args);
     QString folder = call.text(0);
     if (folder.trimmed().isEmpty())
         folder = AppUtility().TemplatesFolder();
@@ -156,7 +101,7 @@ StartResult runSetLetterhead(const QVariantList& args)
 
 StartResult runTemplateMigrator(const QVariantList& args)
 {
-    const Caller call(args);
+    const FormCall call(args);
     ThreadContext& ctx = call.context();
     ctx.GlobalRequest = Request::View;
     LettersTemplateMigrator form(ctx, call.parent());

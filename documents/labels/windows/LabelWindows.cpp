@@ -33,6 +33,7 @@
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/FormCall.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
@@ -148,49 +149,6 @@ void showLabelPreview(std::shared_ptr<const PageModel> pages, const QString& pri
     preview->Display(tm.mdiArea());
 }
 
-// The caller a window was started for (a window passing itself first) and the arguments after it.
-class Call {
-public:
-    explicit Call(const QVariantList& args) : m_args(args)
-    {
-        if (!m_args.isEmpty() && m_args.front().metaType() == QMetaType::fromType<QObject*>()) {
-            m_caller = qobject_cast<AppWindowManager*>(m_args.front().value<QObject*>());
-            m_args.removeFirst();
-        }
-        if (!m_caller)
-            m_own = std::make_unique<ThreadContext>();
-    }
-    ThreadContext& context() const { return m_caller ? m_caller->context() : *m_own; }
-    QWidget* parent() const { return m_caller; }
-    const QVariantList& args() const { return m_args; }
-    int32_t number(qsizetype i) const { return i < m_args.size() ? m_args[i].toInt() : 0; }
-    QString text(qsizetype i) const { return i < m_args.size() ? m_args[i].toString() : QString(); }
-    StartResult answer(bool completed, const char* property, int32_t code) const
-    {
-        if (!completed)
-            return StartResult::Refused;
-        if (m_caller && property)
-            m_caller->setProperty(property, code);
-        return StartResult::Opened;
-    }
-
-private:
-    QVariantList m_args;
-    AppWindowManager* m_caller = nullptr;
-    std::unique_ptr<ThreadContext> m_own;
-};
-
-Request requestOf(int32_t n)
-{
-    switch (n) {
-    case 1: return Request::Insert;
-    case 2: return Request::Change;
-    case 3: return Request::Delete;
-    case 6: return Request::View;
-    default: return Request::None;
-    }
-}
-
 // The record of a key; false when there is none or it could not be read (told).
 template <class T>
 bool readRecord(ThreadContext& ctx, T& out, const KeyRef& key, int32_t code)
@@ -239,7 +197,7 @@ bool chooseLabelTemplate(ThreadContext& ctx, int32_t code, QWidget* parent, Labe
 
 StartResult runGenerateLabels(const QVariantList& args)
 {
-    const Call call(args);
+    const FormCall call(args, FormCall::First::CallerIfObject);
     const QString context = call.text(0).trimmed();
     if (context.isEmpty())
         return StartResult::Refused;
@@ -266,14 +224,14 @@ StartResult runGenerateLabels(const QVariantList& args)
 
 StartResult runSelectLabel(const QVariantList& args)
 {
-    const Call call(args);
+    const FormCall call(args, FormCall::First::CallerIfObject);
     SelectLabel select(call.context(), call.text(0), lastGroup(), call.number(1), call.parent());
-    return call.answer(select.Run() == 1, nullptr, 0);
+    return call.answer(select.Run() == 1);
 }
 
 StartResult runUpdateLabelTemplate(const QVariantList& args)
 {
-    const Call call(args);
+    const FormCall call(args, FormCall::First::CallerIfObject);
     const Request request = requestOf(call.number(0));
     if (request == Request::None)
         return StartResult::Refused;
@@ -287,12 +245,12 @@ StartResult runUpdateLabelTemplate(const QVariantList& args)
     ctx.GlobalRequest = request;
     UpdateLabelTemplate form(ctx, record, call.parent());
     const bool completed = form.Run() == Response::Completed;
-    return call.answer(completed, "LabelTemplateId", form.record().LABELTEMPLATEID);
+    return call.answer(completed, {{"LabelTemplateId", form.record().LABELTEMPLATEID}});
 }
 
 StartResult runUpdateLabel(const QVariantList& args)
 {
-    const Call call(args);
+    const FormCall call(args, FormCall::First::CallerIfObject);
     const Request request = requestOf(call.number(0));
     if (request == Request::None)
         return StartResult::Refused;
@@ -303,7 +261,7 @@ StartResult runUpdateLabel(const QVariantList& args)
     ctx.GlobalRequest = request;
     UpdateLabel form(ctx, record, call.parent());
     const bool completed = form.Run() == Response::Completed;
-    return call.answer(completed, "LabelCode", form.record().CODE);
+    return call.answer(completed, {{"LabelCode", form.record().CODE}});
 }
 
 bool openWithDesktop(const QString& file)
@@ -313,7 +271,7 @@ bool openWithDesktop(const QString& file)
 
 StartResult runGenerateForm(const QVariantList& args)
 {
-    const Call call(args);
+    const FormCall call(args, FormCall::First::CallerIfObject);
     const QString stored = call.text(0).trimmed();
     const QString context = call.text(1).trimmed();
     const int32_t id = call.number(2);
