@@ -306,8 +306,8 @@ private:
         sys.HOURLYBASERATE = Decimal(45000, 2);
         sys.DAILYBASERATE = Decimal(360000, 2);
         sys.ABN = QStringLiteral("12 345 678 901");
-    // The example saves its letters under the naming rule, so they reach the register.
-    sys.SAVEDOCUMENTS = 2;
+        // The example saves its letters under the naming rule, so they reach the register.
+        sys.SAVEDOCUMENTS = 2;
         if (Status s = systems.update(sys); !s)
             return s;
         m_settings = PricingSettings::of(sys);

@@ -344,8 +344,9 @@ TEST_F(DocumentDriverTest, InvoicePrintingReachesTheGeneratorThroughItsService)
     const Status s = services().GenerateDocument(*ctx, templates + QStringLiteral("Invoice.dot"),
                                                  QStringLiteral("Invoice"), inv.InvoiceCode, {.documentFile = &saved});
     ASSERT_TRUE(s.isOk()) << prompts().shown().join(u'\n').toStdString();
-    EXPECT_EQ(saved, folderOf(QStringLiteral("Alpha v Beta"))
-                         + QStringLiteral("Alpha v Beta - Inv %1 - Invoice.doc").arg(inv.InvoiceCode, 8, 10, QLatin1Char('0')));
+    EXPECT_EQ(saved,
+              folderOf(QStringLiteral("Alpha v Beta"))
+                  + QStringLiteral("Alpha v Beta - Inv %1 - Invoice.doc").arg(inv.InvoiceCode, 8, 10, QLatin1Char('0')));
     EXPECT_TRUE(QFileInfo(saved).size() > 0);
     ASSERT_EQ(entries().size(), 1u);
     EXPECT_EQ(entries().front().Description,
