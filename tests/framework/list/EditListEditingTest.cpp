@@ -138,7 +138,7 @@ TEST_F(EditListEditingTest, SavingAnUnchangedRecordCancelsTheEditWithoutAWord)
 
 TEST_F(EditListEditingTest, DeleteAsksAndDeletesOnlyWhatTheRulesAllow)
 {
-    const int32_t a = addMatter(QStringLiteral("A"), {}, QStringLiteral("first line of A"));
+    const int32_t a = addMatter(QStringLiteral("A"), {}, QStringLiteral("text of A"));
     addMatter(QStringLiteral("B"));
     const int32_t c = addMatter(QStringLiteral("C"));
     {
@@ -155,7 +155,7 @@ TEST_F(EditListEditingTest, DeleteAsksAndDeletesOnlyWhatTheRulesAllow)
     EXPECT_EQ(w->list.Delete(), Level::Done);
     const PromptMessage& question = prompts().messages().back();
     EXPECT_EQ(question.title, QStringLiteral("Delete Record"));
-    EXPECT_EQ(question.text, QStringLiteral("You have selected to delete the record starting with :|first line of A|"
+    EXPECT_EQ(question.text, QStringLiteral("You have selected to delete the record starting with :|text of A|"
                                             "Are you sure you want to delete this record?"));
     EXPECT_EQ(question.defaultButton, Button::No);
     EXPECT_EQ(stored().size(), 3u);
