@@ -12,8 +12,7 @@ zarn_install "${RUN_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 if [ "${1:-}" = "--sanitize" ]; then
     shift
-    # Its own folder, so the Release build stays as it is. No benchmarks and no
-    # fuzz corpora: the fuzz targets are a sanitizer build of their own.
+    # Its own folder, so the Release build stays as it is. No benchmarks.
     # Set before the build: build steps (the templates, the example practice)
     # run instrumented tools of our own.
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:halt_on_error=1:print_stacktrace=1}"
@@ -25,16 +24,11 @@ if [ "${1:-}" = "--sanitize" ]; then
     cd build-sanitize
     # The office tests load LibreOffice's own libraries into the process; they
     # are not built with the sanitizers and report their own faults, not ours.
-    ctest -j"${ZARN_JOBS:-$(nproc)}" --output-on-failure -E '(_office|^fuzz_corpora)$' "$@"
+    ctest -j"${ZARN_JOBS:-$(nproc)}" --output-on-failure -E '_office$' "$@"
     exit
 fi
 
 zarn_configure -DZARN_BUILD_TESTS=ON -DZARN_BUILD_BENCH=ON
 cmake --build build
-# The fuzz targets build with all cores here, so their corpus replay under
-# ctest only runs them.
-if command -v clang++-14 >/dev/null 2>&1; then
-    ZARN_FUZZ_BUILD="$PWD/build/fuzz" ZARN_FUZZ_JOBS="$(nproc)" scripts/fuzz.sh --build
-fi
 cd build
 ctest -j"$(nproc)" --output-on-failure "$@"

@@ -47,7 +47,10 @@ i128 divideRounded(i128 num, i128 den)
 {
     i128 q = num / den;
     const i128 r = num % den;
-    if (abs128(r) * 2 >= den) // |r| < den, so 2|r| cannot overflow for den < 2^126
+    // |r| >= den - |r| is 2|r| >= den without the doubling, which can overflow
+    // when den is near the top of the range.
+    const i128 ar = abs128(r);
+    if (ar >= den - ar)
         q += num < 0 ? -1 : 1;
     return q;
 }

@@ -510,11 +510,8 @@ QString formatByPicture(const ExpressionValue& v, const QString& pictureText)
 // The whole part, toward zero.
 Decimal::Exact truncated(const Decimal::Exact& value)
 {
-    const Decimal d = value.rounded(Decimal::kMaxScale);
-    int64_t p = 1;
-    for (int i = 0; i < d.scale(); ++i)
-        p *= 10;
-    return Decimal(d.units() / p, 0);
+    // Cut the exact value: rounding it first made 1.999999/2 whole.
+    return value.truncated(0);
 }
 
 QString substring(const QString& s, int64_t start, int64_t length)

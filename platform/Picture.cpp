@@ -274,6 +274,10 @@ void Picture::parseNumber(QStringView s)
         m_kind = Kind::Plain;
         return;
     }
+    // "." both groups and marks the point in "@n14..2": a text it wrote could
+    // not be read back, so "." grouping takes the comma point, as "`" does.
+    if (m_grouping == u'.' && m_decimal == u'.')
+        m_decimal = u',';
     if (m_grouping.isNull() && (m_fill.isNull() || m_fill == u'*'))
         m_grouping = m_decimal == u',' ? u'.' : u',';
 }

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh NAME [SECONDS]   fuzz one target (default 300 s)
 #   scripts/fuzz.sh --runs N NAME    fuzz one target for N inputs
 #   scripts/fuzz.sh                  fuzz each target for 30 s
-#   scripts/fuzz.sh --replay         run every target over its corpus once (CI)
+#   scripts/fuzz.sh --replay         run every instrumented target over its corpus once
 #   scripts/fuzz.sh --build          build every target, run none
 #   scripts/fuzz.sh --list           the targets
 #
@@ -19,7 +19,9 @@ out="${ZARN_FUZZ_BUILD:-$root/build-fuzz}"
 targets=(picture decimal inifile filter template formula html)
 
 build() {
-    command -v clang++-14 >/dev/null || { echo "fuzz.sh: clang++-14 is not installed" >&2; exit 2; }
+    # shellcheck source=setup.sh
+    source "$root/scripts/setup.sh"
+    zarn_install "${FUZZ_PACKAGES[@]}"
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -5,8 +5,8 @@ RUN_PACKAGES=(qt6-base-dev libgl1-mesa-dev libsqlite3-dev libcurl4-openssl-dev
               libhunspell-dev hunspell-en-au libsodium-dev xdg-utils adwaita-icon-theme
               fonts-dejavu-core libreoffice-writer fonts-liberation2)
 BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libreoffice-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev poppler-utils xvfb xauth openssl
-               clang-14 libfuzzer-14-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev poppler-utils xvfb xauth openssl)
+FUZZ_PACKAGES=(clang-14 libfuzzer-14-dev)
 
 zarn_install() {
     local missing=()

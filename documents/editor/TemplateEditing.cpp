@@ -288,7 +288,8 @@ QString buildPicture(PictureChoices& c)
     else if (c.numberGrouping == u"Space")
         p += u'_';
     if (c.numberPlaces != 0) {
-        if (c.numberDecimal == u"Comma")
+        // A "." grouping leaves the comma to mark the point.
+        if (c.numberDecimal == u"Comma" || c.numberGrouping == u"Period")
             p += u'`';
         else if (c.numberDecimal == u"None")
             p += u'_';

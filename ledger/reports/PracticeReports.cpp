@@ -46,11 +46,7 @@ void valuesInto(Map& map, Vector& out)
 // Whole units of an exact value, cut toward zero.
 int64_t wholePart(const Decimal::Exact& x)
 {
-    const Decimal d = x.rounded(9);
-    int64_t units = d.units();
-    for (int i = 0; i < d.scale(); ++i)
-        units /= 10;
-    return units;
+    return x.truncated(0).units();
 }
 
 } // namespace

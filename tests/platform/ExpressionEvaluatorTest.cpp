@@ -76,6 +76,8 @@ TEST(ExpressionEvaluator, EvaluatesOperatorsFunctionsAndBoundNames)
         {"INT(7 / 2)", "3"},
         {"INT(-7 / 2)", "-3"},
         {"7 % 3", "1"},
+        {"INT(1.999999 / 2)", "0"}, // cut, never rounded first
+        {"7.999999 / 2 % 1 > .9", "1"},
         {"1 / 0", "0"},
         {"2 + 3 * 4", "14"},
         {"(2 + 3) * 4", "20"},

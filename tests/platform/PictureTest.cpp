@@ -315,7 +315,8 @@ TEST(Picture, ReadsNumbersBackByThePicture)
     }
     // Whatever a money picture shows reads back as the value.
     for (const char* v : {"0.01", "-0.01", "1234567.89", "-98765.43", "0.00"}) {
-        for (const char* pic : {"@n$-17.2", "N$(17.2)", "@n-17.2", "@N17.2-", "n$-14.2", "@n$*14.2"}) {
+        // "@n14..2": "." grouping with a "." point shows the comma point.
+        for (const char* pic : {"@n$-17.2", "N$(17.2)", "@n-17.2", "@N17.2-", "n$-14.2", "@n$*14.2", "@n14..2"}) {
             const Picture p{QString::fromLatin1(pic)};
             const QString shown = p.format(dec(v));
             EXPECT_EQ(p.readNumber(shown), dec(v)) << pic << " " << v << " shown \"" << shown.toStdString() << "\"";

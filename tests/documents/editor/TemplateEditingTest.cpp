@@ -146,6 +146,14 @@ TEST(PictureBuilder, ChoicesMakeTheirPicture)
              c.numberGrouping = "Space";
              c.numberDecimal = "Comma"; // no digits: no separator
          }},
+        {"n-14.`2",
+         [](PictureChoices& c) {
+             c.type = "Number";
+             c.numberSize = 14;
+             c.numberPlaces = 2;
+             c.numberGrouping = "Period"; // a "." point too would make "1.234.50"
+             c.numberDecimal = "Period";
+         }},
         {"n_10.`3-€B",
          [](PictureChoices& c) {
              c.type = "Number";
