@@ -112,6 +112,7 @@ TEST_F(VerifyChecksTest, ASeededFileGivesEachFindingInReportOrder)
     EXPECT_EQ(r.lines.size(), qsizetype(std::size(cases))) << r.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.errors, 20);
     EXPECT_EQ(r.warnings, 1);
+    EXPECT_TRUE(sqlite3_get_autocommit(ctx->connection(nullptr)->db()));
 
     const QStringList texts = textsOf(*layoutVerifyReport(r, file->path()));
     EXPECT_EQ(texts.mid(texts.size() - 4), (QStringList{QStringLiteral("Number of Warnings"), QStringLiteral("1"),
@@ -146,6 +147,21 @@ TEST_F(VerifyChecksTest, AFileThatCannotBeReadIsReportedNotPassed)
     setBusyTimeout(1000);
     EXPECT_FALSE(r.status);
     EXPECT_EQ(r.status.code, Status::Code::Locked);
+}
+
+TEST_F(VerifyChecksTest, StoppedChecksGiveNoLinesAndEndTheirReadTransaction)
+{
+    use(TempDataFile::withDefaults());
+    sql(R"(INSERT INTO "WorkItem"("WORKITEMCODE", "JobCode", "AdditionalText") VALUES (1, 77, 'Advice'))");
+    VerifyProgress progress;
+    progress.cancel = true;
+    const VerifyResults r = VerifyDataFileChecks(*ctx, &progress);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.status);
+    EXPECT_TRUE(r.lines.isEmpty());
+    EXPECT_EQ(progress.stage, VerifyProgress::Done);
+    // Its read transaction has ended: an open one would hold the file's log.
+    EXPECT_TRUE(sqlite3_get_autocommit(ctx->connection(nullptr)->db()));
 }
 
 } // namespace
