@@ -252,9 +252,9 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
          "You are attempting to open a later version of the data file."},
         {"UPDATE \"Version\" SET \"VERSION\"=-100", "Data File",
          "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=1300", "Convert Data File",
-         "(data file version 13).|Converting data files of earlier versions is not built yet"},
-        {"DELETE FROM \"Version\"", "Convert Data File", "(data file version 1)."},
+        {"UPDATE \"Version\" SET \"VERSION\"=600", "Conversion Error",
+         "This data file is older than version 7. This release of Zarn cannot convert it yet."},
+        {"DELETE FROM \"Version\"", "Conversion Error", "This data file is older than version 7."},
         {"SELECT 1", nullptr, nullptr},
     };
     int n = 0;
@@ -273,15 +273,16 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
             EXPECT_TRUE(prompts().messages().empty());
             continue;
         }
-        EXPECT_EQ(answer, 3);
+        // Refused with the reason, which the open does not repeat.
+        EXPECT_EQ(answer, 4);
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_EQ(prompts().messages().front().title, QString::fromUtf8(c.title));
         EXPECT_TRUE(prompts().messages().front().text.contains(QString::fromUtf8(c.text)));
 
-        // Through the open: refused with the conversion's word after the gate's, file unchanged.
+        // Through the open: one message, file unchanged.
         prompts().clear();
         EXPECT_EQ(OpenCloseDataFile(1, path), 0);
-        EXPECT_EQ(messageTitles(), (QStringList{QString::fromUtf8(c.title), QStringLiteral("Conversion Error")}));
+        EXPECT_EQ(messageTitles(), QStringList{QString::fromUtf8(c.title)});
         EXPECT_FALSE(practiceSession().DataFileOpened);
         EXPECT_EQ(bytesOf(path), before);
         EXPECT_EQ(sideFileBeside(path), QString());
