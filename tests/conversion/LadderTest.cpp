@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -10,10 +11,12 @@
 #include "conversion/engine/ConversionFile.h"
 #include "conversion/engine/ConvertDataFiles.h"
 #include "conversion/engine/Ladder.h"
+#include "datafile/BackupDataFile.h"
 #include "dictionary/Schema.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "frame/PasswordHash.h"
+#include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tools/make-practice/OldVersionMaker.h"
 
@@ -283,6 +286,24 @@ TEST_F(LadderTest, AFileOpenElsewhereIsRefusedBeforeTheQuestion)
     EXPECT_TRUE(prompts().messages().front().text.contains(QStringLiteral("is open in another window")));
     EXPECT_EQ(test::bytesOf(path), before);
     EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(LadderTest, AFailedBackupConvertsNothing)
+{
+    const QString path = oldFile(13);
+    // A "-wal" beside the backup's name would be applied to the copy: the backup refuses the name.
+    QFile stale(conversionBackupName(path, DateTime::today()) + QStringLiteral("-wal"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    const QByteArray before = test::bytesOf(path);
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    const ConversionOutcome o = ConvertDataFile(path);
+    EXPECT_EQ(o.result, 3);
+    EXPECT_TRUE(o.explained);
+    ASSERT_EQ(prompts().messages().size(), 2u);
+    EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Backup Failed"));
+    EXPECT_EQ(test::bytesOf(path), before);
 }
 
 TEST_F(LadderTest, AFailedStepLeavesTheLastCompletedVersionAndTheNextOpenResumes)

@@ -39,6 +39,7 @@
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
+#include "tools/make-practice/OldVersionMaker.h"
 
 namespace zarn::test {
 
@@ -287,6 +288,27 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
         EXPECT_EQ(bytesOf(path), before);
         EXPECT_EQ(sideFileBeside(path), QString());
     }
+    services() = savedServices;
+}
+
+TEST_F(DataFileSafetyTest, TheOpenConvertsAnOlderVersionAfterTheQuestionAndABackup)
+{
+    const Services savedServices = services();
+    const LifecycleServices savedLifecycle = lifecycleServices();
+    installAppServices();
+    lifecycleServices().Logon = {}; // nobody signs on in this test
+    const QString path = file(QStringLiteral("Version13.ZRN"));
+    ASSERT_TRUE(makeOldVersion(path, 13, practice(QStringLiteral("Current.ZRN"))));
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(OpenCloseDataFile(1, path), 1);
+    EXPECT_EQ(messageTitles(), (QStringList{QStringLiteral("Convert Data File"), QStringLiteral("Backup Completed")}));
+    EXPECT_TRUE(practiceSession().DataFileOpened);
+    EXPECT_EQ(practiceSession().SystemRecord.BARRISTERSNAME, QStringLiteral("Jane Citizen"));
+    OpenCloseDataFile(0, {});
+    EXPECT_TRUE(QFileInfo::exists(conversionBackupName(path, DateTime::today())));
+    EXPECT_EQ(inspectDataFile(path).version, Decimal(1400, 2));
+    lifecycleServices() = savedLifecycle;
     services() = savedServices;
 }
 
