@@ -1,8 +1,9 @@
 #include "app/AppServices.h"
 
-#include "app/DataFileVersionGate.h"
 #include "app/StatusWindow.h"
 #include "billing/pricing/PricingServices.h"
+#include "conversion/engine/ConvertDataFiles.h"
+#include "conversion/windows/ConvertingDatabase.h"
 #include "datafile/LifecycleServices.h"
 #include "dictionary/Services.h"
 #include "documents/generator/GeneratorServices.h"
@@ -11,6 +12,8 @@
 #include "framework/net/TransferWindows.h"
 #include "framework/utility/AppErrorClass.h"
 #include "matters/RecalcAllMatterTotals.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 namespace zarn {
 
@@ -19,20 +22,27 @@ QString supportAddress()
     return QStringLiteral("https://zarn.example/support");
 }
 
+QString supportTelephone()
+{
+    return IniFile(paths::iniFile()).value(QStringLiteral("Config"), QStringLiteral("SupportTelephone"), {}).trimmed();
+}
+
 void installAppServices()
 {
     Services& s = services();
     s.FileErrorName = &AppErrorClass::windowName;
     s.SupportAddress = &supportAddress;
+    s.SupportTelephone = &supportTelephone;
     installPricingServices(s);
     installGeneratorServices(s);
 
     LifecycleServices& l = lifecycleServices();
     l.Logon = &Logon;
-    l.ConvertDataFiles = &checkDataFileVersion;
+    l.ConvertDataFiles = &ConvertDataFiles;
     l.RecalcAllMatterTotals = [](ThreadContext& ctx) { (void)RecalcAllMatterTotals(ctx); };
     l.ShowProgress = &StatusWindow::showStatus;
     l.EndProgress = &StatusWindow::end;
+    installConvertingDatabaseWindow();
     installSettingsServices();
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();

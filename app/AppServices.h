@@ -13,5 +13,8 @@ void installAppServices();
 
 // The web address of Zarn's support, at the end of some error messages.
 QString supportAddress();
+// Zarn's support telephone number ([Config] SupportTelephone of "zarn.ini";
+// blank when not set), at the end of some messages.
+QString supportTelephone();
 
 } // namespace zarn

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "conversion/engine/ConvertDataFiles.h"
 #include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
 #include "datafile/OpenCloseDataFile.h"
@@ -119,7 +120,11 @@ void StartUp()
     switch (runModeOf(commandLine())) {
     case RunMode::TemplateEditor: runTemplateEditor(); return;
     case RunMode::Importer: runImporter(); return;
-    case RunMode::Frame: runFrame(); return;
+    case RunMode::Frame:
+        // The list of recent data files, as earlier versions left it, before anything reads it.
+        ConvertHistoryFile(TableLocation(FileHistory::table()));
+        runFrame();
+        return;
     }
 }
 

@@ -123,7 +123,7 @@ void backupByEmail(const QString& dataFileName, QString& line)
                     Icon::Information);
 }
 
-uint8_t conversionBackup(const QString& dataFileName)
+uint8_t conversionBackup(const QString& dataFileName, QString* written)
 {
     QString line;
     status(line, QStringLiteral("Making Conversion Backup"));
@@ -154,6 +154,8 @@ uint8_t conversionBackup(const QString& dataFileName)
     }
     showMessage(QStringLiteral("Backup Completed"),
                 QStringLiteral("The data file has been backed up into the file ") + name, Icon::Information);
+    if (written)
+        *written = name;
     return 1;
 }
 
@@ -296,10 +298,10 @@ uint8_t BackupDataFile(uint8_t conversion)
     return BackupDataFile(conversion, practiceSession().DataFileName);
 }
 
-uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName)
+uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName, QString* written)
 {
     if (conversion)
-        return conversionBackup(dataFileName);
+        return conversionBackup(dataFileName, written);
 
     const QString where = setting("BackUpWhere", "0");
     const bool withTemplates = setting("BackupTemplates", "1") == QLatin1String("1");

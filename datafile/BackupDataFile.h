@@ -41,9 +41,10 @@ QString dataFileNameOfBackup(const QString& backup);
 // the templates folder beside each file copy when "BackupTemplates" is "1".
 // With conversion 1 it makes only the safety copy that a conversion takes
 // first; an earlier conversion copy is never overwritten (the time of day is
-// added to the name). Answers 1 when at least one copy was written.
+// added to the name), and leaves its name in `written`. Answers 1 when at
+// least one copy was written.
 uint8_t BackupDataFile(uint8_t conversion);
-uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName);
+uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName, QString* written = nullptr);
 
 // Copies the Word templates ("*.dot", any letter case) of `sourceFolder` and
 // of its subfolders into the same structure under `targetFolder`, writing

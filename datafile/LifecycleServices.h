@@ -37,7 +37,8 @@ struct LifecycleServices {
 
     // Brings an older data file to the current version: 0 nothing to convert,
     // 5 converted, 3 declined, failed or a version it does not know (the open
-    // is abandoned). It reads the version itself; the open has checked what
+    // is abandoned with the "Conversion Error" message), 4 the same when the
+    // entry has already told the user why (abandoned without a message). It reads the version itself; the open has checked what
     // the file is without writing to it (inspectDataFile), and the context
     // has not opened it yet, so an answer of 3 leaves the file untouched as
     // long as the entry wrote nothing. app/ fills it at start-up. Unfilled: 0

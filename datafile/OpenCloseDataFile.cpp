@@ -233,12 +233,13 @@ uint8_t openDataFile(const QString& given)
     ThreadContext ctx;
     if (!commandLine().chain() && lifecycleServices().ConvertDataFiles) {
         const uint8_t converted = lifecycleServices().ConvertDataFiles(ctx);
-        if (converted == 3) {
-            showMessage(
-                QStringLiteral("Conversion Error"),
-                QStringLiteral(
-                    "There was a problem attempting to convert the data file. The conversion was not completed"),
-                Icon::Question);
+        if (converted != 0 && converted != 5) {
+            if (converted == 3)
+                showMessage(
+                    QStringLiteral("Conversion Error"),
+                    QStringLiteral(
+                        "There was a problem attempting to convert the data file. The conversion was not completed"),
+                    Icon::Question);
             return abandon();
         }
         if (converted == 5 && lifecycleServices().RecalcAllMatterTotals)

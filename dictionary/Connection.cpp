@@ -100,6 +100,15 @@ int characters(const QString& s)
 
 } // namespace
 
+int schema::registerFunctions(sqlite3* db)
+{
+    int rc = sqlite3_create_collation_v2(db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &nocaseCollation, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "zarn_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                        nullptr, &foldFunction, nullptr, nullptr, nullptr);
+    return rc;
+}
+
 Stmt::~Stmt()
 {
     if (m_s) {
@@ -149,10 +158,7 @@ bool Connection::configure(Status& error)
 {
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeout());
-    int rc = sqlite3_create_collation_v2(m_db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &nocaseCollation, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(m_db, "zarn_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                        nullptr, &foldFunction, nullptr, nullptr, nullptr);
+    int rc = schema::registerFunctions(m_db);
     if (rc != SQLITE_OK) {
         error = FileErrors::openFailed(m_path, lastErrorText());
         return false;

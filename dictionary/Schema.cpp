@@ -18,20 +18,27 @@ bool isText(FieldKind k)
     return k == FieldKind::Text || k == FieldKind::Memo;
 }
 
-QByteArray columnType(const TableDef::Column& c)
+// The declared type and size, kept in the column's definition: SQLite's
+// storage types do not carry them, and the conversion of older data files
+// tells their layouts apart by them.
+QByteArray declaredType(const TableDef::Column& c)
 {
     switch (c.kind) {
-    case FieldKind::Text:
-    case FieldKind::Memo: return c.nocase ? "TEXT NOT NULL DEFAULT '' COLLATE ZARN_NOCASE" : "TEXT NOT NULL DEFAULT ''";
-    case FieldKind::Real: return "REAL NOT NULL DEFAULT 0";
-    case FieldKind::Blob: return "BLOB NOT NULL DEFAULT x''";
-    default: return "INTEGER NOT NULL DEFAULT 0";
+    case FieldKind::Byte: return "BYTE";
+    case FieldKind::Short: return "SHORT";
+    case FieldKind::UShort: return "USHORT";
+    case FieldKind::Long: return "LONG";
+    case FieldKind::ULong: return "ULONG";
+    case FieldKind::Text: return "STRING(" + QByteArray::number(c.size) + ")";
+    case FieldKind::Memo: return "MEMO(" + QByteArray::number(c.size) + ")";
+    case FieldKind::Decimal:
+        return "DECIMAL(" + QByteArray::number(c.precision) + "," + QByteArray::number(c.scale) + ")";
+    case FieldKind::Date: return "DATE";
+    case FieldKind::Time: return "TIME";
+    case FieldKind::Real: return "REAL";
+    case FieldKind::Blob: return "BLOB";
     }
-}
-
-QByteArray indexName(const TableDef& t, const TableDef::Key& k)
-{
-    return sql::quoted(t.stored() + QLatin1Char('_') + k.name);
+    return {};
 }
 
 Status runAll(Connection& c, const std::vector<QByteArray>& statements)
@@ -84,30 +91,55 @@ std::vector<const TableDef*> sideFileTables(const QString& path)
     return out;
 }
 
-QByteArray createTable(const TableDef& t)
+QByteArray columnDefinition(const TableDef::Column& c)
 {
-    QByteArray s = "CREATE TABLE " + sql::quoted(t.stored())
+    QByteArray type;
+    switch (c.kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        type = c.nocase ? "TEXT NOT NULL DEFAULT '' COLLATE ZARN_NOCASE" : "TEXT NOT NULL DEFAULT ''";
+        break;
+    case FieldKind::Real: type = "REAL NOT NULL DEFAULT 0"; break;
+    case FieldKind::Blob: type = "BLOB NOT NULL DEFAULT x''"; break;
+    default: type = "INTEGER NOT NULL DEFAULT 0"; break;
+    }
+    return sql::quoted(c.name) + ' ' + type + " /*" + declaredType(c) + "*/";
+}
+
+QByteArray createTable(const QString& stored, const std::vector<TableDef::Column>& columns)
+{
+    QByteArray s = "CREATE TABLE " + sql::quoted(stored)
                    + "(\"zRowId\" INTEGER PRIMARY KEY,\"zRowVersion\" INTEGER NOT NULL DEFAULT 0";
-    for (const TableDef::Column& c : t.columns())
-        s += "," + sql::quoted(c.name) + ' ' + columnType(c);
+    for (const TableDef::Column& c : columns)
+        s += "," + columnDefinition(c);
     s += ") STRICT";
     return s;
 }
 
-QByteArray keyTerm(const TableDef& t, const TableDef::Key& k, int component)
+QByteArray createTable(const TableDef& t)
 {
-    const TableDef::Column& c = t.columns()[k.columns[component]];
+    return createTable(t.stored(), t.columns());
+}
+
+QByteArray keyTerm(const std::vector<TableDef::Column>& columns, const TableDef::Key& k, int component)
+{
+    const TableDef::Column& c = columns[k.columns[component]];
     QByteArray term = sql::quoted(c.name);
     if (isText(c.kind) && k.caseSensitive && c.nocase)
         term += " COLLATE BINARY";
     return term;
 }
 
-QByteArray optCondition(const TableDef& t, const TableDef::Key& k)
+QByteArray keyTerm(const TableDef& t, const TableDef::Key& k, int component)
+{
+    return keyTerm(t.columns(), k, component);
+}
+
+QByteArray optCondition(const std::vector<TableDef::Column>& columns, const TableDef::Key& k)
 {
     QByteArray s = "(";
     for (std::size_t i = 0; i < k.columns.size(); ++i) {
-        const TableDef::Column& c = t.columns()[k.columns[i]];
+        const TableDef::Column& c = columns[k.columns[i]];
         if (i)
             s += " OR ";
         s += sql::quoted(c.name) + (isText(c.kind) ? "<>''" : c.kind == FieldKind::Blob ? "<>x''" : "<>0");
@@ -115,25 +147,38 @@ QByteArray optCondition(const TableDef& t, const TableDef::Key& k)
     return s + ")";
 }
 
-std::vector<std::pair<QString, QByteArray>> createIndexes(const TableDef& t)
+QByteArray optCondition(const TableDef& t, const TableDef::Key& k)
+{
+    return optCondition(t.columns(), k);
+}
+
+std::vector<std::pair<QString, QByteArray>> createIndexes(const QString& stored,
+                                                          const std::vector<TableDef::Column>& columns,
+                                                          const std::vector<TableDef::Key>& keys)
 {
     std::vector<std::pair<QString, QByteArray>> out;
-    for (const TableDef::Key& k : t.keys()) {
+    for (const TableDef::Key& k : keys) {
+        const QString name = stored + QLatin1Char('_') + k.name;
         QByteArray s = k.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-        s += indexName(t, k) + " ON " + sql::quoted(t.stored()) + "(";
+        s += sql::quoted(name) + " ON " + sql::quoted(stored) + "(";
         for (std::size_t i = 0; i < k.columns.size(); ++i) {
             if (i)
                 s += ',';
-            s += keyTerm(t, k, int(i));
+            s += keyTerm(columns, k, int(i));
             if (k.descending[i])
                 s += " DESC";
         }
         s += ")";
         if (k.opt)
-            s += " WHERE " + optCondition(t, k);
-        out.emplace_back(t.stored() + QLatin1Char('_') + k.name, s);
+            s += " WHERE " + optCondition(columns, k);
+        out.emplace_back(name, s);
     }
     return out;
+}
+
+std::vector<std::pair<QString, QByteArray>> createIndexes(const TableDef& t)
+{
+    return createIndexes(t.stored(), t.columns(), t.keys());
 }
 
 Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)

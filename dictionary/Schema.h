@@ -8,6 +8,8 @@
 #include "dictionary/TableDecl.h"
 #include "platform/Status.h"
 
+struct sqlite3;
+
 namespace zarn {
 
 class Connection;
@@ -30,8 +32,25 @@ QByteArray optCondition(const TableDef& table, const TableDef::Key& key);
 // column's own differs from the key's.
 QByteArray keyTerm(const TableDef& table, const TableDef::Key& key, int component);
 
+// The same for a table given by its columns and keys rather than by a
+// declaration (the layouts of earlier data-file versions), so that every
+// table of a file is written by one type mapping: each column's definition
+// carries its declared type and size ("STRING(30)", "DECIMAL(13,2)") in a
+// comment, as SQLite's storage types do not.
+QByteArray columnDefinition(const TableDef::Column& column);
+QByteArray createTable(const QString& stored, const std::vector<TableDef::Column>& columns);
+std::vector<std::pair<QString, QByteArray>> createIndexes(const QString& stored,
+                                                          const std::vector<TableDef::Column>& columns,
+                                                          const std::vector<TableDef::Key>& keys);
+QByteArray optCondition(const std::vector<TableDef::Column>& columns, const TableDef::Key& key);
+QByteArray keyTerm(const std::vector<TableDef::Column>& columns, const TableDef::Key& key, int component);
+
 // Makes the tables and indexes of `tables` that the file lacks.
 Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables);
+
+// Registers the collation ZARN_NOCASE and the function zarn_fold() on a
+// connection of its own (one that writes tables outside the file managers).
+int registerFunctions(sqlite3* db);
 
 // A new data file at `path` holding every table of the data file and no
 // records. Refuses a path where a file exists.

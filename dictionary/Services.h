@@ -66,6 +66,9 @@ struct Services {
     std::function<QString(const QString& storedTable)> FileErrorName;
     // The web address at the end of the support line of file-error messages.
     std::function<QString()> SupportAddress;
+    // The support telephone number that some messages end with ([Config]
+    // SupportTelephone of "zarn.ini"; blank when not set).
+    std::function<QString()> SupportTelephone;
 
     // The document generator's word-processor route for a record of a
     // context ("Invoice", "Receipt"): one document from a template, or a

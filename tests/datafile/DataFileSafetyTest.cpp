@@ -39,6 +39,7 @@
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/datafile/LifecycleFixture.h"
+#include "tools/make-practice/OldVersionMaker.h"
 
 namespace zarn::test {
 
@@ -252,9 +253,9 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
          "You are attempting to open a later version of the data file."},
         {"UPDATE \"Version\" SET \"VERSION\"=-100", "Data File",
          "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=1300", "Convert Data File",
-         "(data file version 13).|Converting data files of earlier versions is not built yet"},
-        {"DELETE FROM \"Version\"", "Convert Data File", "(data file version 1)."},
+        {"UPDATE \"Version\" SET \"VERSION\"=600", "Conversion Error",
+         "This data file is older than version 7. This release of Zarn cannot convert it yet."},
+        {"DELETE FROM \"Version\"", "Conversion Error", "This data file is older than version 7."},
         {"SELECT 1", nullptr, nullptr},
     };
     int n = 0;
@@ -273,19 +274,41 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
             EXPECT_TRUE(prompts().messages().empty());
             continue;
         }
-        EXPECT_EQ(answer, 3);
+        // Refused with the reason, which the open does not repeat.
+        EXPECT_EQ(answer, 4);
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_EQ(prompts().messages().front().title, QString::fromUtf8(c.title));
         EXPECT_TRUE(prompts().messages().front().text.contains(QString::fromUtf8(c.text)));
 
-        // Through the open: refused with the conversion's word after the gate's, file unchanged.
+        // Through the open: one message, file unchanged.
         prompts().clear();
         EXPECT_EQ(OpenCloseDataFile(1, path), 0);
-        EXPECT_EQ(messageTitles(), (QStringList{QString::fromUtf8(c.title), QStringLiteral("Conversion Error")}));
+        EXPECT_EQ(messageTitles(), QStringList{QString::fromUtf8(c.title)});
         EXPECT_FALSE(practiceSession().DataFileOpened);
         EXPECT_EQ(bytesOf(path), before);
         EXPECT_EQ(sideFileBeside(path), QString());
     }
+    services() = savedServices;
+}
+
+TEST_F(DataFileSafetyTest, TheOpenConvertsAnOlderVersionAfterTheQuestionAndABackup)
+{
+    const Services savedServices = services();
+    const LifecycleServices savedLifecycle = lifecycleServices();
+    installAppServices();
+    lifecycleServices().Logon = {}; // nobody signs on in this test
+    const QString path = file(QStringLiteral("Version13.ZRN"));
+    ASSERT_TRUE(makeOldVersion(path, 13, practice(QStringLiteral("Current.ZRN"))));
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(OpenCloseDataFile(1, path), 1);
+    EXPECT_EQ(messageTitles(), (QStringList{QStringLiteral("Convert Data File"), QStringLiteral("Backup Completed")}));
+    EXPECT_TRUE(practiceSession().DataFileOpened);
+    EXPECT_EQ(practiceSession().SystemRecord.BARRISTERSNAME, QStringLiteral("Jane Citizen"));
+    OpenCloseDataFile(0, {});
+    EXPECT_TRUE(QFileInfo::exists(conversionBackupName(path, DateTime::today())));
+    EXPECT_EQ(inspectDataFile(path).version, Decimal(1400, 2));
+    lifecycleServices() = savedLifecycle;
     services() = savedServices;
 }
 

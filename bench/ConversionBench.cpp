@@ -1,0 +1,118 @@
+// A large practice written as version 7 and converted to the current version,
+// timed from the conversion call until the last version is written (the
+// backup in; the matters' totals, which the open recomputes afterwards, out),
+// beside the SQL the same work needs in one run: an online backup, then per
+// converted table CREATE, INSERT ... SELECT, DROP, RENAME and its index
+// builds, all in one transaction. Run by hand; prints the ratio.
+//
+// zarn_bench_conversion [CURRENT.ZRN]   (default: a large practice is made)
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "conversion/engine/ConvertDataFiles.h"
+#include "conversion/engine/OldLayouts.h"
+#include "datafile/BackupDataFile.h"
+#include "dictionary/Schema.h"
+#include "platform/Prompt.h"
+#include "tools/make-practice/OldVersionMaker.h"
+
+using namespace zarn;
+
+namespace {
+
+// Answers Yes to the question and keeps quiet otherwise.
+class YesPrompt final : public Prompt {
+public:
+    int message(const PromptMessage& m) override { return m.buttons & Button::Yes ? Button::Yes : m.defaultAnswer(); }
+    QString chooseFile(const FileChoice&) override { return {}; }
+};
+
+QByteArray quoted(const QString& s)
+{
+    return '"' + s.toUtf8() + '"';
+}
+
+// The plain SQL of the same conversion: every table the ladder converts from
+// version 7, copied by name with INSERT ... SELECT.
+bool plainSql(const QString& path, const QString& backup)
+{
+    CopyError error;
+    if (!snapshotDataFile(path, backup, false, &error))
+        return false;
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    schema::registerFunctions(db);
+    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto& [table, layout] : layoutsAtVersion(7)) {
+        const TableShape old = oldShape(*layout);
+        const TableShape current = currentShape(*table);
+        const QString temp = current.stored + QLatin1Char('2');
+        QByteArray into, from;
+        for (const TableDef::Column& c : current.columns)
+            for (const TableDef::Column& o : old.columns)
+                if (o.name.compare(c.name, Qt::CaseInsensitive) == 0) {
+                    into += (into.isEmpty() ? "" : ",") + quoted(c.name);
+                    from += (from.isEmpty() ? "" : ",") + quoted(o.name);
+                }
+        QByteArray sql = schema::createTable(temp, current.columns) + ";INSERT INTO " + quoted(temp) + "(" + into
+                         + ") SELECT " + from + " FROM " + quoted(current.stored) + ";DROP TABLE "
+                         + quoted(current.stored) + ";ALTER TABLE " + quoted(temp) + " RENAME TO "
+                         + quoted(current.stored) + ";";
+        for (const auto& [name, index] : schema::createIndexes(current.stored, current.columns, current.keys))
+            sql += index + ";";
+        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ok = ok && sqlite3_exec(db, "UPDATE Version SET VERSION=1400; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    installPrompt(std::make_unique<YesPrompt>());
+    QTemporaryDir dir;
+    QString source;
+    if (argc > 1) {
+        source = QString::fromLocal8Bit(argv[1]);
+    } else {
+        source = dir.filePath(QStringLiteral("Large.ZRN"));
+        std::printf("making a large practice...\n");
+        if (!bench::makePractice(source, PracticeSize::large()))
+            return 1;
+    }
+    double engine = 1e9, sql = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const QString a = dir.filePath(QStringLiteral("A%1.ZRN").arg(run));
+        const QString b = dir.filePath(QStringLiteral("B%1.ZRN").arg(run));
+        if (Status s = makeOldVersion(a, 7, source); !s) {
+            std::printf("make-old-version failed: %s\n", qPrintable(s.message));
+            return 1;
+        }
+        QFile::copy(a, b);
+        uint8_t result = 0;
+        engine = std::min(engine, bench::timed([&] { result = ConvertDataFile(a).result; }));
+        if (result != 5) {
+            std::printf("the conversion failed (%d)\n", result);
+            return 1;
+        }
+        bool ok = false;
+        sql = std::min(sql, bench::timed([&] { ok = plainSql(b, b + QStringLiteral(".copy")); }));
+        if (!ok) {
+            std::printf("the plain SQL failed\n");
+            return 1;
+        }
+    }
+    std::printf("conversion 7 to 14: %.2f s; plain SQL: %.2f s; ratio %.2f\n", engine, sql, engine / sql);
+    return 0;
+}

@@ -1,0 +1,302 @@
+#include "conversion/engine/ConvertDataFiles.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include "conversion/engine/ConversionFile.h"
+#include "conversion/engine/ConversionServices.h"
+#include "conversion/engine/Ladder.h"
+#include "datafile/BackupDataFile.h"
+#include "datafile/DataFileCheck.h"
+#include "datafile/DefaultRecords.h"
+#include "dictionary/ThreadContext.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kConvertTitle = QStringLiteral("Convert Data File");
+
+// Runs `work` on a thread of its own while this thread keeps its window
+// painted and shows the progress the work reports. Without an event loop to
+// serve it (a tool, a worker thread) the work runs here.
+void runWithProgress(ConversionRun& run, const std::function<void()>& work)
+{
+    ConversionServices& window = conversionServices();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        run.progress = window.ShowProgress;
+        run.endProgress = window.EndProgress;
+        work();
+        return;
+    }
+    QObject relay; // lives on this thread: what the worker posts to it runs here
+    run.progress = [&relay](const ConversionProgress& p) {
+        QMetaObject::invokeMethod(
+            &relay,
+            [p] {
+                if (conversionServices().ShowProgress)
+                    conversionServices().ShowProgress(p);
+            },
+            Qt::QueuedConnection);
+    };
+    run.endProgress = [&relay] {
+        QMetaObject::invokeMethod(
+            &relay,
+            [] {
+                if (conversionServices().EndProgress)
+                    conversionServices().EndProgress();
+            },
+            Qt::QueuedConnection);
+    };
+    QEventLoop loop;
+    QThread* thread = QThread::create(work);
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    // The open waits for the conversion: windows repaint, the user's input waits.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    // What the worker posted last is shown before the run's messages.
+    QCoreApplication::sendPostedEvents(&relay);
+    run.progress = {};
+    run.endProgress = {};
+}
+
+void showAll(const ConversionRun& run)
+{
+    for (const PromptMessage& m : run.messages)
+        prompt().message(m);
+}
+
+QString refusalText(const QString& path, ConversionFile::Refusal refusal, const QString& error)
+{
+    if (refusal == ConversionFile::Refusal::Busy)
+        return QStringLiteral("The data file ") + path
+               + QStringLiteral(" is open in another window or another copy of Zarn, so it cannot be converted now.|"
+                                "Close it there, then open it again here to convert it.");
+    return QStringLiteral("The data file ") + path + QStringLiteral(" could not be opened for conversion (") + error
+           + QStringLiteral("). It has not been changed.");
+}
+
+bool writeVersion(ConversionFile& file, int version)
+{
+    sqlite3* db = file.db();
+    Statement update(db, "UPDATE \"Version\" SET \"VERSION\"=?1, \"zRowVersion\"=\"zRowVersion\"+1 "
+                         "WHERE \"zRowId\"=(SELECT min(\"zRowId\") FROM \"Version\")");
+    if (!update)
+        return false;
+    sqlite3_bind_int64(update.get(), 1, int64_t(version) * 100);
+    if (sqlite3_step(update.get()) != SQLITE_DONE)
+        return false;
+    if (sqlite3_changes(db) > 0)
+        return true;
+    Statement insert(db, "INSERT INTO \"Version\"(\"VERSION\") VALUES(?1)");
+    if (!insert)
+        return false;
+    sqlite3_bind_int64(insert.get(), 1, int64_t(version) * 100);
+    return sqlite3_step(insert.get()) == SQLITE_DONE;
+}
+
+} // namespace
+
+ConversionFault& conversionFault()
+{
+    static ConversionFault f;
+    return f;
+}
+
+ConversionServices& conversionServices()
+{
+    static ConversionServices s;
+    return s;
+}
+
+int lowestConvertibleVersion()
+{
+    return conversionLadder().front().from;
+}
+
+bool runLadder(ConversionRun& run, int& version)
+{
+    ConversionFile& file = *run.file;
+    for (const LadderStep& step : conversionLadder()) {
+        if (step.from != version)
+            continue;
+        if (!file.exec("BEGIN IMMEDIATE")) {
+            run.say(QStringLiteral("The conversion could not start ") + QString::fromLatin1(step.operation)
+                        + QStringLiteral(" (") + file.errorText() + QStringLiteral(")."),
+                    kConvertTitle, Icon::Exclamation);
+            return false;
+        }
+        bool ok = true;
+        // A routine that fails undoes the whole step, so the routines after it
+        // would only be undone too.
+        for (const TableRoutine& routine : step.routines)
+            if (!(ok = convertTable(run, routine)))
+                break;
+        if (ok && step.closing)
+            step.closing(run);
+        // SQLite ends a transaction itself after some failures (a full disk).
+        ok = ok && file.inTransaction();
+        if (ok && !writeVersion(file, step.from + 1)) {
+            run.say(QStringLiteral("The new data file version could not be written (") + file.errorText()
+                        + QStringLiteral(")."),
+                    kConvertTitle, Icon::Exclamation);
+            ok = false;
+        }
+        if (ok && !file.exec("COMMIT")) {
+            run.say(QStringLiteral("The conversion to version %1 could not be saved (").arg(step.from + 1)
+                        + file.errorText() + QStringLiteral(")."),
+                    kConvertTitle, Icon::Exclamation);
+            ok = false;
+        }
+        if (!ok) {
+            if (file.inTransaction())
+                file.exec("ROLLBACK");
+            return false;
+        }
+        version = step.from + 1;
+    }
+    return version == DataVersion;
+}
+
+ConversionOutcome ConvertDataFile(const QString& path)
+{
+    ConversionOutcome out;
+    const DataFileCheck check = inspectDataFile(path);
+    if (check.problem != DataFileProblem::None) {
+        showMessage(QStringLiteral("Data File"), dataFileProblemText(path, check), Icon::Exclamation);
+        return {3, true, {}};
+    }
+    int64_t whole = 0;
+    const bool isWhole = check.version.unitsAt(0, whole) && Decimal(whole * 100, 2) == check.version;
+    if (isWhole && whole == DataVersion)
+        return out;
+    if (!isWhole || whole < 1 || whole > DataVersion) {
+        showMessage(QStringLiteral("Data File"),
+                    QStringLiteral("You are attempting to open a later version of the data file. Please upgrade Zarn "
+                                   "to the appropriate version so that you can open the data file."),
+                    Icon::Question);
+        return {3, true, {}};
+    }
+    const int lowest = lowestConvertibleVersion();
+    if (whole < lowest) {
+        showMessage(QStringLiteral("Conversion Error"),
+                    QStringLiteral("This data file is older than version %1. This release of Zarn cannot convert it "
+                                   "yet.")
+                        .arg(lowest),
+                    Icon::Stop);
+        return {3, true, {}};
+    }
+
+    ConversionFile::Refusal refusal;
+    QString error;
+    // Refused before the question when another connection has the file open.
+    if (!ConversionFile::open(path, true, refusal, error)) {
+        showMessage(kConvertTitle, refusalText(path, refusal, error), Icon::Exclamation);
+        return {3, true, {}};
+    }
+    if (ask(kConvertTitle,
+            QStringLiteral("The system needs to convert the data file to the new version.|Once this is done you will "
+                           "not be able to open it in an earlier version of Zarn.|Do you want to continue?"),
+            Icon::Question, Button::Yes | Button::No, Button::No)
+        != Button::Yes)
+        return {3, false, {}};
+    if (!BackupDataFile(1, path, &out.backup))
+        return {3, true, {}};
+
+    std::unique_ptr<ConversionFile> file = ConversionFile::open(path, true, refusal, error);
+    if (!file) {
+        showMessage(kConvertTitle, refusalText(path, refusal, error), Icon::Exclamation);
+        return {3, true, out.backup};
+    }
+    ConversionRun run;
+    run.file = file.get();
+    run.failRoutine = conversionFault().routine;
+    run.failAtAdd = conversionFault().atAdd;
+    int version = int(whole);
+    bool done = false;
+    runWithProgress(run, [&] { done = runLadder(run, version); });
+    file.reset();
+    if (!done) {
+        const QString note =
+            QStringLiteral("The data file stays at version %1, as the last completed step left it; opening it again "
+                           "goes on from there. The copy taken before the conversion is ")
+                .arg(version)
+            + out.backup + QLatin1Char('.');
+        if (run.messages.empty() || run.messages.back().title == QLatin1String("Fix Write Offs"))
+            run.say(note, kConvertTitle, Icon::Exclamation);
+        else
+            run.messages.back().text += QStringLiteral("||") + note;
+    }
+    showAll(run);
+    out.result = done ? 5 : 3;
+    out.explained = !done;
+    return out;
+}
+
+uint8_t ConvertDataFiles(ThreadContext& ctx)
+{
+    const ConversionOutcome o = ConvertDataFile(ctx.dataFile());
+    return o.result == 3 && o.explained ? 4 : o.result;
+}
+
+void ConvertHistoryFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    static const TableRoutine routines[] = {{"ConvertHistoryV1", "FHV1", {}}, {"ConvertHistoryV2", "FHV2", {}}};
+    ConversionFile::Refusal refusal;
+    QString error;
+    {
+        // A current file, the common case, is only read.
+        std::unique_ptr<ConversionFile> look = ConversionFile::open(path, false, refusal, error);
+        if (!look)
+            return;
+        bool old = false;
+        for (const TableRoutine& r : routines) {
+            LayoutState state = LayoutState::Other;
+            if (layoutState(*look, oldShape(*oldLayout(QString::fromLatin1(r.layout))), state, error)
+                && state == LayoutState::At)
+                old = true;
+        }
+        if (!old)
+            return;
+    }
+    std::unique_ptr<ConversionFile> file = ConversionFile::open(path, true, refusal, error);
+    if (!file) {
+        showMessage(QStringLiteral("Converting Database"),
+                    QStringLiteral("The list of recent data files in ") + path
+                        + QStringLiteral(" could not be converted now (")
+                        + (refusal == ConversionFile::Refusal::Busy ? QStringLiteral("another copy of Zarn has it open")
+                                                                    : error)
+                        + QStringLiteral("). Zarn tries again at its next start."),
+                    Icon::Exclamation);
+        return;
+    }
+    ConversionRun run;
+    run.file = file.get();
+    runWithProgress(run, [&] {
+        if (!file->exec("BEGIN IMMEDIATE")) {
+            run.say(QStringLiteral("open FileHistory : ConvertHistoryV1 ") + path + QLatin1Char(' ')
+                    + file->errorText());
+            return;
+        }
+        bool ok = true;
+        for (const TableRoutine& r : routines)
+            ok = ok && convertTable(run, r);
+        if (!ok || !file->exec("COMMIT"))
+            file->exec("ROLLBACK");
+    });
+    file.reset();
+    showAll(run);
+}
+
+} // namespace zarn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "conversion/engine/TableConversion.h"
+
+namespace zarn {
+
+// One step n→n+1 of the ladder: its routines in call order and the closing
+// work done once they all succeeded, before the new version is written.
+struct LadderStep {
+    int from = 0;                    // n
+    const char* operation = nullptr; // "ConvertToVersion14"
+    std::vector<TableRoutine> routines;
+    std::function<void(ConversionRun&)> closing;
+};
+
+// The steps this release can run, lowest first (7→8 up to 13→14).
+const std::vector<LadderStep>& conversionLadder();
+// The lowest version the ladder starts from.
+int lowestConvertibleVersion();
+
+// Runs the steps from `version` up, each in one transaction of its own:
+// routines, table swaps, closing work and the new version. A step that fails
+// is rolled back whole, so the file stays at the last completed version with
+// every table at that version's layout. `version` is left at the version the
+// file holds. Answers whether the ladder reached the current version.
+bool runLadder(ConversionRun& run, int& version);
+
+// A fault to provoke in tests: the add numbered `atAdd` (from 1) of the
+// routine named fails in every following conversion run.
+struct ConversionFault {
+    QString routine;
+    int atAdd = 0;
+};
+ConversionFault& conversionFault();
+
+// The closing work of step 13→14: the journal items of write-offs carry the
+// amount without GST on the income account and the GST on the GST payable
+// account. Each write-off is its own savepoint; a problem is reported and the
+// walk goes on.
+void FixWriteOffs(ConversionRun& run);
+
+// The matter of a document's context (GetContextMatter, read through the
+// conversion's connection): the id itself for "Matter", the invoice's
+// matter for "Invoice", the receipt's one matter for "Receipt", else 0 (also
+// for a receipt whose allocations span matters).
+int32_t contextMatter(ConversionFile& file, const QByteArray& context, int32_t id);
+
+} // namespace zarn

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "conversion/engine/OldLayouts.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+class ConversionFile;
+struct ConversionProgress;
+
+// Whether a stored table is at a layout: its columns (order, declared type
+// and size) and its indexes (columns, order, unique, partial, descending)
+// agree, names compared without regard to case.
+enum class LayoutState { Absent, At, Other };
+// False, with `error`, when the schema cannot be read: that is never taken
+// for "not at this layout".
+bool layoutState(ConversionFile& file, const TableShape& shape, LayoutState& state, QString& error);
+
+// One value of a row as SQLite holds it.
+struct Cell {
+    enum class Type : uint8_t { Int, Text, Real, Blob };
+    Type type = Type::Int;
+    int64_t i = 0;
+    double r = 0;
+    QByteArray s; // Text: UTF-8; Blob: bytes
+};
+using Row = std::vector<Cell>;
+
+// The columns of a routine's old layout and of the current layout, by name.
+struct RowColumns {
+    const TableShape* old = nullptr;
+    const TableShape* current = nullptr;
+    int oldColumn(const char* name) const;     // -1 when the old layout lacks it
+    int currentColumn(const char* name) const; // -1 when the current layout lacks it
+};
+
+// A routine's own moves on a record, after the copy by name: the old record
+// and the new one, with the column positions it resolved once.
+using RowHook = std::function<bool(const Row& old, Row& current, QString& error)>;
+struct ConversionRun;
+using RowHookFactory = std::function<RowHook(const RowColumns&, ConversionRun&)>;
+
+// One table conversion: its name as messages give it, its old layout and its
+// own moves.
+struct TableRoutine {
+    const char* name = nullptr;   // "ConvertAuthorityV13"
+    const char* layout = nullptr; // "AUTV13"
+    RowHookFactory hook;
+};
+
+// The state one conversion run shares between its routines.
+struct ConversionRun {
+    ConversionFile* file = nullptr;
+    bool converted = false;                                  // some table was found at an old layout
+    std::vector<PromptMessage> messages;                     // shown by the caller, in order, on its own thread
+    std::function<void(const ConversionProgress&)> progress; // may be empty
+    std::function<void()> endProgress;
+    // A fault to provoke in tests: the add numbered failAtAdd (from 1) of the
+    // routine named fails.
+    QString failRoutine;
+    int failAtAdd = 0;
+
+    void say(const QString& text, const QString& title = {}, Icon icon = Icon::None);
+};
+
+// Converts the table of `routine` from its old layout to the current layout
+// inside the transaction the caller holds open: a table not at the old
+// layout (current, at another layout, absent) is left alone. The old table
+// is replaced only once every record has been added. Answers the routine's
+// success flag.
+bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString& tableName = {});
+
+// The copy by name of one old record into a cleared current one: strings cut
+// to the new length (trailing blanks are not stored), numbers converted to
+// the new type and scale; a number the new field cannot hold fails.
+bool copyByName(const TableShape& old, const Row& from, const TableShape& current, Row& to, QString& error);
+// A cleared record of a shape: texts blank, numbers 0.
+Row clearedRow(const TableShape& shape);
+
+} // namespace zarn

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zarn {
+
+// Installs the "Converting Database" window as the conversion's progress
+// window (ConversionServices): one window, shown while a table is converted
+// and closed after it.
+void installConvertingDatabaseWindow();
+
+} // namespace zarn
