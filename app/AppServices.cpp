@@ -4,6 +4,7 @@
 #include "app/StatusWindow.h"
 #include "billing/pricing/PricingServices.h"
 #include "datafile/LifecycleServices.h"
+#include "diary/DiaryServices.h"
 #include "dictionary/Services.h"
 #include "documents/generator/GeneratorServices.h"
 #include "frame/Logon.h"
@@ -34,6 +35,7 @@ void installAppServices()
     l.ShowProgress = &StatusWindow::showStatus;
     l.EndProgress = &StatusWindow::end;
     installSettingsServices();
+    installDiaryServices(s, l);
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();
 }
