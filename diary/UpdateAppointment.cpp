@@ -24,6 +24,7 @@
 #include "dictionary/Services.h"
 #include "dictionary/tables/Matter.h"
 #include "frame/settings/NavigationRules.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/FormFields.h"
@@ -744,6 +745,10 @@ Response UpdateAppointment::runDelete()
     };
     if (AppFormManager::Init() != Level::Done)
         return done(Response::Cancelled);
+    if (security().isInitialised() && (security().allowed() & Right::Delete) == 0) {
+        GlobalSecurity().AccessDenied();
+        return done(Response::Cancelled);
+    }
     if (record.AppointmentId == 0) {
         showMessage(kTitle, QStringLiteral("Invalid Appointment Code"), Icon::Exclamation);
         return done(Response::Cancelled);

@@ -362,5 +362,24 @@ TEST_F(UpdateAppointmentTest, DeletionsLeaveTheRowsTheyMean)
     }
 }
 
+TEST_F(UpdateAppointmentTest, EachRequestNeedsItsDiaryRight)
+{
+    const Appointment once = add(wednesdayAhead());
+    auto rights = allRights();
+    rights[std::size_t(int(Area::Diary) - 1)] = Right::Access | Right::Create | Right::Edit;
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), rights);
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Delete, once, {.user = 1}), Response::Cancelled);
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral(
+                                     "Access Restricted|Access to this part of the application has been restricted")});
+    EXPECT_EQ(appointments().size(), 1u);
+
+    // A form called without a user or an appointment does not open.
+    prompts().clear();
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Change, once, {.user = 0}), Response::Cancelled);
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Change, Appointment{}, {.user = 1}), Response::Cancelled);
+    EXPECT_EQ(prompts().shown(), (QStringList{QStringLiteral("Appointment|Invalid User Code: 0"),
+                                              QStringLiteral("Appointment|Invalid Appointment Code")}));
+}
+
 } // namespace
 } // namespace zarn::test
