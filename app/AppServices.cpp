@@ -5,6 +5,7 @@
 #include "conversion/engine/ConvertDataFiles.h"
 #include "conversion/windows/ConvertingDatabase.h"
 #include "datafile/LifecycleServices.h"
+#include "diary/DiaryServices.h"
 #include "dictionary/Services.h"
 #include "documents/generator/GeneratorServices.h"
 #include "frame/Logon.h"
@@ -44,6 +45,7 @@ void installAppServices()
     l.EndProgress = &StatusWindow::end;
     installConvertingDatabaseWindow();
     installSettingsServices();
+    installDiaryServices(s, l);
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();
 }

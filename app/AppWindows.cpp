@@ -4,6 +4,7 @@
 #include "billing/invoices/windows/InvoiceWindows.h"
 #include "billing/receipts/windows/ReceiptWindows.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
+#include "diary/DiaryWindows.h"
 #include "conversion/verify/VerifyDataFile.h"
 #include "documents/editor/TemplateEditorWindows.h"
 #include "documents/labels/windows/LabelWindows.h"
@@ -52,6 +53,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerTemplateEditorWindows(tm);
     registerDocumentWindows(tm);
     registerTemplateMaintenanceWindows(tm);
+    registerDiaryWindows(tm);
     registerVerifyDataFile(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.

@@ -7,6 +7,7 @@
 #include "app/DocumentQuestions.h"
 #include "app/StartUp.h"
 #include "datafile/CommandLine.h"
+#include "diary/AppointmentQueues.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
@@ -30,6 +31,9 @@ int ProgramMain(int argc, char** argv)
     installGlobalSecurity(&security);
     AppThreadManagerClass threads;
     installAppThreadManager(&threads);
+    // The diary's lists, shared by every window that reads appointments.
+    AppointmentQueues appointmentLists;
+    installAppointmentQueues(&appointmentLists);
 
     AppUtility().Init();
     setCommandLine(CommandLine::parse(QApplication::arguments()));
@@ -43,6 +47,7 @@ int ProgramMain(int argc, char** argv)
     // The office the controls shared ends with the program.
     automation::unloadUnused();
 
+    installAppointmentQueues(nullptr);
     installAppThreadManager(nullptr);
     installGlobalSecurity(nullptr);
     installProcessObjects(nullptr);

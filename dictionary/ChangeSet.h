@@ -68,6 +68,13 @@ public:
         m_entries.back().asRead = copyOf(T::table(), &asRead);
         return r;
     }
+    // An update that takes linking fields from a pending insert once it is
+    // inserted (an existing child pointed at a new parent).
+    template <class T>
+    Ref update(const T& rec, Ref parent, Link link)
+    {
+        return add(Op::Update, T::table(), &rec, parent, std::move(link));
+    }
     template <class T>
     Ref remove(const T& rec)
     {

@@ -10,9 +10,11 @@
 #include "billing/pricing/PricingServices.h"
 #include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
+#include "platform/DateTime.h"
+#include "tools/make-practice/DiaryMaker.h"
 #include "tools/make-practice/PracticeMaker.h"
 
-// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N] [--close-years] FILE
+// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N] [--close-years] [--diaries N] FILE
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -28,6 +30,9 @@ int main(int argc, char** argv)
         {QStringLiteral("work-items"), QStringLiteral("Number of work items."), QStringLiteral("n")},
         {QStringLiteral("documents"), QStringLiteral("Number of document register entries."), QStringLiteral("n")},
         {QStringLiteral("close-years"), QStringLiteral("Close each past financial year (to 30 June).")},
+        {QStringLiteral("diaries"),
+         QStringLiteral("Add the diaries of n users: ten years to today of appointments, series and exceptions."),
+         QStringLiteral("n")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
     parser.process(app);
@@ -100,6 +105,21 @@ int main(int argc, char** argv)
     if (!s) {
         std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(s.title), qPrintable(s.message));
         return 1;
+    }
+    zarn::DiaryCounts diaries;
+    if (parser.isSet(QStringLiteral("diaries"))) {
+        zarn::DiarySize diarySize;
+        diarySize.users = parser.value(QStringLiteral("diaries")).toInt();
+        if (const zarn::Status d = zarn::makeDiaries(path, diarySize, zarn::DateTime::today(),
+                                                     zarn::PracticeMaker::kDefaultSeed, &diaries);
+            !d) {
+            zarn::removeWithSideFiles(path);
+            std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(d.title), qPrintable(d.message));
+            return 1;
+        }
+        std::printf("diaries: %lld appointments, %lld series, %lld exceptions\n",
+                    static_cast<long long>(diaries.appointments), static_cast<long long>(diaries.series),
+                    static_cast<long long>(diaries.exceptions));
     }
     if (!zarn::sideFileBeside(path).isEmpty() || !QFile::rename(path, target)) {
         zarn::removeWithSideFiles(path);

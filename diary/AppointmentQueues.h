@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "dictionary/Services.h"
+#include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/AptmntExc.h"
+
+namespace zarn {
+
+class ThreadContext;
+
+// The change stamps of "Appointment" and "AptmntExc" that the lists last saw.
+struct AppointmentQueueStamps {
+    ChangeStamp appointment;
+    ChangeStamp exceptions;
+};
+
+// The process's copies of every appointment (GAPTQ) and every exception
+// (GAXQ), read by the diary, the appointment form, the reminders and the
+// time entries through AppointmentSourceClass. The program owns one set and
+// installs it; every read and write happens inside AppointmentQueueLock,
+// which nobody holds while a window waits.
+//
+//     AppointmentQueues& q = appointmentQueues();
+//     q.RefreshAppointmentQueues(ctx);             // reloads when another user wrote
+//     std::lock_guard lock(q.AppointmentQueueLock);
+//     if (const Appointment* a = q.find(id)) ...
+//
+// This process's own writes reach the lists through the table hooks
+// (appointmentChanged, exceptionChanged), which also move the stamps on, so
+// they never cause a reload; another connection's write leaves the stamps
+// behind the stored ones and the next refresh reloads both lists whole.
+class AppointmentQueues {
+public:
+    AppointmentQueues();
+    AppointmentQueues(const AppointmentQueues&) = delete;
+    AppointmentQueues& operator=(const AppointmentQueues&) = delete;
+
+    // Guards the lists and the stamps.
+    std::mutex AppointmentQueueLock;
+
+    // Reloads both lists when the stored stamps differ from those last
+    // seen; true when it reloaded. Takes the lock itself, and not while it
+    // reads the data file. A failed read is shown and keeps the lists.
+    bool RefreshAppointmentQueues(ThreadContext& ctx);
+    // The next refresh reloads (a data file was opened, or a forced reload).
+    void ResetAppointmentQueueStamps();
+    // Forgets the appointment stamp only, as the diary's forced reload does.
+    void forgetAppointmentStamp();
+
+    // A committed write of this process (the table hooks). Take the lock themselves.
+    void appointmentChanged(const QueueChange& change, const Appointment& rec);
+    void exceptionChanged(const QueueChange& change, const AptmntExc& rec);
+
+    AppointmentQueueStamps stamps();
+
+    // --- with the lock held ---------------------------------------------------------------
+    const Appointment* find(int32_t id) const;
+    const AptmntExc* findException(int32_t id, int32_t date) const;
+    // The exceptions of one appointment, in date order.
+    std::pair<const AptmntExc*, const AptmntExc*> exceptionsOf(int32_t id) const;
+    // The entries of one user's appointments of one frequency, in date order
+    // from `fromDate` (frequency 1: by APPOINTMENTDATE), and of the recurring
+    // ones with one until flag by until date from `fromUntilDate`.
+    template <class F>
+    void forOneOff(int32_t user, int32_t fromDate, int32_t toDate, F&& visit) const;
+    template <class F>
+    void forRecurring(int32_t user, uint8_t frequency, uint8_t until, int32_t fromUntilDate, F&& visit) const;
+    std::size_t appointmentCount() const { return GAPTQ.size(); }
+    std::size_t exceptionCount() const { return GAXQ.size(); }
+
+private:
+    using Key = std::array<int64_t, 5>;
+    // Positions in GAPTQ sorted by one order; each key ends with the id, so it is unique.
+    struct Order {
+        Key (*key)(const Appointment&);
+        std::vector<uint32_t> pos;
+    };
+
+    std::vector<uint32_t>::const_iterator lowerBound(const Order& o, const Key& k) const;
+    void indexAt(uint32_t p);
+    void unindexAt(uint32_t p);
+    void removeAt(uint32_t p);
+    void rebuildOrders();
+    void replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions);
+
+    std::vector<Appointment> GAPTQ;
+    std::vector<AptmntExc> GAXQ; // sorted by (APPOINTMENTID, ExceptionDate)
+    std::array<Order, 3> m_orders;
+    AppointmentQueueStamps m_stamps;
+    // Set by a reload; until then a hook does not move the stamps on, so a
+    // file that was never loaded still loads whole.
+    bool m_loaded = false;
+};
+
+// The program's lists: the installed set, or a default one made on first use
+// (tools, tests).
+AppointmentQueues& appointmentQueues();
+// Installs `queues` (nullptr: back to the default set).
+void installAppointmentQueues(AppointmentQueues* queues);
+
+// --- templates -----------------------------------------------------------------------------
+
+template <class F>
+void AppointmentQueues::forOneOff(int32_t user, int32_t fromDate, int32_t toDate, F&& visit) const
+{
+    const Order& o = m_orders[1];
+    for (auto it = lowerBound(o, Key{user, 1, fromDate, INT64_MIN, 0}); it != o.pos.end(); ++it) {
+        const Appointment& a = GAPTQ[*it];
+        if (a.USERCODE != user || a.FREQUENCY != 1 || a.APPOINTMENTDATE > toDate)
+            break;
+        visit(a);
+    }
+}
+
+template <class F>
+void AppointmentQueues::forRecurring(int32_t user, uint8_t frequency, uint8_t until, int32_t fromUntilDate,
+                                     F&& visit) const
+{
+    const Order& o = m_orders[2];
+    for (auto it = lowerBound(o, Key{user, frequency, until, fromUntilDate, INT64_MIN}); it != o.pos.end(); ++it) {
+        const Appointment& a = GAPTQ[*it];
+        if (a.USERCODE != user || a.FREQUENCY != frequency || a.RECURRINGUNTIL != until)
+            break;
+        visit(a);
+    }
+}
+
+} // namespace zarn

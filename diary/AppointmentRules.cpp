@@ -1,0 +1,342 @@
+#include "diary/AppointmentRules.h"
+
+#include "dictionary/ChangeSet.h"
+#include "dictionary/Filter.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "platform/DateTime.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kHowOften =
+    QStringLiteral("You must enter a how often you want the recurrance to occur for the appointment");
+
+bool oneOf(const QString& word, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (word == QLatin1String(w))
+            return true;
+    return false;
+}
+
+void clearPattern(Appointment& a)
+{
+    a.FREQUENCY = 1;
+    a.DAYFREQUENCY = 0;
+    a.WEEKFREQUENCY = 0;
+    a.WEEKDAYMASK = 0;
+    a.MONTHFREQUENCY = 0;
+    a.MONTHOPTIONS = 0;
+    a.MONTHOPTIONDAY = 0;
+    a.MONTHWHICHWEEK.clear();
+    a.MONTHWHICHDAY.clear();
+    a.RECURRINGUNTIL = 0;
+    a.RECURRINGUNTILDATE = 0;
+}
+
+// A new record: no number, no stamps, no stored version.
+void makeNew(Appointment& a)
+{
+    a.AppointmentId = 0;
+    a.DATECREATED = 0;
+    a.TIMECREATED = 0;
+    a.DateModified = 0;
+    a.TimeModified = 0;
+    a.zRow = {};
+}
+
+// Removes (with their replacements, by the table's rules) the exceptions
+// left under numbers that new appointments will take, when their own
+// appointment went without them.
+Status dropLeftExceptions(ThreadContext& ctx, ChangeSet& changes)
+{
+    const int64_t next = ctx.file<Appointment>().nextNumber(Appointment::AppointmentKey);
+    std::vector<AptmntExc> left;
+    if (Status s = ctx.file<AptmntExc>().read(left, AptmntExc::ExceptionKey, {},
+                                              Filter::ge(QStringLiteral("APPOINTMENTID"), int32_t(next)));
+        !s)
+        return s;
+    for (const AptmntExc& x : left)
+        changes.remove(x);
+    return Status::ok();
+}
+
+Status exceptionsOf(ThreadContext& ctx, int32_t id, std::vector<AptmntExc>& out)
+{
+    return ctx.file<AptmntExc>().read(out, AptmntExc::ExceptionKey, {id});
+}
+
+std::optional<AptmntExc> exceptionAt(ThreadContext& ctx, int32_t id, int32_t date, Status& s)
+{
+    auto& fm = ctx.file<AptmntExc>();
+    std::optional<AptmntExc> x = fm.fetch(AptmntExc::ExceptionKey, {id, date});
+    s = x ? Status::ok() : fm.lastError();
+    return x;
+}
+
+} // namespace
+
+const std::vector<ReminderInterval>& reminderIntervals()
+{
+    static const std::vector<ReminderInterval> list = {
+        {"0 minutes", 0},   {"5 minutes", 5},  {"10 minutes", 10},  {"15 minutes", 15}, {"30 minutes", 30},
+        {"45 minutes", 45}, {"1 hour", 60},    {"1 1/2 hours", 90}, {"2 hours", 120},   {"3 hours", 180},
+        {"4 hours", 240},   {"5 hours", 300},  {"6 hours", 360},    {"7 hours", 420},   {"8 hours", 480},
+        {"9 hours", 540},   {"10 hours", 600}, {"11 hours", 660},   {"0.5 days", 720},  {"18 hours", 1080},
+        {"1 day", 1440},    {"2 days", 2880},  {"3 days", 4320},    {"4 days", 5760},   {"5 days", 7200},
+        {"6 days", 8640},   {"1 week", 10080}, {"2 weeks", 20160},
+    };
+    return list;
+}
+
+int reminderIntervalFor(int32_t minutes)
+{
+    const auto& list = reminderIntervals();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].minutes >= minutes)
+            return int(i);
+    return 3;
+}
+
+const std::vector<DiaryColour>& appointmentTypes()
+{
+    static const std::vector<DiaryColour> list = {
+        {"Conference", "Conferences", 15178884}, {"Meeting", "Meeting", 15198166},
+        {"Court Date", "CourtDates", 8165599},   {"Preparation", "Preparation", 12706021},
+        {"Phone Call", "PhoneCall", 7596031},    {"Reminder", "Reminder", 13029029},
+        {"Other", "TypeOther", 16229830},
+    };
+    return list;
+}
+
+const std::vector<DiaryColour>& appointmentCategories()
+{
+    static const std::vector<DiaryColour> list = {
+        {"Billable", nullptr, 0},
+        {"Non-Billable", nullptr, 8165599},
+        {"Personal", nullptr, 32768},
+        {"Other", nullptr, 15065281},
+    };
+    return list;
+}
+
+bool categoryTakesMatter(const QString& category)
+{
+    return category == QLatin1String("Billable") || category == QLatin1String("Non-Billable");
+}
+
+Appointment newAppointment(int32_t user, int32_t date, int32_t start, int32_t duration)
+{
+    Appointment a;
+    if (date > 0)
+        a.APPOINTMENTDATE = date;
+    a.APPOINTMENTTIME = start > 0 ? start : DateTime::fromHms(9, 0);
+    a.DURATION = duration > 0 ? duration : 30;
+    a.USERCODE = user;
+    a.APPOINTMENTTYPE = QStringLiteral("Conference");
+    a.CATEGORY = QStringLiteral("Other");
+    a.REMINDER = 1;
+    a.REMINDERMINUTESBEFORE = 15;
+    a.FREQUENCY = 1;
+    return a;
+}
+
+Appointment copiedAppointment(const Appointment& source)
+{
+    Appointment a = source;
+    makeNew(a);
+    clearPattern(a);
+    a.OutlookEntryId.clear();
+    return a;
+}
+
+Appointment instanceOf(const Appointment& series, int32_t date)
+{
+    Appointment a = series;
+    a.FREQUENCY = 1;
+    if (date > 0)
+        a.APPOINTMENTDATE = date;
+    return a;
+}
+
+std::optional<SaveProblem> checkAppointment(const Appointment& a)
+{
+    using F = AppointmentField;
+    if (a.DURATION <= 0)
+        return SaveProblem{F::FinishTime, QStringLiteral("The Finish Time must be after the Start Time")};
+    if (a.SUBJECT.trimmed().isEmpty())
+        return SaveProblem{F::Subject, QStringLiteral("You must enter a subject for the appointment")};
+    if (a.APPOINTMENTDATE == 0)
+        return SaveProblem{F::Date, QStringLiteral("You must enter a date for the appointment")};
+    if (a.APPOINTMENTTIME == 0 && a.ALLDAYEVENT == 0)
+        return SaveProblem{F::StartTime, QStringLiteral("You must enter a time for the appointment")};
+    if (a.CATEGORY == QLatin1String("Billable") && a.JOBCODE == 0)
+        return SaveProblem{F::Category,
+                           QStringLiteral(
+                               "When entering a Billable item, you must select a matter for the appointment")};
+    switch (a.FREQUENCY) {
+    case 2:
+        if (a.DAYFREQUENCY <= 0)
+            return SaveProblem{F::DayFrequency, kHowOften};
+        break;
+    case 3:
+        if (a.WEEKFREQUENCY == 0)
+            return SaveProblem{F::WeekFrequency, kHowOften};
+        if ((a.WEEKDAYMASK & 127) == 0)
+            return SaveProblem{F::Monday,
+                               QStringLiteral(
+                                   "You must select which days of the week you want this recurrance to occur on")};
+        break;
+    case 4:
+        if (a.MONTHFREQUENCY == 0)
+            return SaveProblem{F::MonthFrequency, kHowOften};
+        switch (a.MONTHOPTIONS) {
+        case 1:
+        case 2: break;
+        case 3:
+            if (a.MONTHOPTIONDAY < 1 || a.MONTHOPTIONDAY > 31)
+                return SaveProblem{F::MonthOptionDay,
+                                   QStringLiteral("You must enter what day of the month you want the recurrance to "
+                                                  "occur for the appointment")};
+            break;
+        case 4:
+            if (!oneOf(a.MONTHWHICHWEEK, {"First", "Second", "Third", "Fourth", "Last"}))
+                return SaveProblem{F::MonthWhichWeek,
+                                   QStringLiteral("You must select which week of the month you want the recurrance "
+                                                  "to occur for the appointment")};
+            if (!oneOf(a.MONTHWHICHDAY, {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}))
+                return SaveProblem{F::MonthWhichDay,
+                                   QStringLiteral("You must select which day of the week in the month you want the "
+                                                  "recurrance to occur for the appointment")};
+            break;
+        default:
+            return SaveProblem{F::MonthOptions, QStringLiteral("You must enter the monthly type for the recurrance.")};
+        }
+        break;
+    default: break;
+    }
+    // A series the user limited must not quietly become endless.
+    if (a.FREQUENCY >= 2 && a.RECURRINGUNTIL == 1 && a.RECURRINGUNTILDATE < a.APPOINTMENTDATE)
+        return SaveProblem{F::EndByDate,
+                           QStringLiteral("The End By date must not be before the date of the appointment")};
+    return std::nullopt;
+}
+
+bool appointmentInPast(const Appointment& a, int32_t today, int32_t now)
+{
+    if (a.APPOINTMENTDATE < today)
+        return true;
+    return a.APPOINTMENTDATE == today && a.ALLDAYEVENT == 0 && a.APPOINTMENTTIME < now;
+}
+
+Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, ChangeSet& changes,
+                              ChangeSet::Ref* written)
+{
+    ChangeSet::Ref ignored;
+    if (!written)
+        written = &ignored;
+    const ChangeSet::Link namesReplacement{{QStringLiteral("AppointmentId"), QStringLiteral("EXCEPTIONAPPOINTMENTID")}};
+    if (save.instance) {
+        // The series stays as it is: the changed occurrence becomes an
+        // appointment of its own, which the series' exception names.
+        if (Status s = dropLeftExceptions(ctx, changes); !s)
+            return s;
+        Appointment replacement = save.record;
+        makeNew(replacement);
+        replacement.FREQUENCY = 1;
+        const ChangeSet::Ref added = changes.insert(replacement);
+        *written = added;
+        Status s;
+        if (std::optional<AptmntExc> x = exceptionAt(ctx, save.seriesId, save.occurrenceDate, s)) {
+            changes.update(*x, added, namesReplacement);
+        } else {
+            if (!s)
+                return s;
+            AptmntExc fresh;
+            fresh.APPOINTMENTID = save.seriesId;
+            fresh.ExceptionDate = save.occurrenceDate;
+            fresh.USERCODE = save.seriesUser;
+            changes.insert(fresh, added, namesReplacement);
+        }
+        return Status::ok();
+    }
+
+    const Appointment& a = save.record;
+    if (save.isNew) {
+        if (Status s = dropLeftExceptions(ctx, changes); !s)
+            return s;
+        Appointment fresh = a;
+        makeNew(fresh);
+        *written = changes.insert(fresh);
+        return Status::ok();
+    }
+    // Exceptions outside the appointment's dates go, with their replacements.
+    std::optional<int32_t> lastDate;
+    if (a.FREQUENCY < 2)
+        lastDate = a.APPOINTMENTDATE;
+    else if (a.RECURRINGUNTIL == 1)
+        lastDate = a.RECURRINGUNTILDATE;
+    std::vector<AptmntExc> exceptions;
+    if (Status s = exceptionsOf(ctx, a.AppointmentId, exceptions); !s)
+        return s;
+    for (const AptmntExc& x : exceptions)
+        if ((lastDate && x.ExceptionDate > *lastDate) || x.ExceptionDate < a.APPOINTMENTDATE)
+            changes.remove(x);
+    *written = changes.update(a);
+    return Status::ok();
+}
+
+Status collectAppointmentDelete(ThreadContext& ctx, const Appointment& series, DeleteScope scope,
+                                int32_t occurrenceDate, ChangeSet& changes)
+{
+    switch (scope) {
+    case DeleteScope::Whole: changes.remove(series); return Status::ok();
+    case DeleteScope::Instance: {
+        Status s;
+        if (std::optional<AptmntExc> x = exceptionAt(ctx, series.AppointmentId, occurrenceDate, s)) {
+            x->APPOINTMENTREMOVED = 1;
+            changes.update(*x);
+        } else {
+            if (!s)
+                return s;
+            AptmntExc removed;
+            removed.APPOINTMENTID = series.AppointmentId;
+            removed.ExceptionDate = occurrenceDate;
+            removed.APPOINTMENTREMOVED = 1;
+            removed.USERCODE = series.USERCODE;
+            changes.insert(removed);
+        }
+        return Status::ok();
+    }
+    case DeleteScope::FromOccurrence: {
+        Appointment ended = series;
+        ended.RECURRINGUNTIL = 1;
+        ended.RECURRINGUNTILDATE = occurrenceDate - 1;
+        // Moved occurrences after the new end go too, or their replacements
+        // would stay in the diary as appointments of their own.
+        std::vector<AptmntExc> exceptions;
+        if (Status s = exceptionsOf(ctx, series.AppointmentId, exceptions); !s)
+            return s;
+        for (const AptmntExc& x : exceptions)
+            if (x.ExceptionDate > ended.RECURRINGUNTILDATE)
+                changes.remove(x);
+        changes.update(ended);
+        return Status::ok();
+    }
+    }
+    return Status::ok();
+}
+
+Status applyChanges(ThreadContext& ctx, ChangeSet& changes)
+{
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    if (Status s = changes.apply(tx); !s)
+        return s;
+    return tx.commit();
+}
+
+} // namespace zarn

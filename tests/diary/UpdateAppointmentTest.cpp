@@ -1,0 +1,385 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "diary/AppointmentSourceClass.h"
+#include "dictionary/Connection.h"
+#include "matters/FormFields.h"
+#include "tests/common/ReadRows.h"
+#include "tests/diary/DiaryWindowFixture.h"
+
+namespace zarn::test {
+namespace {
+
+using F = AppointmentField;
+
+// The first Wednesday at least two weeks ahead, so nothing here is in the past.
+int32_t wednesdayAhead()
+{
+    int32_t d = DateTime::today() + 14;
+    while (DateTime::weekday(d) != 3)
+        ++d;
+    return d;
+}
+
+class UpdateAppointmentTest : public DiaryWindowTest {
+protected:
+    Appointment weeklySeries(int32_t first)
+    {
+        return add(first, [](Appointment& a) {
+            a.SUBJECT = QStringLiteral("Chambers meeting");
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = 8;
+        });
+    }
+    std::vector<Appointment> appointments() { return allRows(ctx.file<Appointment>()); }
+    std::vector<AptmntExc> exceptions() { return allRows(ctx.file<AptmntExc>()); }
+    // The user's occurrences of a range, as (id, date, time).
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> occurrences(int32_t from, int32_t to)
+    {
+        AppointmentSourceClass source;
+        source.BindAppointmentQueues();
+        AppointmentInstanceQueue q;
+        source.ExpandAppointments(q, 1, from, to, AppointmentSourceClass::Occurrences);
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> out;
+        for (const AppointmentInstance& e : q)
+            out.emplace_back(e.APPOINTMENTID, e.DATE, e.TIME);
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::get<1>(a) < std::get<1>(b); });
+        return out;
+    }
+};
+
+TEST_F(UpdateAppointmentTest, ANewAppointmentIsPrimedAndItsFinishFollowsItsStart)
+{
+    const int32_t day = wednesdayAhead();
+    run(Request::Insert, {}, {.user = 1, .date = day}, [&](UpdateAppointment& f) {
+        EXPECT_EQ(f.startBox()->currentText(), QStringLiteral("09:00"));
+        EXPECT_EQ(f.finishBox()->currentText(), QStringLiteral("09:30"));
+        EXPECT_EQ(f.typeBox()->currentText(), QStringLiteral("Conference"));
+        EXPECT_EQ(f.categoryBox()->currentText(), QStringLiteral("Other"));
+        EXPECT_TRUE(f.reminderBox()->isChecked());
+        EXPECT_EQ(f.reminderList()->currentText(), QStringLiteral("15 minutes"));
+        EXPECT_TRUE(f.frequencyButton(1)->isChecked());
+        EXPECT_TRUE(f.endGroup()->isHidden());
+        EXPECT_EQ(f.dateField()->date(), day);
+        EXPECT_FALSE(f.matterButton()->isEnabled());
+
+        f.setFinishTime(hm(16, 0));
+        f.setStartTime(hm(17, 0));
+        EXPECT_EQ(f.finishBox()->currentText(), QStringLiteral("17:30"));
+        f.setStartTime(hm(9, 0));
+        f.setFinishTime(hm(8, 0));
+        EXPECT_EQ(f.startBox()->currentText(), QStringLiteral("07:30"));
+
+        f.allDayBox()->setChecked(true);
+        EXPECT_TRUE(f.timeGroup()->isHidden());
+        f.frequencyButton(3)->click();
+        EXPECT_FALSE(f.endGroup()->isHidden());
+        EXPECT_EQ(f.weekFrequencyBox()->value(), 1);
+    });
+
+    // A stored reminder between two intervals shows (and saves) as the next.
+    Appointment stored = add(day, [](Appointment& a) { a.REMINDERMINUTESBEFORE = 20; });
+    run(Request::Change, stored, {.user = 1}, [&](UpdateAppointment& f) {
+        EXPECT_EQ(f.reminderList()->currentText(), QStringLiteral("30 minutes"));
+        EXPECT_TRUE(f.save());
+    });
+    EXPECT_EQ(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {stored.AppointmentId})->REMINDERMINUTESBEFORE,
+              30);
+}
+
+TEST_F(UpdateAppointmentTest, SaveChecksRefuseInOrderOnTheFieldTheyName)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UpdateAppointment&)> change;
+        F field;
+        const char* message;
+    };
+    const QString howOften =
+        QStringLiteral("You must enter a how often you want the recurrance to occur for the appointment");
+    const std::vector<Case> cases = {
+        {"the finish before the subject",
+         [](UpdateAppointment& f) {
+             f.subjectEdit()->clear();
+             f.finishBox()->setEditText(QStringLiteral("10:00"));
+         },
+         F::FinishTime, "The Finish Time must be after the Start Time"},
+        {"the subject before the date",
+         [](UpdateAppointment& f) {
+             f.subjectEdit()->setText(QStringLiteral("   "));
+             f.dateField()->setDate(0);
+         },
+         F::Subject, "You must enter a subject for the appointment"},
+        {"the date", [](UpdateAppointment& f) { f.dateField()->setDate(0); }, F::Date,
+         "You must enter a date for the appointment"},
+        {"the start",
+         [](UpdateAppointment& f) {
+             f.startBox()->setEditText(QString());
+             f.categoryBox()->setCurrentText(QStringLiteral("Billable"));
+         },
+         F::StartTime, "You must enter a time for the appointment"},
+        {"a billable item's matter",
+         [](UpdateAppointment& f) { f.categoryBox()->setCurrentText(QStringLiteral("Billable")); }, F::Category,
+         "When entering a Billable item, you must select a matter for the appointment"},
+        {"how often daily",
+         [](UpdateAppointment& f) {
+             f.frequencyButton(2)->click();
+             f.dayFrequencyBox()->setValue(0);
+         },
+         F::DayFrequency, nullptr},
+        {"how often weekly",
+         [](UpdateAppointment& f) {
+             f.frequencyButton(3)->click();
+             f.weekFrequencyBox()->setValue(0);
+         },
+         F::WeekFrequency, nullptr},
+        {"the weekdays", [](UpdateAppointment& f) { f.frequencyButton(3)->click(); }, F::Monday,
+         "You must select which days of the week you want this recurrance to occur on"},
+        {"how often monthly",
+         [](UpdateAppointment& f) {
+             f.frequencyButton(4)->click();
+             f.monthOptionButton(1)->click();
+             f.monthFrequencyBox()->setValue(0);
+         },
+         F::MonthFrequency, nullptr},
+        {"the day of the month",
+         [](UpdateAppointment& f) {
+             f.frequencyButton(4)->click();
+             f.monthOptionButton(3)->click();
+             f.monthDayBox()->setValue(32);
+         },
+         F::MonthOptionDay,
+         "You must enter what day of the month you want the recurrance to occur for the appointment"},
+        {"the week of the month",
+         [](UpdateAppointment& f) {
+             f.frequencyButton(4)->click();
+             f.monthOptionButton(4)->click();
+             f.monthWeekBox()->setCurrentIndex(-1);
+             f.monthWeekdayBox()->setCurrentIndex(-1);
+         },
+         F::MonthWhichWeek,
+         "You must select which week of the month you want the recurrance to occur for the appointment"},
+        {"the weekday of the month",
+         [](UpdateAppointment& f) {
+             f.frequencyButton(4)->click();
+             f.monthOptionButton(4)->click();
+             f.monthWeekBox()->setCurrentIndex(4);
+             f.monthWeekdayBox()->setCurrentIndex(-1);
+         },
+         F::MonthWhichDay,
+         "You must select which day of the week in the month you want the recurrance to occur for the appointment"},
+        {"an end before the first date",
+         [](UpdateAppointment& f) {
+             f.frequencyButton(2)->click();
+             f.endByButton()->click();
+             f.endByField()->setDate(f.dateField()->date() - 1);
+         },
+         F::EndByDate, "The End By date must not be before the date of the appointment"},
+    };
+    const int32_t day = wednesdayAhead();
+    run(Request::Insert, {}, {.user = 1, .date = day, .start = hm(10, 0), .duration = 60}, [&](UpdateAppointment& f) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // A valid once-only appointment, then the case's fault.
+            f.subjectEdit()->setText(QStringLiteral("Mention"));
+            f.dateField()->setDate(day);
+            f.startBox()->setEditText(QStringLiteral("10:00"));
+            f.finishBox()->setEditText(QStringLiteral("11:00"));
+            f.categoryBox()->setCurrentText(QStringLiteral("Other"));
+            f.frequencyButton(1)->click();
+            f.noEndButton()->click();
+            for (int d = 0; d < 7; ++d)
+                f.dayBox(d)->setChecked(false);
+            c.change(f);
+            prompts().clear();
+            EXPECT_FALSE(f.save());
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Appointment"));
+            EXPECT_EQ(prompts().messages()[0].text, c.message ? QString::fromUtf8(c.message) : howOften);
+            EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
+            EXPECT_EQ(f.lastFocused(), f.fieldWidget(c.field));
+        }
+    });
+    EXPECT_TRUE(appointments().empty());
+}
+
+TEST_F(UpdateAppointmentTest, AnEndOnTheFirstDateIsASeriesOfOneAndAnEarlierEndDropsLaterExceptions)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    const Appointment moved = add(first + 14, [](Appointment& a) { a.APPOINTMENTTIME = hm(15, 0); });
+    except(series.AppointmentId, first + 14, [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+    except(series.AppointmentId, first + 7, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+
+    prompts().answer(2); // all instances
+    run(Request::Change, series, {.user = 1, .date = first, .occurrenceDate = first}, [&](UpdateAppointment& f) {
+        f.endByButton()->click();
+        f.endByField()->setDate(first + 7);
+        EXPECT_TRUE(f.save());
+    });
+    // The moved occurrence after the new end went with its replacement.
+    ASSERT_EQ(exceptions().size(), 1u);
+    EXPECT_EQ(exceptions()[0].ExceptionDate, first + 7);
+    EXPECT_FALSE(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {moved.AppointmentId}));
+
+    prompts().answer(2);
+    const Appointment ending = *ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {series.AppointmentId});
+    run(Request::Change, ending, {.user = 1, .date = first, .occurrenceDate = first}, [&](UpdateAppointment& f) {
+        f.endByField()->setDate(first);
+        EXPECT_TRUE(f.save());
+    });
+    const auto stored = ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {series.AppointmentId});
+    EXPECT_EQ(stored->RECURRINGUNTIL, 1);
+    EXPECT_EQ(stored->RECURRINGUNTILDATE, first);
+    EXPECT_EQ(occurrences(first, first + 28).size(), 1u);
+}
+
+TEST_F(UpdateAppointmentTest, ChangingOneOccurrenceReplacesItWithAnAppointmentOfItsOwn)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    const int32_t second = first + 7;
+    // A reminder dismissed earlier keeps its row, which now names the replacement.
+    except(series.AppointmentId, second, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+
+    prompts().answer(1); // this instance
+    const Response r =
+        run(Request::Change, series, {.user = 1, .date = second, .occurrenceDate = second}, [&](UpdateAppointment& f) {
+            EXPECT_TRUE(f.frequencyButton(1)->isChecked());
+            EXPECT_EQ(f.dateField()->date(), second);
+            f.setStartTime(hm(14, 0));
+            f.finishBox()->setEditText(QStringLiteral("15:00"));
+            EXPECT_TRUE(f.save());
+            EXPECT_TRUE(f.changesInstance());
+        });
+    EXPECT_EQ(r, Response::Completed);
+    const std::vector<Appointment> rows = appointments();
+    ASSERT_EQ(rows.size(), 2u);
+    const Appointment& replacement = rows[1];
+    EXPECT_EQ(replacement.FREQUENCY, 1);
+    EXPECT_EQ(replacement.APPOINTMENTDATE, second);
+    EXPECT_EQ(replacement.APPOINTMENTTIME, hm(14, 0));
+    EXPECT_EQ(rows[0].APPOINTMENTTIME, hm(10, 0)); // the series as it was
+    ASSERT_EQ(exceptions().size(), 1u);
+    EXPECT_EQ(exceptions()[0].EXCEPTIONAPPOINTMENTID, replacement.AppointmentId);
+    EXPECT_EQ(exceptions()[0].REMINDERCANCELLED, 1);
+
+    using O = std::tuple<int32_t, int32_t, int32_t>;
+    EXPECT_EQ(occurrences(first, first + 14), (std::vector<O>{{series.AppointmentId, first, hm(10, 0)},
+                                                              {replacement.AppointmentId, second, hm(14, 0)},
+                                                              {series.AppointmentId, first + 14, hm(10, 0)}}));
+}
+
+TEST_F(UpdateAppointmentTest, AFailureHalfWayThroughASaveLeavesNoReplacementWithoutItsException)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    ASSERT_EQ(
+        ctx.connection(nullptr)->exec(
+            "CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ApptCount\" BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+        0);
+    prompts().answer(1);
+    run(Request::Change, series, {.user = 1, .date = first + 7, .occurrenceDate = first + 7},
+        [&](UpdateAppointment& f) {
+            f.setStartTime(hm(14, 0));
+            f.finishBox()->setEditText(QStringLiteral("15:00"));
+            prompts().clear();
+            EXPECT_FALSE(f.save());
+            EXPECT_TRUE(f.isVisible()); // stays open to try again
+            EXPECT_EQ(prompts().messages().size(), 1u);
+        });
+    EXPECT_EQ(appointments().size(), 1u);
+    EXPECT_TRUE(exceptions().empty());
+    EXPECT_EQ(occurrences(first + 7, first + 7).size(), 1u);
+}
+
+TEST_F(UpdateAppointmentTest, AChangeOfARecordAnotherUserChangedIsRefused)
+{
+    const Appointment once = add(wednesdayAhead());
+    run(Request::Change, once, {.user = 1}, [&](UpdateAppointment& f) {
+        ThreadContext other(file.path());
+        Appointment theirs = *other.file<Appointment>().fetch(Appointment::AppointmentKey, {once.AppointmentId});
+        theirs.LOCATION = QStringLiteral("Court 3");
+        ASSERT_TRUE(isOk(other.file<Appointment>().update(theirs)));
+        f.subjectEdit()->setText(QStringLiteral("Moved"));
+        prompts().clear();
+        EXPECT_FALSE(f.save());
+        ASSERT_EQ(prompts().messages().size(), 1u);
+    });
+    const auto stored = ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {once.AppointmentId});
+    EXPECT_EQ(stored->SUBJECT, QStringLiteral("Conference"));
+    EXPECT_EQ(stored->LOCATION, QStringLiteral("Court 3"));
+}
+
+TEST_F(UpdateAppointmentTest, DeletionsLeaveTheRowsTheyMean)
+{
+    const int32_t first = wednesdayAhead();
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        int32_t occurrence; // days after the first
+        bool seriesKept;
+        bool movedKept;
+        std::vector<int32_t> listed; // the series' occurrences of four weeks, in days after the first
+    };
+    const Case cases[] = {
+        {"instance", {1}, 7, true, true, {0, 14}},
+        {"today and the future from the third", {2}, 14, true, false, {0, 7}},
+        {"today and the future from the first asks for all", {2, Button::Yes}, 0, false, false, {}},
+        {"today and the future from the first, declined", {2, Button::No}, 0, true, true, {0, 7, 14}},
+        {"all", {3}, 14, false, false, {}},
+        {"cancel", {4}, 14, true, true, {0, 7, 14}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A series takes its moved occurrence with it.
+        for (std::vector<Appointment> left = appointments(); !left.empty(); left = appointments())
+            ASSERT_TRUE(isOk(ctx.relate<Appointment>().remove(left.front())));
+        const Appointment series = weeklySeries(first);
+        // The fourth week's occurrence moved to the Thursday: it goes when the rest of the series goes.
+        const Appointment moved = add(first + 22);
+        except(series.AppointmentId, first + 21, [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+        for (int a : c.answers)
+            prompts().answer(a);
+        runUpdateAppointment(ctx, Request::Delete, series,
+                             {.user = 1, .date = first + c.occurrence, .occurrenceDate = first + c.occurrence});
+        EXPECT_FALSE(prompts().unansweredLeft());
+        std::vector<int32_t> listed;
+        for (const auto& [id, date, time] : occurrences(first, first + 27))
+            if (id == series.AppointmentId)
+                listed.push_back(date - first);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {series.AppointmentId}).has_value(),
+                  c.seriesKept);
+        EXPECT_EQ(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {moved.AppointmentId}).has_value(),
+                  c.movedKept);
+    }
+}
+
+TEST_F(UpdateAppointmentTest, EachRequestNeedsItsDiaryRight)
+{
+    const Appointment once = add(wednesdayAhead());
+    auto rights = allRights();
+    rights[std::size_t(int(Area::Diary) - 1)] = Right::Access | Right::Create | Right::Edit;
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), rights);
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Delete, once, {.user = 1}), Response::Cancelled);
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral(
+                                     "Access Restricted|Access to this part of the application has been restricted")});
+    EXPECT_EQ(appointments().size(), 1u);
+
+    // A form called without a user or an appointment does not open.
+    prompts().clear();
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Change, once, {.user = 0}), Response::Cancelled);
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Change, Appointment{}, {.user = 1}), Response::Cancelled);
+    EXPECT_EQ(prompts().shown(), (QStringList{QStringLiteral("Appointment|Invalid User Code: 0"),
+                                              QStringLiteral("Appointment|Invalid Appointment Code")}));
+}
+
+} // namespace
+} // namespace zarn::test
