@@ -722,6 +722,7 @@ void Document::cursorAfterTable(const Reference<text::XTextTable>& table)
 void Document::cut()
 {
     requireOpen();
+    settleKeptPattern();
     const Reference<css::datatransfer::XTransferableSupplier> supplier =
         as<css::datatransfer::XTransferableSupplier>(controller());
     if (m_rowSelected) {
@@ -730,12 +731,11 @@ void Document::cut()
         m_clip = Clip{supplier->getTransferable(), true, as<css::container::XNamed>(row.table)->getName(), 1};
         const int rows = rowCount(row.table);
         if (rows <= 1) {
-            // The only row: the table goes, as the row did.
-            const Reference<text::XTextViewCursor> vc = viewCursor();
-            cursorAfterTable(row.table);
-            row.table->dispose();
-            m_clip.table.clear();
-            (void)vc;
+            // A table cannot be left without rows: the only row stays until
+            // its copies are pasted above it (or none are, and the table goes).
+            m_clip.patternKept = true;
+            m_rowSelected.reset();
+            cursorToRow(row.table, row.row, 0);
             return;
         }
         row.table->getRows()->removeByIndex(row.row - 1, 1);
@@ -801,7 +801,38 @@ void Document::paste()
     selectRows(table, at + 1, at + m_clip.rowCount);
     supplier->insertTransferable(m_clip.data);
     m_rowSelected.reset();
+    removeKeptPattern(table, at + m_clip.rowCount);
     cursorBelowRows(table, at + m_clip.rowCount);
+}
+
+void Document::removeKeptPattern(const Reference<text::XTextTable>& table, int index)
+{
+    if (!m_clip.patternKept)
+        return;
+    m_clip.patternKept = false;
+    if (index < rowCount(table)) {
+        table->getRows()->removeByIndex(index, 1);
+        return;
+    }
+    cursorAfterTable(table);
+    table->dispose();
+    m_clip.table.clear();
+}
+
+void Document::settleKeptPattern()
+{
+    if (!m_clip.patternKept)
+        return;
+    const Reference<container::XNameAccess> tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
+    Reference<text::XTextTable> table;
+    if (!m_clip.table.isEmpty() && tables->hasByName(m_clip.table))
+        tables->getByName(m_clip.table) >>= table;
+    if (!table.is()) {
+        m_clip.patternKept = false;
+        return;
+    }
+    // No copies came: the table goes with its only row.
+    removeKeptPattern(table, rowCount(table));
 }
 
 void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int last)
@@ -815,7 +846,11 @@ void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int las
 void Document::pasteRows(int count)
 {
     requireOpen();
-    if (count <= 1 || !m_clip.data.is() || !m_clip.rows) {
+    if (count <= 0) {
+        settleKeptPattern();
+        return;
+    }
+    if (count == 1 || !m_clip.data.is() || !m_clip.rows) {
         for (int i = 0; i < count; ++i)
             paste();
         return;
@@ -838,6 +873,7 @@ void Document::pasteRows(int count)
         done += take;
     }
     m_rowSelected.reset();
+    removeKeptPattern(table, at + per * count);
     cursorBelowRows(table, at + per * count);
 }
 

@@ -84,7 +84,9 @@ public:
     void paste();
     // Pastes rows `count` times in one go, as that many pastes would; copies
     // of the copies fill the new rows, so the office lays the table out a
-    // few times, not once a row. Anything else is pasted `count` times.
+    // few times, not once a row. Anything else is pasted `count` times. A
+    // count of 0 only settles a cut table row that was its table's only one:
+    // the table goes.
     void pasteRows(int count);
     // Fills rows of the selection's table, from its row down, one row a
     // record of `rows`: records end with RS (0x1E), each holds steps ending
@@ -119,6 +121,9 @@ private:
         bool rows = false;
         OUString table;
         int rowCount = 0;
+        // The cut row was its table's only row and is still there: pasting
+        // copies of it puts them above it and then removes it.
+        bool patternKept = false;
     };
 
     Document(std::shared_ptr<Office> office, uno::Reference<uno::css::lang::XComponent> model);
@@ -144,6 +149,11 @@ private:
     // The table copied rows go into and the index they go in at.
     uno::Reference<text::XTextTable> pasteTarget(int* at);
     void collapseRowSelection(bool toEnd);
+    // Removes a kept pattern row, at `index` (from 0) of its table, once its
+    // copies are in; with none, the table goes as the row would have.
+    void removeKeptPattern(const uno::Reference<text::XTextTable>& table, int index);
+    // The same for a kept pattern row nothing was pasted from.
+    void settleKeptPattern();
     void moveBy(int unit, int count, bool extend);
     void cellEdge(bool end);
     void moveAcross(int count, int unit, bool extend, bool right);
