@@ -437,6 +437,26 @@ TEST_F(DocumentDriverTest, EmailsNotSentDirectlyOpenTheMailProgram)
 
 namespace {
 
+// What looks for a default template first (invoice printing) has the
+// practice's missing defaults put in its templates folder; its own stay.
+TEST_F(DocumentDriverTest, TheDefaultTemplatesServiceFillsInWhatTheFolderLacks)
+{
+    installGeneratorServices(services());
+    QTemporaryDir fresh;
+    const QString folder = fresh.path() + QStringLiteral("/Templates/");
+    AppUtility().setTemplatesFolder(folder);
+    QDir().mkpath(folder);
+    QFile own(folder + QStringLiteral("Receipt.dot"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("the practice's own");
+    own.close();
+    ASSERT_TRUE(services().InstallDefaultTemplates().isOk());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Invoice.dot")).size() > 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Fee Agreement.dot")));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("the practice's own"));
+}
+
 TEST_F(DocumentDriverTest, InvoicePrintingReachesTheGeneratorThroughItsService)
 {
     installGeneratorServices(services());
