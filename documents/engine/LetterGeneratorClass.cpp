@@ -23,6 +23,11 @@ const QString kRemoveParagraph = QStringLiteral(" !!remove para!!");
 constexpr char16_t kValueOpen = 0xE000;
 constexpr char16_t kValueClose = 0xE001;
 
+bool holdsBrackets(const QString& value)
+{
+    return value.contains(QChar(kValueOpen)) || value.contains(QChar(kValueClose));
+}
+
 QString leftJustified255(const QString& s)
 {
     qsizetype from = 0;
@@ -366,7 +371,25 @@ Level LetterGeneratorClass::ApplyLetterhead(const QString& templateFile, const Q
 Level LetterGeneratorClass::ProcessDocumentBody()
 {
     ResetMultiCounts();
-    ScanVariables(WPHANDLER->ReadText(0, 0), VARQ, false);
+    // The body, headers and footers in one read; the call-by-call reads are
+    // kept for measuring what that saves.
+    QString body;
+    m_headerParts.reset();
+    if (qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+        body = WPHANDLER->ReadText(0, 0);
+    } else {
+        const QStringList parts = WPHANDLER->ReadAllText().split(QChar(0x1E));
+        body = parts.front();
+        m_headerParts.emplace();
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QStringList fields = parts[i].split(QChar(0x1F));
+            if (fields.size() < 4)
+                continue;
+            m_headerParts->push_back({fields[0].toInt(), fields[1] == u"1", fields[2].toInt(),
+                                      QStringList(fields.mid(3)).join(QChar(0x1F))});
+        }
+    }
+    ScanVariables(body, VARQ, false);
     if (checkVariables(VARQ) != Level::Done)
         return Level::Failed;
     return ProcessDocument(false, false, 0, VARQ, 0);
@@ -375,6 +398,19 @@ Level LetterGeneratorClass::ProcessDocumentBody()
 Level LetterGeneratorClass::ProcessHeadersAndFooters()
 {
     Level result = Level::Done;
+    if (m_headerParts) {
+        const std::vector<HeaderFooterPart> parts = std::move(*m_headerParts);
+        m_headerParts.reset();
+        for (const HeaderFooterPart& part : parts) {
+            ScanVariables(part.text, VARQ, false);
+            if (VARQ.empty())
+                continue;
+            if (checkVariables(VARQ) != Level::Done
+                || ProcessDocument(true, part.header, part.section, VARQ, part.type) != Level::Done)
+                result = Level::Failed;
+        }
+        return result;
+    }
     const int sections = WPHANDLER->NumberOfSections();
     for (int section = 1; section <= sections; ++section) {
         for (const bool header : {false, true}) {
@@ -431,15 +467,19 @@ Level LetterGeneratorClass::ProcessDocument(bool headerOrFooter, bool header, in
     // merge before its tokens are applied.
     if (EvaluateVariables(queue, Destination::Document) != Level::Done)
         return Level::Failed;
+    bool held = m_heldBrackets;
+    m_heldBrackets = false;
     for (VarQItem& entry : queue) {
         if (entry.PROCESSED)
             continue;
+        held = held || holdsBrackets(entry.FORMATTEDVALUE);
         ApplyVariable(headerOrFooter, header, section, entry, type);
         // Lets the progress window repaint between tokens.
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
-    restoreValueBrackets(headerOrFooter, header, section, type);
+    if (held)
+        restoreValueBrackets(headerOrFooter, header, section, type);
     return Level::Done;
 }
 
@@ -676,6 +716,7 @@ Level LetterGeneratorClass::ApplyRowVariables(VarQ& row, bool tableRow)
             showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
                             + entry.FORMATTEDVALUE);
             wp.Replace(entry.VARIABLE, cutTrailingBlanks(entry.FORMATTEDVALUE), false);
+            m_heldBrackets = m_heldBrackets || holdsBrackets(entry.FORMATTEDVALUE);
         } else if (type == u"PE" || type == u"PN") {
             showDescription(removalDescription(type) + entry.VARIABLE);
             const bool empty = isEmptyValue(entry.VALUE);
@@ -706,6 +747,7 @@ void LetterGeneratorClass::addRowSteps(const VarQ& row, RowSteps& steps)
             showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
                             + entry.FORMATTEDVALUE);
             steps.insert(entry.VARIABLE, cutTrailingBlanks(entry.FORMATTEDVALUE));
+            m_heldBrackets = m_heldBrackets || holdsBrackets(entry.FORMATTEDVALUE);
         } else if (type == u"PE" || type == u"PN") {
             showDescription(removalDescription(type) + entry.VARIABLE);
             const bool empty = isEmptyValue(entry.VALUE);

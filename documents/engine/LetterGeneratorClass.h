@@ -234,6 +234,17 @@ private:
     // Turns the held brackets of the values back into "<" and ">" in the body
     // or in one header or footer.
     void restoreValueBrackets(bool headerOrFooter, bool header, int section, int type);
+
+    // The headers and footers read with the body, until they are merged.
+    struct HeaderFooterPart {
+        int section = 0;
+        bool header = false;
+        int type = 0;
+        QString text;
+    };
+    std::optional<std::vector<HeaderFooterPart>> m_headerParts;
+    // A value of a repeated row put held brackets into the document.
+    bool m_heldBrackets = false;
     // The catalogue entry of a name; nullopt when absent, and `failed` set
     // (after telling the user) when the catalogue could not be read.
     std::optional<CatalogueEntry> findField(const QString& name, bool& failed);

@@ -173,6 +173,11 @@ QString WordProcessorClass::ReadText(int32_t start, int32_t end)
     return text(QStringLiteral("ReadText"), {Value::longValue(start), Value::longValue(end)});
 }
 
+QString WordProcessorClass::ReadAllText()
+{
+    return text(QStringLiteral("ReadAllText"));
+}
+
 QString WordProcessorClass::ReadHeaderFooterText(int section, bool header, int type)
 {
     return text(QStringLiteral("ReadHeaderFooterText"), {Value::longValue(section), Value::boolean(header),

@@ -86,6 +86,10 @@ public:
     virtual int32_t IsPrinting();
     // 0, 0 reads the whole body.
     virtual QString ReadText(int32_t start, int32_t end);
+    // The body's text and every header and footer that is on, in one call:
+    // the body, then for each part RS (0x1E), its section, US (0x1F), 1 for
+    // a header or 0, US, its type, US and its text.
+    virtual QString ReadAllText();
     // type: 1 primary, 2 first page, 3 even pages; the whole text.
     virtual QString ReadHeaderFooterText(int section, bool header, int type);
     virtual int32_t NumberOfSections();

@@ -66,8 +66,15 @@ public:
     OUString bodyText();
     std::vector<OUString> sections();
     uno::Reference<uno::css::beans::XPropertySet> pageStyle(int section);
+    // The body's text, then each header and footer that is on, in section
+    // order, footers before headers, kinds 1 to 3: each after RS (0x1E) as
+    // its section, US (0x1F), 1 for a header or 0, US, its kind, US, its text.
+    OUString allText();
     // The header or footer text of a section, or null when it is off.
     uno::Reference<text::XText> headerFooter(int section, bool header, int kind);
+    // The same in a page style already looked up.
+    uno::Reference<text::XText> headerFooterOf(const uno::Reference<uno::css::beans::XPropertySet>& style, bool header,
+                                               int kind);
 
     // Selection.
     void typeText(const OUString& s);
@@ -149,6 +156,12 @@ private:
     // The table copied rows go into and the index they go in at.
     uno::Reference<text::XTextTable> pasteTarget(int* at);
     void collapseRowSelection(bool toEnd);
+    // fillRows in one write a run of cells, when every step replaces a token
+    // that is its cell's whole text with a value without codes (or removes
+    // it), in the same cells of each row; false, with nothing changed, else.
+    bool fillWholeCells(const uno::Reference<text::XTextTable>& table,
+                        const std::vector<std::pair<int, std::vector<OUString>>>& rowCellNames,
+                        const std::vector<std::vector<OUString>>& allTexts, size_t firstRow, const OUString& rows);
     // Removes a kept pattern row, at `index` (from 0) of its table, once its
     // copies are in; with none, the table goes as the row would have.
     void removeKeptPattern(const uno::Reference<text::XTextTable>& table, int index);
