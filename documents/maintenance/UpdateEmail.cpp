@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -127,12 +128,14 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     htmlLayout->addWidget(bar);
     htmlLayout->addWidget(bar2);
     htmlLayout->addWidget(bar3);
-    // The editor's page is never narrower than its widest bar: no command
-    // goes into a bar's overflow menu.
+    // The editor is never narrower than its widest bar: no command is cut
+    // off or goes into a bar's overflow menu.
     int barWidth = 0;
     for (QToolBar* b : {bar, bar2, bar3})
         barWidth = std::max(barWidth, b->sizeHint().width());
-    htmlPage->setMinimumWidth(barWidth + htmlLayout->contentsMargins().left() + htmlLayout->contentsMargins().right());
+    m_tabs->setMinimumWidth(barWidth + htmlLayout->contentsMargins().left() + htmlLayout->contentsMargins().right()
+                            + 2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    m_editorWidth = m_tabs->minimumWidth();
     htmlLayout->addWidget(m_html, 1);
     m_tabs->addTab(htmlPage, QStringLiteral("HTML"));
     m_text = new QPlainTextEdit(m_tabs);
@@ -159,6 +162,8 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     split->addWidget(fieldPane);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    // The form is wide enough for the editor's bars beside the field list.
+    setMinimumWidth(m_editorWidth + fieldPane->minimumWidth() + split->handleWidth() + 24);
     layout->addWidget(split, 1);
 
     m_save = addSaveCancelRow(layout, &m_cancel);

@@ -86,6 +86,7 @@ private:
     QComboBox* m_subject;
     QComboBox* m_attachment;
     QPushButton* m_browse;
+    int m_editorWidth = 0;
     QTabWidget* m_tabs;
     QTextEdit* m_html;
     QPlainTextEdit* m_text;

@@ -204,6 +204,10 @@ TEST_F(TemplateFormsTest, EveryEditorCommandShowsAndTheAttachmentChoiceFollowsTh
                     captions << a->text();
             const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
             EXPECT_FALSE(more && more->isVisible()) << "a bar overflows";
+            // Nor is any part of a bar cut off by the panes around it.
+            EXPECT_GE(bar->visibleRegion().boundingRect().width(), bar->sizeHint().width());
+            EXPECT_LE(bar->mapTo(f.window(), QPoint(bar->sizeHint().width(), 0)).x(),
+                      f.fieldList()->mapTo(f.window(), QPoint(0, 0)).x());
         }
         EXPECT_TRUE(captions.contains(QStringLiteral("Delete")));
         ASSERT_NE(browse(f), nullptr);
