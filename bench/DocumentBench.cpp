@@ -1,8 +1,11 @@
 // One invoice of 200 time entries generated from the shipped "Invoice.dot" to
 // a .doc, timed from Prepare until the saved document is closed, beside
 // opening the same template and saving it unmerged as a .doc in the same
-// office and run. Run by hand from build/bin (the templates, the catalogue and
-// the office library are beside it); prints both times and their ratio.
+// office and run. The merge is timed twice: as the program does it (the body,
+// headers and footers read in one call, the rows filled a run of cells at a
+// time) and call by call (each part read on its own, each row's values put in
+// one by one), so both ratios come from one run. Run by hand from build/bin
+// (the templates, the catalogue and the office library are beside it).
 //
 //   zarn_bench_documents [time-entries]   (default 200)
 
@@ -101,25 +104,35 @@ int main(int argc, char** argv)
                 word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
                 word->call(QStringLiteral("CloseDoc"));
             });
-        DocumentGeneratorClass* gen = nullptr;
-        std::unique_ptr<DocumentGeneratorClass> owner;
-        const double merged = bench::best(
-            3, [] {},
-            [&] {
-                owner = std::make_unique<DocumentGeneratorClass>(ctx);
-                gen = owner.get();
-                gen->Prepare(templates, false, true, 1);
-                gen->WPHANDLER->WORDCONTROL = std::move(word);
-                if (gen->GenerateDocument(invoiceTemplate, QStringLiteral("Invoice"), invoice,
-                                          dir.filePath(QStringLiteral("merged.doc")))
-                    != Level::Done)
-                    rc = 1;
-                word = std::move(gen->WPHANDLER->WORDCONTROL);
-            });
+        const auto mergeTime = [&](bool callByCall) {
+            if (callByCall)
+                qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+            else
+                qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+            std::unique_ptr<DocumentGeneratorClass> gen;
+            const double seconds = bench::best(
+                3, [] {},
+                [&] {
+                    gen = std::make_unique<DocumentGeneratorClass>(ctx);
+                    gen->Prepare(templates, false, true, 1);
+                    gen->WPHANDLER->WORDCONTROL = std::move(word);
+                    if (gen->GenerateDocument(invoiceTemplate, QStringLiteral("Invoice"), invoice,
+                                              dir.filePath(QStringLiteral("merged.doc")))
+                        != Level::Done)
+                        rc = 1;
+                    word = std::move(gen->WPHANDLER->WORDCONTROL);
+                });
+            qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+            return seconds;
+        };
+        const double callByCall = mergeTime(true);
+        const double merged = mergeTime(false);
         word->call(QStringLiteral("StopWord"));
         word.reset();
-        std::printf("invoice of %d time entries: merged %.2f s, template saved unmerged %.2f s, ratio %.1fx\n", entries,
-                    merged, plain, plain > 0 ? merged / plain : 0.0);
+        std::printf("invoice of %d time entries: template saved unmerged %.2f s; merged %.2f s, ratio %.1fx "
+                    "(call by call %.2f s, ratio %.1fx)\n",
+                    entries, plain, merged, plain > 0 ? merged / plain : 0.0, callByCall,
+                    plain > 0 ? callByCall / plain : 0.0);
     }
     automation::unloadUnused();
     return rc;

@@ -80,6 +80,9 @@ struct Services {
         GenerateDocument;
     std::function<Status(ThreadContext&, int32_t kitCode, bool autoPrint)> LoadPack;
     std::function<Status(ThreadContext&, const QString& context, int32_t code)> GeneratePack;
+    // Puts the default templates the practice's templates folder lacks into
+    // it (a template already there is kept), before anything looks for one.
+    std::function<Status()> InstallDefaultTemplates;
 
     // The e-mail management: its window on a matter's e-mails (0: every
     // matter), and a received e-mail it saved, opened from the name the

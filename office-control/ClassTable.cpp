@@ -110,6 +110,8 @@ std::vector<Member> wordMembers()
         {"GotoLine", 0x60030028, B, {required("LineNo", I)}, silent},
         {"PasteRows", 0x60030029, V, {required("Count", L)}, lab, "Paste "},
         {"FillRows", 0x6003002A, V, {required("Rows", S)}, lab, "Fill Rows "},
+        {"OfficeRunning", 0x6003002B, B, {}, none},
+        {"ReadAllText", 0x6003002C, S, {}, lab, "ReadText : "},
         {"GetLastErrorNumber", 0x68030001, L, {}, none},
         {"GetLastErrorDescription", 0x68030000, S, {}, none},
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "billing/pricing/CalculateTimeEntry.h"
@@ -1039,13 +1040,43 @@ Level DocumentGeneratorClass::GenerateDocument(const QString& templateFile, cons
     WordProcessorClass& wp = *WPHANDLER;
     if (!wp.isTrue(wp.CreateDoc(templateFile)))
         return Level::Failed;
+    wp.collectFailures(true);
     Level result = ProcessDocumentBody();
-    if (result == Level::Done)
+    if (result == Level::Done && !wp.failed())
         result = ProcessHeadersAndFooters();
-    if (result == Level::Done && !saveAs.isEmpty())
+    if (result == Level::Done && !wp.failed() && !saveAs.isEmpty())
         wp.SaveDoc(saveAs, false);
+    if (wp.failed()) {
+        tellOfficeFailure(templateFile, {});
+        if (wp.OfficeRunning())
+            wp.CloseDoc();
+        return Level::Failed;
+    }
     wp.CloseDoc();
+    wp.collectFailures(false);
     return result;
+}
+
+void DocumentGeneratorClass::tellOfficeFailure(const QString& templateFile, const QString& savedAs)
+{
+    WordProcessorClass& wp = *WPHANDLER;
+    const QString reason = wp.failure();
+    wp.collectFailures(false);
+    const QString title = QStringLiteral("Document Error");
+    const QString name = QFileInfo(templateFile).fileName();
+    const QString saved = savedAs.isEmpty() ? QStringLiteral(" The document has not been saved.")
+                                            : QStringLiteral(" The document was saved as ") + savedAs + u'.';
+    if (!wp.OfficeRunning()) {
+        showMessage(title,
+                    QStringLiteral("Zarn lost its connection to LibreOffice Writer while generating the document from ")
+                        + name + u'.' + saved + QStringLiteral("||The next document starts LibreOffice Writer again."),
+                    Icon::Exclamation);
+        return;
+    }
+    showMessage(title,
+                QStringLiteral("LibreOffice Writer could not complete the document from ") + name + u'.' + saved
+                    + QStringLiteral("||") + reason,
+                Icon::Exclamation);
 }
 
 Level DocumentGeneratorClass::GeneratePack(const QStringList& templateFiles, const QString& context, int32_t id,

@@ -135,6 +135,10 @@ public:
     bool TRACKDOCUMENTS = false;
 
 protected:
+    // Tells the user, in one message, that the office failed the document
+    // made from templateFile (a lost connection, or the office's own words);
+    // savedAs names the file when it had been saved.
+    void tellOfficeFailure(const QString& templateFile, const QString& savedAs);
     // Loads the records of a context for the next merge.
     Level setContext(const QString& context, int32_t id);
     Level SetMulti(const QString& name, const QString& order) override;

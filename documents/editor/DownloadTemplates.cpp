@@ -1,5 +1,7 @@
 #include "documents/editor/DownloadTemplates.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -68,6 +70,16 @@ DownloadTemplates::DownloadTemplates(ThreadContext& ctx, TemplateDownloader& dow
     connect(tagAllButton, &QPushButton::clicked, this, [this] { tagAll(true); });
     connect(untagAll, &QPushButton::clicked, this, [this] { tagAll(false); });
     connect(m_download, &QPushButton::clicked, this, &DownloadTemplates::downloadTagged);
+    // Tagging by the buttons or the row's box alike: the order is kept.
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column != Tag)
+            return;
+        const int32_t id = item->data(Tag, Qt::UserRole).toInt();
+        if (item->checkState(Tag) != Qt::Checked)
+            m_tagged.remove(id);
+        else if (!m_tagged.contains(id))
+            m_tagged.insert(id, ++m_tags);
+    });
     setCancelButton(m_close);
 }
 
@@ -78,13 +90,30 @@ Level DownloadTemplates::Init()
     if (AppFormManager::Init() != Level::Done)
         return Level::Failed;
     m_list->clear();
+    m_tagged.clear();
     for (const FileList& r : m_downloader.rows()) {
         auto* item = new QTreeWidgetItem(m_list);
         item->setData(Tag, Qt::UserRole, r.FILEID);
         item->setCheckState(Tag, taggedOnOpening(r, m_folder) ? Qt::Checked : Qt::Unchecked);
         showRow(item, r);
     }
+    groupByStatus();
     return Level::Done;
+}
+
+void DownloadTemplates::groupByStatus()
+{
+    QTreeWidgetItem* current = m_list->currentItem();
+    const int32_t currentId = current ? current->data(Tag, Qt::UserRole).toInt() : 0;
+    QList<QTreeWidgetItem*> rows;
+    while (m_list->topLevelItemCount() > 0)
+        rows << m_list->takeTopLevelItem(0);
+    std::stable_sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return a->text(State) < b->text(State);
+    });
+    m_list->addTopLevelItems(rows);
+    if (currentId)
+        m_list->setCurrentItem(rowOf(currentId));
 }
 
 void DownloadTemplates::showRow(QTreeWidgetItem* item, const FileList& r)
@@ -125,10 +154,18 @@ void DownloadTemplates::tagAll(bool on)
 
 void DownloadTemplates::downloadTagged()
 {
+    std::vector<const FileList*> tagged;
+    for (const FileList& r : m_downloader.rows())
+        if (isTagged(r.FILEID))
+            tagged.push_back(&r);
+    std::stable_sort(tagged.begin(), tagged.end(), [this](const FileList* a, const FileList* b) {
+        return m_tagged.value(a->FILEID) < m_tagged.value(b->FILEID);
+    });
     bool stop = false;
-    for (const FileList& r : m_downloader.rows()) {
+    for (const FileList* row : tagged) {
+        const FileList& r = *row;
         QTreeWidgetItem* item = rowOf(r.FILEID);
-        if (stop || !item || item->checkState(Tag) != Qt::Checked)
+        if (stop || !item)
             continue;
         const std::optional<QString> target = templateTarget(m_folder, r.Destination);
         if (r.REPLACE == 0 && target && QFileInfo::exists(*target)
@@ -143,6 +180,7 @@ void DownloadTemplates::downloadTagged()
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_status[r.FILEID] = m_downloader.download(r, stop, [this](int percent) { m_progress->setValue(percent); });
         showRow(item, r);
+        groupByStatus();
     }
     m_progress->setValue(0);
     showMessage(QStringLiteral("Download Templates"), QStringLiteral("Finsihed downloading tempaltes"));

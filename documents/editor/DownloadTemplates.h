@@ -24,7 +24,7 @@ public:
     ~DownloadTemplates() override;
     Level Init() override;
 
-    // Downloads every tagged row, in list order.
+    // Downloads every tagged row, in the order the rows were tagged.
     void downloadTagged();
     void tagAll(bool on);
 
@@ -38,10 +38,14 @@ public:
 private:
     void showRow(QTreeWidgetItem* item, const FileList& row);
     void tagCurrent(bool on);
+    // Keeps the rows of one status together, in list order within each.
+    void groupByStatus();
 
     TemplateDownloader& m_downloader;
     QString m_folder;
     QHash<int32_t, QString> m_status; // each row keeps its own
+    QHash<int32_t, qint64> m_tagged;  // when each tagged row was tagged
+    qint64 m_tags = 0;
     QTreeWidget* m_list;
     QProgressBar* m_progress;
     QPushButton* m_download;

@@ -177,7 +177,8 @@ LettersTemplateEditor::LettersTemplateEditor(QString templateFile, bool create, 
     connect(changeField, &QPushButton::clicked, this, [this] { editField(Request::Change); });
     connect(deleteField, &QPushButton::clicked, this, [this] { editField(Request::Delete); });
     connect(back, &QPushButton::clicked, this, [this] { setInsertionMode(true); });
-    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    // The whole window goes, frame and all, as every list window's Close does.
+    connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
     connect(m_category, &QComboBox::currentTextChanged, this, &LettersTemplateEditor::reload);
     connect(m_list, &QTreeWidget::customContextMenuRequested, this, &LettersTemplateEditor::showRowMenu);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -363,7 +364,17 @@ void LettersTemplateEditor::insertMulti(int item)
 
 void LettersTemplateEditor::showRowMenu(const QPoint& at)
 {
-    if (!m_insertion || currentFieldName().isEmpty())
+    if (!m_insertion) {
+        // Editing fields: the list's own menu, acting as the field buttons do.
+        QMenu menu(this);
+        const bool onRow = !currentFieldName().isEmpty();
+        menu.addAction(QStringLiteral("Insert"), this, [this] { editField(Request::Insert); });
+        menu.addAction(QStringLiteral("Change"), this, [this] { editField(Request::Change); })->setEnabled(onRow);
+        menu.addAction(QStringLiteral("Delete"), this, [this] { editField(Request::Delete); })->setEnabled(onRow);
+        menu.exec(m_list->viewport()->mapToGlobal(at));
+        return;
+    }
+    if (currentFieldName().isEmpty())
         return;
     QMenu menu(this);
     const int n = runMenu(menu, insertionRowMenu(m_generator ? m_generator->GetMultiPopupText() : QString()),

@@ -230,7 +230,10 @@ QString TemplateDownloader::listFile() const
 Level TemplateDownloader::fetchList(const QString& practiceName)
 {
     QString answer;
-    if (!m_temp->isValid() || FetchUrl(templateListRequest(m_service, practiceName), answer) != Level::Done) {
+    // Redirects are followed only within the service's own host, over HTTPS.
+    const auto onService = [this](const QString& address) { return addressAllowed(address, m_service); };
+    if (!m_temp->isValid()
+        || FetchUrl(templateListRequest(m_service, practiceName), answer, kFetchLimit, onService) != Level::Done) {
         showMessage(kTitle,
                     QStringLiteral("ZARN was unable to retrieve the template list.||Make sure you are connected to the "
                                    "internet!"));
@@ -240,7 +243,9 @@ Level TemplateDownloader::fetchList(const QString& practiceName)
     const QString json = m_temp->filePath(QStringLiteral("Templates.json"));
     const QString failed = QStringLiteral("ZARN was unable to download the template list file. Make sure you are "
                                           "connected to the internet or try again later.");
-    if (!addressAllowed(listAddress, m_service) || DownloadFile(listAddress, json) != Level::Done) {
+    Download list(listAddress, json);
+    list.setAddressCheck(onService);
+    if (!addressAllowed(listAddress, m_service) || list.run() != Level::Done) {
         showMessage(QStringLiteral("Download Template List"), failed);
         return Level::Failed;
     }
@@ -288,6 +293,7 @@ QString TemplateDownloader::download(const FileList& row, bool& stop, const std:
         return DownloadStatus::Failed;
     const QString downloaded = m_temp->filePath(QStringLiteral("ZARNTemplate%1.tmp").arg(row.FILEID));
     Download d(row.FILEORIGIN.trimmed(), downloaded);
+    d.setAddressCheck([this](const QString& address) { return addressAllowed(address, m_service); });
     d.setExpectedSize(row.SIZE);
     if (progress)
         d.setProgressSink(progress);

@@ -7,7 +7,6 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Fields.h"
-#include "framework/utility/UtilityClass.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -16,6 +15,18 @@ namespace zarn {
 namespace {
 
 const QString kRemoveParagraph = QStringLiteral(" !!remove para!!");
+
+// While a document is merged, the angle brackets of the values put into it
+// stand as these two characters, so no later search for a token (and no scan
+// of the merged text) can take a value for the template's own text. They are
+// turned back once every token of the text has been applied.
+constexpr char16_t kValueOpen = 0xE000;
+constexpr char16_t kValueClose = 0xE001;
+
+bool holdsBrackets(const QString& value)
+{
+    return value.contains(QChar(kValueOpen)) || value.contains(QChar(kValueClose));
+}
 
 QString leftJustified255(const QString& s)
 {
@@ -243,6 +254,8 @@ QString LetterGeneratorClass::escaped(const QString& value, Destination destinat
         v.replace(QStringLiteral("\r\n"), QStringLiteral("^l"));
         v.replace(u'\r', QStringLiteral("^l"));
         v.replace(u'\n', QStringLiteral("^l"));
+        v.replace(u'<', QChar(kValueOpen));
+        v.replace(u'>', QChar(kValueClose));
         return v;
     }
     case Destination::Text: return value;
@@ -262,18 +275,38 @@ Level LetterGeneratorClass::ProcessText(QString& buffer, VarQ& queue, Destinatio
     // fail here is a formula, which stops the merge.
     if (EvaluateVariables(queue, destination) != Level::Done)
         return Level::Failed;
+    // One pass over the text: each token becomes its value where it stands,
+    // and what was put in is never looked at again, so a value that reads
+    // like a token comes out as it was typed.
     Level result = Level::Done;
+    QString out;
+    qsizetype from = 0;
     for (VarQItem& entry : queue) {
-        if (!entry.PROCESSED && ApplyTextVariable(buffer, entry) != Level::Done)
+        if (entry.PROCESSED)
+            continue;
+        qsizetype at = entry.START;
+        if (at < from || QStringView(buffer).mid(at, entry.VARIABLE.size()) != entry.VARIABLE)
+            at = buffer.indexOf(entry.VARIABLE, from);
+        if (at < 0)
+            continue;
+        QString replacement;
+        if (ApplyTextVariable(entry, replacement) != Level::Done) {
             result = Level::Failed;
+            continue;
+        }
+        out += QStringView(buffer).mid(from, at - from);
+        out += replacement;
+        from = at + entry.VARIABLE.size();
     }
+    out += QStringView(buffer).mid(from);
+    buffer = out;
     showDescription(QStringLiteral("Email Generated!"));
     return result;
 }
 
-Level LetterGeneratorClass::ApplyTextVariable(QString& buffer, VarQItem& entry)
+Level LetterGeneratorClass::ApplyTextVariable(VarQItem& entry, QString& replacement)
 {
-    QString replacement;
+    replacement.clear();
     switch (tokenEffect(entry.PARAM1, entry.VALUE)) {
     case TokenEffect::Insert:
         showDescription(QStringLiteral("Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
@@ -290,7 +323,6 @@ Level LetterGeneratorClass::ApplyTextVariable(QString& buffer, VarQItem& entry)
     case TokenEffect::Repeat: tokenMessage(QStringLiteral("MULTI not supported")); return Level::Failed;
     case TokenEffect::Keep: tokenMessage(QStringLiteral("Unknown Variable type ") + entry.PARAM1); return Level::Failed;
     }
-    buffer = UtilityClass::ReplaceText(buffer, entry.VARIABLE, replacement);
     entry.PROCESSED = true;
     return Level::Done;
 }
@@ -339,7 +371,25 @@ Level LetterGeneratorClass::ApplyLetterhead(const QString& templateFile, const Q
 Level LetterGeneratorClass::ProcessDocumentBody()
 {
     ResetMultiCounts();
-    ScanVariables(WPHANDLER->ReadText(0, 0), VARQ, false);
+    // The body, headers and footers in one read; the call-by-call reads are
+    // kept for measuring what that saves.
+    QString body;
+    m_headerParts.reset();
+    if (qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+        body = WPHANDLER->ReadText(0, 0);
+    } else {
+        const QStringList parts = WPHANDLER->ReadAllText().split(QChar(0x1E));
+        body = parts.front();
+        m_headerParts.emplace();
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QStringList fields = parts[i].split(QChar(0x1F));
+            if (fields.size() < 4)
+                continue;
+            m_headerParts->push_back({fields[0].toInt(), fields[1] == u"1", fields[2].toInt(),
+                                      QStringList(fields.mid(3)).join(QChar(0x1F))});
+        }
+    }
+    ScanVariables(body, VARQ, false);
     if (checkVariables(VARQ) != Level::Done)
         return Level::Failed;
     return ProcessDocument(false, false, 0, VARQ, 0);
@@ -348,6 +398,19 @@ Level LetterGeneratorClass::ProcessDocumentBody()
 Level LetterGeneratorClass::ProcessHeadersAndFooters()
 {
     Level result = Level::Done;
+    if (m_headerParts) {
+        const std::vector<HeaderFooterPart> parts = std::move(*m_headerParts);
+        m_headerParts.reset();
+        for (const HeaderFooterPart& part : parts) {
+            ScanVariables(part.text, VARQ, false);
+            if (VARQ.empty())
+                continue;
+            if (checkVariables(VARQ) != Level::Done
+                || ProcessDocument(true, part.header, part.section, VARQ, part.type) != Level::Done)
+                result = Level::Failed;
+        }
+        return result;
+    }
     const int sections = WPHANDLER->NumberOfSections();
     for (int section = 1; section <= sections; ++section) {
         for (const bool header : {false, true}) {
@@ -404,15 +467,31 @@ Level LetterGeneratorClass::ProcessDocument(bool headerOrFooter, bool header, in
     // merge before its tokens are applied.
     if (EvaluateVariables(queue, Destination::Document) != Level::Done)
         return Level::Failed;
+    bool held = m_heldBrackets;
+    m_heldBrackets = false;
     for (VarQItem& entry : queue) {
         if (entry.PROCESSED)
             continue;
+        held = held || holdsBrackets(entry.FORMATTEDVALUE);
         ApplyVariable(headerOrFooter, header, section, entry, type);
         // Lets the progress window repaint between tokens.
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
+    if (held)
+        restoreValueBrackets(headerOrFooter, header, section, type);
     return Level::Done;
+}
+
+void LetterGeneratorClass::restoreValueBrackets(bool headerOrFooter, bool header, int section, int type)
+{
+    WordProcessorClass& wp = *WPHANDLER;
+    for (const auto& [held, bracket] : {std::pair{kValueOpen, u'<'}, std::pair{kValueClose, u'>'}}) {
+        if (headerOrFooter)
+            wp.ReplaceHeaderFooter(section, header, type, QString(QChar(held)), QString(QChar(bracket)));
+        else
+            wp.ReplaceAll(QString(QChar(held)), QString(QChar(bracket)));
+    }
 }
 
 Level LetterGeneratorClass::ApplyVariable(bool headerOrFooter, bool header, int section, VarQItem& entry, int type)
@@ -637,6 +716,7 @@ Level LetterGeneratorClass::ApplyRowVariables(VarQ& row, bool tableRow)
             showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
                             + entry.FORMATTEDVALUE);
             wp.Replace(entry.VARIABLE, cutTrailingBlanks(entry.FORMATTEDVALUE), false);
+            m_heldBrackets = m_heldBrackets || holdsBrackets(entry.FORMATTEDVALUE);
         } else if (type == u"PE" || type == u"PN") {
             showDescription(removalDescription(type) + entry.VARIABLE);
             const bool empty = isEmptyValue(entry.VALUE);
@@ -667,6 +747,7 @@ void LetterGeneratorClass::addRowSteps(const VarQ& row, RowSteps& steps)
             showDescription(QStringLiteral("Multi Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
                             + entry.FORMATTEDVALUE);
             steps.insert(entry.VARIABLE, cutTrailingBlanks(entry.FORMATTEDVALUE));
+            m_heldBrackets = m_heldBrackets || holdsBrackets(entry.FORMATTEDVALUE);
         } else if (type == u"PE" || type == u"PN") {
             showDescription(removalDescription(type) + entry.VARIABLE);
             const bool empty = isEmptyValue(entry.VALUE);
@@ -782,6 +863,9 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
         wp.PasteRows(pasted);
         wp.MoveRows(-pasted);
         wp.FillRows(steps.text());
+    } else if (table) {
+        // No records: a pattern that was its table's only row takes the table.
+        wp.PasteRows(0);
     }
     MULTIVIEW = nullptr;
     return Level::Done;

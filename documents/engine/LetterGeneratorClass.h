@@ -126,10 +126,13 @@ public:
     virtual Level LocateContext();
 
     // Merges the scanned queue into a text buffer: locates the context,
-    // evaluates for the destination and applies every entry. An entry that
-    // cannot be applied makes the result Failed; the others are still applied.
+    // evaluates for the destination and puts each entry's value where its
+    // token stands, in one pass, so values are never read as tokens. An entry
+    // that cannot be applied makes the result Failed and its token stays; the
+    // others are still applied.
     virtual Level ProcessText(QString& buffer, VarQ& queue, Destination destination = Destination::Text);
-    virtual Level ApplyTextVariable(QString& buffer, VarQItem& entry);
+    // What an entry's token becomes in a text.
+    virtual Level ApplyTextVariable(VarQItem& entry, QString& replacement);
 
     // Sends Start to the hosted control; Done when it answers true.
     virtual Level StartWordProcessor();
@@ -228,6 +231,20 @@ protected:
 
 private:
     struct CatalogueEntry;
+    // Turns the held brackets of the values back into "<" and ">" in the body
+    // or in one header or footer.
+    void restoreValueBrackets(bool headerOrFooter, bool header, int section, int type);
+
+    // The headers and footers read with the body, until they are merged.
+    struct HeaderFooterPart {
+        int section = 0;
+        bool header = false;
+        int type = 0;
+        QString text;
+    };
+    std::optional<std::vector<HeaderFooterPart>> m_headerParts;
+    // A value of a repeated row put held brackets into the document.
+    bool m_heldBrackets = false;
     // The catalogue entry of a name; nullopt when absent, and `failed` set
     // (after telling the user) when the catalogue could not be read.
     std::optional<CatalogueEntry> findField(const QString& name, bool& failed);

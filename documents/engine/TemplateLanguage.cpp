@@ -68,6 +68,7 @@ private:
         case State::Outside:
             if (open) {
                 m_whole = current;
+                m_start = m_i - len;
                 m_state = State::Type;
                 m_justOpened = true;
                 m_literalOpen = m_html && single;
@@ -82,6 +83,7 @@ private:
                 // "<<i:x>": the token starts again at the second opener, so its
                 // text is found in the template ("&lt;<I:x&gt;" too).
                 m_whole = current;
+                m_start = m_i - len;
                 m_justOpened = true;
                 m_literalOpen = m_html && single;
                 return;
@@ -143,6 +145,7 @@ private:
         item.PARAM2 = m_parts[1].left(35);
         item.PARAM3 = m_parts[2].left(20);
         item.PARAM4 = m_parts[3].left(20);
+        item.START = m_start;
         m_out.push_back(std::move(item));
         abandon();
     }
@@ -161,6 +164,7 @@ private:
     qsizetype m_i = 0;
     State m_state = State::Outside;
     QString m_whole;
+    qsizetype m_start = 0;
     std::array<QString, 4> m_parts;
     bool m_literalOpen = false;
     bool m_justOpened = false;

@@ -33,6 +33,9 @@ struct VarQItem {
     QString VALUE;          // the value as evaluated
     QString FORMATTEDVALUE; // formatted and escaped for its destination
     bool PROCESSED = false; // dealt with
+    // Where the token stands in the text it was scanned from; -1 when it was
+    // not scanned from a text.
+    qsizetype START = -1;
 };
 using VarQ = std::vector<VarQItem>;
 

@@ -63,12 +63,43 @@ bool WordProcessorClass::isTrue(int32_t answer) const
     return ok && answer == truth;
 }
 
+void WordProcessorClass::collectFailures(bool on)
+{
+    m_collecting = on;
+    m_failure.clear();
+}
+
+bool WordProcessorClass::OfficeRunning()
+{
+    if (!WORDCONTROL)
+        return false;
+    const automation::CallResult r = WORDCONTROL->call(QStringLiteral("OfficeRunning"));
+    return r.ok() && r.value.number() != 0;
+}
+
 automation::CallResult WordProcessorClass::send(const QString& member, const QList<Value>& args)
 {
     qCDebug(lcWordCalls).noquote() << callText(member, args);
     if (!WORDCONTROL)
         return automation::CallResult{};
-    return WORDCONTROL->call(member, args);
+    if (!m_collecting)
+        return WORDCONTROL->call(member, args);
+    if (failed())
+        return automation::CallResult{};
+    QString said;
+    auto previous = automation::exchangeMessageHandler([&said](const QString& text) {
+        if (said.isEmpty())
+            said = text;
+    });
+    automation::CallResult r = WORDCONTROL->call(member, args);
+    automation::exchangeMessageHandler(std::move(previous));
+    if (!said.isEmpty())
+        m_failure = said;
+    else if (r.status == automation::CallStatus::Failed)
+        m_failure = r.errorText.isEmpty() ? member : r.errorText;
+    else if (!r.ok() && r.status != automation::CallStatus::NotAvailable)
+        m_failure = member;
+    return r;
 }
 
 int32_t WordProcessorClass::number(const QString& member, const QList<Value>& args)
@@ -142,6 +173,11 @@ QString WordProcessorClass::ReadText(int32_t start, int32_t end)
     return text(QStringLiteral("ReadText"), {Value::longValue(start), Value::longValue(end)});
 }
 
+QString WordProcessorClass::ReadAllText()
+{
+    return text(QStringLiteral("ReadAllText"));
+}
+
 QString WordProcessorClass::ReadHeaderFooterText(int section, bool header, int type)
 {
     return text(QStringLiteral("ReadHeaderFooterText"), {Value::longValue(section), Value::boolean(header),
@@ -161,6 +197,13 @@ int32_t WordProcessorClass::Search(const QString& text)
 int32_t WordProcessorClass::Replace(const QString& find, const QString& replacement, bool fromTop)
 {
     return number(QStringLiteral("Replace"), {str(find), str(replacement), Value(), Value(), Value::boolean(fromTop)});
+}
+
+int32_t WordProcessorClass::ReplaceAll(const QString& find, const QString& replacement)
+{
+    constexpr int kEveryMatch = 2;
+    return number(QStringLiteral("Replace"), {Value(find), Value(replacement), Value(), Value(), Value::boolean(true),
+                                              Value(), Value(), Value(), Value(), Value(), Value::byte(kEveryMatch)});
 }
 
 int32_t WordProcessorClass::ReplaceHeaderFooter(int section, bool header, int type, const QString& find,

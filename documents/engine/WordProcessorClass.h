@@ -58,6 +58,18 @@ public:
     // True when an answer equals VBTRUE.
     bool isTrue(int32_t answer) const;
 
+    // While on, a call the control fails (one that reports a message or
+    // raises an error) is kept, not shown; every call after it reaches
+    // nothing, so one failure of a document is one message. Turning it on
+    // forgets what was kept.
+    void collectFailures(bool on);
+    bool failed() const { return !m_failure.isEmpty(); }
+    // What the control said of the first failure.
+    const QString& failure() const { return m_failure; }
+    // Whether the office behind the control still runs; asks without
+    // starting one.
+    bool OfficeRunning();
+
     virtual int32_t Start();
     virtual int32_t StopWord();
     virtual void SetVisible(bool on);
@@ -74,12 +86,19 @@ public:
     virtual int32_t IsPrinting();
     // 0, 0 reads the whole body.
     virtual QString ReadText(int32_t start, int32_t end);
+    // The body's text and every header and footer that is on, in one call:
+    // the body, then for each part RS (0x1E), its section, US (0x1F), 1 for
+    // a header or 0, US, its type, US and its text.
+    virtual QString ReadAllText();
     // type: 1 primary, 2 first page, 3 even pages; the whole text.
     virtual QString ReadHeaderFooterText(int section, bool header, int type);
     virtual int32_t NumberOfSections();
     virtual int32_t Search(const QString& text);
     // Replaces the first match, from the top of the document or from the cursor.
     virtual int32_t Replace(const QString& find, const QString& replacement, bool fromTop);
+    // Replaces every match in the body.
+    virtual int32_t ReplaceAll(const QString& find, const QString& replacement);
+    // Replaces every match in one header or footer.
     virtual int32_t ReplaceHeaderFooter(int section, bool header, int type, const QString& find,
                                         const QString& replacement);
     virtual void SelectParagraph();
@@ -116,6 +135,9 @@ public:
     std::unique_ptr<automation::Object> WORDCONTROL;
 
 protected:
+    bool m_collecting = false;
+    QString m_failure;
+
     automation::CallResult send(const QString& member, const QList<automation::Value>& args = {});
     int32_t number(const QString& member, const QList<automation::Value>& args = {});
     QString text(const QString& member, const QList<automation::Value>& args = {});

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -46,11 +47,13 @@ QString smtpSetting(const char* key)
     return AppUtility().GetSetting(QStringLiteral("Config"), QString::fromLatin1(key), QString());
 }
 
-QStringList splitAttachments(const QString& list)
+// The files a merged e-mail attaches: the template's own, then the caller's,
+// each as it stands but for blanks around it.
+QStringList namedAttachments(const EmailRequest& m)
 {
     QStringList out;
-    for (const QString& part : list.split(QLatin1Char(';'))) {
-        const QString p = part.trimmed();
+    for (const QString& item : QStringList{m.attachment} + m.files) {
+        const QString p = item.trimmed();
         if (!p.isEmpty())
             out << p;
     }
@@ -69,9 +72,9 @@ DocumentOptions optionsOf(const PackLetter& item, uint8_t saveFlags)
 
 } // namespace
 
-QString AttachmentOutsideFolders(const QString& attachments)
+QString AttachmentOutsideFolders(const EmailRequest& merged)
 {
-    for (const QString& file : splitAttachments(attachments)) {
+    for (const QString& file : namedAttachments(merged)) {
         const QString path = AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false);
         if (!IsUnderFolder(path, AppUtility().DocumentsFolder())
             && !IsUnderFolder(path, AppUtility().TemplatesFolder()))
@@ -172,7 +175,8 @@ int DocumentDriver::GenerateDocument(const QString& templateFile, const QString&
         return kNotDone;
     const int result = generateOne(templateFile, context, id, o);
     releaseControl();
-    if (result == kDone && TRACKDOCUMENTS && !TEMPLATEMODE && !o.documentFile->isEmpty())
+    // A document is entered in the register when, and only when, its file was saved.
+    if (TRACKDOCUMENTS && !TEMPLATEMODE && !o.documentFile->isEmpty())
         recordDocument(templateFile, context, id, *o.documentFile);
     return result;
 }
@@ -193,11 +197,16 @@ int DocumentDriver::generateOne(const QString& templateFile, const QString& cont
             != Button::Yes)
             return kNotDone;
     }
+    // From here a call the office fails fails the document, with one message.
+    wp.collectFailures(true);
+    const auto collected = qScopeGuard([&wp] { wp.collectFailures(false); });
     say(QStringLiteral("Preparing to Process Document"));
     setContext(context, id);
     Level merged = ProcessDocumentBody();
-    if (merged == Level::Done)
+    if (merged == Level::Done && !wp.failed())
         merged = ProcessHeadersAndFooters();
+    if (wp.failed())
+        return officeFailed(templateFile, *o.documentFile, false);
     if (merged != Level::Done) {
         showMessage(kDocumentError,
                     QStringLiteral("A problem arose while trying to generate the document. It was not completed"),
@@ -209,7 +218,9 @@ int DocumentDriver::generateOne(const QString& templateFile, const QString& cont
     say(QStringLiteral("Document Generated!"));
     wp.FinaliseDoc();
     int closeOption = o.closeOption;
-    int result = SaveDocument(templateFile, context, id, o.documentFile, o.saveFlags);
+    int result = wp.failed() ? kNotDone : SaveDocument(templateFile, context, id, o.documentFile, o.saveFlags);
+    if (wp.failed())
+        return officeFailed(templateFile, *o.documentFile, true);
     // A document that could not be saved is neither printed nor closed: the
     // user still has it in front of them.
     if (result != kDone) {
@@ -217,11 +228,13 @@ int DocumentDriver::generateOne(const QString& templateFile, const QString& cont
     } else if (PrintDocument(o.copies, o.promptBeforePrint) != kDone) {
         // Not printing is the user's choice, not a failure of the document.
     }
+    if (wp.failed())
+        return officeFailed(templateFile, *o.documentFile, true);
     if (closeOption == 0) {
         wp.SetVisible(true);
         wp.SetActive(true);
         wp.SetScreenUpdating(true);
-        return result;
+        return wp.failed() ? officeFailed(templateFile, *o.documentFile, true) : result;
     }
     // A document printing in the background closes only when it is done.
     QElapsedTimer waited;
@@ -230,7 +243,25 @@ int DocumentDriver::generateOne(const QString& templateFile, const QString& cont
         QThread::msleep(50);
     say(QStringLiteral("Closing Word"));
     wp.CloseDoc();
-    return result;
+    return wp.failed() ? officeFailed(templateFile, *o.documentFile, true) : result;
+}
+
+int DocumentDriver::officeFailed(const QString& templateFile, const QString& savedAs, bool merged)
+{
+    WordProcessorClass& wp = *WPHANDLER;
+    tellOfficeFailure(templateFile, savedAs);
+    if (!wp.OfficeRunning())
+        return kNotDone;
+    // The office still has the document: a merged one stays in front of the
+    // user (as after a save they cancelled), an unfinished one is closed unsaved.
+    if (merged) {
+        wp.SetVisible(true);
+        wp.SetActive(true);
+        wp.SetScreenUpdating(true);
+    } else {
+        wp.CloseDoc();
+    }
+    return kNotDone;
 }
 
 int DocumentDriver::SaveDocument(const QString& templateFile, const QString& context, int32_t id, QString* documentFile,
@@ -279,6 +310,16 @@ int DocumentDriver::SaveDocument(const QString& templateFile, const QString& con
             name += QLatin1Char('.') + (built.isEmpty() ? ext : want);
     }
     wp.SaveDoc(name, false);
+    // Only a file the office wrote is the document's: a failed save names none.
+    if (wp.failed())
+        return kNotDone;
+    if (!QFileInfo(name).isFile()) {
+        showMessage(QStringLiteral("Save Document"),
+                    QStringLiteral("LibreOffice Writer did not write the document ") + name
+                        + QStringLiteral(". It has not been saved."),
+                    Icon::Exclamation);
+        return kNotDone;
+    }
     if (documentFile)
         *documentFile = name;
     if (saveFlags & SaveFlags::AlsoPdf)
@@ -494,16 +535,19 @@ int DocumentDriver::sendEmail(const EmailRequest& m)
         body = body.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     const QString server = smtpSetting("BackUpSMTPServer").trimmed();
     if (m.autoSend && !server.isEmpty()) {
-        if (const QString outside = AttachmentOutsideFolders(m.attachment); !outside.isEmpty()) {
+        if (const QString outside = AttachmentOutsideFolders(m); !outside.isEmpty()) {
             EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : the attachment ") + outside
                                + QStringLiteral(" is not under the documents or templates folder and was not sent");
             return kNotDone;
         }
         QString error;
+        QStringList files;
+        for (const QString& file : namedAttachments(m))
+            files << AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false);
         const Level sent =
-            SendEmail(m.to, m.cc, m.bcc, m.from, m.replyTo, m.subject, body, m.attachment, server,
-                      smtpSetting("BackUpSMTPUsername"), smtpPassword(QStringLiteral("BackUpSMTPPassword")), m.html,
-                      smtpSetting("BackUpSMTPPort").toInt(), true, &error);
+            SendEmailFiles(m.to, m.cc, m.bcc, m.from, m.replyTo, m.subject, body, files, server,
+                           smtpSetting("BackUpSMTPUsername"), smtpPassword(QStringLiteral("BackUpSMTPPassword")),
+                           m.html, smtpSetting("BackUpSMTPPort").toInt(), true, &error);
         EMAILERRORSTRING = sent == Level::Done ? QString() : error;
         return sent == Level::Done ? kDone : kNotDone;
     }
@@ -518,7 +562,7 @@ int DocumentDriver::sendEmail(const EmailRequest& m)
     const QString plain = m.html ? SimplifyHtml(body, 1).trimmed() : body;
     if (!plain.isEmpty())
         args << QStringLiteral("--body") << plain;
-    for (const QString& file : splitAttachments(m.attachment))
+    for (const QString& file : namedAttachments(m))
         args << QStringLiteral("--attach") << AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false);
     for (const QString& to : m.to.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
         args << to.trimmed();
@@ -655,6 +699,8 @@ void DocumentDriver::recordDocument(const QString& templateFile, const QString& 
         if (Status s = m_ctx.file<Documents>().insert(row); !s)
             showFileError(s);
     }
+    if (registerChanged)
+        registerChanged();
 }
 
 void DocumentDriver::recordEmail(const EmailRequest& email, const QString& context, int32_t id)
@@ -673,6 +719,8 @@ void DocumentDriver::recordEmail(const EmailRequest& email, const QString& conte
     row.Description = QStringLiteral("Email Generated by Zarn");
     if (Status s = m_ctx.file<Documents>().insert(row); !s)
         showFileError(s);
+    if (registerChanged)
+        registerChanged();
 }
 
 } // namespace zarn

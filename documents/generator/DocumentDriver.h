@@ -34,10 +34,13 @@ struct DocumentOptions {
     QString* documentFile = nullptr; // receives the saved document's full name
 };
 
-// One e-mail of a pack or of the E-mails page: every text may hold tokens.
+// One e-mail of a pack or of the E-mails page: every text may hold tokens,
+// the template's attachment too (one file, or a token that names one). The
+// caller's files are attached as they are named, each whole.
 struct EmailRequest {
     QString templateName;
     QString to, cc, bcc, from, replyTo, subject, text, attachment;
+    QStringList files;
     bool html = false;
     bool replaceCrLf = false;
     bool autoSend = false;
@@ -102,6 +105,8 @@ public:
     std::function<std::unique_ptr<automation::Object>(const QString& progId, QString* why)> makeControl;
     // Progress lines for the window that runs the driver ("Creating Document").
     std::function<void(const QString&)> progress;
+    // Called after each entry the driver adds to the document register.
+    std::function<void()> registerChanged;
     // How long to wait for a background print before closing the document.
     int printWaitMs = 120000;
 
@@ -112,6 +117,9 @@ public:
 
 private:
     int generateOne(const QString& templateFile, const QString& context, int32_t id, const DocumentOptions& options);
+    // Tells the user, once, that the office failed the document; a merged
+    // document is shown, an unfinished one closed. Not done.
+    int officeFailed(const QString& templateFile, const QString& savedAs, bool merged);
     bool hostControl(bool& hostedHere);
     void releaseControl();
     bool continueAfterFailure();
@@ -127,6 +135,6 @@ private:
 
 // The attachments of an e-mail sent without the user seeing it must lie under
 // the documents or templates folder; the first that does not, or empty.
-QString AttachmentOutsideFolders(const QString& attachments);
+QString AttachmentOutsideFolders(const EmailRequest& merged);
 
 } // namespace zarn

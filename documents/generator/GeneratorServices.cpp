@@ -5,6 +5,7 @@
 
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
+#include "documents/data/DefaultTemplates.h"
 #include "documents/generator/DocumentDriver.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
@@ -43,6 +44,7 @@ void installGeneratorServices(Services& s)
         gen.Kill();
         return result == 0 ? Status::ok() : notDone();
     };
+    s.InstallDefaultTemplates = [] { return installDefaultTemplates(AppUtility().TemplatesFolder()); };
     s.LoadPack = [](ThreadContext& ctx, int32_t kit, bool autoPrint) {
         std::lock_guard lock(g_packsMutex);
         g_packs[&ctx] = {kit, autoPrint};

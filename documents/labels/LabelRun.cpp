@@ -9,6 +9,7 @@ namespace zarn {
 namespace {
 
 constexpr int kTemplateSize = 1024;
+constexpr int kBlankSheets = 100;
 
 } // namespace
 
@@ -28,9 +29,11 @@ void LabelRun::start()
     // Said once for the run; every label is then printed at the fitted size.
     if (m_sheet.placement().narrowed && !m_ids.empty())
         showMessage(QString(), QStringLiteral("Invalid Label Dimensions: Check Label Measurements"));
+    // The used positions are passed over as blank labels, on as many sheets
+    // as they take (a mistyped start stops at a hundred blank sheets).
     if (m_group.SP > 1 && !m_ids.empty()) {
         const LabelPlacement& p = m_sheet.placement();
-        m_sheet.skip(std::min(m_group.SP - 1, p.columns * p.rows - 1));
+        m_sheet.skip(int(std::min<qint64>(qint64(m_group.SP) - 1, qint64(p.columns) * p.rows * kBlankSheets)));
     }
 }
 

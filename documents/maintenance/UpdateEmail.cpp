@@ -1,5 +1,7 @@
 #include "documents/maintenance/UpdateEmail.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -94,10 +97,10 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     m_attachment = choiceBox(this, {QStringLiteral("<i:invoice>"), QStringLiteral("<i:receipt>")});
     auto* attachRow = new QHBoxLayout;
     attachRow->addWidget(m_attachment, 1);
-    auto* browse = new QPushButton(QStringLiteral("..."), this);
-    browse->setToolTip(QStringLiteral("Select Attachment"));
-    browse->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    attachRow->addWidget(browse);
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setToolTip(QStringLiteral("Select Attachment"));
+    m_browse->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    attachRow->addWidget(m_browse);
     form->addRow(QStringLiteral("&To:"), m_to);
     form->addRow(QStringLiteral("CC:"), m_cc);
     form->addRow(QStringLiteral("BCC:"), m_bcc);
@@ -113,16 +116,26 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     auto* htmlPage = new QWidget(m_tabs);
     auto* htmlLayout = new QVBoxLayout(htmlPage);
     htmlLayout->setContentsMargins(2, 2, 2, 2);
-    // Two rows, so that every command shows its caption.
+    // Three rows, so that every command shows its caption at the form's size.
     auto* bar = new QToolBar(htmlPage);
     auto* bar2 = new QToolBar(htmlPage);
-    for (QToolBar* b : {bar, bar2})
+    auto* bar3 = new QToolBar(htmlPage);
+    for (QToolBar* b : {bar, bar2, bar3})
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_html = new QTextEdit(htmlPage);
     m_html->setAcceptRichText(true);
-    buildToolbar(bar, bar2);
+    buildToolbar(bar, bar2, bar3);
     htmlLayout->addWidget(bar);
     htmlLayout->addWidget(bar2);
+    htmlLayout->addWidget(bar3);
+    // The editor is never narrower than its widest bar: no command is cut
+    // off or goes into a bar's overflow menu.
+    int barWidth = 0;
+    for (QToolBar* b : {bar, bar2, bar3})
+        barWidth = std::max(barWidth, b->sizeHint().width());
+    m_tabs->setMinimumWidth(barWidth + htmlLayout->contentsMargins().left() + htmlLayout->contentsMargins().right()
+                            + 2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    m_editorWidth = m_tabs->minimumWidth();
     htmlLayout->addWidget(m_html, 1);
     m_tabs->addTab(htmlPage, QStringLiteral("HTML"));
     m_text = new QPlainTextEdit(m_tabs);
@@ -149,12 +162,14 @@ UpdateEmail::UpdateEmail(ThreadContext& ctx, const Emails& record, QWidget* pare
     split->addWidget(fieldPane);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    // The form is wide enough for the editor's bars beside the field list.
+    setMinimumWidth(m_editorWidth + fieldPane->minimumWidth() + split->handleWidth() + 24);
     layout->addWidget(split, 1);
 
     m_save = addSaveCancelRow(layout, &m_cancel);
     connect(m_save, &QPushButton::clicked, this, &UpdateEmail::takeSave);
     connect(m_useHtml, &QCheckBox::toggled, this, &UpdateEmail::toggleHtml);
-    connect(browse, &QPushButton::clicked, this, &UpdateEmail::chooseAttachment);
+    connect(m_browse, &QPushButton::clicked, this, &UpdateEmail::chooseAttachment);
     connect(m_locator, &QLineEdit::textChanged, this, &UpdateEmail::locateField);
     connect(m_fields, &QTreeWidget::customContextMenuRequested, this, &UpdateEmail::fieldMenu);
     resize(900, 600);
@@ -206,7 +221,8 @@ void UpdateEmail::showRecord()
     m_body = m_record.Text;
     showBody();
     const bool editing = request() == Request::Insert || request() == Request::Change;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_useHtml, m_to, m_cc, m_bcc, m_subject, m_attachment})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_name, m_useHtml, m_to, m_cc, m_bcc, m_subject, m_attachment, m_browse})
         w->setEnabled(editing);
     m_html->setReadOnly(!editing);
     m_text->setReadOnly(!editing);
@@ -257,6 +273,9 @@ void UpdateEmail::toggleHtml(bool on)
     // The head of the editor's HTML (its style sheet) is no text of the e-mail.
     const qsizetype head = current.indexOf(QStringLiteral("</head>"), 0, Qt::CaseInsensitive);
     m_body = LetterGeneratorClass::SimplifyHtml(head < 0 ? current : current.mid(head + 7), 1);
+    // The first paragraph's break is no line of the text.
+    while (m_body.startsWith(QLatin1String("\r\n")))
+        m_body.remove(0, 2);
     showBody();
 }
 
@@ -331,7 +350,7 @@ void UpdateEmail::chooseAttachment()
         m_attachment->setEditText(chosen);
 }
 
-void UpdateEmail::buildToolbar(QToolBar* first, QToolBar* second)
+void UpdateEmail::buildToolbar(QToolBar* first, QToolBar* second, QToolBar* third)
 {
     QTextEdit* e = m_html;
     QToolBar* bar = first;
@@ -379,13 +398,13 @@ void UpdateEmail::buildToolbar(QToolBar* first, QToolBar* second)
         if (ok)
             e->setCurrentFont(font);
     });
-    bar->addSeparator();
+    bar = second;
     add(QStringLiteral("Select All"), [e] { e->selectAll(); });
     add(QStringLiteral("Copy"), [e] { e->copy(); });
     add(QStringLiteral("Cut"), [e] { e->cut(); });
     add(QStringLiteral("Paste"), [e] { e->paste(); });
     add(QStringLiteral("Delete"), [e] { e->textCursor().deleteChar(); });
-    bar = second;
+    bar->addSeparator();
     add(QStringLiteral("Undo"), [e] { e->undo(); });
     add(QStringLiteral("Redo"), [e] { e->redo(); });
     add(QStringLiteral("Find"), [this, e] {
@@ -398,7 +417,7 @@ void UpdateEmail::buildToolbar(QToolBar* first, QToolBar* second)
                 showMessage(QStringLiteral("Find"), QStringLiteral("\"") + text + QStringLiteral("\" was not found."));
         }
     });
-    bar->addSeparator();
+    bar = third;
     add(QStringLiteral("Insert Hyperlink"), [this, e] {
         bool ok = false;
         const QString address =

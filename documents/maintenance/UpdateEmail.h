@@ -62,7 +62,7 @@ protected:
     void changesSaved(ChangeSet& changes) override;
 
 private:
-    void buildToolbar(QToolBar* first, QToolBar* second);
+    void buildToolbar(QToolBar* first, QToolBar* second, QToolBar* third);
     void showRecord();
     void showBody();
     void loadFields();
@@ -85,6 +85,8 @@ private:
     QComboBox* m_bcc;
     QComboBox* m_subject;
     QComboBox* m_attachment;
+    QPushButton* m_browse;
+    int m_editorWidth = 0;
     QTabWidget* m_tabs;
     QTextEdit* m_html;
     QPlainTextEdit* m_text;

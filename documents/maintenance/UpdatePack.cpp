@@ -152,6 +152,11 @@ void UpdatePackItem::takeSave()
 
 Status UpdatePackItem::validateFields()
 {
+    // An item without a template would do nothing when the pack is generated.
+    if (m_record.TEMPLATEFILE.trimmed().isEmpty())
+        return Status::fail(Status::Code::Invalid, QStringLiteral("Pack Item"),
+                            m_record.TEMPLATETYPE == 1 ? QStringLiteral("Choose the e-mail template of this item.")
+                                                       : QStringLiteral("Choose the template file of this item."));
     for (const KitItem& other : m_others) {
         if (sameTemplate(other.TEMPLATEFILE, m_record.TEMPLATEFILE))
             return FileErrors::duplicateKey(KitItem::table().keyMessageName(0));
@@ -282,6 +287,8 @@ void UpdatePack::editItem(Request request)
     if (at < 0) {
         item = context().file<KitItem>().prime();
         item.KitCode = m_record.KITCODE;
+        // A new item prints once unless the user says otherwise.
+        item.COPIES = 1;
         // The next number of the pack, as the order key gives it on insert.
         int next = 0;
         for (const Item& i : m_items)

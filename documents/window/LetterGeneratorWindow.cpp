@@ -285,6 +285,10 @@ Level LetterGeneratorWindow::Init()
         CreateDataFile(ctx, uint8_t(CreateMode::LabelTemplates));
     m_folder = withSlash(AppUtility().TemplatesFolder());
     m_gen->Prepare(m_folder, false, true, 1);
+    // Open registers take in the entries this window's documents add.
+    m_gen->registerChanged = [this] {
+        AppThreadManager().TableChanged(QStringLiteral("Documents"), context().threadId());
+    };
     fillList();
     return Level::Done;
 }
@@ -335,6 +339,32 @@ QTreeWidgetItem* LetterGeneratorWindow::selected() const
     return items.isEmpty() ? nullptr : items.front();
 }
 
+QString LetterGeneratorWindow::taggedDescription(int32_t id)
+{
+    ThreadContext& ctx = context();
+    const QString c = m_context.toUpper();
+    if (c == QLatin1String("MATTER")) {
+        if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {id}))
+            return m->ShortName;
+    } else if (c == QLatin1String("CONTACT")) {
+        if (const auto p = ctx.file<Contact>().fetch(Contact::CodeKey, {id}))
+            return p->ContactName;
+    } else {
+        return m_context + QLatin1Char(' ') + QString::number(id);
+    }
+    return QString::number(id);
+}
+
+bool LetterGeneratorWindow::recordExists(int kind, const QString& value)
+{
+    ThreadContext& ctx = context();
+    if (kind == Email) {
+        std::optional<Emails> e;
+        return ctx.file<Emails>().readFirst(e, Emails::EmailNameKey, {value}) && e && e->NAME == value;
+    }
+    return ctx.file<Kit>().fetch(Kit::KitKey, {value.toInt()}).has_value();
+}
+
 void LetterGeneratorWindow::fillList()
 {
     m_filling = true;
@@ -344,20 +374,8 @@ void LetterGeneratorWindow::fillList()
     if (m_showTagged->isChecked() && !m_tagged.empty()) {
         auto* root = row(nullptr, QStringLiteral("Items to generate documents for ..."), TaggedRoot, {});
         m_list->addTopLevelItem(root);
-        const QString c = m_context.toUpper();
-        for (const int32_t id : m_tagged) {
-            QString text = QString::number(id);
-            if (c == QLatin1String("MATTER")) {
-                if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {id}))
-                    text = m->ShortName;
-            } else if (c == QLatin1String("CONTACT")) {
-                if (const auto p = ctx.file<Contact>().fetch(Contact::CodeKey, {id}))
-                    text = p->ContactName;
-            } else {
-                text = m_context + QLatin1Char(' ') + text;
-            }
-            row(root, text, TaggedRecord, QString::number(id));
-        }
+        for (const int32_t id : m_tagged)
+            row(root, taggedDescription(id), TaggedRecord, QString::number(id));
         root->setExpanded(true);
         m_filling = false;
         return;
@@ -459,8 +477,9 @@ void LetterGeneratorWindow::selectionChanged()
         enable(emailButtons, false);
         break;
     case Email:
+        // A template deleted since the list was filled can do nothing.
         m_pages->setCurrentIndex(EmailsPage);
-        enable(emailButtons, true);
+        enable(emailButtons, recordExists(Email, valueOf(item)));
         break;
     case PacksRoot:
         m_pages->setCurrentIndex(PacksPage);
@@ -468,7 +487,7 @@ void LetterGeneratorWindow::selectionChanged()
         break;
     case Pack:
         m_pages->setCurrentIndex(PacksPage);
-        enable(packButtons, true);
+        enable(packButtons, recordExists(Pack, valueOf(item)));
         break;
     case LabelsRoot:
         m_pages->setCurrentIndex(LabelsPage);
@@ -639,11 +658,6 @@ void LetterGeneratorWindow::generateEmail()
     if (!e || e->NAME != valueOf(item))
         return;
     prepareRun();
-    // The template's own attachment, then the caller's.
-    QStringList attachments;
-    if (!e->ATTACHMENT.trimmed().isEmpty())
-        attachments << e->ATTACHMENT.trimmed();
-    attachments += m_extra;
     const QString practice = m_gen->SYS.EMAIL.trimmed();
     const EmailRequest mail{.templateName = e->NAME,
                             .to = e->TOADDRESS,
@@ -653,7 +667,8 @@ void LetterGeneratorWindow::generateEmail()
                             .replyTo = practice,
                             .subject = e->SUBJECT,
                             .text = e->Text,
-                            .attachment = attachments.join(QLatin1Char(';')),
+                            .attachment = e->ATTACHMENT.trimmed(),
+                            .files = m_extra,
                             .html = e->HTML != 0,
                             .replaceCrLf = e->REPLACECRLF != 0,
                             .autoSend = m_autoSend->isChecked()};
@@ -661,6 +676,8 @@ void LetterGeneratorWindow::generateEmail()
         m_gen->GenerateEmail(mail, m_context, m_id, saveFlags());
     } else {
         std::vector<QString> descriptions;
+        for (const int32_t id : m_tagged)
+            descriptions.push_back(taggedDescription(id));
         m_gen->GenerateEmails(mail, m_context, m_tagged, descriptions, saveFlags());
         if (mail.autoSend)
             showMessage(QStringLiteral("Errors"), m_gen->emailErrors.isEmpty()
@@ -674,7 +691,7 @@ void LetterGeneratorWindow::generateEmail()
 void LetterGeneratorWindow::generatePack()
 {
     const QTreeWidgetItem* item = selected();
-    if (kindOf(item) != Pack)
+    if (kindOf(item) != Pack || !recordExists(Pack, valueOf(item)))
         return;
     prepareRun();
     const bool autoPrint = m_autoPrintPacks->isChecked();

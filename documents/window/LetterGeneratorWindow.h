@@ -97,6 +97,10 @@ private:
     uint8_t saveFlags() const;
     // "Zarn is about to generate n documents to screen": true to go on (n 0: not asked).
     bool confirmToScreen(int documents);
+    // The text a tagged record shows in the list and in the e-mail error lines.
+    QString taggedDescription(int32_t id);
+    // Whether the e-mail template (by name) or pack (by code) of a row is still there.
+    bool recordExists(int kind, const QString& value);
 
     QString m_context;
     QStringList m_extra;

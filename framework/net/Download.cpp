@@ -81,7 +81,26 @@ struct Receiver {
     bool writeFailed = false;
     bool tooLong = false;
     const std::atomic<bool>* cancel = nullptr;
+    CURL* handle = nullptr;
+    const std::function<bool(const QString&)>* allowed = nullptr;
+    QString refused; // the first address the check turned down
 };
+
+// Before each request, the first and every redirect: the address it goes to
+// must pass the caller's check.
+int onRequest(void* user, char*, char*, int, int)
+{
+    auto* r = static_cast<Receiver*>(user);
+    if (!r->allowed || !*r->allowed)
+        return CURL_PREREQFUNC_OK;
+    const char* url = nullptr;
+    curl_easy_getinfo(r->handle, CURLINFO_EFFECTIVE_URL, &url);
+    const QString address = QString::fromUtf8(url ? url : "");
+    if ((*r->allowed)(address))
+        return CURL_PREREQFUNC_OK;
+    r->refused = address;
+    return CURL_PREREQFUNC_ABORT;
+}
 
 size_t onData(char* data, size_t size, size_t count, void* user)
 {
@@ -135,6 +154,9 @@ void setCommonOptions(CURL* h, const QByteArray& url, Receiver* r, char* errorBu
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, r);
+    r->handle = h;
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onRequest);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, r);
 }
 
 long responseCode(CURL* h)
@@ -215,6 +237,7 @@ Level Download::run()
     Receiver receiver;
     receiver.file = &file;
     receiver.cancel = &m_cancel;
+    receiver.allowed = &m_allowed;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = address.toUtf8();
     const QByteArray caFile = QFile::encodeName(m_caFile);
@@ -258,6 +281,11 @@ Level Download::run()
     file.cancelWriting();
     if (rc == CURLE_ABORTED_BY_CALLBACK && m_cancel)
         return Level::Failed;
+    if (!receiver.refused.isEmpty()) {
+        showMessage(QString(), QStringLiteral("Download failed : the server sent the download on to ")
+                                   + receiver.refused + QStringLiteral(", which is not an allowed address"));
+        return Level::Failed;
+    }
     if (rc == CURLE_WRITE_ERROR && receiver.writeFailed) {
         showMessage(QString(), QStringLiteral("WriteFile failed"));
         return Level::Failed;
@@ -288,7 +316,8 @@ Level DownloadFile(const QString& address, const QString& target, qint64 expecte
     return d.run();
 }
 
-Level FetchUrl(const QString& address, QString& text, qint64 maxBytes)
+Level FetchUrl(const QString& address, QString& text, qint64 maxBytes,
+               const std::function<bool(const QString&)>& allowed)
 {
     const QString a = address.trimmed();
     if (a.isEmpty())
@@ -302,6 +331,7 @@ Level FetchUrl(const QString& address, QString& text, qint64 maxBytes)
     Receiver receiver;
     receiver.buffer = &bytes;
     receiver.limit = maxBytes;
+    receiver.allowed = &allowed;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = a.toUtf8();
     setCommonOptions(h, url, &receiver, errorBuffer);

@@ -49,6 +49,9 @@ public:
     void setCaFile(const QString& path) { m_caFile = path; }
     // A download from which nothing arrives for this long ends as failed.
     void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
+    // Every address the download is sent to (redirects included) must pass
+    // this check before it is asked for; the first that does not fails it.
+    void setAddressCheck(std::function<bool(const QString& address)> allowed) { m_allowed = std::move(allowed); }
 
     // Done: saved; Failed: writing failed, the server answered an error, the
     // transfer broke off or stalled, or cancelled; NotAvailable: blank address or no
@@ -67,6 +70,7 @@ private:
     std::function<void(int)> m_sink;
     QString m_caFile;
     int m_stallSeconds = kDownloadStallSeconds;
+    std::function<bool(const QString&)> m_allowed;
     QString m_saved;
     std::atomic<bool> m_cancel{false};
 };
@@ -83,6 +87,8 @@ constexpr qint64 kFetchLimit = 10000;
 // text unchanged. The whole resource is read; an error status, a broken
 // transfer or a resource longer than maxBytes answers Failed and leaves text
 // unchanged, so a cut list is never taken for the whole one.
-Level FetchUrl(const QString& address, QString& text, qint64 maxBytes = kFetchLimit);
+// allowed, when given, checks every address asked for, as setAddressCheck does.
+Level FetchUrl(const QString& address, QString& text, qint64 maxBytes = kFetchLimit,
+               const std::function<bool(const QString& address)>& allowed = {});
 
 } // namespace zarn

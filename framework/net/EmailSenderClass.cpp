@@ -354,15 +354,12 @@ bool EmailSenderClass::sendOne(const EmailMessage& m)
         ErrorTrap(QStringLiteral("No recipients were given"), QStringLiteral("SendMail"));
         return false;
     }
-    QStringList attachments;
-    for (QString piece : splitList(m.AttachmentList)) {
-        if (piece.size() >= 2 && piece.startsWith(QLatin1Char('"')) && piece.endsWith(QLatin1Char('"')))
-            piece = piece.mid(1, piece.size() - 2).trimmed();
-        if (!QFileInfo(piece).isFile()) {
-            ErrorTrap(QStringLiteral("Attachment not found: ") + piece, QStringLiteral("SendMail"));
+    const QStringList& attachments = m.Attachments;
+    for (const QString& path : attachments) {
+        if (!QFileInfo(path).isFile()) {
+            ErrorTrap(QStringLiteral("Attachment not found: ") + path, QStringLiteral("SendMail"));
             return false;
         }
-        attachments << piece;
     }
 
     net::CurlPtr curl = net::makeCurl();
@@ -492,6 +489,21 @@ Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const 
                 const QString& subject, const QString& body, const QString& attachments, const QString& server,
                 const QString& user, const QString& password, bool html, int port, bool silent, QString* emailErrorText)
 {
+    QStringList files;
+    for (QString piece : splitList(attachments)) {
+        if (piece.size() >= 2 && piece.startsWith(QLatin1Char('"')) && piece.endsWith(QLatin1Char('"')))
+            piece = piece.mid(1, piece.size() - 2).trimmed();
+        files << piece;
+    }
+    return SendEmailFiles(to, cc, bcc, from, replyTo, subject, body, files, server, user, password, html, port, silent,
+                          emailErrorText);
+}
+
+Level SendEmailFiles(const QString& to, const QString& cc, const QString& bcc, const QString& from,
+                     const QString& replyTo, const QString& subject, const QString& body,
+                     const QStringList& attachments, const QString& server, const QString& user,
+                     const QString& password, bool html, int port, bool silent, QString* emailErrorText)
+{
     std::unique_ptr<TransferMonitor> window = makeTransferMonitor(TransferKind::Email);
     SmtpServer smtp;
     smtp.Server = server.trimmed();
@@ -514,7 +526,7 @@ Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const 
     message.Subject = subject;
     message.Body = body;
     message.Html = html;
-    message.AttachmentList = attachments;
+    message.Attachments = attachments;
     sender.queue(message);
     sender.SendMail();
     if (sender.SUCCESS) {

@@ -13,9 +13,8 @@ namespace zarn {
 class TransferMonitor;
 
 // One message. Address lists hold entries such as "ann@firm.com.au" or
-// "Ann Lee <ann@firm.com.au>", separated by "," or ";". The attachment list
-// holds file paths separated by ";" or ","; a path that contains either is
-// written in double quotes.
+// "Ann Lee <ann@firm.com.au>", separated by "," or ";". Attachments are file
+// paths, each whole, whatever characters its name holds.
 struct EmailMessage {
     QString ToList{};
     QString CcList{};
@@ -25,7 +24,7 @@ struct EmailMessage {
     QString Subject{};
     QString Body{};
     bool Html = false; // Body is HTML, otherwise plain text
-    QString AttachmentList{};
+    QStringList Attachments{};
 };
 
 // Where and how to reach the SMTP server. TLS is required (STARTTLS, or
@@ -87,5 +86,12 @@ Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const 
                 const QString& subject, const QString& body, const QString& attachments, const QString& server,
                 const QString& user, const QString& password, bool html, int port, bool silent,
                 QString* emailErrorText = nullptr);
+// The same with the attachments as a list of paths, each taken whole. The
+// call above reads its one text as paths separated by ";" or "," (a path
+// holding either in double quotes).
+Level SendEmailFiles(const QString& to, const QString& cc, const QString& bcc, const QString& from,
+                     const QString& replyTo, const QString& subject, const QString& body,
+                     const QStringList& attachments, const QString& server, const QString& user,
+                     const QString& password, bool html, int port, bool silent, QString* emailErrorText = nullptr);
 
 } // namespace zarn

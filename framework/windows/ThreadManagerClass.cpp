@@ -538,7 +538,7 @@ const std::vector<RefreshRow>& refreshTable()
         {{QStringLiteral("Disbursement")},
          {QStringLiteral("Spend Money"), QStringLiteral("Time Costing"), QStringLiteral("Billing"),
           QStringLiteral("Time and Billing"), QStringLiteral("Snap Shot"), QStringLiteral("Snap Shot - Spend Money")}},
-        {{QStringLiteral("Documents")}, {QStringLiteral("Register - All Matters")}},
+        {{QStringLiteral("Documents")}, {QStringLiteral("Register - All Matters"), QStringLiteral("Register")}},
         {{QStringLiteral("Receipt"), QStringLiteral("Income")},
          {QStringLiteral("Receive Money"), QStringLiteral("Billing"), QStringLiteral("Time and Billing"),
           QStringLiteral("Invoices"), QStringLiteral("Receipts"), QStringLiteral("Snap Shot"),

@@ -15,6 +15,7 @@
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -26,6 +27,7 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
@@ -147,6 +149,40 @@ std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& 
         }
     }
     return texts;
+}
+
+// One step of a row fill: its kind, its token and its value.
+struct RowStep {
+    sal_Unicode kind = u' ';
+    OUString token;
+    OUString value;
+};
+
+// The records of a row fill, each a list of steps (see Document::fillRows).
+std::vector<std::vector<RowStep>> parseRowSteps(const OUString& rows)
+{
+    std::vector<std::vector<RowStep>> records;
+    sal_Int32 recordAt = 0;
+    while (recordAt < rows.getLength()) {
+        sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
+        if (recordEnd < 0)
+            recordEnd = rows.getLength();
+        std::vector<RowStep>& steps = records.emplace_back();
+        for (sal_Int32 at = recordAt; at < recordEnd;) {
+            sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
+            if (stepEnd < 0 || stepEnd > recordEnd)
+                stepEnd = recordEnd;
+            const OUString step = rows.copy(at, stepEnd - at);
+            at = stepEnd + 1;
+            const sal_Int32 s1 = step.indexOf(u'\x1F');
+            const sal_Int32 s2 = s1 < 0 ? -1 : step.indexOf(u'\x1F', s1 + 1);
+            if (s1 < 0 || s2 < 0 || s2 == s1 + 1)
+                continue;
+            steps.push_back({sal_Unicode(s1 > 0 ? step[0] : u' '), step.copy(s1 + 1, s2 - s1 - 1), step.copy(s2 + 1)});
+        }
+        recordAt = recordEnd + 1;
+    }
+    return records;
 }
 
 // The filter a file is saved with, from its extension.
@@ -400,12 +436,46 @@ Reference<beans::XPropertySet> Document::pageStyle(int section)
     return style;
 }
 
+OUString Document::allText()
+{
+    OUStringBuffer out(bodyText());
+    const std::vector<OUString> runs = sections();
+    const Reference<container::XNameAccess> families =
+        as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
+    Reference<container::XNameAccess> pages;
+    families->getByName(OUString("PageStyles")) >>= pages;
+    for (size_t section = 0; section < runs.size(); ++section) {
+        Reference<beans::XPropertySet> style;
+        pages->getByName(runs[section]) >>= style;
+        for (const bool header : {false, true}) {
+            for (int kind = 1; kind <= 3; ++kind) {
+                const Reference<text::XText> t = headerFooterOf(style, header, kind);
+                if (!t.is())
+                    continue;
+                appendChar(out, u'\x1E');
+                out.append(sal_Int32(section + 1));
+                appendChar(out, u'\x1F');
+                appendChar(out, header ? u'1' : u'0');
+                appendChar(out, u'\x1F');
+                out.append(sal_Int32(kind));
+                appendChar(out, u'\x1F');
+                out.append(t->getString());
+            }
+        }
+    }
+    return out.makeStringAndClear();
+}
+
 Reference<text::XText> Document::headerFooter(int section, bool header, int kind)
 {
     requireOpen();
     if (kind < 1 || kind > 3)
         throw Failure{kErrorOfficeCall, "There is no header or footer of type " + std::to_string(kind) + "."};
-    const Reference<beans::XPropertySet> style = pageStyle(section);
+    return headerFooterOf(pageStyle(section), header, kind);
+}
+
+Reference<text::XText> Document::headerFooterOf(const Reference<beans::XPropertySet>& style, bool header, int kind)
+{
     const char* on = header ? "HeaderIsOn" : "FooterIsOn";
     if (!property<bool>(style, on))
         return {};
@@ -722,6 +792,7 @@ void Document::cursorAfterTable(const Reference<text::XTextTable>& table)
 void Document::cut()
 {
     requireOpen();
+    settleKeptPattern();
     const Reference<css::datatransfer::XTransferableSupplier> supplier =
         as<css::datatransfer::XTransferableSupplier>(controller());
     if (m_rowSelected) {
@@ -730,12 +801,11 @@ void Document::cut()
         m_clip = Clip{supplier->getTransferable(), true, as<css::container::XNamed>(row.table)->getName(), 1};
         const int rows = rowCount(row.table);
         if (rows <= 1) {
-            // The only row: the table goes, as the row did.
-            const Reference<text::XTextViewCursor> vc = viewCursor();
-            cursorAfterTable(row.table);
-            row.table->dispose();
-            m_clip.table.clear();
-            (void)vc;
+            // A table cannot be left without rows: the only row stays until
+            // its copies are pasted above it (or none are, and the table goes).
+            m_clip.patternKept = true;
+            m_rowSelected.reset();
+            cursorToRow(row.table, row.row, 0);
             return;
         }
         row.table->getRows()->removeByIndex(row.row - 1, 1);
@@ -801,7 +871,38 @@ void Document::paste()
     selectRows(table, at + 1, at + m_clip.rowCount);
     supplier->insertTransferable(m_clip.data);
     m_rowSelected.reset();
+    removeKeptPattern(table, at + m_clip.rowCount);
     cursorBelowRows(table, at + m_clip.rowCount);
+}
+
+void Document::removeKeptPattern(const Reference<text::XTextTable>& table, int index)
+{
+    if (!m_clip.patternKept)
+        return;
+    m_clip.patternKept = false;
+    if (index < rowCount(table)) {
+        table->getRows()->removeByIndex(index, 1);
+        return;
+    }
+    cursorAfterTable(table);
+    table->dispose();
+    m_clip.table.clear();
+}
+
+void Document::settleKeptPattern()
+{
+    if (!m_clip.patternKept)
+        return;
+    const Reference<container::XNameAccess> tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
+    Reference<text::XTextTable> table;
+    if (!m_clip.table.isEmpty() && tables->hasByName(m_clip.table))
+        tables->getByName(m_clip.table) >>= table;
+    if (!table.is()) {
+        m_clip.patternKept = false;
+        return;
+    }
+    // No copies came: the table goes with its only row.
+    removeKeptPattern(table, rowCount(table));
 }
 
 void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int last)
@@ -815,7 +916,11 @@ void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int las
 void Document::pasteRows(int count)
 {
     requireOpen();
-    if (count <= 1 || !m_clip.data.is() || !m_clip.rows) {
+    if (count <= 0) {
+        settleKeptPattern();
+        return;
+    }
+    if (count == 1 || !m_clip.data.is() || !m_clip.rows) {
         for (int i = 0; i < count; ++i)
             paste();
         return;
@@ -838,7 +943,81 @@ void Document::pasteRows(int count)
         done += take;
     }
     m_rowSelected.reset();
+    removeKeptPattern(table, at + per * count);
     cursorBelowRows(table, at + per * count);
+}
+
+bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
+                              const std::vector<std::pair<int, std::vector<OUString>>>& rowCellNames,
+                              const std::vector<std::vector<OUString>>& allTexts, size_t firstRow, const OUString& rows)
+{
+    if (allTexts.empty() || qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL"))
+        return false;
+    const std::vector<std::vector<RowStep>> records = parseRowSteps(rows);
+    if (records.empty() || firstRow + records.size() > rowCellNames.size())
+        return false;
+    const std::vector<OUString>& pattern = allTexts[firstRow];
+    const size_t cellCount = pattern.size();
+    // Every row a copy of the first, cell for cell.
+    for (size_t r = 0; r < records.size(); ++r)
+        if (allTexts[firstRow + r] != pattern || rowCellNames[firstRow + r].second.size() != cellCount)
+            return false;
+    // Each row's new cell texts, as the steps would leave them; only a
+    // token that is its cell's whole text, replaced by a value without
+    // codes or removed, can be written this way.
+    std::vector<std::vector<std::optional<OUString>>> filled(records.size(),
+                                                             std::vector<std::optional<OUString>>(cellCount));
+    for (size_t r = 0; r < records.size(); ++r) {
+        size_t cell = 0;
+        bool pastCell = false;
+        for (const RowStep& step : records[r]) {
+            size_t found = cellCount;
+            for (size_t c = cell; c < cellCount; ++c) {
+                if (filled[r][c] || (c == cell && pastCell))
+                    continue;
+                if (pattern[c].indexOf(step.token) >= 0) {
+                    found = c;
+                    break;
+                }
+            }
+            if (found == cellCount)
+                continue;
+            if (pattern[found] != step.token || step.value.indexOf(u'^') >= 0)
+                return false;
+            filled[r][found] = step.kind == u'I' ? step.value : OUString();
+            cell = found;
+            pastCell = true;
+        }
+    }
+    // The same cells in every row, written a run of neighbouring cells at a time.
+    for (size_t r = 1; r < records.size(); ++r)
+        for (size_t c = 0; c < cellCount; ++c)
+            if (filled[r][c].has_value() != filled[0][c].has_value())
+                return false;
+    const Reference<css::table::XCellRange> range(table, UNO_QUERY);
+    if (!range.is())
+        return false;
+    for (size_t c = 0; c < cellCount;) {
+        if (!filled[0][c]) {
+            ++c;
+            continue;
+        }
+        size_t end = c;
+        while (end + 1 < cellCount && filled[0][end + 1])
+            ++end;
+        Sequence<Sequence<Any>> data(sal_Int32(records.size()));
+        for (size_t r = 0; r < records.size(); ++r) {
+            Sequence<Any> cells(sal_Int32(end - c + 1));
+            for (size_t k = c; k <= end; ++k)
+                cells.getArray()[k - c] <<= *filled[r][k];
+            data.getArray()[r] = cells;
+        }
+        const OUString name =
+            rowCellNames[firstRow].second[c] + ":" + rowCellNames[firstRow + records.size() - 1].second[end];
+        as<css::sheet::XCellRangeData>(range->getCellRangeByName(name))->setDataArray(data);
+        c = end + 1;
+    }
+    return true;
 }
 
 void Document::fillRows(const OUString& rows)
@@ -858,17 +1037,29 @@ void Document::fillRows(const OUString& rows)
     // end, not after every value.
     const Reference<frame::XModel> model = as<frame::XModel>(m_model);
     model->lockControllers();
+    // The document is not laid out again after every value either.
+    const Reference<css::document::XActionLockable> actions = query<css::document::XActionLockable>(m_model);
+    if (actions.is())
+        actions->addActionLock();
     struct Unlock {
         const Reference<frame::XModel>& model;
+        const Reference<css::document::XActionLockable>& actions;
         ~Unlock()
         {
             try {
+                if (actions.is())
+                    actions->removeActionLock();
                 model->unlockControllers();
             } catch (const css::uno::Exception&) {
                 // An office gone meanwhile has nothing left to unlock.
             }
         }
-    } unlock{model};
+    } unlock{model, actions};
+    if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, rows)) {
+        m_rowSelected.reset();
+        cursorBelowRows(table, first->row + int(parseRowSteps(rows).size()) - 1);
+        return;
+    }
     int row = first->row;
     sal_Int32 recordAt = 0;
     while (recordAt < rows.getLength()) {

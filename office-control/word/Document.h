@@ -66,8 +66,15 @@ public:
     OUString bodyText();
     std::vector<OUString> sections();
     uno::Reference<uno::css::beans::XPropertySet> pageStyle(int section);
+    // The body's text, then each header and footer that is on, in section
+    // order, footers before headers, kinds 1 to 3: each after RS (0x1E) as
+    // its section, US (0x1F), 1 for a header or 0, US, its kind, US, its text.
+    OUString allText();
     // The header or footer text of a section, or null when it is off.
     uno::Reference<text::XText> headerFooter(int section, bool header, int kind);
+    // The same in a page style already looked up.
+    uno::Reference<text::XText> headerFooterOf(const uno::Reference<uno::css::beans::XPropertySet>& style, bool header,
+                                               int kind);
 
     // Selection.
     void typeText(const OUString& s);
@@ -84,7 +91,9 @@ public:
     void paste();
     // Pastes rows `count` times in one go, as that many pastes would; copies
     // of the copies fill the new rows, so the office lays the table out a
-    // few times, not once a row. Anything else is pasted `count` times.
+    // few times, not once a row. Anything else is pasted `count` times. A
+    // count of 0 only settles a cut table row that was its table's only one:
+    // the table goes.
     void pasteRows(int count);
     // Fills rows of the selection's table, from its row down, one row a
     // record of `rows`: records end with RS (0x1E), each holds steps ending
@@ -119,6 +128,9 @@ private:
         bool rows = false;
         OUString table;
         int rowCount = 0;
+        // The cut row was its table's only row and is still there: pasting
+        // copies of it puts them above it and then removes it.
+        bool patternKept = false;
     };
 
     Document(std::shared_ptr<Office> office, uno::Reference<uno::css::lang::XComponent> model);
@@ -144,6 +156,17 @@ private:
     // The table copied rows go into and the index they go in at.
     uno::Reference<text::XTextTable> pasteTarget(int* at);
     void collapseRowSelection(bool toEnd);
+    // fillRows in one write a run of cells, when every step replaces a token
+    // that is its cell's whole text with a value without codes (or removes
+    // it), in the same cells of each row; false, with nothing changed, else.
+    bool fillWholeCells(const uno::Reference<text::XTextTable>& table,
+                        const std::vector<std::pair<int, std::vector<OUString>>>& rowCellNames,
+                        const std::vector<std::vector<OUString>>& allTexts, size_t firstRow, const OUString& rows);
+    // Removes a kept pattern row, at `index` (from 0) of its table, once its
+    // copies are in; with none, the table goes as the row would have.
+    void removeKeptPattern(const uno::Reference<text::XTextTable>& table, int index);
+    // The same for a kept pattern row nothing was pasted from.
+    void settleKeptPattern();
     void moveBy(int unit, int count, bool extend);
     void cellEdge(bool end);
     void moveAcross(int count, int unit, bool extend, bool right);

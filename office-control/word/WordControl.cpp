@@ -10,6 +10,7 @@
 
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XTextCopy.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
@@ -93,6 +94,12 @@ Office& WordControl::office()
 
 Document& WordControl::document()
 {
+    // A document dies with its office: the office is not started again for
+    // it (the next document starts one).
+    if (m_document && m_office && !m_office->running()) {
+        m_document.reset();
+        throw Failure{kErrorOfficeCall, "The connection to LibreOffice Writer was lost."};
+    }
     office();
     if (!m_document)
         throw Failure{kErrorNoObject, "There is no document open in LibreOffice Writer."};
@@ -103,6 +110,8 @@ Failure WordControl::failureOf(std::exception_ptr e) const
 {
     try {
         std::rethrow_exception(e);
+    } catch (const css::lang::DisposedException&) {
+        return Failure{kErrorOfficeCall, "The connection to LibreOffice Writer was lost."};
     } catch (const css::uno::Exception& x) {
         return uno::failureOf(x);
     } catch (...) {
@@ -166,6 +175,9 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x60030018: document().paste(); return Answer::empty();
     case 0x60030029: document().pasteRows(a[0].number); return Answer::empty();
     case 0x6003002A: document().fillRows(fromUtf8(a[0].text)); return Answer::empty();
+    // Asked after a failure: a question, so it never starts an office.
+    case 0x6003002B: return Answer::boolean(m_office && m_office->running());
+    case 0x6003002C: return Answer::string(toUtf8(document().allText()));
     case 0x60030019: document().moveLeft(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001A: document().moveRight(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001B: document().startOfParagraph(); return Answer::empty();

@@ -235,6 +235,13 @@ void setMessageHandler(std::function<void(const QString&)> handler)
     messageHandler() = std::move(handler);
 }
 
+std::function<void(const QString&)> exchangeMessageHandler(std::function<void(const QString&)> handler)
+{
+    std::function<void(const QString&)> previous = std::move(messageHandler());
+    messageHandler() = std::move(handler);
+    return previous;
+}
+
 void setOpenHandler(std::function<bool(const QString&)> handler)
 {
     openHandler() = std::move(handler);

@@ -107,6 +107,9 @@ private:
 // Replaces where the controls' messages go; by default they reach the
 // installed Prompt titled "Word Processor". text uses "|" for a line break.
 void setMessageHandler(std::function<void(const QString& text)> handler);
+// The same, answering the handler it replaces (empty for the default), so a
+// caller can take the messages of a few calls and put the old one back.
+std::function<void(const QString& text)> exchangeMessageHandler(std::function<void(const QString& text)> handler);
 // Replaces how a visible document reaches the desktop; by default the
 // desktop's opener (xdg-open). Answers true when it was handed over.
 void setOpenHandler(std::function<bool(const QString& path)> handler);

@@ -116,6 +116,10 @@ void PrintInvoice(ThreadContext& ctx, qint32 code, bool preview, TagQueueClass* 
     QString expanded;
     bool exists = false;
     if (!setting.isEmpty() && !setting.startsWith(QLatin1String("Internal:"), Qt::CaseInsensitive)) {
+        // A new practice's folder gets the default templates it lacks first.
+        if (const Services& sv = services(); sv.InstallDefaultTemplates)
+            if (const Status s = sv.InstallDefaultTemplates(); !s.isOk())
+                showMessage(s.title, s.message, Icon::Exclamation);
         AppUtilityClass& utility = AppUtility();
         expanded = confineInvoiceTemplate(utility.ExpandPath(setting, QStringLiteral("TEMPLATES"), false),
                                           utility.TemplatesFolder());

@@ -233,4 +233,27 @@ TEST_F(PracticeDocuments, ReceiptFeeAgreementAndEnvelopeShowTheirRecords)
     EXPECT_TRUE(test::prompts().shown().isEmpty()) << test::prompts().shown().join(u'\n').toStdString();
 }
 
+// The fee agreement's GST sentence follows the matter's GST type.
+TEST_F(PracticeDocuments, TheFeeAgreementsGstWordingFollowsTheMattersGstType)
+{
+    const Contact f = firm(QStringLiteral("Hale & Partners"));
+    struct Case {
+        uint8_t gstType;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {0, "The rates are GST Exclusive; GST is charged at ", "GST free"},
+        {1, "The rates are GST Inclusive; GST is charged at ", "GST free"},
+        {2, "The rates are GST free: no GST is charged.", "GST is charged at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.gstType));
+        const Matter m = matter(QStringLiteral("GST %1").arg(c.gstType), f.ContactCode, c.gstType);
+        const QString text = generate(templ(QStringLiteral("Fee Agreement.dot")), QStringLiteral("Matter"), m.JobCode);
+        ASSERT_FALSE(text.isEmpty()) << test::prompts().shown().join(u'\n').toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.says))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(c.never))) << text.toStdString();
+    }
+}
+
 } // namespace

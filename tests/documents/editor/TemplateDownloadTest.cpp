@@ -296,6 +296,53 @@ TEST_F(TemplateDownloadTest, TheWindowTagsMissingAndReplacedRowsAndKeepsEachStat
     EXPECT_EQ(QDir(folder).entryList({"*.replaced_on.*"}, QDir::Files).size(), 0);
 }
 
+// A template's download may be sent on only within the service's host: a
+// redirect elsewhere fails it before the other host is asked.
+TEST_F(TemplateDownloadTest, RedirectsAreFollowedOnlyWithinTheServicesHost)
+{
+    auto d = fetched();
+    HttpTestServer hops({
+        {"/away", {.status = 302, .location = files->url("/t/letter").replace("127.0.0.1", "localhost").toUtf8()}},
+        {"/stay", {.status = 302, .location = files->url("/t/letter").toUtf8()}},
+    });
+    FileList row = d->rows()[0]; // Letter.dot
+    row.REPLACE = 1;
+    ScopedPromptRecorder recorder;
+    bool stop = false;
+    row.FILEORIGIN = hops.url("/away");
+    EXPECT_EQ(d->download(row, stop), DownloadStatus::Failed);
+    EXPECT_TRUE(files->paths().isEmpty());
+    EXPECT_EQ(readAll(folder + QStringLiteral("/Letter.dot")), "old letter");
+
+    row.FILEORIGIN = hops.url("/stay");
+    EXPECT_EQ(d->download(row, stop), DownloadStatus::Completed);
+    EXPECT_EQ(files->paths(), QStringList{QStringLiteral("/t/letter")});
+    EXPECT_EQ(readAll(folder + QStringLiteral("/Letter.dot")), "new letter");
+}
+
+// Rows download in the order they were tagged, and the list keeps the rows
+// of one status together.
+TEST_F(TemplateDownloadTest, TaggedRowsDownloadInTagOrderAndTheListGroupsByStatus)
+{
+    auto d = fetched();
+    ScopedPromptRecorder recorder;
+    ThreadContext ctx;
+    ctx.GlobalRequest = Request::View;
+    DownloadTemplates window(ctx, *d, folder);
+    ASSERT_EQ(window.Init(), Level::Done);
+    window.tagAll(false);
+    for (const int id : {3, 2, 5})
+        window.rowOf(id)->setCheckState(0, Qt::Checked);
+    window.downloadTagged();
+    EXPECT_EQ(files->paths(), (QStringList{"/t/new", "/t/invoice", "/t/hash"}));
+    QStringList shown;
+    for (int i = 0; i < window.list()->topLevelItemCount(); ++i)
+        shown << window.list()->topLevelItem(i)->text(1) + u'=' + window.list()->topLevelItem(i)->text(4);
+    EXPECT_EQ(shown,
+              (QStringList{"Letter.dot=", "Keep.dot=", "../Out.dot=", "/tmp/Out.dot=", "Out.exe=", "Foreign.dot=",
+                           "Invoice.dot=Completed", "Sub/Deep/New.dot=Completed", "Hash.dot=Corrupt"}));
+}
+
 TEST_F(TemplateDownloadTest, AServiceThatCannotBeReachedOrConfiguredOpensNoWindow)
 {
     ScopedPromptRecorder recorder;

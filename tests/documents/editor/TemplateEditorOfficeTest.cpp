@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "documents/editor/LettersTemplateEditor.h"
@@ -81,6 +84,35 @@ TEST_F(TemplateEditorOfficeTest, ANewTemplateTakesTokensIsExplainedAndSavedOnClo
     const QStringList saved = bodyLines(file);
     EXPECT_EQ(saved, (QStringList{"<i:m-mat>", "<i:f-addr1>", "<i:f-addr2><e:f-addr2>",
                                   "<i:f-sub> <i:f-state> <i:f-pc>", multi}));
+}
+
+// Started by name into the program's window area, as the Documents window
+// starts it: "Close" saves the template and takes the whole window away.
+TEST_F(TemplateEditorOfficeTest, CloseTakesTheWholeEditorWindowAway)
+{
+    QMdiArea area;
+    AppThreadManagerClass tm;
+    installAppThreadManager(&tm);
+    tm.setMdiArea(&area);
+    registerTemplateEditorWindows(tm);
+    const QString file = TestOffice::get().folder() + QStringLiteral("/Editor Close.dot");
+    QFile::remove(file);
+    ASSERT_EQ(tm.StartProcedureByName(QStringLiteral("LettersTemplateEditor"), {file, true}), StartResult::Opened);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    auto* editor = area.subWindowList().front()->findChild<LettersTemplateEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->startWordProcessor();
+    QPushButton* close = nullptr;
+    for (QPushButton* b : editor->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Close"))
+            close = b;
+    ASSERT_NE(close, nullptr);
+    close->click();
+    for (int i = 0; i < 20 && !area.subWindowList().isEmpty(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_TRUE(QFile::exists(file));
+    installAppThreadManager(nullptr);
 }
 
 } // namespace

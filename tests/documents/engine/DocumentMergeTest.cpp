@@ -32,6 +32,29 @@ QByteArray cell(const QByteArray& paragraphs)
     return "<table:table-cell office:value-type=\"string\">" + paragraphs + "</table:table-cell>";
 }
 
+// The records of a repeated row: each one sets the bound text in turn.
+class TextRows final : public MultiView {
+public:
+    TextRows(QString* into, QStringList rows) : m_into(into), m_rows(std::move(rows)) {}
+    bool open(const QString&, const QString&) override
+    {
+        m_at = 0;
+        return true;
+    }
+    bool next() override
+    {
+        if (m_at >= m_rows.size())
+            return false;
+        *m_into = m_rows.at(m_at++);
+        return true;
+    }
+
+private:
+    QString* m_into;
+    QStringList m_rows;
+    qsizetype m_at = 0;
+};
+
 const QByteArray kBody = R"(<text:p>Dear &lt;I:name&gt;,</text:p>
 <text:p>Your reference &lt;i:ref&gt;&lt;e:ref&gt;</text:p>
 <text:p>Re: &lt;i:matter&gt;&lt;e:matter&gt;</text:p>
@@ -157,6 +180,72 @@ TEST_F(DocumentMergeTest, FillsTheBodyATableAndTheHeadersThroughTheWordControl)
         wp.SaveDoc(QString::fromLocal8Bit(keep), false);
 }
 
+// Values are put in once, as typed: a value that reads like a token is never
+// taken for the template's own text, in the body, a header, a footer or the
+// rows of a repeated block, and an unknown name in a value stops nothing.
+TEST_F(DocumentMergeTest, ValuesThatReadLikeTokensArePrintedAsTyped)
+{
+    name = QStringLiteral("<i:matter> & <i:nosuch> <https://example.com/a>");
+    matter = QStringLiteral("Alpha <i:name> v Beta");
+    QString item;
+    gen.AddMulti(QStringLiteral("WIP"), QStringLiteral("Work"),
+                 std::make_shared<TextRows>(&item, QStringList{QStringLiteral("Costs per <i:nosuch> rule"),
+                                                               QStringLiteral("<i:matter>"), QStringLiteral("Plain")}),
+                 {}, {}, nullptr, false);
+    addField("item", "WIP:Item");
+    gen.names().bind(QStringLiteral("WIP:Item"), &item);
+    // The table's only row is the repeated one.
+    open(QStringLiteral("Data.fodt"), R"(<text:p>Dear &lt;I:name&gt;, re &lt;i:matter&gt;</text:p>
+<table:table table:name="Work"><table:table-column table:number-columns-repeated="2"/>
+<table:table-row>)" + cell("<text:p>&lt;multi:wip&gt;&lt;i:item&gt;</text:p>")
+                                          + cell("<text:p>&lt;i:matter&gt;</text:p>") + R"(</table:table-row>
+</table:table>
+<text:p>Yours, &lt;i:name&gt;</text:p>)");
+
+    ASSERT_EQ(gen.ProcessDocumentBody(), Level::Done) << shown().join(u'\n').toStdString();
+    EXPECT_EQ(gen.ProcessHeadersAndFooters(), Level::Done);
+
+    WordProcessorClass& wp = *gen.WPHANDLER;
+    EXPECT_EQ(wp.ReadText(0, 0).toStdString(),
+              "Dear <i:matter> & <i:nosuch> <https://example.com/a>, re Alpha <i:name> v Beta\n"
+              "Costs per <i:nosuch> rule\tAlpha <i:name> v Beta\n"
+              "<i:matter>\tAlpha <i:name> v Beta\n"
+              "Plain\tAlpha <i:name> v Beta\n"
+              "Yours, <i:matter> & <i:nosuch> <https://example.com/a>");
+    EXPECT_EQ(wp.ReadHeaderFooterText(1, true, 1), QStringLiteral("Matter Alpha <i:name> v Beta <e:ref>"));
+    EXPECT_EQ(wp.ReadHeaderFooterText(1, false, 1),
+              QStringLiteral("For <i:matter> & <i:nosuch> <https://example.com/a><multi:wip>"));
+    EXPECT_EQ(shown(), (QStringList{"Generate Letters|Multi Fields are not supported in Headers and Footers",
+                                    "Generate Letters|E Fields are not supported in Headers and Footers"}));
+}
+
+// A repeated row that is its table's only row repeats as any other; without
+// records the table goes with it.
+TEST_F(DocumentMergeTest, ATableOfOnlyTheRepeatedRowRepeatsItOrGoes)
+{
+    QString item;
+    auto rows = std::make_shared<TextRows>(&item, QStringList{QStringLiteral("One"), QStringLiteral("Two")});
+    gen.AddMulti(QStringLiteral("WIP"), QStringLiteral("Work"), rows, {}, {}, nullptr, false);
+    addField("item", "WIP:Item");
+    gen.names().bind(QStringLiteral("WIP:Item"), &item);
+    const QByteArray body = R"(<text:p>Before</text:p>
+<table:table table:name="Work"><table:table-column table:number-columns-repeated="2"/>
+<table:table-row>)" + cell("<text:p>&lt;multi:wip&gt;&lt;i:item&gt;</text:p>")
+                            + cell("<text:p>&lt;i:matter&gt;</text:p>") + R"(</table:table-row>
+</table:table>
+<text:p>After</text:p>)";
+    WordProcessorClass& wp = *gen.WPHANDLER;
+    open(QStringLiteral("OnlyRow.fodt"), body);
+    ASSERT_EQ(gen.ProcessDocumentBody(), Level::Done);
+    EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("Before\nOne\tAlpha v Beta\nTwo\tAlpha v Beta\nAfter"));
+    wp.CloseDoc();
+
+    *rows = TextRows(&item, {});
+    open(QStringLiteral("NoRows.fodt"), body);
+    ASSERT_EQ(gen.ProcessDocumentBody(), Level::Done);
+    EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("Before\nAfter"));
+}
+
 TEST_F(DocumentMergeTest, AnUnknownFieldLeavesTheDocumentUnchanged)
 {
     open(QStringLiteral("Unknown.fodt"),
@@ -191,7 +280,10 @@ TEST_F(DocumentMergeTest, TheWrapperCutsTrailingBlanksAndReplacesFromTheTopOrThe
     EXPECT_FALSE(wp.isTrue(wp.Replace(QStringLiteral("x"), QStringLiteral("C"), true)));
     EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("one B two\nthree A four"));
     EXPECT_EQ(wp.NumberOfSections(), 1);
-    EXPECT_EQ(wp.IsPrinting(), 0);
+    // Every match at once, the body's and no other.
+    EXPECT_TRUE(wp.isTrue(wp.ReplaceAll(QStringLiteral("o"), QStringLiteral("0"))));
+    EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("0ne B tw0\nthree A f0ur"));
+    EXPECT_FALSE(wp.isTrue(wp.ReplaceAll(QStringLiteral("o"), QStringLiteral("0"))));
 }
 
 } // namespace
@@ -207,8 +299,11 @@ TEST(WordProcessorClass, AnswersNothingWithoutAHostedControl)
     EXPECT_EQ(word.Start(), 0);
     EXPECT_FALSE(word.isTrue(word.Search(QStringLiteral("<i:x>"))));
     EXPECT_EQ(word.ReadText(0, 0), QString());
-    EXPECT_TRUE(word.isTrue(1));
+    EXPECT_FALSE(word.isTrue(0));
     EXPECT_FALSE(word.isTrue(-1)); // only the control's own "1" is true
+    word.VBTRUE = QStringLiteral("-1");
+    EXPECT_TRUE(word.isTrue(-1));
+    EXPECT_FALSE(word.isTrue(1));
 
     LetterGeneratorClass gen;
     EXPECT_EQ(gen.StartWordProcessor(), Level::Failed);

@@ -200,6 +200,34 @@ TEST_F(LetterGeneratorTest, AFormulaErrorStopsTheMergeWithItsMessage)
     EXPECT_EQ(test::prompts().messages().front().icon, Icon::Question);
 }
 
+// A value goes in once, where its token stood: text in the data that reads
+// like a token (the matter's own, an unknown one, a link) is printed as typed,
+// and the template's own tokens after it are still filled.
+TEST_F(LetterGeneratorTest, ValuesThatReadLikeTokensArePrintedAsTyped)
+{
+    firmName = QStringLiteral("<i:m-mat> & Co <https://example.com/x>");
+    text = QStringLiteral("Costs per <i:nosuch> rule");
+    struct Case {
+        const char* name;
+        QString templateText;
+        Destination destination;
+        QString merged;
+    } cases[] = {
+        {"text", QStringLiteral("For <i:f-name>: <i:m-text>, re <i:m-mat> <i:f-name>"), Destination::Text,
+         QStringLiteral("For <i:m-mat> & Co <https://example.com/x>: Costs per <i:nosuch> rule, re Alpha v Beta "
+                        "<i:m-mat> & Co <https://example.com/x>")},
+        {"html", QStringLiteral("<p>For &lt;i:f-name&gt; re &lt;i:m-mat&gt;</p>"), Destination::Html,
+         QStringLiteral("<p>For &lt;i:m-mat&gt; &amp; Co &lt;https://example.com/x&gt; re Alpha v Beta</p>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString merged = c.templateText;
+        ASSERT_EQ(gen.mergeText(merged, c.destination), Level::Done) << shown().join(u'|').toStdString();
+        EXPECT_EQ(merged.toStdString(), c.merged.toStdString());
+    }
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(u'|').toStdString();
+}
+
 TEST_F(LetterGeneratorTest, MultisAndUnknownTypesFailInTextButTheOtherTokensAreApplied)
 {
     QString body = QStringLiteral("<multi:wip> <x:m-mat> <i:m-mat>");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,6 +30,24 @@ using namespace zarn;
 namespace {
 
 using test::prompts;
+
+// Ends the office the library started for this executable the hard way, as
+// a crash would: its process group, found as this process's child.
+void killOffice()
+{
+    const QString self = QString::number(getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // state, parent, process group
+        const pid_t group = fields.size() > 2 ? pid_t(fields[2].toInt()) : 0;
+        if (fields.size() > 2 && fields[1] == self.toLatin1() && group > 1 && group != getpgrp())
+            ::kill(-group, SIGKILL);
+    }
+}
 
 // The drivers over the tiny practice with the test office: documents saved
 // under a documents folder of the test's own, the register, packs and e-mails.
@@ -259,6 +280,86 @@ TEST_F(DocumentDriverTest, PackSharesOneOfficeStartAndAsksToContinue)
     EXPECT_EQ(server.mails().size(), 1u);
 }
 
+// LibreOffice killed while a pack's first document is saved: the user is
+// told once, in the program's words, that it failed; nothing is entered in
+// the register for the file that was not saved; the next document starts a
+// fresh office and is saved and entered as usual.
+TEST_F(DocumentDriverTest, AnOfficeLostMidPackFailsThatDocumentOnceAndTheNextGoesOn)
+{
+    Kit kit = ctx->file<Kit>().prime();
+    kit.KITNAME = QStringLiteral("Two Letters");
+    kit.Context = QStringLiteral("Matter");
+    kit = insert(kit);
+    int order = 0;
+    for (const QString& file :
+         {QStringLiteral("<Templates>/Fee Agreement.dot"), QStringLiteral("<Templates>/Bill Cover Letter.dot")}) {
+        KitItem item = ctx->file<KitItem>().prime();
+        item.KitCode = kit.KITCODE;
+        item.ORDER = uint8_t(++order);
+        item.TEMPLATEFILE = file;
+        insert(item);
+    }
+    drv->LoadPack(kit.KITCODE, true);
+    ASSERT_EQ(drv->PackItemCount(), 2);
+    bool killed = false;
+    drv->progress = [&killed](const QString& line) {
+        if (line == QStringLiteral("Saving Document") && !killed) {
+            killed = true;
+            killOffice();
+        }
+    };
+    prompts().answer(Button::Yes); // go on after the failed document
+
+    drv->GeneratePack(QStringLiteral("Matter"), job, SaveFlags::ByRule);
+
+    ASSERT_TRUE(killed);
+    const QStringList shown = prompts().shown();
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Document Error|Zarn lost its connection to LibreOffice Writer "
+                                                   "while generating the document from Fee Agreement.dot. The "
+                                                   "document has not been saved.")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("Do you want to continue?")));
+    EXPECT_FALSE(QFileInfo::exists(folderOf(QStringLiteral("Alpha v Beta"))
+                                   + QStringLiteral("Alpha v Beta - Fee Agreement.doc")));
+    const std::vector<Documents> added = entries();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added.front().TEMPLATENAME, QStringLiteral("<Templates>/Bill Cover Letter.dot"));
+    EXPECT_TRUE(
+        QFileInfo(AppUtility().ExpandPath(added.front().DocumentName, QStringLiteral("DOCUMENTS"), false)).size() > 0);
+    EXPECT_TRUE(test::TestOffice::get().messages().isEmpty())
+        << test::TestOffice::get().messages().join(u'|').toStdString();
+}
+
+// Files are attached whole by SMTP, whatever their names hold.
+TEST_F(DocumentDriverTest, AttachmentsWithSeparatorsInTheirNamesAreSentWhole)
+{
+    test::SmtpTestServer server;
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QStringLiteral("127.0.0.1"));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QString::number(server.port()));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPFrom"),
+                            QStringLiteral("counsel@example.com"));
+    const QString folder = docs + QStringLiteral("MITCHELL1/");
+    QDir().mkpath(folder);
+    for (const QString& name : {QStringLiteral("a;b.txt"), QStringLiteral("c, d.txt")}) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const EmailRequest mail{.templateName = QStringLiteral("Copy"),
+                            .to = QStringLiteral("client@example.com"),
+                            .subject = QStringLiteral("Copy"),
+                            .text = QStringLiteral("Attached"),
+                            .files = {folder + QStringLiteral("a;b.txt"), folder + QStringLiteral("c, d.txt")},
+                            .autoSend = true};
+    ASSERT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), job, 0), 0) << drv->EMAILERRORSTRING.toStdString();
+    ASSERT_EQ(server.mails().size(), 1u);
+    const QByteArray data = server.mails().front().data;
+    EXPECT_EQ(data.count("Content-Disposition: attachment"), 2) << data.toStdString();
+    EXPECT_TRUE(data.contains("filename=\"a;b.txt\"")) << data.toStdString();
+    EXPECT_TRUE(data.contains("filename=\"c, d.txt\"")) << data.toStdString();
+}
+
 TEST_F(DocumentDriverTest, TaggedEmailsLogTheOneThatFailed)
 {
     test::SmtpTestServer server({.rejectRecipient = QStringLiteral("Two")});
@@ -335,6 +436,26 @@ TEST_F(DocumentDriverTest, EmailsNotSentDirectlyOpenTheMailProgram)
 } // namespace
 
 namespace {
+
+// What looks for a default template first (invoice printing) has the
+// practice's missing defaults put in its templates folder; its own stay.
+TEST_F(DocumentDriverTest, TheDefaultTemplatesServiceFillsInWhatTheFolderLacks)
+{
+    installGeneratorServices(services());
+    QTemporaryDir fresh;
+    const QString folder = fresh.path() + QStringLiteral("/Templates/");
+    AppUtility().setTemplatesFolder(folder);
+    QDir().mkpath(folder);
+    QFile own(folder + QStringLiteral("Receipt.dot"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("the practice's own");
+    own.close();
+    ASSERT_TRUE(services().InstallDefaultTemplates().isOk());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Invoice.dot")).size() > 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Fee Agreement.dot")));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("the practice's own"));
+}
 
 TEST_F(DocumentDriverTest, InvoicePrintingReachesTheGeneratorThroughItsService)
 {

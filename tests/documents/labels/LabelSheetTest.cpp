@@ -249,3 +249,36 @@ TEST(LabelRun, UpperCaseCancelAndAFailedMergeEndTheRunAsTheySay)
     EXPECT_EQ(failing.printed(), 2);
     EXPECT_FALSE(failing.complete());
 }
+
+// A start position past the first sheet leaves its blanks on as many sheets
+// as they take; the first label lands where the position says.
+TEST(LabelRun, AStartPositionPastTheFirstSheetPrintsItsBlanks)
+{
+    LabelGroup g = sheet24();
+    g.LWIDTH = mm(60);
+    const auto named = [](QString& text, int32_t id) {
+        text = QStringLiteral("Label %1").arg(id);
+        return Level::Done;
+    };
+    struct Case {
+        int start;
+        int pages;
+        int page;   // where the first label is
+        int column; // and its column
+    } cases[] = {{24, 1, 0, 2}, {27, 2, 1, 2}, {49, 3, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        g.SP = c.start;
+        LabelRun run(QStringLiteral("x"), g, {1}, named);
+        EXPECT_FALSE(run.step());
+        ASSERT_TRUE(run.complete());
+        const auto pages = run.pages();
+        ASSERT_EQ(pages->pageCount(), c.pages);
+        for (int page = 0; page < c.page; ++page)
+            EXPECT_TRUE(textsOn(*pages, page).empty()) << page;
+        const std::vector<Placed> texts = textsOn(*pages, c.page);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text, QStringLiteral("Label 1"));
+        EXPECT_NEAR(texts[0].x, 10 + c.column * 200.0 / 3 + inMm(run.placement().textX), 0.05);
+    }
+}

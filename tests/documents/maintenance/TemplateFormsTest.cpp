@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -144,7 +146,10 @@ TEST_F(TemplateFormsTest, SwitchingHtmlOffAsksAndOnEscapesThePlainText)
         // Yes: the simplified text, on the Text tab alone.
         prompts().answer(Button::Yes);
         f.useHtmlBox()->setChecked(false);
-        EXPECT_EQ(f.bodyText(), LetterGeneratorClass::SimplifyHtml(body, 1));
+        QString simple = LetterGeneratorClass::SimplifyHtml(body, 1);
+        while (simple.startsWith(QStringLiteral("\r\n")))
+            simple.remove(0, 2);
+        EXPECT_EQ(f.bodyText(), simple);
         EXPECT_FALSE(f.bodyTabs()->isTabVisible(0));
         EXPECT_TRUE(f.bodyTabs()->isTabVisible(1));
         // Back on: the plain text escaped, line ends as breaks.
@@ -171,11 +176,54 @@ TEST_F(TemplateFormsTest, AnEditedBodyLosesOnlyItsFormattingWhenHtmlGoesOff)
         f.htmlEditor()->insertHtml(QStringLiteral("<p><b>Dear</b> Ann,</p><p>Regards</p>"));
         prompts().answer(Button::Yes);
         f.useHtmlBox()->setChecked(false);
-        // Paragraphs end in an empty line; nothing of the style sheet is left.
-        EXPECT_EQ(f.bodyText().trimmed(), QStringLiteral("Dear Ann,\r\n\r\nRegards"));
+        // Paragraphs end in an empty line, the first starts none; nothing of
+        // the style sheet is left.
+        EXPECT_EQ(f.bodyText().toStdString(), "Dear Ann,\r\n\r\nRegards");
         f.cancelButton()->click();
     });
     EXPECT_EQ(start(QStringLiteral("UpdateEmail"), {2, emails().front().EMAILID, 0}), StartResult::Refused);
+}
+
+// At the form's own size every command of the editor's bars shows; the
+// attachment's "..." works only where the fields can be changed.
+TEST_F(TemplateFormsTest, EveryEditorCommandShowsAndTheAttachmentChoiceFollowsTheMode)
+{
+    const Emails e = emails().front();
+    const auto browse = [](UpdateEmail& f) {
+        for (QPushButton* b : f.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("..."))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    whenShown<UpdateEmail>([&](UpdateEmail& f) {
+        settle();
+        QStringList captions;
+        for (QToolBar* bar : f.findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions())
+                if (!a->isSeparator())
+                    captions << a->text();
+            const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_FALSE(more && more->isVisible()) << "a bar overflows";
+            // Nor is any part of a bar cut off by the panes around it.
+            EXPECT_GE(bar->visibleRegion().boundingRect().width(), bar->sizeHint().width());
+            EXPECT_LE(bar->mapTo(f.window(), QPoint(bar->sizeHint().width(), 0)).x(),
+                      f.fieldList()->mapTo(f.window(), QPoint(0, 0)).x());
+        }
+        EXPECT_TRUE(captions.contains(QStringLiteral("Delete")));
+        ASSERT_NE(browse(f), nullptr);
+        EXPECT_TRUE(browse(f)->isEnabled());
+        f.cancelButton()->click();
+    });
+    start(QStringLiteral("UpdateEmail"), {2, e.EMAILID, 0});
+    for (const int request : {3, 6}) {
+        SCOPED_TRACE(request);
+        whenShown<UpdateEmail>([&](UpdateEmail& f) {
+            ASSERT_NE(browse(f), nullptr);
+            EXPECT_FALSE(browse(f)->isEnabled());
+            f.cancelButton()->click();
+        });
+        start(QStringLiteral("UpdateEmail"), {request, e.EMAILID, 0});
+    }
 }
 
 TEST_F(TemplateFormsTest, InsertedFieldsAreTokensOfAnHtmlBody)
@@ -352,6 +400,27 @@ TEST_F(TemplateFormsTest, EditingAPackRewritesItsChangedItemsAndDeletingItTakesT
     for (const Kit& k : packs())
         EXPECT_NE(k.KITCODE, pack.KITCODE);
     EXPECT_TRUE(packItems(pack.KITCODE).empty());
+}
+
+// A pack item must name its template; a new one prints one copy.
+TEST_F(TemplateFormsTest, APackItemNeedsATemplateAndStartsAtOneCopy)
+{
+    whenShown<UpdatePack>([](UpdatePack& f) {
+        whenShown<UpdatePackItem>([](UpdatePackItem& item) {
+            EXPECT_EQ(item.copiesBox()->value(), 1);
+            item.typeBox()->setCurrentIndex(1);
+            EXPECT_EQ(item.emailBox()->currentIndex(), -1);
+            prompts().clear();
+            item.saveButton()->click();
+            EXPECT_TRUE(item.isVisible());
+            EXPECT_EQ(prompts().shown(), QStringList{"Pack Item|Choose the e-mail template of this item."});
+            item.cancelButton()->click();
+        });
+        f.addButton()->click();
+        EXPECT_TRUE(rowsShown(f).isEmpty());
+        f.cancelButton()->click();
+    });
+    start(QStringLiteral("UpdatePack"), {1, 0});
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "dictionary/TableNames.h"
@@ -14,6 +17,7 @@
 #include "dictionary/tables/Kit.h"
 #include "dictionary/tables/LabelTemplate.h"
 #include "dictionary/tables/Matter.h"
+#include "documents/generator/DocumentDriver.h"
 #include "documents/generator/WindowRules.h"
 #include "documents/window/LetterGeneratorWindow.h"
 #include "framework/security/AccessRightsClass.h"
@@ -242,3 +246,144 @@ TEST_F(DocumentsWindowTest, OpeningRestoresTheDefaultsAPracticeIsShortOf)
     // The packs made by the test are kept beside the defaults.
     EXPECT_GE(ctx->file<Kit>().count(), 8 + 3);
 }
+
+namespace {
+
+// A mail program that writes the arguments it was given, one a line.
+class RecordingMailProgram {
+public:
+    RecordingMailProgram() : m_path(qgetenv("PATH"))
+    {
+        QFile script(m_bin.filePath(QStringLiteral("xdg-email")));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record().toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", m_bin.path().toUtf8() + ':' + m_path);
+    }
+    ~RecordingMailProgram() { qputenv("PATH", m_path); }
+    QString record() const { return m_bin.filePath(QStringLiteral("args")); }
+    // The arguments of the one call, once it has written them.
+    QStringList arguments() const
+    {
+        QFile args(record());
+        for (int i = 0; i < 100 && args.size() == 0; ++i)
+            QThread::msleep(50);
+        QThread::msleep(100);
+        EXPECT_TRUE(args.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_bin;
+    QByteArray m_path;
+};
+
+TEST_F(DocumentsWindowTest, RegisterFilesReachTheMailProgramWholeWhateverTheirNames)
+{
+    Emails mail = ctx->file<Emails>().prime();
+    mail.NAME = QStringLiteral("Copy of a document");
+    mail.TOADDRESS = QStringLiteral("client@example.com");
+    mail.SUBJECT = QStringLiteral("Your document");
+    ASSERT_TRUE(ctx->file<Emails>().insert(mail).isOk());
+    const QString folder = file->folder() + QStringLiteral("Documents/MITCHELL1/");
+    QDir().mkpath(folder);
+    for (const QString& name : {QStringLiteral("a;b.txt"), QStringLiteral("c, d.txt"), QStringLiteral("b.txt")}) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QStringList files{folder + QStringLiteral("a;b.txt"), folder + QStringLiteral("c, d.txt")};
+    RecordingMailProgram mailer;
+    // As the matter's register starts the window for the files chosen in it.
+    const int32_t job = test::allRows(ctx->file<Matter>()).front().JobCode;
+    LetterGeneratorWindow* w = open({QStringLiteral("Matter"), files, job, QVariantList(), 2});
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* item = child(root(w, QStringLiteral("Email Templates")), mail.NAME);
+    ASSERT_NE(item, nullptr);
+    w->list()->setCurrentItem(item);
+    ASSERT_TRUE(w->button(QStringLiteral("Generate Email"))->isEnabled());
+    w->button(QStringLiteral("Generate Email"))->click();
+    const QStringList args = mailer.arguments();
+    EXPECT_EQ(args.filter(QStringLiteral("--attach")).size(), 2) << args.join(u'|').toStdString();
+    EXPECT_TRUE(
+        args.join(u'|').contains(QStringLiteral("--attach|") + files[0] + QStringLiteral("|--attach|") + files[1]))
+        << args.join(u'|').toStdString();
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join(u'\n').toStdString();
+}
+
+// A row whose e-mail template or pack is gone since the list was filled
+// offers nothing to generate.
+TEST_F(DocumentsWindowTest, RowsOfRemovedTemplatesAndPacksOfferNothing)
+{
+    const int32_t job = test::allRows(ctx->file<Matter>()).front().JobCode;
+    LetterGeneratorWindow* w = open({QStringLiteral("Matter"), QStringList(), job, QVariantList(), 2});
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* email = root(w, QStringLiteral("Email Templates"))->child(0);
+    QTreeWidgetItem* pack = child(root(w, QStringLiteral("Document Packs")), QStringLiteral("Matter pack"));
+    ASSERT_NE(email, nullptr);
+    ASSERT_NE(pack, nullptr);
+    const QStringList emailButtons{QStringLiteral("Generate Email"), QStringLiteral("Edit Email Template"),
+                                   QStringLiteral("Copy Email Template"), QStringLiteral("Del. Email Template")};
+    const QStringList packButtons{QStringLiteral("Generate Pack"), QStringLiteral("Edit Pack"),
+                                  QStringLiteral("Delete Pack")};
+    const auto enabled = [w](const QStringList& names) {
+        QStringList on;
+        for (const QString& n : names)
+            if (w->button(n)->isEnabled())
+                on << n;
+        return on;
+    };
+    w->list()->setCurrentItem(email);
+    EXPECT_EQ(enabled(emailButtons), emailButtons);
+    w->list()->setCurrentItem(pack);
+    EXPECT_EQ(enabled(packButtons), packButtons);
+
+    for (const Emails& e : test::allRows(ctx->file<Emails>())) {
+        if (e.NAME == LetterGeneratorWindow::valueOf(email)) {
+            ASSERT_TRUE(ctx->file<Emails>().remove(e).isOk());
+        }
+    }
+    for (const Kit& k : test::allRows(ctx->file<Kit>())) {
+        if (k.KITNAME == QStringLiteral("Matter pack")) {
+            ASSERT_TRUE(ctx->file<Kit>().remove(k).isOk());
+        }
+    }
+    w->list()->setCurrentItem(email);
+    EXPECT_TRUE(enabled(emailButtons).isEmpty());
+    w->list()->setCurrentItem(pack);
+    EXPECT_TRUE(enabled(packButtons).isEmpty());
+}
+
+// E-mails sent unseen to tagged records: each failure is listed (and logged)
+// under the record's own description.
+TEST_F(DocumentsWindowTest, FailedEmailsAreListedByTheirRecordsDescription)
+{
+    // Nothing listens on the loopback's port 9: every send fails at once.
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QStringLiteral("127.0.0.1"));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QStringLiteral("9"));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPFrom"),
+                            QStringLiteral("counsel@example.com"));
+    Emails mail = ctx->file<Emails>().prime();
+    mail.NAME = QStringLiteral("Notice");
+    mail.TOADDRESS = QStringLiteral("client@example.com");
+    mail.SUBJECT = QStringLiteral("Notice");
+    ASSERT_TRUE(ctx->file<Emails>().insert(mail).isOk());
+    const std::vector<Matter> matters = test::allRows(ctx->file<Matter>());
+    ASSERT_GE(matters.size(), 2u);
+    LetterGeneratorWindow* w =
+        open({QStringLiteral("Matter"), QStringList(), 0, QVariantList{matters[0].JobCode, matters[1].JobCode}, 2});
+    ASSERT_NE(w, nullptr);
+    w->showTagged()->setChecked(false);
+    w->list()->setCurrentItem(child(root(w, QStringLiteral("Email Templates")), mail.NAME));
+    for (QCheckBox* box : w->findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("Auto Send"))
+            box->setChecked(true);
+    w->generateEmail();
+    const QStringList lines = w->generator().emailErrors;
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(matters[0].ShortName.trimmed() + QStringLiteral(" : "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(matters[1].ShortName.trimmed() + QStringLiteral(" : "))) << lines[1].toStdString();
+}
+
+} // namespace

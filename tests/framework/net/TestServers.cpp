@@ -213,6 +213,7 @@ private:
         const qint64 length = r.declaredLength >= 0 ? r.declaredLength : r.body.size();
         const QByteArray reason = r.status == 200 ? "OK" : r.status == 404 ? "Not Found" : "Error";
         m_socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason
+                        + (r.location.isEmpty() ? QByteArray() : "\r\nLocation: " + r.location)
                         + "\r\nContent-Length: " + QByteArray::number(length)
                         + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + r.body);
         if (!r.holdOpen)
@@ -310,8 +311,18 @@ QString HttpTestServer::url(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
 }
 
+QStringList HttpTestServer::paths() const
+{
+    QMutexLocker guard(&m_lock);
+    return m_paths;
+}
+
 HttpTestServer::Response HttpTestServer::responseFor(const QString& path) const
 {
+    {
+        QMutexLocker guard(&m_lock);
+        m_paths << path;
+    }
     const auto it = m_routes.constFind(path);
     if (it != m_routes.constEnd())
         return *it;

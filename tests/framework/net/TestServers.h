@@ -85,12 +85,15 @@ public:
         QByteArray body{};
         qint64 declaredLength = -1; // Content-Length; -1: the body's size
         bool holdOpen = false;      // keep the connection open after the body
+        QByteArray location{};      // a Location header (a redirect), when set
     };
 
     explicit HttpTestServer(QHash<QString, Response> routes);
     ~HttpTestServer() override;
 
     QStringList userAgents() const;
+    // The paths asked for, in order.
+    QStringList paths() const;
     QString url(const QString& path) const;
 
     // Used by the server's sessions.
@@ -101,6 +104,7 @@ private:
     QHash<QString, Response> m_routes;
     mutable QMutex m_lock;
     QStringList m_agents;
+    mutable QStringList m_paths;
 };
 
 } // namespace zarn::test

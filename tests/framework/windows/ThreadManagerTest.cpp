@@ -178,7 +178,7 @@ TEST_F(ThreadManagerTest, ATableWordMarksTheWindowsThatShowItExceptTheWriters)
         {"WIP", {"Time Costing", "Day Book", "Snap Shot"}},
         {"Income", {"Receive Money", "Invoices", "Snap Shot"}},
         {"Receipt", {"Receive Money", "Invoices", "Snap Shot"}},
-        {"Documents", {"Register - All Matters"}},
+        {"Documents", {"Register - All Matters", "Register"}},
         {"Journal", {"Chart of Accounts"}},
         {"Disbursement", {"Spend Money", "Time Costing", "Snap Shot"}},
         {"Topic", {}},
