@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "dictionary/OpenFiles.h"
 #include "framework/net/CurlTransfer.h"
 #include "framework/net/TransferMonitor.h"
 #include "platform/Prompt.h"
@@ -360,6 +361,14 @@ bool EmailSenderClass::sendOne(const EmailMessage& m)
             piece = piece.mid(1, piece.size() - 2).trimmed();
         if (!QFileInfo(piece).isFile()) {
             ErrorTrap(QStringLiteral("Attachment not found: ") + piece, QStringLiteral("SendMail"));
+            return false;
+        }
+        // The mail library reads a file through a descriptor of its own, and
+        // its close would drop every lock this process holds on the file.
+        if (isOpenInThisProcess(piece)) {
+            ErrorTrap(QStringLiteral("The data file ") + piece
+                          + QStringLiteral(" is open in Zarn and cannot be attached as it is; attach a backup of it"),
+                      QStringLiteral("SendMail"));
             return false;
         }
         attachments << piece;
