@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -103,6 +104,13 @@ void whenListed(const QString& folder, int expected, std::function<void(QFileDia
         for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
             view->grab(); // paints every visible row, icons and kinds included
         finish(*dialog);
+        // An answer the dialog refused would otherwise wait for the test's time limit.
+        QTimer::singleShot(5000, dialog, [dialog] {
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog did not take its answer";
+                dialog->reject();
+            }
+        });
         timer->deleteLater();
         delete clock;
     });
@@ -167,7 +175,8 @@ TEST_F(FileLocksTest, FileChoicesAndChecksLeaveTheLocksAndOtherProgramsLoseNothi
         {{FileChoice::Kind::Open, QStringLiteral("Open"), folder, QStringLiteral("All (*);;Templates (*.dot)")},
          entries,
          [](QFileDialog& d) {
-             d.selectFile(QStringLiteral("Invoice.dot"));
+             // As typed: selectFile() leaves a focused name field alone.
+             d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Invoice.dot"));
              static_cast<QDialog&>(d).accept();
          },
          file(QStringLiteral("Invoice.dot"))},
@@ -266,7 +275,10 @@ TEST_F(FileLocksTest, RemovedWalWhileAnotherConnectionIsBusyRefusesTheWrite)
         EXPECT_TRUE(refused.message.contains(QLatin1String("removed"))) << refused.message.toStdString();
         open.rollback();
     }
+    // Once it is idle, the next write goes on.
     ASSERT_TRUE(addRow(writer, 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Data File Reopened")});
     ASSERT_TRUE(writer.close());
     ASSERT_TRUE(reader.close());
     EXPECT_EQ(probeRows(path), 3);
