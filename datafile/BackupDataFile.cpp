@@ -19,6 +19,7 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "datafile/SideFiles.h"
+#include "dictionary/OpenFiles.h"
 #include "dictionary/TableNames.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/SendMapiEmail.h"
@@ -368,6 +369,9 @@ void copyTemplates(const QString& targetFolder, const QString& sourceFolder, con
                 break;
             }
         }
+        // A plain copy of an open data file would drop the locks on it.
+        if (isOpenInThisProcess(f.absoluteFilePath()))
+            continue;
         status(line, QStringLiteral("Backup Template to : ") + target);
         QFile::remove(target);
         QFile::copy(f.absoluteFilePath(), target);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -21,13 +22,25 @@ namespace zarn {
 
 namespace {
 
+// Read through SQLite's own descriptor: closing one of ours would drop every
+// lock the process holds on the file, while SQLite keeps a descriptor it
+// closes open for as long as the process holds locks on that file.
 bool hasSqliteHeader(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
     static const char magic[] = "SQLite format 3"; // with its terminating zero: 16 bytes
-    return f.read(16) == QByteArray(magic, sizeof magic);
+    bool header = false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+        == SQLITE_OK) {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+            char bytes[sizeof magic] = {};
+            header = file->pMethods->xRead(file, bytes, int(sizeof bytes), 0) == SQLITE_OK
+                     && std::memcmp(bytes, magic, sizeof magic) == 0;
+        }
+    }
+    sqlite3_close_v2(db);
+    return header;
 }
 
 // One read-only connection; the statements it runs never leave it open.
@@ -111,6 +124,22 @@ bool folderWritable(const QString& path)
 
 } // namespace
 
+bool noRoomToOpen(const QString& path)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return false;
+    // Root may use the blocks a file system keeps back for it.
+    const unsigned long long blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    const unsigned long long room = blocks * (fs.f_frsize ? fs.f_frsize : fs.f_bsize);
+    const bool sideFiles = !sideFileBeside(path).isEmpty();
+    // The "-shm" takes 32 KiB at once; the "-wal" grows by a page and a
+    // frame header for each page the open writes.
+    const unsigned long long needed = (sideFiles ? 0 : 32 * 1024) + 64 * 1024;
+    const bool noInodes = !sideFiles && fs.f_files != 0 && fs.f_favail == 0;
+    return room < needed || noInodes;
+}
+
 DataFileProblem classifyDataFileFailure(int code, int systemErrno, bool sqliteHeader)
 {
     if (systemErrno == ENOSPC || systemErrno == EDQUOT || (code & 0xff) == SQLITE_FULL)
@@ -181,6 +210,11 @@ DataFileCheck inspectDataFile(const QString& path)
         const int err = errno;
         check.problem = classifyDataFileFailure(SQLITE_CANTOPEN, err, header);
         check.detail = QString::fromLocal8Bit(std::strerror(err));
+    } else if (noRoomToOpen(path)) {
+        // The reading above made nothing beside the file, so it cannot have
+        // met a full disk; the open would, half-way through its side files.
+        check.problem = DataFileProblem::DiskFull;
+        check.detail = QString::fromLocal8Bit(std::strerror(ENOSPC));
     }
     return check;
 }

@@ -41,6 +41,10 @@ DataFileCheck inspectDataFile(const QString& path);
 // SQLite's header.
 DataFileProblem classifyDataFileFailure(int code, int systemErrno, bool sqliteHeader);
 
+// Whether the disk holding `path` lacks the room that opening it takes (its
+// "-shm" and the first pages of its "-wal", or a free inode for them).
+bool noRoomToOpen(const QString& path);
+
 // The message that tells the user why the file at `path` cannot be opened.
 QString dataFileProblemText(const QString& path, const DataFileCheck& check);
 

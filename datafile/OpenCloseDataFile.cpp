@@ -12,6 +12,7 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "datafile/RestoreBackup.h"
+#include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
@@ -230,7 +231,23 @@ uint8_t openDataFile(const QString& given)
                     check.problem == DataFileProblem::NotZarn ? Icon::Information : Icon::Exclamation);
         return 0;
     }
+    // An open that fails half-way (a disk that fills meanwhile) must leave
+    // nothing beside a file that had nothing.
+    const bool hadSideFiles = !sideFileBeside(name).isEmpty();
     ThreadContext ctx;
+    auto failedToReach = [&](const Status& s) {
+        ctx.close();
+        if (!hadSideFiles)
+            removeSideFilesOfFailedOpen(name);
+        abandon();
+        if (noRoomToOpen(name)) {
+            DataFileCheck full;
+            full.problem = DataFileProblem::DiskFull;
+            showMessage(kOpenTitle, dataFileProblemText(name, full), Icon::Exclamation);
+        } else
+            report(s);
+        return uint8_t(0);
+    };
     if (!commandLine().chain() && lifecycleServices().ConvertDataFiles) {
         const uint8_t converted = lifecycleServices().ConvertDataFiles(ctx);
         if (converted != 0 && converted != 5) {
@@ -248,10 +265,8 @@ uint8_t openDataFile(const QString& given)
 
     showProgress(ProgressWindow::Loading, QStringLiteral("Locating System Data ........"));
     Status reach;
-    if (!ctx.connection(nullptr, &reach)) {
-        report(reach);
-        return abandon();
-    }
+    if (!ctx.connection(nullptr, &reach))
+        return failedToReach(reach);
     std::optional<System> sys;
     if (Status s = firstSystem(ctx, sys); !s) {
         report(s);

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -43,6 +46,31 @@ QByteArray readOnlyUri(const QString& path)
     if (sideFileBeside(path).isEmpty() && !QFileInfo::exists(path + QStringLiteral("-journal")))
         uri += "?immutable=1";
     return uri;
+}
+
+bool sideFilesInUse(const QString& path)
+{
+    // A process with the file open holds a read lock on byte 128 of the
+    // "-shm" (SQLite's sign that the index is live) for as long as it has it.
+    const int fd = ::open(QFile::encodeName(path + QStringLiteral("-shm")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 128;
+    lock.l_len = 1;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+void removeSideFilesOfFailedOpen(const QString& path)
+{
+    if (sideFilesInUse(path) || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return;
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
 }
 
 void removeWithSideFiles(const QString& path)

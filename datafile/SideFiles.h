@@ -28,6 +28,12 @@ QString sideFileBeside(const QString& path);
 // with a rollback journal), SQLite reads the file through what is there.
 QByteArray readOnlyUri(const QString& path);
 
+// Removes the empty "-wal" and the "-shm" that an open which failed (a full
+// disk) left beside a file that had none, unless another process uses them.
+// Only while no connection of this process is open to the file: it opens
+// the "-shm" to ask for its locks.
+void removeSideFilesOfFailedOpen(const QString& path);
+
 // Removes the file with its "-wal", "-shm" and "-journal".
 void removeWithSideFiles(const QString& path);
 

@@ -1,13 +1,20 @@
 #include "dictionary/Connection.h"
 
 #include <cstring>
+#include <mutex>
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include "dictionary/FileErrors.h"
+#include "dictionary/OpenFiles.h"
 #include "dictionary/Schema.h"
 #include "dictionary/TableNames.h"
 #include "platform/DateTime.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -117,25 +124,80 @@ Stmt::~Stmt()
     }
 }
 
+namespace {
+
+// Every connection of the process, so that those to one file can be closed
+// and opened again together: SQLite shares one "-shm" mapping between all
+// connections of a process to a file, and a connection opened while another
+// still maps the removed one would read the new "-wal" through a stale index.
+struct OpenConnections {
+    std::mutex mutex;
+    std::vector<Connection*> all;
+    QStringList told; // files whose user has been told of a removed "-wal"
+};
+
+OpenConnections& openConnections()
+{
+    static OpenConnections registry;
+    return registry;
+}
+
+bool fileExists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0;
+}
+
+void tellOnce(const QString& path)
+{
+    const QString text =
+        QStringLiteral("Another program removed the working file ") + path
+        + QStringLiteral(
+            "-wal while Zarn had the data file open. Zarn has saved everything it held into the data file and "
+            "opened the file again, so no change was lost.|If this happens again, check which programs open the "
+            "data file while Zarn is running (backup, copy or synchronisation tools).");
+    auto show = [text] { showMessage(QStringLiteral("Data File Reopened"), text, Icon::Exclamation); };
+    // Never from inside a write, and never from a worker thread.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
+}
+
+} // namespace
+
+bool isOpenInThisProcess(const QString& path)
+{
+    QString file = path;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (file.endsWith(QLatin1String(suffix))) {
+            file.chop(qsizetype(std::strlen(suffix)));
+            break;
+        }
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    OpenConnections& registry = openConnections();
+    const std::lock_guard lock(registry.mutex);
+    for (const Connection* c : registry.all)
+        if (c->identifies(uint64_t(st.st_dev), uint64_t(st.st_ino)))
+            return true;
+    return false;
+}
+
 std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Status& error)
 {
     std::unique_ptr<Connection> c(new Connection);
     c->m_path = path;
     c->m_kind = kind;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    c->m_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (kind == Kind::SideFile)
-        flags |= SQLITE_OPEN_CREATE;
+        c->m_flags |= SQLITE_OPEN_CREATE;
     else if (!QFileInfo::exists(path)) {
         error = FileErrors::openFailed(path, QStringLiteral("the file does not exist"));
         return nullptr;
     }
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        error = FileErrors::openFailed(path, c->m_db ? QString::fromUtf8(sqlite3_errmsg(c->m_db))
-                                                     : QString::fromUtf8(sqlite3_errstr(rc)));
-        return nullptr;
-    }
-    if (!c->configure(error))
+    if (!c->openDb(error))
         return nullptr;
     std::vector<const TableDef*> tables =
         kind == Kind::DataFile ? schema::dataFileTables() : schema::sideFileTables(path);
@@ -143,15 +205,119 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
         error = s;
         return nullptr;
     }
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        c->m_device = uint64_t(st.st_dev);
+        c->m_inode = uint64_t(st.st_ino);
+    }
+    c->m_walPath = QFile::encodeName(path) + "-wal";
+    c->m_walExpected = fileExists(c->m_walPath);
+    c->m_owner = std::this_thread::get_id();
+    OpenConnections& registry = openConnections();
+    const std::lock_guard lock(registry.mutex);
+    registry.all.push_back(c.get());
     return c;
+}
+
+bool Connection::openDb(Status& error)
+{
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, m_flags, nullptr);
+    if (rc != SQLITE_OK) {
+        error = FileErrors::openFailed(m_path, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                                    : QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    return configure(error);
+}
+
+void Connection::closeDb()
+{
+    for (sqlite3_stmt* s : std::as_const(m_cache))
+        sqlite3_finalize(s);
+    m_cache.clear();
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
 Connection::~Connection()
 {
-    for (sqlite3_stmt* s : std::as_const(m_cache))
-        sqlite3_finalize(s);
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    {
+        OpenConnections& registry = openConnections();
+        const std::lock_guard lock(registry.mutex);
+        std::erase(registry.all, this);
+    }
+    closeDb();
+}
+
+bool Connection::busy() const
+{
+    if (!frames.empty())
+        return true;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        if (sqlite3_stmt_busy(s))
+            return true;
+    return false;
+}
+
+Status Connection::ensureWal()
+{
+    if (!m_walExpected || fileExists(m_walPath))
+        return Status::ok();
+    return reopenAll();
+}
+
+Status Connection::reopenAll()
+{
+    OpenConnections& registry = openConnections();
+    const std::lock_guard lock(registry.mutex);
+    if (fileExists(m_walPath))
+        return Status::ok(); // another connection has done it meanwhile
+    std::vector<Connection*> peers;
+    for (Connection* c : registry.all)
+        if (c == this || (c->m_inode == m_inode && c->m_device == m_device && c->m_inode != 0))
+            peers.push_back(c);
+    for (Connection* c : peers)
+        if (c->m_owner != std::this_thread::get_id() || (c != this && c->busy()) || !c->m_db)
+            return FileErrors::ioError(m_path,
+                                       QStringLiteral(
+                                           "another program removed the file's working file %1-wal, and the data file "
+                                           "cannot be opened again while it is in use; close the other windows of Zarn "
+                                           "and try again")
+                                           .arg(m_path));
+    // The connection still reads and writes its removed "-wal": what was
+    // committed there goes into the data file first.
+    int logged = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    if (rc != SQLITE_OK || copied < logged)
+        return FileErrors::ioError(m_path, rc != SQLITE_OK ? lastErrorText()
+                                                           : QStringLiteral("the removed working file could not "
+                                                                            "be copied into the data file"));
+    // Closing must not remove the "-wal" and "-shm" now at those names: they
+    // may be another program's.
+    for (Connection* c : peers) {
+        int persist = 1;
+        sqlite3_file_control(c->m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        c->closeDb();
+    }
+    Status failure;
+    for (Connection* c : peers) {
+        Status s;
+        if (!c->openDb(s)) {
+            c->closeDb();
+            if (failure)
+                failure = s;
+        }
+        c->m_walExpected = fileExists(c->m_walPath);
+        c->forgetFacts();
+    }
+    if (!failure)
+        return failure;
+    if (!registry.told.contains(m_path)) {
+        registry.told << m_path;
+        tellOnce(m_path);
+    }
+    return Status::ok();
 }
 
 bool Connection::configure(Status& error)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -121,13 +122,36 @@ public:
     void noteFailure(const Status& s);
     bool inTransaction() const { return !frames.empty(); }
 
+    // Called before a write transaction begins: one stat that the "-wal"
+    // this connection writes to is still beside the file. A program that
+    // found no lock on the file (a descriptor closed outside SQLite drops
+    // them all) may have taken itself for the last user and removed it; a
+    // commit would then go into a deleted file and be lost at exit. What the
+    // connection holds is then checkpointed into the file, every connection
+    // of the process to the file is closed and opened again, and the user is
+    // told once. Fails, with nothing written, when another connection is busy.
+    Status ensureWal();
+    bool identifies(uint64_t device, uint64_t inode) const
+    {
+        return m_inode != 0 && m_device == device && m_inode == inode;
+    }
+
 private:
     Connection() = default;
+    bool openDb(Status& error);
     bool configure(Status& error);
+    void closeDb();
+    bool busy() const;
+    Status reopenAll();
 
     sqlite3* m_db = nullptr;
     QString m_path;
     Kind m_kind = Kind::DataFile;
+    int m_flags = 0;
+    QByteArray m_walPath;
+    bool m_walExpected = false; // the "-wal" was there once the connection was open
+    uint64_t m_device = 0, m_inode = 0;
+    std::thread::id m_owner;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     std::unordered_map<const TableDef*, std::unique_ptr<TableStatements>> m_tables;
 };

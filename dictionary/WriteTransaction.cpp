@@ -106,8 +106,11 @@ void WriteTransaction::begin(bool light)
         m_open = true;
         return;
     }
-    int rc;
-    if (m_depth == 0)
+    Status refused = m_depth == 0 ? c.ensureWal() : Status::ok();
+    int rc = SQLITE_OK;
+    if (!refused)
+        rc = SQLITE_ERROR;
+    else if (m_depth == 0)
         rc = c.exec("BEGIN IMMEDIATE");
     else
         rc = c.exec(savepointSql("SAVEPOINT", m_depth));
@@ -115,7 +118,7 @@ void WriteTransaction::begin(bool light)
     if (rc != SQLITE_OK) {
         // Writes made while this guard lives must not slip into transactions
         // of their own: they meet the failed frame and are refused.
-        m_status = statusOf(c, m_what, rc);
+        m_status = refused ? statusOf(c, m_what, rc) : refused;
         frame.failed = true;
         frame.failure = m_status;
         c.frames.push_back(std::move(frame));

@@ -1,7 +1,9 @@
 #include "documents/generator/DocumentFileNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
@@ -19,7 +21,9 @@ namespace zarn {
 
 namespace {
 
-constexpr qsizetype kMaxComponent = 200;
+// Linux refuses a name of more than 255 bytes; the rest is left for the
+// extension and a number that tells copies apart.
+constexpr qsizetype kMaxComponentBytes = 200;
 
 QString withSlash(QString folder)
 {
@@ -58,8 +62,12 @@ QString SafeNameComponent(const QString& text)
     QString n;
     n.reserve(text.size());
     for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Direction overrides and isolates would show the name reversed
+        // (a ".exe" that reads as ".doc").
+        const bool bidiControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
-            || c.category() == QChar::Other_Control)
+            || c.category() == QChar::Other_Control || bidiControl)
             continue;
         n += c;
     }
@@ -70,11 +78,19 @@ QString SafeNameComponent(const QString& text)
     while (e > b && (n.at(e - 1) == QLatin1Char('.') || n.at(e - 1).isSpace()))
         --e;
     n = n.mid(b, e - b);
-    if (n.size() > kMaxComponent) {
-        n.truncate(kMaxComponent);
-        if (n.back().isHighSurrogate())
+    // The file system counts bytes of its own encoding: cut at the last whole
+    // character (with its combining marks) that still fits.
+    if (QFile::encodeName(n).size() > kMaxComponentBytes) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, n);
+        qsizetype fits = 0;
+        for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+            if (QFile::encodeName(n.left(at)).size() > kMaxComponentBytes)
+                break;
+            fits = at;
+        }
+        n.truncate(fits);
+        while (!n.isEmpty() && (n.back() == QLatin1Char('.') || n.back().isSpace()))
             n.chop(1);
-        n = n.trimmed();
     }
     return n;
 }

@@ -20,9 +20,10 @@ class ThreadContext;
 //   // ".../Documents/Matters/A/Alpha v Beta/Alpha v Beta - Inv 00000123 - Invoice.doc"
 //   StoredDocumentPath(file);   // "<Documents>/Matters/A/Alpha v Beta/..."
 
-// One file or folder name from a text: separators, control characters and
-// ":" dropped, leading dots and blanks and trailing dots and blanks trimmed,
-// cut to 200 characters; "." and ".." give an empty name.
+// One file or folder name from a text: separators, control characters,
+// direction controls and ":" dropped, leading dots and blanks and trailing
+// dots and blanks trimmed, cut at a character to 200 bytes of the file
+// system's encoding; "." and ".." give an empty name.
 QString SafeNameComponent(const QString& text);
 
 // The absolute path with "." and ".." resolved and the longest existing

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "dictionary/OpenFiles.h"
 #include "framework/net/CurlTransfer.h"
 #include "framework/net/TransferMonitor.h"
 #include "platform/Prompt.h"
@@ -358,6 +359,14 @@ bool EmailSenderClass::sendOne(const EmailMessage& m)
     for (const QString& path : attachments) {
         if (!QFileInfo(path).isFile()) {
             ErrorTrap(QStringLiteral("Attachment not found: ") + path, QStringLiteral("SendMail"));
+            return false;
+        }
+        // The mail library reads a file through a descriptor of its own, and
+        // its close would drop every lock this process holds on the file.
+        if (isOpenInThisProcess(path)) {
+            ErrorTrap(QStringLiteral("The data file ") + path
+                          + QStringLiteral(" is open in Zarn and cannot be attached as it is; attach a backup of it"),
+                      QStringLiteral("SendMail"));
             return false;
         }
     }

@@ -1,8 +1,14 @@
 #include "framework/windows/MessageBoxPrompt.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
 
 namespace zarn {
@@ -103,20 +109,122 @@ int MessageBoxPrompt::message(const PromptMessage& m)
     return answerOf(*box, m);
 }
 
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
+{
+    // isDir() asks the kernel about the entry, which opens nothing.
+    if (info.isDir())
+        return QFileIconProvider::icon(info.isRoot() ? Drive : Folder);
+    const QMimeType mime = mimeByName(info);
+    const QIcon themed = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    return themed.isNull() ? QFileIconProvider::icon(File) : themed;
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const
+{
+    if (info.isRoot())
+        return QStringLiteral("Drive");
+    if (info.isDir())
+        return QStringLiteral("Folder");
+    const QMimeType mime = mimeByName(info);
+    if (!mime.isDefault() && !mime.comment().isEmpty())
+        return mime.comment();
+    return info.suffix().isEmpty() ? QStringLiteral("File") : info.suffix().toUpper() + QStringLiteral(" File");
+}
+
+QMimeType NameOnlyIconProvider::mimeByName(const QFileInfo& info) const
+{
+    return m_mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+}
+
+NameOnlyIconProvider& NameOnlyIconProvider::shared()
+{
+    static NameOnlyIconProvider provider;
+    return provider;
+}
+
+void readFileNamesOnly(QObject* dialog)
+{
+    if (auto* fd = qobject_cast<QFileDialog*>(dialog)) {
+        if (fd->iconProvider() != &NameOnlyIconProvider::shared())
+            fd->setIconProvider(&NameOnlyIconProvider::shared());
+    }
+    const QList<QFileSystemModel*> models = dialog->findChildren<QFileSystemModel*>();
+    for (QFileSystemModel* model : models)
+        if (model->iconProvider() != &NameOnlyIconProvider::shared())
+            model->setIconProvider(&NameOnlyIconProvider::shared());
+}
+
 QString MessageBoxPrompt::chooseFile(const FileChoice& c)
 {
-    QWidget* parent = dialogParent();
+    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), c.title);
+    // The desktop's own dialogs read files to find their kinds, and the
+    // provider below cannot reach them.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    readFileNamesOnly(dialog);
     switch (c.kind) {
-    case FileChoice::Kind::Open: return QFileDialog::getOpenFileName(parent, c.title, c.path, c.filter);
-    case FileChoice::Kind::Save: return QFileDialog::getSaveFileName(parent, c.title, c.path, c.filter);
-    case FileChoice::Kind::Folder: return QFileDialog::getExistingDirectory(parent, c.title, c.path);
+    case FileChoice::Kind::Open: dialog->setFileMode(QFileDialog::ExistingFile); break;
+    case FileChoice::Kind::Save:
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        break;
+    case FileChoice::Kind::Folder:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
     }
-    return {};
+    if (c.kind != FileChoice::Kind::Folder && !c.filter.isEmpty())
+        dialog->setNameFilters(c.filter.split(QStringLiteral(";;")));
+    if (!c.path.isEmpty()) {
+        const QFileInfo start(c.path);
+        if (start.isDir())
+            dialog->setDirectory(c.path);
+        else {
+            dialog->setDirectory(start.absolutePath());
+            dialog->selectFile(start.fileName());
+        }
+    }
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    QString chosen;
+    if (dialog) {
+        if (accepted)
+            chosen = dialog->selectedFiles().value(0);
+        delete dialog;
+    }
+    return chosen;
 }
+
+namespace {
+
+// Qt's own dialogs (the print dialog's file field and its browse button)
+// make file-system models that would read every file of the folder to find
+// its kind; each gets the name-only provider before it is first shown.
+class DialogWatcher final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && watched->isWidgetType()
+            && qobject_cast<QDialog*>(watched))
+            readFileNamesOnly(watched);
+        return false;
+    }
+};
+
+} // namespace
 
 void installMessageBoxPrompt()
 {
     installPrompt(std::make_unique<MessageBoxPrompt>());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        static QPointer<DialogWatcher> watcher;
+        if (!watcher) {
+            watcher = new DialogWatcher(app);
+            app->installEventFilter(watcher);
+        }
+    }
 }
 
 } // namespace zarn

@@ -2,15 +2,19 @@
 
 #include <memory>
 
+#include <QFileIconProvider>
+#include <QMimeDatabase>
+
 #include "platform/Prompt.h"
 
 class QMessageBox;
+class QObject;
 class QWidget;
 
 namespace zarn {
 
 // The Prompt of the running program: messages and questions in QMessageBox,
-// file choices in QFileDialog, over the active window.
+// file choices in Qt's own QFileDialog, over the active window.
 class MessageBoxPrompt final : public Prompt {
 public:
     int message(const PromptMessage& m) override;
@@ -25,7 +29,31 @@ public:
     static int answerOf(const QMessageBox& box, const PromptMessage& m);
 };
 
-// Installs MessageBoxPrompt as the program's prompt (done once at start-up).
+// The kind and icon of a file from its name alone. Qt's own provider reads
+// the first bytes of every file a dialog lists, and a descriptor of an open
+// data file that is opened and closed outside SQLite drops every lock the
+// process holds on it: another program then takes itself for the file's last
+// user and removes the "-wal" that Zarn goes on writing to.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+    static NameOnlyIconProvider& shared();
+
+private:
+    QMimeType mimeByName(const QFileInfo& info) const;
+    QMimeDatabase m_mimes;
+};
+
+// Gives a file dialog, and every file-system model inside a dialog (a
+// completer's), the name-only provider.
+void readFileNamesOnly(QObject* dialog);
+
+// Installs MessageBoxPrompt as the program's prompt (done once at start-up),
+// turns off the desktop's own file dialogs, and watches for dialogs made by
+// Qt itself so that they read names only.
 void installMessageBoxPrompt();
 
 } // namespace zarn

@@ -45,6 +45,32 @@ TEST(DocumentNameParts, ComponentsAreMadeSafe)
     EXPECT_EQ(SafeNameComponent(QString(300, QLatin1Char('x'))).size(), 200);
 }
 
+TEST(DocumentNameParts, NamesAreCutByBytesAtWholeCharactersWithoutDirectionControls)
+{
+    // Direction controls would show "Invoice<RLO>cod.exe" as a ".doc".
+    EXPECT_EQ(SafeNameComponent(QString::fromUtf8("Invoice\u202Ecod.exe \u2066x\u2069 \u202Ay\u202C")),
+              QStringLiteral("Invoicecod.exe x y"));
+    // 100 CJK characters are 300 bytes; an accent written as a combining mark
+    // stays with its letter, and a character outside the basic plane stays whole.
+    const QString cjk = QString(100, QChar(0x6C49));
+    const QString accented = QString(99, QLatin1Char('a')) + QStringLiteral("e\u0301") + QStringLiteral("tail");
+    const QString emoji = QString(199, QLatin1Char('a')) + QString::fromUtf8("\U0001F600") + QStringLiteral("b");
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {cjk, QString(66, QChar(0x6C49))},
+        {QString(199, QLatin1Char('a')) + QStringLiteral("e\u0301"), QString(199, QLatin1Char('a'))},
+        {emoji, QString(199, QLatin1Char('a'))},
+        {QString(198, QLatin1Char('a')) + QStringLiteral(" \u6C49"), QString(198, QLatin1Char('a'))},
+        {accented, accented},
+    };
+    for (const Case& c : cases) {
+        const QString got = SafeNameComponent(c.in);
+        EXPECT_EQ(got, c.out) << got.size();
+        EXPECT_LE(got.toUtf8().size(), 200);
+    }
+}
+
 TEST(DocumentNameParts, ExtensionFollowsTheTemplate)
 {
     bool known = false;

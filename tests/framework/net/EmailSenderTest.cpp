@@ -8,10 +8,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "dictionary/ThreadContext.h"
 #include "framework/net/EmailSendLog.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/TransferMonitor.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/TempDataFile.h"
 #include "tests/framework/net/TestServers.h"
 
 namespace zarn {
@@ -236,6 +238,11 @@ TEST_F(EmailSenderTest, RefusedSendIsReportedAndLoggedWithoutBlindCopies)
 TEST_F(EmailSenderTest, SilentFailuresShowNothingAndNameOnlyTheToList)
 {
     SmtpTestServer server({.rejectRecipient = QStringLiteral("nobody")});
+    // The mail library would read it through a descriptor of its own, whose
+    // close drops the process's locks on the file.
+    const test::TempDataFile open = test::TempDataFile::schemaOnly();
+    ThreadContext holder(open.path());
+    ASSERT_TRUE(holder.connection(nullptr));
     QString longList;
     for (int i = 0; i < 60; ++i)
         longList += QStringLiteral("nobody%1@example.com, ").arg(i);
@@ -251,6 +258,10 @@ TEST_F(EmailSenderTest, SilentFailuresShowNothingAndNameOnlyTheToList)
         {"refused recipient", QStringLiteral("nobody@example.com"), {}, QStringLiteral("127.0.0.1"), "550", true},
         {"missing attachment", QStringLiteral("ann@example.com"), m_dir.filePath(QStringLiteral("gone.pdf")),
          QStringLiteral("127.0.0.1"), "Attachment not found", false},
+        {"open data file", QStringLiteral("ann@example.com"), open.path(), QStringLiteral("127.0.0.1"),
+         "is open in Zarn", false},
+        {"its write-ahead file", QStringLiteral("ann@example.com"), open.path() + QStringLiteral("-wal"),
+         QStringLiteral("127.0.0.1"), "is open in Zarn", false},
         {"no server", QStringLiteral("ann@example.com"), {}, QString(), "No mail server", false},
         {"server name that is not a host",
          QStringLiteral("ann@example.com"),
