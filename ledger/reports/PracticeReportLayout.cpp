@@ -118,7 +118,7 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
                                    {2400, 5200, Align::Left},
                                    {7700, 1400, Align::Right},
                                    {9200, 1400, Align::Right}};
-    Pages p(firm, QStringLiteral("GST Statement"), QStringLiteral("GST STATEMENT"), s.DATESTRING, true, {}, {},
+    Pages p(firm, QStringLiteral("GST Report"), QStringLiteral("GST STATEMENT"), s.DATESTRING, true, {}, {},
             QStringLiteral("Page : "));
     const QStringList titles{QStringLiteral("Amount Inc-GST"), QStringLiteral("Date"), QStringLiteral("Description"),
                              QStringLiteral("Amount Ex-GST"), QStringLiteral("GST")};

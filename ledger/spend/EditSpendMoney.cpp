@@ -170,7 +170,7 @@ Level EditSpendMoney::List::PrimeRecord(bool duplicate)
             e.ExpenditureClass = QStringLiteral("Expense");
         }
     }
-    w.m_itemVersion = 0;
+    w.m_itemVersion.reset();
     e.Date = DateTime::today();
     w.showRecord();
     return Level::Done;
@@ -182,7 +182,7 @@ Level EditSpendMoney::List::FetchRecord(int32_t recordId, int32_t subId)
     if (l == Level::Done && !isEditing()) {
         const Expenditure& e = record<Expenditure>();
         m_window.m_matterCode = 0;
-        m_window.m_itemVersion = 0;
+        m_window.m_itemVersion.reset();
         if (e.WORKITEMCODE != 0)
             if (const auto w = context().file<WorkItems>().fetch(WorkItems::CodeKey, {e.WORKITEMCODE})) {
                 m_window.m_matterCode = w->JobCode;
