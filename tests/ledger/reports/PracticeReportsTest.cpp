@@ -511,6 +511,11 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
     settle();
     ASSERT_NE(lastAccrualPreview(), nullptr);
     EXPECT_EQ(lastAccrualPreview()->threadId(), QStringLiteral("Unbilled Work"));
+    // Each report registers under its own window name.
+    EXPECT_EQ(runAgedDebtors([](QString&, bool&) { return true; }), StartResult::Opened);
+    settle();
+    ASSERT_NE(lastAccrualPreview(), nullptr);
+    EXPECT_EQ(lastAccrualPreview()->threadId(), QStringLiteral("Aged Debtors"));
     for (QWidget* x : QApplication::topLevelWidgets())
         x->close();
     settle();
