@@ -87,6 +87,7 @@ TEST_F(MoneyInWindowsTest, IncomeIsEnteredInPlaceAndMovesTheBalances)
     ASSERT_TRUE(w->list().isEditing());
     EXPECT_EQ(w->classField()->currentText(), QLatin1String("Income"));
     EXPECT_EQ(w->bankField()->text(), QLatin1String("1-1100"));
+    EXPECT_EQ(w->incomeField()->text(), QString()); // room for the label the user types
     EXPECT_EQ(w->dateField()->date(), today);
     w->totalField()->setText(QStringLiteral("110.00"));
     w->totalAccepted();
