@@ -215,13 +215,19 @@ TEST_F(PracticeReportsTest, ReceiptsListTheirAllocationsAndARateOfZeroGivesNoGst
 {
     const int32_t d = ymd(2024, 3, 10);
     invoice(7, 10, d, 10000, 1000, 11000);
-    income(1, "Receipt", d, 10000, 1000);
+    income(1, "Receipt", d, 10000, 1000, "Smith Lawyers",
+           "Payment in full of the March account for advice on the appeal, the conference with counsel and the "
+           "settlement conference");
     allocate(1, 7, 11000);
     GstStatement s = collectGstStatement(*ctx, d, d, rate10);
     ASSERT_EQ(s.lines.size(), 1u);
     EXPECT_TRUE(s.lines[0].DESC.contains(QStringLiteral("; Allocations: "))) << s.lines[0].DESC.toStdString();
     EXPECT_TRUE(s.lines[0].DESC.contains(QStringLiteral("SMITH")));
     EXPECT_EQ(s.lines[0].kind, GstKind::Full);
+    // Printed, a long description wraps: its allocations are never cut off.
+    const QString printed = pageTexts(*layoutGstStatement(s, FirmLines{})).join(QLatin1Char(' '));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Allocations:"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QChar(0x2026)));
 
     s = collectGstStatement(*ctx, d, d, Decimal(0));
     EXPECT_EQ(s.lines[0].kind, GstKind::Mixed);
