@@ -1,6 +1,7 @@
 #include "dictionary/WriteTransaction.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "dictionary/Connection.h"
@@ -8,6 +9,7 @@
 #include "dictionary/Services.h"
 #include "dictionary/TableNotices.h"
 #include "dictionary/ThreadContext.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -126,6 +128,10 @@ void WriteTransaction::begin(bool light)
     }
     c.frames.push_back(std::move(frame));
     m_open = true;
+    if (m_depth == 0) {
+        holdMessages();
+        m_holding = true;
+    }
 }
 
 WriteTransaction::~WriteTransaction()
@@ -192,6 +198,7 @@ Status WriteTransaction::commit()
     c.broken = false;
     c.forgetFacts();
     m_open = false;
+    endHold();
     for (const QString& word : std::as_const(done.notices))
         TableNotices::post(word, m_ctx.threadId());
     for (auto& action : done.actions)
@@ -229,6 +236,13 @@ void WriteTransaction::rollback()
     }
     c.frames.pop_back();
     m_open = false;
+    endHold();
+}
+
+void WriteTransaction::endHold()
+{
+    if (std::exchange(m_holding, false))
+        releaseMessages();
 }
 
 void WriteTransaction::markMatter(int32_t jobCode, Totals which)

@@ -33,6 +33,10 @@ class ThreadContext;
 // successful COMMIT the table-changed notices go out, each word once, and the
 // after-commit actions run in the order they were added. A rollback drops the
 // marks, notices and actions of what it undid.
+//
+// While the outermost transaction is open, messages shown on its thread wait
+// and appear once it has ended (platform/Prompt.h): the lock is never held
+// while a message box is open.
 class WriteTransaction {
 public:
     explicit WriteTransaction(ThreadContext& ctx);
@@ -68,6 +72,7 @@ public:
 
 private:
     void begin(bool light);
+    void endHold();
 
     ThreadContext& m_ctx;
     Connection* m_conn = nullptr;
@@ -76,6 +81,7 @@ private:
     int m_depth = 0;
     bool m_open = false;
     bool m_light = false;
+    bool m_holding = false;      // the thread's messages wait until the outermost transaction ends
     int64_t m_changes = 0;       // rows changed on the connection when a light guard began
     int64_t m_undoneChanges = 0; // ... and once its own row was written
     std::function<void()> m_undo;

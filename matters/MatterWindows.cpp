@@ -23,6 +23,8 @@ namespace {
 StartResult runUpdateMatter(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     const Request request = requestOf(call.number(0));
     if (!call.allExactNumbers()
         || (request != Request::Insert && request != Request::Change && request != Request::View))
@@ -48,6 +50,8 @@ StartResult runUpdateMatter(const QVariantList& args)
 StartResult runUpdateContact(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     const Request request = requestOf(call.number(0));
     if (!call.allExactNumbers() || request == Request::None)
         return StartResult::Refused;
@@ -72,6 +76,8 @@ StartResult runUpdateContact(const QVariantList& args)
 StartResult runSelectMatter(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     if (!call.allExactNumbers())
         return StartResult::Refused;
     const std::optional<Matter> chosen = selectMatter(call.context(), call.parent());
@@ -81,6 +87,8 @@ StartResult runSelectMatter(const QVariantList& args)
 StartResult runSelectContact(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     if (!call.allExactNumbers())
         return StartResult::Refused;
     const std::optional<Person> chosen = selectContact(call.context(), uint8_t(call.number(0)), call.number(1),
@@ -91,6 +99,8 @@ StartResult runSelectContact(const QVariantList& args)
 StartResult runSelectMatterContact(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     if (!call.allExactNumbers())
         return StartResult::Refused;
     const auto chosen = selectMatterContact(call.context(), call.number(0), call.parent());
@@ -100,6 +110,8 @@ StartResult runSelectMatterContact(const QVariantList& args)
 StartResult runAddPayeePayor(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     const QString name = call.text(0);
     const bool added = AddPayeePayor(call.context(), name, call.parent());
     return call.answer(added);

@@ -1,5 +1,8 @@
 #include "platform/Prompt.h"
 
+#include <utility>
+#include <vector>
+
 #include <QDebug>
 
 namespace zarn {
@@ -24,6 +27,36 @@ public:
         return {};
     }
 };
+
+struct Held {
+    int depth = 0;
+    std::vector<PromptMessage> waiting;
+};
+
+Held& held()
+{
+    thread_local Held h;
+    return h;
+}
+
+// Shows m now, or when the thread's write transaction has ended.
+int say(const PromptMessage& m)
+{
+    Held& h = held();
+    if (h.depth > 0) {
+        h.waiting.push_back(m);
+        return m.defaultAnswer();
+    }
+    return prompt().message(m);
+}
+
+int question(const PromptMessage& m)
+{
+    if (held().depth > 0)
+        qWarning().noquote() << QStringLiteral("A question asked while a write transaction is open: [%1] %2")
+                                    .arg(m.title, m.displayText());
+    return prompt().message(m);
+}
 
 std::unique_ptr<Prompt>& installed()
 {
@@ -64,13 +97,34 @@ std::unique_ptr<Prompt> installPrompt(std::unique_ptr<Prompt> p)
     return old;
 }
 
+void holdMessages()
+{
+    ++held().depth;
+}
+
+void releaseMessages()
+{
+    Held& h = held();
+    if (h.depth == 0 || --h.depth > 0)
+        return;
+    // A message shown may itself start and end a transaction.
+    const std::vector<PromptMessage> waiting = std::exchange(h.waiting, {});
+    for (const PromptMessage& m : waiting)
+        say(m);
+}
+
+bool messagesHeld()
+{
+    return held().depth > 0;
+}
+
 void showMessage(const QString& title, const QString& text, Icon icon)
 {
     PromptMessage m;
     m.title = title;
     m.text = text;
     m.icon = icon;
-    prompt().message(m);
+    say(m);
 }
 
 void showFileError(const Status& s)
@@ -86,7 +140,7 @@ int ask(const QString& title, const QString& text, Icon icon, int buttons, int d
     m.icon = icon;
     m.buttons = buttons;
     m.defaultButton = defaultButton;
-    return prompt().message(m);
+    return question(m);
 }
 
 int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons, int defaultButton)
@@ -97,7 +151,7 @@ int askCustom(const QString& title, const QString& text, Icon icon, const QStrin
     m.icon = icon;
     m.customButtons = customButtons;
     m.defaultButton = defaultButton;
-    return prompt().message(m);
+    return question(m);
 }
 
 bool askYesNo(const QString& title, const QString& text, Icon icon, int defaultButton)

@@ -64,6 +64,14 @@ Prompt& prompt();
 // Installs p and answers the one it replaces, so a caller can put it back.
 std::unique_ptr<Prompt> installPrompt(std::unique_ptr<Prompt> p);
 
+// While a write transaction is open on a thread, its messages wait and are
+// shown, in order, when the last hold of the thread goes: no box stays open
+// while the data file is locked for others. A question cannot wait; one asked
+// while held is logged as a fault (ask first, then write).
+void holdMessages();
+void releaseMessages();
+bool messagesHeld();
+
 // Short forms for the common cases.
 void showMessage(const QString& title, const QString& text, Icon icon = Icon::None);
 // A failed status, once: its title and text (a read or write that failed).

@@ -165,6 +165,10 @@ Decimal TimeEntryControls::readQuantity(const QString& type) const
 {
     const Picture p(pictureOf(type));
     const QString text = m_quantity->text().trimmed();
+    // The text shows the quantity held (a timer's to the second, shown to
+    // the minute): unchanged, the quantity priced is the one saved.
+    if (type == m_typeInUse && text == p.format(m_item.Quantity).trimmed())
+        return m_item.Quantity;
     if (QuantityType::code(type) == 'X') {
         const std::optional<int32_t> t = p.readTime(text);
         return t ? Decimal::fromWhole(*t, 2) : m_item.Quantity;

@@ -141,8 +141,24 @@ bool allocationToCredit(ThreadContext& ctx, ReceiptAllocation row, int32_t job, 
     return AdjustReceiptGST(ctx, row.ReceiptCode, amount, total, inv.GST, rate, sums);
 }
 
-// The removal inside its transaction; false after any refusal (told).
-bool removeInside(ThreadContext& ctx, int32_t invoiceCode, CreditGSTSums& sums)
+// Whether receipts (not only write-offs) are allocated to the invoice: what
+// the credits question is about. Nothing when a read failed (told).
+std::optional<bool> receiptsAllocated(ThreadContext& ctx, const std::vector<ReceiptAllocation>& allocations)
+{
+    auto& incomes = ctx.file<Income>();
+    for (const ReceiptAllocation& r : allocations) {
+        const std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {r.ReceiptCode});
+        if (!receipt && readFailed(incomes))
+            return std::nullopt;
+        if (!receipt || !isWriteOff(*receipt))
+            return true;
+    }
+    return false;
+}
+
+// The checks that refuse a removal before anything is asked or written
+// (told); the invoice's allocations when it may go.
+std::optional<std::vector<ReceiptAllocation>> removalAllowed(ThreadContext& ctx, int32_t invoiceCode)
 {
     auto& invoices = ctx.file<Invoice>();
     const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
@@ -150,29 +166,47 @@ bool removeInside(ThreadContext& ctx, int32_t invoiceCode, CreditGSTSums& sums)
         if (!readFailed(invoices))
             showMessage(kRemoveInvoice,
                         QStringLiteral("The system was unable to locate invoice ") + QString::number(invoiceCode));
-        return false;
+        return std::nullopt;
     }
     const std::optional<Invoice> child = invoices.fetch(Invoice::ParentInvoiceKey, {invoiceCode});
     if (readFailed(invoices))
-        return false;
+        return std::nullopt;
     if (child) {
         showMessage(kRemoveInvoice,
                     QStringLiteral("This invoice has interest calculations for it. You must first "
                                    "remove these interest invoices before you can delete this invoice."));
+        return std::nullopt;
+    }
+    std::vector<ReceiptAllocation> allocations;
+    if (readFailed(
+            ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::AllocationInvoiceKey, {invoiceCode})))
+        return std::nullopt;
+    return allocations;
+}
+
+// The removal inside its transaction, its checks made again; false after
+// any refusal (told, once the transaction has ended). `creditsAgreed`: the
+// user agreed to turn receipts into credits.
+bool removeInside(ThreadContext& ctx, int32_t invoiceCode, bool creditsAgreed, CreditGSTSums& sums)
+{
+    const std::optional<std::vector<ReceiptAllocation>> allowed = removalAllowed(ctx, invoiceCode);
+    if (!allowed)
+        return false;
+    const std::vector<ReceiptAllocation>& allocations = *allowed;
+    auto& invoices = ctx.file<Invoice>();
+    const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
+    if (!inv)
+        return false;
+    const std::optional<bool> receipts = receiptsAllocated(ctx, allocations);
+    if (!receipts)
+        return false;
+    if (*receipts && !creditsAgreed) {
+        // Received meanwhile: the user was not asked about these receipts.
+        showMessage(kRemoveInvoice, QStringLiteral("A receipt has been allocated to this invoice since you chose to "
+                                                   "remove it. Please try again."));
         return false;
     }
-
-    auto& rows = ctx.file<ReceiptAllocation>();
-    std::vector<ReceiptAllocation> allocations;
-    if (readFailed(rows.read(allocations, ReceiptAllocation::AllocationInvoiceKey, {invoiceCode})))
-        return false;
     if (!allocations.empty()) {
-        if (!askYesNo(kRemoveInvoice,
-                      QStringLiteral("This invoice has receipts against it!||If you remove the invoice Zarn will turn "
-                                     "the receipts into credits.||Are you sure you want to remove this invoice and "
-                                     "create credits?"),
-                      Icon::Question, Button::No))
-            return false;
         const std::optional<System> sys = practiceSystemRecord(ctx);
         const Decimal rate = sys ? sys->TAXRATE : Decimal{0, 2};
         auto& incomes = ctx.file<Income>();
@@ -259,6 +293,24 @@ bool RemoveInvoice(ThreadContext& ctx, int32_t invoiceCode)
                                  "in to Work in Progress.||Are you sure you want to remove this Invoice"),
                   Icon::Exclamation, Button::No))
         return false;
+    const auto unable = [] {
+        showMessage(kRemoveInvoice, QStringLiteral("The system was unable to remove the invoice"));
+        return false;
+    };
+    // Asked before the transaction, so no lock is held while the user reads.
+    const std::optional<std::vector<ReceiptAllocation>> allocations = removalAllowed(ctx, invoiceCode);
+    if (!allocations)
+        return unable();
+    const std::optional<bool> receipts = receiptsAllocated(ctx, *allocations);
+    if (!receipts)
+        return unable();
+    if (*receipts
+        && !askYesNo(kRemoveInvoice,
+                     QStringLiteral("This invoice has receipts against it!||If you remove the invoice Zarn will turn "
+                                    "the receipts into credits.||Are you sure you want to remove this invoice and "
+                                    "create credits?"),
+                     Icon::Question, Button::No))
+        return unable();
     CreditGSTSums sums;
     {
         WriteTransaction tx(ctx);
@@ -269,7 +321,7 @@ bool RemoveInvoice(ThreadContext& ctx, int32_t invoiceCode)
                             + tx.status().message);
             return false;
         }
-        bool done = removeInside(ctx, invoiceCode, sums);
+        bool done = removeInside(ctx, invoiceCode, *receipts, sums);
         if (done) {
             tx.notice(QStringLiteral("Invoice"));
             tx.notice(QStringLiteral("Receipt"));

@@ -334,6 +334,16 @@ InvoiceSaveResult saveInvoice(ThreadContext& ctx, InvoiceDraft& draft)
         return {Outcome::StayOpen};
     }
     Invoice inv = draft.invoice;
+    // What the form refuses, whoever calls: an invoice of nothing.
+    const bool anyItem =
+        std::any_of(draft.rows.begin(), draft.rows.end(), [](const InvoiceItemRow& r) { return !r.isHeading(); });
+    if (inv.InvoiceTotal.sign() < 0 || (inv.InvoiceTotal.isZero() && !anyItem)) {
+        showMessage(kPrepareInvoice,
+                    QStringLiteral("The invoice total must be larger than or equal to zero and have at least one item. "
+                                   "Please select at least one item."),
+                    Icon::Exclamation);
+        return {Outcome::Close};
+    }
     if (const auto refused = refuseTypedNumber(ctx, inv.InvoiceCode, draft.expectedNumber))
         return {*refused};
     if (inv.InvoiceCode <= 0) {
@@ -413,6 +423,16 @@ InstantInvoiceSaveResult saveInstantInvoice(ThreadContext& ctx, InstantInvoiceDr
     if (inv.InvoiceCode <= 0) {
         showMessage(kInvoiceNumber, kNumberBelowOne, Icon::Exclamation);
         return {Outcome::FixNumber, InstantInvoiceField::Number};
+    }
+    // An instant invoice is priced by day, hour, minute or as a fixed fee.
+    if (const QString type = d.item.QuantityType.trimmed(); type != QLatin1String("H") && type != QLatin1String("D")
+                                                            && type != QLatin1String("F")
+                                                            && type != QLatin1String("M")) {
+        showMessage(QStringLiteral("Time Costing"),
+                    QStringLiteral(
+                        "You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
+                    Icon::Exclamation);
+        return {Outcome::StayOpen, InstantInvoiceField::Type};
     }
     if (inv.InvoiceTotal.sign() <= 0) {
         showMessage(QStringLiteral("Invoice Amount"), QStringLiteral("The invoice total cannot be zero."),

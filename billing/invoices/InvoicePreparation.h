@@ -138,7 +138,7 @@ struct InstantInvoiceDraft {
 // Keeps the invoice's amounts in step with the item.
 void instantInvoiceTotals(InstantInvoiceDraft& d);
 
-enum class InstantInvoiceField { None, Number, Text, Price };
+enum class InstantInvoiceField { None, Number, Text, Price, Type };
 struct InstantInvoiceSaveResult {
     InvoiceSaveResult::Outcome outcome = InvoiceSaveResult::Outcome::StayOpen;
     InstantInvoiceField focus = InstantInvoiceField::None;

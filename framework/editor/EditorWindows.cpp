@@ -22,6 +22,8 @@ Request selectRequestOf(int32_t n)
 StartResult runUpdateAdditionalText(const QVariantList& args)
 {
     const FormCall caller(args);
+    if (!caller)
+        return StartResult::Refused;
     const std::optional<int32_t> job = caller.exactNumber(0);
     const std::optional<int32_t> longest = caller.exactNumber(3, kAdditionalTextSize);
     if (!job || !longest)
@@ -38,6 +40,8 @@ StartResult runUpdateAdditionalText(const QVariantList& args)
 StartResult runSelectMacro(const QVariantList& args)
 {
     const FormCall caller(args);
+    if (!caller)
+        return StartResult::Refused;
     const std::optional<int32_t> job = caller.exactNumber(0);
     const std::optional<int32_t> request = caller.exactNumber(1);
     if (!job || !request)
@@ -55,6 +59,8 @@ StartResult runSelectMacro(const QVariantList& args)
 StartResult runSelectPredictiveText(const QVariantList& args)
 {
     const FormCall caller(args);
+    if (!caller)
+        return StartResult::Refused;
     const std::optional<int32_t> request = caller.exactNumber(0);
     if (!request)
         return StartResult::Refused;

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <QtGlobal>
+
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/ThreadManagerClass.h"
 
@@ -9,8 +11,22 @@ namespace zarn {
 
 FormCall::FormCall(const QVariantList& args, First first) : m_args(args)
 {
-    if (!m_args.isEmpty() && (first == First::Caller || m_args.front().metaType() == QMetaType::fromType<QObject*>())) {
-        m_caller = qobject_cast<AppWindowManager*>(m_args.front().value<QObject*>());
+    const auto isObject = [](const QVariant& v) {
+        return v.metaType() == QMetaType::fromType<QObject*>() || v.metaType() == QMetaType::fromType<QWidget*>()
+               || v.metaType().flags().testFlag(QMetaType::PointerToQObject);
+    };
+    if (!m_args.isEmpty() && (first == First::Caller || isObject(m_args.front()))) {
+        const QVariant& place = m_args.front();
+        if (isObject(place)) {
+            QObject* object = place.value<QObject*>();
+            m_caller = qobject_cast<AppWindowManager*>(object);
+            m_wrongCaller = object && !m_caller;
+        } else {
+            // Only "no caller" may stand in the caller's place.
+            m_wrongCaller = place.isValid() && !place.isNull();
+        }
+        if (m_wrongCaller)
+            qWarning("A window was started with %s in its caller's place", place.metaType().name());
         m_args.removeFirst();
     }
     if (!m_caller)
@@ -40,6 +56,17 @@ std::optional<int32_t> FormCall::exactNumber(qsizetype i, int32_t absent) const
     return int32_t(v);
 }
 
+std::optional<Request> FormCall::request(qsizetype i) const
+{
+    const std::optional<int32_t> n = exactNumber(i, -1);
+    if (!n)
+        return std::nullopt;
+    const Request r = requestOf(*n);
+    if (r == Request::None)
+        return std::nullopt;
+    return r;
+}
+
 bool FormCall::allExactNumbers() const
 {
     for (qsizetype i = 0; i < m_args.size(); ++i)
@@ -61,6 +88,14 @@ StartResult FormCall::answer(bool completed, std::initializer_list<std::pair<con
     for (const auto& [name, value] : properties)
         leave(name, value);
     return StartResult::Opened;
+}
+
+AppWindowManager* windowManagerOf(QObject* widget)
+{
+    for (QObject* o = widget; o; o = o->parent())
+        if (auto* w = qobject_cast<AppWindowManager*>(o))
+            return w;
+    return nullptr;
 }
 
 Request requestOf(int32_t n)

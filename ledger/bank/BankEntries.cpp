@@ -254,8 +254,12 @@ Decimal calculatedBalance(const Decimal& lastReconciled, const std::vector<Recon
     return total;
 }
 
-Status reconcileAccount(ThreadContext& ctx, int32_t accountCode, int32_t statementDate, const Decimal& closingBalance,
-                        const std::vector<int32_t>& journalIds)
+namespace {
+
+// The items of `rows` (amounts checked when `checkAmounts`) stamped on the
+// statement date with the account's new last reconciliation.
+Status reconcileItems(ThreadContext& ctx, int32_t accountCode, int32_t statementDate, const Decimal& closingBalance,
+                      const std::vector<ReconcileRow>& rows, bool checkAmounts)
 {
     WriteTransaction tx(ctx);
     if (!tx)
@@ -272,17 +276,42 @@ Status reconcileAccount(ThreadContext& ctx, int32_t accountCode, int32_t stateme
     if (const Status s = accounts.update(*account); !s)
         return refused(kReconcileTitle, cancelled);
     auto& items = ctx.file<JournalItem>();
-    for (const int32_t id : journalIds) {
-        std::optional<JournalItem> item = items.fetch(JournalItem::JournalItemKey, {id, accountCode});
+    for (const ReconcileRow& row : rows) {
+        std::optional<JournalItem> item = items.fetch(JournalItem::JournalItemKey, {row.journalId, accountCode});
         if (!item)
             return refused(kReconcileTitle, QStringLiteral("There was a problem locating the Journal Item record. The "
                                                            "reconciliation has been cancelled"));
+        const Decimal none{0, 2};
+        const Decimal debit = item->DebitCredit == QLatin1String("DR") ? item->Amount : none;
+        const Decimal credit = item->DebitCredit == QLatin1String("CR") ? item->Amount : none;
+        const bool changed = checkAmounts && (row.debit != debit || row.credit != credit);
+        if (item->ReconciledDate != 0 || changed)
+            return refused(kReconcileTitle,
+                           QStringLiteral("A Journal Item in the list has been reconciled or changed since the list "
+                                          "was read. The reconciliation has been cancelled"));
         item->ReconciledDate = statementDate;
         if (const Status s = items.update(*item); !s)
             return refused(kReconcileTitle, QStringLiteral("There was a problem updating the Journal Item record. The "
                                                            "reconciliation has been cancelled"));
     }
     return tx.commit();
+}
+
+} // namespace
+
+Status reconcileAccount(ThreadContext& ctx, int32_t accountCode, int32_t statementDate, const Decimal& closingBalance,
+                        const std::vector<int32_t>& journalIds)
+{
+    std::vector<ReconcileRow> rows(journalIds.size());
+    for (size_t i = 0; i < journalIds.size(); ++i)
+        rows[i].journalId = journalIds[i];
+    return reconcileItems(ctx, accountCode, statementDate, closingBalance, rows, false);
+}
+
+Status reconcileAccount(ThreadContext& ctx, int32_t accountCode, int32_t statementDate, const Decimal& closingBalance,
+                        const std::vector<ReconcileRow>& tagged)
+{
+    return reconcileItems(ctx, accountCode, statementDate, closingBalance, tagged, true);
 }
 
 } // namespace zarn

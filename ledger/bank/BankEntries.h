@@ -69,8 +69,13 @@ Decimal calculatedBalance(const Decimal& lastReconciled, const std::vector<Recon
 // Stamps the journal items of `journalIds` on the account as reconciled on
 // the statement date and records the date and closing balance ("DR" when 0
 // or more, "CR" below) on the account, in one transaction; the account is
-// read afresh so its running balance stays as posted.
+// read afresh so its running balance stays as posted. An item stamped
+// meanwhile (another user's reconciliation) refuses the whole list.
 Status reconcileAccount(ThreadContext& ctx, int32_t accountCode, int32_t statementDate, const Decimal& closingBalance,
                         const std::vector<int32_t>& journalIds);
+// The same for the tagged rows of a list: an item whose amount or side is no
+// longer the row's also refuses it, as the balance was worked out on it.
+Status reconcileAccount(ThreadContext& ctx, int32_t accountCode, int32_t statementDate, const Decimal& closingBalance,
+                        const std::vector<ReconcileRow>& tagged);
 
 } // namespace zarn

@@ -210,12 +210,13 @@ EditAccountReconciliation::EditAccountReconciliation(int32_t accountCode)
     setWindowTitle(QStringLiteral("Account Reconciliation"));
     m_name = new QLineEdit(this);
     m_lastDate = new QLineEdit(this);
-    m_lastBalance = new QLineEdit(this);
+    m_lastBalance = new MoneyField(QStringLiteral("@n$-17.2"), this);
+    m_lastBalance->setAccessibleName(QStringLiteral("Last Reconciled Balance"));
     m_calculatedField = new QLineEdit(this);
     m_outField = new QLineEdit(this);
-    for (QLineEdit* e : {m_name, m_lastDate, m_lastBalance, m_calculatedField, m_outField})
+    for (QLineEdit* e : {m_name, m_lastDate, m_calculatedField, m_outField})
         e->setReadOnly(true);
-    for (QLineEdit* e : {m_lastBalance, m_calculatedField, m_outField})
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{m_lastBalance, m_calculatedField, m_outField})
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_statement = new DateField(this);
     m_closingField = new MoneyField(QStringLiteral("@n-17.2"), this);
@@ -271,6 +272,7 @@ EditAccountReconciliation::EditAccountReconciliation(int32_t accountCode)
     connect(m_statement->edit(), &QLineEdit::editingFinished, this, [this] { setStatementDate(m_statement->date()); });
     connect(m_statement, &DateField::datePicked, this, [this] { setStatementDate(m_statement->date()); });
     connect(m_closingField, &QLineEdit::editingFinished, this, [this] { setClosingBalance(m_closingField->value()); });
+    connect(m_lastBalance, &QLineEdit::editingFinished, this, [this] { setLastBalance(m_lastBalance->value()); });
     connect(m_oldBox, &QCheckBox::toggled, this, [this](bool on) { setOldReconciliation(on); });
     connect(m_tag, &QPushButton::clicked, this, [this] { setTagged(m_table->currentIndex().row(), true); });
     connect(m_untag, &QPushButton::clicked, this, [this] { setTagged(m_table->currentIndex().row(), false); });
@@ -297,6 +299,7 @@ Level EditAccountReconciliation::Init()
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
     m_account = context().file<Account>().fetch(Account::AccountKey, {m_code}).value_or(Account{});
+    m_stored = m_account;
     m_name->setText(m_label + QStringLiteral("  ") + m_accountName);
     const int32_t rights = GlobalSecurity().GetPermissions(Area::AccountReconciliation);
     m_fee->setEnabled(GlobalSecurity().GetPermissions(Area::SpendMoney) & Right::Create);
@@ -307,10 +310,35 @@ Level EditAccountReconciliation::Init()
     return Level::Done;
 }
 
+void EditAccountReconciliation::Reset(bool force)
+{
+    AppWindowManager::Reset(force);
+    if (!m_found)
+        return;
+    // A balance the user typed stays unless the account was reconciled since.
+    if (const std::optional<Account> now = context().file<Account>().fetch(Account::AccountKey, {m_code})) {
+        const Decimal typed = m_account.LASTRECONCILEDBALANCE;
+        const bool reconciledMeanwhile = now->LASTRECONCILEDDATE != m_stored.LASTRECONCILEDDATE
+                                         || now->LASTRECONCILEDBALANCE != m_stored.LASTRECONCILEDBALANCE;
+        m_account = *now;
+        m_stored = *now;
+        if (!reconciledMeanwhile)
+            m_account.LASTRECONCILEDBALANCE = typed;
+    }
+    reloadKeepingTags();
+}
+
+void EditAccountReconciliation::setLastBalance(const Decimal& balance)
+{
+    m_account.LASTRECONCILEDBALANCE = balance.rounded(2);
+    m_lastBalance->setValue(m_account.LASTRECONCILEDBALANCE);
+    recalculate();
+}
+
 void EditAccountReconciliation::reload()
 {
     m_lastDate->setText(Picture(u"@d17b").format(int64_t(m_account.LASTRECONCILEDDATE)).trimmed());
-    m_lastBalance->setText(money(m_account.LASTRECONCILEDBALANCE));
+    m_lastBalance->setValue(m_account.LASTRECONCILEDBALANCE);
     if (const Status s = loadReconciliation(context(), m_code, m_statementDate, m_old, m_rows); !s) {
         showMessage(s.title, s.message, Icon::Exclamation);
         m_rows.clear();
@@ -415,15 +443,18 @@ bool EditAccountReconciliation::reconcile()
                     Icon::Exclamation);
         return false;
     }
-    std::vector<int32_t> ids;
+    std::vector<ReconcileRow> tagged;
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_tags[i])
-            ids.push_back(m_rows[i].journalId);
-    if (const Status s = reconcileAccount(context(), m_code, m_statementDate, m_closing, ids); !s) {
+            tagged.push_back(m_rows[i]);
+    if (const Status s = reconcileAccount(context(), m_code, m_statementDate, m_closing, tagged); !s) {
         showMessage(s.title, s.message, Icon::Exclamation);
+        // A stale list is shown as it now stands.
+        Reset(true);
         return false;
     }
     m_account = context().file<Account>().fetch(Account::AccountKey, {m_code}).value_or(m_account);
+    m_stored = m_account;
     reload();
     return true;
 }
@@ -434,6 +465,15 @@ void EditAccountReconciliation::addBankEntry(BankEntry::Kind kind)
         kind == BankEntry::Fee ? UpdateBankFee(context(), m_code, this) : UpdateBankInterest(context(), m_code, this);
     if (journal == 0)
         return;
+    reloadKeepingTags();
+}
+
+void EditAccountReconciliation::reloadKeepingTags()
+{
+    if (m_old) {
+        reload();
+        return;
+    }
     // The tags stay on the rows they were on.
     std::vector<int32_t> untagged;
     for (size_t i = 0; i < m_rows.size(); ++i)

@@ -68,9 +68,14 @@ public:
     explicit EditAccountReconciliation(int32_t accountCode);
 
     Level Init() override;
+    // Another window posted: the account and its items are read again, the
+    // tags staying where they were (new items come tagged).
+    void Reset(bool force) override;
 
     // Reads the items again and tags every row (none in old mode).
     void reload();
+    // "Last Reconciled Balance" accepted: the balances follow it.
+    void setLastBalance(const Decimal& balance);
     void setStatementDate(int32_t date);
     void setClosingBalance(const Decimal& balance);
     void setOldReconciliation(bool old);
@@ -86,6 +91,9 @@ public:
     Decimal calculated() const { return m_calculated; }
     Decimal outOfBalance() const { return m_closing - m_calculated; }
     QTableView* table() const { return m_table; }
+    MoneyField* lastBalanceField() const { return m_lastBalance; }
+    MoneyField* closingField() const { return m_closingField; }
+    QLineEdit* calculatedField() const { return m_calculatedField; }
     QPushButton* reconcileButton() const { return m_reconcile; }
     QPushButton* feeButton() const { return m_fee; }
     QPushButton* interestButton() const { return m_interest; }
@@ -93,12 +101,15 @@ public:
 private:
     void recalculate();
     void fillTable();
+    // Reads the items again; the rows untagged before stay untagged.
+    void reloadKeepingTags();
 
     int32_t m_code;
     bool m_found = false;
     QString m_label;
     QString m_accountName;
     Account m_account;
+    Account m_stored; // the account as last read, to tell a typed balance from another user's reconciliation
     std::vector<ReconcileRow> m_rows;
     std::vector<bool> m_tags;
     int32_t m_statementDate = 0;
@@ -107,7 +118,7 @@ private:
     bool m_old = false;
     QLineEdit* m_name;
     QLineEdit* m_lastDate;
-    QLineEdit* m_lastBalance;
+    MoneyField* m_lastBalance;
     DateField* m_statement;
     MoneyField* m_closingField;
     QCheckBox* m_oldBox;

@@ -347,7 +347,8 @@ void EditGeneralJournal::editEntry()
     } else if (row.LINKTYPE == JournalLink::Receipt) {
         if (ctx.file<Income>().fetch(Income::IncomeKey, {row.LINKCODE})) {
             AppThreadManager().StartProcedureByName(QStringLiteral("UpdateReceipt"),
-                                                    {QVariant::fromValue<QObject*>(this), 0, row.LINKCODE});
+                                                    {QVariant::fromValue<QObject*>(this), int(Request::View),
+                                                     row.LINKCODE});
             return;
         }
         showMessage(QStringLiteral("Show Receipt"), QStringLiteral("The associated Receipt could not be found"));

@@ -1,10 +1,9 @@
 #include "ledger/journal/JournalWindows.h"
 
-#include <memory>
-
 #include <QVariant>
 
 #include "dictionary/ThreadContext.h"
+#include "framework/windows/FormCall.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/journal/EditGeneralJournal.h"
@@ -16,12 +15,10 @@ namespace {
 
 StartResult runRebuild(JournalRun run, const QVariantList& args)
 {
-    AppWindowManager* caller =
-        args.isEmpty() ? nullptr : qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
-    std::unique_ptr<ThreadContext> own;
-    if (!caller)
-        own = std::make_unique<ThreadContext>();
-    const JournalRebuild r = runJournalRebuild(caller ? caller->context() : *own, run, caller);
+    const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
+    const JournalRebuild r = runJournalRebuild(call.context(), run, call.caller());
     return r.status ? StartResult::Opened : StartResult::Refused;
 }
 

@@ -73,6 +73,11 @@ Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field)
     const QString side = a.OpeningBalanceDebitCredit.trimmed();
     if (side != QLatin1String("DR") && side != QLatin1String("CR") && a.OpeningBalance.isZero())
         a.OpeningBalanceDebitCredit = QStringLiteral("DR");
+    // An account without a class belongs to no tree: it could be neither
+    // listed, changed nor deleted.
+    const QString cls = a.AccountClass.trimmed();
+    if (cls.size() != 1 || cls < QLatin1String("1") || cls > QLatin1String("5"))
+        return fail(QStringLiteral("class"), QStringLiteral("You must select a class for the account."));
     bool ok = false;
     const int number = a.AccountNumber.trimmed().toInt(&ok);
     if (a.AccountNumber.trimmed().isEmpty() || !ok || number < 0 || number > 9999)

@@ -34,7 +34,7 @@ int32_t findParentAccount(ThreadContext& ctx, const Account& a, const std::set<i
 
 // The checks of Save, in order, on the account as entered: a failed status
 // (title "Account") names the first that fails, and `field` says which
-// control it concerns ("number", "name", "balance"). On success the number is
+// control it concerns ("class", "number", "name", "balance"). On success the number is
 // four digits and the parent is filled in.
 Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field = nullptr);
 

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "dictionary/FileErrors.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Journal.h"
@@ -42,6 +43,7 @@ struct Options {
     bool stored = false;
     bool excludeClosed = false;
     std::vector<JournalItemRow>* items = nullptr;
+    bool excludeYearEnd = false;
 };
 
 // The accounts read once per load, with each one's own balance summed when
@@ -122,18 +124,24 @@ public:
     {
         if (m_options.stored)
             return signedBalance(a);
-        if (!m_options.items) {
+        if (!m_options.items || m_options.excludeYearEnd) {
             // One grouped aggregate per class serves every account of it.
             auto it = m_sums.find(a.AccountClass);
             if (it == m_sums.end())
-                it = m_sums
-                         .emplace(a.AccountClass,
-                                  SumJournalItemsByAccount(m_ctx, {m_options.from, m_options.to,
-                                                                   m_options.excludeClosed, a.AccountClass}))
-                         .first;
+                it =
+                    m_sums
+                        .emplace(a.AccountClass,
+                                 SumJournalItemsByAccount(m_ctx, {m_options.from, m_options.to, m_options.excludeClosed,
+                                                                  a.AccountClass, m_options.excludeYearEnd}))
+                        .first;
             if (it->second) {
                 const auto found = it->second->find(a.AccountCode);
                 return found == it->second->end() ? Decimal(0, 2) : found->second;
+            }
+            // The item-by-item fallback cannot tell a closing entry's items.
+            if (m_options.excludeYearEnd) {
+                failed(FileErrors::ioError(QStringLiteral("JournalItem"), QStringLiteral("grouped read failed")));
+                return Decimal(0, 2);
             }
         }
         Filter f;
@@ -245,14 +253,15 @@ void stripe(std::vector<AccountTreeRow>& tree)
 } // namespace
 
 void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate, int32_t ToDate,
-                     bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst)
+                     bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst,
+                     bool ExcludeYearEnd)
 {
     if (ClearFirst) {
         Tree.clear();
         if (Items)
             Items->clear();
     }
-    TreeLoader loader(ctx, {FromDate, ToDate, UseStoredBalance, ExcludeClosed, Items});
+    TreeLoader loader(ctx, {FromDate, ToDate, UseStoredBalance, ExcludeClosed, Items, ExcludeYearEnd && !Items});
     loader.markPlaced(Tree);
     const QString cls = QString::number(Class);
     for (const Account& a : loader.childrenOf(0))

@@ -54,8 +54,11 @@ struct JournalItemRow {
 //
 // Balances come from one grouped aggregate per class over the journal items
 // (per account when an item list is asked for), never item by item.
+// ExcludeYearEnd leaves out the items of year-end closing entries (what a
+// period earned, as the profit and loss shows it); not with Items.
 void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate, int32_t ToDate,
-                     bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst);
+                     bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst,
+                     bool ExcludeYearEnd = false);
 
 // Appends the descendants of ParentCode at Level and below and answers their
 // total. A detail account with postings below it is reported ("Account

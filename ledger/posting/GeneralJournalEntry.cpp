@@ -106,6 +106,11 @@ void addGeneralJournalLine(std::vector<GeneralJournalLine>& lines, GeneralJourna
 Status saveGeneralJournalEntry(ThreadContext& ctx, Journal& entry, const std::vector<GeneralJournalLine>& lines,
                                bool insert)
 {
+    // What the form's Save needs, whoever calls: an entry of nothing, or one
+    // that does not balance, posts nothing.
+    if (!generalJournalBalanced(lines))
+        return refused(insert ? QStringLiteral("Insert General Journal") : QStringLiteral("Change General Journal"),
+                       QStringLiteral("The entry must have items, and its debits must equal its credits."));
     PostingQueue debits, credits;
     for (const GeneralJournalLine& l : lines) {
         if (l.DEBITAMOUNT > Decimal(0, 2))

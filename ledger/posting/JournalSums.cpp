@@ -7,9 +7,11 @@ namespace zarn {
 
 namespace {
 
-// Binds the range to ?1 from, ?2 to, ?3 closed left out, ?4 class.
+// Binds the range to ?1 from, ?2 to, ?3 closed left out, ?4 class, ?5
+// year-end closing entries left out.
 void bindRange(sqlite3_stmt* s, const JournalSumRange& range)
 {
+    sqlite3_bind_int(s, 5, range.excludeYearEnd ? 1 : 0);
     sqlite3_bind_int(s, 1, range.from);
     sqlite3_bind_int(s, 2, range.to);
     sqlite3_bind_int(s, 3, range.excludeClosed ? 1 : 0);
@@ -49,7 +51,8 @@ std::optional<std::vector<PeriodItem>> readItems(sqlite3_stmt* s)
 
 constexpr const char* kWhere = R"( WHERE (?1 = 0 OR i."Date" >= ?1) AND (?2 = 0 OR i."Date" <= ?2)
     AND (?3 = 0 OR i."Closed" = 0)
-    AND (?4 = '' OR i."AccountCode" IN (SELECT "AccountCode" FROM "Account" WHERE "AccountClass" = ?4)))";
+    AND (?4 = '' OR i."AccountCode" IN (SELECT "AccountCode" FROM "Account" WHERE "AccountClass" = ?4))
+    AND (?5 = 0 OR NOT EXISTS (SELECT 1 FROM "Journal" y WHERE y."JournalId" = i."JournalId" AND y."LinkType" = 7)))";
 
 } // namespace
 

@@ -16,11 +16,14 @@ class ThreadContext;
 
 // Which journal items a grouped read counts. Dates are inclusive; 0 leaves
 // that end open. Class, when not blank, keeps the accounts of that class.
+// excludeYearEnd leaves out the items of year-end closing entries, so that a
+// closed year still shows what it earned.
 struct JournalSumRange {
     int32_t from = 0;
     int32_t to = 0;
     bool excludeClosed = false;
     QString accountClass;
+    bool excludeYearEnd = false;
 };
 
 // The signed balance (debits positive, credits negative) of every account

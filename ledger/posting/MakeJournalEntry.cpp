@@ -11,6 +11,7 @@
 #include "dictionary/tables/JournalItem.h"
 #include "dictionary/tables/System.h"
 #include "ledger/posting/AccountCodes.h"
+#include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -59,9 +60,10 @@ QString clipped(const QString& s)
     return s.left(n);
 }
 
-void showFailure(const Status& s, const QString& suffix = {})
+// A file failure of the posting, under the routine's own title.
+void showFailure(const Status& s, const QString& suffix = {}, const QString& title = kMakeTitle)
 {
-    showMessage({}, (s.message.isEmpty() ? s.title : s.message) + suffix);
+    showMessage(title, (s.message.isEmpty() ? s.title : s.message) + suffix, Icon::Exclamation);
 }
 
 // One side of an entry: checks every line's account, writes an item per
@@ -75,7 +77,8 @@ public:
         total = Decimal(0, 2);
         auto& accounts = m_ctx.file<Account>();
         for (const PostingQueueEntry& line : list) {
-            total += line.AMOUNT;
+            // The amount written, so the balance checked is the one stored.
+            total += line.AMOUNT.rounded(2);
             std::optional<Account> a;
             if (line.ACCOUNTCODE > 0)
                 a = accounts.fetch(Account::AccountKey, {line.ACCOUNTCODE});
@@ -100,7 +103,7 @@ public:
                             Icon::Information);
                 return false;
             }
-            if (line.AMOUNT.isZero())
+            if (line.AMOUNT.rounded(2).isZero())
                 continue;
             JournalItem item;
             item.JournalId = m_journal.JournalId;
@@ -184,7 +187,16 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
         return 0;
     }
     const int32_t closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
-    if (Date <= closeDate || Date <= 0) {
+    // The days a date field takes; none other is a ledger date.
+    if (!DateTime::isValidDate(Date)) {
+        showMessage(kMakeTitle,
+                    QStringLiteral("The date of the entry is not a valid date. It must be between ")
+                        + Picture(u"@D4").format(int64_t(DateTime::kFirstDate)).trimmed() + QStringLiteral(" and ")
+                        + Picture(u"@D4").format(int64_t(DateTime::kLastDate)).trimmed() + QLatin1Char('.'),
+                    Icon::Information);
+        return 0;
+    }
+    if (Date <= closeDate) {
         showMessage(kMakeTitle,
                     QStringLiteral("The accounts were closed as at the ")
                         + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
@@ -268,7 +280,7 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
     }
     WriteTransaction own(ctx);
     if (!own) {
-        showFailure(own.status());
+        showFailure(own.status(), {}, kRemoveTitle);
         return 0;
     }
     std::vector<JournalItem> items;
@@ -284,23 +296,24 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
         setSignedBalance(after, item.DebitCredit.trimmed() == QLatin1String("CR") ? signedBalance(*a) + item.Amount
                                                                                   : signedBalance(*a) - item.Amount);
         if (Status s = accounts.update(after); !s) {
-            showFailure(s, QStringLiteral(" : Couldn't update Account : ") + a->AccountClass.trimmed()
-                               + QLatin1Char('-') + a->AccountNumber.trimmed() + QLatin1Char(' ')
-                               + a->AccountName.trimmed());
+            showFailure(s,
+                        QStringLiteral(" : Couldn't update Account : ") + a->AccountClass.trimmed() + QLatin1Char('-')
+                            + a->AccountNumber.trimmed() + QLatin1Char(' ') + a->AccountName.trimmed(),
+                        kRemoveTitle);
             return 0;
         }
         if (Status s = ctx.file<JournalItem>().remove(item); !s) {
-            showFailure(s);
+            showFailure(s, {}, kRemoveTitle);
             return 0;
         }
     }
     if (Status s = ctx.file<Journal>().remove(*j); !s) {
-        showFailure(s);
+        showFailure(s, {}, kRemoveTitle);
         return 0;
     }
     own.notice(QStringLiteral("Journal"));
     if (Status s = own.commit(); !s) {
-        showFailure(s);
+        showFailure(s, {}, kRemoveTitle);
         return 0;
     }
     return 1;

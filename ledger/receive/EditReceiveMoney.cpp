@@ -50,6 +50,10 @@ std::optional<System> systemRecord(ThreadContext& ctx)
 
 QString labelOf(ThreadContext& ctx, int32_t code)
 {
+    // No account yet: an empty field takes what the user types ("0-0000"
+    // would fill its six characters).
+    if (code <= 0)
+        return {};
     QString label;
     GetAccountDescription(ctx, code, &label);
     return label;

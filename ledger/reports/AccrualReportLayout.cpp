@@ -127,11 +127,16 @@ std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& da
                 b.items.push_back(reportText(x, 15, width - x, l.texts.value(0), 9,
                                              l.bold || data.report == AccrualReport::ProfitAndLoss));
                 break;
-            case ReportLine::Kind::Detail:
-                b.items.push_back(reportText(x, 15, amountLeft - x - 50, l.texts.value(0), 9, l.bold));
+            case ReportLine::Kind::Detail: {
+                // A deep account's name keeps the room its indent leaves and
+                // wraps there rather than being cut.
+                ReportItem name = reportText(x, 15, amountLeft - x - 50, l.texts.value(0), 9, l.bold);
+                name.wrap = true;
+                b.items.push_back(std::move(name));
                 b.items.push_back(
                     reportText(amountLeft, 15, amountWidth, l.texts.value(1), 9, l.bold, Align::Right, true));
                 break;
+            }
             case ReportLine::Kind::GroupFooter:
                 addRule(b, amountLeft, amountLeft + amountWidth);
                 b.items.push_back(reportText(x, 25, 400, l.texts.value(0), 9, true));

@@ -134,9 +134,11 @@ void profitAndLoss(ThreadContext& ctx, const ReportOptions& o, AccrualReportData
 {
     d.DATESTRING = dateText(o.DATEFROM) + QStringLiteral(" through ") + dateText(o.DATETO);
     Tree income, expenses;
-    // A From Date of 0 would mean no start; the statement covers the period asked for.
-    LoadAccountTree(ctx, 4, income, o.DATEFROM, o.DATETO, false, false, nullptr, true);
-    LoadAccountTree(ctx, 5, expenses, o.DATEFROM, o.DATETO, false, false, nullptr, true);
+    // A From Date of 0 would mean no start; the statement covers the period
+    // asked for. A closed year's closing entry moved its result to retained
+    // profits: counted, it would show the year as earning nothing.
+    LoadAccountTree(ctx, 4, income, o.DATEFROM, o.DATETO, false, false, nullptr, true, true);
+    LoadAccountTree(ctx, 5, expenses, o.DATEFROM, o.DATETO, false, false, nullptr, true, true);
     walkStatement(income, true, false, pc, d.lines);
     walkStatement(expenses, false, false, pc, d.lines);
     d.net = -classTotal(income) - classTotal(expenses);
@@ -212,9 +214,9 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
             continue;
         const QString desc = r.ACCOUNTDESC.trimmed();
         const Decimal close = endingOf.count(r.ACCOUNTCODE) ? endingOf[r.ACCOUNTCODE] : Decimal(0, 2);
-        const QString openText = balanceText(r.BALANCE);
-        const QString closeText = balanceText(close);
-        const QString netText = balanceText(close - r.BALANCE, false);
+        const QString openText = balanceText(r.BALANCE, true, pc);
+        const QString closeText = balanceText(close, true, pc);
+        const QString netText = balanceText(close - r.BALANCE, false, pc);
         Decimal debits(0, 2), credits(0, 2);
         const auto range = itemsOf.find(r.ACCOUNTCODE);
         std::vector<ReportLine> lines;
@@ -378,10 +380,10 @@ FirmLines firmLines(const System& s, int32_t date, int32_t time)
     return f;
 }
 
-QString balanceText(const Decimal& balance, bool zeroIsDebit)
+QString balanceText(const Decimal& balance, bool zeroIsDebit, const PictureContext& pc)
 {
     const bool debit = zeroIsDebit ? balance.sign() >= 0 : balance.sign() > 0;
-    return Picture(u"@n$-17.2").format(balance.abs()).trimmed()
+    return Picture(u"@n$-17.2").format(balance.abs(), pc).trimmed()
            + (debit ? QStringLiteral(" DR") : QStringLiteral(" CR"));
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/Decimal.h"
+#include "platform/Picture.h"
 
 namespace zarn {
 
@@ -86,7 +87,8 @@ AccrualReportData collectAccrualReport(ThreadContext& ctx, AccrualReport report,
 // Lays the collected data out into pages under the firm lines.
 std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& data, const FirmLines& firm);
 
-// "$1,234.50 DR": a balance as the ledger reports show it.
-QString balanceText(const Decimal& balance, bool zeroIsDebit = true);
+// "$1,234.50 DR": a balance as the ledger reports show it, in the
+// practice's currency symbol.
+QString balanceText(const Decimal& balance, bool zeroIsDebit = true, const PictureContext& pc = {});
 
 } // namespace zarn

@@ -41,7 +41,7 @@ public:
 
     // One line of texts in the columns; bold per column when `bold` holds.
     void row(const std::vector<Column>& cols, const QStringList& texts, bool bold = false,
-             const std::vector<bool>& boldColumns = {}, double size = 8, bool wrapLast = false)
+             const std::vector<bool>& boldColumns = {}, double size = 8, int wrapColumn = -1)
     {
         ReportBand b;
         b.height = kLine + 20;
@@ -49,7 +49,7 @@ public:
             const bool strong = bold || (i < int(boldColumns.size()) && boldColumns[i]);
             ReportItem item = reportText(cols[i].left, 10, cols[i].width, texts[i], size, strong, cols[i].align,
                                          cols[i].align == Align::Right);
-            if (wrapLast && i == texts.size() - 1)
+            if (i == wrapColumn)
                 item.wrap = true;
             if (texts[i].contains(QLatin1Char('\n')))
                 item.wrap = true;
@@ -118,7 +118,7 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
                                    {2400, 5200, Align::Left},
                                    {7700, 1400, Align::Right},
                                    {9200, 1400, Align::Right}};
-    Pages p(firm, QStringLiteral("GST Statement"), QStringLiteral("GST STATEMENT"), s.DATESTRING, true, {}, {},
+    Pages p(firm, QStringLiteral("GST Report"), QStringLiteral("GST STATEMENT"), s.DATESTRING, true, {}, {},
             QStringLiteral("Page : "));
     const QStringList titles{QStringLiteral("Amount Inc-GST"), QStringLiteral("Date"), QStringLiteral("Description"),
                              QStringLiteral("Amount Ex-GST"), QStringLiteral("GST")};
@@ -153,7 +153,7 @@ std::shared_ptr<const PageModel> layoutGstStatement(const GstStatement& s, const
             p.row(cols,
                   {fmt(u"@n$-14.2", l.amount + l.gst, pc), dateText(l.date), l.DESC, fmt(u"@n$-14.2", l.amount, pc),
                    fmt(u"@n$-14.2b", l.gst, pc)},
-                  false, {mixed, false, false, mixed, mixed}, 8, false);
+                  false, {mixed, false, false, mixed, mixed}, 8, 2); // a receipt's allocations wrap, never cut
             classSum.add(l.amount, l.gst);
             all.add(l.amount, l.gst);
         }
@@ -284,7 +284,7 @@ std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, con
                 band = a.AgedSectionId;
                 p.row({{150, 3000, Align::Left}}, {a.AgedSection}, true);
             }
-            p.row(detail, {a.Account, dateText(a.Date), a.Matter, fmt(u"@n$-17.2b", a.Amount, pc)}, false, {}, 8, true);
+            p.row(detail, {a.Account, dateText(a.Date), a.Matter, fmt(u"@n$-17.2b", a.Amount, pc)}, false, {}, 8, 3);
         }
         if (band != 0)
             p.rule(detail[0].left, p.width);
@@ -373,7 +373,7 @@ std::shared_ptr<const PageModel> layoutUnbilledWork(const UnbilledWorkData& d, c
             p.row(detail,
                   {dateText(it->Date), it->Description, fmt(u"@n$-17.2b", it->AmountEx, pc),
                    fmt(u"@n$-17.2b", it->Amount, pc)},
-                  false, {}, 8, false);
+                  false, {}, 8, -1);
         p.rule(0, p.width);
     };
     if (!grouped) {

@@ -78,7 +78,8 @@ void fillBas(GstStatement& s, const Decimal& rate)
     const auto notGst = [&rate](const GstTotals& free, const GstTotals& mixed) {
         // The GST-free part of the mixed lines (their total less the taxable
         // part their GST implies) and all the GST-free lines.
-        const E taxable = rate.isZero() ? E(0) : E(mixed.gst) / E(rate) * E(100) + E(mixed.gst);
+        // At a rate of 0 only the division has no meaning: the GST itself still counts.
+        const E taxable = (rate.isZero() ? E(0) : E(mixed.gst) / E(rate) * E(100)) + E(mixed.gst);
         return wholePart(E(free.total) + E(mixed.total) - taxable);
     };
     const auto share = [&rate](int64_t whole) {

@@ -103,7 +103,7 @@ std::optional<std::vector<SnapShotRow>> loadSnapShot(ThreadContext& ctx, SnapSho
                     ELSE w."Price" + CASE WHEN ?3 AND (m."GSTType" IS NULL OR m."GSTType" <> 2) THEN w."GST" ELSE 0 END END)
                 FROM "WorkItem" w LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
                 WHERE w."ItemDate" BETWEEN ?1 AND ?2 AND w."ItemType" = 1
-                  AND NOT (?4 AND m."BillingMethod" IN ('P', 'S', 'p', 's'))
+                  AND NOT (?4 AND COALESCE(m."BillingMethod", '') IN ('P', 'S', 'p', 's'))
                 GROUP BY w."ItemDate")",
                       {from, to, gst, proBono});
             while (q.next())

@@ -51,6 +51,10 @@ std::optional<System> systemRecord(ThreadContext& ctx)
 
 QString labelOf(ThreadContext& ctx, int32_t code)
 {
+    // No account yet: an empty field takes what the user types ("0-0000"
+    // would fill its six characters).
+    if (code <= 0)
+        return {};
     QString label;
     GetAccountDescription(ctx, code, &label);
     return label;
@@ -170,7 +174,7 @@ Level EditSpendMoney::List::PrimeRecord(bool duplicate)
             e.ExpenditureClass = QStringLiteral("Expense");
         }
     }
-    w.m_itemVersion = 0;
+    w.m_itemVersion.reset();
     e.Date = DateTime::today();
     w.showRecord();
     return Level::Done;
@@ -182,7 +186,7 @@ Level EditSpendMoney::List::FetchRecord(int32_t recordId, int32_t subId)
     if (l == Level::Done && !isEditing()) {
         const Expenditure& e = record<Expenditure>();
         m_window.m_matterCode = 0;
-        m_window.m_itemVersion = 0;
+        m_window.m_itemVersion.reset();
         if (e.WORKITEMCODE != 0)
             if (const auto w = context().file<WorkItems>().fetch(WorkItems::CodeKey, {e.WORKITEMCODE})) {
                 m_window.m_matterCode = w->JobCode;

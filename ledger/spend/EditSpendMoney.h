@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QHash>
 #include <QString>
@@ -134,7 +135,7 @@ private:
     int32_t m_start = 0;
     int32_t m_end = 0;
     int32_t m_matterCode = 0;
-    int64_t m_itemVersion = 0;
+    std::optional<int64_t> m_itemVersion; // the disbursement's, when the payment has one
     List m_list{*this};
     QComboBox* m_classFilter;
     QComboBox* m_showWhat;

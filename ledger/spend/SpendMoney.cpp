@@ -299,6 +299,10 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
     Expenditure e = p.expense;
     const bool matterExpense = e.ExpenditureClass.trimmed() == kMatterExpense;
     const QString postTitle = insert ? QStringLiteral("Insert Expense") : kChangeExpense;
+    // What the form refuses, whoever calls: a payment of nothing posts nothing.
+    if (e.Amount.isZero() && e.GST.isZero())
+        return refused(QStringLiteral("Spend Money"),
+                       QStringLiteral("You have entered a value of $0.00. You must enter an amount for the price"));
     WriteTransaction tx(ctx);
     if (!tx)
         return tx.status();
@@ -315,8 +319,8 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
             return refused(kChangeExpense, QStringLiteral("The payment no longer exists."));
         if (stored->WORKITEMCODE != 0)
             item = items.fetch(WorkItems::CodeKey, {stored->WORKITEMCODE});
-        if (item && p.workItemVersion != 0 && item->zRow.version != p.workItemVersion)
-            item->zRow.version = p.workItemVersion; // the update below refuses it as changed elsewhere
+        if (item && p.workItemVersion && item->zRow.version != *p.workItemVersion)
+            item->zRow.version = *p.workItemVersion; // the update below refuses it as changed elsewhere
         e.WORKITEMCODE = stored->WORKITEMCODE;
     }
     if (matterExpense && !ctx.file<Matter>().fetch(Matter::CodeKey, {p.matterCode}))
@@ -382,7 +386,7 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
     if (const Status s = tx.commit(); !s)
         return s;
     p.expense = e;
-    p.workItemVersion = 0;
+    p.workItemVersion.reset();
     return Status::ok();
 }
 

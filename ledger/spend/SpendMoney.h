@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -66,9 +67,10 @@ struct SpendPayment {
     int32_t matterCode = 0;
     QString bankLabel;
     QString expenseLabel;
-    // The disbursement's version when the edit began; a save refuses one
-    // changed meanwhile. 0: not checked.
-    int64_t workItemVersion = 0;
+    // The disbursement's version when the edit began (a new row's 0 is one
+    // like any other); a save refuses one changed meanwhile. None: the edit
+    // read no disbursement, nothing to check.
+    std::optional<int64_t> workItemVersion;
 };
 
 // The control a refused check leaves the focus on.

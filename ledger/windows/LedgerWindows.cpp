@@ -18,6 +18,8 @@ namespace {
 StartResult runSelectAccount(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     const auto chosen = selectAccount(call.context(), call.numberInText(0), call.numberInText(1), call.parent());
     return call.answer(chosen.has_value(), {{"AccountCode", chosen ? chosen->AccountCode : 0}});
 }
@@ -25,6 +27,8 @@ StartResult runSelectAccount(const QVariantList& args)
 StartResult runUpdateAccountByName(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     ThreadContext& ctx = call.context();
     const Request request = requestOf(call.numberInText(0));
     if (request == Request::None)
@@ -46,6 +50,8 @@ StartResult runUpdateAccountByName(const QVariantList& args)
 StartResult runShowTAccount(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     ShowTAccount(call.context(), call.numberInText(0), call.parent());
     return StartResult::Opened;
 }
@@ -53,6 +59,8 @@ StartResult runShowTAccount(const QVariantList& args)
 StartResult runGSTCalculator(const QVariantList& args)
 {
     const FormCall call(args);
+    if (!call)
+        return StartResult::Refused;
     Decimal amount = Decimal::fromText(call.text(0).trimmed()).value_or(Decimal(0, 2));
     Decimal gst(0, 2);
     const bool ok = GSTCalculator(call.context(), amount, gst, call.parent());

@@ -69,11 +69,7 @@ Level SelectAccount::Init()
                          .FIELDDESC = "Classification",
                          .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s12",
-                         .value =
-                             [a] {
-                                 return FieldValue(a().AccountClass + QLatin1Char(' ')
-                                                   + accountClassName(a().AccountClass));
-                             },
+                         .value = [a] { return FieldValue(accountClassName(a().AccountClass)); },
                          .width = 16});
     m_list.SetHotKeys();
     const bool editable = request() != Request::View;

@@ -119,7 +119,8 @@ Level UpdateAccount::Init()
                       : r == Request::Delete ? QStringLiteral("Record will be Deleted")
                                              : QStringLiteral("View Record"));
     if (r != Request::Insert) {
-        m_class->setEnabled(false);
+        // A class is chosen once, unless the account was stored without one.
+        m_class->setEnabled(r == Request::Change && m_class->findData(record.AccountClass.trimmed()) < 0);
         const bool posted = hasJournalItems(context(), record.AccountCode);
         const bool parent = hasChildAccounts(context(), record.AccountCode);
         offerType(m_type, 1, !(record.AccountType != 1 && posted));
@@ -202,7 +203,9 @@ Status UpdateAccount::validateFields()
     QString field;
     Status s = checkAccountSave(context(), record, &field);
     if (!s) {
-        if (field == QLatin1String("number"))
+        if (field == QLatin1String("class"))
+            m_class->setFocus();
+        else if (field == QLatin1String("number"))
             m_number->setFocus();
         else if (field == QLatin1String("name"))
             m_name->setFocus();

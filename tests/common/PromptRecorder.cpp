@@ -12,6 +12,10 @@ int PromptRecorder::message(const PromptMessage& m)
 {
     m_messages.push_back(m);
     const bool plain = m.customButtons.isEmpty() && (m.buttons == Button::Ok || m.buttons == 0);
+    // A question keeps the data file locked for everyone while it waits.
+    if (!plain && messagesHeld())
+        ADD_FAILURE() << "question asked inside a write transaction [" << m.title.toStdString() << "] "
+                      << m.text.toStdString();
     if (plain && (m_answers.empty() || m_answers.front() != Button::Ok))
         return Button::Ok;
     if (m_answers.empty()) {

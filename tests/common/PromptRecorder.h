@@ -12,7 +12,8 @@ namespace zarn::test {
 // Stands in for message boxes and file dialogs. Every message shown is kept;
 // questions and file choices are answered from queues, and a prompt that no
 // answer was queued for fails the running test. A plain message (one OK button)
-// needs no queued answer.
+// needs no queued answer. A question asked while a write transaction is open
+// fails the test too.
 class PromptRecorder final : public Prompt {
 public:
     int message(const PromptMessage& m) override;

@@ -21,9 +21,11 @@ public:
     static TempDataFile withDefaults();
     // A data file holding a whole practice made by the practice maker with
     // its fixed seed, made once per test executable and size and copied for
-    // each test. Tiny is 5 matters, 20 contacts and 50 work items.
-    enum class Size { Tiny, Default, Large };
-    static TempDataFile practice(Size size);
+    // each test. Tiny is 5 matters, 20 contacts and 50 work items; Small
+    // (12 matters, 40 contacts, 600 work items) has invoices, receipts and
+    // credits. With closeYears each past financial year is closed.
+    enum class Size { Tiny, Small, Default, Large };
+    static TempDataFile practice(Size size, bool closeYears = false);
 
     TempDataFile(TempDataFile&&) noexcept;
     TempDataFile& operator=(TempDataFile&&) noexcept;

@@ -100,8 +100,14 @@ UnusedCreditsWindow::UnusedCreditsWindow(ThreadContext& ctx, CreditDraft draft, 
     connect(m_amount, &QLineEdit::editingFinished, this, [this] { amountAccepted(); });
     connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] {
         const int row = m_list->currentRow();
-        if (row >= 0 && row < int(m_draft.credits.size()))
+        if (row >= 0 && row < int(m_draft.credits.size())) {
             m_amount->setValue(m_draft.credits[size_t(row)].AmountAllocated);
+            // The row chosen is the one whose amount the user enters next.
+            if (m_list->hasFocus()) {
+                m_amount->setFocus(Qt::OtherFocusReason);
+                m_amount->selectAll();
+            }
+        }
     });
     resize(620, 420);
     autoAllocate();

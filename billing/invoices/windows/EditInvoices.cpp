@@ -22,6 +22,7 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/Journal.h"
+#include "framework/list/ListDelegate.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/MakeJournalEntry.h"
@@ -113,6 +114,8 @@ Level EditInvoices::List::FormatRecord()
     else
         m = context().file<Matter>().fetch(Matter::CodeKey, {inv.JobCode});
     MatterName = m ? m->ShortName : QString();
+    RowText = QStringLiteral("Inv #:") + Picture(u"@n08").format(int64_t(inv.InvoiceCode)) + QStringLiteral(" - ")
+              + MatterName.trimmed();
     SolicitorName.clear();
     if (m && m->FirmCode != 0) {
         if (auto it = m_firms.constFind(m->FirmCode); it != m_firms.constEnd())
@@ -124,30 +127,38 @@ Level EditInvoices::List::FormatRecord()
 }
 
 // Interest invoices show green; the outstanding amount darkens with age.
+// Each colour has its selected form, so a selected row keeps its meaning.
 QVariant EditInvoices::List::cellData(const DisplayRow& row, int listColumn, int role) const
 {
-    if (role == Qt::ForegroundRole && !row.header && row.lineNo == 1) {
+    const bool selected = role == ListDelegate::SelectedForegroundRole;
+    if ((role == Qt::ForegroundRole || selected) && !row.header && row.lineNo == 1) {
         const auto value = [&](const char* name) -> const FieldValue* {
             const ListField* f = fieldNamed(QString::fromLatin1(name));
             return f && f->slot < int(row.values.size()) ? &row.values[std::size_t(f->slot)] : nullptr;
         };
         const FieldValue* parent = value("INV:ParentInvoiceCode");
         if (parent && parent->integer() > 0)
-            return QColor(0x00, 0x80, 0x00);
+            return selected ? QColor(0x00, 0xFF, 0x00) : QColor(0x00, 0x80, 0x00);
         if (listColumn == kOutstandingColumn)
             if (const FieldValue* age = value("LOC:Age")) {
                 const int64_t a = age->integer();
                 if (a > 180 || a < -10000)
                     return QColor(0xFF, 0x00, 0x00);
                 if (a > 90)
-                    return QColor(0x80, 0x40, 0x00);
+                    return selected ? QColor(0xA0, 0x80, 0x00) : QColor(0x80, 0x40, 0x00);
                 if (a > 60)
                     return QColor(0xFF, 0x80, 0x00);
                 if (a > 30)
-                    return QColor(0x00, 0x00, 0xFF);
+                    return selected ? QColor(0xA0, 0xA0, 0xFF) : QColor(0x00, 0x00, 0xFF);
             }
     }
     return TagEditListClass::cellData(row, listColumn, role);
+}
+
+void EditInvoices::List::nameRows()
+{
+    // The row as the delete question and the tags name it.
+    TEXTFIELD = [this] { return RowText; };
 }
 
 QString EditInvoices::List::GetTitle()
@@ -275,6 +286,25 @@ EditInvoices::EditInvoices(int32_t startDate, int32_t endDate)
     m_close = button("Close");
     m_multiDocuments->hide();
 
+    // The sums of the listed invoices.
+    auto* totals = new QHBoxLayout;
+    totals->addStretch();
+    const auto sum = [this, totals](const QString& caption) {
+        auto* value = new QLabel(this);
+        value->setFrameShape(QFrame::StyledPanel);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("$99,999,999.99")) + 12);
+        value->setAccessibleName(caption);
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(value);
+        totals->addWidget(label);
+        totals->addWidget(value);
+        return value;
+    };
+    m_totalInvoices = sum(QStringLiteral("Invoice Total"));
+    m_totalReceived = sum(QStringLiteral("Received"));
+    m_totalOutstanding = sum(QStringLiteral("Outstanding"));
+
     auto* invoiceButtons = new QHBoxLayout;
     for (QPushButton* b : {m_create, m_change, m_delete, m_receipt, m_print, m_documents, m_multiDocuments, m_writeOff})
         invoiceButtons->addWidget(b);
@@ -289,6 +319,7 @@ EditInvoices::EditInvoices(int32_t startDate, int32_t endDate)
     layout->setMenuBar(menuBar);
     layout->addWidget(options);
     layout->addWidget(m_view, 1);
+    layout->addLayout(totals);
     layout->addLayout(invoiceButtons);
     layout->addLayout(listButtons);
     resize(1100, 560);
@@ -322,8 +353,7 @@ EditInvoices::EditInvoices(int32_t startDate, int32_t endDate)
     connect(m_receipt, &QPushButton::clicked, this, [this] {
         if (selectedInvoice() == 0)
             return;
-        context().GlobalRequest = Request::Insert;
-        callForm(this, QStringLiteral("UpdateReceipt"), {m_list.record<Invoice>().JobCode});
+        callForm(this, QStringLiteral("UpdateReceipt"), {int(Request::Insert), m_list.record<Invoice>().JobCode});
         m_list.Reset(true);
     });
     connect(m_print, &QPushButton::clicked, this, [this] {
@@ -351,6 +381,7 @@ Level EditInvoices::Init()
         return Level::Failed;
     m_list.InitFile<Invoice>(*this, Invoice::InvoiceKey, QStringLiteral("InvoiceCode"), true);
     m_list.InitView();
+    m_list.nameRows();
     m_list.SetQueueFields();
     m_list.SetTagFields(true, {.tagItem = m_tag,
                                .untagItem = m_untag,
@@ -409,11 +440,16 @@ Level EditInvoices::Init()
                      .FIELDDESC = "Parent Invoice",
                      .PICTURESTR = "@n8",
                      .field = "ParentInvoiceCode"});
-    const auto total = [](const Decimal&) {};
-    m_list.AddSummaryColumn(QStringLiteral("Mat:ShortName"), SummaryColumn::Operation::Count, total);
-    m_list.AddSummaryColumn(QStringLiteral("LOC:Age"), SummaryColumn::Operation::Average, total);
-    for (const char* f : {"LOC:Total", "INV:AmountPaid", "INV:AmountOutstanding"})
-        m_list.AddSummaryColumn(QString::fromLatin1(f), SummaryColumn::Operation::Sum, total);
+    const auto none = [](const Decimal&) {};
+    m_list.AddSummaryColumn(QStringLiteral("Mat:ShortName"), SummaryColumn::Operation::Count, none);
+    m_list.AddSummaryColumn(QStringLiteral("LOC:Age"), SummaryColumn::Operation::Average, none);
+    const std::pair<const char*, QLabel*> sums[] = {{"LOC:Total", m_totalInvoices},
+                                                    {"INV:AmountPaid", m_totalReceived},
+                                                    {"INV:AmountOutstanding", m_totalOutstanding}};
+    for (const auto& [f, label] : sums)
+        m_list.AddSummaryColumn(QString::fromLatin1(f), SummaryColumn::Operation::Sum, [label](const Decimal& d) {
+            label->setText(Picture(u"@n$-17.2").format(d).trimmed());
+        });
     m_list.AddLogoutFile(&Invoice::table());
     m_list.SetHotKeys();
 

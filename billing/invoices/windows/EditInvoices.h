@@ -12,6 +12,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -51,6 +52,8 @@ public:
         Level FormatRecord() override;
         QVariant cellData(const DisplayRow& row, int listColumn, int role) const override;
         QString GetTitle() override;
+        // Each row's text: "Inv #:" with the number and the matter.
+        void nameRows();
         Level CallEditProcedure(Request request) override;
         void SetButtonStates() override;
         Level StartTagging() override;
@@ -60,6 +63,7 @@ public:
         Decimal Total{0, 2};
         QString MatterName;
         QString SolicitorName;
+        QString RowText;
 
     protected:
         void prepareChunk(const std::vector<SourceRecord>& chunk) override;
@@ -92,6 +96,10 @@ public:
     QCheckBox* exGSTField() const { return m_exGST; }
     QGroupBox* dateRangeGroup() const { return m_rangeGroup; }
     QTableView* view() const { return m_view; }
+    // "Invoice Total", "Received" and "Outstanding": the listed rows' sums.
+    QLabel* invoiceTotalField() const { return m_totalInvoices; }
+    QLabel* receivedField() const { return m_totalReceived; }
+    QLabel* outstandingField() const { return m_totalOutstanding; }
     QPushButton* button(const QString& caption) const;
     QAction* toolsItem(const QString& caption) const;
 
@@ -115,6 +123,9 @@ private:
     DateField* m_endField;
     QPushButton* m_config;
     QTableView* m_view;
+    QLabel* m_totalInvoices;
+    QLabel* m_totalReceived;
+    QLabel* m_totalOutstanding;
     QPushButton* m_create;
     QPushButton* m_change;
     QPushButton* m_delete;

@@ -1,6 +1,6 @@
 #include "billing/invoices/windows/InvoiceWindows.h"
 
-#include <memory>
+#include <optional>
 
 #include <QVariant>
 
@@ -9,6 +9,7 @@
 #include "billing/invoices/windows/UpdateInvoice.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/FormCall.h"
 #include "framework/windows/ThreadManagerClass.h"
 
 namespace zarn {
@@ -17,44 +18,26 @@ namespace {
 
 StartResult runPrepareInstantInvoice(const QVariantList& args)
 {
-    AppWindowManager* caller = nullptr;
-    if (!args.isEmpty())
-        caller = qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
-    bool ok = false;
-    const qlonglong job = args.size() > 1 ? args[1].toLongLong(&ok) : 0;
-    if (!ok || job < 1 || job > INT32_MAX)
+    const FormCall call(args);
+    const std::optional<int32_t> job = call.exactNumber(0);
+    if (!call || !job || *job < 1)
         return StartResult::Refused;
-    std::unique_ptr<ThreadContext> own;
-    if (!caller)
-        own = std::make_unique<ThreadContext>();
-    ThreadContext& ctx = caller ? caller->context() : *own;
-    const qint32 saved = PrepareInstantInvoice(ctx, qint32(job), caller);
-    if (saved == 0)
-        return StartResult::Refused;
-    if (caller)
-        caller->setProperty("InvoiceCode", saved);
-    return StartResult::Opened;
+    const qint32 saved = PrepareInstantInvoice(call.context(), *job, call.caller());
+    return call.answer(saved != 0, {{"InvoiceCode", saved}});
 }
 
 // The caller, the write-off flag and the invoice number; the request (view
 // or change) is the caller's.
 StartResult runUpdateInvoice(const QVariantList& args)
 {
-    AppWindowManager* caller = nullptr;
-    if (!args.isEmpty())
-        caller = qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
-    bool okFlag = false;
-    bool okCode = false;
-    const int flag = args.size() > 1 ? args[1].toInt(&okFlag) : 0;
-    const qlonglong code = args.size() > 2 ? args[2].toLongLong(&okCode) : 0;
-    if (!okFlag || !okCode || code < 1 || code > INT32_MAX)
+    const FormCall call(args);
+    const std::optional<int32_t> flag = call.exactNumber(0, -1);
+    const std::optional<int32_t> code = call.exactNumber(1);
+    if (!call || !flag || *flag < 0 || !code || *code < 1)
         return StartResult::Refused;
-    std::unique_ptr<ThreadContext> own;
-    if (!caller)
-        own = std::make_unique<ThreadContext>();
-    ThreadContext& ctx = caller ? caller->context() : *own;
+    ThreadContext& ctx = call.context();
     const Request request = ctx.GlobalRequest == Request::Change ? Request::Change : Request::View;
-    UpdateInvoice(ctx, request, qint32(code), flag == 1, caller);
+    UpdateInvoice(ctx, request, *code, *flag == 1, call.caller());
     return StartResult::Opened;
 }
 

@@ -16,6 +16,7 @@
 #include "dictionary/tables/Matter.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/FormCall.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
@@ -126,7 +127,7 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
 
     // Window procedures of later work start by name and show as not built yet.
     const auto startByName = [this](const QString& name, const QVariantList& args) {
-        QVariantList all{QVariant::fromValue<QObject*>(window())};
+        QVariantList all{QVariant::fromValue<QObject*>(windowManagerOf(this))};
         all += args;
         AppThreadManager().StartProcedureByName(name, all);
         reload();
@@ -145,8 +146,7 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
         }
     });
     connect(m_receipt, &QPushButton::clicked, this, [this, startByName] {
-        m_ctx.GlobalRequest = Request::Insert;
-        startByName(QStringLiteral("UpdateReceipt"), {m_job});
+        startByName(QStringLiteral("UpdateReceipt"), {int(Request::Insert), m_job});
     });
     connect(m_generate, &QPushButton::clicked, this, [this] {
         if (const int32_t code = selectedInvoice())

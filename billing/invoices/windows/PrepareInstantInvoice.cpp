@@ -157,6 +157,8 @@ bool PrepareInstantInvoiceWindow::typeAccepted()
                     QStringLiteral(
                         "You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
                     Icon::Exclamation);
+        // The refused type is not kept: the one accepted before shows again.
+        m_type->setCurrentIndex(m_type->findData(m_draft.item.QuantityType));
         m_type->setFocus();
         return false;
     }
@@ -202,6 +204,7 @@ void PrepareInstantInvoiceWindow::save()
     case InstantInvoiceField::Number: m_number->setFocus(); break;
     case InstantInvoiceField::Text: m_text->setFocus(); break;
     case InstantInvoiceField::Price: m_price->setFocus(); break;
+    case InstantInvoiceField::Type: m_type->setFocus(); break;
     case InstantInvoiceField::None: break;
     }
     if (r.outcome == Outcome::Saved) {

@@ -1,42 +1,30 @@
 #include "billing/receipts/windows/ReceiptWindows.h"
 
-#include <memory>
+#include <optional>
 
 #include <QVariant>
 
 #include "billing/receipts/windows/UpdateReceipt.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/FormCall.h"
 #include "framework/windows/ThreadManagerClass.h"
 
 namespace zarn {
 
 namespace {
 
+// The caller, the request (1 insert, 3 delete, 6 view) and the matter (for an
+// insert) or the receipt's code.
 StartResult runUpdateReceipt(const QVariantList& args)
 {
-    AppWindowManager* caller = nullptr;
-    if (!args.isEmpty())
-        caller = qobject_cast<AppWindowManager*>(args.front().value<QObject*>());
-    std::unique_ptr<ThreadContext> own;
-    if (!caller)
-        own = std::make_unique<ThreadContext>();
-    ThreadContext& ctx = caller ? caller->context() : *own;
-    bool ok = false;
-    Request request = ctx.GlobalRequest;
-    qlonglong code = 0;
-    if (args.size() >= 3) {
-        request = Request(args[1].toInt(&ok));
-        if (!ok)
-            return StartResult::Refused;
-        code = args[2].toLongLong(&ok);
-    } else if (args.size() == 2) {
-        code = args[1].toLongLong(&ok);
-    }
-    if (!ok || code < 1 || code > INT32_MAX)
+    const FormCall call(args);
+    const std::optional<Request> request = call.request(0);
+    const std::optional<int32_t> code = call.exactNumber(1);
+    if (!call || !request || !code || *code < 1)
         return StartResult::Refused;
-    const Response r = UpdateReceipt(ctx, request, qint32(code), caller);
-    return r == Response::Completed || request == Request::View ? StartResult::Opened : StartResult::Refused;
+    const Response r = UpdateReceipt(call.context(), *request, *code, call.caller());
+    return r == Response::Completed || *request == Request::View ? StartResult::Opened : StartResult::Refused;
 }
 
 } // namespace

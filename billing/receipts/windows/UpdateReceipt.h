@@ -26,8 +26,7 @@ class MoneyField;
 // receipt was saved or removed, else Cancelled (also left in GlobalResponse).
 // After a save it offers to print the receipt. Changing a receipt is refused.
 // The window registry starts it by the name "UpdateReceipt" with the caller,
-// the request and the code (or the caller and the matter, with the request
-// in the caller's context).
+// the request (1 insert, 3 delete, 6 view) and the matter or receipt code.
 Response UpdateReceipt(ThreadContext& ctx, Request request, qint32 code, QWidget* parent = nullptr);
 
 class UpdateReceiptWindow final : public AppFormManager {

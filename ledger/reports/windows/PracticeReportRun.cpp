@@ -133,7 +133,7 @@ StartResult runAgedDebtors(std::function<bool(QString&, bool&)> source)
     bool showDetail = false;
     AgedDebtorsData data;
     ReportJob job;
-    job.windowName = QStringLiteral("Aged Debtors Report");
+    job.windowName = QStringLiteral("Aged Debtors");
     job.bit = kAgedDebtorsBit;
     job.ask = [&] {
         if (source)

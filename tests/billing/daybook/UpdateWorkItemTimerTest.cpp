@@ -60,17 +60,19 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     UpdateWorkItemTimer* t = open(0);
     ASSERT_NE(t, nullptr);
     t->start();
-    *now += 90 * kMinute;
+    // Seconds past the minute count in the duration and the price alike,
+    // though the field shows hours and minutes.
+    *now += 90 * kMinute + 5 * 1000;
     t->tick();
-    EXPECT_EQ(t->elapsedLabel()->text(), QLatin1String("1:30:00"));
+    EXPECT_EQ(t->elapsedLabel()->text(), QLatin1String("1:30:05"));
     const WorkItems timed = t->controls()->entry();
-    EXPECT_EQ(timed.Quantity, dec("540001"));
+    EXPECT_EQ(timed.Quantity, dec("540501"));
     EXPECT_EQ(GetFormattedQuantity(quantityText(timed.Quantity), timed.QuantityType), QLatin1String("1 hr 30 mins"));
-    EXPECT_EQ(timed.Price, dec("300.00"));
+    EXPECT_EQ(timed.Price, dec("300.28")); // 200.00 an hour for 5405 seconds
     t->stop();
     *now += 60 * kMinute; // stopped: no time counts
     t->tick();
-    EXPECT_EQ(t->stopwatch().elapsed(), 540000);
+    EXPECT_EQ(t->stopwatch().elapsed(), 540500);
 
     // Closing with time on it asks first; No keeps it.
     prompts().answer(Button::No);
@@ -87,8 +89,8 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     ASSERT_FALSE(rows.empty());
     const WorkItems saved = rows.front();
     EXPECT_EQ(saved.ItemType, 1);
-    EXPECT_EQ(saved.Quantity, dec("540001"));
-    EXPECT_EQ(saved.Price, dec("300.00"));
+    EXPECT_EQ(saved.Quantity, dec("540501"));
+    EXPECT_EQ(saved.Price, dec("300.28"));
     EXPECT_EQ(saved.AdditionalText, QLatin1String("Conference"));
     EXPECT_EQ(openWindow<UpdateWorkItemTimer>(), nullptr);
 }

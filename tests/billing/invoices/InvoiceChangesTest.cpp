@@ -229,11 +229,12 @@ TEST_F(InvoiceChangesTest, WriteOffPostsToBadDebtAndRemovalUndoesIt)
         EXPECT_FALSE(writeOffInvoice(*ctx, inv, cents(c.outstanding + 1)));
         EXPECT_EQ(snapshot(), kept);
 
-        // Removing the invoice undoes the write-off rather than keeping it as credit.
+        // Removing the invoice undoes the write-off rather than keeping it as
+        // credit: nothing is asked about receipts.
         rec->clear();
         rec->answer(Button::Yes);
-        rec->answer(Button::Yes);
         ASSERT_TRUE(RemoveInvoice(*ctx, inv)) << rec->shown().join(u'\n').toStdString();
+        EXPECT_FALSE(rec->shown().join(u'\n').contains(QStringLiteral("receipts against it")));
         EXPECT_EQ(count("Income", QStringLiteral("\"IncomeCode\" = ?1"), incomeCode), 0);
         EXPECT_EQ(count("Journal", QStringLiteral("\"LinkType\" = 2 AND \"LinkCode\" = ?1"), incomeCode), 0);
         EXPECT_EQ(count("ReceiptAllocation", QStringLiteral("\"ReceiptCode\" = ?1"), incomeCode), 0);

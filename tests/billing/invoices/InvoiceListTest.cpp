@@ -19,11 +19,13 @@
 #include "billing/invoices/windows/UpdateInvoice.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Journal.h"
+#include "framework/list/ListDelegate.h"
 #include "framework/list/ListRowModel.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"
+#include "platform/Picture.h"
 #include "platform/Prompt.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/PromptRecorder.h"
@@ -191,6 +193,31 @@ TEST_F(InvoiceListTest, ListFiltersByAgeTitlesAndColoursItsRows)
     EXPECT_EQ(colour(older, 8), QColor(0x00, 0x00, 0xFF));
     EXPECT_EQ(colour(ancient, 8), QColor(0xFF, 0x00, 0x00));
     EXPECT_NE(colour(fresh, 8), QColor(0xFF, 0x00, 0x00));
+    // A selected row keeps colours of its own.
+    const auto selectedColour = [&](int32_t id, int col) {
+        return list.model()
+            ->index(rowOf(list, id) - 1, col - 1)
+            .data(ListDelegate::SelectedForegroundRole)
+            .value<QColor>();
+    };
+    EXPECT_EQ(selectedColour(interest, 3), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(selectedColour(older, 8), QColor(0xA0, 0xA0, 0xFF));
+    EXPECT_EQ(selectedColour(ancient, 8), QColor(0xFF, 0x00, 0x00));
+
+    // The listed invoices' sums under the list, as the table holds them.
+    const auto sum = [this](const char* expression) {
+        return Picture(u"@n$-17.2")
+            .format(Decimal(sql(QStringLiteral("SELECT SUM(%1) FROM \"Invoice\"").arg(QLatin1String(expression))), 2))
+            .trimmed();
+    };
+    EXPECT_EQ(w->invoiceTotalField()->text(), sum("\"InvoiceTotal\" + \"GST\""));
+    EXPECT_EQ(w->receivedField()->text(), sum("\"AmountPaid\""));
+    EXPECT_EQ(w->outstandingField()->text(), sum("\"AmountOutstanding\""));
+    EXPECT_NE(w->outstandingField()->text(), QStringLiteral("$0.00"));
+    // The row as the delete question names it.
+    select(list, month);
+    EXPECT_EQ(list.GetRowText(),
+              QStringLiteral("Inv #:%1 - ").arg(month, 8, 10, QLatin1Char('0')) + matter(job).ShortName.trimmed());
 
     // "Show as Ex-GST" changes only Total.
     const QStringList received = column(list, 7);

@@ -1,5 +1,7 @@
 #include "billing/invoices/InvoicePreparation.h"
 
+#include <algorithm>
+
 #include "billing/pricing/TimeEntryPrice.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
@@ -250,6 +252,17 @@ TEST_F(InvoicePreparationTest, OpeningRefusesMissingRecordsAndEmptyInvoices)
     EXPECT_EQ(prompts().messages().back().text, QStringLiteral("Are you sure you want the invoice total to be zero?"));
     // Opening writes nothing.
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job), 0);
+    // The save refuses an invoice of nothing as the opening does, whoever calls it.
+    InvoiceDraft empty = d;
+    empty.rows.erase(std::remove_if(empty.rows.begin(), empty.rows.end(),
+                                    [](const InvoiceItemRow& r) { return !r.isHeading(); }),
+                     empty.rows.end());
+    empty.invoice.InvoiceTotal = cents(0);
+    empty.invoice.GST = cents(0);
+    prompts().clear();
+    EXPECT_NE(saveInvoice(*ctx, empty).outcome, InvoiceSaveResult::Outcome::Saved);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job), 0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Journal\" WHERE \"LinkType\" = 1")), 0);
 }
 
 TEST_F(InvoicePreparationTest, InstantInvoiceChecksInOrderAndBillsGSTFreeMattersWithoutGST)
@@ -282,6 +295,12 @@ TEST_F(InvoicePreparationTest, InstantInvoiceChecksInOrderAndBillsGSTFreeMatters
     EXPECT_EQ(invoiceCount(), sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\"")));
 
     d.item.Price = p.price;
+    // A type the form refuses is refused by the save too: "(0 min)" would print.
+    d.item.QuantityType = QStringLiteral("X");
+    prompts().clear();
+    EXPECT_EQ(saveInstantInvoice(*ctx, d).focus, InstantInvoiceField::Type);
+    EXPECT_EQ(invoiceCount(), sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\"")));
+    d.item.QuantityType = QStringLiteral("H");
     markJournals();
     const auto before = balances();
     const InstantInvoiceSaveResult r = saveInstantInvoice(*ctx, d);

@@ -103,7 +103,8 @@ TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)
             prompts().shown().value(0),
             QStringLiteral(
                 "Time Costing|You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"));
-        w.typeField()->setCurrentIndex(w.typeField()->findData(QStringLiteral("H")));
+        // The refused type does not stay chosen.
+        EXPECT_EQ(w.typeField()->currentData().toString(), QStringLiteral("H"));
         w.quantityField()->setValue(cents(200));
         w.quantityAccepted();
         EXPECT_EQ(w.priceField()->value(), cents(60000));

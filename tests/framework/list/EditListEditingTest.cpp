@@ -191,11 +191,14 @@ TEST_F(EditListEditingTest, AFileLockedByAnotherWriterIsReportedAfterABoundedWai
     setBusyTimeout(50);
     addMatter(QStringLiteral("A"));
     MatterWindow* w = open(false);
-    ThreadContext other;
-    WriteTransaction hold(other);
-    ASSERT_TRUE(hold.status().isOk());
-
-    EXPECT_EQ(w->list.Insert(false), Level::Failed);
+    {
+        ThreadContext other;
+        WriteTransaction hold(other);
+        ASSERT_TRUE(hold.status().isOk());
+        EXPECT_EQ(w->list.Insert(false), Level::Failed);
+    }
+    // The other writer is on this thread here: what is said waits for its
+    // transaction to end, as every message does.
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Unable to create record"));
     EXPECT_EQ(prompts().messages()[0].text,

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include "framework/windows/ThreadManagerClass.h"
@@ -23,22 +25,27 @@ TEST_F(FormCallTest, FindsTheCallerOrRunsOnAContextOfItsOwn)
 {
     MatterList window;
     QObject notAWindow;
+    QWidget frame;
     struct Case {
         const char* what;
         QVariantList args;
         First first;
         bool fromWindow;
         QVariantList after;
+        bool right = true; // false: the caller's place held something else than a window or nothing
     };
     const Case cases[] = {
         {"window", {objectArg(&window), 7}, First::Caller, true, {7}},
         {"null caller", {objectArg(nullptr), 7}, First::Caller, false, {7}},
-        {"other object", {objectArg(&notAWindow), 7}, First::Caller, false, {7}},
-        // The caller's place is skipped whatever it holds.
-        {"number first", {5, 7}, First::Caller, false, {7}},
+        {"no value", {QVariant(), 7}, First::Caller, false, {7}},
+        // A caller that is not a window would run the form on a context of
+        // its own and hide the mistake: the call is wrong.
+        {"other object", {objectArg(&notAWindow), 7}, First::Caller, false, {7}, false},
+        {"the frame", {QVariant::fromValue<QWidget*>(&frame), 7}, First::Caller, false, {7}, false},
+        {"number first", {5, 7}, First::Caller, false, {7}, false},
         {"nothing", {}, First::Caller, false, {}},
         {"window, if object", {objectArg(&window), 7}, First::CallerIfObject, true, {7}},
-        {"other object, if object", {objectArg(&notAWindow), 7}, First::CallerIfObject, false, {7}},
+        {"other object, if object", {objectArg(&notAWindow), 7}, First::CallerIfObject, false, {7}, false},
         // Started with no caller at all: the first argument is kept.
         {"text first, if object",
          {QStringLiteral("Matter"), 7},
@@ -49,6 +56,7 @@ TEST_F(FormCallTest, FindsTheCallerOrRunsOnAContextOfItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const FormCall call(c.args, c.first);
+        EXPECT_EQ(bool(call), c.right);
         EXPECT_EQ(call.args(), c.after);
         if (c.fromWindow) {
             EXPECT_EQ(call.caller(), &window);
@@ -60,6 +68,28 @@ TEST_F(FormCallTest, FindsTheCallerOrRunsOnAContextOfItsOwn)
             EXPECT_NE(&call.context(), &window.context());
         }
     }
+    // A tab inside a window passes the window it sits in.
+    auto* tab = new QWidget(&window);
+    EXPECT_EQ(windowManagerOf(new QWidget(tab)), &window);
+    EXPECT_EQ(windowManagerOf(&frame), nullptr);
+}
+
+TEST_F(FormCallTest, ARequestIsOneOfTheFourOrNone)
+{
+    const std::pair<QVariant, std::optional<Request>> cases[] = {
+        {1, Request::Insert},
+        {2, Request::Change},
+        {3, Request::Delete},
+        {6, Request::View},
+        {QStringLiteral("6"), Request::View},
+        {0, std::nullopt},
+        {4, std::nullopt},
+        {QStringLiteral("x"), std::nullopt},
+    };
+    for (const auto& [arg, request] : cases)
+        EXPECT_EQ(FormCall({objectArg(nullptr), arg}).request(0), request) << arg.toString().toStdString();
+    // Missing is never taken for a request.
+    EXPECT_EQ(FormCall({objectArg(nullptr)}).request(0), std::nullopt);
 }
 
 TEST_F(FormCallTest, ReadsNumbersAndTextsByEachRule)

@@ -177,6 +177,11 @@ TEST_F(GeneralJournalEntryTest, ARefusedSaveLeavesNothingAndTheRetryPostsOneEntr
     const int64_t before = journals();
     EXPECT_FALSE(saveGeneralJournalEntry(*ctx, j, entry, true));
     EXPECT_EQ(journals(), before);
+    // Nothing at all, or one side only, is no entry either.
+    for (const std::vector<GeneralJournalLine>& wrong :
+         {std::vector<GeneralJournalLine>{}, std::vector<GeneralJournalLine>{entry.back()}})
+        EXPECT_FALSE(saveGeneralJournalEntry(*ctx, j, wrong, true));
+    EXPECT_EQ(journals(), before);
     EXPECT_EQ(balance(kTelephone), money(0));
 
     entry.erase(entry.begin()); // "0-0000" sorts first

@@ -103,6 +103,10 @@ TEST_F(AccountRulesTest, SaveChecksInOrder)
         const char* field;
     };
     const Case cases[] = {
+        // "New Account" with no row selected leaves the class blank: such an
+        // account could be neither changed nor deleted.
+        {"no class", "", "3000", 2, "X", 0, "You must select a class for the account.", "class"},
+        {"no such class", "7", "3000", 2, "X", 0, "You must select a class for the account.", "class"},
         {"no number", "1", "", 2, "X", 0, "You must enter an account number.", "number"},
         {"negative number", "1", "-5", 2, "X", 0, "You must enter an account number.", "number"},
         {"no name", "1", "3000", 2, " ", 0, "You must enter a name for the account.", "name"},

@@ -17,6 +17,10 @@ namespace {
 
 class MakeJournalEntryTest : public LedgerFixture {};
 
+const QString kMakeTitle = QStringLiteral("Make Journal Entry");
+const QString kBadDate = QStringLiteral(
+    "The date of the entry is not a valid date. It must be between December 29, 1800 and December 31, 9999.");
+
 const QString kNoTransaction = QStringLiteral(
     "The files must be open and there must be an active transaction before calling this procedure, making sure "
     "that the files Journal and JournalItem are included!");
@@ -101,6 +105,15 @@ TEST_F(MakeJournalEntryTest, RefusalsAnswerZeroWithTheirMessageAndLeaveNothing)
          QStringLiteral("Make Journal Entry"),
          QStringLiteral(
              "The accounts were closed as at the March 15, 2024. You cannot add items on or before this date")},
+        // Balanced as given, not as written: each half cent is stored as a cent.
+        {"totals unequal once rounded",
+         {{kBank, Decimal(5, 3)}, {kInsurance, Decimal(5, 3)}},
+         {{kConsultancy, money(1)}},
+         day + 1,
+         {},
+         {}},
+        {"no date", {{kBank, money(100)}}, {{kConsultancy, money(100)}}, 0, kMakeTitle, kBadDate},
+        {"past the last date", {{kBank, money(100)}}, {{kConsultancy, money(100)}}, 99999999, kMakeTitle, kBadDate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,17 +149,20 @@ TEST_F(MakeJournalEntryTest, OneAccountOnBothSidesFailsOnItsSecondItemNamingTheE
     EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::Expenditure, 7, day, {{kBank, money(500)}},
                                {{kBank, money(500)}}),
               0);
-    ASSERT_EQ(prompts().messages().size(), 1u);
-    EXPECT_TRUE(prompts().messages()[0].text.endsWith(
-        QStringLiteral(" : JRN %1 : ACC %2 : LNK 3 : CODE 7").arg(next).arg(kBank)))
-        << prompts().messages()[0].text.toStdString();
     // The refused entry took itself back; the caller's transaction is still good.
     EXPECT_EQ(journals(), 0);
     EXPECT_EQ(balance(kBank), money(0));
     EXPECT_NE(MakeJournalEntry(*ctx, QStringLiteral("y"), JournalLink::Expenditure, 7, day, {{kBank, money(500)}},
                                {{kTelephone, money(500)}}),
               0);
+    // Its message waits until the transaction has ended, under the routine's title.
+    EXPECT_TRUE(prompts().messages().empty());
     EXPECT_TRUE(tx.commit().isOk());
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Make Journal Entry"));
+    EXPECT_TRUE(prompts().messages()[0].text.endsWith(
+        QStringLiteral(" : JRN %1 : ACC %2 : LNK 3 : CODE 7").arg(next).arg(kBank)))
+        << prompts().messages()[0].text.toStdString();
     EXPECT_EQ(journals(), 1);
     EXPECT_EQ(balance(kBank), money(500));
 }
@@ -194,16 +210,17 @@ TEST_F(MakeJournalEntryTest, OutsideATransactionNothingIsWritten)
 TEST_F(MakeJournalEntryTest, ALockThatDoesNotClearIsNoTransaction)
 {
     // Another connection holds the write lock: this context's BEGIN fails.
-    ThreadContext other;
-    WriteTransaction holder(other);
-    ASSERT_TRUE(holder);
     {
+        ThreadContext other;
+        WriteTransaction holder(other);
+        ASSERT_TRUE(holder);
         WriteTransaction tx(*ctx);
         ASSERT_FALSE(tx);
         EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::GeneralJournal, 0, day,
                                    {{kBank, money(100)}}, {{kConsultancy, money(100)}}),
                   0);
     }
+    // Said once the holder's transaction (on this thread) has ended.
     ASSERT_FALSE(prompts().messages().empty());
     EXPECT_EQ(prompts().messages().back().text, kNoTransaction);
 }

@@ -11,6 +11,7 @@
 #include "dictionary/tables/Income.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "ledger/bank/BankEntries.h"
 #include "ledger/bank/EditAccountReconciliation.h"
 #include "ledger/receive/EditReceiveMoney.h"
 #include "matters/FormFields.h"
@@ -86,6 +87,7 @@ TEST_F(MoneyInWindowsTest, IncomeIsEnteredInPlaceAndMovesTheBalances)
     ASSERT_TRUE(w->list().isEditing());
     EXPECT_EQ(w->classField()->currentText(), QLatin1String("Income"));
     EXPECT_EQ(w->bankField()->text(), QLatin1String("1-1100"));
+    EXPECT_EQ(w->incomeField()->text(), QString()); // room for the label the user types
     EXPECT_EQ(w->dateField()->date(), today);
     w->totalField()->setText(QStringLiteral("110.00"));
     w->totalAccepted();
@@ -174,6 +176,47 @@ TEST_F(MoneyInWindowsTest, ReconciliationFromItsRegisteredName)
     w->setTagged(0, true);
     EXPECT_FALSE(w->tags()[0]);
     expectBalancesMatchSQL();
+}
+
+// Money posted from another window shows in an open reconciliation when it
+// is next activated, with the user's tags and typed balance kept; a list made
+// stale by another user's reconciliation is refused whole.
+TEST_F(MoneyInWindowsTest, TheReconciliationFollowsPostingsFromOtherWindows)
+{
+    const int32_t today = DateTime::today();
+    const int32_t deposit = post({{kBank, money(10000)}}, {{kConsultancy, money(10000)}}, today);
+    post({{kTelephone, money(3000)}}, {{kBank, money(3000)}}, today);
+    auto* w = open<EditAccountReconciliation>("EditAccountReconciliation", {QString::number(kBank)});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->rows().size(), 2u);
+    w->setTagged(1, false); // the withdrawal is not on the statement
+    EXPECT_EQ(w->calculated(), money(10000));
+    EXPECT_FALSE(w->lastBalanceField()->isReadOnly());
+    w->lastBalanceField()->setText(QStringLiteral("50.00"));
+    Q_EMIT w->lastBalanceField()->editingFinished();
+    EXPECT_EQ(w->calculated(), money(15000));
+
+    // Receive Money, on its own context, posts $110.
+    post({{kBank, money(11000)}}, {{kConsultancy, money(11000)}}, today);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w->window(), &activate);
+    ASSERT_EQ(w->rows().size(), 3u);
+    EXPECT_EQ(w->calculated(), money(26000)); // 50.00 typed + 100.00 + 110.00, the withdrawal still untagged
+    EXPECT_EQ(w->calculatedField()->text(), QStringLiteral("$260.00"));
+
+    // Another user reconciles the first deposit meanwhile: this list is stale.
+    ASSERT_TRUE(reconcileAccount(*ctx, kBank, today, money(10000), std::vector<int32_t>{deposit}).isOk());
+    w->setClosingBalance(w->calculated());
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    EXPECT_FALSE(w->reconcile());
+    EXPECT_TRUE(prompts().shown().back().contains(QStringLiteral("has been reconciled or changed")))
+        << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"JournalItem\" WHERE \"ReconciledDate\" <> 0")), 1);
+    EXPECT_EQ(account(kBank).LASTRECONCILEDBALANCE, money(10000));
+    // The window now shows the list as it stands, from the other reconciliation.
+    EXPECT_EQ(w->rows().size(), 2u);
+    EXPECT_EQ(w->calculated(), money(21000));
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
+#include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
+#include "dictionary/tables/System.h"
 #include "ledger/posting/AccountCodes.h"
+#include "ledger/posting/PostingQueue.h"
 #include "ledger/reports/AccrualReports.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
@@ -16,12 +19,26 @@ namespace zarn::test {
 namespace {
 
 // The reports of a made practice against sums taken item by item through
-// the table layer: every report balances and agrees with the journal.
-TEST(AccrualInvariantsTest, ReportsAgreeWithTheJournalOfAMadePractice)
+// the table layer: every report balances and agrees with the journal. With
+// its past years closed, the year's profit is still what it earned: the
+// closing entry moved it to retained profits, and only the balance sheet and
+// trial balance count that move.
+class AccrualInvariantsTest : public testing::TestWithParam<bool> {};
+
+TEST_P(AccrualInvariantsTest, ReportsAgreeWithTheJournalOfAMadePractice)
 {
-    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
+    const bool closed = GetParam();
+    const TempDataFile f = closed ? TempDataFile::practice(TempDataFile::Size::Small, true)
+                                  : TempDataFile::practice(TempDataFile::Size::Tiny);
     ThreadContext ctx(f.path());
     const int32_t from = DateTime::fromYmd(2020, 7, 1), to = DateTime::fromYmd(2021, 6, 30);
+    if (closed) {
+        const std::optional<System> sys = ctx.file<System>().fetch(System::BarristerKey, {});
+        ASSERT_TRUE(sys && sys->CLOSEACCOUNTSDATE >= to) << "the year is not closed";
+    }
+    std::map<int32_t, uint8_t> linkOf;
+    for (const Journal& j : test::rowsOf(ctx.file<Journal>(), Journal::JournalKey))
+        linkOf[j.JournalId] = j.LinkType;
     std::map<int32_t, Decimal> opening, ending;
     Decimal periodDebits(0, 2), periodCredits(0, 2), profit(0, 2);
     std::map<int32_t, QString> classOf;
@@ -36,10 +53,13 @@ TEST(AccrualInvariantsTest, ReportsAgreeWithTheJournalOfAMadePractice)
             ending[i.AccountCode] += v;
         if (i.Date >= from && i.Date <= to) {
             (credit ? periodCredits : periodDebits) += i.Amount;
-            if (classOf[i.AccountCode] == QLatin1String("4") || classOf[i.AccountCode] == QLatin1String("5"))
+            const bool earnings =
+                classOf[i.AccountCode] == QLatin1String("4") || classOf[i.AccountCode] == QLatin1String("5");
+            if (earnings && linkOf[i.JournalId] != JournalLink::YearEnd)
                 profit -= v;
         }
     }
+    EXPECT_FALSE(profit.isZero());
     ReportOptions o;
     o.DATEFROM = from;
     o.DATETO = to;
@@ -92,6 +112,9 @@ TEST(AccrualInvariantsTest, ReportsAgreeWithTheJournalOfAMadePractice)
     EXPECT_EQ(gj.totalDebit, periodDebits);
     EXPECT_EQ(gj.totalCredit, periodCredits);
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenAndClosedYears, AccrualInvariantsTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Closed" : "Open"; });
 
 } // namespace
 } // namespace zarn::test

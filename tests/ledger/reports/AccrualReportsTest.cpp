@@ -131,6 +131,24 @@ TEST_F(AccrualReportsTest, SecondTopLevelAccountIsPrintedToo)
     EXPECT_EQ(d.net, money(7000));
 }
 
+// A deep account's long name wraps in the room its indent leaves; the
+// profit and loss never cuts it.
+TEST_F(AccrualReportsTest, ADeepAccountsLongNameWrapsInTheProfitAndLoss)
+{
+    AccrualReportData d;
+    d.report = AccrualReport::ProfitAndLoss;
+    const QString name = QStringLiteral("4-1234    Consultancy Fees Received From Government Departments And Agencies");
+    d.lines.push_back({ReportLine::Kind::Detail, 3, false, {name, QStringLiteral("$1,000.00")}, money(100000)});
+    const auto pages = layoutAccrualReport(d, firmLines(System{}, day, 100));
+    QStringList texts;
+    for (const ReportItem& i : pages->itemsOf(0))
+        texts << i.text;
+    const QString all = texts.join(QLatin1Char(' '));
+    EXPECT_FALSE(all.contains(QChar(0x2026))) << all.toStdString();
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        EXPECT_TRUE(all.contains(word)) << word.toStdString();
+}
+
 TEST_F(AccrualReportsTest, LedgerCountsAnItemOnTheFromDateOnceAndReconciles)
 {
     ASSERT_NE(post({{kBank, money(10000)}}, {{kConsultancy, money(10000)}}, day - 5), 0);

@@ -215,16 +215,24 @@ TEST_F(PracticeReportsTest, ReceiptsListTheirAllocationsAndARateOfZeroGivesNoGst
 {
     const int32_t d = ymd(2024, 3, 10);
     invoice(7, 10, d, 10000, 1000, 11000);
-    income(1, "Receipt", d, 10000, 1000);
+    income(1, "Receipt", d, 10000, 1000, "Smith Lawyers",
+           "Payment in full of the March account for advice on the appeal, the conference with counsel and the "
+           "settlement conference");
     allocate(1, 7, 11000);
     GstStatement s = collectGstStatement(*ctx, d, d, rate10);
     ASSERT_EQ(s.lines.size(), 1u);
     EXPECT_TRUE(s.lines[0].DESC.contains(QStringLiteral("; Allocations: "))) << s.lines[0].DESC.toStdString();
     EXPECT_TRUE(s.lines[0].DESC.contains(QStringLiteral("SMITH")));
     EXPECT_EQ(s.lines[0].kind, GstKind::Full);
+    // Printed, a long description wraps: its allocations are never cut off.
+    const QString printed = pageTexts(*layoutGstStatement(s, FirmLines{})).join(QLatin1Char(' '));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Allocations:"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QChar(0x2026)));
 
     s = collectGstStatement(*ctx, d, d, Decimal(0));
     EXPECT_EQ(s.lines[0].kind, GstKind::Mixed);
+    // Only the taxable part's division is undefined at 0%: the GST still counts.
+    EXPECT_EQ(s.G3, 100);
     EXPECT_EQ(s.G9, 0);
     EXPECT_EQ(s.G20, 0);
 }
@@ -443,18 +451,21 @@ TEST_F(PracticeReportsTest, SnapShotCountsEachSourceIntoItsPeriod)
     EXPECT_EQ(mar.CashFlowPeriod, money(110000 + 5000 - 27500));
     EXPECT_EQ(mar.InvoicesCum, money(100000));
 
-    // Without disbursements the receipt gives up the share of the invoice's disbursement.
+    // Without disbursements the receipt gives up the share of the invoice's
+    // disbursement; leaving out pro bono work keeps the work of a matter
+    // that cannot be read.
+    work(4, 99, d, 1, 5000, 500);
     o.ExcludeDisbursements = true;
     o.ExcludeProBono = true;
     rows = loadSnapShot(*ctx, o);
     EXPECT_EQ((*rows)[1].ReceiptsPeriod, money(90000));
     EXPECT_EQ((*rows)[0].InvoicesPeriod, money(80000));
     EXPECT_EQ((*rows)[1].ExpensesPeriod, money(25000));
-    EXPECT_EQ((*rows)[1].WIPPeriod, money(30000));
+    EXPECT_EQ((*rows)[1].WIPPeriod, money(35000));
     o.ShowGSTInc = true;
     rows = loadSnapShot(*ctx, o);
     EXPECT_EQ((*rows)[1].ReceiptsPeriod, money(88000));
-    EXPECT_EQ((*rows)[1].WIPPeriod, money(33000));
+    EXPECT_EQ((*rows)[1].WIPPeriod, money(38500));
 }
 
 TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPeriodType)
@@ -506,6 +517,11 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
     settle();
     ASSERT_NE(lastAccrualPreview(), nullptr);
     EXPECT_EQ(lastAccrualPreview()->threadId(), QStringLiteral("Unbilled Work"));
+    // Each report registers under its own window name.
+    EXPECT_EQ(runAgedDebtors([](QString&, bool&) { return true; }), StartResult::Opened);
+    settle();
+    ASSERT_NE(lastAccrualPreview(), nullptr);
+    EXPECT_EQ(lastAccrualPreview()->threadId(), QStringLiteral("Aged Debtors"));
     for (QWidget* x : QApplication::topLevelWidgets())
         x->close();
     settle();
@@ -533,9 +549,11 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
 
 // ---- Invariants on a made practice ----
 
+// On a practice with invoices, receipts and credits, so that each sum
+// compared has something in it.
 TEST(PracticeInvariantsTest, ReportsAgreeWithTheirTablesOfAMadePractice)
 {
-    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
+    const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Small, true);
     ThreadContext ctx(f.path());
     Connection* c = ctx.connection(nullptr);
     ASSERT_NE(c, nullptr);
@@ -545,6 +563,7 @@ TEST(PracticeInvariantsTest, ReportsAgreeWithTheirTablesOfAMadePractice)
         return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : -1;
     };
     const AgedDebtorsData aged = collectAgedDebtors(ctx, DateTime::today(), QStringLiteral("Total"), true);
+    EXPECT_FALSE(aged.TOTALSUM.isZero());
     EXPECT_EQ(aged.TOTALSUM.units(),
               scalar(R"(SELECT COALESCE(SUM("InvoiceTotal" + "GST" - "AmountPaid"), 0) FROM "Invoice"
                        WHERE "InvoiceTotal" + "GST" - "AmountPaid" > 0)"));
@@ -569,6 +588,8 @@ TEST(PracticeInvariantsTest, ReportsAgreeWithTheirTablesOfAMadePractice)
         expenses += r.ExpensesPeriod;
     }
     EXPECT_EQ(rows->back().WIPCum, wip);
+    EXPECT_FALSE(invoices.isZero());
+    EXPECT_EQ(rows->back().InvoicesCum, invoices);
     EXPECT_EQ(rows->back().InvoicesCum.units(),
               scalar(R"(SELECT COALESCE(SUM("InvoiceTotal" + "GST"), 0) FROM "Invoice")"));
     EXPECT_EQ(rows->back().ExpensesCum, expenses);

@@ -336,6 +336,45 @@ TEST_F(SpendMoneyTest, InvoicedDisbursementRefusesChangeAndDelete)
     EXPECT_TRUE(workItem(p.expense.WORKITEMCODE).has_value());
 }
 
+// The disbursement as read when the edit began, even one never updated since
+// it was made: a change by someone else meanwhile refuses the save.
+TEST_F(SpendMoneyTest, ADisbursementChangedMeanwhileIsNotOverwritten)
+{
+    const int32_t job = addMatter();
+    SpendPayment p = expense(kMatterExpense);
+    p.matterCode = job;
+    ASSERT_TRUE(saveSpendPayment(*ctx, p, true).isOk());
+    const WorkItems asRead = *workItem(p.expense.WORKITEMCODE);
+    EXPECT_EQ(asRead.zRow.version, 0); // a new row's first version
+    {
+        WorkItems other = asRead;
+        other.AdditionalText = QStringLiteral("Phone bill, March");
+        WriteTransaction tx(*ctx);
+        ASSERT_TRUE(ctx->file<WorkItems>().update(other).isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    p.workItemVersion = asRead.zRow.version;
+    p.expense.Amount = money(20000);
+    p.expense.GST = money(2000);
+    EXPECT_FALSE(saveSpendPayment(*ctx, p, false).isOk());
+    EXPECT_EQ(workItem(asRead.WORKITEMCODE)->AdditionalText, QLatin1String("Phone bill, March"));
+    EXPECT_EQ(workItem(asRead.WORKITEMCODE)->Price, money(10000));
+    EXPECT_EQ(balance(kBank), money(-11000));
+}
+
+// What the form refuses, the save refuses whoever calls it.
+TEST_F(SpendMoneyTest, APaymentOfNothingIsRefused)
+{
+    SpendPayment p = expense();
+    p.expense.Amount = money(0);
+    p.expense.GST = money(0);
+    const Status s = saveSpendPayment(*ctx, p, true);
+    EXPECT_FALSE(s.isOk());
+    EXPECT_EQ(s.title, QLatin1String("Spend Money"));
+    EXPECT_EQ(ctx->file<Expenditure>().count(), 0);
+    EXPECT_EQ(journals(), 0);
+}
+
 TEST_F(SpendMoneyTest, DeleteTakesJournalAndDisbursement)
 {
     const int32_t job = addMatter();
