@@ -25,6 +25,7 @@ const QString& practiceMaster(TempDataFile::Size size)
                                                                       : PracticeSize::large();
     QString path = folder->filePath(QStringLiteral("Practice%1.ZRN").arg(int(size)));
     PracticeMaker maker(counts);
+    maker.setToday(PracticeMaker::fixedToday());
     if (Status s = maker.build(path); !s)
         qFatal("the test practice was not made: %s", qUtf8Printable(s.message));
     return made.emplace(size, path).first->second;

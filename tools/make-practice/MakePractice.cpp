@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +11,11 @@
 #include "billing/pricing/PricingServices.h"
 #include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
+#include "platform/DateTime.h"
 #include "tools/make-practice/PracticeMaker.h"
 
-// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N] [--close-years] FILE
+// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N]
+//               [--close-years] [--today YYYY-MM-DD] FILE
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -28,6 +31,8 @@ int main(int argc, char** argv)
         {QStringLiteral("work-items"), QStringLiteral("Number of work items."), QStringLiteral("n")},
         {QStringLiteral("documents"), QStringLiteral("Number of document register entries."), QStringLiteral("n")},
         {QStringLiteral("close-years"), QStringLiteral("Close each past financial year (to 30 June).")},
+        {QStringLiteral("today"), QStringLiteral("The practice's last day (default: the day it is made)."),
+         QStringLiteral("yyyy-mm-dd")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
     parser.process(app);
@@ -61,6 +66,14 @@ int main(int argc, char** argv)
             return 2;
         }
         *c.target = n;
+    }
+    int32_t today = 0;
+    if (parser.isSet(QStringLiteral("today"))) {
+        today = zarn::DateTime::fromQDate(QDate::fromString(parser.value(QStringLiteral("today")), Qt::ISODate));
+        if (today == zarn::DateTime::kNoDate) {
+            std::fprintf(stderr, "make-practice: --today needs a date as yyyy-mm-dd\n");
+            return 2;
+        }
     }
     if (parser.positionalArguments().size() != 1) {
         parser.showHelp(2);
@@ -96,6 +109,7 @@ int main(int argc, char** argv)
     timer.start();
     zarn::PracticeMaker maker(size);
     maker.setCloseYears(parser.isSet(QStringLiteral("close-years")));
+    maker.setToday(today);
     const zarn::Status s = maker.build(path);
     if (!s) {
         std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(s.title), qPrintable(s.message));
