@@ -16,6 +16,7 @@ namespace zarn::bench {
 inline bool makePractice(QString& path, const PracticeSize& size)
 {
     PracticeMaker maker(size);
+    maker.setToday(PracticeMaker::fixedToday());
     if (Status s = maker.build(path); !s) {
         std::printf("make-practice failed: %s\n", qPrintable(s.message));
         return false;

@@ -1,9 +1,8 @@
 #include "frame/HelpPages.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
+#include "framework/windows/AppWindowManager.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
@@ -18,11 +17,7 @@ Level ShowHelpTopic(const QString& topic)
                     Icon::Information);
         return Level::NotAvailable;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
-        showMessage(QStringLiteral("Help"), QStringLiteral("The help page could not be opened.|%1").arg(page),
-                    Icon::Exclamation);
-        return Level::Failed;
-    }
+    openHelpPage(page);
     return Level::Done;
 }
 

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
@@ -391,8 +392,14 @@ void ZarnMain::restoreFrameGeometry()
     const auto get = [this](const char* key) { return m_utility->GetSetting(kSection, QString::fromLatin1(key)); };
     const int w = get("Width").toInt();
     const int h = get("Height").toInt();
-    if (w > 0 && h > 0)
+    if (w > 0 && h > 0) {
         resize(w, h);
+    } else if (const QScreen* screen = this->screen()) {
+        // The first time, the screen's whole working area, maximised.
+        setGeometry(screen->availableGeometry());
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
     if (!get("XPos").isEmpty() && !get("YPos").isEmpty())
         move(std::max(get("XPos").toInt(), 0), std::max(get("YPos").toInt(), 0));
     if (get("Maximised").toInt() != 0)

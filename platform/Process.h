@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,5 +34,13 @@ RunResult run(const QString& program, const QStringList& args, int timeoutMs = 1
 // path is made absolute first, so a name beginning with "-" is never taken for
 // an option.
 bool openWithDesktop(const QString& pathOrUrl, QString* error = nullptr);
+
+// Hands a local file or an address to the desktop's opener as openWithDesktop
+// does, and calls `failed` later, from the event loop, with the reason when
+// the opener could not open it: it did not start, or it ended with an error
+// (where the desktop has no program for the page, "no method available").
+// An opener still running after a few seconds (it waits for the program it
+// started) is left to run, beyond the end of this program too.
+void openWithDesktopChecked(const QString& pathOrUrl, std::function<void(const QString& reason)> failed);
 
 } // namespace zarn::process

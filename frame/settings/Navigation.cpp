@@ -410,6 +410,7 @@ void Navigation::RefreshWindowList()
         m_windowList->clear();
         m_windowDrop->clear();
         const std::vector<QString>& pictures = windowIconPictures();
+        int activeRow = -1;
         for (const OpenWindowRow& row : OpenWindowQueue) {
             const QIcon icon = iconFor(pictures[std::size_t(row.ICON - 1)]);
             auto* item = new QListWidgetItem(icon, row.THREADNAME, m_windowList);
@@ -417,7 +418,14 @@ void Navigation::RefreshWindowList()
             item->setForeground(shown(row.NORMALFG));
             item->setBackground(shown(row.NORMALBG));
             m_windowDrop->addItem(icon, row.THREADNAME);
+            if (activeRow < 0 && row.THREADID == active)
+                activeRow = m_windowDrop->count() - 1;
         }
+        // The box shows the window in front.
+        const QSignalBlocker quietDrop(m_windowDrop);
+        const QSignalBlocker quietList(m_windowList);
+        m_windowDrop->setCurrentIndex(activeRow);
+        m_windowList->setCurrentRow(activeRow);
         const int rowHeight = m_windowList->fontMetrics().height() + 4;
         m_windowList->setMaximumHeight(rowHeight * std::max<int>(1, int(OpenWindowQueue.size())) + 4);
     }

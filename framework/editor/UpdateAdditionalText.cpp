@@ -82,7 +82,7 @@ AdditionalTextEditor::AdditionalTextEditor(ThreadContext& ctx, int32_t jobCode, 
     top->addLayout(tools);
     auto* enterLayout = new QVBoxLayout(enter);
     enterLayout->addLayout(top, 1);
-    enterLayout->addWidget(m_text, 3);
+    enterLayout->addWidget(m_text, 1);
     m_expanded = new QPlainTextEdit(m_sheet);
     m_expanded->setReadOnly(true);
     m_expanded->setAccessibleName(QStringLiteral("Text with macros expanded"));

@@ -567,6 +567,12 @@ private:
     void init(AppWindowManager& window, bool useEditProcedure);
     void buildEditMenu();
     void placeEditMenu();
+    // One Edit menu in the window's menu bar when it holds several lists':
+    // that of `preferred` when its list can be seen, else of the first list
+    // that can be seen (`hiding` is going out of sight).
+    void settleEditMenus(EditListClass* preferred, const EditListClass* hiding = nullptr);
+    // Scrolls the highlighted record's rows into sight.
+    void showHighlight();
     void connectControls();
     void updateColumnCount();
     void applyColumnWidths();

@@ -179,6 +179,13 @@ void EditListClass::updateHeaderMarks()
     if (listColumn >= 1 && listColumn <= int(m_headers.size()))
         m_headers[std::size_t(listColumn - 1)] += CURRENTSORTDIRECTION ? kDescendingMark : kAscendingMark;
     m_model->headersChanged();
+    // The mark needs room of its own: the marked heading stays whole.
+    if (m_view && listColumn >= 1 && listColumn <= m_view->horizontalHeader()->count()) {
+        QHeaderView* header = m_view->horizontalHeader();
+        const int section = listColumn - 1;
+        if (!header->isSectionHidden(section) && header->sectionSize(section) < header->sectionSizeHint(section))
+            header->resizeSection(section, header->sectionSizeHint(section));
+    }
 }
 
 void EditListClass::ResetFormatting()
@@ -190,6 +197,9 @@ void EditListClass::ResetFormatting()
         m_alignments = m_originalAlignments;
     }
     updateHeaderMarks();
+    // The widths exactly as designed, the sorted column's too.
+    if (m_view && !ORIGINALLISTFORMAT.isEmpty())
+        m_view->horizontalHeader()->restoreState(ORIGINALLISTFORMAT);
     m_model->rowsChanged(0, rowCount() - 1);
 }
 

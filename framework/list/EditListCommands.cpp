@@ -81,6 +81,13 @@ bool isTextControl(const QWidget* w)
 
 // --- the Edit menu ------------------------------------------------------------------------------
 
+namespace {
+
+// On an Edit menu's action in a menu bar: the list it belongs to.
+const char* const kEditListProperty = "zarnEditList";
+
+} // namespace
+
 void EditListClass::buildEditMenu()
 {
     if (m_editMenu)
@@ -160,10 +167,36 @@ void EditListClass::placeEditMenu()
     const QList<QAction*> menus = bar->actions();
     if (menus.contains(m_editMenu->menuAction()))
         return;
+    m_editMenu->menuAction()->setProperty(kEditListProperty, QVariant::fromValue<QObject*>(this));
     if (menus.size() >= 2)
         bar->insertMenu(menus[1], m_editMenu);
     else
         bar->addMenu(m_editMenu);
+    settleEditMenus(nullptr);
+}
+
+void EditListClass::settleEditMenus(EditListClass* preferred, const EditListClass* hiding)
+{
+    if (!m_editMenu || !THISWINDOW)
+        return;
+    QMenuBar* bar = THISWINDOW->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar || !bar->actions().contains(m_editMenu->menuAction())) {
+        m_editMenu->menuAction()->setVisible(m_view && m_view->isVisible() && hiding != this);
+        return;
+    }
+    std::vector<std::pair<QAction*, EditListClass*>> lists;
+    for (QAction* a : bar->actions())
+        if (auto* list = qobject_cast<EditListClass*>(a->property(kEditListProperty).value<QObject*>()))
+            lists.emplace_back(a, list);
+    const auto seen = [hiding](const EditListClass* list) {
+        return list && list != hiding && list->m_view && list->m_view->isVisible();
+    };
+    EditListClass* chosen = seen(preferred) ? preferred : nullptr;
+    for (const auto& [action, list] : lists)
+        if (!chosen && seen(list))
+            chosen = list;
+    for (const auto& [action, list] : lists)
+        action->setVisible(list == chosen);
 }
 
 Level EditListClass::TakeAccepted(QObject* control)
@@ -208,12 +241,16 @@ bool EditListClass::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::KeyPress: return handleListKey(static_cast<QKeyEvent*>(event));
         case QEvent::Show:
-        case QEvent::Hide:
-            // The Edit menu is there only while its list can be seen.
-            if (m_editMenu)
-                m_editMenu->menuAction()->setVisible(event->type() == QEvent::Show);
+        case QEvent::FocusIn:
+            // The Edit menu is there only while its list can be seen, and acts
+            // on the list the user is in.
+            settleEditMenus(this);
             break;
+        case QEvent::Hide: settleEditMenus(nullptr, this); break;
         case QEvent::Resize:
+            // A list made shorter keeps its highlighted record in sight.
+            QMetaObject::invokeMethod(
+                this, [this] { showHighlight(); }, Qt::QueuedConnection);
             if (std::any_of(FIELDSQ.begin(), FIELDSQ.end(),
                             [](const ListField& f) { return f.text && f.FIELDID > 0; })) {
                 m_fitKeepsWidth = false;

@@ -38,6 +38,13 @@ QString rightTrimmed(const QString& s)
     return s.left(n);
 }
 
+// A heading or a record's first line: an export writes one line for each,
+// the record's wrapped lines being in its first.
+bool isRecordStart(const DisplayRow& row)
+{
+    return row.header || row.lineNo <= 1;
+}
+
 // A cell a spreadsheet would read as a formula.
 bool looksLikeFormula(const QString& text)
 {
@@ -228,8 +235,13 @@ QString EditListClass::cellText(const DisplayRow& row, int listColumn) const
     const ListField* f = fieldAtColumn(listColumn);
     if (!f)
         return {};
-    if (f->text)
+    if (f->text) {
+        // A record's first line answers for the whole text its lines wrap.
+        if (row.lineNo == 1 && !row.header && f->slot >= 0 && f->slot < int(row.values.size())
+            && row.values[std::size_t(f->slot)].isText())
+            return rightTrimmed(row.values[std::size_t(f->slot)].text());
         return rightTrimmed(row.text);
+    }
     if (row.header) {
         const bool hasTextColumn =
             std::any_of(FIELDSQ.begin(), FIELDSQ.end(), [](const ListField& x) { return x.text; });
@@ -322,7 +334,8 @@ Level EditListClass::writeExport(const QString& path, const QString& format, boo
     if (includeHeaders)
         writeLine([this](int c) { return GetColumnHeader(fieldAtColumn(c)->FIELDID, false); });
     for (const DisplayRow& row : rows())
-        writeLine([this, &row](int c) { return cellText(row, c); });
+        if (isRecordStart(row))
+            writeLine([this, &row](int c) { return cellText(row, c); });
 
     if (!file.commit()) {
         showMessage(Translate(kExportTitle),
@@ -376,7 +389,7 @@ QString EditListClass::clipboardText(bool* cut)
     };
     if (line([this](int c) { return GetColumnHeader(fieldAtColumn(c)->FIELDID, false); }))
         for (const DisplayRow& row : rows())
-            if (!line([this, &row](int c) { return cellText(row, c); }))
+            if (isRecordStart(row) && !line([this, &row](int c) { return cellText(row, c); }))
                 break;
     return text;
 }

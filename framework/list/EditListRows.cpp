@@ -323,7 +323,31 @@ void EditListClass::finishLoad()
     m_pendingSelect = {};
     m_chosenWhileLoading = false;
     reselectAfterChange(keep);
+    // Once the view has laid the new rows out.
+    QMetaObject::invokeMethod(
+        this, [this] { showHighlight(); }, Qt::QueuedConnection);
     Q_EMIT loadFinished();
+}
+
+void EditListClass::showHighlight()
+{
+    if (!m_view || !m_model || m_model->count() == 0 || LASTITEMSELECTED == 0)
+        return;
+    const std::vector<DisplayRow>& all = rows();
+    const bool current =
+        FIRSTHIGHLIGHTROW >= 1 && FIRSTHIGHLIGHTROW <= int(all.size()) && all[std::size_t(FIRSTHIGHLIGHTROW - 1)].mark;
+    if (!current) {
+        // The rows were rebuilt under the highlight (grouped, sorted): find its record again.
+        const auto it = std::find_if(all.begin(), all.end(), [this](const DisplayRow& r) {
+            return !r.header && r.recordId == LASTITEMSELECTED;
+        });
+        if (it == all.end())
+            return;
+        markRecord(int(it - all.begin()) + 1);
+        LASTHIGHLIGHTPOS = FIRSTHIGHLIGHTROW;
+        m_model->rowsChanged(0, int(all.size()) - 1);
+    }
+    showSelection();
 }
 
 void EditListClass::stopLoading()

@@ -1,5 +1,7 @@
 #include "framework/preview/PrintPreviewClass.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include "framework/preview/PreviewPageView.h"
 #include "framework/preview/ReportPrinter.h"
 #include "framework/report/PageModel.h"
+#include "framework/windows/IconTable.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -132,9 +135,19 @@ void PrintPreviewClass::Display(QMdiArea* frame)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_zoomBox->setCurrentIndex(0);
+    if (windowIcon().isNull())
+        setWindowIcon(programIcon());
     if (frame) {
         QMdiSubWindow* sub = frame->addSubWindow(this);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(windowIcon());
+        // A page to read: the area's whole height and a page's width at it,
+        // or the tool bar's if that is wider.
+        const QSize room = frame->viewport()->size();
+        const QSizeF paper = m_report ? m_report->setup().pageSize() : QSizeF(827, 1169);
+        const int pageWidth = int(room.height() * paper.width() / std::max(1.0, paper.height()));
+        const int width = std::max(pageWidth + 60, m_toolBar->sizeHint().width() + 20);
+        sub->setGeometry(QRect(QPoint(0, 0), QSize(width, room.height())).intersected(QRect(QPoint(0, 0), room)));
         sub->show();
     } else {
         show();

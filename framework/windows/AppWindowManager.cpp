@@ -8,27 +8,31 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
-#include <QUrl>
 
 #include "dictionary/ThreadContext.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/ButtonRowLayout.h"
+#include "framework/windows/IconTable.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "framework/windows/WindowComponent.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -80,6 +84,20 @@ void whiteUnlessColoured(QWidget* w)
             p.setColor(g, QPalette::Text, Qt::black);
     }
     w->setPalette(p);
+}
+
+// Lays a window out that is not shown yet as showing it would: each control
+// is sent the resize it is owed, parents before children, so that controls
+// inside others (a tab's page) have their sizes and can be measured.
+void sendPendingResizes(QWidget* top)
+{
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->testAttribute(Qt::WA_PendingResizeEvent))
+            continue;
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent event(w->size(), QSize());
+        QCoreApplication::sendEvent(w, &event);
+    }
 }
 
 bool resizable(const QWidget* frame)
@@ -205,6 +223,7 @@ void AppWindowManager::Open()
     applyLook();
     // A row of buttons wraps rather than cut their captions when the window is narrow.
     ButtonRowLayout::wrapButtonRows(layout());
+    giveProgramIcon();
     restoreGeometrySettings();
     watchFocus();
 }
@@ -246,12 +265,19 @@ Level AppWindowManager::ShowHelp()
                     Icon::Information);
         return Level::NotAvailable;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
-        showMessage(QStringLiteral("Help"), QStringLiteral("The help page could not be opened.|%1").arg(page),
-                    Icon::Exclamation);
-        return Level::Failed;
-    }
+    openHelpPage(page);
     return Level::Done;
+}
+
+void openHelpPage(const QString& page)
+{
+    // The desktop answers later; a page it cannot show is said, with where the file is.
+    process::openWithDesktopChecked(page, [page](const QString& reason) {
+        showMessage(QStringLiteral("Help"),
+                    QStringLiteral("The desktop could not open the help page (%1).|The help file is %2")
+                        .arg(reason, page),
+                    Icon::Exclamation);
+    });
 }
 
 void AppWindowManager::setHelpButton(QAbstractButton* button)
@@ -325,6 +351,99 @@ QWidget* AppWindowManager::frameWidget() const
     return window();
 }
 
+void AppWindowManager::giveProgramIcon()
+{
+    // A window without an icon of its own carries the program's.
+    if (!testAttribute(Qt::WA_SetWindowIcon) || windowIcon().isNull())
+        setWindowIcon(programIcon());
+    if (QWidget* frame = frameWidget(); frame != this)
+        frame->setWindowIcon(windowIcon());
+}
+
+QSize AppWindowManager::missingListRoom() const
+{
+    int wider = 0;
+    int taller = 0;
+    QAbstractItemView* tallest = nullptr;
+    for (QAbstractItemView* list : findChildren<QAbstractItemView*>()) {
+        if (insideComboBox(list) || !list->isVisibleTo(this))
+            continue;
+        const int frameWidth = 2 * list->frameWidth();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        if (auto* table = qobject_cast<QTableView*>(list)) {
+            // Every column at least as wide as its heading asks.
+            const QHeaderView* header = table->horizontalHeader();
+            int columns = 0;
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c))
+                    columns += std::max(header->sectionSize(c), header->sectionSizeHint(c));
+            const int across = table->verticalHeader()->isVisibleTo(table) ? table->verticalHeader()->width() : 0;
+            wider = std::max(wider, columns + across + frameWidth + bar + 10 - table->width());
+        }
+        if (!tallest || list->height() > tallest->height())
+            tallest = list;
+    }
+    if (tallest && tallest->maximumHeight() >= QWIDGETSIZE_MAX / 2) {
+        int rowHeight = tallest->sizeHintForRow(0);
+        int above = 0;
+        if (auto* table = qobject_cast<QTableView*>(tallest)) {
+            rowHeight = table->verticalHeader()->defaultSectionSize();
+            if (!table->horizontalHeader()->isHidden())
+                above = table->horizontalHeader()->sizeHint().height();
+        }
+        if (rowHeight <= 0)
+            rowHeight = tallest->fontMetrics().height() + 4;
+        // A row more than asked: a heading row or a sideways scroll bar may take one.
+        const int wanted = above + (kFirstListRows + 1) * rowHeight + 2 * tallest->frameWidth()
+                           + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tallest);
+        taller = wanted - tallest->height();
+    }
+    return {wider, taller};
+}
+
+void AppWindowManager::fitFirstSize()
+{
+    QWidget* frame = frameWidget();
+    QLayout* own = layout();
+    if (!own || !resizable(frame) || !resizable(this))
+        return;
+    // The room: the frame's window area, or the screen's for a window of its own.
+    QRect room;
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    if (sub && sub->mdiArea())
+        room = sub->mdiArea()->viewport()->rect();
+    else if (const QScreen* screen = frame->screen())
+        room = screen->availableGeometry();
+    if (room.isEmpty())
+        return;
+    // What the frame adds around the window (a sub-window's title bar and edges).
+    const QSize decoration = (frame == this ? QSize() : frame->sizeHint() - sizeHint()).expandedTo(QSize(0, 0));
+    const QSize most = room.size() - decoration;
+
+    QSize size = this->size().expandedTo(sizeHint()).boundedTo(most);
+    // The added room is shared among the controls that stretch: measured
+    // again after each step, until the lists have what they need.
+    for (int step = 0; step < 12; ++step) {
+        resize(size);
+        own->invalidate();
+        own->activate();
+        sendPendingResizes(this);
+        const QSize missing = missingListRoom();
+        const QSize next = (size + missing.expandedTo(QSize(0, 0))).boundedTo(most);
+        if (next == size)
+            break;
+        size = next;
+    }
+    const QSize outer = size + decoration;
+    frame->resize(outer);
+    // Wholly within the room, as near where it was placed as that allows.
+    const QPoint at = frame == this || sub ? frame->pos() : frame->geometry().topLeft();
+    const int x = std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    const int y = std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != at)
+        frame->move(x, y);
+}
+
 void AppWindowManager::restoreGeometrySettings()
 {
     QWidget* frame = frameWidget();
@@ -332,6 +451,8 @@ void AppWindowManager::restoreGeometrySettings()
     const int h = GetWindowSetting(QStringLiteral("Height"), QStringLiteral("0")).toInt();
     if (w > 0 && h > 0)
         frame->resize(w, h);
+    else
+        fitFirstSize();
     const bool maximised = GetWindowSetting(QStringLiteral("Maximised"), QStringLiteral("0")).toInt() != 0;
     const QString xs = GetWindowSetting(QStringLiteral("XPos"));
     const QString ys = GetWindowSetting(QStringLiteral("YPos"));

@@ -149,8 +149,18 @@ protected:
     // The widget that carries the window's position: its MDI sub-window, its
     // dialog, or itself when it is a top-level window.
     QWidget* frameWidget() const;
+    // The size and place the user left the window at; the first time, a
+    // size that shows the whole content (fitFirstSize).
     void restoreGeometrySettings();
     void saveGeometrySettings();
+    // Grows the window, within the room its frame gives, until every control
+    // has the room it asks for, each list's columns fit whole and the tallest
+    // list shows at least kFirstListRows rows.
+    void fitFirstSize();
+    static constexpr int kFirstListRows = 10;
+    // The width the lists' columns and the height the tallest list's rows
+    // lack at the window's present layout.
+    QSize missingListRoom() const;
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,6 +169,7 @@ protected:
 
 private:
     void applyLook();
+    void giveProgramIcon();
     void watchFocus();
     void unregister();
 
@@ -182,5 +193,9 @@ private:
     bool m_closing = false;
     bool m_killed = false;
 };
+
+// Opens a help page in the desktop's browser. The desktop answers later: a
+// page it could not show is said then, with the help file's path.
+void openHelpPage(const QString& page);
 
 } // namespace zarn

@@ -180,8 +180,39 @@ QIcon iconFor(const QString& pictureName)
     return iconFor(pictureName, IconLook::Normal);
 }
 
+QIcon programIcon()
+{
+    // Drawn, not read: a dark blue tile with a white "Z" and a gold rule under it.
+    static const QIcon icon = [] {
+        QIcon out;
+        for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+            QPixmap canvas(size, size);
+            canvas.fill(Qt::transparent);
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal s = size;
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x1f, 0x3a, 0x5f));
+            p.drawRoundedRect(QRectF(0, 0, s, s), s / 6, s / 6);
+            QPen pen(Qt::white, std::max(1.5, s / 9), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const QPointF z[] = {{s * 0.27, s * 0.24}, {s * 0.73, s * 0.24}, {s * 0.27, s * 0.70}, {s * 0.73, s * 0.70}};
+            p.drawPolyline(z, 4);
+            p.setPen(QPen(QColor(0xe0, 0xb0, 0x40), std::max(1.0, s / 14), Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(s * 0.22, s * 0.84), QPointF(s * 0.78, s * 0.84));
+            p.end();
+            out.addPixmap(canvas);
+        }
+        return out;
+    }();
+    return icon;
+}
+
 QIcon iconFor(const QString& pictureName, IconLook look)
 {
+    if (stem(pictureName) == QLatin1String("zarn"))
+        return programIcon();
     const QString name = themeIconName(pictureName);
     if (name.isEmpty())
         return {};

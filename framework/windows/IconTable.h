@@ -23,6 +23,10 @@ QIcon iconFor(const QString& pictureName, IconLook look);
 // "_d" form, otherwise Normal.
 IconLook lookOf(const QString& pictureName);
 
+// The program's own icon ("~zarn.ico"): what the frame and every window
+// without an icon of its own carry in the title bar.
+QIcon programIcon();
+
 // The theme icon name behind a picture name; empty when it has none.
 QString themeIconName(const QString& pictureName);
 

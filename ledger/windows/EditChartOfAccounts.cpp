@@ -111,6 +111,7 @@ Level EditChartOfAccounts::Init()
                          .FIELDDESC = "Balance",
                          .PICTURESTR = "@n-17.2",
                          .field = "OpeningBalance",
+                         .value = [this, a] { return FieldValue(m_list.treeBalance(a())); },
                          .width = 20});
     m_list.SetHotKeys();
     security().AddControl(m_insert, Right::Create);
@@ -153,6 +154,37 @@ Filter EditChartOfAccounts::List::GetFilter()
     if (show < 1 || show > 5)
         return {};
     return Filter::eq(QStringLiteral("AccountClass"), QString::number(show));
+}
+
+Level EditChartOfAccounts::List::ApplyFilter()
+{
+    m_treeBalances.clear();
+    std::vector<Account> all;
+    if (Status s = context().file<Account>().readAll(all); !s)
+        reportReadFailure(s);
+    std::unordered_map<int32_t, int32_t> parentOf;
+    for (const Account& a : all)
+        parentOf[a.AccountCode] = a.PARENTCODE;
+    for (const Account& a : all) {
+        const Decimal own = signedBalance(a);
+        // Up the parents, stopping at a loop a damaged file might hold.
+        int32_t code = a.AccountCode;
+        for (std::size_t steps = 0; code != 0 && steps <= all.size(); ++steps) {
+            auto [it, added] = m_treeBalances.try_emplace(code, Decimal{0, 2});
+            it->second += own;
+            const auto up = parentOf.find(code);
+            code = up == parentOf.end() ? 0 : up->second;
+        }
+    }
+    return AccountList::ApplyFilter();
+}
+
+Decimal EditChartOfAccounts::List::treeBalance(const Account& a) const
+{
+    const auto it = m_treeBalances.find(a.AccountCode);
+    // Shown as the stored balance is, without its side.
+    const Decimal total = it == m_treeBalances.end() ? signedBalance(a) : it->second;
+    return total.sign() < 0 ? -total : total;
 }
 
 Level EditChartOfAccounts::List::SelectRow(int row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "dictionary/tables/Account.h"
 #include "framework/windows/AppWindowManager.h"
@@ -35,11 +36,16 @@ public:
     public:
         explicit List(EditChartOfAccounts& window) : m_window(window) {}
         Filter GetFilter() override;
+        // Counts each account's running balance into its own row and every header above it.
+        Level ApplyFilter() override;
         Level SelectRow(int row) override;
+        // An account's running balance and its descendants', as its row shows it.
+        Decimal treeBalance(const Account& a) const;
         Level TakeMouseClick(Click click, int row, int column) override;
 
     private:
         EditChartOfAccounts& m_window;
+        std::unordered_map<int32_t, Decimal> m_treeBalances; // signed, by account code
     };
 
     List& list() { return m_list; }

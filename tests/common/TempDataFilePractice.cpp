@@ -27,6 +27,7 @@ const QString& practiceMaster(TempDataFile::Size size, bool closeYears)
     QString path = folder->filePath(QStringLiteral("Practice%1%2.ZRN").arg(int(size)).arg(closeYears ? "C" : ""));
     PracticeMaker maker(counts);
     maker.setCloseYears(closeYears);
+    maker.setToday(PracticeMaker::fixedToday());
     if (Status s = maker.build(path); !s)
         qFatal("the test practice was not made: %s", qUtf8Printable(s.message));
     return made.emplace(std::pair{size, closeYears}, path).first->second;

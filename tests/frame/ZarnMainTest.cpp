@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,21 @@ TEST_F(ZarnMainTest, WithoutADataFileOnlyOpeningAndTheSafeItemsAreOffered)
     EXPECT_FALSE(shown(QStringLiteral("Help>Start GoToMeeting®")));
     EXPECT_EQ(frame->statusZone(2), QStringLiteral("No Data File"));
     EXPECT_EQ(frame->statusZone(5), StatusDateText(DateTime::today()));
+}
+
+// The first time (no place remembered) the frame takes the screen's whole
+// working area, maximised; a size the user left it at comes back.
+TEST_F(ZarnMainTest, TheFrameFirstFillsTheScreenThenKeepsTheUsersSize)
+{
+    ASSERT_TRUE(frame->screen());
+    EXPECT_EQ(frame->geometry(), frame->screen()->availableGeometry());
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+    frame.reset();
+    putSetting(QStringLiteral("ZarnMain"), QStringLiteral("Width"), QStringLiteral("700"));
+    putSetting(QStringLiteral("ZarnMain"), QStringLiteral("Height"), QStringLiteral("500"));
+    frame = std::make_unique<ZarnMain>();
+    EXPECT_EQ(frame->size(), QSize(700, 500));
+    EXPECT_FALSE(frame->windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(ZarnMainTest, MenuItemsFollowTheSignedOnUsersRights)

@@ -17,12 +17,16 @@
 #include "dictionary/tables/Documents.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Income.h"
+#include "dictionary/tables/Invoice.h"
+#include "dictionary/tables/Journal.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Tasks.h"
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
+#include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
@@ -120,6 +124,55 @@ TEST(PracticeMakerTest, SameSeedMakesTheSamePracticeAndAnotherSeedAnother)
     ASSERT_TRUE(PracticeMaker(PracticeSize::tiny(), 7).build(c));
     EXPECT_EQ(digest(a), digest(b));
     EXPECT_NE(digest(a), digest(c));
+}
+
+// The ten years end on the practice's today, the day it is made unless it
+// is given one: nothing is dated after it or more than ten years before, and
+// the last month holds the practice's own money movements (the "Last 30
+// days" of the day book and the money windows).
+TEST(PracticeMakerTest, TheTenYearsEndOnThePracticesToday)
+{
+    struct Case {
+        const char* name;
+        int32_t today; // 0: not given
+    } cases[] = {
+        {"the fixed day of tests", PracticeMaker::fixedToday()},
+        {"a day in March", DateTime::fromYmd(2026, 3, 15)},
+        {"a leap day", DateTime::fromYmd(2028, 2, 29)},
+        {"not given: the day it is made", 0},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = dir.filePath(QStringLiteral("%1.ZRN").arg(c.name));
+        PracticeMaker maker(PracticeSize::tiny());
+        maker.setToday(c.today);
+        ASSERT_TRUE(maker.build(path));
+        const int32_t today = c.today ? c.today : DateTime::today();
+        const DateTime::Ymd t = DateTime::toYmd(today);
+        const int32_t first = DateTime::fromYmd(t.year - 10, t.month, t.month == 2 && t.day == 29 ? 28 : t.day) + 1;
+
+        ThreadContext ctx(path);
+        std::vector<int32_t> money;
+        for (const Journal& j : test::allRows(ctx.file<Journal>()))
+            money.push_back(j.Date);
+        for (const Income& i : test::allRows(ctx.file<Income>()))
+            money.push_back(i.IncomeDate);
+        for (const Expenditure& e : test::allRows(ctx.file<Expenditure>()))
+            money.push_back(e.Date);
+        std::vector<int32_t> dates = money;
+        for (const WorkItems& w : test::allRows(ctx.file<WorkItems>()))
+            dates.push_back(w.ItemDate);
+        for (const Matter& m : test::allRows(ctx.file<Matter>()))
+            dates.push_back(m.Date);
+        for (const Invoice& i : test::allRows(ctx.file<Invoice>()))
+            dates.push_back(i.InvoiceDate);
+        ASSERT_FALSE(money.empty());
+        EXPECT_GE(*std::min_element(dates.begin(), dates.end()), first);
+        EXPECT_LE(*std::max_element(dates.begin(), dates.end()), today);
+        EXPECT_GT(std::count_if(money.begin(), money.end(), [&](int32_t d) { return d > today - 30; }), 2);
+        EXPECT_LT(*std::min_element(money.begin(), money.end()), first + 30) << "the money starts with the years";
+    }
 }
 
 TEST(PracticeMakerTest, MadePracticeOpensWithoutAQuestion)

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,8 @@
 #include "tools/make-practice/DiaryMaker.h"
 #include "tools/make-practice/PracticeMaker.h"
 
-// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N] [--close-years] [--diaries N] FILE
+// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N]
+//               [--close-years] [--diaries N] [--today YYYY-MM-DD] FILE
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
         {QStringLiteral("diaries"),
          QStringLiteral("Add the diaries of n users: ten years to today of appointments, series and exceptions."),
          QStringLiteral("n")},
+        {QStringLiteral("today"), QStringLiteral("The practice's last day (default: the day it is made)."),
+         QStringLiteral("yyyy-mm-dd")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
     parser.process(app);
@@ -66,6 +70,14 @@ int main(int argc, char** argv)
             return 2;
         }
         *c.target = n;
+    }
+    int32_t today = 0;
+    if (parser.isSet(QStringLiteral("today"))) {
+        today = zarn::DateTime::fromQDate(QDate::fromString(parser.value(QStringLiteral("today")), Qt::ISODate));
+        if (today == zarn::DateTime::kNoDate) {
+            std::fprintf(stderr, "make-practice: --today needs a date as yyyy-mm-dd\n");
+            return 2;
+        }
     }
     if (parser.positionalArguments().size() != 1) {
         parser.showHelp(2);
@@ -101,6 +113,7 @@ int main(int argc, char** argv)
     timer.start();
     zarn::PracticeMaker maker(size);
     maker.setCloseYears(parser.isSet(QStringLiteral("close-years")));
+    maker.setToday(today);
     const zarn::Status s = maker.build(path);
     if (!s) {
         std::fprintf(stderr, "make-practice: %s: %s\n", qPrintable(s.title), qPrintable(s.message));
@@ -110,7 +123,7 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("diaries"))) {
         zarn::DiarySize diarySize;
         diarySize.users = parser.value(QStringLiteral("diaries")).toInt();
-        if (const zarn::Status d = zarn::makeDiaries(path, diarySize, zarn::DateTime::today(),
+        if (const zarn::Status d = zarn::makeDiaries(path, diarySize, today ? today : zarn::DateTime::today(),
                                                      zarn::PracticeMaker::kDefaultSeed, &diaries);
             !d) {
             zarn::removeWithSideFiles(path);

@@ -151,11 +151,14 @@ struct Cast {
 
 class Filler {
 public:
-    Filler(ThreadContext& ctx, const PracticeSize& size, uint32_t seed, PracticeCounts& counts)
+    Filler(ThreadContext& ctx, const PracticeSize& size, uint32_t seed, int32_t today, PracticeCounts& counts)
         : m_ctx(ctx), m_size(size), m_random(seed), m_counts(counts)
     {
-        m_first = DateTime::fromYmd(2015, 1, 1);
-        m_last = DateTime::fromYmd(2024, 12, 31);
+        // Ten years to today: 31 December 2024 gives 1 January 2015 on.
+        const DateTime::Ymd d = DateTime::toYmd(today);
+        m_last = today;
+        m_first =
+            DateTime::fromYmd(d.year - 10, d.month, std::min(d.day, DateTime::daysInMonth(d.year - 10, d.month))) + 1;
     }
 
     Status run()
@@ -261,6 +264,9 @@ private:
 
     Person person() { return {m_random.pickText(kFirstNames), m_random.pickText(kSurnames)}; }
 
+    // Whether a day falls within the practice's ten years (the years' own
+    // entries are laid out by calendar year and month).
+    bool within(int32_t date) const { return date >= m_first && date <= m_last; }
     int32_t dateBetween(int32_t from, int32_t to) { return m_random.between(from, std::max(from, to)); }
     int32_t workingTime() { return DateTime::fromHms(m_random.between(8, 17), m_random.between(0, 3) * 15); }
 
@@ -650,10 +656,10 @@ private:
         for (int year = firstYear; year <= lastYear; ++year) {
             std::vector<Entry> entries;
             if (year == firstYear) {
-                entries.push_back(entry(QStringLiteral("Capital introduced"), DateTime::fromYmd(year, 1, 2), Bank,
-                                        IssuedCapital, dollars(15000, 25000)));
-                entries.push_back(entry(QStringLiteral("Library purchased"), DateTime::fromYmd(year, 1, 5), Library,
-                                        Bank, dollars(3000, 6000)));
+                entries.push_back(entry(QStringLiteral("Capital introduced"), m_first + 1, Bank, IssuedCapital,
+                                        dollars(15000, 25000)));
+                entries.push_back(
+                    entry(QStringLiteral("Library purchased"), m_first + 4, Library, Bank, dollars(3000, 6000)));
             }
             for (int month = 1; month <= 12; ++month) {
                 const QString when = QStringLiteral(" %1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
@@ -679,7 +685,7 @@ private:
             if (!tx)
                 return tx.status();
             for (const Entry& e : entries)
-                if (Status s = postEntry(e.text, e.date, e.debits, e.credits); !s)
+                if (Status s = within(e.date) ? postEntry(e.text, e.date, e.debits, e.credits) : Status::ok(); !s)
                     return s;
             if (Status s = tx.commit(); !s)
                 return s;
@@ -751,11 +757,10 @@ private:
         std::vector<Invoice> all;
         if (Status s = m_ctx.file<Invoice>().read(all, Invoice::InvoiceKey); !s)
             return s;
-        const int32_t today = DateTime::today();
         for (const Invoice& listed : all) {
             const int32_t paidOn = listed.InvoiceDate + 14 + int32_t(listed.InvoiceCode % 30);
             const int kind = int(listed.InvoiceCode % 10);
-            if (paidOn > today || kind == 0 || kind == 7)
+            if (paidOn > m_last || kind == 0 || kind == 7)
                 continue;
             const std::optional<Invoice> inv = m_ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {listed.InvoiceCode});
             if (!inv || inv->AmountOutstanding.sign() <= 0)
@@ -861,6 +866,8 @@ private:
                 return tx.status();
             const auto receive = [&](const char* cls, int32_t date, int32_t to, const Decimal& amount, bool gst,
                                      const QString& note, const char* payor) -> Status {
+                if (!within(date))
+                    return Status::ok();
                 IncomeEntry r;
                 Income& i = r.income;
                 i.IncomeClass = QString::fromLatin1(cls);
@@ -910,6 +917,8 @@ private:
             const int32_t end = DateTime::fromYmd(year, month % 12 + 1, 28);
             if (end > m_last)
                 break;
+            if (end < m_first)
+                continue;
             for (const BankEntry::Kind kind : {BankEntry::Fee, BankEntry::Interest}) {
                 const bool fee = kind == BankEntry::Fee;
                 BankEntry e;
@@ -940,6 +949,8 @@ private:
             const int32_t statement = DateTime::fromYmd(first.year + month / 12, month % 12 + 1, 1) - 1;
             if (statement >= upTo)
                 break;
+            if (statement < m_first)
+                continue;
             if (Status s = loadReconciliation(m_ctx, Bank, statement, false, rows); !s)
                 return s;
             balance = calculatedBalance(balance, rows, std::vector<bool>(rows.size(), true));
@@ -974,6 +985,8 @@ private:
             std::vector<int32_t> touched;
             const auto pay = [&](const char* cls, int32_t date, int32_t from, int32_t to, const Decimal& amount,
                                  bool gst, const QString& note, int32_t job = 0) -> Status {
+                if (!within(date))
+                    return Status::ok();
                 SpendPayment p;
                 Expenditure& e = p.expense;
                 e.ExpenditureClass = QString::fromLatin1(cls);
@@ -1127,6 +1140,11 @@ void removeWithSideFiles(const QString& path)
 
 PracticeMaker::PracticeMaker(PracticeSize size, uint32_t seed) : m_size(size), m_seed(seed) {}
 
+int32_t PracticeMaker::fixedToday()
+{
+    return DateTime::fromYmd(2024, 12, 31);
+}
+
 namespace {
 
 Status closeYears(ThreadContext& ctx, PracticeCounts& counts)
@@ -1159,7 +1177,7 @@ Status PracticeMaker::build(QString& path)
     Status s;
     {
         ThreadContext ctx(path);
-        s = Filler(ctx, m_size, m_seed, m_counts).run();
+        s = Filler(ctx, m_size, m_seed, m_today > 0 ? m_today : DateTime::today(), m_counts).run();
         if (s && m_closeYears)
             s = closeYears(ctx, m_counts);
     }

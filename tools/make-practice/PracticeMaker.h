@@ -48,8 +48,9 @@ struct PracticeCounts {
 // the pricing routines, appointments, tasks and register entries, and the
 // practice's general journal entries (capital, fees banked, chambers costs,
 // insurance, depreciation) posted through the journal engine, dated over the
-// ten years to the end of 2024, and monthly invoices of the active matters'
-// older work. The same seed gives the same practice.
+// ten years that end on the practice's today (the day it is made, unless
+// setToday says otherwise), and monthly invoices of the active matters'
+// older work. The same seed and today give the same practice.
 // Work is written a batch of matters at a time, one transaction a batch, and
 // each matter's totals are recomputed once.
 class PracticeMaker {
@@ -65,12 +66,18 @@ public:
     // Closes each financial year (to 30 June) that ends within the journal's
     // dates, as the year-end window does, after everything is posted.
     void setCloseYears(bool close) { m_closeYears = close; }
+    // The practice's last day; 0 (the default) is the day it is made. Tests
+    // and benchmarks pass a fixed day so that what they make stays the same.
+    void setToday(int32_t day) { m_today = day; }
+    // The fixed day tests and benchmarks make their practices to: 31 December 2024.
+    static int32_t fixedToday();
 
 private:
     PracticeSize m_size;
     uint32_t m_seed;
     PracticeCounts m_counts;
     bool m_closeYears = false;
+    int32_t m_today = 0;
 };
 
 } // namespace zarn

@@ -52,7 +52,11 @@ SelectLabel::SelectLabel(ThreadContext& ctx, const QString& title, LabelGroup& g
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setMinimumWidth(fontMetrics().averageCharWidth() * 45);
-    m_list->setMinimumHeight(mode == 1 ? 115 : fontMetrics().height() * 12);
+    // Ten rows and the heading, unless it is the short list of a single label.
+    m_list->setMinimumHeight(mode == 1 ? 115
+                                       : m_list->horizontalHeader()->sizeHint().height()
+                                             + 10 * m_list->verticalHeader()->defaultSectionSize()
+                                             + 2 * m_list->frameWidth());
     if (mode == 1)
         m_list->setMaximumHeight(115);
     middle->addWidget(m_list, 1);

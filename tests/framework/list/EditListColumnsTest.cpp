@@ -6,6 +6,8 @@
 
 #include "framework/list/ListRowModel.h"
 #include "platform/DateTime.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/framework/list/ListFixture.h"
 
@@ -208,6 +210,10 @@ TEST_F(EditListColumnsTest, RowsReadInKeyOrderKeepTheirPlaceOnceSorted)
 TEST_F(EditListColumnsTest, ColumnsOpenToTheirHeadingsWhenThereIsRoom)
 {
     addMatter(QStringLiteral("A"));
+    // A narrow size the user left the window at.
+    IniFile ini(paths::iniFile());
+    ASSERT_TRUE(ini.setValue(QStringLiteral("EditMatters"), QStringLiteral("Width"), QStringLiteral("360")));
+    ASSERT_TRUE(ini.setValue(QStringLiteral("EditMatters"), QStringLiteral("Height"), QStringLiteral("300")));
     MatterWindow* w = open();
     QHeaderView* h = w->view->horizontalHeader();
     EXPECT_LT(h->sectionSize(2), h->sectionSizeHint(2)) << "no room at first for \"Billing\"";

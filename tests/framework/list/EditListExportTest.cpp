@@ -120,6 +120,39 @@ TEST_F(EditListExportTest, CellsWithSeparatorsOrLineBreaksKeepTheirRecordOnOneLi
               QStringLiteral("Short Name\tMatter\tBilling\r\nTab here\tA|B\tT\r\nZo\u00eb\tone two three\tF\r\n"));
 }
 
+// The notes wrap onto several display rows (a long text, a line break), but
+// every format and the clipboard write one line per record, with the whole text.
+TEST_F(EditListExportTest, ARecordShownOnSeveralRowsIsExportedAsOneLine)
+{
+    const QByteArray note = "a note long enough to wrap onto a second line of the list";
+    addMatter(QStringLiteral("A long"), QStringLiteral("M1"), QString::fromLatin1(note));
+    addMatter(QStringLiteral("Break"), QStringLiteral("M2"), QStringLiteral("first\nsecond"));
+    MatterWindow* w = open();
+    w->list.ResetFormatting();
+    for (int hidden : {2, 3, 4}) // billing, date, total
+        w->view->setColumnHidden(hidden, true);
+    ASSERT_GT(w->list.rows().size(), 3u) << "the notes show on more than one row each";
+    struct Case {
+        const char* format;
+        QByteArray expected;
+    } cases[] = {
+        {"Tab", "A long\tM1\t" + note + "\r\nBreak\tM2\tfirst second\r\n"},
+        {"Vertical", "A long|M1|" + note + "\r\nBreak|M2|first second\r\n"},
+        {"CSV", "\"A long\",\"M1\",\"" + note + "\"\r\n\"Break\",\"M2\",\"first\nsecond\"\r\n"},
+        {"Fixed", "A long      M1              a note long enough to wrap ont\r\n"
+                  "Break       M2              first second                  \r\n"},
+    };
+    const QString file = path(QStringLiteral("wrapped.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(w->list.writeExport(file, QString::fromLatin1(c.format), false), Level::Done);
+        EXPECT_EQ(readAll(file), c.expected);
+    }
+    w->list.CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1("Short Name\tMatter\tNotes\r\nA long\tM1\t"
+                                                                        + note + "\r\nBreak\tM2\tfirst second\r\n"));
+}
+
 TEST_F(EditListExportTest, FailuresAreReportedAndWriteNothing)
 {
     MatterWindow* w = openTwo();

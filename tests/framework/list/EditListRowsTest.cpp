@@ -86,6 +86,36 @@ TEST_F(EditListRowsTest, ARecordGivesOneRowPerTextLineWithinTheLimits)
 // The first chunk shows at once and the rest follow on later turns of the
 // event loop. Between chunks no statement of the list stays open: another
 // connection commits, and the list's own context can still write.
+// The highlighted record stays in sight when the list is made shorter and
+// when it reloads, so the details beside it never show a record out of view.
+TEST_F(EditListRowsTest, TheHighlightedRowStaysInSight)
+{
+    for (int i = 0; i < 40; ++i)
+        addMatter(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')));
+    MatterWindow* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->resize(sub->width(), 900);
+    settle();
+    const auto inSight = [w] {
+        const int row = w->list.firstHighlightRow();
+        const QRect cell = w->view->visualRect(w->list.model()->index(row - 1, 0));
+        return row > 0 && w->view->viewport()->rect().contains(cell);
+    };
+    w->list.TakeNewSelection(30);
+    settle();
+    ASSERT_TRUE(inSight());
+    sub->resize(sub->width(), 260);
+    settle();
+    EXPECT_TRUE(inSight()) << "after the list is made shorter";
+    w->view->scrollToTop();
+    w->list.Reset(true);
+    waitLoaded(w->list);
+    settle();
+    EXPECT_EQ(w->list.firstHighlightRow(), 30);
+    EXPECT_TRUE(inSight()) << "after a reload";
+}
+
 TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
 {
     {

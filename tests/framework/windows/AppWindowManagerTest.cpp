@@ -1,5 +1,7 @@
 #include "framework/windows/AppWindowManager.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -8,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -193,6 +197,51 @@ TEST_F(AppWindowManagerTest, HelpWithoutAPageSaysSo)
     help->click();
     EXPECT_EQ(prompts().messages().size(), 3u);
     EXPECT_EQ(help->accessibleName(), QStringLiteral("Help"));
+}
+
+// The desktop's opener answers after the page was handed over: one that
+// cannot show it ("no method available") is said, with the help file's path;
+// one that can says nothing.
+TEST_F(AppWindowManagerTest, AHelpPageTheDesktopCannotShowIsSaidWithItsPath)
+{
+    QTemporaryDir bin;
+    const QString page = bin.filePath(QStringLiteral("topic.html"));
+    QFile(page).open(QIODevice::WriteOnly);
+    struct Case {
+        const char* name;
+        const char* opener; // the desktop's opener, as a shell script
+        bool said;
+    } cases[] = {
+        {"no program for the page", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", true},
+        {"opened", "exit 0\n", false},
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        opener.write(QByteArray("#!/bin/sh\n") + c.opener);
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        prompts().clear();
+        openHelpPage(page);
+        // Waited for, not measured: the opener ends at once; a second is
+        // plenty for one that would have failed.
+        QElapsedTimer waited;
+        waited.start();
+        while (prompts().messages().empty() && waited.elapsed() < (c.said ? 30000 : 1000)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        ASSERT_EQ(prompts().messages().size(), c.said ? 1u : 0u);
+        if (c.said) {
+            EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Help"));
+            EXPECT_TRUE(prompts().messages().front().text.contains(page));
+            EXPECT_TRUE(prompts().messages().front().text.contains(QStringLiteral("no method available")));
+        }
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(AppWindowManagerTest, TranslateTrimsTheText)

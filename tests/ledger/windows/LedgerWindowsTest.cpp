@@ -84,6 +84,14 @@ TEST_F(LedgerWindowsTest, TheChartShowsEveryAccountUnderItsHeaderWithItsRunningB
     EXPECT_EQ(descs.value(current + 1), QStringLiteral("1-1100    General Cheque Account"));
     const QStringList balances = chart->list().columnTexts(QStringLiteral("ACC:OpeningBalance"));
     EXPECT_EQ(balances.value(current + 1), QStringLiteral("1,234.56"));
+    // A header counts its descendants' balances: every header above the bank
+    // and the income account shows the amount, the other headers nothing.
+    for (const char* header : {"1-0000    Assets", "1-1000    Current assets", "4-0000    Income"}) {
+        SCOPED_TRACE(header);
+        ASSERT_TRUE(descs.contains(QLatin1String(header)));
+        EXPECT_EQ(balances.value(descs.indexOf(QLatin1String(header))), QStringLiteral("1,234.56"));
+    }
+    EXPECT_EQ(balances.value(descs.indexOf(QStringLiteral("5-0000    Expenses"))), QStringLiteral("0.00"));
 
     // One class, still as a tree.
     chart->setShowWhat(4);

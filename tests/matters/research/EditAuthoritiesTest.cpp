@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -92,6 +94,37 @@ TEST_F(EditAuthoritiesTest, AuthoritiesFollowTheirTopicHeadingsInTreeOrder)
             }
     // The topics tab shows the tree too.
     EXPECT_EQ(firstColumn(w->topics()), (QStringList{"Evidence", "Law", " Contract"}));
+}
+
+// Two lists, one Edit menu in the window's menu bar: that of the list the
+// user is in, following the tab shown and the focus.
+TEST_F(EditAuthoritiesTest, OneEditMenuActsOnTheListInUse)
+{
+    EditAuthorities* w = open();
+    ASSERT_TRUE(w);
+    auto* bar = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(bar);
+    const auto shownEditMenus = [bar] {
+        std::vector<QAction*> out;
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && a->text().remove(QLatin1Char('&')) == QLatin1String("Edit"))
+                out.push_back(a);
+        return out;
+    };
+    ASSERT_EQ(shownEditMenus().size(), 1u);
+    EXPECT_EQ(shownEditMenus().front(), w->authorities().editMenu()->menuAction());
+
+    w->tabs()->setCurrentIndex(1);
+    settle();
+    ASSERT_EQ(shownEditMenus().size(), 1u);
+    EXPECT_EQ(shownEditMenus().front(), w->topics().editMenu()->menuAction());
+
+    w->tabs()->setCurrentIndex(0);
+    settle();
+    w->authorities().listControl()->setFocus();
+    settle();
+    ASSERT_EQ(shownEditMenus().size(), 1u);
+    EXPECT_EQ(shownEditMenus().front(), w->authorities().editMenu()->menuAction());
 }
 
 TEST_F(EditAuthoritiesTest, AddsChangesAndDeletesAuthorities)
