@@ -1061,11 +1061,7 @@ void Document::fillRows(const OUString& rows)
         return;
     }
     int row = first->row;
-    sal_Int32 recordAt = 0;
-    while (recordAt < rows.getLength()) {
-        sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
-        if (recordEnd < 0)
-            recordEnd = rows.getLength();
+    for (const std::vector<RowStep>& steps : parseRowSteps(rows)) {
         if (rowIndex >= rowCellNames.size())
             throw Failure{kErrorOfficeCall, "There is no row " + std::to_string(row) + " to fill."};
         const std::vector<OUString>& names = rowCellNames[rowIndex].second;
@@ -1081,21 +1077,10 @@ void Document::fillRows(const OUString& rows)
         }
         size_t cell = 0;
         sal_Int32 offset = 0;
-        for (sal_Int32 at = recordAt; at < recordEnd;) {
-            sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
-            if (stepEnd < 0 || stepEnd > recordEnd)
-                stepEnd = recordEnd;
-            const OUString step = rows.copy(at, stepEnd - at);
-            at = stepEnd + 1;
-            const sal_Int32 s1 = step.indexOf(u'\x1F');
-            const sal_Int32 s2 = s1 < 0 ? -1 : step.indexOf(u'\x1F', s1 + 1);
-            if (s1 < 0 || s2 < 0)
-                continue;
-            const sal_Unicode kind = s1 > 0 ? step[0] : u' ';
-            const OUString token = step.copy(s1 + 1, s2 - s1 - 1);
-            const OUString value = step.copy(s2 + 1);
-            if (token.isEmpty())
-                continue;
+        for (const RowStep& step : steps) {
+            const sal_Unicode kind = step.kind;
+            const OUString& token = step.token;
+            const OUString& value = step.value;
             // The token's next place in the row from where the last step ended.
             sal_Int32 hit = -1;
             for (size_t c = cell; c < cells.size(); ++c) {
@@ -1150,7 +1135,6 @@ void Document::fillRows(const OUString& rows)
                 offset = std::max(sal_Int32(0), std::min(offset, lineStart));
             }
         }
-        recordAt = recordEnd + 1;
         ++row;
         ++rowIndex;
     }
