@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "dictionary/OpenFiles.h"
+
 namespace zarn {
 
 namespace {
@@ -67,7 +69,9 @@ bool sideFilesInUse(const QString& path)
 
 void removeSideFilesOfFailedOpen(const QString& path)
 {
-    if (sideFilesInUse(path) || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+    // The probe of sideFilesInUse opens and closes the "-shm": never on a
+    // file this process has open, whose locks that close would drop.
+    if (isOpenInThisProcess(path) || sideFilesInUse(path) || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
         return;
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));

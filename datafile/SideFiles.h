@@ -29,9 +29,9 @@ QString sideFileBeside(const QString& path);
 QByteArray readOnlyUri(const QString& path);
 
 // Removes the empty "-wal" and the "-shm" that an open which failed (a full
-// disk) left beside a file that had none, unless another process uses them.
-// Only while no connection of this process is open to the file: it opens
-// the "-shm" to ask for its locks.
+// disk) left beside a file that had none, unless this process has the file
+// open or another process uses them (it opens the "-shm" to ask for its
+// locks, so never while this process has it open).
 void removeSideFilesOfFailedOpen(const QString& path);
 
 // Removes the file with its "-wal", "-shm" and "-journal".
