@@ -113,6 +113,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("conversion 7 to 14: %.2f s; plain SQL: %.2f s; ratio %.2f\n", engine, sql, engine / sql);
+    std::printf("conversion 7 to 14: %.2f s; plain SQL: %.2f s; ratio %.2f (goal within 3)\n", engine, sql,
+                engine / sql);
     return 0;
 }
