@@ -41,6 +41,17 @@ Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date
     if (flag1 || flag2) {
         date = DateTime::today();
         time = DateTime::clockNow();
+        // A stamp is how other stations see that the table changed: a write
+        // within the same hundredth of a second as the last one (or after
+        // the clock went back) still moves it on.
+        if (rec && (date < rec->DATECHANGED || (date == rec->DATECHANGED && time <= rec->TIMECHANGED))) {
+            date = rec->DATECHANGED;
+            time = rec->TIMECHANGED + 1;
+            if (time > DateTime::kEndOfDay) {
+                ++date;
+                time = 1;
+            }
+        }
     }
     if (previous)
         *previous = rec ? ChangeStamp{rec->DATECHANGED, rec->TIMECHANGED} : ChangeStamp{};

@@ -150,6 +150,16 @@ TEST_F(TablesTest, TableLastChangedStampsInsertThenUpdate)
     EXPECT_EQ(ctx.file<TableLastChanged>().count(), 1);
     EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Contact Sync")), written);
     EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Task Sync")), ChangeStamp{});
+
+    // Every stamp of "now" moves on, within one hundredth of a second or
+    // after the clock went back, so other stations always see the change.
+    const int32_t tomorrow = DateTime::today() + 1;
+    ASSERT_TRUE(SetTableLastChanged(ctx, QStringLiteral("Task Sync"), tomorrow, false, DateTime::kEndOfDay, false));
+    const ChangeStamp cases[] = {{tomorrow + 1, 1}, {tomorrow + 1, 2}, {tomorrow + 1, 3}};
+    for (const ChangeStamp& expected : cases) {
+        ASSERT_TRUE(SetTableLastChanged(ctx, QStringLiteral("Task Sync"), 0, true, 0, true, &previous, &written));
+        EXPECT_EQ(written, expected);
+    }
 }
 
 TEST_F(TablesTest, LookupValuesAreUniquePerListWhateverTheirCase)
