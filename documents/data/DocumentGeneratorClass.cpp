@@ -666,13 +666,16 @@ Level DocumentGeneratorClass::LocateContext()
         }
         clear(INC);
     } else if (context == u"RECEIPT") {
-        if (load(INC, Income::IncomeKey, {id})) {
-            const int32_t m = GetReceiptMatter(m_ctx, INC.IncomeCode);
+        int32_t m = 0;
+        Status read;
+        if (load(INC, Income::IncomeKey, {id}) && (read = GetReceiptMatter(m_ctx, INC.IncomeCode, m))) {
             if (m > 0)
                 LoadMatterContext(m, true);
             else
                 LoadContactContext(INC.FirmCode, true);
         } else {
+            if (!read)
+                tellReadFailure(read);
             clear(MAT), clear(CON), clear(PER);
         }
         clear(INV);
@@ -880,46 +883,56 @@ void DocumentGeneratorClass::ShareContactAddress()
     shareLoadedPersonAddress(PER, CON);
 }
 
-int32_t GetReceiptMatter(ThreadContext& ctx, int32_t receipt)
+Status GetReceiptMatter(ThreadContext& ctx, int32_t receipt, int32_t& matter)
 {
-    int32_t matter = 0;
+    matter = 0;
     std::vector<ReceiptAllocation> allocations;
-    if (!ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey, {receipt}))
-        return -1;
+    if (Status s = ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::ReceiptAllocationKey, {receipt});
+        !s)
+        return s;
+    int32_t found = 0;
     for (const ReceiptAllocation& a : allocations) {
         int32_t named = 0;
         if (a.InvoiceCode > 0) {
             std::optional<Invoice> inv;
-            if (!ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {a.InvoiceCode}) || !inv)
-                return -1;
+            if (Status s = ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {a.InvoiceCode}); !s)
+                return s;
+            if (!inv) {
+                matter = -1;
+                return Status::ok();
+            }
             named = inv->JobCode;
         } else if (a.JobCode > 0) {
             named = a.JobCode;
         } else {
             continue;
         }
-        if (matter == 0)
-            matter = named;
-        else if (named != matter)
-            return -1;
+        if (found == 0) {
+            found = named;
+        } else if (named != found) {
+            matter = -1;
+            return Status::ok();
+        }
     }
-    return matter;
+    matter = found;
+    return Status::ok();
 }
 
-int32_t GetContextMatter(ThreadContext& ctx, const QString& context, int32_t id)
+Status GetContextMatter(ThreadContext& ctx, const QString& context, int32_t id, int32_t& matter)
 {
+    matter = 0;
     const QString c = context.toUpper();
-    if (c == u"MATTER")
-        return id;
-    if (c == u"INVOICE") {
+    if (c == u"MATTER") {
+        matter = id;
+    } else if (c == u"INVOICE") {
         std::optional<Invoice> inv;
         if (Status s = ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {id}); !s)
-            tellReadFailure(s);
-        return inv ? inv->JobCode : 0;
+            return s;
+        matter = inv ? inv->JobCode : 0;
+    } else if (c == u"RECEIPT") {
+        return GetReceiptMatter(ctx, id, matter);
     }
-    if (c == u"RECEIPT")
-        return GetReceiptMatter(ctx, id);
-    return 0;
+    return Status::ok();
 }
 
 Level DocumentGeneratorClass::SetMulti(const QString& name, const QString& order)
@@ -947,7 +960,11 @@ Level DocumentGeneratorClass::SetMulti(const QString& name, const QString& order
     } else if (kMatterMultis.contains(n)) {
         if (current != u"MATTER") {
             if (ORIGCONTEXT.toUpper() == u"RECEIPT") {
-                const int32_t m = GetReceiptMatter(m_ctx, INC.IncomeCode);
+                int32_t m = 0;
+                if (Status s = GetReceiptMatter(m_ctx, INC.IncomeCode, m); !s) {
+                    tellReadFailure(s);
+                    return Level::Failed;
+                }
                 if (m < 1)
                     return refuse("Receipt Document", "The receipt has been allocated to invoices across from more "
                                                       "than one matter so Zarn cannot generate it.");
@@ -1037,11 +1054,15 @@ void DocumentGeneratorClass::LoadMultiRecord(const QString& name)
         INVOICEINTEREST = t.childTotal;
         INVOICEINTERESTPAID = t.childPaid;
     } else if (kReceiptMultis.contains(n)) {
-        const int32_t m = GetReceiptMatter(m_ctx, INC.IncomeCode);
-        if (m > 0)
+        int32_t m = 0;
+        if (Status s = GetReceiptMatter(m_ctx, INC.IncomeCode, m); !s) {
+            tellReadFailure(s);
+            clear(MAT), clear(CON), clear(PER);
+        } else if (m > 0) {
             LoadMatterContext(m, false);
-        else
+        } else {
             LoadContactContext(INC.FirmCode, false);
+        }
     } else if (n == u"FIRMMAT" || n == u"CLIENTMAT" || n == u"ALLMAT") {
         LoadFirstMatterContact(MAT.JobCode);
     } else if (kPartyMultis.contains(n)) {

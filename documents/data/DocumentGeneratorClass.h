@@ -160,11 +160,13 @@ private:
     bool m_bound = false;
 };
 
-// The matter a context names: the id itself for "Matter", the invoice's
-// matter for "Invoice", the receipt's one matter for "Receipt", else 0.
-int32_t GetContextMatter(ThreadContext& ctx, const QString& context, int32_t id);
-// The one matter of a receipt's allocations: 0 when none names a matter, -1
-// when they span more than one (or an allocated invoice cannot be read).
-int32_t GetReceiptMatter(ThreadContext& ctx, int32_t receipt);
+// The matter a context names, in `matter`: the id itself for "Matter", the
+// invoice's matter for "Invoice", the receipt's one matter for "Receipt",
+// else 0. A read that failed answers its failure, and `matter` is then 0.
+[[nodiscard]] Status GetContextMatter(ThreadContext& ctx, const QString& context, int32_t id, int32_t& matter);
+// The one matter of a receipt's allocations, in `matter`: 0 when none names a
+// matter, -1 when they span more than one (or an allocated invoice is gone).
+// A read that failed answers its failure and is none of these: `matter` is 0.
+[[nodiscard]] Status GetReceiptMatter(ThreadContext& ctx, int32_t receipt, int32_t& matter);
 
 } // namespace zarn

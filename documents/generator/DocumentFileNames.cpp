@@ -219,7 +219,10 @@ QString GetDocumentFileName(ThreadContext& ctx, const QString& templatePath, con
             Invoice inv;
             job = fetchOrTell(ctx, Invoice::InvoiceKey, {id}, inv, failed) ? inv.JobCode : 0;
         } else if (c == QLatin1String("RECEIPT")) {
-            job = GetReceiptMatter(ctx, id);
+            if (Status s = GetReceiptMatter(ctx, id, job); !s) {
+                showFileError(s);
+                return {};
+            }
             if (job < 1) {
                 showMessage(QStringLiteral("Save Receipt Document"),
                             QStringLiteral("This receipt has been allocated to invoices from more than one matter, you "

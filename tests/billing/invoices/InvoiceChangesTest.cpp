@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "billing/invoices/InvoiceChanges.h"
 
 #include "billing/invoices/InvoicePreparation.h"
@@ -9,6 +11,7 @@
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/UnreadableTable.h"
 
 namespace zarn::test {
 namespace {
@@ -241,6 +244,31 @@ TEST_F(InvoiceChangesTest, WriteOffPostsToBadDebtAndRemovalUndoesIt)
         EXPECT_EQ(count("ReceiptAllocation", QStringLiteral("\"ReceiptCode\" = ?1"), incomeCode), 0);
         expectReceivedMatchesSQL(job);
     }
+}
+
+// A journal that cannot be read while a write-off is undone is not taken for
+// a write-off without an entry: the removal is refused with the file error
+// and every table stays as it was.
+TEST_F(InvoiceChangesTest, RemovalIsRefusedWhenTheWriteOffsJournalCannotBeRead)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t inv = issue(job, 10000, 1000);
+    ScopedPromptRecorder rec;
+    ASSERT_TRUE(writeOffInvoice(*ctx, inv, cents(5500))) << rec->shown().join(u'\n').toStdString();
+    const QString kept = snapshot();
+    rec->clear();
+    rec->answer(Button::Yes);
+    {
+        UnreadableTable journal(file->path(), QStringLiteral("Journal"));
+        ASSERT_TRUE(journal.hidden()) << journal.error().toStdString();
+        EXPECT_FALSE(RemoveInvoice(*ctx, inv));
+    }
+    const QStringList shown = rec->shown();
+    SCOPED_TRACE(shown.join(u'\n').toStdString());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const QString& m) { return m.contains(QStringLiteral("|An error (")); }));
+    EXPECT_EQ(snapshot(), kept);
+    expectReceivedMatchesSQL(job);
 }
 
 TEST_F(InvoiceChangesTest, HeaderSaveMovesTheEntryOrLeavesAllAsItWas)

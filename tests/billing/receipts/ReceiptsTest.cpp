@@ -12,6 +12,7 @@
 #include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/UnreadableTable.h"
 
 namespace zarn::test {
 namespace {
@@ -247,6 +248,33 @@ TEST_F(ReceiptsTest, RemovalOfAReconciledReceiptChangesNothing)
     EXPECT_TRUE(shown[2].contains(QStringLiteral("The system was unable to remove the receipt allocations")));
     EXPECT_EQ(invoice(inv).AmountOutstanding, cents(0));
     EXPECT_TRUE(test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.receiptCode}));
+    expectReceivedMatchesSQL(job);
+}
+
+// A journal that cannot be read is not taken for a receipt without an entry:
+// the removal is refused with the file error, and the receipt, its
+// allocations and its entry all stay.
+TEST_F(ReceiptsTest, RemovalIsRefusedWhenTheJournalCannotBeRead)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t inv = addInvoice(job, 10000, 1000);
+    ReceiptDraft d = draft(job, 11000);
+    const ReceiptSaveResult r = saveReceipt(*ctx, d);
+    ASSERT_EQ(r.outcome, Outcome::Saved);
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    {
+        UnreadableTable journal(file->path(), QStringLiteral("Journal"));
+        ASSERT_TRUE(journal.hidden()) << journal.error().toStdString();
+        EXPECT_FALSE(removeReceipt(*ctx, r.receiptCode));
+    }
+    const QStringList shown = prompts().shown();
+    SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("|An error ("))) << "the file error comes first";
+    EXPECT_EQ(invoice(inv).AmountOutstanding, cents(0));
+    EXPECT_TRUE(test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.receiptCode}));
+    EXPECT_TRUE(test::fetched(ctx->file<Journal>(), Journal::LinkKey, {int(JournalLink::Receipt), r.receiptCode}));
     expectReceivedMatchesSQL(job);
 }
 

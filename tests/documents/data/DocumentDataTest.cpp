@@ -3,7 +3,9 @@
 #include <QStringList>
 
 #include "billing/pricing/TimeEntryPrice.h"
+#include "dictionary/TableNames.h"
 #include "documents/data/DocumentGeneratorClass.h"
+#include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/documents/data/DocumentDataFixture.h"
 
@@ -317,13 +319,20 @@ TEST_F(DocumentData, AReceiptsMatterComesFromItsAllocations)
         {"a credit on another matter", {{ia.InvoiceCode, 0}, {0, b.JobCode}}, -1},
         {"an invoice that is gone", {{987654, 0}}, -1},
     };
+    const auto contextMatter = [this](const QString& context, int32_t id) {
+        int32_t m = -2;
+        EXPECT_TRUE(GetContextMatter(*ctx, context, id, m));
+        return m;
+    };
     for (const Case& c : cases) {
         const Income r = receipt(f.ContactCode, c.allocations);
-        EXPECT_EQ(GetReceiptMatter(*ctx, r.IncomeCode), c.want) << c.what;
-        EXPECT_EQ(GetContextMatter(*ctx, QStringLiteral("Receipt"), r.IncomeCode), c.want) << c.what;
+        int32_t m = -2;
+        EXPECT_TRUE(GetReceiptMatter(*ctx, r.IncomeCode, m)) << c.what;
+        EXPECT_EQ(m, c.want) << c.what;
+        EXPECT_EQ(contextMatter(QStringLiteral("Receipt"), r.IncomeCode), c.want) << c.what;
     }
-    EXPECT_EQ(GetContextMatter(*ctx, QStringLiteral("invoice"), ib.InvoiceCode), b.JobCode);
-    EXPECT_EQ(GetContextMatter(*ctx, QStringLiteral("Contact"), f.ContactCode), 0);
+    EXPECT_EQ(contextMatter(QStringLiteral("invoice"), ib.InvoiceCode), b.JobCode);
+    EXPECT_EQ(contextMatter(QStringLiteral("Contact"), f.ContactCode), 0);
 
     // A receipt without one matter loads its payer and no matter.
     const Income split = receipt(f.ContactCode, {{ia.InvoiceCode, 0}, {ib.InvoiceCode, 0}});
@@ -331,6 +340,36 @@ TEST_F(DocumentData, AReceiptsMatterComesFromItsAllocations)
     EXPECT_EQ(probe->CON.ContactCode, f.ContactCode);
     EXPECT_EQ(probe->MAT.JobCode, 0);
     EXPECT_EQ(probe->INV.InvoiceCode, 0);
+}
+
+// A receipt whose allocations cannot be read names no matter, and is not
+// taken for one that spans matters: the read's failure is the answer, and a
+// matter document from it is refused with the file error alone.
+TEST_F(DocumentData, AReceiptThatCannotBeReadIsNotSplitAcrossMatters)
+{
+    const Contact f = firm(QStringLiteral("Hale & Partners"));
+    const Matter a = matter(QStringLiteral("Alpha"), f.ContactCode);
+    const Income r = receipt(f.ContactCode, {{invoice(a.JobCode).InvoiceCode, 0}});
+    probe->context(QStringLiteral("Receipt"), r.IncomeCode);
+    ASSERT_EQ(probe->MAT.JobCode, a.JobCode);
+
+    ASSERT_TRUE(ctx->close());
+    setBusyTimeout(50);
+    test::HeldDataFile other(file->path());
+    ASSERT_TRUE(other.held());
+    test::prompts().clear();
+    int32_t m = 7;
+    EXPECT_EQ(GetReceiptMatter(*ctx, r.IncomeCode, m).code, Status::Code::Locked);
+    EXPECT_EQ(m, 0);
+    m = 7;
+    EXPECT_EQ(GetContextMatter(*ctx, QStringLiteral("Receipt"), r.IncomeCode, m).code, Status::Code::Locked);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(probe->SetMulti(QStringLiteral("MATCONTACT"), QString()), Level::Failed);
+    other.release();
+    setBusyTimeout(1000);
+    const QString told = shown().join(u'\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("held by another station"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("more than one matter"))) << told.toStdString();
 }
 
 TEST_F(DocumentData, PersonAndFirmShareOneAddress)

@@ -1,6 +1,7 @@
 #include <map>
 #include <random>
 
+#include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Journal.h"
@@ -8,8 +9,10 @@
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "platform/DateTime.h"
+#include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/UnreadableTable.h"
 #include "tests/ledger/LedgerFixture.h"
 
 namespace zarn::test {
@@ -343,6 +346,48 @@ TEST_F(MakeJournalEntryTest, LinkNotesComeFromTheExpenditureOrIncome)
         EXPECT_TRUE(AppendJournalLinkNote(*ctx, d, c.type, c.code));
         EXPECT_EQ(d, c.expected) << int(c.type);
     }
+}
+
+// A journal that cannot be read is neither "may change" nor "no entry":
+// the check and the removal refuse with the file error, and nothing moves.
+// The removal reads inside the caller's transaction, where only the file
+// itself can fail it; the lock of another station reaches the check made
+// before a change. (The table is taken away while the context's connection is
+// open: a connection opened afterwards would make it again, empty.)
+TEST_F(MakeJournalEntryTest, AJournalThatCannotBeReadIsNeitherChangeableNorAbsent)
+{
+    ASSERT_NE(post({{kTelephone, money(1100)}}, {{kBank, money(1100)}}, 0, JournalLink::Expenditure, 40), 0);
+    const auto fileErrorShown = [] {
+        const auto& m = prompts().messages();
+        return !m.empty() && m.back().title == QStringLiteral("Remove Jouranl Entry")
+               && (m.back().text.startsWith(QStringLiteral("An error ("))
+                   || m.back().text.startsWith(QStringLiteral("A record held by another station")));
+    };
+    {
+        UnreadableTable journal(file->path(), QStringLiteral("Journal"));
+        ASSERT_TRUE(journal.hidden()) << journal.error().toStdString();
+        prompts().clear();
+        EXPECT_EQ(CanChangeJournalEntry(*ctx, JournalLink::Expenditure, 40), 0);
+        EXPECT_TRUE(fileErrorShown()) << prompts().shown().join(u'\n').toStdString();
+        prompts().clear();
+        EXPECT_EQ(remove(JournalLink::Expenditure, 40), 0);
+        EXPECT_TRUE(fileErrorShown()) << prompts().shown().join(u'\n').toStdString();
+    }
+    {
+        ASSERT_TRUE(ctx->close());
+        setBusyTimeout(50);
+        HeldDataFile other(file->path());
+        ASSERT_TRUE(other.held());
+        prompts().clear();
+        EXPECT_EQ(CanChangeJournalEntry(*ctx, JournalLink::Expenditure, 40), 0);
+        EXPECT_TRUE(fileErrorShown()) << prompts().shown().join(u'\n').toStdString();
+        other.release();
+        setBusyTimeout(1000);
+    }
+    EXPECT_EQ(journals(), 1);
+    EXPECT_EQ(items(), 2);
+    EXPECT_EQ(balance(kBank), money(-1100));
+    EXPECT_EQ(CanChangeJournalEntry(*ctx, JournalLink::Expenditure, 40), 1);
 }
 
 // Postings and removals at random, some rolled back: every account's balance

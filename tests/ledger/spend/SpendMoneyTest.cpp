@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/UnreadableTable.h"
 #include "tests/ledger/spend/SpendFixture.h"
 
 namespace zarn::test {
@@ -396,6 +397,50 @@ TEST_F(SpendMoneyTest, DeleteTakesJournalAndDisbursement)
     EXPECT_FALSE(workItem(p.expense.WORKITEMCODE).has_value());
     EXPECT_EQ(matter(job).UNBILLEDVALUE, money(0));
     EXPECT_EQ(balance(kBank), money(0));
+}
+
+// A disbursement or a journal that cannot be read is not taken for none:
+// the change and the delete refuse with the file error rather than skip the
+// "already invoiced" check or post over an entry they could not see, and
+// nothing is written. A failed journal read is told by the journal check.
+TEST_F(SpendMoneyTest, UnreadableRecordsRefuseChangeAndDelete)
+{
+    const int32_t job = addMatter();
+    SpendPayment p = expense(kMatterExpense);
+    p.matterCode = job;
+    ASSERT_TRUE(saveSpendPayment(*ctx, p, true).isOk());
+    const Expenditure stored =
+        *test::fetched(ctx->file<Expenditure>(), Expenditure::ExpenditureKey, {p.expense.EXPENDITURECODE});
+    struct Case {
+        const char* table;
+        bool returned; // the status names the failure; else the journal check showed it
+    };
+    for (const Case& c : {Case{"WorkItem", true}, Case{"Journal", false}}) {
+        SCOPED_TRACE(c.table);
+        prompts().clear();
+        {
+            UnreadableTable unreadable(file->path(), QString::fromLatin1(c.table));
+            ASSERT_TRUE(unreadable.hidden()) << unreadable.error().toStdString();
+            SpendPayment changed = p;
+            changed.expense.Amount = money(20000);
+            changed.expense.GST = money(2000);
+            for (const Status& s : {saveSpendPayment(*ctx, changed, false), deleteSpendPayment(*ctx, stored)}) {
+                EXPECT_FALSE(s.isOk());
+                if (c.returned) {
+                    EXPECT_EQ(s.code, Status::Code::IoError) << s.message.toStdString();
+                }
+            }
+        }
+        if (!c.returned) {
+            ASSERT_EQ(prompts().messages().size(), 2u);
+            for (const PromptMessage& m : prompts().messages())
+                EXPECT_TRUE(m.text.startsWith(QStringLiteral("An error ("))) << m.text.toStdString();
+        }
+        EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 1);
+        EXPECT_EQ(journals(), 1);
+        EXPECT_EQ(workItem(p.expense.WORKITEMCODE)->Price, money(10000));
+        EXPECT_EQ(balance(kBank), money(-11000));
+    }
 }
 
 TEST_F(SpendMoneyTest, ClosedDateRollsEverythingBack)
