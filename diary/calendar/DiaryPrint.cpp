@@ -49,6 +49,27 @@ ReportBand titleBand(const PageSetup& setup, const QString& title, const QString
     return b;
 }
 
+// The text broken at blanks into at most `maxLines` lines of `width`; the
+// last line keeps the rest, which the layout cuts with "…".
+QStringList wrapLines(ReportMetrics& metrics, const ReportFont& font, const QString& text, double width, int maxLines)
+{
+    QStringList lines;
+    QString line;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i) {
+        const QString tried = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
+        if (line.isEmpty() || metrics.width(font, tried) <= width || int(lines.size()) + 1 >= maxLines) {
+            line = tried;
+            continue;
+        }
+        lines << line;
+        line = words[i];
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
 QString hourText(int minute)
 {
     return Picture(u"@t7").format(int64_t(minute) * DateTime::kMinute + 1).trimmed();
@@ -155,6 +176,7 @@ std::shared_ptr<const PageModel> layoutSchedulePrint(const SchedulePrint& print)
         page.items.push_back(ReportItem::makeBox({ruler, head, W - ruler, band}, QColor(220, 220, 220), 5));
 
     const ReportFont text = font(columns > 14 ? 5 : 7);
+    ReportMetrics metrics;
     std::vector<int> allDayPlaced(std::size_t(columns), 0);
     for (int c = 0; c < columns; ++c) {
         std::vector<const SchedulePrint::Block*> timed;
@@ -184,8 +206,12 @@ std::shared_ptr<const PageModel> layoutSchedulePrint(const SchedulePrint& print)
             page.items.push_back(ReportItem::makeBox({r.left(), r.top(), 50, r.height()}, b->taskBar, 0));
             const QString t = Picture(u"@t01").format(int64_t(b->start) * DateTime::kMinute + 1).trimmed()
                               + QLatin1Char(' ') + b->text;
-            page.items.push_back(ReportItem::makeText({r.left() + 70, r.top(), r.width() - 80, std::min(r.height(), 160.0)},
-                                                      t, text));
+            const double lineHeight = columns > 14 ? 110 : 150;
+            const int room = std::max(1, int(r.height() / lineHeight));
+            const QStringList lines = wrapLines(metrics, text, t, r.width() - 90, room);
+            for (int l = 0; l < lines.size(); ++l)
+                page.items.push_back(ReportItem::makeText(
+                    {r.left() + 70, r.top() + l * lineHeight, r.width() - 80, lineHeight}, lines[l], text));
         }
     }
     layout.add(std::move(page));
