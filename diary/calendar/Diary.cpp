@@ -1,5 +1,7 @@
 #include "diary/calendar/Diary.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -60,12 +62,19 @@ private:
     Diary& m_window;
 };
 
-// The month calendar as the window extends it: its filters, and a
-// double-clicked date shown on the Day View.
+// The month calendar as the window extends it: its filters, no selection
+// left behind, and a double-clicked date shown on the Day View.
 class Diary::MonthView final : public MonthlyDiaryClass {
 public:
     explicit MonthView(Diary& window) : m_window(window) {}
     uint8_t FilterAppointment(const Appointment& a) override { return m_window.FilterAppointment(a); }
+    bool ClearSelection() override
+    {
+        MonthlyDiaryClass::ClearSelection();
+        m_window.m_duplicate->setEnabled(false);
+        m_window.m_details->clear();
+        return false;
+    }
     bool TakeControlEvent(int event) override
     {
         MonthlyDiaryClass::TakeControlEvent(event);
@@ -165,7 +174,11 @@ void Diary::buildWindow()
     m_details->setMinimumHeight(110);
     detailsLayout->addWidget(m_details);
     left->addWidget(detailsGroup, 1);
-    body->addLayout(left);
+    auto* leftPanel = new QWidget(this);
+    left->setContentsMargins(0, 0, 0, 0);
+    leftPanel->setLayout(left);
+    leftPanel->setFixedWidth(std::max(210, types->sizeHint().width() + 20));
+    body->addWidget(leftPanel);
 
     // The heading and the four views.
     auto* centre = new QVBoxLayout;

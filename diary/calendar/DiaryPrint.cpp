@@ -16,7 +16,7 @@ namespace zarn {
 
 namespace {
 
-const QColor kShadeColour(238, 227, 231); // 15655655 as the settings keep it, red low
+const QColor kShadeColour(231, 227, 238); // 15655655, the shade of the screen's weekends
 const QColor kGrid(150, 150, 150);
 
 ReportFont font(double size, bool bold = false)

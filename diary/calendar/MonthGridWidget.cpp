@@ -108,12 +108,14 @@ void MonthGridWidget::paintEvent(QPaintEvent*)
     p.fillRect(rect(), kOutside);
     static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     const QFontMetrics fm = fontMetrics();
+    // Whole names when every one fits, else all three letters long.
+    const bool whole = fm.horizontalAdvance(QStringLiteral("Wednesday")) <= cellRect(0).width() - 4;
     for (int c = 0; c < 7; ++c) {
         QRect head = cellRect(c);
         head.setTop(0);
         head.setHeight(headerHeight());
         QString name = QLatin1String(days[c]);
-        if (fm.horizontalAdvance(name) > head.width() - 4)
+        if (!whole)
             name = name.left(3);
         p.setPen(Qt::black);
         p.drawText(head, Qt::AlignCenter, name);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/CalendarAccessible.h"
@@ -524,6 +525,13 @@ void ScheduleWidget::paintEvent(QPaintEvent*)
         p.setFont(font());
         p.fillRect(QRect(col.right() - 2, 0, 3, topArea()), kColumnSeparator);
     }
+    // Over the ruler: the month and year of the first day.
+    const DateTime::Ymd first = DateTime::toYmd(m_firstDate);
+    if (first.month > 0) {
+        p.setPen(Qt::black);
+        p.drawText(QRect(2, 0, rulerWidth() - 4, headerHeight()), Qt::AlignCenter,
+                   QStringLiteral("%1 %2").arg(QLatin1String(months[first.month - 1])).arg(first.year));
+    }
     p.setPen(QColor(120, 120, 120));
     p.drawLine(0, topArea() - 1, W, topArea() - 1);
     for (const Block& b : m_blocks)
@@ -762,6 +770,20 @@ void ScheduleWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool ScheduleWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const Hit h = hitTest(help->pos());
+        if (const Block* b = block(h.key))
+            QToolTip::showText(help->globalPos(), blockText(*b), viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ScheduleWidget::focusInEvent(QFocusEvent* event)
