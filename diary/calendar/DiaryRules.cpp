@@ -44,22 +44,37 @@ int32_t dateBackColor(int32_t date, int32_t currentDate)
     return d.year == c.year && d.month == c.month && wd >= 1 && wd <= 5 ? kWhite : kShade;
 }
 
+namespace {
+std::pair<int32_t, int32_t> dayTextKey(const DayTextEntry& e)
+{
+    return {e.APPTDATE, e.ALLDAY ? -1 : e.APPTTIME};
+}
+bool dayTextBefore(const DayTextEntry& a, const DayTextEntry& b)
+{
+    return dayTextKey(a) < dayTextKey(b);
+}
+} // namespace
+
 void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry)
 {
-    const auto key = [](const DayTextEntry& e) { return std::pair(e.APPTDATE, e.ALLDAY ? -1 : e.APPTTIME); };
-    const auto at = std::upper_bound(queue.begin(), queue.end(), entry,
-                                     [&](const DayTextEntry& a, const DayTextEntry& b) { return key(a) < key(b); });
+    const auto at = std::upper_bound(queue.begin(), queue.end(), entry, dayTextBefore);
     queue.insert(at, std::move(entry));
+}
+
+void sortDayTexts(std::vector<DayTextEntry>& queue)
+{
+    std::stable_sort(queue.begin(), queue.end(), dayTextBefore);
 }
 
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
 {
     QStringList lines;
-    for (const DayTextEntry& e : queue) {
-        if (e.APPTDATE != date)
-            continue;
-        const QString when =
-            e.ALLDAY ? QStringLiteral("All Day") : Picture(u"@t01").format(int64_t(e.APPTTIME)).trimmed();
+    const auto first = std::lower_bound(queue.begin(), queue.end(), date,
+                                        [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
+    for (auto it = first; it != queue.end() && it->APPTDATE == date; ++it) {
+        const DayTextEntry& e = *it;
+        static const Picture hhmm(u"@t01");
+        const QString when = e.ALLDAY ? QStringLiteral("All Day") : hhmm.format(int64_t(e.APPTTIME)).trimmed();
         lines << when + QLatin1Char(' ') + e.APPTDESC.left(8);
     }
     return lines.join(QStringLiteral("\r\n"));

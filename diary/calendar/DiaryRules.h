@@ -41,7 +41,9 @@ struct DayTextEntry {
 // Adds an entry in date and time order (a day's all-day entries first, each
 // after those already there at the same time).
 void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry);
-// The text of one date: a line per entry, "All Day" or the start as hh:mm,
+// Puts entries appended in any order into that order.
+void sortDayTexts(std::vector<DayTextEntry>& queue);
+// The text of one date of a queue in date order: a line per entry, "All Day" or the start as hh:mm,
 // a blank and the first 8 characters of the entry's text, joined by CR LF.
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date);
 

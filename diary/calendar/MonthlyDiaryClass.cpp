@@ -23,8 +23,11 @@ void MonthlyDiaryClass::setWindowState(const WindowSecurityClass* security, Appo
 
 void MonthlyDiaryClass::LoadAppointments()
 {
-    if (m_source)
-        loadOccurrences(*m_source, false);
+    if (!m_source)
+        return;
+    deferTexts(true);
+    loadOccurrences(*m_source, false);
+    deferTexts(false);
 }
 
 int32_t MonthlyDiaryClass::AddOccurrence(const DiaryOccurrence& o)

@@ -70,9 +70,24 @@ int32_t MonthlyDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
 {
     if (!m_ready || o.date < GetStartDate() || o.date > GetEndDate())
         return 5;
+    if (m_deferTexts) {
+        m_dayTexts.push_back({o.date, o.startTime, o.allDay, o.text});
+        return 5;
+    }
     insertDayText(m_dayTexts, {o.date, o.startTime, o.allDay, o.text});
     grid()->setDateText(o.date, monthCellText(m_dayTexts, o.date));
     return 5;
+}
+
+void MonthlyDiaryControlClass::deferTexts(bool on)
+{
+    m_deferTexts = on;
+    if (on || !m_ready)
+        return;
+    // Each day's lines in order, then each cell's text once.
+    sortDayTexts(m_dayTexts);
+    for (int32_t d = GetStartDate(); d <= GetEndDate(); ++d)
+        grid()->setDateText(d, monthCellText(m_dayTexts, d));
 }
 
 std::shared_ptr<const PageModel> MonthlyDiaryControlClass::printPages() const

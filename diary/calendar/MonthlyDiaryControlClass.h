@@ -30,10 +30,14 @@ public:
     std::shared_ptr<const PageModel> printPages() const override;
 
     MonthGridWidget* grid() const;
+    // While on, AddOccurrence only collects the lines; turning it off puts
+    // every day's text on the calendar at once (a whole load).
+    void deferTexts(bool on);
     const std::vector<DayTextEntry>& dayTexts() const { return m_dayTexts; }
 
 private:
     std::vector<DayTextEntry> m_dayTexts;
+    bool m_deferTexts = false;
 };
 
 } // namespace zarn

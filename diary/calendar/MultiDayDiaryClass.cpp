@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include "diary/AppointmentRules.h"
 #include "diary/UpdateAppointment.h"
 #include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/ScheduleWidget.h"
@@ -34,8 +35,16 @@ void MultiDayDiaryClass::setWindowState(const WindowSecurityClass* security, App
 
 void MultiDayDiaryClass::LoadAppointments()
 {
-    if (m_source)
-        loadOccurrences(*m_source, true);
+    if (!m_source)
+        return;
+    // The colours as the settings hold them now, read once for the load.
+    m_typeColours.clear();
+    if (m_windowManager)
+        for (const DiaryColour& c : appointmentTypes())
+            m_typeColours.insert(QLatin1String(c.name), typeColourValue(m_windowManager->utility(), QLatin1String(c.name)));
+    m_loading = true;
+    loadOccurrences(*m_source, true);
+    m_loading = false;
 }
 
 int32_t MultiDayDiaryClass::AddOccurrence(const DiaryOccurrence& o)
@@ -45,6 +54,8 @@ int32_t MultiDayDiaryClass::AddOccurrence(const DiaryOccurrence& o)
 
 int32_t MultiDayDiaryClass::TypeColour(const QString& type)
 {
+    if (m_loading)
+        return m_typeColours.value(type, kWhite);
     return m_windowManager ? typeColourValue(m_windowManager->utility(), type) : kWhite;
 }
 

@@ -45,6 +45,8 @@ protected:
     Appointment* m_record = nullptr;
     QPlainTextEdit* m_details = nullptr;
     int32_t m_selectedDate = 0;
+    QHash<QString, int32_t> m_typeColours; // during a load
+    bool m_loading = false;
 };
 
 } // namespace zarn

@@ -61,6 +61,7 @@ void ScheduleWidget::setColumns(int columns)
 {
     m_columns = std::max(1, columns);
     changed();
+    updateScrollRange();
 }
 
 void ScheduleWidget::setFirstDate(int32_t date)
@@ -127,10 +128,15 @@ void ScheduleWidget::clearAppointments()
     if (m_drag != Drag::Select)
         m_drag = Drag::None;
     changed();
+    updateScrollRange();
 }
 
 ScheduleWidget::Block* ScheduleWidget::find(int key)
 {
+    // Keys are handed out in order from 1 after each clearing, so a key is
+    // usually its place.
+    if (key >= 1 && std::size_t(key) <= m_blocks.size() && m_blocks[std::size_t(key - 1)].key == key)
+        return &m_blocks[std::size_t(key - 1)];
     auto it = std::find_if(m_blocks.begin(), m_blocks.end(), [key](const Block& b) { return b.key == key; });
     return it == m_blocks.end() ? nullptr : &*it;
 }
@@ -145,6 +151,7 @@ void ScheduleWidget::setAllDay(int key, bool on)
     if (Block* b = find(key)) {
         b->allDay = on;
         changed();
+        updateScrollRange();
     }
 }
 
@@ -311,6 +318,8 @@ QRect ScheduleWidget::blockRect(int key) const
         const int h = fontMetrics().height() + 6;
         return QRect(col.x(), headerHeight() + 1 + row * h, col.width(), h - 2);
     }
+    if (m_lanesDirty)
+        const_cast<ScheduleWidget*>(this)->layoutLanes();
     const auto lane = m_lanes.value(key, {0, 1});
     const double w = double(col.width()) / lane.second;
     const int x = col.x() + int(lane.first * w);
@@ -335,6 +344,7 @@ void ScheduleWidget::updateScrollRange()
 
 void ScheduleWidget::layoutLanes()
 {
+    m_lanesDirty = false;
     m_lanes.clear();
     for (int c = 0; c < m_columns; ++c) {
         std::vector<const Block*> list;
@@ -353,8 +363,7 @@ void ScheduleWidget::layoutLanes()
 void ScheduleWidget::changed()
 {
     ++m_version;
-    layoutLanes();
-    updateScrollRange();
+    m_lanesDirty = true;
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleEvent e(this, QAccessible::NameChanged);

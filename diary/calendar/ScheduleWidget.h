@@ -162,7 +162,8 @@ private:
     QHash<int, QColor> m_columnColours;
 
     std::vector<Block> m_blocks;
-    QHash<int, std::pair<int, int>> m_lanes; // key -> (lane, lanes)
+    QHash<int, std::pair<int, int>> m_lanes; // key -> (lane, lanes), laid out when next asked for
+    bool m_lanesDirty = false;
     int m_nextKey = 1;
     int m_selected = 0;
     int m_selColumn = 0, m_selStart = 0, m_selEnd = 0;
