@@ -99,25 +99,31 @@ int main(int argc, char** argv)
         {diary->month2View().GetStartDate(), diary->month2View().GetEndDate()},
     };
     std::size_t expanded = 0;
-    const double expand = bench::best(9, [] {}, [&] {
-        expanded = 0;
-        for (const Range& r : ranges) {
-            AppointmentInstanceQueue q;
-            source.ExpandAppointments(q, 1, r.first, r.last, AppointmentSourceClass::Occurrences);
-            expanded += q.size();
-        }
-    });
-    const int runs = qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") : 9;
-    const double reset = bench::best(runs, [] { QCoreApplication::processEvents(); }, [&] { diary->Reset(true); });
-    const std::size_t blocks = diary->dayView().schedule()->blocks().size() +
-                               diary->weekView().schedule()->blocks().size() +
-                               diary->month2View().schedule()->blocks().size() + diary->monthView().dayTexts().size();
+    const double expand = bench::best(
+        9, [] {},
+        [&] {
+            expanded = 0;
+            for (const Range& r : ranges) {
+                AppointmentInstanceQueue q;
+                source.ExpandAppointments(q, 1, r.first, r.last, AppointmentSourceClass::Occurrences);
+                expanded += q.size();
+            }
+        });
+    const int runs =
+        qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") : 9;
+    const double reset = bench::best(
+        runs, [] { QCoreApplication::processEvents(); }, [&] { diary->Reset(true); });
+    const std::size_t blocks = diary->dayView().schedule()->blocks().size()
+                               + diary->weekView().schedule()->blocks().size()
+                               + diary->month2View().schedule()->blocks().size() + diary->monthView().dayTexts().size();
     std::printf("four views: %zu blocks and cell lines in %.5f s; expansion of the same ranges: %zu occurrences in "
                 "%.5f s; %.2f times the expansion (goal within 2)\n",
                 blocks, reset, expanded, expand, reset / expand);
     // Where the time goes: each view alone, and the lists' stamp check.
     const auto each = [&](const char* name, const std::function<void()>& work) {
-        std::printf("  %-28s %.5f s\n", name, bench::best(runs, [] {}, work));
+        std::printf("  %-28s %.5f s\n", name,
+                    bench::best(
+                        runs, [] {}, work));
     };
     each("lists' stamp check", [&] { appointmentQueues().RefreshAppointmentQueues(diary->context()); });
     each("day", [&] { diary->dayView().ShowDate(); });

@@ -147,8 +147,8 @@ public:
     {
         rebuild();
         for (auto it = m_ids.rbegin(); it != m_ids.rend(); ++it)
-            if (QAccessibleInterface* c = QAccessible::accessibleInterface(*it); c && c->role() != QAccessible::ColumnHeader
-                                                                               && c->rect().contains(x, y))
+            if (QAccessibleInterface* c = QAccessible::accessibleInterface(*it);
+                c && c->role() != QAccessible::ColumnHeader && c->rect().contains(x, y))
                 return c;
         return nullptr;
     }
@@ -191,8 +191,7 @@ private:
         drop();
         m_version = version;
         for (const Part& p : parts)
-            m_ids.push_back(QAccessible::registerAccessibleInterface(
-                new PartAccessible(w, p)));
+            m_ids.push_back(QAccessible::registerAccessibleInterface(new PartAccessible(w, p)));
     }
 
     mutable std::vector<QAccessible::Id> m_ids;

@@ -96,7 +96,8 @@ Diary::Diary(int32_t user) : AppWindowManager(kDiary), m_user(user > 0 ? user : 
     m_source.BindAppointmentQueues();
     m_currentDate = DateTime::today();
     bool ok = false;
-    const int increment = utility().GetSetting(kDiary, QStringLiteral("TimeIncrement"), QStringLiteral("30")).toInt(&ok);
+    const int increment =
+        utility().GetSetting(kDiary, QStringLiteral("TimeIncrement"), QStringLiteral("30")).toInt(&ok);
     m_timeIncrement = ok && increment >= 5 && increment <= 60 ? increment : 30;
     buildWindow();
 }
@@ -149,15 +150,16 @@ void Diary::buildWindow()
     left->addWidget(new QLabel(QStringLiteral("Show What?"), this));
     auto* types = new QGroupBox(QStringLiteral("Meeting Type"), this);
     auto* typeLayout = new QVBoxLayout(types);
-    static const char* const boxes[] = {"Conferences", "Meetings", "Court Dates", "Preparation", "Phone Calls",
-                                        "Reminders",   "Other",    "Billable",    "Non-Billable", "Personal",
-                                        "Other"};
+    static const char* const boxes[] = {"Conferences",  "Meetings",  "Court Dates", "Preparation",
+                                        "Phone Calls",  "Reminders", "Other",       "Billable",
+                                        "Non-Billable", "Personal",  "Other"};
     auto* categories = new QGroupBox(QStringLiteral("Meeting Category"), this);
     auto* categoryLayout = new QVBoxLayout(categories);
     for (int i = 0; i < kFilterBoxes; ++i) {
         auto* box = new QCheckBox(QLatin1String(boxes[i]), this);
         box->setChecked(true);
-        box->setAccessibleName(QLatin1String(boxes[i]) + (i < 7 ? QStringLiteral(" (type)") : QStringLiteral(" (category)")));
+        box->setAccessibleName(QLatin1String(boxes[i])
+                               + (i < 7 ? QStringLiteral(" (type)") : QStringLiteral(" (category)")));
         (i < 7 ? typeLayout : categoryLayout)->addWidget(box);
         connect(box, &QCheckBox::toggled, this, &Diary::filterChanged);
         m_filters[std::size_t(i)] = box;

@@ -110,9 +110,9 @@ std::shared_ptr<const PageModel> layoutMonthPrint(const MonthPrint& print)
         double y = cell.top() + 200;
         for (int l = 0; l < lines.size() && y + lineHeight <= cell.bottom(); ++l, y += lineHeight) {
             const bool more = y + 2 * lineHeight > cell.bottom() && l + 1 < lines.size();
-            page.items.push_back(ReportItem::makeText(
-                {cell.left() + 40, y, cell.width() - 80, lineHeight},
-                more ? QStringLiteral("+%1 more").arg(lines.size() - l) : lines[l], line));
+            page.items.push_back(
+                ReportItem::makeText({cell.left() + 40, y, cell.width() - 80, lineHeight},
+                                     more ? QStringLiteral("+%1 more").arg(lines.size() - l) : lines[l], line));
             if (more)
                 break;
         }
@@ -133,7 +133,8 @@ std::shared_ptr<const PageModel> layoutSchedulePrint(const SchedulePrint& print)
     const double W = setup.detail.width(), H = setup.detail.height();
     page.height = H;
     const int columns = std::max(1, print.columns);
-    const bool anyAllDay = std::any_of(print.blocks.begin(), print.blocks.end(), [](const auto& b) { return b.allDay; });
+    const bool anyAllDay =
+        std::any_of(print.blocks.begin(), print.blocks.end(), [](const auto& b) { return b.allDay; });
     const double ruler = 650, head = 220;
     int allDayRows = 0;
     std::vector<int> allDayCount(std::size_t(columns), 0);
@@ -166,9 +167,10 @@ std::shared_ptr<const PageModel> layoutSchedulePrint(const SchedulePrint& print)
     for (int minute = kPrintTimeStart; minute < kPrintTimeEnd; minute += 60) {
         const double y0 = yOf(minute), y1 = yOf(minute + 60);
         const bool prime = minute >= 540 && minute < 1080;
-        page.items.push_back(ReportItem::makeBox({ruler, y0, W - ruler, y1 - y0}, prime ? QColor(Qt::white) : kShadeColour, 5));
-        page.items.push_back(ReportItem::makeText({0, y0, ruler - 60, std::min(200.0, y1 - y0)}, hourText(minute), font(7),
-                                                  Align::Right));
+        page.items.push_back(
+            ReportItem::makeBox({ruler, y0, W - ruler, y1 - y0}, prime ? QColor(Qt::white) : kShadeColour, 5));
+        page.items.push_back(ReportItem::makeText({0, y0, ruler - 60, std::min(200.0, y1 - y0)}, hourText(minute),
+                                                  font(7), Align::Right));
     }
     for (int c = 0; c <= columns; ++c)
         page.items.push_back(ReportItem::makeLine({ruler + c * cw, head}, {ruler + c * cw, H}, 8));
@@ -210,8 +212,9 @@ std::shared_ptr<const PageModel> layoutSchedulePrint(const SchedulePrint& print)
             const int room = std::max(1, int(r.height() / lineHeight));
             const QStringList lines = wrapLines(metrics, text, t, r.width() - 90, room);
             for (int l = 0; l < lines.size(); ++l)
-                page.items.push_back(ReportItem::makeText(
-                    {r.left() + 70, r.top() + l * lineHeight, r.width() - 80, lineHeight}, lines[l], text));
+                page.items.push_back(
+                    ReportItem::makeText({r.left() + 70, r.top() + l * lineHeight, r.width() - 80, lineHeight},
+                                         lines[l], text));
         }
     }
     layout.add(std::move(page));

@@ -99,8 +99,8 @@ QString appointmentDetailsText(const Appointment& a, bool seesPersonal)
         t += QStringLiteral("\r\nLocation: ") + a.LOCATION.trimmed();
     if (!a.Note.trimmed().isEmpty())
         t += QStringLiteral("\r\nNote: ") + a.Note.trimmed();
-    t += QStringLiteral("\r\nDate: ") + Picture(u"@d17").format(int64_t(a.APPOINTMENTDATE)).trimmed()
-         + QLatin1Char(' ') + Picture(u"@t7").format(int64_t(a.APPOINTMENTTIME)).trimmed();
+    t += QStringLiteral("\r\nDate: ") + Picture(u"@d17").format(int64_t(a.APPOINTMENTDATE)).trimmed() + QLatin1Char(' ')
+         + Picture(u"@t7").format(int64_t(a.APPOINTMENTTIME)).trimmed();
     t += QStringLiteral("\r\nType: ") + a.APPOINTMENTTYPE.trimmed();
     t += QStringLiteral("\r\nCategory: ") + a.CATEGORY.trimmed();
     t += QStringLiteral("\r\nReminder: ") + (a.REMINDER == 1 ? QStringLiteral("Yes") : QStringLiteral("No"));

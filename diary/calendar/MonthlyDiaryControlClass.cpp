@@ -13,13 +13,11 @@ MonthlyDiaryControlClass::MonthlyDiaryControlClass() = default;
 
 MonthlyDiaryControlClass::~MonthlyDiaryControlClass() = default;
 
-void MonthlyDiaryControlClass::Init(QWidget* host, int32_t user, int32_t* currentDate,
-                                    AppWindowManager* windowManager, QDateEdit* dateControl,
-                                    QAbstractButton* newButton, QAbstractButton* editButton,
+void MonthlyDiaryControlClass::Init(QWidget* host, int32_t user, int32_t* currentDate, AppWindowManager* windowManager,
+                                    QDateEdit* dateControl, QAbstractButton* newButton, QAbstractButton* editButton,
                                     QAbstractButton* deleteButton)
 {
-    DiaryControlClass::Init(host, user, currentDate, windowManager, dateControl, newButton, editButton,
-                            deleteButton);
+    DiaryControlClass::Init(host, user, currentDate, windowManager, dateControl, newButton, editButton, deleteButton);
     auto* grid = new MonthGridWidget(host);
     grid->setAccessibleName(QStringLiteral("Month calendar"));
     if (host) {

@@ -41,7 +41,8 @@ void MultiDayDiaryClass::LoadAppointments()
     m_typeColours.clear();
     if (m_windowManager)
         for (const DiaryColour& c : appointmentTypes())
-            m_typeColours.insert(QLatin1String(c.name), typeColourValue(m_windowManager->utility(), QLatin1String(c.name)));
+            m_typeColours.insert(QLatin1String(c.name),
+                                 typeColourValue(m_windowManager->utility(), QLatin1String(c.name)));
     m_loading = true;
     loadOccurrences(*m_source, true);
     m_loading = false;

@@ -155,8 +155,8 @@ std::shared_ptr<const PageModel> MultiDayDiaryControlClass::printPages() const
     print.columns = m_columns;
     if (m_ready)
         for (const ScheduleWidget::Block& b : schedule()->blocks())
-            print.blocks.push_back({b.column, b.start, b.end, b.allDay != 0, b.text,
-                                    schedule()->block(b.key)->back, b.taskBar});
+            print.blocks.push_back(
+                {b.column, b.start, b.end, b.allDay != 0, b.text, schedule()->block(b.key)->back, b.taskBar});
     return layoutSchedulePrint(print);
 }
 

@@ -13,8 +13,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-#include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/CalendarAccessible.h"
+#include "diary/calendar/DiaryRules.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 
@@ -25,9 +25,9 @@ namespace {
 constexpr int kDayMinutes = 1440;
 constexpr int kTaskBarWidth = 6;
 constexpr int kMaxAllDayRows = 10;
-const QColor kSelectedBack(0, 0, 128);        // 8388608
+const QColor kSelectedBack(0, 0, 128);          // 8388608
 const QColor kSelectedTime(128, 128, 128, 110); // 8421504
-const QColor kDragLine(128, 128, 128);        // 8421504
+const QColor kDragLine(128, 128, 128);          // 8421504
 const QColor kColumnSeparator(Qt::white);
 
 QString timeText(int minute)
@@ -588,7 +588,7 @@ void ScheduleWidget::mouseMoveEvent(QMouseEvent* event)
     if (m_drag == Drag::None || !(event->buttons() & Qt::LeftButton)) {
         const Hit h = hitTest(pos);
         viewport()->setCursor(h.key && h.lowerEdge && block(h.key) && !block(h.key)->lockTimes ? Qt::SizeVerCursor
-                                                                                                  : Qt::ArrowCursor);
+                                                                                               : Qt::ArrowCursor);
         return;
     }
     if (!m_dragging && (pos - m_pressAt).manhattanLength() < QApplication::startDragDistance())
@@ -702,7 +702,8 @@ void ScheduleWidget::selectUnderCursor()
 {
     // The cursor on an appointment selects it; on an empty slot, the slot.
     for (const Block& b : m_blocks)
-        if (!b.allDay && b.column == m_selColumn - 1 && b.start <= m_selStart && m_selStart < std::max(b.end, b.start + 1)) {
+        if (!b.allDay && b.column == m_selColumn - 1 && b.start <= m_selStart
+            && m_selStart < std::max(b.end, b.start + 1)) {
             if (b.key != m_selected) {
                 m_selected = b.key;
                 viewport()->update();

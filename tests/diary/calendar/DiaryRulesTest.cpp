@@ -120,7 +120,7 @@ TEST(DiaryRules, BlocksTakeTheirTypeColourFromTheSettings)
         const char* type;
         int32_t colour;
     };
-    const Case defaults[] = {{"Conference", 15178884}, {"Meeting", 15198166},   {"Court Date", 8165599},
+    const Case defaults[] = {{"Conference", 15178884},  {"Meeting", 15198166},   {"Court Date", 8165599},
                              {"Preparation", 12706021}, {"Phone Call", 7596031}, {"Reminder", 13029029},
                              {"Other", 16229830},       {"Hearing", 16777215},   {"court date", 16777215}};
     for (const Case& c : defaults) {
@@ -151,19 +151,15 @@ TEST(DiaryRules, EachFilterBoxLeavesOutItsOwn)
         bool leftOut;
     };
     const Case cases[] = {
-        {0, "Conference", "Billable", true},   {0, "Meeting", "Billable", false},
-        {1, "Meeting", "Other", true},         {1, "Conference", "Other", false},
-        {2, "Court Date", "Other", true},      {2, "court date", "Other", false},
-        {3, "Preparation", "Other", true},     {3, "Phone Call", "Other", false},
-        {4, "Phone Call", "Other", true},      {4, "Reminder", "Other", false},
-        {5, "Reminder", "Other", true},        {5, "Preparation", "Other", false},
-        {6, "Hearing", "Billable", true},      {6, "Other", "Billable", true},
-        {6, "court date", "Billable", true},   {6, "Conference", "Billable", false},
-        {7, "Meeting", "Billable", true},      {7, "Meeting", "Non-Billable", false},
-        {8, "Meeting", "Non-Billable", true},  {8, "Meeting", "Billable", false},
-        {9, "Meeting", "Personal", true},      {9, "Meeting", "personal", false},
-        {10, "Meeting", "Other", true},        {10, "Meeting", "", true},
-        {10, "Meeting", "personal", true},     {10, "Meeting", "Personal", false},
+        {0, "Conference", "Billable", true},  {0, "Meeting", "Billable", false},  {1, "Meeting", "Other", true},
+        {1, "Conference", "Other", false},    {2, "Court Date", "Other", true},   {2, "court date", "Other", false},
+        {3, "Preparation", "Other", true},    {3, "Phone Call", "Other", false},  {4, "Phone Call", "Other", true},
+        {4, "Reminder", "Other", false},      {5, "Reminder", "Other", true},     {5, "Preparation", "Other", false},
+        {6, "Hearing", "Billable", true},     {6, "Other", "Billable", true},     {6, "court date", "Billable", true},
+        {6, "Conference", "Billable", false}, {7, "Meeting", "Billable", true},   {7, "Meeting", "Non-Billable", false},
+        {8, "Meeting", "Non-Billable", true}, {8, "Meeting", "Billable", false},  {9, "Meeting", "Personal", true},
+        {9, "Meeting", "personal", false},    {10, "Meeting", "Other", true},     {10, "Meeting", "", true},
+        {10, "Meeting", "personal", true},    {10, "Meeting", "Personal", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "box " << c.box << ": " << c.type << ", " << c.category);

@@ -194,7 +194,8 @@ TEST_F(DiaryCalendarTest, TheFourViewsFollowTheCurrentDate)
     const DateTime::Ymd ymd = DateTime::toYmd(wednesday);
     EXPECT_EQ(d->month2View().schedule()->columns(), DateTime::daysInMonth(ymd.year, ymd.month));
     EXPECT_EQ(d->monthView().grid()->dateText(wednesday), QStringLiteral("10:00 Hearing"));
-    const ScheduleWidget::Block* b = blockNamed(*d->weekView().schedule(), QStringLiteral("Hearing (Court Date) (Court 3)"));
+    const ScheduleWidget::Block* b =
+        blockNamed(*d->weekView().schedule(), QStringLiteral("Hearing (Court Date) (Court 3)"));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->back, colourFromValue(8165599));
     EXPECT_EQ(b->taskBar, colourFromValue(0));
@@ -359,15 +360,14 @@ TEST_F(DiaryCalendarTest, ADoubleClickedSlotOpensANewAppointmentWithTheRight)
         ASSERT_NE(d, nullptr);
         ScheduleWidget* day = d->dayView().schedule();
         const QPoint slot = day->slotPoint(0, 13 * 60);
-        const bool shown = withForm(
-            [&] { mouse(day->viewport(), QEvent::MouseButtonDblClick, slot, Qt::LeftButton); },
-            [&](UpdateAppointment& f) {
-                EXPECT_EQ(f.request(), Request::Insert);
-                EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday);
-                EXPECT_EQ(f.record.APPOINTMENTTIME, hm(13, 0));
-                f.subjectEdit()->setText(QStringLiteral("Client"));
-                EXPECT_TRUE(f.save());
-            });
+        const bool shown = withForm([&] { mouse(day->viewport(), QEvent::MouseButtonDblClick, slot, Qt::LeftButton); },
+                                    [&](UpdateAppointment& f) {
+                                        EXPECT_EQ(f.request(), Request::Insert);
+                                        EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday);
+                                        EXPECT_EQ(f.record.APPOINTMENTTIME, hm(13, 0));
+                                        f.subjectEdit()->setText(QStringLiteral("Client"));
+                                        EXPECT_TRUE(f.save());
+                                    });
         EXPECT_EQ(shown, mayInsert);
         EXPECT_EQ(texts(*day), QStringList{QStringLiteral("Client (Conference)")}); // made the first time
         d->window()->close();
@@ -420,7 +420,8 @@ TEST_F(DiaryCalendarTest, TheTimeIncrementIsKeptForTheNextOpening)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->weekView().schedule()->timeIncrement(), 30);
     d->incrementAction(60)->trigger();
-    EXPECT_EQ(UtilityClass().GetSetting(QStringLiteral("Diary"), QStringLiteral("TimeIncrement")), QStringLiteral("60"));
+    EXPECT_EQ(UtilityClass().GetSetting(QStringLiteral("Diary"), QStringLiteral("TimeIncrement")),
+              QStringLiteral("60"));
     for (MultiDayDiaryClass* v : {&d->dayView(), &d->weekView(), &d->month2View()})
         EXPECT_EQ(v->schedule()->timeIncrement(), 60);
     d->window()->close();
