@@ -104,7 +104,10 @@ Diary::Diary(int32_t user) : AppWindowManager(kDiary), m_user(user > 0 ? user : 
 
 Diary::~Diary()
 {
-    // The views hold pointers into the widgets: let them go first.
+    // The calendars call their views back: they go first, then the views.
+    Kill();
+    delete m_sheet;
+    m_sheet = nullptr;
     m_day.reset();
     m_week.reset();
     m_month2.reset();

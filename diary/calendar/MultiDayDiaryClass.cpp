@@ -125,7 +125,7 @@ bool MultiDayDiaryClass::TakeControlEvent(int event)
         if (occurrence && b && SelectAppointment(occurrence->APPOINTMENTID) && usable(m_editButton)) {
             const int start = b->start, length = b->end - b->start;
             *m_currentDate = date;
-            openForm(Request::Change, date, occurrence->DATE, start * DateTime::kMinute + 1, 0 + length);
+            openForm(Request::Change, date, occurrence->DATE, start * DateTime::kMinute + 1, length);
         }
         if (date > 0)
             *m_currentDate = date;
