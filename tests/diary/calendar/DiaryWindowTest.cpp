@@ -390,6 +390,38 @@ TEST_F(DiaryCalendarTest, ADoubleClickedSlotOpensANewAppointmentWithTheRight)
                          [](UpdateAppointment& f) { EXPECT_EQ(f.record.SUBJECT, QStringLiteral("Client")); }));
 }
 
+// The keyboard does what the mouse does: Ctrl+Right moves the selected
+// appointment a day on, Ctrl+Shift+Down stretches it; each opens the form.
+TEST_F(DiaryCalendarTest, TheKeyboardMovesAndStretchesAnAppointment)
+{
+    hearing(wednesday);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    ScheduleWidget* week = d->weekView().schedule();
+    week->setFocus();
+    week->setTimeSelection(4, 10 * 60 - 30, 10 * 60);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(week, &down);
+    ASSERT_NE(week->appointSelect(), 0);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(withForm([&] { QApplication::sendEvent(week, &right); },
+                         [&](UpdateAppointment& f) {
+                             EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 1);
+                             EXPECT_EQ(f.record.APPOINTMENTTIME, hm(10, 0));
+                         }));
+    // Cancelled: the week shows it where it is stored.
+    ASSERT_EQ(week->blocks().size(), 1u);
+    EXPECT_EQ(week->blocks()[0].column, 3);
+    week->selectAppointment(week->blocks()[0].key);
+    QKeyEvent longer(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(withForm([&] { QApplication::sendEvent(week, &longer); },
+                         [&](UpdateAppointment& f) {
+                             EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday);
+                             EXPECT_EQ(f.record.DURATION, 90);
+                         }));
+}
+
 TEST_F(DiaryCalendarTest, NewTakesTheSlotSelectedInTheWeek)
 {
     Diary* d = open();
