@@ -567,7 +567,8 @@ TEST_F(DiaryCalendarTest, EachTabDrawsItsView)
     });
     Diary* d = open();
     ASSERT_NE(d, nullptr);
-    const QString folder = QDir::current().filePath(QStringLiteral("diary-screens"));
+    // Beside the test program, in the build folder.
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("diary-screens"));
     QDir().mkpath(folder);
     for (int tab = 0; tab < 4; ++tab) {
         d->showTab(Diary::Tab(tab));
