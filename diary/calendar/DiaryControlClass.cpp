@@ -134,14 +134,17 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     sortByKey();
 }
 
-DiaryOccurrence DiaryControlClass::masked(DiaryOccurrence o, const WindowSecurityClass* security)
+bool DiaryControlClass::hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security)
 {
-    if (security && o.category == QLatin1String("Personal") && (security->allowed() & kSeePersonal) == 0) {
-        o.text = QStringLiteral("Personal");
-        o.location.clear();
-        o.movable = 0;
-        o.reminder = 0;
-    }
+    return security && o.category == QLatin1String("Personal") && (security->allowed() & kSeePersonal) == 0;
+}
+
+DiaryOccurrence DiaryControlClass::masked(DiaryOccurrence o)
+{
+    o.text = QStringLiteral("Personal");
+    o.location.clear();
+    o.movable = 0;
+    o.reminder = 0;
     return o;
 }
 

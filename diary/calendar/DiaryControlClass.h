@@ -112,9 +112,11 @@ protected:
     // appointment fetched and offered to the filter, its text the subject or,
     // with `withType`, the subject and its type in brackets.
     void loadOccurrences(AppointmentSourceClass& source, bool withType);
-    // A personal appointment as a user without the Diary right 16 sees it:
-    // "Personal", no location, not movable, no reminder.
-    static DiaryOccurrence masked(DiaryOccurrence o, const WindowSecurityClass* security);
+    // Whether the user lacks the Diary right 16 for a personal occurrence,
+    // and the occurrence as that user sees it: "Personal", no location, not
+    // movable, no reminder.
+    static bool hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security);
+    static DiaryOccurrence masked(DiaryOccurrence o);
     // Whether a button exists, shows and is enabled (the rights allow it).
     static bool usable(const QAbstractButton* button);
 

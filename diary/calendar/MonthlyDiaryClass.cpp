@@ -32,7 +32,8 @@ void MonthlyDiaryClass::LoadAppointments()
 
 int32_t MonthlyDiaryClass::AddOccurrence(const DiaryOccurrence& o)
 {
-    return MonthlyDiaryControlClass::AddOccurrence(masked(o, m_security));
+    return hidesPersonal(o, m_security) ? MonthlyDiaryControlClass::AddOccurrence(masked(o))
+                                        : MonthlyDiaryControlClass::AddOccurrence(o);
 }
 
 bool MonthlyDiaryClass::TakeControlEvent(int event)

@@ -50,7 +50,8 @@ void MultiDayDiaryClass::LoadAppointments()
 
 int32_t MultiDayDiaryClass::AddOccurrence(const DiaryOccurrence& o)
 {
-    return MultiDayDiaryControlClass::AddOccurrence(masked(o, m_security));
+    return hidesPersonal(o, m_security) ? MultiDayDiaryControlClass::AddOccurrence(masked(o))
+                                        : MultiDayDiaryControlClass::AddOccurrence(o);
 }
 
 int32_t MultiDayDiaryClass::TypeColour(const QString& type)
