@@ -347,7 +347,20 @@ void Diary::pickDate(int32_t date)
     if (date <= 0 || date == m_currentDate)
         return;
     m_currentDate = date;
+    clearFrontSelection();
     Reset(false);
+}
+
+void Diary::clearFrontSelection()
+{
+    // A selection belongs to the date it was made on: Edit and Delete must
+    // not act on it once another date is shown.
+    switch (m_sheet->currentIndex()) {
+    case DayTab: m_day->ClearSelection(); break;
+    case WeekTab: m_week->ClearSelection(); break;
+    case MonthTab: m_month->ClearSelection(); break;
+    default: m_month2->ClearSelection(); break;
+    }
 }
 
 void Diary::filterChanged()
@@ -365,6 +378,7 @@ void Diary::filterChanged()
 void Diary::today()
 {
     m_currentDate = DateTime::today();
+    clearFrontSelection();
     Reset(true);
 }
 

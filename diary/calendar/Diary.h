@@ -88,6 +88,7 @@ private:
 
     void buildWindow();
     void tabChanged(int index);
+    void clearFrontSelection();
     void filterChanged();
     void runForm(Request request, int32_t date, int32_t occurrenceDate, bool copy);
     void pollRefresh();

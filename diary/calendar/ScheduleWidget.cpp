@@ -702,7 +702,7 @@ void ScheduleWidget::selectUnderCursor()
 {
     // The cursor on an appointment selects it; on an empty slot, the slot.
     for (const Block& b : m_blocks)
-        if (!b.allDay && b.column == m_selColumn - 1 && b.start <= m_selStart
+        if (!b.allDay && b.column == m_selColumn - 1 && b.start < m_selEnd
             && m_selStart < std::max(b.end, b.start + 1)) {
             if (b.key != m_selected) {
                 m_selected = b.key;
