@@ -181,11 +181,10 @@ bool MultiDayDiaryClass::SelectAppointment(int32_t id)
 {
     if (!m_windowManager || !m_record)
         return false;
-    auto& fm = m_windowManager->context().file<Appointment>();
-    const std::optional<Appointment> a = fm.fetch(Appointment::AppointmentKey, {id});
+    std::optional<Appointment> a;
+    if (Status s = m_windowManager->context().file<Appointment>().fetch(a, Appointment::AppointmentKey, {id}); !s)
+        showFileError(s); // not read: nothing is selected
     if (!a) {
-        if (!fm.lastError().isOk())
-            showFileError(fm.lastError());
         ClearSelection();
         return false;
     }
