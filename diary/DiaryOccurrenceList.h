@@ -12,9 +12,8 @@ class QTreeWidget;
 namespace zarn {
 
 // The user's occurrences of the next 30 days, one a row by date and time,
-// with the buttons that open the appointment form on them. It stands where
-// the diary will stand (window name "Diary"), reads the same engine, and
-// reloads after each form and whenever the diary changed.
+// with the buttons that open the appointment form on them. No longer
+// registered: the Diary window (diary/calendar/) stands under "Diary".
 class DiaryOccurrenceList final : public AppWindowManager {
     Q_OBJECT
 

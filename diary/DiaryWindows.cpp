@@ -1,6 +1,5 @@
 #include "diary/DiaryWindows.h"
 
-#include "diary/DiaryOccurrenceList.h"
 #include "diary/UpdateAppointment.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/windows/FormCall.h"
@@ -45,10 +44,6 @@ StartResult runAppointmentForm(const QVariantList& args)
 
 void registerDiaryWindows(ThreadManagerClass& tm)
 {
-    // Started by the View menu and the toolbox with a text and the user as text.
-    tm.registerProcedure(QStringLiteral("Diary"), [&tm](const QVariantList& args) {
-        return tm.startWindow(new DiaryOccurrenceList(args.value(1).toString().trimmed().toInt()));
-    });
     tm.registerProcedure(QStringLiteral("UpdateAppointment"), runAppointmentForm);
 }
 

@@ -14,9 +14,8 @@ class DiaryOccurrenceListTest : public DiaryWindowTest {
 protected:
     DiaryOccurrenceList* open()
     {
-        // As the View menu and the toolbox start it: a text and the user as text.
-        EXPECT_EQ(tm.StartProcedureByName(QStringLiteral("Diary"), {QString(), QStringLiteral("1")}),
-                  StartResult::Opened);
+        // No longer registered (the Diary window stands under "Diary"): started as such.
+        EXPECT_EQ(tm.startWindow(new DiaryOccurrenceList(1)), StartResult::Opened);
         settle();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* list = qobject_cast<DiaryOccurrenceList*>(w))

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QPointer>
+#include <QString>
+
+#include "diary/AppointmentSourceClass.h"
+#include "framework/windows/WindowComponent.h"
+#include "platform/Status.h"
+
+class QAbstractButton;
+class QDateEdit;
+class QWidget;
+
+namespace zarn {
+
+class AppWindowManager;
+class PageModel;
+class WindowSecurityClass;
+
+// One occurrence as a view puts it on its calendar.
+struct DiaryOccurrence {
+    int32_t code = 0;
+    int32_t appointmentId = 0;
+    int32_t date = 0;
+    uint8_t allDay = 0;
+    int32_t startTime = 0; // hundredths plus one
+    int32_t endTime = 0;
+    uint8_t reminder = 0;
+    uint8_t movable = 1;
+    QString type;
+    QString category;
+    QString location;
+    QString text;
+};
+
+// The part of a diary window that shows one calendar: it knows the widget
+// it made, the window's current date, the user whose diary it shows and the
+// window's New, Edit and Delete buttons. It shows the range around the
+// current date, puts occurrences on its widget and turns what the user does
+// there into TakeControlEvent calls (the event numbers below). What is loaded
+// and what the events do belongs to the views derived from the two kinds,
+// MonthlyDiaryControlClass and MultiDayDiaryControlClass.
+//
+// As a window component it reloads when the window resets: always when
+// forced, else only when the first date it shows has changed.
+class DiaryControlClass : public WindowComponent {
+public:
+    // The events of the two calendars.
+    enum ControlEvent : int {
+        AppChanged = 1225,
+        AppDblClick = 1226,
+        AppSelect = 1229,
+        DisplayMenu = 1233,
+        TextChange = 1241,
+        TimeDblClick = 1243,
+        TimeSelect = 1244,
+        DateDblClick = 1325,
+        DateChange = 1326,
+    };
+
+    DiaryControlClass();
+    ~DiaryControlClass() override;
+    DiaryControlClass(const DiaryControlClass&) = delete;
+    DiaryControlClass& operator=(const DiaryControlClass&) = delete;
+
+    // --- window component ---
+    void TakeEvent(Event) override {}
+    void Reset(bool force) override;
+    bool ResetRequired() const { return false; }
+
+    // `host` receives the calendar's widget; `currentDate` is the window's.
+    virtual void Init(QWidget* host, int32_t user, int32_t* currentDate, AppWindowManager* windowManager,
+                      QDateEdit* dateControl, QAbstractButton* newButton, QAbstractButton* editButton,
+                      QAbstractButton* deleteButton);
+    // Shows the current date's range and loads it.
+    virtual bool ShowDate();
+    int32_t GetDate() const { return m_currentDate ? *m_currentDate : 0; }
+    virtual int32_t GetStartDate() const = 0;
+    virtual int32_t GetEndDate() const = 0;
+    int32_t GetUserCode() const { return m_user; }
+    virtual QString GetAppointmentKey(int key) const;
+    virtual void FreeAppointments();
+    virtual void ClearDisplay() = 0;
+    virtual void LoadAppointments() {}
+    // Puts one occurrence on the calendar; its key, 0 when not shown.
+    virtual int32_t AddOccurrence(const DiaryOccurrence& o) = 0;
+    virtual bool TakeControlEvent(int event);
+    // 0 shows the appointment, anything else leaves it out.
+    virtual uint8_t FilterAppointment(const Appointment& a);
+    virtual bool ClearSelection() { return false; }
+    virtual bool SelectAppointment(int32_t id);
+    // Lays the calendar out for printing and shows it in the preview.
+    virtual Level Print();
+    virtual std::shared_ptr<const PageModel> printPages() const = 0;
+
+    void Clear();
+
+    bool ready() const { return m_ready; }
+    QWidget* control() const { return m_control; }
+    AppointmentInstanceQueue& occurrences() { return m_occurrences; }
+    const AppointmentInstanceQueue& occurrences() const { return m_occurrences; }
+    int32_t shownStart() const { return m_shownStart; }
+
+protected:
+    // The occurrence that carries the calendar's key (after a load).
+    const AppointmentInstance* occurrenceOfKey(const QString& key) const;
+    void sortByKey();
+    // Fills the calendar from the source: the occurrences of the range, each
+    // appointment fetched and offered to the filter, its text the subject or,
+    // with `withType`, the subject and its type in brackets.
+    void loadOccurrences(AppointmentSourceClass& source, bool withType);
+    // Whether the user lacks the Diary right 16 for a personal occurrence,
+    // and the occurrence as that user sees it: "Personal", no location, not
+    // movable, no reminder.
+    static bool hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security);
+    static DiaryOccurrence masked(DiaryOccurrence o);
+    // Whether a button exists, shows and is enabled (the rights allow it).
+    static bool usable(const QAbstractButton* button);
+
+    QPointer<QWidget> m_control;
+    QPointer<QDateEdit> m_dateControl;
+    QPointer<QAbstractButton> m_newButton;
+    QPointer<QAbstractButton> m_editButton;
+    QPointer<QAbstractButton> m_deleteButton;
+    bool m_ready = false;
+    AppWindowManager* m_windowManager = nullptr;
+    AppointmentInstanceQueue m_occurrences;
+    int32_t m_user = 0;
+    int32_t* m_currentDate = nullptr;
+    int32_t m_shownStart = 0;
+};
+
+} // namespace zarn

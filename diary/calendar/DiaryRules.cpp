@@ -1,0 +1,195 @@
+#include "diary/calendar/DiaryRules.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "diary/AppointmentRules.h"
+#include "framework/utility/UtilityClass.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+
+namespace zarn {
+
+int32_t monthViewStart(int32_t date)
+{
+    const DateTime::Ymd d = DateTime::toYmd(date);
+    const int32_t first = DateTime::fromYmd(d.year, d.month, 1);
+    return first - DateTime::weekday(first);
+}
+
+int32_t scheduleStart(int columns, int32_t date)
+{
+    if (columns == 7)
+        return date - DateTime::weekday(date);
+    if (columns >= 28 && columns <= 31) {
+        const DateTime::Ymd d = DateTime::toYmd(date);
+        return DateTime::fromYmd(d.year, d.month, 1);
+    }
+    return date;
+}
+
+int32_t scheduleEnd(int columns, int32_t date)
+{
+    if (columns >= 28 && columns <= 31) {
+        const DateTime::Ymd d = DateTime::toYmd(date);
+        return DateTime::fromYmd(d.year, d.month, DateTime::daysInMonth(d.year, d.month));
+    }
+    return scheduleStart(columns, date) + columns - 1;
+}
+
+int32_t dateBackColor(int32_t date, int32_t currentDate)
+{
+    const DateTime::Ymd d = DateTime::toYmd(date), c = DateTime::toYmd(currentDate);
+    const int wd = DateTime::weekday(date);
+    return d.year == c.year && d.month == c.month && wd >= 1 && wd <= 5 ? kWhite : kShade;
+}
+
+namespace {
+std::pair<int32_t, int32_t> dayTextKey(const DayTextEntry& e)
+{
+    return {e.APPTDATE, e.ALLDAY ? -1 : e.APPTTIME};
+}
+bool dayTextBefore(const DayTextEntry& a, const DayTextEntry& b)
+{
+    return dayTextKey(a) < dayTextKey(b);
+}
+} // namespace
+
+void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry)
+{
+    const auto at = std::upper_bound(queue.begin(), queue.end(), entry, dayTextBefore);
+    queue.insert(at, std::move(entry));
+}
+
+void sortDayTexts(std::vector<DayTextEntry>& queue)
+{
+    std::stable_sort(queue.begin(), queue.end(), dayTextBefore);
+}
+
+QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
+{
+    QStringList lines;
+    const auto first = std::lower_bound(queue.begin(), queue.end(), date,
+                                        [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
+    for (auto it = first; it != queue.end() && it->APPTDATE == date; ++it) {
+        const DayTextEntry& e = *it;
+        static const Picture hhmm(u"@t01");
+        const QString when = e.ALLDAY ? QStringLiteral("All Day") : hhmm.format(int64_t(e.APPTTIME)).trimmed();
+        lines << when + QLatin1Char(' ') + e.APPTDESC.left(8);
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString scheduleDescription(const QString& text, const QString& location)
+{
+    QString d = text;
+    if (!location.trimmed().isEmpty())
+        d = text + QStringLiteral(" (") + location + QLatin1Char(')');
+    if (d.trimmed().isEmpty())
+        return QStringLiteral("No Description");
+    return d;
+}
+
+QString appointmentDetailsText(const Appointment& a, bool seesPersonal)
+{
+    if (a.CATEGORY == QLatin1String("Personal") && !seesPersonal)
+        return QStringLiteral("Personal");
+    QString t = QStringLiteral("Subject: ") + a.SUBJECT.trimmed();
+    if (!a.LOCATION.trimmed().isEmpty())
+        t += QStringLiteral("\r\nLocation: ") + a.LOCATION.trimmed();
+    if (!a.Note.trimmed().isEmpty())
+        t += QStringLiteral("\r\nNote: ") + a.Note.trimmed();
+    t += QStringLiteral("\r\nDate: ") + Picture(u"@d17").format(int64_t(a.APPOINTMENTDATE)).trimmed() + QLatin1Char(' ')
+         + Picture(u"@t7").format(int64_t(a.APPOINTMENTTIME)).trimmed();
+    t += QStringLiteral("\r\nType: ") + a.APPOINTMENTTYPE.trimmed();
+    t += QStringLiteral("\r\nCategory: ") + a.CATEGORY.trimmed();
+    t += QStringLiteral("\r\nReminder: ") + (a.REMINDER == 1 ? QStringLiteral("Yes") : QStringLiteral("No"));
+    return t;
+}
+
+int32_t typeColourValue(const UtilityClass& utility, const QString& type)
+{
+    for (const DiaryColour& c : appointmentTypes()) {
+        if (type != QLatin1String(c.name))
+            continue;
+        bool ok = false;
+        const int32_t v = utility.GetSetting(QStringLiteral("Diary"), QLatin1String(c.key), QString::number(c.colour))
+                              .trimmed()
+                              .toInt(&ok);
+        return ok ? v : c.colour;
+    }
+    return kWhite;
+}
+
+int32_t categoryColourValue(const QString& category)
+{
+    for (const DiaryColour& c : appointmentCategories())
+        if (category == QLatin1String(c.name))
+            return c.colour;
+    return 0;
+}
+
+const std::array<const char*, 7>& filterTypeNames()
+{
+    static const std::array<const char*, 7> names{"Conference", "Meeting",  "Court Date", "Preparation",
+                                                  "Phone Call", "Reminder", nullptr};
+    return names;
+}
+
+const std::array<const char*, 4>& filterCategoryNames()
+{
+    static const std::array<const char*, 4> names{"Billable", "Non-Billable", "Personal", nullptr};
+    return names;
+}
+
+namespace {
+
+// The box that answers for a text: the one naming it, else the last ("Other").
+template <std::size_t N>
+std::size_t boxOf(const std::array<const char*, N>& names, const QString& text)
+{
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (text == QLatin1String(names[i]))
+            return i;
+    return N - 1;
+}
+
+} // namespace
+
+bool filterLeavesOut(const DiaryFilters& f, const QString& type, const QString& category)
+{
+    return !f.types[boxOf(filterTypeNames(), type)] || !f.categories[boxOf(filterCategoryNames(), category)];
+}
+
+std::vector<std::pair<int, int>> assignLanes(const std::vector<std::pair<int, int>>& times)
+{
+    std::vector<std::pair<int, int>> out(times.size(), {0, 1});
+    std::vector<std::size_t> order(times.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return times[a].first < times[b].first; });
+    std::size_t first = 0;
+    while (first < order.size()) {
+        std::vector<int> laneEnds;
+        int clusterEnd = times[order[first]].second;
+        std::size_t i = first;
+        for (; i < order.size() && (i == first || times[order[i]].first < clusterEnd); ++i) {
+            const auto [start, endRaw] = times[order[i]];
+            const int end = std::max(endRaw, start + 1);
+            std::size_t lane = 0;
+            while (lane < laneEnds.size() && laneEnds[lane] > start)
+                ++lane;
+            if (lane == laneEnds.size())
+                laneEnds.push_back(0);
+            laneEnds[lane] = end;
+            out[order[i]].first = int(lane);
+            clusterEnd = std::max(clusterEnd, end);
+        }
+        for (std::size_t j = first; j < i; ++j)
+            out[order[j]].second = int(laneEnds.size());
+        first = i;
+    }
+    return out;
+}
+
+} // namespace zarn

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+#include "dictionary/tables/Appointment.h"
+
+namespace zarn {
+
+class UtilityClass;
+
+// The rules of the diary's views that need no widget: the dates each view
+// shows, the texts of a month cell, of a schedule block and of the details
+// pane, the colours by type and category, and the window's filters.
+
+// The first date of the month calendar: the Sunday on or before the first
+// of the date's month; it shows 42 days from there.
+int32_t monthViewStart(int32_t date);
+// The first and last date of a schedule of `columns` days around `date`:
+// 7 columns the week from Sunday, 28 to 31 the date's month, else the date on.
+int32_t scheduleStart(int columns, int32_t date);
+int32_t scheduleEnd(int columns, int32_t date);
+
+// The background of a month cell: white for Monday to Friday of the current
+// date's month, else the shade of weekends and other months (as the settings
+// keep colours).
+int32_t dateBackColor(int32_t date, int32_t currentDate);
+constexpr int32_t kWhite = 16777215;
+constexpr int32_t kShade = 15655655;
+
+// One line of a month cell's text.
+struct DayTextEntry {
+    int32_t APPTDATE = 0;
+    int32_t APPTTIME = 0;
+    uint8_t ALLDAY = 0;
+    QString APPTDESC;
+};
+// Adds an entry in date and time order (a day's all-day entries first, each
+// after those already there at the same time).
+void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry);
+// Puts entries appended in any order into that order.
+void sortDayTexts(std::vector<DayTextEntry>& queue);
+// The text of one date of a queue in date order: a line per entry, "All Day" or the start as hh:mm,
+// a blank and the first 8 characters of the entry's text, joined by CR LF.
+QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date);
+
+// What a schedule block says: the text, the location in brackets after it,
+// or "No Description".
+QString scheduleDescription(const QString& text, const QString& location);
+
+// The details pane's text of a selected appointment, or "Personal" for a
+// personal one that the user may not see (Diary right 16).
+QString appointmentDetailsText(const Appointment& a, bool seesPersonal);
+// The Diary right that shows personal appointments.
+constexpr int32_t kSeePersonal = 16;
+
+// Colours as the settings keep them (red in the low byte): a type's from
+// section "Diary" or its default, white for a type outside the list; a
+// category's fixed colour, black for one outside the list.
+int32_t typeColourValue(const UtilityClass& utility, const QString& type);
+int32_t categoryColourValue(const QString& category);
+
+// The Diary window's eleven filter boxes: seven types (the last "Other":
+// none of the six) and four categories (the last "Other": none of the three).
+struct DiaryFilters {
+    std::array<bool, 7> types{true, true, true, true, true, true, true};
+    std::array<bool, 4> categories{true, true, true, true};
+};
+// Whether the filters leave the appointment out. Exact comparisons.
+bool filterLeavesOut(const DiaryFilters& f, const QString& type, const QString& category);
+const std::array<const char*, 7>& filterTypeNames();     // the appointment types the boxes name
+const std::array<const char*, 4>& filterCategoryNames(); // the categories
+
+// Lanes of overlapping times within one day: for each (start, end) in the
+// list, its lane and the number of lanes of the overlapping group it is in.
+std::vector<std::pair<int, int>> assignLanes(const std::vector<std::pair<int, int>>& times);
+
+} // namespace zarn

@@ -1,0 +1,101 @@
+#include "diary/calendar/MonthlyDiaryControlClass.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+#include "diary/calendar/DiaryPrint.h"
+#include "diary/calendar/MonthGridWidget.h"
+#include "framework/windows/AppWindowManager.h"
+
+namespace zarn {
+
+MonthlyDiaryControlClass::MonthlyDiaryControlClass() = default;
+
+MonthlyDiaryControlClass::~MonthlyDiaryControlClass() = default;
+
+void MonthlyDiaryControlClass::Init(QWidget* host, int32_t user, int32_t* currentDate, AppWindowManager* windowManager,
+                                    QDateEdit* dateControl, QAbstractButton* newButton, QAbstractButton* editButton,
+                                    QAbstractButton* deleteButton)
+{
+    DiaryControlClass::Init(host, user, currentDate, windowManager, dateControl, newButton, editButton, deleteButton);
+    auto* grid = new MonthGridWidget(host);
+    grid->setAccessibleName(QStringLiteral("Month calendar"));
+    if (host) {
+        if (!host->layout())
+            new QVBoxLayout(host);
+        host->layout()->addWidget(grid);
+    }
+    m_control = grid;
+    QObject::connect(grid, &MonthGridWidget::dateChange, grid, [this] { TakeControlEvent(DateChange); });
+    QObject::connect(grid, &MonthGridWidget::dateDblClick, grid, [this] { TakeControlEvent(DateDblClick); });
+    m_ready = true;
+}
+
+MonthGridWidget* MonthlyDiaryControlClass::grid() const
+{
+    return static_cast<MonthGridWidget*>(m_control.data());
+}
+
+int32_t MonthlyDiaryControlClass::GetStartDate() const
+{
+    return monthViewStart(GetDate());
+}
+
+int32_t MonthlyDiaryControlClass::GetEndDate() const
+{
+    return GetStartDate() + MonthGridWidget::kCells - 1;
+}
+
+bool MonthlyDiaryControlClass::ShowDate()
+{
+    if (!m_ready)
+        return true;
+    grid()->setRange(GetStartDate(), GetDate());
+    DiaryControlClass::ShowDate();
+    for (int32_t d = GetStartDate(); d <= GetEndDate(); ++d)
+        grid()->setDateBackColor(d, colourFromValue(dateBackColor(d, GetDate())));
+    return true;
+}
+
+void MonthlyDiaryControlClass::ClearDisplay()
+{
+    m_dayTexts.clear();
+    if (m_ready)
+        grid()->clearTexts();
+}
+
+int32_t MonthlyDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
+{
+    if (!m_ready || o.date < GetStartDate() || o.date > GetEndDate())
+        return 5;
+    if (m_deferTexts) {
+        m_dayTexts.push_back({o.date, o.startTime, o.allDay, o.text});
+        return 5;
+    }
+    insertDayText(m_dayTexts, {o.date, o.startTime, o.allDay, o.text});
+    grid()->setDateText(o.date, monthCellText(m_dayTexts, o.date));
+    return 5;
+}
+
+void MonthlyDiaryControlClass::deferTexts(bool on)
+{
+    m_deferTexts = on;
+    if (on || !m_ready)
+        return;
+    // Each day's lines in order, then each cell's text once.
+    sortDayTexts(m_dayTexts);
+    for (int32_t d = GetStartDate(); d <= GetEndDate(); ++d)
+        grid()->setDateText(d, monthCellText(m_dayTexts, d));
+}
+
+std::shared_ptr<const PageModel> MonthlyDiaryControlClass::printPages() const
+{
+    MonthPrint print;
+    print.start = GetStartDate();
+    print.current = GetDate();
+    for (int32_t d = print.start; d <= GetEndDate(); ++d)
+        print.texts.push_back(monthCellText(m_dayTexts, d));
+    return layoutMonthPrint(print);
+}
+
+} // namespace zarn

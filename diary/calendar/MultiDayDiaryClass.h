@@ -1,0 +1,52 @@
+#pragma once
+
+#include "diary/calendar/MultiDayDiaryControlClass.h"
+#include "dictionary/ThreadContext.h"
+
+class QPlainTextEdit;
+
+namespace zarn {
+
+// A schedule of a diary window (one day, a week or a month): a user's
+// occurrences from the window's source, as its filter lets them through,
+// coloured by type and category, personal ones masked from users without the
+// Diary right 16. Selecting a block shows its details and sets the Edit and
+// Delete buttons by the rights; a double-click opens it in the appointment
+// form, a drag opens the form with the new day and times, and a double-click
+// or typing on an empty slot opens the form for a new appointment there.
+class MultiDayDiaryClass : public MultiDayDiaryControlClass {
+public:
+    virtual void InitView(AppointmentSourceClass* source, QWidget* host, int32_t user, int32_t* currentDate,
+                          AppWindowManager* windowManager, QPlainTextEdit* details, QDateEdit* dateControl,
+                          QAbstractButton* newButton, QAbstractButton* editButton, QAbstractButton* deleteButton,
+                          int32_t headerColour, int32_t backgroundColour, int32_t primeTimeColour,
+                          int32_t nonPrimeColour, int32_t allDayColour, uint8_t timeIncrement);
+    // The window's rights and its selected appointment.
+    void setWindowState(const WindowSecurityClass* security, Appointment* record);
+
+    void LoadAppointments() override;
+    int32_t AddOccurrence(const DiaryOccurrence& o) override;
+    bool TakeControlEvent(int event) override;
+    bool ClearSelection() override;
+    bool SelectAppointment(int32_t id) override;
+    int32_t TypeColour(const QString& type) override;
+    int32_t CategoryColour(const QString& category) override;
+
+    int32_t selectedDate() const { return m_selectedDate; }
+
+protected:
+    // Runs the appointment form for the request, then reloads every view.
+    void openForm(Request request, int32_t date, int32_t formerDate, int32_t start, int32_t duration);
+    void reset(bool force);
+    void setDetails(const QString& text);
+
+    AppointmentSourceClass* m_source = nullptr;
+    const WindowSecurityClass* m_security = nullptr;
+    Appointment* m_record = nullptr;
+    QPlainTextEdit* m_details = nullptr;
+    int32_t m_selectedDate = 0;
+    QHash<QString, int32_t> m_typeColours; // during a load
+    bool m_loading = false;
+};
+
+} // namespace zarn

@@ -1,0 +1,163 @@
+#include "diary/calendar/MultiDayDiaryControlClass.h"
+
+#include <QDateEdit>
+#include <QLayout>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "diary/calendar/DiaryPrint.h"
+#include "diary/calendar/DiaryRules.h"
+#include "diary/calendar/ScheduleWidget.h"
+#include "framework/windows/AppWindowManager.h"
+#include "platform/DateTime.h"
+
+namespace zarn {
+
+MultiDayDiaryControlClass::MultiDayDiaryControlClass() = default;
+
+MultiDayDiaryControlClass::~MultiDayDiaryControlClass() = default;
+
+void MultiDayDiaryControlClass::Create(QWidget* host, int32_t user, int32_t* currentDate,
+                                       AppWindowManager* windowManager, QDateEdit* dateControl,
+                                       QAbstractButton* newButton, QAbstractButton* editButton,
+                                       QAbstractButton* deleteButton, int32_t headerColour, int32_t backgroundColour,
+                                       int32_t primeTimeColour, int32_t nonPrimeColour, int32_t allDayColour,
+                                       uint8_t timeIncrement)
+{
+    Init(host, user, currentDate, windowManager, dateControl, newButton, editButton, deleteButton);
+    auto* schedule = new ScheduleWidget(host);
+    if (host) {
+        if (!host->layout())
+            new QVBoxLayout(host);
+        host->layout()->addWidget(schedule);
+    }
+    m_control = schedule;
+    schedule->setColours(colourFromValue(headerColour), colourFromValue(backgroundColour),
+                         colourFromValue(primeTimeColour), colourFromValue(nonPrimeColour),
+                         colourFromValue(allDayColour));
+    const auto post = [this](int event) { return [this, event] { TakeControlEvent(event); }; };
+    QObject::connect(schedule, &ScheduleWidget::appSelect, schedule, post(AppSelect));
+    QObject::connect(schedule, &ScheduleWidget::appDblClick, schedule, post(AppDblClick));
+    QObject::connect(schedule, &ScheduleWidget::appChanged, schedule, post(AppChanged));
+    QObject::connect(schedule, &ScheduleWidget::timeSelect, schedule, post(TimeSelect));
+    QObject::connect(schedule, &ScheduleWidget::timeDblClick, schedule, post(TimeDblClick));
+    QObject::connect(schedule, &ScheduleWidget::textChange, schedule, post(TextChange));
+    QObject::connect(schedule, &ScheduleWidget::displayMenu, schedule, post(DisplayMenu));
+    m_ready = true;
+    SetTimeIncrement(timeIncrement);
+    schedule->setTopTime(480);
+}
+
+ScheduleWidget* MultiDayDiaryControlClass::schedule() const
+{
+    return static_cast<ScheduleWidget*>(m_control.data());
+}
+
+void MultiDayDiaryControlClass::SetColumns(uint8_t columns, uint8_t virtualColumns)
+{
+    (void)virtualColumns; // the schedule shows every column it has
+    m_columns = std::max<int>(1, columns);
+    if (m_ready)
+        schedule()->setColumns(m_columns);
+}
+
+void MultiDayDiaryControlClass::SetTimeIncrement(uint8_t minutes)
+{
+    if (m_ready)
+        schedule()->setTimeIncrement(minutes);
+}
+
+int32_t MultiDayDiaryControlClass::TypeColour(const QString&)
+{
+    return kWhite;
+}
+
+int32_t MultiDayDiaryControlClass::CategoryColour(const QString&)
+{
+    return 0;
+}
+
+int32_t MultiDayDiaryControlClass::GetStartDate() const
+{
+    return scheduleStart(m_columns, GetDate());
+}
+
+int32_t MultiDayDiaryControlClass::GetEndDate() const
+{
+    return scheduleEnd(m_columns, GetDate());
+}
+
+bool MultiDayDiaryControlClass::ShowDate()
+{
+    if (!m_ready)
+        return true;
+    if (m_dateControl) {
+        const QSignalBlocker quiet(m_dateControl);
+        m_dateControl->setDate(DateTime::toQDate(GetDate()));
+    }
+    if (m_columns >= 28 && m_columns <= 31) {
+        const DateTime::Ymd d = DateTime::toYmd(GetDate());
+        SetColumns(uint8_t(DateTime::daysInMonth(d.year, d.month)), 0);
+    }
+    schedule()->setFirstDate(GetStartDate());
+    LoadAppointments();
+    m_shownStart = GetStartDate();
+    return true;
+}
+
+QString MultiDayDiaryControlClass::GetAppointmentKey(int key) const
+{
+    return m_ready && schedule()->block(key) ? QString::number(key) : QString();
+}
+
+int32_t MultiDayDiaryControlClass::appointDate(int key) const
+{
+    const ScheduleWidget::Block* b = m_ready ? schedule()->block(key) : nullptr;
+    return b ? schedule()->firstDate() + b->column : 0;
+}
+
+void MultiDayDiaryControlClass::ClearDisplay()
+{
+    if (m_ready)
+        schedule()->clearAppointments();
+}
+
+int32_t MultiDayDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
+{
+    if (!m_ready)
+        return 0;
+    const QString description = scheduleDescription(o.text, o.location);
+    const int s = (o.startTime - 1) / DateTime::kMinute;
+    const int e = (o.endTime - 1) / DateTime::kMinute;
+    ScheduleWidget* w = schedule();
+    const int key = w->addAppointment(s, e, GetStartDate() - o.date, description);
+    if (key < 1)
+        return 0;
+    if (o.reminder)
+        w->setRemindIcon(key, true);
+    if (o.movable == 0)
+        w->setLockTimes(key, true);
+    if (o.allDay) {
+        w->setAllDay(key, true);
+        w->setLockTimes(key, true);
+    }
+    w->setTaskBarColor(key, colourFromValue(CategoryColour(o.category)));
+    w->setBackColor(key, colourFromValue(TypeColour(o.type)));
+    if (o.code > 0)
+        w->setCode(key, o.code);
+    return key;
+}
+
+std::shared_ptr<const PageModel> MultiDayDiaryControlClass::printPages() const
+{
+    SchedulePrint print;
+    print.start = GetStartDate();
+    print.columns = m_columns;
+    if (m_ready)
+        for (const ScheduleWidget::Block& b : schedule()->blocks())
+            print.blocks.push_back(
+                {b.column, b.start, b.end, b.allDay != 0, b.text, schedule()->block(b.key)->back, b.taskBar});
+    return layoutSchedulePrint(print);
+}
+
+} // namespace zarn

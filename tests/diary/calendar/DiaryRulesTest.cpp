@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "diary/calendar/DiaryRules.h"
+#include "framework/utility/UtilityClass.h"
+#include "platform/DateTime.h"
+#include "tests/common/WindowTestSupport.h"
+
+namespace zarn::test {
+namespace {
+
+int32_t ymd(int y, int m, int d)
+{
+    return DateTime::fromYmd(y, m, d);
+}
+
+// The dates each view shows, around month and year ends (31 December 2026
+// is a Thursday; February 2028 has 29 days).
+TEST(DiaryRules, EachViewShowsItsRangeAroundTheCurrentDate)
+{
+    struct Case {
+        int columns; // 0: the month calendar
+        int32_t date, first, last;
+    };
+    const Case cases[] = {
+        {0, ymd(2026, 12, 31), ymd(2026, 11, 29), ymd(2027, 1, 9)},  // the 1st a Tuesday
+        {0, ymd(2026, 11, 15), ymd(2026, 11, 1), ymd(2026, 12, 12)}, // the 1st a Sunday
+        {0, ymd(2027, 2, 28), ymd(2027, 1, 31), ymd(2027, 3, 13)},
+        {1, ymd(2026, 12, 31), ymd(2026, 12, 31), ymd(2026, 12, 31)},
+        {7, ymd(2026, 12, 31), ymd(2026, 12, 27), ymd(2027, 1, 2)},
+        {7, ymd(2027, 1, 3), ymd(2027, 1, 3), ymd(2027, 1, 9)}, // a Sunday starts its own week
+        {28, ymd(2027, 2, 14), ymd(2027, 2, 1), ymd(2027, 2, 28)},
+        {29, ymd(2028, 2, 29), ymd(2028, 2, 1), ymd(2028, 2, 29)},
+        {30, ymd(2026, 11, 30), ymd(2026, 11, 1), ymd(2026, 11, 30)},
+        {31, ymd(2026, 12, 31), ymd(2026, 12, 1), ymd(2026, 12, 31)},
+        // A month-long schedule set up for 31 columns shows the month it is in.
+        {31, ymd(2028, 2, 10), ymd(2028, 2, 1), ymd(2028, 2, 29)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns on day " << c.date);
+        const int32_t first = c.columns == 0 ? monthViewStart(c.date) : scheduleStart(c.columns, c.date);
+        const int32_t last = c.columns == 0 ? first + 41 : scheduleEnd(c.columns, c.date);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+        if (c.columns == 0) {
+            EXPECT_EQ(DateTime::weekday(first), 0);
+        }
+    }
+}
+
+TEST(DiaryRules, OnlyWeekdaysOfTheCurrentMonthAreWhite)
+{
+    const int32_t current = ymd(2026, 12, 31);
+    EXPECT_EQ(dateBackColor(ymd(2026, 11, 30), current), kShade); // a Monday of November
+    EXPECT_EQ(dateBackColor(ymd(2026, 12, 1), current), kWhite);  // a Tuesday
+    EXPECT_EQ(dateBackColor(ymd(2026, 12, 5), current), kShade);  // a Saturday
+    EXPECT_EQ(dateBackColor(ymd(2026, 12, 6), current), kShade);  // a Sunday
+    EXPECT_EQ(dateBackColor(ymd(2027, 1, 1), current), kShade);   // a Friday of January
+    EXPECT_EQ(dateBackColor(ymd(2025, 12, 1), current), kShade);  // December of another year
+}
+
+// A day's lines: all-day first, then by start time whatever the order they
+// came in, eight characters of each text; other days stay apart.
+TEST(DiaryRules, AMonthCellListsItsDayByTime)
+{
+    const int32_t day = ymd(2027, 3, 3);
+    std::vector<DayTextEntry> q;
+    insertDayText(q, {day, DateTime::fromHms(14, 0), 0, QStringLiteral("Conference call")});
+    insertDayText(q, {day + 1, DateTime::fromHms(8, 0), 0, QStringLiteral("Tomorrow")});
+    insertDayText(q, {day, DateTime::fromHms(9, 0), 0, QStringLiteral("Hearing at court")});
+    insertDayText(q, {day, DateTime::fromHms(11, 0), 1, QStringLiteral("Holiday")});
+    insertDayText(q, {day, DateTime::fromHms(9, 0), 0, QStringLiteral("Call")});
+    EXPECT_EQ(monthCellText(q, day),
+              QStringLiteral("All Day Holiday\r\n09:00 Hearing \r\n09:00 Call\r\n14:00 Conferen"));
+    EXPECT_EQ(monthCellText(q, day + 1), QStringLiteral("08:00 Tomorrow"));
+    EXPECT_EQ(monthCellText(q, day + 2), QString());
+}
+
+TEST(DiaryRules, AScheduleBlockSaysItsTextAndLocation)
+{
+    EXPECT_EQ(scheduleDescription(QStringLiteral("Hearing (Court Date)"), QStringLiteral("Court 3")),
+              QStringLiteral("Hearing (Court Date) (Court 3)"));
+    EXPECT_EQ(scheduleDescription(QStringLiteral("Hearing (Court Date)"), QStringLiteral("   ")),
+              QStringLiteral("Hearing (Court Date)"));
+    // Quotes show as typed.
+    EXPECT_EQ(scheduleDescription(QStringLiteral("Say \"yes\" (Meeting)"), QString()),
+              QStringLiteral("Say \"yes\" (Meeting)"));
+    EXPECT_EQ(scheduleDescription(QStringLiteral("  "), QString()), QStringLiteral("No Description"));
+}
+
+TEST(DiaryRules, TheDetailsShowEverythingUnlessPersonalIsHidden)
+{
+    Appointment a;
+    a.SUBJECT = QStringLiteral("Hearing  ");
+    a.LOCATION = QStringLiteral("Court 3");
+    a.Note = QStringLiteral("Bring the brief");
+    a.APPOINTMENTDATE = ymd(2027, 3, 3);
+    a.APPOINTMENTTIME = DateTime::fromHms(14, 30);
+    a.APPOINTMENTTYPE = QStringLiteral("Court Date");
+    a.CATEGORY = QStringLiteral("Billable");
+    a.REMINDER = 1;
+    const QString full = QStringLiteral("Subject: Hearing\r\nLocation: Court 3\r\nNote: Bring the brief\r\n"
+                                        "Date: 03/03/2027 2:30 PM\r\nType: Court Date\r\nCategory: Billable\r\n"
+                                        "Reminder: Yes");
+    EXPECT_EQ(appointmentDetailsText(a, false), full);
+
+    a.CATEGORY = QStringLiteral("Personal");
+    a.LOCATION.clear();
+    a.Note.clear();
+    a.REMINDER = 0;
+    EXPECT_EQ(appointmentDetailsText(a, false), QStringLiteral("Personal"));
+    EXPECT_EQ(appointmentDetailsText(a, true),
+              QStringLiteral("Subject: Hearing\r\nDate: 03/03/2027 2:30 PM\r\nType: Court Date\r\n"
+                             "Category: Personal\r\nReminder: No"));
+}
+
+TEST(DiaryRules, BlocksTakeTheirTypeColourFromTheSettings)
+{
+    UtilityClass utility;
+    struct Case {
+        const char* type;
+        int32_t colour;
+    };
+    const Case defaults[] = {{"Conference", 15178884},  {"Meeting", 15198166},   {"Court Date", 8165599},
+                             {"Preparation", 12706021}, {"Phone Call", 7596031}, {"Reminder", 13029029},
+                             {"Other", 16229830},       {"Hearing", 16777215},   {"court date", 16777215}};
+    for (const Case& c : defaults) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(typeColourValue(utility, QLatin1String(c.type)), c.colour);
+    }
+    ASSERT_TRUE(utility.PutSetting(QStringLiteral("Diary"), QStringLiteral("CourtDates"), QStringLiteral("255")));
+    EXPECT_EQ(typeColourValue(utility, QStringLiteral("Court Date")), 255);
+    EXPECT_EQ(typeColourValue(utility, QStringLiteral("Meeting")), 15198166);
+    ASSERT_TRUE(utility.PutSetting(QStringLiteral("Diary"), QStringLiteral("CourtDates"), QStringLiteral("red")));
+    EXPECT_EQ(typeColourValue(utility, QStringLiteral("Court Date")), 8165599);
+
+    EXPECT_EQ(categoryColourValue(QStringLiteral("Personal")), 32768);
+    EXPECT_EQ(categoryColourValue(QStringLiteral("Billable")), 0);
+    EXPECT_EQ(categoryColourValue(QStringLiteral("Non-Billable")), 8165599);
+    EXPECT_EQ(categoryColourValue(QStringLiteral("Other")), 15065281);
+    EXPECT_EQ(categoryColourValue(QStringLiteral("Private")), 0);
+}
+
+// Each of the eleven boxes turned off alone: what it leaves out and what it
+// keeps. Texts compare exactly, so a type in other letter case is "Other".
+TEST(DiaryRules, EachFilterBoxLeavesOutItsOwn)
+{
+    struct Case {
+        int box;
+        const char* type;
+        const char* category;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {0, "Conference", "Billable", true},  {0, "Meeting", "Billable", false},  {1, "Meeting", "Other", true},
+        {1, "Conference", "Other", false},    {2, "Court Date", "Other", true},   {2, "court date", "Other", false},
+        {3, "Preparation", "Other", true},    {3, "Phone Call", "Other", false},  {4, "Phone Call", "Other", true},
+        {4, "Reminder", "Other", false},      {5, "Reminder", "Other", true},     {5, "Preparation", "Other", false},
+        {6, "Hearing", "Billable", true},     {6, "Other", "Billable", true},     {6, "court date", "Billable", true},
+        {6, "Conference", "Billable", false}, {7, "Meeting", "Billable", true},   {7, "Meeting", "Non-Billable", false},
+        {8, "Meeting", "Non-Billable", true}, {8, "Meeting", "Billable", false},  {9, "Meeting", "Personal", true},
+        {9, "Meeting", "personal", false},    {10, "Meeting", "Other", true},     {10, "Meeting", "", true},
+        {10, "Meeting", "personal", true},    {10, "Meeting", "Personal", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box " << c.box << ": " << c.type << ", " << c.category);
+        DiaryFilters f;
+        if (c.box < 7)
+            f.types[std::size_t(c.box)] = false;
+        else
+            f.categories[std::size_t(c.box - 7)] = false;
+        EXPECT_EQ(filterLeavesOut(f, QLatin1String(c.type), QLatin1String(c.category)), c.leftOut);
+        EXPECT_FALSE(filterLeavesOut(DiaryFilters{}, QLatin1String(c.type), QLatin1String(c.category)));
+    }
+}
+
+TEST(DiaryRules, OverlappingTimesShareLanes)
+{
+    // 9-10 and 9:30-11 overlap; 10:30 joins the same group; 12-13 is alone.
+    const auto lanes = assignLanes({{540, 600}, {570, 660}, {630, 690}, {720, 780}});
+    const std::vector<std::pair<int, int>> expected{{0, 2}, {1, 2}, {0, 2}, {0, 1}};
+    EXPECT_EQ(lanes, expected);
+}
+
+} // namespace
+} // namespace zarn::test

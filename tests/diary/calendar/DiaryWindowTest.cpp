@@ -1,0 +1,583 @@
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "diary/calendar/Diary.h"
+#include "diary/calendar/MonthGridWidget.h"
+#include "diary/calendar/MonthlyDiaryClass.h"
+#include "diary/calendar/MultiDayDiaryClass.h"
+#include "diary/calendar/ScheduleWidget.h"
+#include "framework/report/PageModel.h"
+#include "framework/report/PdfReportWriter.h"
+#include "framework/utility/UtilityClass.h"
+#include "tests/common/ReadRows.h"
+#include "tests/diary/DiaryWindowFixture.h"
+
+namespace zarn::test {
+namespace {
+
+constexpr int kDiaryElement = int(Area::Diary) - 1;
+
+class DiaryCalendarTest : public DiaryWindowTest {
+protected:
+    DiaryCalendarTest()
+    {
+        registerDiaryCalendarWindows(tm);
+        // A Wednesday some weeks ahead, so that nothing made on it lies in the past.
+        const int32_t base = DateTime::today() + 60;
+        wednesday = base + (3 - DateTime::weekday(base) + 7) % 7;
+    }
+    ~DiaryCalendarTest() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<Diary*>(w) || w->findChild<Diary*>())
+                w->close();
+        settle();
+    }
+
+    // Signs the tester on with these Diary rights.
+    static void diaryRights(int32_t mask)
+    {
+        auto rights = allRights();
+        rights[std::size_t(kDiaryElement)] = mask;
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), rights);
+    }
+
+    static Diary* find()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<Diary*>(w))
+                return d;
+            if (auto* d = w->findChild<Diary*>())
+                return d;
+        }
+        return nullptr;
+    }
+
+    // As the View menu and the toolbox start it.
+    Diary* open(const QString& user = QStringLiteral("1"))
+    {
+        EXPECT_EQ(tm.StartProcedureByName(QStringLiteral("Diary"), {QString(), user}), StartResult::Opened);
+        settle();
+        Diary* d = find();
+        if (d) {
+            d->pickDate(wednesday);
+            settle();
+        }
+        return d;
+    }
+
+    static QStringList texts(const ScheduleWidget& s)
+    {
+        QStringList out;
+        for (const ScheduleWidget::Block& b : s.blocks())
+            out << b.text;
+        out.sort();
+        return out;
+    }
+    static const ScheduleWidget::Block* blockNamed(const ScheduleWidget& s, const QString& text)
+    {
+        for (const ScheduleWidget::Block& b : s.blocks())
+            if (b.text == text)
+                return &b;
+        return nullptr;
+    }
+    // Every text shown by the four views, the month's cells included.
+    static QString everything(Diary& d)
+    {
+        QStringList all;
+        for (MultiDayDiaryClass* v : {&d.dayView(), &d.weekView(), &d.month2View()})
+            all << texts(*v->schedule());
+        MonthGridWidget* g = d.monthView().grid();
+        for (int32_t day = g->dateStart(); day <= g->dateEnd(); ++day)
+            all << g->dateText(day);
+        return all.join(QLatin1Char('|'));
+    }
+
+    static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    // Runs the form that `action` opens, doing `step` on it; a step that
+    // leaves it open cancels it. False when no form came.
+    bool withForm(const std::function<void()>& action, const std::function<void(UpdateAppointment&)>& step)
+    {
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* f = qobject_cast<UpdateAppointment*>(top);
+                if (!f)
+                    f = top->findChild<UpdateAppointment*>();
+                if (f && f->isVisible()) {
+                    shown = true;
+                    poll.stop();
+                    step(*f);
+                    if (f->isVisible())
+                        f->TakeCancelled();
+                    return;
+                }
+            }
+        });
+        poll.start(5);
+        action();
+        settle();
+        poll.stop();
+        return shown;
+    }
+
+    Appointment hearing(int32_t date)
+    {
+        return add(date, [](Appointment& a) {
+            a.SUBJECT = QStringLiteral("Hearing");
+            a.APPOINTMENTTYPE = QStringLiteral("Court Date");
+            a.CATEGORY = QStringLiteral("Billable");
+            a.LOCATION = QStringLiteral("Court 3");
+        });
+    }
+    Appointment doctor(int32_t date)
+    {
+        return add(date, [](Appointment& a) {
+            a.SUBJECT = QStringLiteral("Doctor");
+            a.APPOINTMENTTYPE = QStringLiteral("Other");
+            a.CATEGORY = QStringLiteral("Personal");
+            a.LOCATION = QStringLiteral("Clinic");
+            a.APPOINTMENTTIME = hm(15, 0);
+        });
+    }
+
+    int32_t wednesday = 0;
+};
+
+TEST_F(DiaryCalendarTest, OpensOnceForTheUserItIsGiven)
+{
+    struct Case {
+        const char* argument;
+        int32_t user;
+    };
+    for (const Case c : {Case{"1", 1}, Case{"3", 3}, Case{"0", 1}, Case{"x", 1}, Case{"", 1}}) {
+        SCOPED_TRACE(c.argument);
+        Diary* d = open(QLatin1String(c.argument));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->user(), c.user);
+        // A second start brings the open one forward.
+        EXPECT_EQ(tm.StartProcedureByName(QStringLiteral("Diary"), {QString(), QStringLiteral("1")}),
+                  StartResult::AlreadyOpen);
+        d->window()->close();
+        settle();
+        EXPECT_EQ(find(), nullptr);
+    }
+}
+
+// Every view shows the range around the current date, and follows the picker.
+TEST_F(DiaryCalendarTest, TheFourViewsFollowTheCurrentDate)
+{
+    hearing(wednesday);
+    hearing(wednesday + 1);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->dayView().GetStartDate(), wednesday);
+    EXPECT_EQ(d->weekView().GetStartDate(), wednesday - 3);
+    EXPECT_EQ(texts(*d->dayView().schedule()), QStringList{QStringLiteral("Hearing (Court Date) (Court 3)")});
+    EXPECT_EQ(d->weekView().schedule()->blocks().size(), 2u);
+    const DateTime::Ymd ymd = DateTime::toYmd(wednesday);
+    EXPECT_EQ(d->month2View().schedule()->columns(), DateTime::daysInMonth(ymd.year, ymd.month));
+    EXPECT_EQ(d->monthView().grid()->dateText(wednesday), QStringLiteral("10:00 Hearing"));
+    const ScheduleWidget::Block* b =
+        blockNamed(*d->weekView().schedule(), QStringLiteral("Hearing (Court Date) (Court 3)"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->back, colourFromValue(8165599));
+    EXPECT_EQ(b->taskBar, colourFromValue(0));
+    EXPECT_TRUE(b->remindIcon);
+
+    d->datePicker()->setDate(DateTime::toQDate(wednesday + 1));
+    settle();
+    EXPECT_EQ(d->currentDate(), wednesday + 1);
+    EXPECT_EQ(d->dayView().GetStartDate(), wednesday + 1);
+    EXPECT_EQ(d->dayView().schedule()->blocks().size(), 1u);
+
+    // A double-clicked date of the month shows on the Day View.
+    d->showTab(Diary::MonthTab);
+    settle();
+    MonthGridWidget* g = d->monthView().grid();
+    const int32_t target = wednesday - 7 >= g->dateStart() ? wednesday - 7 : wednesday + 7;
+    mouse(g, QEvent::MouseButtonDblClick, g->cellRect(target - g->dateStart()).center(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(d->sheet()->currentIndex(), Diary::DayTab);
+    EXPECT_EQ(d->currentDate(), target);
+    EXPECT_EQ(d->datePicker()->date(), DateTime::toQDate(target));
+
+    d->today();
+    EXPECT_EQ(d->dayView().GetStartDate(), DateTime::today());
+}
+
+// Without the Diary right 16 a personal appointment shows as "Personal" in
+// all four views, without location, bell or drag, and so do its details.
+TEST_F(DiaryCalendarTest, PersonalAppointmentsAreMaskedWithoutTheRight)
+{
+    doctor(wednesday);
+    hearing(wednesday);
+    diaryRights(1 | 2 | 4 | 8);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    const QString all = everything(*d);
+    EXPECT_FALSE(all.contains(QStringLiteral("Doctor")));
+    EXPECT_FALSE(all.contains(QStringLiteral("Clinic")));
+    EXPECT_TRUE(all.contains(QStringLiteral("15:00 Personal")));
+    ScheduleWidget* week = d->weekView().schedule();
+    for (MultiDayDiaryClass* v : {&d->dayView(), &d->weekView(), &d->month2View()})
+        EXPECT_TRUE(texts(*v->schedule()).contains(QStringLiteral("Personal")));
+    const ScheduleWidget::Block* p = blockNamed(*week, QStringLiteral("Personal"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->lockTimes);
+    EXPECT_FALSE(p->remindIcon);
+    EXPECT_EQ(p->taskBar, colourFromValue(32768));
+
+    d->showTab(Diary::WeekTab);
+    p = blockNamed(*week, QStringLiteral("Personal"));
+    mouse(week->viewport(), QEvent::MouseButtonPress, week->blockRect(p->key).center(), Qt::LeftButton);
+    mouse(week->viewport(), QEvent::MouseButtonRelease, week->blockRect(p->key).center(), Qt::NoButton);
+    settle();
+    EXPECT_EQ(d->details()->toPlainText(), QStringLiteral("Personal"));
+    EXPECT_FALSE(d->editButton()->isEnabled());
+    EXPECT_FALSE(d->deleteButton()->isEnabled());
+
+    const ScheduleWidget::Block* h = blockNamed(*week, QStringLiteral("Hearing (Court Date) (Court 3)"));
+    mouse(week->viewport(), QEvent::MouseButtonPress, week->blockRect(h->key).center(), Qt::LeftButton);
+    mouse(week->viewport(), QEvent::MouseButtonRelease, week->blockRect(h->key).center(), Qt::NoButton);
+    settle();
+    EXPECT_TRUE(d->details()->toPlainText().startsWith(QStringLiteral("Subject: Hearing\nLocation: Court 3")));
+    EXPECT_TRUE(d->editButton()->isEnabled());
+    EXPECT_TRUE(d->duplicateButton()->isEnabled());
+    d->window()->close();
+    settle();
+
+    // With the right, everything shows.
+    diaryRights(1 | 2 | 4 | 8 | 16);
+    d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(everything(*d).contains(QStringLiteral("Doctor (Other) (Clinic)")));
+    EXPECT_FALSE(blockNamed(*d->weekView().schedule(), QStringLiteral("Doctor (Other) (Clinic)"))->lockTimes);
+}
+
+TEST_F(DiaryCalendarTest, TheFiltersHideWhatTheyNameInEveryView)
+{
+    add(wednesday, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Hearing");
+        a.APPOINTMENTTYPE = QStringLiteral("Mention"); // none of the six
+    });
+    doctor(wednesday);
+    add(wednesday, [](Appointment& a) { a.SUBJECT = QStringLiteral("Brief"); });
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    const auto countOf = [&](const QString& word) { return int(everything(*d).count(word)); };
+    EXPECT_EQ(countOf(QStringLiteral("Hearing")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("Doctor")), 4);
+
+    d->filterBox(6)->click(); // Other (type)
+    EXPECT_EQ(countOf(QStringLiteral("Hearing")), 0);
+    EXPECT_EQ(countOf(QStringLiteral("Doctor")), 0); // its type is "Other", none of the six
+    EXPECT_EQ(countOf(QStringLiteral("Brief")), 4);
+    d->filterBox(6)->click();
+    d->filterBox(9)->click(); // Personal
+    EXPECT_EQ(countOf(QStringLiteral("Doctor")), 0);
+    EXPECT_EQ(countOf(QStringLiteral("Hearing")), 4);
+}
+
+// Dragging one occurrence of a weekly series to Friday in the week view
+// opens the form on Friday, at the same time and length; "Instance" moves
+// that occurrence alone.
+TEST_F(DiaryCalendarTest, DraggingAnOccurrenceToAnotherDayMovesThatInstance)
+{
+    const Appointment series = add(wednesday - 7, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Chambers");
+        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 8; // Wednesday
+    });
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    ScheduleWidget* week = d->weekView().schedule();
+    const ScheduleWidget::Block* b = blockNamed(*week, QStringLiteral("Chambers (Meeting)"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->column, 3);
+    const QPoint from = week->blockRect(b->key).center();
+    const QPoint to(week->columnRect(5).center().x(), from.y());
+
+    prompts().answer(1); // this instance
+    const bool shown = withForm(
+        [&] {
+            mouse(week->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+            mouse(week->viewport(), QEvent::MouseMove, from + QPoint(0, 1), Qt::LeftButton);
+            mouse(week->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+            mouse(week->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+        },
+        [&](UpdateAppointment& f) {
+            EXPECT_TRUE(f.changesInstance());
+            EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 2);
+            EXPECT_EQ(f.record.APPOINTMENTTIME, hm(10, 0));
+            EXPECT_EQ(f.record.DURATION, 60);
+            EXPECT_TRUE(f.save());
+        });
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(prompts().unansweredLeft());
+    // The week shows it on Friday only; the series' exception names Wednesday.
+    ASSERT_EQ(week->blocks().size(), 1u);
+    EXPECT_EQ(week->blocks()[0].column, 5);
+    const std::vector<AptmntExc> exceptions = allRows(ctx.file<AptmntExc>());
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_EQ(exceptions[0].APPOINTMENTID, series.AppointmentId);
+    EXPECT_EQ(exceptions[0].ExceptionDate, wednesday);
+    EXPECT_EQ(d->currentDate(), wednesday + 2);
+    // Other weeks keep their Wednesday.
+    d->pickDate(wednesday + 7);
+    settle();
+    ASSERT_EQ(week->blocks().size(), 1u);
+    EXPECT_EQ(week->blocks()[0].column, 3);
+}
+
+// A double-click on an empty slot opens the form for a new appointment
+// there, unless the user may not insert; Enter on a block opens it.
+TEST_F(DiaryCalendarTest, ADoubleClickedSlotOpensANewAppointmentWithTheRight)
+{
+    for (const bool mayInsert : {true, false}) {
+        SCOPED_TRACE(mayInsert);
+        diaryRights(mayInsert ? 31 : 1 | 4 | 8 | 16);
+        Diary* d = open();
+        ASSERT_NE(d, nullptr);
+        ScheduleWidget* day = d->dayView().schedule();
+        const QPoint slot = day->slotPoint(0, 13 * 60);
+        const bool shown = withForm([&] { mouse(day->viewport(), QEvent::MouseButtonDblClick, slot, Qt::LeftButton); },
+                                    [&](UpdateAppointment& f) {
+                                        EXPECT_EQ(f.request(), Request::Insert);
+                                        EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday);
+                                        EXPECT_EQ(f.record.APPOINTMENTTIME, hm(13, 0));
+                                        f.subjectEdit()->setText(QStringLiteral("Client"));
+                                        EXPECT_TRUE(f.save());
+                                    });
+        EXPECT_EQ(shown, mayInsert);
+        EXPECT_EQ(texts(*day), QStringList{QStringLiteral("Client (Conference)")}); // made the first time
+        d->window()->close();
+        settle();
+    }
+    // The keyboard way: Enter on the block opens it for a change.
+    diaryRights(31);
+    Diary* d = open();
+    ScheduleWidget* day = d->dayView().schedule();
+    day->setFocus();
+    const ScheduleWidget::Block* b = blockNamed(*day, QStringLiteral("Client (Conference)"));
+    ASSERT_NE(b, nullptr);
+    day->setTimeSelection(1, 13 * 60 - 30, 13 * 60);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(day, &down);
+    EXPECT_EQ(day->appointSelect(), b->key);
+    EXPECT_TRUE(d->details()->toPlainText().startsWith(QStringLiteral("Subject: Client")));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(withForm([&] { QApplication::sendEvent(day, &enter); },
+                         [](UpdateAppointment& f) { EXPECT_EQ(f.record.SUBJECT, QStringLiteral("Client")); }));
+}
+
+// The keyboard does what the mouse does: Ctrl+Right moves the selected
+// appointment a day on, Ctrl+Shift+Down stretches it; each opens the form.
+TEST_F(DiaryCalendarTest, TheKeyboardMovesAndStretchesAnAppointment)
+{
+    hearing(wednesday);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    ScheduleWidget* week = d->weekView().schedule();
+    week->setFocus();
+    week->setTimeSelection(4, 10 * 60 - 30, 10 * 60);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(week, &down);
+    ASSERT_NE(week->appointSelect(), 0);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(withForm([&] { QApplication::sendEvent(week, &right); },
+                         [&](UpdateAppointment& f) {
+                             EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 1);
+                             EXPECT_EQ(f.record.APPOINTMENTTIME, hm(10, 0));
+                         }));
+    // Cancelled: the week shows it where it is stored.
+    ASSERT_EQ(week->blocks().size(), 1u);
+    EXPECT_EQ(week->blocks()[0].column, 3);
+    week->selectAppointment(week->blocks()[0].key);
+    QKeyEvent longer(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(withForm([&] { QApplication::sendEvent(week, &longer); },
+                         [&](UpdateAppointment& f) {
+                             EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday);
+                             EXPECT_EQ(f.record.DURATION, 90);
+                         }));
+}
+
+TEST_F(DiaryCalendarTest, NewTakesTheSlotSelectedInTheWeek)
+{
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    ScheduleWidget* week = d->weekView().schedule();
+    // 14:00 to 15:30 on Wednesday, dragged out with the mouse.
+    mouse(week->viewport(), QEvent::MouseButtonPress, week->slotPoint(3, 14 * 60), Qt::LeftButton);
+    mouse(week->viewport(), QEvent::MouseMove, week->slotPoint(3, 14 * 60 + 30), Qt::LeftButton);
+    mouse(week->viewport(), QEvent::MouseMove, week->slotPoint(3, 15 * 60), Qt::LeftButton);
+    mouse(week->viewport(), QEvent::MouseButtonRelease, week->slotPoint(3, 15 * 60), Qt::NoButton);
+    EXPECT_EQ(week->selectColumn(), 4);
+    EXPECT_TRUE(withForm([&] { d->newButton()->click(); },
+                         [&](UpdateAppointment& f) {
+                             EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday);
+                             EXPECT_EQ(f.record.APPOINTMENTTIME, hm(14, 0));
+                             EXPECT_EQ(f.record.DURATION, 90);
+                         }));
+    // Edit without a selection says so.
+    d->showTab(Diary::MonthTab);
+    d->editAppointment();
+    EXPECT_EQ(prompts().shown().last(), QStringLiteral("Edit Appointment|No Appointment is currently selected"));
+}
+
+TEST_F(DiaryCalendarTest, TheTimeIncrementIsKeptForTheNextOpening)
+{
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->weekView().schedule()->timeIncrement(), 30);
+    d->incrementAction(60)->trigger();
+    EXPECT_EQ(UtilityClass().GetSetting(QStringLiteral("Diary"), QStringLiteral("TimeIncrement")),
+              QStringLiteral("60"));
+    for (MultiDayDiaryClass* v : {&d->dayView(), &d->weekView(), &d->month2View()})
+        EXPECT_EQ(v->schedule()->timeIncrement(), 60);
+    d->window()->close();
+    settle();
+    d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->dayView().schedule()->timeIncrement(), 60);
+    EXPECT_TRUE(d->incrementAction(60)->isChecked());
+    d->incrementAction(30)->trigger();
+}
+
+// Another window's save marks the diary, which reloads when it next gains focus.
+TEST_F(DiaryCalendarTest, ANoticeReloadsOnFocus)
+{
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    settle();
+    ThreadContext elsewhere(file.path());
+    Appointment a = elsewhere.file<Appointment>().prime();
+    a.USERCODE = 1;
+    a.APPOINTMENTDATE = wednesday;
+    a.APPOINTMENTTIME = hm(11, 0);
+    a.DURATION = 30;
+    a.SUBJECT = QStringLiteral("Phone");
+    a.APPOINTMENTTYPE = QStringLiteral("Phone Call");
+    a.FREQUENCY = 1;
+    ASSERT_TRUE(isOk(elsewhere.file<Appointment>().insert(a)));
+    tm.TableChanged(QStringLiteral("Diary"), elsewhere.threadId());
+    EXPECT_TRUE(d->dayView().schedule()->blocks().empty());
+    QApplication::setActiveWindow(d->window());
+    d->sheet()->setFocus();
+    settle();
+    EXPECT_EQ(texts(*d->dayView().schedule()), QStringList{QStringLiteral("Phone (Phone Call)")});
+}
+
+// The week printed: one page with the title, the time and the subjects.
+TEST_F(DiaryCalendarTest, AWeekAndAMonthPrintToPdf)
+{
+    hearing(wednesday);
+    doctor(wednesday + 1);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    QTemporaryDir dir;
+    const auto pdfText = [&](const PageModel& pages, const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(PdfReportWriter().write(pages, path).isOk());
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    };
+    const auto week = d->weekView().printPages();
+    EXPECT_EQ(week->pageCount(), 1);
+    const QString text = pdfText(*week, QStringLiteral("week.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("ZARN Diary"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Printed : "))) << text.toStdString();
+    for (const char* word : {"10:00 Hearing", "(Court Date)", "15:00 Doctor", "(Clinic)"})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word << " in " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("5:00 AM"))) << text.toStdString();
+
+    const QString month = pdfText(*d->monthView().printPages(), QStringLiteral("month.pdf"));
+    EXPECT_TRUE(month.contains(QStringLiteral("Monthly Diary "))) << month.toStdString();
+    EXPECT_TRUE(month.contains(QStringLiteral("10:00 Hearing"))) << month.toStdString();
+
+    // Print Diary shows the front view in the preview.
+    d->showTab(Diary::WeekTab);
+    EXPECT_EQ(d->printDiary(), Level::Done);
+    settle();
+    QWidget* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("DiaryPreview") || w->findChild<QWidget*>(QStringLiteral("DiaryPreview")))
+            preview = w;
+    ASSERT_NE(preview, nullptr);
+    preview->close();
+    settle();
+}
+
+// A screen reader hears the week's days and appointments with their times.
+TEST_F(DiaryCalendarTest, AScreenReaderReadsTheWeek)
+{
+    hearing(wednesday);
+    doctor(wednesday + 1);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    QAccessibleInterface* week = QAccessible::queryAccessibleInterface(d->weekView().schedule());
+    ASSERT_NE(week, nullptr);
+    QStringList names;
+    for (int i = 0; i < week->childCount(); ++i)
+        names << week->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names.size(), 7 + 2);
+    EXPECT_TRUE(names.contains(QStringLiteral("10:00 AM to 11:00 AM, Hearing (Court Date) (Court 3)")))
+        << names.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(names.indexOf(QStringLiteral("10:00 AM to 11:00 AM, Hearing (Court Date) (Court 3)")), 4);
+    QAccessibleInterface* month = QAccessible::queryAccessibleInterface(d->monthView().grid());
+    ASSERT_EQ(month->childCount(), 42);
+    const int cell = wednesday - d->monthView().grid()->dateStart();
+    EXPECT_TRUE(month->child(cell)->text(QAccessible::Name).endsWith(QStringLiteral(": 10:00 Hearing")));
+}
+
+// Each tab as it looks, kept beside the test run to be looked at.
+TEST_F(DiaryCalendarTest, EachTabDrawsItsView)
+{
+    hearing(wednesday);
+    doctor(wednesday);
+    add(wednesday + 1, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Holiday");
+        a.ALLDAYEVENT = 1;
+    });
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    // Beside the test program, in the build folder.
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("diary-screens"));
+    QDir().mkpath(folder);
+    for (int tab = 0; tab < 4; ++tab) {
+        d->showTab(Diary::Tab(tab));
+        settle();
+        const QPixmap shot = d->window()->grab();
+        EXPECT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("tab%1.png").arg(tab))));
+    }
+}
+
+} // namespace
+} // namespace zarn::test
