@@ -230,9 +230,11 @@ std::vector<MailHeader> MailStore::list(const QString& mailbox, std::optional<QD
     return out;
 }
 
-QByteArray MailStore::fetch(const QString& id)
+QByteArray MailStore::fetch(const QString& id, bool fresh)
 {
     const Parsed p = parse(id);
+    if (fresh && m_selected == p.mailbox)
+        check(mailimap_noop(m_imap), "NOOP");
     if (select(p.mailbox) != p.validity)
         failWith(QStringLiteral("The e-mail %1 is no longer in the mailbox (its numbering changed).").arg(id), 404);
     mailimap_set* set = mailimap_set_new_single(p.uid);

@@ -50,8 +50,9 @@ public:
     // Messages of the mailbox received on or after the day (all without one),
     // oldest first, with their headers: one search and one fetch.
     std::vector<MailHeader> list(const QString& mailbox, std::optional<QDate> since);
-    // The whole message as the server holds it.
-    QByteArray fetch(const QString& id);
+    // The whole message as the server holds it; fresh asks the server for
+    // what other sessions changed in the mailbox first.
+    QByteArray fetch(const QString& id, bool fresh = false);
     void moveToTrash(const QString& id);
     void append(const QString& mailbox, const QByteArray& message, bool seen);
 

@@ -385,8 +385,10 @@ bool OutlookControl::initItems(const QString& word, const QString& condition)
         if (after)
             since = QDateTime::fromMSecsSinceEpoch(*after, QTimeZone::utc()).date().addDays(-1);
         for (const MailHeader& h : m_mailbox.list(w.mailbox, since))
-            if (!after || h.received.toMSecsSinceEpoch() > *after)
+            if (!after || h.received.toMSecsSinceEpoch() > *after) {
                 w.ids.push_back(h.id);
+                w.headers.insert(h.id, h.header);
+            }
     } else {
         m_store.refresh(row->kind);
         w.ids = row->removed ? m_store.removed(row->kind, after) : m_store.list(row->kind, after);
@@ -405,8 +407,9 @@ bool OutlookControl::walk(Kind kind, bool first)
         const QString id = w.ids[w.next++];
         std::shared_ptr<Item> item;
         if (kind == Kind::Email) {
-            needStore(kind);
-            item = std::make_shared<Item>(kind, id, QByteArray(), m_mailbox.fetch(id), false);
+            // The headers the listing brought; the rest when a member needs it.
+            item = std::make_shared<Item>(kind, id, QByteArray(), w.headers.value(id), false);
+            m_emailHeaderOnly = true;
         } else {
             item = m_store.fromMirror(kind, id);
         }
@@ -418,19 +421,31 @@ bool OutlookControl::walk(Kind kind, bool first)
     return false;
 }
 
+Item& OutlookControl::wholeEmail()
+{
+    Item& item = current(Kind::Email);
+    if (m_emailHeaderOnly) {
+        needStore(Kind::Email);
+        item.rebase(QByteArray(), m_mailbox.fetch(item.href()));
+        m_emailHeaderOnly = false;
+    }
+    return item;
+}
+
 bool OutlookControl::getItem(Kind kind, const QString& id)
 {
     needStore(kind);
-    if (kind == Kind::Email)
-        m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), m_mailbox.fetch(id), false);
-    else
+    if (kind == Kind::Email) {
+        m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), m_mailbox.fetch(id, true), false);
+        m_emailHeaderOnly = false;
+    } else
         m_current[int(kind)] = m_store.fetch(kind, id);
     return true;
 }
 
 bool OutlookControl::saveToFile(Kind kind, const QString& path)
 {
-    const QByteArray data = current(kind).data();
+    const QByteArray data = kind == Kind::Email ? wholeEmail().data() : current(kind).data();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
         throw Failure{kErrorOfficeCall,
@@ -440,7 +455,7 @@ bool OutlookControl::saveToFile(Kind kind, const QString& path)
 
 bool OutlookControl::openItem(Kind kind)
 {
-    const QByteArray data = current(kind).data();
+    const QByteArray data = kind == Kind::Email ? wholeEmail().data() : current(kind).data();
     if (!m_openFolder || !m_openFolder->isValid())
         m_openFolder =
             std::make_unique<QTemporaryDir>(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
@@ -519,7 +534,7 @@ bool OutlookControl::newEmail(const Args& args)
 
 bool OutlookControl::saveAttachment(int number, const QString& path)
 {
-    const Email mail(current(Kind::Email).data());
+    const Email mail(wholeEmail().data());
     QString why;
     if (!mail.saveAttachment(number, path, &why))
         throw Failure{kErrorBadValue, why.toStdString()};
@@ -532,7 +547,10 @@ QString OutlookControl::getProperty(Kind kind, const QString& name)
     if (name == QLatin1String("EntryID"))
         return item.href();
     if (kind == Kind::Email) {
-        const Email mail(item.data());
+        const bool headerOnly = name == QLatin1String("Subject") || name == QLatin1String("To")
+                                || name == QLatin1String("CC") || name == QLatin1String("BCC")
+                                || name == QLatin1String("SenderName");
+        const Email mail(headerOnly ? item.data() : wholeEmail().data());
         if (name == QLatin1String("Subject"))
             return mail.subject();
         if (name == QLatin1String("Body"))

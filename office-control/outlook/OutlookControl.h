@@ -35,14 +35,17 @@ private:
     struct Walk {
         QStringList ids;
         qsizetype next = 0;
-        bool removed = false; // tombstones of the calendar store
-        QString mailbox;      // e-mail: the mailbox walked
+        bool removed = false;               // tombstones of the calendar store
+        QString mailbox;                    // e-mail: the mailbox walked
+        QHash<QString, QByteArray> headers; // e-mail: what the listing fetched
     };
 
     Answer dispatch(const std::string& name, const Args& args);
     Answer trapped(const std::string& name, const Args& args, const Failure& f);
     std::optional<Kind> kindOf(const QString& word, const char* caption);
     Item& current(Kind kind);
+    // The current e-mail with its whole message (a walk holds only headers).
+    Item& wholeEmail();
     void needStore(Kind kind);
 
     bool startStores();
@@ -63,6 +66,7 @@ private:
     QHash<int, Walk> m_walks;
     QHash<int, std::shared_ptr<Item>> m_current;
     std::unique_ptr<QTemporaryDir> m_openFolder;
+    bool m_emailHeaderOnly = false;
     int32_t m_lastErrorNumber = 0;
     std::string m_lastErrorDescription;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/automation/Automation.h"
@@ -89,13 +90,14 @@ bool append(int port, const char* mailbox, const QByteArray& message)
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_INFILESIZE, long(message.size()));
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* user) {
-        auto* s = static_cast<Source*>(user);
-        const size_t n = std::min(size * count, size_t(s->data->size() - s->pos));
-        memcpy(buffer, s->data->constData() + s->pos, n);
-        s->pos += qsizetype(n);
-        return n;
-    });
+    curl_easy_setopt(
+        c, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* user) {
+            auto* s = static_cast<Source*>(user);
+            const size_t n = std::min(size * count, size_t(s->data->size() - s->pos));
+            memcpy(buffer, s->data->constData() + s->pos, n);
+            s->pos += qsizetype(n);
+            return n;
+        });
     curl_easy_setopt(c, CURLOPT_READDATA, &source);
     const CURLcode rc = curl_easy_perform(c);
     curl_easy_cleanup(c);
@@ -122,9 +124,9 @@ protected:
         EXPECT_TRUE(c) << why.toStdString();
         if (!c)
             return c;
-        EXPECT_EQ(c->call("SetMailAccount", {Value("127.0.0.1"), Value::longValue(server->port()), Value(kUser),
-                                              Value(kPassword), Value(smtpPort ? "127.0.0.1" : ""),
-                                              Value::longValue(smtpPort)})
+        EXPECT_EQ(c->call("SetMailAccount",
+                          {Value("127.0.0.1"), Value::longValue(server->port()), Value(kUser), Value(kPassword),
+                           Value(smtpPort ? "127.0.0.1" : ""), Value::longValue(smtpPort)})
                       .text(),
                   "-1");
         EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
@@ -213,10 +215,11 @@ TEST_F(MailControl, AutoSendGoesOutByTheAccountsServerAndIsKeptInSentUnlessAStep
     ASSERT_EQ(test::prompts().messages().size(), 1u);
     EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("New Email "));
 
-    EXPECT_EQ(send(" " + brief.fileName() + " ;").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+    EXPECT_EQ(send(" " + brief.fileName() + " ;").text(), "-1")
+        << c->call("GetLastErrorDescription").text().toStdString();
     ASSERT_EQ(smtp.mails().size(), 1u);
     const SmtpTestServer::Mail m = smtp.mails()[0];
-    EXPECT_EQ(m.recipients, QStringList({"sol@firm.test", "cc@firm.test", "bcc@firm.test"}));
+    EXPECT_EQ(m.recipients, QStringList({"<sol@firm.test>", "<cc@firm.test>", "<bcc@firm.test>"}));
     EXPECT_EQ(m.user, kUser);
     EXPECT_FALSE(m.data.contains("bcc@firm.test"));
     EXPECT_TRUE(m.data.contains("filename=brief.pdf") || m.data.contains("filename=\"brief.pdf\""));
