@@ -28,6 +28,16 @@ public:
     QLineEdit* documentsFolder() const { return m_documents; }
     QCheckBox* syncBox(int i) const { return m_sync[i]; }
     QSpinBox* howOften() const { return m_howOften; }
+    // The account on the "Outlook Synchronisation" tab.
+    QLineEdit* davAddress() const { return m_davAddress; }
+    QLineEdit* davUser() const { return m_davUser; }
+    QLineEdit* davPassword() const { return m_davPassword; }
+    QLineEdit* imapServer() const { return m_imapServer; }
+    QSpinBox* imapPort() const { return m_imapPort; }
+    QLineEdit* imapUser() const { return m_imapUser; }
+    QLineEdit* mailPassword() const { return m_mailPassword; }
+    QLineEdit* smtpServer() const { return m_smtpServer; }
+    QSpinBox* smtpPort() const { return m_smtpPort; }
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* saveButton() const { return m_save; }
@@ -54,6 +64,16 @@ private:
     QLineEdit* m_documents;
     QCheckBox* m_sync[4];
     QSpinBox* m_howOften;
+    QLineEdit* m_davAddress;
+    QLineEdit* m_davUser;
+    QLineEdit* m_davPassword;
+    QLineEdit* m_imapServer;
+    QSpinBox* m_imapPort;
+    QLineEdit* m_imapUser;
+    QLineEdit* m_mailPassword;
+    QLineEdit* m_smtpServer;
+    QSpinBox* m_smtpPort;
+    bool m_clearLinks = false;
     QTabWidget* m_tabs;
     QPushButton* m_selectFile;
     QPushButton* m_selectFolder[2];
