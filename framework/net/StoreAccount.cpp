@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "dictionary/Connection.h"
+#include "dictionary/FileManager.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Appointment.h"
@@ -104,6 +105,15 @@ std::unique_ptr<automation::Object> openStoreControl(const FileHistory& entry, Q
             {Value(a.imapServer), Value::longValue(a.imapPort), Value(a.imapUser),
              Value(storeMailPassword(entry.FILENAME)), Value(a.smtpServer), Value::longValue(a.smtpPort)});
     return c;
+}
+
+std::unique_ptr<automation::Object> openStoreControl(ThreadContext& ctx, QString* why)
+{
+    FileHistory entry;
+    entry.FILENAME = ctx.dataFile();
+    if (std::optional<FileHistory> found = ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {entry.FILENAME}))
+        entry = *found;
+    return openStoreControl(entry, why);
 }
 
 Status clearStoreLinks(ThreadContext& ctx)

@@ -45,6 +45,9 @@ QString storeMirrorFolder();
 // The store control for the data file, with its account and passwords handed
 // over; null with the reason when the library or control cannot be made.
 std::unique_ptr<automation::Object> openStoreControl(const FileHistory& entry, QString* why);
+// The same for the context's data file, by its history entry (an entry-less
+// file has no account: the control then refuses to start).
+std::unique_ptr<automation::Object> openStoreControl(ThreadContext& ctx, QString* why);
 
 // Clears what ties the data file's records to the items of a calendar server:
 // the entry ids of appointments, contacts, tasks and matters, the "... Sync"
