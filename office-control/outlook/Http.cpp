@@ -88,10 +88,10 @@ HttpReply Http::request(const QByteArray& method, const QString& url, const QByt
     // A redirect keeps the method (PROPFIND to a well-known address).
     curl_easy_setopt(c, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     curl_easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    if (!isLoopback(url)) {
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    }
+    // A server on this machine may use a certificate of its own making.
+    const long verify = isLoopback(url) ? 0L : 1L;
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, verify);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, verify * 2);
     if (!m_user.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
         curl_easy_setopt(c, CURLOPT_USERNAME, m_user.constData());

@@ -1,5 +1,6 @@
 #include "office-control/outlook/MailStore.h"
 
+#include <curl/curl.h>
 #include <libetpan/libetpan.h>
 
 #include <QTimeZone>
@@ -24,6 +25,52 @@ QDateTime fromImap(const mailimap_date_time* d)
     QDateTime t(QDate(d->dt_year, d->dt_month, d->dt_day), QTime(d->dt_hour, d->dt_min, d->dt_sec),
                 QTimeZone(offsetMinutes * 60));
     return t.toUTC();
+}
+
+// The server's certificate as checked by libcurl against the system's
+// authorities and the host name: the DER of the server's own certificate, or
+// empty with the reason. libetpan checks nothing itself, so its connection is
+// taken only when it met the same certificate.
+QByteArray verifiedCertificate(const QString& host, int port, QString* why)
+{
+    CURL* c = curl_easy_init();
+    if (!c) {
+        *why = QStringLiteral("The network library could not be started.");
+        return {};
+    }
+    const QByteArray url = (port == 993 ? QStringLiteral("imaps://%1:%2/") : QStringLiteral("imap://%1:%2/"))
+                               .arg(host)
+                               .arg(port)
+                               .toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_CERTINFO, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    QByteArray der;
+    if (curl_easy_perform(c) != CURLE_OK) {
+        *why = QStringLiteral("The mail server's certificate could not be verified: %1")
+                   .arg(QString::fromUtf8(errorText));
+    } else {
+        curl_certinfo* info = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_CERTINFO, &info) == CURLE_OK && info && info->num_of_certs > 0)
+            for (curl_slist* f = info->certinfo[0]; f; f = f->next) {
+                const QByteArray field(f->data);
+                if (!field.startsWith("Cert:"))
+                    continue;
+                QByteArray pem = field.mid(5);
+                pem.replace("-----BEGIN CERTIFICATE-----", "").replace("-----END CERTIFICATE-----", "");
+                der = QByteArray::fromBase64(pem.simplified().replace(" ", ""));
+            }
+        if (der.isEmpty())
+            *why = QStringLiteral("The mail server's certificate could not be read.");
+    }
+    curl_easy_cleanup(c);
+    return der;
 }
 
 } // namespace
@@ -103,6 +150,23 @@ void MailStore::connect(const MailAccount& account)
         mailimap_free(m_imap);
         m_imap = nullptr;
         failWith(QStringLiteral("The mail server %1 could not be reached on port %2.").arg(account.server).arg(port));
+    }
+    if (!loopback) {
+        // Off this machine the certificate must be one the system trusts for the host.
+        QString why;
+        const QByteArray trusted = verifiedCertificate(QString::fromUtf8(host), port, &why);
+        unsigned char* seen = nullptr;
+        const ssize_t size = mailstream_ssl_get_certificate(m_imap->imap_stream, &seen);
+        const bool same = !trusted.isEmpty() && size > 0
+                          && QByteArray(reinterpret_cast<const char*>(seen), qsizetype(size)) == trusted;
+        free(seen);
+        if (!same) {
+            mailimap_free(m_imap);
+            m_imap = nullptr;
+            failWith(why.isEmpty() ? QStringLiteral("The mail server %1 did not show its verified certificate.")
+                                         .arg(account.server)
+                                   : why);
+        }
     }
     const QByteArray user = account.user.toUtf8();
     QByteArray password = account.password.toUtf8();
