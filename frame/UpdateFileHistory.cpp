@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
 #include "frame/RecentDataFiles.h"
+#include "frame/StoreAccountFields.h"
 #include "framework/net/StoreAccount.h"
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/Globals.h"
@@ -37,30 +37,6 @@ QPushButton* folderButton(QWidget* parent, const QString& name)
     b->setToolTip(name);
     b->setAccessibleName(name);
     return b;
-}
-
-QLineEdit* field(QWidget* parent, int length)
-{
-    auto* f = new QLineEdit(parent);
-    f->setMaxLength(length);
-    return f;
-}
-
-// A password field shows nothing of a stored password; left empty it keeps it.
-QLineEdit* passwordField(QWidget* parent)
-{
-    auto* f = new QLineEdit(parent);
-    f->setEchoMode(QLineEdit::Password);
-    f->setMaxLength(255);
-    return f;
-}
-
-QSpinBox* portField(QWidget* parent)
-{
-    auto* p = new QSpinBox(parent);
-    p->setRange(0, 65535);
-    p->setSpecialValueText(QStringLiteral("Default"));
-    return p;
 }
 
 QHBoxLayout* withButton(QLineEdit* field, QPushButton* button)
@@ -125,38 +101,8 @@ UpdateFileHistory::UpdateFileHistory(ThreadContext& ctx, const FileHistory& reco
     syncLayout->addWidget(
         new QLabel(QStringLiteral("Note: Only one Outlook calendar can be synchronised with Zarn."), sync));
 
-    auto* dav = new QGroupBox(QStringLiteral("Calendar and Contacts Server"), sync);
-    auto* davForm = new QFormLayout(dav);
-    m_davAddress = field(dav, 255);
-    m_davAddress->setPlaceholderText(QStringLiteral("https://calendar.example.com/"));
-    davForm->addRow(QStringLiteral("&Address"), m_davAddress);
-    m_davUser = field(dav, 100);
-    davForm->addRow(QStringLiteral("&User"), m_davUser);
-    m_davPassword = passwordField(dav);
-    davForm->addRow(QStringLiteral("&Password"), m_davPassword);
-    syncLayout->addWidget(dav);
-
-    auto* mail = new QGroupBox(QStringLiteral("Mailbox"), sync);
-    auto* mailForm = new QFormLayout(mail);
-    auto* imapRow = new QHBoxLayout;
-    m_imapServer = field(mail, 255);
-    m_imapPort = portField(mail);
-    imapRow->addWidget(m_imapServer, 1);
-    imapRow->addWidget(new QLabel(QStringLiteral("Port"), mail));
-    imapRow->addWidget(m_imapPort);
-    mailForm->addRow(QStringLiteral("&IMAP Server"), imapRow);
-    auto* smtpRow = new QHBoxLayout;
-    m_smtpServer = field(mail, 255);
-    m_smtpPort = portField(mail);
-    smtpRow->addWidget(m_smtpServer, 1);
-    smtpRow->addWidget(new QLabel(QStringLiteral("Port"), mail));
-    smtpRow->addWidget(m_smtpPort);
-    mailForm->addRow(QStringLiteral("S&MTP Server"), smtpRow);
-    m_imapUser = field(mail, 100);
-    mailForm->addRow(QStringLiteral("Us&er"), m_imapUser);
-    m_mailPassword = passwordField(mail);
-    mailForm->addRow(QStringLiteral("Pass&word"), m_mailPassword);
-    syncLayout->addWidget(mail);
+    m_account = new StoreAccountFields(sync);
+    syncLayout->addWidget(m_account);
     syncLayout->addStretch();
     m_tabs->addTab(sync, QStringLiteral("Outlook Synchronisation"));
     layout->addWidget(m_tabs);
@@ -197,20 +143,7 @@ Level UpdateFileHistory::Init()
     for (int i = 0; i < 4; ++i)
         m_sync[i]->setChecked(flags[i] != 0);
     m_howOften->setValue(m_record.HOWOFTENMINUTES);
-    m_davAddress->setText(m_record.DAVADDRESS);
-    m_davUser->setText(m_record.DAVUSER);
-    m_imapServer->setText(m_record.IMAPSERVER);
-    m_imapPort->setValue(m_record.IMAPPORT);
-    m_imapUser->setText(m_record.IMAPUSER);
-    m_smtpServer->setText(m_record.SMTPSERVER);
-    m_smtpPort->setValue(m_record.SMTPPORT);
-    for (QLineEdit* p : {m_davPassword, m_mailPassword}) {
-        const bool stored =
-            !m_record.FILENAME.isEmpty()
-            && !(p == m_davPassword ? storeDavPassword(m_record.FILENAME) : storeMailPassword(m_record.FILENAME))
-                    .isEmpty();
-        p->setPlaceholderText(stored ? QStringLiteral("(stored; type to replace)") : QString());
-    }
+    m_account->show(m_record);
     m_tabs->setCurrentIndex(m_tab == 2 ? 1 : 0);
     m_delete->setEnabled(request() == Request::Change || request() == Request::Delete);
     return Level::Done;
@@ -228,9 +161,7 @@ FileHistory UpdateFileHistory::edited() const
     r.SYNCTASKS = m_sync[2]->isChecked() ? 1 : 0;
     r.SYNCMATTERS = m_sync[3]->isChecked() ? 1 : 0;
     r.HOWOFTENMINUTES = m_howOften->value();
-    StoreAccount{m_davAddress->text(), m_davUser->text(),    m_imapServer->text(), m_imapPort->value(),
-                 m_imapUser->text(),   m_smtpServer->text(), m_smtpPort->value()}
-        .applyTo(r);
+    m_account->take(r);
     return r;
 }
 
@@ -258,15 +189,8 @@ void UpdateFileHistory::takeSave()
         }
         // Records linked to items of another server would look for them on the new one.
         m_clearLinks = false;
-        if (request() == Request::Change && StoreAccount::of(r).otherCalendar(StoreAccount::of(m_record))) {
-            const int answer =
-                ask(QStringLiteral("Configure File"),
-                    QStringLiteral("The calendar and contacts server of this data file has changed.||The links of its "
-                                   "appointments, contacts, tasks and matters to the items on the old server will be "
-                                   "cleared, and the next synchronisation sends them to the new server.||Do you want "
-                                   "to continue?"),
-                    Icon::Question, Button::Yes | Button::No, Button::No);
-            if (answer != Button::Yes)
+        if (request() == Request::Change && m_account->otherCalendar(m_record)) {
+            if (!confirmOtherCalendar())
                 return;
             m_clearLinks = true;
         }
@@ -287,10 +211,7 @@ Status UpdateFileHistory::collectChanges(ChangeSet&)
         return s;
     m_record = r;
     // The passwords go to the secrets file only when typed.
-    if (!m_davPassword->text().isEmpty() && !setStoreDavPassword(r.FILENAME, m_davPassword->text()))
-        return Status::fail(Status::Code::IoError, QStringLiteral("Configure File"),
-                            QStringLiteral("The password could not be stored in %1.").arg(paths::secretsFile()));
-    if (!m_mailPassword->text().isEmpty() && !setStoreMailPassword(r.FILENAME, m_mailPassword->text()))
+    if (!m_account->storePasswords(r.FILENAME))
         return Status::fail(Status::Code::IoError, QStringLiteral("Configure File"),
                             QStringLiteral("The password could not be stored in %1.").arg(paths::secretsFile()));
     if (m_clearLinks) {

@@ -10,6 +10,10 @@ class QSpinBox;
 class QTabWidget;
 
 namespace zarn {
+class StoreAccountFields;
+}
+
+namespace zarn {
 
 // "Configure File": one entry of the data-file history, its description,
 // folders and synchronisation options. The request comes in the context's
@@ -29,15 +33,7 @@ public:
     QCheckBox* syncBox(int i) const { return m_sync[i]; }
     QSpinBox* howOften() const { return m_howOften; }
     // The account on the "Outlook Synchronisation" tab.
-    QLineEdit* davAddress() const { return m_davAddress; }
-    QLineEdit* davUser() const { return m_davUser; }
-    QLineEdit* davPassword() const { return m_davPassword; }
-    QLineEdit* imapServer() const { return m_imapServer; }
-    QSpinBox* imapPort() const { return m_imapPort; }
-    QLineEdit* imapUser() const { return m_imapUser; }
-    QLineEdit* mailPassword() const { return m_mailPassword; }
-    QLineEdit* smtpServer() const { return m_smtpServer; }
-    QSpinBox* smtpPort() const { return m_smtpPort; }
+    StoreAccountFields* account() const { return m_account; }
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* saveButton() const { return m_save; }
@@ -64,15 +60,7 @@ private:
     QLineEdit* m_documents;
     QCheckBox* m_sync[4];
     QSpinBox* m_howOften;
-    QLineEdit* m_davAddress;
-    QLineEdit* m_davUser;
-    QLineEdit* m_davPassword;
-    QLineEdit* m_imapServer;
-    QSpinBox* m_imapPort;
-    QLineEdit* m_imapUser;
-    QLineEdit* m_mailPassword;
-    QLineEdit* m_smtpServer;
-    QSpinBox* m_smtpPort;
+    StoreAccountFields* m_account;
     bool m_clearLinks = false;
     QTabWidget* m_tabs;
     QPushButton* m_selectFile;

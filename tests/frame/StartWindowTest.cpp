@@ -18,6 +18,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "frame/StartWindow.h"
+#include "frame/StoreAccountFields.h"
 #include "frame/UpdateFileHistory.h"
 #include "framework/net/StoreAccount.h"
 #include "tests/common/TempDataFile.h"
@@ -274,12 +275,12 @@ TEST_F(UpdateFileHistoryTest, AnotherCalendarServerAsksThenClearsTheLinksAndPass
 
     auto edit = [](int answer) {
         return [answer](UpdateFileHistory& f) {
-            EXPECT_EQ(f.davAddress()->text(), QStringLiteral("https://old.example/"));
-            f.davAddress()->setText(QStringLiteral("https://new.example/dav/"));
-            f.davPassword()->setText(QStringLiteral("Dav-Secret-1"));
-            f.imapServer()->setText(QStringLiteral("mail.example"));
-            f.imapPort()->setValue(993);
-            f.mailPassword()->setText(QStringLiteral("Mail-Secret-2"));
+            EXPECT_EQ(f.account()->davAddress()->text(), QStringLiteral("https://old.example/"));
+            f.account()->davAddress()->setText(QStringLiteral("https://new.example/dav/"));
+            f.account()->davPassword()->setText(QStringLiteral("Dav-Secret-1"));
+            f.account()->imapServer()->setText(QStringLiteral("mail.example"));
+            f.account()->imapPort()->setValue(993);
+            f.account()->mailPassword()->setText(QStringLiteral("Mail-Secret-2"));
             prompts().answer(answer);
             f.saveButton()->click();
             EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Configure File"));
@@ -321,8 +322,8 @@ TEST_F(UpdateFileHistoryTest, AnotherCalendarServerAsksThenClearsTheLinksAndPass
     // Left empty, a password field keeps what is stored; the same server asks nothing.
     const size_t shown = prompts().messages().size();
     run(stored(h.FILENAME), [](UpdateFileHistory& f) {
-        EXPECT_TRUE(f.davPassword()->text().isEmpty());
-        f.imapUser()->setText(QStringLiteral("ann@example"));
+        EXPECT_TRUE(f.account()->davPassword()->text().isEmpty());
+        f.account()->imapUser()->setText(QStringLiteral("ann@example"));
         f.saveButton()->click();
     });
     EXPECT_EQ(prompts().messages().size(), shown);
