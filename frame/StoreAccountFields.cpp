@@ -57,17 +57,20 @@ StoreAccountFields::StoreAccountFields(QWidget* parent) : QWidget(parent)
 
     auto* mail = new QGroupBox(QStringLiteral("Mailbox"), this);
     auto* mailForm = new QFormLayout(mail);
-    auto serverRow = [mail](QLineEdit*& server, QSpinBox*& port) {
+    // A server and its port on one row; the caption's key goes to the server.
+    auto serverRow = [mail, mailForm](const QString& caption, QLineEdit*& server, QSpinBox*& port) {
         auto* row = new QHBoxLayout;
         server = field(mail, 255);
         port = portField(mail);
         row->addWidget(server, 1);
         row->addWidget(new QLabel(QStringLiteral("Port"), mail));
         row->addWidget(port);
-        return row;
+        auto* label = new QLabel(caption, mail);
+        label->setBuddy(server);
+        mailForm->addRow(label, row);
     };
-    mailForm->addRow(QStringLiteral("&IMAP Server"), serverRow(m_imapServer, m_imapPort));
-    mailForm->addRow(QStringLiteral("S&MTP Server"), serverRow(m_smtpServer, m_smtpPort));
+    serverRow(QStringLiteral("&IMAP Server"), m_imapServer, m_imapPort);
+    serverRow(QStringLiteral("S&MTP Server"), m_smtpServer, m_smtpPort);
     m_imapUser = field(mail, 100);
     mailForm->addRow(QStringLiteral("Us&er"), m_imapUser);
     m_mailPassword = passwordField(mail);

@@ -13,6 +13,8 @@ namespace zarn {
 // and contacts server and the mailbox with its SMTP server. A password field
 // shows nothing of a stored password and, left empty, keeps it.
 class StoreAccountFields final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit StoreAccountFields(QWidget* parent = nullptr);
 
