@@ -348,3 +348,34 @@ TEST_F(StoreControl, AWrongPasswordFailsWithoutThePasswordShowingAnywhere)
         }
     }
 }
+
+TEST_F(StoreControl, OpenItemHandsAPrivateCopyToTheDesktop)
+{
+    std::unique_ptr<Object> c = station("mirror-g");
+    ASSERT_TRUE(c);
+    const Value note("Note");
+    ASSERT_EQ(c->call("CreateItem", {note}).text(), "-1");
+    c->call("SetNoteProperty", {Value("Body"), Value("Call the clerk")});
+    ASSERT_EQ(c->call("SaveItem", {note}).text(), "-1");
+    QString handed;
+    QByteArray content;
+    setOpenHandler([&](const QString& path) {
+        handed = path;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            content = f.readAll();
+        return true;
+    });
+    EXPECT_EQ(c->call("OpenItem", {note}).text(), "-1");
+    setOpenHandler({});
+    EXPECT_TRUE(handed.endsWith(".ics")) << handed.toStdString();
+    EXPECT_TRUE(content.contains("DESCRIPTION:Call the clerk"));
+    EXPECT_EQ(QFile::permissions(handed) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // Nobody to hand it to: the member fails with its message.
+    setOpenHandler([](const QString&) { return false; });
+    test::prompts().clear();
+    EXPECT_EQ(c->call("OpenItem", {note}).text(), "0");
+    setOpenHandler({});
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("open item Note "));
+}
