@@ -111,7 +111,13 @@ std::unique_ptr<automation::Object> openStoreControl(ThreadContext& ctx, QString
 {
     FileHistory entry;
     entry.FILENAME = ctx.dataFile();
-    if (std::optional<FileHistory> found = ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {entry.FILENAME}))
+    std::optional<FileHistory> found;
+    if (Status s = ctx.file<FileHistory>().fetch(found, FileHistory::FileNameKey, {entry.FILENAME}); !s) {
+        if (why)
+            *why = s.message;
+        return nullptr;
+    }
+    if (found)
         entry = *found;
     return openStoreControl(entry, why);
 }

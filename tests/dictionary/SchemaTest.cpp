@@ -132,7 +132,9 @@ TEST_F(SchemaTest, AnOlderSideFileGainsTheDeclaredFieldsItLacks)
     SetTableLocation(FileHistory::table(), history);
     {
         ThreadContext fresh;
-        EXPECT_EQ(fresh.file<FileHistory>().count(), 1);
+        int64_t rows = 0;
+        EXPECT_TRUE(fresh.file<FileHistory>().count(rows).isOk());
+        EXPECT_EQ(rows, 1);
     }
     SetTableLocation(FileHistory::table(), QString());
 

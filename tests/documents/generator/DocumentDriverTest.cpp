@@ -379,8 +379,8 @@ TEST_F(DocumentDriverTest, AutoSentHtmlEmailsGoOutByTheDataFilesMailboxAndAreKep
     paths::ensureFolder(paths::dataFolder());
     SetTableLocation(FileHistory::table(), paths::dataFolder() + QStringLiteral("History.dat"));
     const auto unname = qScopeGuard([] { SetTableLocation(FileHistory::table(), QString()); });
-    const std::optional<FileHistory> known =
-        ctx->file<FileHistory>().fetch(FileHistory::FileNameKey, {ctx->dataFile()});
+    std::optional<FileHistory> known;
+    ASSERT_TRUE(ctx->file<FileHistory>().fetch(known, FileHistory::FileNameKey, {ctx->dataFile()}).isOk());
     FileHistory entry = known ? *known : ctx->file<FileHistory>().prime();
     entry.FILENAME = ctx->dataFile();
     entry.IMAPSERVER = QStringLiteral("127.0.0.1");
@@ -418,7 +418,9 @@ TEST_F(DocumentDriverTest, AutoSentHtmlEmailsGoOutByTheDataFilesMailboxAndAreKep
     ASSERT_TRUE(setStoreMailPassword(ctx->dataFile(), QStringLiteral("wrong")));
     imap.stop();
     smtp.mails();
-    entry = *ctx->file<FileHistory>().fetch(FileHistory::FileNameKey, {ctx->dataFile()});
+    std::optional<FileHistory> now;
+    ASSERT_TRUE(ctx->file<FileHistory>().fetch(now, FileHistory::FileNameKey, {ctx->dataFile()}).isOk());
+    entry = *now;
     FileHistory noSmtp = entry;
     noSmtp.SMTPSERVER.clear();
     ASSERT_TRUE(ctx->file<FileHistory>().update(entry, noSmtp).isOk());
