@@ -38,10 +38,8 @@ QByteArray verifiedCertificate(const QString& host, int port, QString* why)
         *why = QStringLiteral("The network library could not be started.");
         return {};
     }
-    const QByteArray url = (port == 993 ? QStringLiteral("imaps://%1:%2/") : QStringLiteral("imap://%1:%2/"))
-                               .arg(host)
-                               .arg(port)
-                               .toUtf8();
+    const QByteArray url =
+        (port == 993 ? QStringLiteral("imaps://%1:%2/") : QStringLiteral("imap://%1:%2/")).arg(host).arg(port).toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
@@ -53,8 +51,8 @@ QByteArray verifiedCertificate(const QString& host, int port, QString* why)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     QByteArray der;
     if (curl_easy_perform(c) != CURLE_OK) {
-        *why = QStringLiteral("The mail server's certificate could not be verified: %1")
-                   .arg(QString::fromUtf8(errorText));
+        *why =
+            QStringLiteral("The mail server's certificate could not be verified: %1").arg(QString::fromUtf8(errorText));
     } else {
         curl_certinfo* info = nullptr;
         if (curl_easy_getinfo(c, CURLINFO_CERTINFO, &info) == CURLE_OK && info && info->num_of_certs > 0)
@@ -163,9 +161,10 @@ void MailStore::connect(const MailAccount& account)
         if (!same) {
             mailimap_free(m_imap);
             m_imap = nullptr;
-            failWith(why.isEmpty() ? QStringLiteral("The mail server %1 did not show its verified certificate.")
-                                         .arg(account.server)
-                                   : why);
+            failWith(
+                why.isEmpty()
+                    ? QStringLiteral("The mail server %1 did not show its verified certificate.").arg(account.server)
+                    : why);
         }
     }
     const QByteArray user = account.user.toUtf8();

@@ -375,6 +375,7 @@ TEST_F(DocumentDriverTest, AutoSentHtmlEmailsGoOutByTheDataFilesMailboxAndAreKep
     test::DovecotServer imap({{user, password}});
     ASSERT_TRUE(imap.running()) << imap.failure().toStdString();
     test::SmtpTestServer smtp;
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QString());
     // The history of data files, as the program's start names it.
     paths::ensureFolder(paths::dataFolder());
     SetTableLocation(FileHistory::table(), paths::dataFolder() + QStringLiteral("History.dat"));
