@@ -9,6 +9,11 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 zarn_install "${RUN_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# The store tests start their own calendar and mail servers on loopback; the
+# packaged system services stay off.
+if [ -d /run/systemd/system ]; then
+    systemctl disable --now radicale dovecot >/dev/null 2>&1 || true
+fi
 
 if [ "${1:-}" = "--sanitize" ]; then
     shift

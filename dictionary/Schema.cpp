@@ -200,6 +200,23 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
     for (const TableDef* t : tables) {
         if (!present.contains(t->stored().toCaseFolded()))
             missing.push_back(createTable(*t));
+        else if (t->isSideFile()) {
+            // A side file written before a field was declared gains it with its
+            // default; a data file's layouts are the conversion's to change.
+            QSet<QString> columns;
+            Stmt s = c.prepare("SELECT name FROM pragma_table_info(?1)");
+            if (!s)
+                return FileErrors::openFailed(c.path(), c.lastErrorText());
+            const QByteArray stored = t->stored().toUtf8();
+            sqlite3_bind_text(s.get(), 1, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(s.get()) == SQLITE_ROW)
+                columns.insert(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))).toCaseFolded());
+            for (const TableDef::Column& col : t->columns())
+                if (!columns.contains(col.name.toCaseFolded()))
+                    missing.push_back("ALTER TABLE " + sql::quoted(t->stored()) + " ADD COLUMN "
+                                      + columnDefinition(col));
+        }
         for (const auto& [name, sql] : createIndexes(*t))
             if (!present.contains(name.toCaseFolded()))
                 missing.push_back(sql);

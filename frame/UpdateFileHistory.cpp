@@ -3,6 +3,7 @@
 #include <climits>
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
 #include "frame/RecentDataFiles.h"
+#include "frame/StoreAccountFields.h"
+#include "framework/net/StoreAccount.h"
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/IconTable.h"
@@ -97,6 +100,9 @@ UpdateFileHistory::UpdateFileHistory(ThreadContext& ctx, const FileHistory& reco
     syncLayout->addWidget(new QLabel(QStringLiteral("0 minutes means - synchronise manually"), sync));
     syncLayout->addWidget(
         new QLabel(QStringLiteral("Note: Only one Outlook calendar can be synchronised with Zarn."), sync));
+
+    m_account = new StoreAccountFields(sync);
+    syncLayout->addWidget(m_account);
     syncLayout->addStretch();
     m_tabs->addTab(sync, QStringLiteral("Outlook Synchronisation"));
     layout->addWidget(m_tabs);
@@ -137,6 +143,7 @@ Level UpdateFileHistory::Init()
     for (int i = 0; i < 4; ++i)
         m_sync[i]->setChecked(flags[i] != 0);
     m_howOften->setValue(m_record.HOWOFTENMINUTES);
+    m_account->show(m_record);
     m_tabs->setCurrentIndex(m_tab == 2 ? 1 : 0);
     m_delete->setEnabled(request() == Request::Change || request() == Request::Delete);
     return Level::Done;
@@ -154,6 +161,7 @@ FileHistory UpdateFileHistory::edited() const
     r.SYNCTASKS = m_sync[2]->isChecked() ? 1 : 0;
     r.SYNCMATTERS = m_sync[3]->isChecked() ? 1 : 0;
     r.HOWOFTENMINUTES = m_howOften->value();
+    m_account->take(r);
     return r;
 }
 
@@ -179,6 +187,13 @@ void UpdateFileHistory::takeSave()
             if (answer != Button::Yes)
                 return;
         }
+        // Records linked to items of another server would look for them on the new one.
+        m_clearLinks = false;
+        if (request() == Request::Change && m_account->otherCalendar(m_record)) {
+            if (!confirmOtherCalendar())
+                return;
+            m_clearLinks = true;
+        }
     }
     TakeCompleted();
 }
@@ -195,6 +210,21 @@ Status UpdateFileHistory::collectChanges(ChangeSet&)
     if (!s)
         return s;
     m_record = r;
+    // The passwords go to the secrets file only when typed.
+    if (!m_account->storePasswords(r.FILENAME))
+        return Status::fail(Status::Code::IoError, QStringLiteral("Configure File"),
+                            QStringLiteral("The password could not be stored in %1.").arg(paths::secretsFile()));
+    if (m_clearLinks) {
+        if (context().dataFile() == r.FILENAME) {
+            if (Status c = clearStoreLinks(context()); !c)
+                return c;
+        } else if (QFileInfo::exists(r.FILENAME)) {
+            ThreadContext other(r.FILENAME);
+            if (Status c = clearStoreLinks(other); !c)
+                return c;
+        }
+        m_clearLinks = false;
+    }
     // Only the open file's entry speaks for the running program.
     PracticeSession session = practiceSession();
     if (session.DataFileOpened && session.DataFileName == r.FILENAME) {

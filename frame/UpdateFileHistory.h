@@ -10,6 +10,10 @@ class QSpinBox;
 class QTabWidget;
 
 namespace zarn {
+class StoreAccountFields;
+}
+
+namespace zarn {
 
 // "Configure File": one entry of the data-file history, its description,
 // folders and synchronisation options. The request comes in the context's
@@ -28,6 +32,8 @@ public:
     QLineEdit* documentsFolder() const { return m_documents; }
     QCheckBox* syncBox(int i) const { return m_sync[i]; }
     QSpinBox* howOften() const { return m_howOften; }
+    // The account on the "Outlook Synchronisation" tab.
+    StoreAccountFields* account() const { return m_account; }
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* saveButton() const { return m_save; }
@@ -54,6 +60,8 @@ private:
     QLineEdit* m_documents;
     QCheckBox* m_sync[4];
     QSpinBox* m_howOften;
+    StoreAccountFields* m_account;
+    bool m_clearLinks = false;
     QTabWidget* m_tabs;
     QPushButton* m_selectFile;
     QPushButton* m_selectFolder[2];

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "office-control/outlook/OutlookControl.h"
 #include "office-control/word/WordControl.h"
 
 namespace zarn::office {
@@ -144,15 +145,22 @@ Control* makeWriter(const ClassEntry& entry)
     return new WordControl(entry, WordControl::Flavour::Writer);
 }
 
+Control* makeOutlook(const ClassEntry& entry)
+{
+    return new outlook::OutlookControl(entry);
+}
+
 } // namespace
 
 const std::vector<ClassEntry>& classTable()
 {
     static const std::vector<Member> word = wordMembers();
     static const std::vector<Member> writer = writerMembers();
+    static const std::vector<Member> outlook = outlook::outlookMembers();
     static const std::vector<ClassEntry> table = {
         {"{91501df4-02b3-43be-b031-102b8664392b}", "ZarnOffice50.ZarnWord", "ZarnWord", &word, &makeWord},
         {"{07587365-3210-47bd-b773-1b591f6a85ae}", "ZarnOffice50.OpenWriter", "OpenWriter", &writer, &makeWriter},
+        {"{5c0d2b7e-8f43-4a61-9d2e-3b7f1e6a4c90}", "ZarnOffice50.ZarnOutlook", "ZarnOutlook", &outlook, &makeOutlook},
     };
     return table;
 }

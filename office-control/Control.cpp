@@ -20,6 +20,8 @@ struct Sinks {
     ZarnMessageSink message = nullptr;
     ZarnOpenSink open = nullptr;
     void* context = nullptr;
+    ZarnTitledMessageSink titled = nullptr;
+    void* titledContext = nullptr;
 };
 
 std::mutex g_sinkMutex;
@@ -209,17 +211,33 @@ const ZarnDispatchVtbl kDispatchVtbl = {&cAddRef, &cRelease, &cGetIdOfName, &cIn
 void setSinks(ZarnMessageSink message, ZarnOpenSink open, void* context)
 {
     std::lock_guard lock(g_sinkMutex);
-    g_sinks = Sinks{message, open, context};
+    g_sinks.message = message;
+    g_sinks.open = open;
+    g_sinks.context = context;
+}
+
+void setTitledSink(ZarnTitledMessageSink sink, void* context)
+{
+    std::lock_guard lock(g_sinkMutex);
+    g_sinks.titled = sink;
+    g_sinks.titledContext = context;
 }
 
 void sendMessage(const std::string& text)
+{
+    sendMessage(std::string(), text);
+}
+
+void sendMessage(const std::string& title, const std::string& text)
 {
     Sinks s;
     {
         std::lock_guard lock(g_sinkMutex);
         s = g_sinks;
     }
-    if (s.message)
+    if (s.titled)
+        s.titled(s.titledContext, title.c_str(), text.c_str());
+    else if (s.message)
         s.message(s.context, text.c_str());
     else
         std::fprintf(stderr, "%s\n", text.c_str());

@@ -57,8 +57,11 @@ constexpr int32_t kErrorBadValue = 5;     // an argument the member cannot use
 
 // Where messages and visible documents go (the host's sinks).
 void sendMessage(const std::string& text);
+// A message with a caption of its own.
+void sendMessage(const std::string& title, const std::string& text);
 bool handToDesktop(const std::string& path);
 void setSinks(ZarnMessageSink message, ZarnOpenSink open, void* context);
+void setTitledSink(ZarnTitledMessageSink sink, void* context);
 
 class Control : public ZarnDispatch {
 public:

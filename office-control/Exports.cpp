@@ -152,4 +152,9 @@ void ZarnOfficeSetSinks(ZarnMessageSink message, ZarnOpenSink open, void* contex
     setSinks(message, open, context);
 }
 
+void ZarnOfficeSetTitledSink(ZarnTitledMessageSink sink, void* context)
+{
+    setTitledSink(sink, context);
+}
+
 } // extern "C"

@@ -25,6 +25,16 @@ struct FileHistory {
     uint8_t SYNCTASKS{};
     uint8_t SYNCMATTERS{};
     int32_t HOWOFTENMINUTES{};
+    // The account that stands in for the mail and calendar program: a
+    // CalDAV/CardDAV server and an IMAP mailbox with its SMTP server (same
+    // user and password). Blank until set; passwords live in the secrets file.
+    QString DAVADDRESS;
+    QString DAVUSER;
+    QString IMAPSERVER;
+    int32_t IMAPPORT{};
+    QString IMAPUSER;
+    QString SMTPSERVER;
+    int32_t SMTPPORT{};
     RecordMeta zRow;
 
     static constexpr KeyRef FileHistoryKey{"FileHistoryKey", 0};

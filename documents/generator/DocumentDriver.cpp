@@ -18,6 +18,7 @@
 #include "framework/net/EmailSendLog.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/SmtpPassword.h"
+#include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
@@ -551,6 +552,8 @@ int DocumentDriver::sendEmail(const EmailRequest& m)
         EMAILERRORSTRING = sent == Level::Done ? QString() : error;
         return sent == Level::Done ? kDone : kNotDone;
     }
+    if (m.autoSend)
+        return sendThroughStore(m, body);
     // Shown to the user in their own mail program, who sends it from there.
     QStringList args{QStringLiteral("--utf8")};
     for (const QString& cc : m.cc.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
@@ -569,6 +572,45 @@ int DocumentDriver::sendEmail(const EmailRequest& m)
     QString why;
     if (!process::startDetached(QStringLiteral("xdg-email"), args, &why)) {
         EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : ") + why;
+        return kNotDone;
+    }
+    return kDone;
+}
+
+// Sent at once through the data file's own mailbox (its SMTP server, a copy
+// kept in its Sent folder) by the store control.
+int DocumentDriver::sendThroughStore(const EmailRequest& m, const QString& body)
+{
+    if (const QString outside = AttachmentOutsideFolders(m); !outside.isEmpty()) {
+        EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : the attachment ") + outside
+                           + QStringLiteral(" is not under the documents or templates folder and was not sent");
+        return kNotDone;
+    }
+    QStringList files;
+    for (const QString& file : namedAttachments(m)) {
+        const QString path = AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false);
+        // The control takes its attachments as one list with ";" between them.
+        if (path.contains(QLatin1Char(';'))) {
+            EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : the attachment ") + path
+                               + QStringLiteral(" has a \";\" in its name and was not sent");
+            return kNotDone;
+        }
+        files << path;
+    }
+    QString why;
+    std::unique_ptr<automation::Object> store = openStoreControl(m_ctx, &why);
+    if (!store) {
+        EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : ") + why;
+        return kNotDone;
+    }
+    using automation::Value;
+    const automation::CallResult r =
+        store->call(QStringLiteral("NewEmail"),
+                    {Value(QString()), Value(m.to), Value(m.cc), Value(m.bcc), Value(m.subject), Value(body),
+                     Value::boolean(m.html), Value::boolean(true), Value(files.join(QLatin1Char(';')))});
+    if (!r.ok() || r.text() != QLatin1String("-1")) {
+        EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : ")
+                           + (r.ok() ? store->call(QStringLiteral("GetLastErrorDescription")).text() : r.errorText);
         return kNotDone;
     }
     return kDone;

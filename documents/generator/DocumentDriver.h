@@ -126,6 +126,7 @@ private:
     void say(const QString& text);
     void recordDocument(const QString& templateFile, const QString& context, int32_t id, const QString& file);
     void recordEmail(const EmailRequest& email, const QString& context, int32_t id);
+    int sendThroughStore(const EmailRequest& m, const QString& body);
     int sendEmail(const EmailRequest& merged);
 
     ThreadContext& m_ctx;

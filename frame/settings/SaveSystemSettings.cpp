@@ -5,6 +5,7 @@
 
 #include "dictionary/WriteTransaction.h"
 #include "framework/net/SmtpPassword.h"
+#include "framework/net/StoreAccount.h"
 #include "framework/utility/UtilityClass.h"
 
 namespace zarn {
@@ -89,6 +90,9 @@ Status SaveSystemSettings(ThreadContext& ctx, const UtilityClass& utility, Syste
         });
     }
 
+    if (changes.clearStoreLinks)
+        if (Status s = clearStoreLinks(ctx); !s)
+            return s;
     if (Status s = tx.commit(); !s)
         return s;
     undo.keep();

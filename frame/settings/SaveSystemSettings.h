@@ -30,6 +30,9 @@ struct SystemSettingsChanges {
     QString applicationFolder;
     // A new backup SMTP password (empty: none); nothing keeps the stored one.
     std::optional<QString> smtpPassword;
+    // The history entry names another calendar server: the data file's links
+    // to the old one's items are cleared in the same transaction.
+    bool clearStoreLinks = false;
 };
 
 // Writes the settings record, the history entry, the settings of "zarn.ini"

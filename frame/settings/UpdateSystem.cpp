@@ -1,4 +1,5 @@
 #include "frame/settings/UpdateSystem.h"
+#include "frame/StoreAccountFields.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -320,6 +321,7 @@ void UpdateSystem::showHistory()
     for (std::size_t i = 0; i < m_sync.size(); ++i)
         m_sync[i]->setChecked(flags[i] != 0);
     m_howOften->setValue(h.HOWOFTENMINUTES);
+    m_account->show(h);
     m_dataFileGroup->setEnabled(!m_historyRemoved);
     m_outlookGroup->setEnabled(!m_historyRemoved);
 }
@@ -336,6 +338,7 @@ void UpdateSystem::takeHistory()
     h.SYNCTASKS = m_sync[2]->isChecked() ? 1 : 0;
     h.SYNCMATTERS = m_sync[3]->isChecked() ? 1 : 0;
     h.HOWOFTENMINUTES = m_howOften->value();
+    m_account->take(h);
 }
 
 void UpdateSystem::showSettings()
@@ -730,8 +733,13 @@ void UpdateSystem::takeSave()
                 return;
         }
     }
+    // Records linked to items of another calendar server would look for them on the new one.
+    const bool otherCalendar = !m_historyRemoved && m_history && m_account->otherCalendar(*m_history);
+    if (otherCalendar && !confirmOtherCalendar())
+        return;
 
     SystemSettingsChanges changes;
+    changes.clearStoreLinks = otherCalendar;
     changes.request = request() == Request::Insert ? Request::Insert : Request::Change;
     changes.before = m_stored;
     changes.record = m_record;
@@ -760,6 +768,10 @@ void UpdateSystem::takeSave()
         }
     }
     m_smtpPassword->setModified(false);
+    if (changes.historyBefore && !m_account->storePasswords(changes.history.FILENAME))
+        showMessage(kPreferences, QStringLiteral("The passwords could not be stored in %1.").arg(paths::secretsFile()),
+                    Icon::Exclamation);
+    m_account->show(m_historyShown);
 
     showMessage(kPreferences,
                 QStringLiteral(

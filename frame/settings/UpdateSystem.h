@@ -27,6 +27,8 @@ class QStackedWidget;
 
 namespace zarn {
 
+class StoreAccountFields;
+
 class DecimalSpinBox;
 
 // "Settings": the practice's settings record, the open data file's history
@@ -223,6 +225,7 @@ private:
     QCheckBox* m_checkReminders = nullptr;
     QComboBox* m_timeIncrement = nullptr;
     // Outlook.
+    StoreAccountFields* m_account = nullptr;
     QGroupBox* m_outlookGroup = nullptr;
     std::array<QCheckBox*, 4> m_sync{};
     QSpinBox* m_howOften = nullptr;

@@ -1,5 +1,6 @@
 // The fourteen pages of the settings form and their controls.
 
+#include "frame/StoreAccountFields.h"
 #include "frame/settings/UpdateSystem.h"
 
 #include <QButtonGroup>
@@ -622,6 +623,8 @@ QWidget* UpdateSystem::outlookPage()
     layout->addWidget(
         new QLabel(QStringLiteral("Note: Only one Outlook calendar can be\nsynchronised with each Zarn data file."),
                    m_outlookGroup));
+    m_account = new StoreAccountFields(m_outlookGroup);
+    layout->addWidget(m_account);
     form->addRow(m_outlookGroup);
     return page;
 }

@@ -167,6 +167,11 @@ typedef void (*ZarnMessageSink)(void* context, const char* text);
  * answers non-zero when it was handed over. Without one nothing is opened. */
 typedef int32_t (*ZarnOpenSink)(void* context, const char* path);
 ZARN_EXPORT void ZarnOfficeSetSinks(ZarnMessageSink message, ZarnOpenSink open, void* context);
+/* Where messages with a caption of their own go ("Init Items"); title is
+ * empty for a message with the library's default caption. A host that sets
+ * it gets every message here instead of through the plain message sink. */
+typedef void (*ZarnTitledMessageSink)(void* context, const char* title, const char* text);
+ZARN_EXPORT void ZarnOfficeSetTitledSink(ZarnTitledMessageSink sink, void* context);
 
 #ifdef __cplusplus
 }

@@ -56,6 +56,16 @@ void messageTrampoline(void*, const char* text)
         showMessage(QStringLiteral("Word Processor"), t, Icon::Exclamation);
 }
 
+void titledTrampoline(void*, const char* title, const char* text)
+{
+    const QString t = QString::fromUtf8(text);
+    const QString caption = QString::fromUtf8(title);
+    if (messageHandler())
+        messageHandler()(t);
+    else
+        showMessage(caption.isEmpty() ? QStringLiteral("Word Processor") : caption, t, Icon::Exclamation);
+}
+
 int32_t openTrampoline(void*, const char* path)
 {
     const QString p = QString::fromUtf8(path);
@@ -96,6 +106,10 @@ bool loadLibrary(QString* error)
         return false;
     }
     loaded.setSinks(&messageTrampoline, &openTrampoline, nullptr);
+    // Captions of their own, where the library has them.
+    using TitledSetter = void (*)(ZarnTitledMessageSink, void*);
+    if (auto titled = reinterpret_cast<TitledSetter>(dlsym(h, "ZarnOfficeSetTitledSink")))
+        titled(&titledTrampoline, nullptr);
     l = loaded;
     return true;
 }

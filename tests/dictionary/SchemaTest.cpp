@@ -2,9 +2,12 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include "dictionary/Schema.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/AllTables.h"
+#include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/Tips.h"
 #include "tests/common/ReadRows.h"
@@ -107,6 +110,50 @@ TEST_F(SchemaTest, ASideFileIsMadeEmptyOnFirstUse)
     EXPECT_EQ(test::counted(fresh.file<Tips>()), 0);
     EXPECT_TRUE(QFileInfo::exists(tips));
     SetTableLocation(Tips::table(), QString());
+}
+
+// A side file written before fields were declared gains them with their
+// defaults when it is opened, and keeps its rows.
+TEST_F(SchemaTest, AnOlderSideFileGainsTheDeclaredFieldsItLacks)
+{
+    const QString history = file.folder() + QStringLiteral("History.dat");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(history.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TABLE FileHistory(zRowId INTEGER PRIMARY KEY, zRowVersion INTEGER NOT NULL DEFAULT 0,"
+                     " FILEID INTEGER NOT NULL DEFAULT 0, DESCRIPTION TEXT NOT NULL DEFAULT '',"
+                     " FILENAME TEXT NOT NULL DEFAULT '', HOWOFTENMINUTES INTEGER NOT NULL DEFAULT 0) STRICT;"
+                     "INSERT INTO FileHistory(FILEID, DESCRIPTION, FILENAME, HOWOFTENMINUTES)"
+                     " VALUES(7, 'Practice', '/data/p.zrn', 15);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    SetTableLocation(FileHistory::table(), history);
+    {
+        ThreadContext fresh;
+        int64_t rows = 0;
+        EXPECT_TRUE(fresh.file<FileHistory>().count(rows).isOk());
+        EXPECT_EQ(rows, 1);
+    }
+    SetTableLocation(FileHistory::table(), QString());
+
+    ASSERT_EQ(sqlite3_open(history.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT FILEID, HOWOFTENMINUTES, DAVADDRESS, IMAPPORT, SMTPSERVER, TEMPLATEFOLDER"
+                                 " FROM FileHistory",
+                                 -1, &s, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 7);
+    EXPECT_EQ(sqlite3_column_int(s, 1), 15);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), "");
+    EXPECT_EQ(sqlite3_column_int(s, 3), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 4)), "");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
 }
 
 // Contexts made after the names are set for a second file use that file;

@@ -9,14 +9,25 @@
 
 #include <gtest/gtest.h>
 
+#include "dictionary/Connection.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/DeletedOutlookItem.h"
 #include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/TableLastChanged.h"
 #include "frame/StartWindow.h"
+#include "frame/StoreAccountFields.h"
 #include "frame/UpdateFileHistory.h"
+#include "framework/net/StoreAccount.h"
+#include "tests/common/TempDataFile.h"
+
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/frame/FrameFixture.h"
+#include <sqlite3.h>
 
 namespace zarn::test {
 namespace {
@@ -233,6 +244,94 @@ TEST_F(UpdateFileHistoryTest, SynchronisingAsksFirstAndNoKeepsTheFormOpen)
     });
     EXPECT_FALSE(test::fetched(ctx.file<FileHistory>(), FileHistory::FileNameKey, {b.FILENAME}));
     EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Confirm Delete"));
+}
+
+// Raw SQL on a data file of the test's own, through a connection of its own.
+int64_t sqlValue(const QString& path, const QString& sql)
+{
+    ThreadContext own(path);
+    Connection* c = own.connection(nullptr);
+    Stmt s = c->prepare(sql.toUtf8());
+    if (!s)
+        return -1;
+    const int rc = sqlite3_step(s.get());
+    return rc == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : rc == SQLITE_DONE ? 0 : -1;
+}
+
+TEST_F(UpdateFileHistoryTest, AnotherCalendarServerAsksThenClearsTheLinksAndPasswordsStaySecret)
+{
+    TempDataFile data = TempDataFile::schemaOnly();
+    const QString apt = Appointment::table().stored(), mat = Matter::table().stored();
+    const QString doi = DeletedOutlookItem::table().stored(), tlc = TableLastChanged::table().stored();
+    for (const QString& sql :
+         {QStringLiteral("INSERT INTO \"%1\"(SUBJECT, OutlookEntryId) VALUES('Mention', '/old/appointment/1.ics')")
+              .arg(apt),
+          QStringLiteral("INSERT INTO \"%1\"(OutlookEntryId) VALUES('/old/note/2.ics')").arg(mat),
+          QStringLiteral("INSERT INTO \"%1\"(ItemType, OUTLOOKENTRYID) VALUES('Task', '/old/task/3.ics')").arg(doi),
+          QStringLiteral("INSERT INTO \"%1\"(TABLEID, DATECHANGED) VALUES('Appointment Sync', 80000), ('Diary', 80000)")
+              .arg(tlc)})
+        ASSERT_EQ(sqlValue(data.path(), sql), 0) << sql.toStdString();
+    FileHistory h = ctx.file<FileHistory>().prime();
+    h.FILENAME = data.path();
+    h.DAVADDRESS = QStringLiteral("https://old.example/");
+    h.DAVUSER = QStringLiteral("ann");
+    ASSERT_TRUE(ctx.file<FileHistory>().insert(h).isOk());
+
+    auto edit = [](int answer) {
+        return [answer](UpdateFileHistory& f) {
+            EXPECT_EQ(f.account()->davAddress()->text(), QStringLiteral("https://old.example/"));
+            f.account()->davAddress()->setText(QStringLiteral("https://new.example/dav/"));
+            f.account()->davPassword()->setText(QStringLiteral("Dav-Secret-1"));
+            f.account()->imapServer()->setText(QStringLiteral("mail.example"));
+            f.account()->imapPort()->setValue(993);
+            f.account()->mailPassword()->setText(QStringLiteral("Mail-Secret-2"));
+            prompts().answer(answer);
+            f.saveButton()->click();
+            EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Configure File"));
+            if (answer == Button::No) {
+                EXPECT_TRUE(f.isVisible());
+                f.cancelButton()->click();
+            }
+        };
+    };
+    // No: nothing is saved or cleared.
+    run(h, edit(Button::No));
+    EXPECT_EQ(stored(h.FILENAME).DAVADDRESS, QStringLiteral("https://old.example/"));
+    EXPECT_EQ(sqlValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE OutlookEntryId<>''").arg(apt)),
+              1);
+
+    EXPECT_EQ(run(h, edit(Button::Yes)), Response::Completed);
+    const FileHistory saved = stored(h.FILENAME);
+    EXPECT_EQ(saved.DAVADDRESS, QStringLiteral("https://new.example/dav/"));
+    EXPECT_EQ(saved.IMAPSERVER, QStringLiteral("mail.example"));
+    EXPECT_EQ(saved.IMAPPORT, 993);
+    for (const QString& table : {apt, mat})
+        EXPECT_EQ(sqlValue(data.path(),
+                           QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE OutlookEntryId<>''").arg(table)),
+                  0);
+    EXPECT_EQ(sqlValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(doi)), 0);
+    EXPECT_EQ(sqlValue(data.path(),
+                       QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE TABLEID='Appointment Sync'").arg(tlc)),
+              0);
+    EXPECT_EQ(sqlValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE TABLEID='Diary'").arg(tlc)), 1);
+
+    // The passwords are in the secrets file only, never in the history.
+    EXPECT_EQ(storeDavPassword(data.path()), QStringLiteral("Dav-Secret-1"));
+    EXPECT_EQ(storeMailPassword(data.path()), QStringLiteral("Mail-Secret-2"));
+    QFile history(TableLocation(FileHistory::table()));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QByteArray bytes = history.readAll();
+    EXPECT_FALSE(bytes.contains("Dav-Secret-1") || bytes.contains("Mail-Secret-2"));
+
+    // Left empty, a password field keeps what is stored; the same server asks nothing.
+    const size_t shown = prompts().messages().size();
+    run(stored(h.FILENAME), [](UpdateFileHistory& f) {
+        EXPECT_TRUE(f.account()->davPassword()->text().isEmpty());
+        f.account()->imapUser()->setText(QStringLiteral("ann@example"));
+        f.saveButton()->click();
+    });
+    EXPECT_EQ(prompts().messages().size(), shown);
+    EXPECT_EQ(storeDavPassword(data.path()), QStringLiteral("Dav-Secret-1"));
 }
 
 } // namespace

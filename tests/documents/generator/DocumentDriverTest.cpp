@@ -8,22 +8,29 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/Documents.h"
 #include "dictionary/tables/Emails.h"
+#include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Kit.h"
 #include "dictionary/tables/KitItem.h"
 #include "documents/generator/DocumentDriver.h"
 #include "documents/generator/DocumentFileNames.h"
 #include "documents/generator/GeneratorServices.h"
 #include "framework/net/EmailSendLog.h"
+#include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TestOffice.h"
 #include "tests/documents/data/DocumentDataFixture.h"
 #include "tests/framework/net/TestServers.h"
+#include <QScopeGuard>
 
 using namespace zarn;
 
@@ -358,6 +365,76 @@ TEST_F(DocumentDriverTest, AttachmentsWithSeparatorsInTheirNamesAreSentWhole)
     EXPECT_EQ(data.count("Content-Disposition: attachment"), 2) << data.toStdString();
     EXPECT_TRUE(data.contains("filename=\"a;b.txt\"")) << data.toStdString();
     EXPECT_TRUE(data.contains("filename=\"c, d.txt\"")) << data.toStdString();
+}
+
+// Without the program's own SMTP settings, an e-mail sent at once goes
+// through the data file's mailbox: its SMTP server, and a copy in Sent.
+TEST_F(DocumentDriverTest, AutoSentHtmlEmailsGoOutByTheDataFilesMailboxAndAreKeptInSent)
+{
+    const QString user = QStringLiteral("counsel@example.com"), password = QStringLiteral("Mbx-pass-9");
+    test::DovecotServer imap({{user, password}});
+    ASSERT_TRUE(imap.running()) << imap.failure().toStdString();
+    test::SmtpTestServer smtp;
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QString());
+    // The history of data files, as the program's start names it.
+    paths::ensureFolder(paths::dataFolder());
+    SetTableLocation(FileHistory::table(), paths::dataFolder() + QStringLiteral("History.dat"));
+    const auto unname = qScopeGuard([] { SetTableLocation(FileHistory::table(), QString()); });
+    std::optional<FileHistory> known;
+    ASSERT_TRUE(ctx->file<FileHistory>().fetch(known, FileHistory::FileNameKey, {ctx->dataFile()}).isOk());
+    FileHistory entry = known ? *known : ctx->file<FileHistory>().prime();
+    entry.FILENAME = ctx->dataFile();
+    entry.IMAPSERVER = QStringLiteral("127.0.0.1");
+    entry.IMAPPORT = imap.port();
+    entry.IMAPUSER = user;
+    entry.SMTPSERVER = QStringLiteral("127.0.0.1");
+    entry.SMTPPORT = smtp.port();
+    const Status written =
+        known ? ctx->file<FileHistory>().update(*known, entry) : ctx->file<FileHistory>().insert(entry);
+    ASSERT_TRUE(written.isOk()) << written.message.toStdString();
+    ASSERT_TRUE(setStoreMailPassword(ctx->dataFile(), password));
+
+    const EmailRequest mail{.templateName = QStringLiteral("Html"),
+                            .to = QStringLiteral("client@example.com"),
+                            .subject = QStringLiteral("About <i:m-mat>"),
+                            .text = QStringLiteral("<p>Dear client</p>"),
+                            .html = true,
+                            .autoSend = true};
+    ASSERT_EQ(drv->GenerateEmails(mail, QStringLiteral("Matter"), {job}, {"Alpha "}, 0), 0);
+    EXPECT_TRUE(drv->emailErrors.isEmpty()) << drv->emailErrors.join(u'|').toStdString();
+    ASSERT_EQ(smtp.mails().size(), 1u);
+    EXPECT_TRUE(smtp.mails()[0].data.contains("text/html"));
+    EXPECT_EQ(smtp.mails()[0].password, password);
+
+    std::unique_ptr<automation::Object> store = openStoreControl(*ctx, nullptr);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->call(QStringLiteral("StartOutlook")).text(), QStringLiteral("-1"));
+    ASSERT_EQ(store->call(QStringLiteral("InitItems"), {automation::Value("Sent Items"), automation::Value("")}).text(),
+              QStringLiteral("-1"));
+    ASSERT_EQ(store->call(QStringLiteral("GetFirstItem"), {automation::Value("Email")}).text(), QStringLiteral("-1"));
+    EXPECT_EQ(store->call(QStringLiteral("GetEmailProperty"), {automation::Value("Subject")}).text(),
+              QStringLiteral("About Alpha v Beta"));
+
+    // A mailbox that refuses: the failure is logged, and nothing is sent.
+    ASSERT_TRUE(setStoreMailPassword(ctx->dataFile(), QStringLiteral("wrong")));
+    imap.stop();
+    smtp.mails();
+    std::optional<FileHistory> now;
+    ASSERT_TRUE(ctx->file<FileHistory>().fetch(now, FileHistory::FileNameKey, {ctx->dataFile()}).isOk());
+    entry = *now;
+    FileHistory noSmtp = entry;
+    noSmtp.SMTPSERVER.clear();
+    ASSERT_TRUE(ctx->file<FileHistory>().update(entry, noSmtp).isOk());
+    prompts().clear();
+    ASSERT_EQ(drv->GenerateEmails(mail, QStringLiteral("Matter"), {job}, {"Alpha "}, 0), 0);
+    ASSERT_EQ(drv->emailErrors.size(), 1);
+    EXPECT_TRUE(drv->emailErrors.front().contains(QStringLiteral("SMTP"))) << drv->emailErrors.front().toStdString();
+    EXPECT_EQ(smtp.mails().size(), 1u);
+    QFile log(EmailSendLog::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("Alpha : ")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(password.toUtf8()));
 }
 
 TEST_F(DocumentDriverTest, TaggedEmailsLogTheOneThatFailed)

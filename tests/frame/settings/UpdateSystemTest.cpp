@@ -18,10 +18,12 @@
 #include "datafile/PracticeSession.h"
 #include "dictionary/TableNames.h"
 #include "frame/ErrorTexts.h"
+#include "frame/StoreAccountFields.h"
 #include "frame/settings/DecimalSpinBox.h"
 #include "frame/settings/SettingsWindows.h"
 #include "frame/settings/UpdateSystem.h"
 #include "framework/net/SmtpPassword.h"
+#include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
@@ -243,11 +245,19 @@ TEST_F(UpdateSystemTest, ASaveThatStopsWritesNothingAnywhere)
 TEST_F(UpdateSystemTest, ConfirmedSynchronisationReachesTheRunningProgram)
 {
     prompts().answer(Button::Yes);
+    prompts().answer(Button::Yes); // another calendar server
     run(UpdateSystem::OutlookPage, [](UpdateSystem& f) {
         f.findChild<QCheckBox*>(QStringLiteral("FH:SYNCAPPOINTMENTS"))->setChecked(true);
         f.findChild<QSpinBox*>(QStringLiteral("FH:HOWOFTENMINUTES"))->setValue(5);
+        auto* account = f.findChild<StoreAccountFields*>();
+        ASSERT_TRUE(account);
+        account->davAddress()->setText(QStringLiteral("https://dav.example/"));
+        account->mailPassword()->setText(QStringLiteral("Mbx-1"));
         f.saveButton()->click();
     });
+    EXPECT_EQ(prompts().messages().back().title, QStringLiteral("System Preferences"));
+    EXPECT_EQ(historyEntry()->DAVADDRESS, QStringLiteral("https://dav.example/"));
+    EXPECT_EQ(storeMailPassword(historyEntry()->FILENAME), QStringLiteral("Mbx-1"));
     EXPECT_EQ(historyEntry()->SYNCAPPOINTMENTS, 1);
     EXPECT_EQ(historyEntry()->HOWOFTENMINUTES, 5);
     EXPECT_EQ(practiceSession().SyncOptions.SYNCAPPOINTMENTS, 1);

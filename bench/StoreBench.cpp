@@ -1,0 +1,152 @@
+// The store control over a calendar of 1,000 appointments on a CalDAV server
+// on loopback: InitItems on an empty mirror (one sync report and one multiget)
+// and a walk of every item with GetFirstItem/GetNextItem, beside the same two
+// requests made by a plain libcurl loop. Run by hand; prints the ratio.
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "bench/BenchTiming.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+
+using namespace zarn;
+using automation::Value;
+
+namespace {
+
+const QString kUser = QStringLiteral("bench"), kPassword = QStringLiteral("bench-pass");
+
+struct Plain {
+    CURL* curl = curl_easy_init();
+    QByteArray body;
+    ~Plain() { curl_easy_cleanup(curl); }
+    long request(const char* method, const QByteArray& url, const QByteArray& data, const char* depth)
+    {
+        curl_easy_reset(curl);
+        body.clear();
+        const QByteArray auth = (kUser + ":" + kPassword).toUtf8();
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_USERPWD, auth.constData());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(data.size()));
+        curl_slist* h = curl_slist_append(nullptr, "Expect:");
+        h = curl_slist_append(h, "Content-Type: application/xml; charset=utf-8");
+        if (depth)
+            h = curl_slist_append(h, depth);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
+                static_cast<QByteArray*>(out)->append(d, qsizetype(s * n));
+                return s * n;
+            });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        long status = 0;
+        if (curl_easy_perform(curl) == CURLE_OK)
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_slist_free_all(h);
+        return status;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+    test::RadicaleServer server({{kUser, kPassword}});
+    if (!server.running()) {
+        std::printf("the calendar server did not start: %s\n", qPrintable(server.failure()));
+        return 1;
+    }
+    QTemporaryDir dir;
+    QString why;
+    auto store = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+    if (!store) {
+        std::printf("the store control could not be made: %s\n", qPrintable(why));
+        return 1;
+    }
+    store->call(QStringLiteral("SetDavAccount"),
+                {Value(server.url()), Value(kUser), Value(kPassword), Value(dir.filePath(QStringLiteral("setup")))});
+    if (store->call(QStringLiteral("StartOutlook")).text() != u"-1") {
+        std::printf("the store control did not start: %s\n",
+                    qPrintable(store->call(QStringLiteral("GetLastErrorDescription")).text()));
+        return 1;
+    }
+    // The appointments, as another program would have put them there.
+    Plain plain;
+    std::printf("putting %d appointments...\n", count);
+    QStringList hrefs;
+    for (int i = 0; i < count; ++i) {
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QByteArray ics =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:" + uid.toUtf8()
+            + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:2026"
+            + QByteArray::number(101 + (i % 11) * 100 + i % 28).rightJustified(4, '0') + "T090000\r\nDTEND:2026"
+            + QByteArray::number(101 + (i % 11) * 100 + i % 28).rightJustified(4, '0') + "T100000\r\nSUMMARY:Mention "
+            + QByteArray::number(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const QString href = QStringLiteral("/bench/appointment/%1.ics").arg(uid);
+        curl_easy_reset(plain.curl);
+        if (plain.request("PUT", (server.url() + href.mid(1)).toUtf8(), ics, nullptr) / 100 != 2) {
+            std::printf("PUT failed\n");
+            return 1;
+        }
+        hrefs << href;
+    }
+
+    const QByteArray collection = (server.url() + QStringLiteral("bench/appointment/")).toUtf8();
+    const QByteArray report = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:sync-collection xmlns:D=\"DAV:\">"
+                              "<D:sync-token></D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/>"
+                              "</D:prop></D:sync-collection>";
+    QByteArray multiget = "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:calendar-multiget xmlns:D=\"DAV:\" "
+                          "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><D:getetag/><C:calendar-data/></D:prop>";
+    for (const QString& h : hrefs)
+        multiget += "<D:href>" + h.toUtf8() + "</D:href>";
+    multiget += "</C:calendar-multiget>";
+
+    int mirror = 0;
+    int walked = 0;
+    const int runs = 5;
+    const double control = bench::best(
+        runs,
+        [&] {
+            // A new mirror each run, so every item comes from the server.
+            store = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+            store->call(QStringLiteral("SetDavAccount"),
+                        {Value(server.url()), Value(kUser), Value(kPassword),
+                         Value(dir.filePath(QStringLiteral("mirror%1").arg(++mirror)))});
+            store->call(QStringLiteral("StartOutlook"));
+        },
+        [&] {
+            store->call(QStringLiteral("InitItems"), {Value("Appointment"), Value("")});
+            walked = 0;
+            for (bool more = store->call(QStringLiteral("GetFirstItem"), {Value("Appointment")}).text() == u"-1"; more;
+                 more = store->call(QStringLiteral("GetNextItem"), {Value("Appointment")}).text() == u"-1")
+                ++walked;
+        });
+    qsizetype bytes = 0;
+    const double loop = bench::best(
+        runs, [] {},
+        [&] {
+            plain.request("REPORT", collection, report, "Depth: 0");
+            plain.request("REPORT", collection, multiget, "Depth: 1");
+            bytes = plain.body.size();
+        });
+    if (walked != count) {
+        std::printf("the walk met %d of %d appointments\n", walked, count);
+        return 1;
+    }
+    std::printf("InitItems and a walk of %d appointments: %.3f s; the same requests by plain libcurl: %.3f s "
+                "(%lld bytes)\nratio %.2f (goal: within 1.5)\n",
+                count, control, loop, static_cast<long long>(bytes), control / loop);
+    return 0;
+}

@@ -1,0 +1,569 @@
+#include "office-control/outlook/DavStore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QUrl>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+#include "office-control/Control.h"
+
+namespace zarn::office::outlook {
+
+namespace {
+
+const QString kDav = QStringLiteral("DAV:");
+
+// One <response> of a multistatus: its href, its own status (a removed
+// member of a sync report) and the properties found (status 200).
+struct Response {
+    QString href;
+    int status = 0;
+    QHash<QString, QString> text;         // local name -> text (or the inner href)
+    QHash<QString, QStringList> children; // local name -> child element names / comp names
+};
+
+struct Multistatus {
+    std::vector<Response> responses;
+    QByteArray syncToken;
+};
+
+int statusOf(const QString& line)
+{
+    const QStringList parts = line.simplified().split(QLatin1Char(' '));
+    return parts.size() >= 2 ? parts[1].toInt() : 0;
+}
+
+// Reads the text of the current element and below; nested hrefs count too.
+void readProp(QXmlStreamReader& x, const QString& name, Response& r)
+{
+    QString text;
+    QStringList kids;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 2) {
+                const QString n = x.name().toString();
+                const QString comp = x.attributes().value(QStringLiteral("name")).toString();
+                kids.push_back(comp.isEmpty() ? n : comp);
+            }
+            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: text += x.text(); break;
+        default: break;
+        }
+    }
+    r.text.insert(name, text.trimmed());
+    r.children.insert(name, kids);
+}
+
+Multistatus parseMultistatus(const QByteArray& body)
+{
+    Multistatus out;
+    QXmlStreamReader x(body);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString n = x.name().toString();
+        if (n == QLatin1String("sync-token") && x.namespaceUri() == kDav) {
+            out.syncToken = x.readElementText().trimmed().toUtf8();
+        } else if (n == QLatin1String("response")) {
+            Response r;
+            Response found;
+            while (!(x.isEndElement() && x.name() == QLatin1String("response")) && !x.atEnd()) {
+                x.readNext();
+                if (!x.isStartElement())
+                    continue;
+                const QString e = x.name().toString();
+                if (e == QLatin1String("href")) {
+                    r.href = x.readElementText().trimmed();
+                } else if (e == QLatin1String("status")) {
+                    r.status = statusOf(x.readElementText());
+                } else if (e == QLatin1String("propstat")) {
+                    Response ps;
+                    int psStatus = 0;
+                    while (!(x.isEndElement() && x.name() == QLatin1String("propstat")) && !x.atEnd()) {
+                        x.readNext();
+                        if (!x.isStartElement())
+                            continue;
+                        if (x.name() == QLatin1String("status")) {
+                            psStatus = statusOf(x.readElementText());
+                        } else if (x.name() == QLatin1String("prop")) {
+                            while (!(x.isEndElement() && x.name() == QLatin1String("prop")) && !x.atEnd()) {
+                                x.readNext();
+                                if (x.isStartElement())
+                                    readProp(x, x.name().toString(), ps);
+                            }
+                        }
+                    }
+                    if (psStatus >= 200 && psStatus < 300) {
+                        found.text.insert(ps.text);
+                        found.children.insert(ps.children);
+                    }
+                }
+            }
+            r.text = found.text;
+            r.children = found.children;
+            out.responses.push_back(std::move(r));
+        }
+    }
+    return out;
+}
+
+// An href as a path, percent-encoded the one way, whatever form the server used.
+QString normal(const QString& href)
+{
+    return QUrl::fromEncoded(href.toUtf8()).path(QUrl::FullyEncoded);
+}
+
+QString withSlash(QString s)
+{
+    if (!s.endsWith(QLatin1Char('/')))
+        s += QLatin1Char('/');
+    return s;
+}
+
+QByteArray escaped(const QString& s)
+{
+    return s.toHtmlEscaped().toUtf8();
+}
+
+[[noreturn]] void fail(const HttpReply& r, const QByteArray& method, const QString& what)
+{
+    if (r.status == 0)
+        throw Failure{kErrorOfficeCall,
+                      QStringLiteral("The server could not be reached: %1").arg(r.error).toStdString()};
+    QString text;
+    if (r.status == 401)
+        text = QStringLiteral("The server refused the user name or password.");
+    else if (r.status == 404)
+        text = QStringLiteral("The item could not be found on the server.");
+    else if (r.status == 412)
+        text = QStringLiteral("The item was changed by someone else; the change was not saved.");
+    else
+        text = QStringLiteral("The server answered %1 to %2 %3.").arg(r.status).arg(QString::fromLatin1(method), what);
+    throw Failure{int32_t(r.status), text.toStdString()};
+}
+
+const QList<QByteArray> kXml = {"Content-Type: application/xml; charset=utf-8"};
+
+QList<QByteArray> xmlDepth(const char* depth)
+{
+    return {"Content-Type: application/xml; charset=utf-8", QByteArray("Depth: ") + depth};
+}
+
+bool isCalendarKind(Kind k)
+{
+    return k == Kind::Appointment || k == Kind::Task || k == Kind::Note;
+}
+
+} // namespace
+
+QString mirrorPath(const DavAccount& account)
+{
+    const QByteArray id = QCryptographicHash::hash((account.address + QLatin1Char('\n') + account.user).toUtf8(),
+                                                   QCryptographicHash::Sha256)
+                              .toHex()
+                              .left(16);
+    return QDir(account.mirrorFolder).filePath(QStringLiteral("store-%1.mirror").arg(QString::fromLatin1(id)));
+}
+
+DavStore::DavStore() = default;
+DavStore::~DavStore() = default;
+
+QString DavStore::url(const QString& href) const
+{
+    return m_origin + href;
+}
+
+void DavStore::disconnect()
+{
+    m_connected = false;
+    m_collections.clear();
+}
+
+void DavStore::connect(const DavAccount& account)
+{
+    disconnect();
+    const QUrl base(account.address.trimmed());
+    if (account.address.trimmed().isEmpty() || !base.isValid()
+        || (base.scheme() != QLatin1String("https") && base.scheme() != QLatin1String("http")) || base.host().isEmpty())
+        throw Failure{kErrorBadValue,
+                      "No calendar and contacts server is set for this data file (Configure File, Outlook "
+                      "Synchronisation)."};
+    m_account = account;
+    m_origin = base.scheme() + QStringLiteral("://") + base.authority(QUrl::FullyEncoded);
+    m_http.setCredentials(account.user, account.password);
+    if (!m_mirror.isOpen()) {
+        QString error;
+        QDir().mkpath(account.mirrorFolder);
+        if (!m_mirror.open(mirrorPath(account), &error))
+            throw Failure{kErrorOfficeCall, QStringLiteral("The store's mirror %1 could not be opened: %2")
+                                                .arg(mirrorPath(account), error)
+                                                .toStdString()};
+    }
+    findCollections();
+    m_connected = true;
+}
+
+QString DavStore::principal()
+{
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+                            "<D:current-user-principal/></D:prop></D:propfind>";
+    QUrl base(m_account.address.trimmed());
+    const QString path = base.path(QUrl::FullyEncoded).isEmpty() ? QStringLiteral("/") : base.path(QUrl::FullyEncoded);
+    // The well-known address first, then the address as given.
+    for (const QString& start : {QStringLiteral("/.well-known/caldav"), path}) {
+        const HttpReply r = m_http.request("PROPFIND", url(start), body, xmlDepth("0"));
+        if (r.status == 401 || r.status == 0)
+            fail(r, "PROPFIND", start);
+        if (!r.ok())
+            continue;
+        for (const Response& resp : parseMultistatus(r.body).responses)
+            if (!resp.text.value(QStringLiteral("current-user-principal")).isEmpty())
+                return normal(resp.text.value(QStringLiteral("current-user-principal")));
+    }
+    return withSlash(path);
+}
+
+void DavStore::findCollections()
+{
+    const QString who = principal();
+    const QByteArray homes = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\" "
+                             "xmlns:C=\"urn:ietf:params:xml:ns:caldav\" xmlns:A=\"urn:ietf:params:xml:ns:carddav\">"
+                             "<D:prop><C:calendar-home-set/><A:addressbook-home-set/></D:prop></D:propfind>";
+    const HttpReply r = m_http.request("PROPFIND", url(who), homes, xmlDepth("0"));
+    if (!r.ok())
+        fail(r, "PROPFIND", who);
+    QString calendarHome = who, cardHome = who;
+    for (const Response& resp : parseMultistatus(r.body).responses) {
+        if (!resp.text.value(QStringLiteral("calendar-home-set")).isEmpty())
+            calendarHome = normal(resp.text.value(QStringLiteral("calendar-home-set")));
+        if (!resp.text.value(QStringLiteral("addressbook-home-set")).isEmpty())
+            cardHome = normal(resp.text.value(QStringLiteral("addressbook-home-set")));
+    }
+    calendarHome = withSlash(calendarHome);
+    cardHome = withSlash(cardHome);
+
+    const QByteArray list = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\" "
+                            "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><D:resourcetype/><D:displayname/>"
+                            "<C:supported-calendar-component-set/></D:prop></D:propfind>";
+    QHash<QString, std::vector<Response>> byHome;
+    for (const QString& home : {calendarHome, cardHome}) {
+        if (byHome.contains(home))
+            continue;
+        const HttpReply l = m_http.request("PROPFIND", url(home), list, xmlDepth("1"));
+        if (!l.ok())
+            fail(l, "PROPFIND", home);
+        byHome.insert(home, parseMultistatus(l.body).responses);
+    }
+    for (Kind kind : {Kind::Appointment, Kind::Task, Kind::Note, Kind::Contact}) {
+        const QString home = kind == Kind::Contact ? cardHome : calendarHome;
+        const QString word = kindWord(kind);
+        QString found;
+        for (const Response& resp : byHome.value(home)) {
+            const QStringList types = resp.children.value(QStringLiteral("resourcetype"));
+            const bool right = kind == Kind::Contact ? types.contains(QLatin1String("addressbook"))
+                                                     : types.contains(QLatin1String("calendar"));
+            if (right && resp.text.value(QStringLiteral("displayname")) == word) {
+                found = withSlash(normal(resp.href));
+                break;
+            }
+        }
+        if (found.isEmpty())
+            found = makeCollection(home, kind);
+        m_collections.insert(int(kind), Collection{found, word});
+    }
+}
+
+QString DavStore::makeCollection(const QString& home, Kind kind)
+{
+    const QString href = home + kindWord(kind).toLower() + QLatin1Char('/');
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:mkcol xmlns:D=\"DAV:\" "
+                      "xmlns:C=\"urn:ietf:params:xml:ns:caldav\" xmlns:A=\"urn:ietf:params:xml:ns:carddav\">"
+                      "<D:set><D:prop><D:resourcetype><D:collection/>";
+    body += kind == Kind::Contact ? "<A:addressbook/>" : "<C:calendar/>";
+    body += "</D:resourcetype><D:displayname>" + escaped(kindWord(kind)) + "</D:displayname>";
+    if (isCalendarKind(kind))
+        body += "<C:supported-calendar-component-set><C:comp name=\"" + componentName(kind)
+                + "\"/></C:supported-calendar-component-set>";
+    body += "</D:prop></D:set></D:mkcol>";
+    const HttpReply r = m_http.request("MKCOL", url(href), body, kXml);
+    if (!r.ok())
+        fail(r, "MKCOL", href);
+    return href;
+}
+
+QString DavStore::folderName(Kind kind) const
+{
+    return m_collections.value(int(kind)).name;
+}
+
+QString DavStore::collectionHref(Kind kind) const
+{
+    return m_collections.value(int(kind)).href;
+}
+
+void DavStore::refresh(Kind kind)
+{
+    const QString collection = collectionHref(kind);
+    sync(kind, collection);
+}
+
+void DavStore::sync(Kind kind, const QString& collection)
+{
+    const QByteArray token = m_mirror.token(collection);
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:sync-collection xmlns:D=\"DAV:\">"
+                            "<D:sync-token>"
+                            + escaped(QString::fromUtf8(token))
+                            + "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
+                              "</D:sync-collection>";
+    const HttpReply r = m_http.request("REPORT", url(collection), body, xmlDepth("0"));
+    if (!r.ok()) {
+        // A token the server has forgotten: list the ETags instead.
+        if ((r.status == 403 || r.status == 409) && r.body.contains("valid-sync-token")) {
+            fallback(kind, collection);
+            return;
+        }
+        fail(r, "REPORT", collection);
+    }
+    const Multistatus ms = parseMultistatus(r.body);
+    const QHash<QString, QByteArray> known = m_mirror.etags(collection);
+    QStringList changed, gone;
+    for (const Response& resp : ms.responses) {
+        const QString href = normal(resp.href);
+        if (href == collection)
+            continue;
+        if (resp.status == 404) {
+            if (known.contains(href))
+                gone.push_back(href);
+            continue;
+        }
+        const QByteArray etag = resp.text.value(QStringLiteral("getetag")).toUtf8();
+        if (etag.isEmpty() || known.value(href) != etag)
+            changed.push_back(href);
+    }
+    multiget(kind, collection, changed);
+    if (!m_mirror.begin())
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+    bool ok = true;
+    for (const QString& href : gone)
+        ok = ok && m_mirror.remove(href, false);
+    ok = ok && m_mirror.setToken(collection, ms.syncToken);
+    if (!ok || !m_mirror.commit()) {
+        const QString why = m_mirror.lastError();
+        m_mirror.rollback();
+        throw Failure{kErrorOfficeCall, why.toStdString()};
+    }
+}
+
+void DavStore::fallback(Kind kind, const QString& collection)
+{
+    // The token first, so that nothing changed during the listing is missed next time.
+    const QByteArray tokenBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+                                 "<D:sync-token/></D:prop></D:propfind>";
+    const HttpReply t = m_http.request("PROPFIND", url(collection), tokenBody, xmlDepth("0"));
+    if (!t.ok())
+        fail(t, "PROPFIND", collection);
+    QByteArray token;
+    for (const Response& resp : parseMultistatus(t.body).responses)
+        token = resp.text.value(QStringLiteral("sync-token")).toUtf8();
+
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+                            "<D:getetag/><D:resourcetype/></D:prop></D:propfind>";
+    const HttpReply r = m_http.request("PROPFIND", url(collection), body, xmlDepth("1"));
+    if (!r.ok())
+        fail(r, "PROPFIND", collection);
+    const QHash<QString, QByteArray> known = m_mirror.etags(collection);
+    QSet<QString> present;
+    QStringList changed;
+    for (const Response& resp : parseMultistatus(r.body).responses) {
+        const QString href = normal(resp.href);
+        if (href == collection
+            || resp.children.value(QStringLiteral("resourcetype")).contains(QLatin1String("collection")))
+            continue;
+        present.insert(href);
+        if (known.value(href) != resp.text.value(QStringLiteral("getetag")).toUtf8())
+            changed.push_back(href);
+    }
+    multiget(kind, collection, changed);
+    if (!m_mirror.begin())
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+    bool ok = true;
+    for (auto it = known.begin(); it != known.end(); ++it)
+        if (!present.contains(it.key()))
+            ok = ok && m_mirror.remove(it.key(), false);
+    ok = ok && m_mirror.setToken(collection, token);
+    if (!ok || !m_mirror.commit()) {
+        const QString why = m_mirror.lastError();
+        m_mirror.rollback();
+        throw Failure{kErrorOfficeCall, why.toStdString()};
+    }
+}
+
+void DavStore::multiget(Kind kind, const QString& collection, const QStringList& hrefs)
+{
+    if (hrefs.isEmpty())
+        return;
+    const bool card = kind == Kind::Contact;
+    QByteArray body = card ? "<?xml version=\"1.0\" encoding=\"utf-8\"?><A:addressbook-multiget xmlns:D=\"DAV:\" "
+                             "xmlns:A=\"urn:ietf:params:xml:ns:carddav\"><D:prop><D:getetag/><A:address-data/>"
+                             "</D:prop>"
+                           : "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:calendar-multiget xmlns:D=\"DAV:\" "
+                             "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><D:getetag/><C:calendar-data/>"
+                             "</D:prop>";
+    for (const QString& h : hrefs)
+        body += "<D:href>" + escaped(h) + "</D:href>";
+    body += card ? "</A:addressbook-multiget>" : "</C:calendar-multiget>";
+    const HttpReply r = m_http.request("REPORT", url(collection), body, xmlDepth("1"));
+    if (!r.ok())
+        fail(r, "REPORT", collection);
+    const QString dataName = card ? QStringLiteral("address-data") : QStringLiteral("calendar-data");
+    if (!m_mirror.begin())
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+    for (const Response& resp : parseMultistatus(r.body).responses) {
+        if (resp.status == 404 || !resp.text.contains(dataName))
+            continue;
+        const Item item(kind, normal(resp.href), resp.text.value(QStringLiteral("getetag")).toUtf8(),
+                        resp.text.value(dataName).toUtf8(), false);
+        remember(collection, item, false);
+    }
+    if (!m_mirror.commit()) {
+        const QString why = m_mirror.lastError();
+        m_mirror.rollback();
+        throw Failure{kErrorOfficeCall, why.toStdString()};
+    }
+}
+
+void DavStore::remember(const QString& collection, const Item& item, bool ours)
+{
+    Mirror::Row row;
+    row.href = item.href();
+    row.uid = item.uid();
+    row.etag = item.etag();
+    row.data = item.data();
+    row.ours = ours;
+    if (!m_mirror.put(collection, row, item.sortKey()))
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+}
+
+QStringList DavStore::list(Kind kind, std::optional<qint64> changedAfter)
+{
+    return m_mirror.list(collectionHref(kind), changedAfter);
+}
+
+QStringList DavStore::removed(Kind kind, std::optional<qint64> after)
+{
+    return m_mirror.removed(collectionHref(kind), after);
+}
+
+std::unique_ptr<Item> DavStore::fromMirror(Kind kind, const QString& href)
+{
+    if (auto row = m_mirror.item(href))
+        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
+    if (auto row = m_mirror.tombstone(href))
+        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
+    return nullptr;
+}
+
+QByteArray DavStore::getOrThrow(const QString& href, QByteArray* etag)
+{
+    const HttpReply r = m_http.request("GET", url(href));
+    if (!r.ok())
+        fail(r, "GET", href);
+    *etag = r.etag;
+    return r.body;
+}
+
+std::unique_ptr<Item> DavStore::fetch(Kind kind, const QString& entryId)
+{
+    const QString href = normal(entryId);
+    const QString collection = collectionHref(kind);
+    // An entry id of another collection is an item of another kind.
+    if (href.isEmpty() || !href.startsWith(collection) || href.mid(collection.size()).contains(QLatin1Char('/')))
+        throw Failure{kErrorBadValue,
+                      QStringLiteral("%1 is not an item of %2.").arg(entryId, folderName(kind)).toStdString()};
+    QByteArray etag;
+    const QByteArray data = getOrThrow(href, &etag);
+    auto item = std::make_unique<Item>(kind, href, etag, data, false);
+    if (!item->ofKind())
+        throw Failure{kErrorBadValue,
+                      QStringLiteral("%1 is not an item of %2.").arg(entryId, folderName(kind)).toStdString()};
+    if (!m_mirror.item(href) || m_mirror.item(href)->etag != etag) {
+        // Seen here first: the next refresh counts it as known.
+        remember(collection, *item, false);
+    }
+    return item;
+}
+
+std::unique_ptr<Item> DavStore::create(Kind kind)
+{
+    const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString href =
+        collectionHref(kind) + uid + (kind == Kind::Contact ? QStringLiteral(".vcf") : QStringLiteral(".ics"));
+    return std::make_unique<Item>(kind, href, QByteArray(), Item::blank(kind, uid), true);
+}
+
+void DavStore::save(Item& item)
+{
+    const QByteArray type = item.kind() == Kind::Contact ? "Content-Type: text/vcard; charset=utf-8"
+                                                         : "Content-Type: text/calendar; charset=utf-8";
+    for (int attempt = 0;; ++attempt) {
+        // An existing item is only ever replaced in the version that was read.
+        if (!item.isNew() && item.etag().isEmpty())
+            throw Failure{kErrorBadValue, "The item has no version to save over; read it again first."};
+        const QByteArray condition = item.isNew() ? QByteArray("If-None-Match: *") : "If-Match: " + item.etag();
+        const HttpReply r = m_http.request("PUT", url(item.href()), item.data(), {type, condition});
+        if (r.ok()) {
+            QByteArray etag = r.etag;
+            QByteArray data = item.data();
+            if (etag.isEmpty()) {
+                // The server changed what it stored: take its copy and version.
+                data = getOrThrow(item.href(), &etag);
+            }
+            item.saved(etag);
+            if (item.data() != data)
+                item.rebase(etag, data);
+            remember(collectionHref(item.kind()), item, true);
+            return;
+        }
+        if (r.status == 412 && attempt == 0 && !item.isNew()) {
+            QByteArray etag;
+            const QByteArray fresh = getOrThrow(item.href(), &etag);
+            item.rebase(etag, fresh);
+            continue;
+        }
+        fail(r, "PUT", item.href());
+    }
+}
+
+void DavStore::remove(Item& item)
+{
+    if (item.isNew())
+        throw Failure{kErrorNoObject, "The item has not been saved."};
+    for (int attempt = 0;; ++attempt) {
+        QList<QByteArray> headers;
+        if (item.etag().isEmpty())
+            throw Failure{kErrorBadValue, "The item has no version to delete; read it again first."};
+        headers.push_back("If-Match: " + item.etag());
+        const HttpReply r = m_http.request("DELETE", url(item.href()), {}, headers);
+        if (r.ok() || r.status == 404) {
+            if (!m_mirror.item(item.href()))
+                remember(collectionHref(item.kind()), item, true);
+            m_mirror.remove(item.href(), true);
+            return;
+        }
+        if (r.status == 412 && attempt == 0) {
+            QByteArray etag;
+            const QByteArray fresh = getOrThrow(item.href(), &etag);
+            item.rebase(etag, fresh);
+            continue;
+        }
+        fail(r, "DELETE", item.href());
+    }
+}
+
+} // namespace zarn::office::outlook

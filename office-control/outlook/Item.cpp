@@ -1,0 +1,338 @@
+#include "office-control/outlook/Item.h"
+
+#include <libical/ical.h>
+
+namespace zarn::office::outlook {
+
+namespace {
+
+// vCard text values escape backslash, comma, semicolon and line breaks.
+QByteArray escapeCard(const QString& value)
+{
+    QByteArray out;
+    for (const char ch : value.toUtf8()) {
+        switch (ch) {
+        case '\\': out += "\\\\"; break;
+        case ',': out += "\\,"; break;
+        case ';': out += "\\;"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString unescapeCard(const QByteArray& value)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char n = value[++i];
+            out += (n == 'n' || n == 'N') ? '\n' : n;
+        } else {
+            out += value[i];
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+// The property name of a card line, without its group ("item1.EMAIL").
+QByteArray cardName(const QByteArray& line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ':' && line[end] != ';')
+        ++end;
+    QByteArray name = line.left(end).toUpper();
+    const qsizetype dot = name.indexOf('.');
+    return dot >= 0 ? name.mid(dot + 1) : name;
+}
+
+// The value of a card line: after the first colon outside quotes.
+qsizetype valueStart(const QByteArray& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return i + 1;
+    }
+    return line.size();
+}
+
+QList<QByteArray> unfold(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    for (QByteArray raw : text.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if ((raw.startsWith(' ') || raw.startsWith('\t')) && !lines.isEmpty())
+            lines.last() += raw.mid(1);
+        else if (!raw.isEmpty())
+            lines.push_back(raw);
+    }
+    return lines;
+}
+
+QByteArray fold(const QList<QByteArray>& lines)
+{
+    QByteArray out;
+    for (const QByteArray& l : lines) {
+        // Lines of at most 75 octets, not cutting a UTF-8 sequence.
+        qsizetype pos = 0;
+        bool first = true;
+        while (pos < l.size()) {
+            qsizetype take = qMin<qsizetype>(first ? 75 : 74, l.size() - pos);
+            while (take > 1 && pos + take < l.size() && (uchar(l[pos + take]) & 0xC0) == 0x80)
+                --take;
+            if (!first)
+                out += ' ';
+            out += l.mid(pos, take) + "\r\n";
+            pos += take;
+            first = false;
+        }
+    }
+    return out;
+}
+
+icalproperty_kind icalKind(const QByteArray& name)
+{
+    return icalproperty_string_to_kind(name.constData());
+}
+
+} // namespace
+
+QByteArray componentName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Appointment: return "VEVENT";
+    case Kind::Task: return "VTODO";
+    case Kind::Note: return "VJOURNAL";
+    default: return {};
+    }
+}
+
+QString kindWord(Kind kind)
+{
+    switch (kind) {
+    case Kind::Appointment: return QStringLiteral("Appointment");
+    case Kind::Contact: return QStringLiteral("Contact");
+    case Kind::Note: return QStringLiteral("Note");
+    case Kind::Task: return QStringLiteral("Task");
+    case Kind::Email: return QStringLiteral("Email");
+    }
+    return {};
+}
+
+Item::Item(Kind kind, QString href, QByteArray etag, QByteArray data, bool isNew)
+    : m_kind(kind), m_href(std::move(href)), m_etag(std::move(etag)), m_isNew(isNew)
+{
+    rebase(m_etag, data);
+    m_writes.clear();
+}
+
+Item::~Item()
+{
+    if (m_ical)
+        icalcomponent_free(m_ical);
+}
+
+QByteArray Item::blank(Kind kind, const QString& uid)
+{
+    if (kind == Kind::Contact)
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + escapeCard(uid) + "\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
+    const icaltimetype now = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
+    const QByteArray stamp = QByteArray(icaltime_as_ical_string(now));
+    QByteArray body = "UID:" + uid.toUtf8() + "\r\nDTSTAMP:" + stamp + "\r\n";
+    if (kind == Kind::Appointment) {
+        // A new appointment starts at the next half hour and lasts half an hour.
+        icaltimetype start = icaltime_current_time_with_zone(nullptr);
+        start.second = 0;
+        start.minute = start.minute < 30 ? 30 : 60;
+        start = icaltime_normalize(start);
+        icaltimetype end = start;
+        end.minute += 30;
+        end = icaltime_normalize(end);
+        body += "DTSTART:" + QByteArray(icaltime_as_ical_string(start))
+                + "\r\nDTEND:" + QByteArray(icaltime_as_ical_string(end)) + "\r\n";
+    }
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zarn//Zarn Office//EN\r\nBEGIN:" + componentName(kind) + "\r\n"
+           + body + "END:" + componentName(kind) + "\r\nEND:VCALENDAR\r\n";
+}
+
+void Item::saved(const QByteArray& etag)
+{
+    m_etag = etag;
+    m_isNew = false;
+    m_writes.clear();
+}
+
+void Item::rebase(const QByteArray& etag, const QByteArray& data)
+{
+    m_etag = etag;
+    if (m_ical) {
+        icalcomponent_free(m_ical);
+        m_ical = nullptr;
+    }
+    m_lines.clear();
+    m_raw.clear();
+    if (m_kind == Kind::Email)
+        m_raw = data;
+    else if (m_kind == Kind::Contact)
+        m_lines = unfold(data);
+    else
+        m_ical = icalparser_parse_string(data.constData());
+    for (const Write& w : m_writes)
+        apply(w);
+}
+
+QByteArray Item::data() const
+{
+    if (m_kind == Kind::Email)
+        return m_raw;
+    if (m_kind == Kind::Contact)
+        return fold(m_lines);
+    if (!m_ical)
+        return {};
+    char* text = icalcomponent_as_ical_string_r(m_ical);
+    QByteArray out(text ? text : "");
+    free(text);
+    return out;
+}
+
+icalcomponent* Item::main() const
+{
+    if (!m_ical)
+        return nullptr;
+    const icalcomponent_kind want = icalcomponent_string_to_kind(componentName(m_kind).constData());
+    if (icalcomponent_isa(m_ical) == want)
+        return m_ical;
+    for (icalcomponent* c = icalcomponent_get_first_component(m_ical, want); c;
+         c = icalcomponent_get_next_component(m_ical, want))
+        if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            return c;
+    return nullptr;
+}
+
+bool Item::ofKind() const
+{
+    if (m_kind == Kind::Email)
+        return !m_raw.isEmpty();
+    if (m_kind == Kind::Contact) {
+        bool card = false;
+        for (const QByteArray& l : m_lines) {
+            const QByteArray name = cardName(l);
+            if (name == "BEGIN" && l.mid(valueStart(l)).trimmed().toUpper() == "VCARD")
+                card = true;
+            // A group of contacts (a distribution list) is not a contact.
+            if ((name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND")
+                && l.mid(valueStart(l)).trimmed().toLower() == "group")
+                return false;
+        }
+        return card;
+    }
+    return main() != nullptr;
+}
+
+QString Item::uid() const
+{
+    return property("UID");
+}
+
+QByteArray Item::sortKey() const
+{
+    auto timeKey = [this](icalproperty_kind k) -> QByteArray {
+        icalcomponent* c = main();
+        icalproperty* p = c ? icalcomponent_get_first_property(c, k) : nullptr;
+        if (!p)
+            return "99999999T999999";
+        const icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(p));
+        return QByteArray(icaltime_as_ical_string(t));
+    };
+    switch (m_kind) {
+    case Kind::Appointment: return timeKey(ICAL_DTSTART_PROPERTY);
+    case Kind::Task: return timeKey(ICAL_DUE_PROPERTY);
+    case Kind::Note: return property("SUMMARY").toCaseFolded().toUtf8();
+    case Kind::Contact: return property("FN").toCaseFolded().toUtf8();
+    case Kind::Email: return {};
+    }
+    return {};
+}
+
+QString Item::property(const QByteArray& name) const
+{
+    if (m_kind == Kind::Contact) {
+        const QByteArray want = name.toUpper();
+        for (const QByteArray& l : m_lines)
+            if (cardName(l) == want)
+                return unescapeCard(l.mid(valueStart(l)));
+        return {};
+    }
+    icalcomponent* c = main();
+    const icalproperty_kind k = icalKind(name);
+    icalproperty* p = c && k != ICAL_NO_PROPERTY ? icalcomponent_get_first_property(c, k) : nullptr;
+    if (!p)
+        return {};
+    icalvalue* v = icalproperty_get_value(p);
+    if (v && icalvalue_isa(v) == ICAL_TEXT_VALUE)
+        return QString::fromUtf8(icalvalue_get_text(v));
+    return QString::fromUtf8(icalproperty_get_value_as_string(p));
+}
+
+void Item::setProperty(const QByteArray& name, const QString& value)
+{
+    Write w{name.toUpper(), value};
+    apply(w);
+    m_writes.push_back(std::move(w));
+}
+
+void Item::apply(const Write& w)
+{
+    if (m_kind == Kind::Contact) {
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            if (cardName(m_lines[i]) != w.name)
+                continue;
+            if (w.value.isEmpty())
+                m_lines.removeAt(i);
+            else
+                m_lines[i] = m_lines[i].left(valueStart(m_lines[i])) + escapeCard(w.value);
+            return;
+        }
+        if (w.value.isEmpty())
+            return;
+        qsizetype end = m_lines.size();
+        for (qsizetype i = m_lines.size() - 1; i >= 0; --i)
+            if (cardName(m_lines[i]) == "END") {
+                end = i;
+                break;
+            }
+        m_lines.insert(end, w.name + ':' + escapeCard(w.value));
+        return;
+    }
+    icalcomponent* c = main();
+    const icalproperty_kind k = icalKind(w.name);
+    if (!c || k == ICAL_NO_PROPERTY)
+        return;
+    icalproperty* p = icalcomponent_get_first_property(c, k);
+    if (w.value.isEmpty()) {
+        if (p) {
+            icalcomponent_remove_property(c, p);
+            icalproperty_free(p);
+        }
+        return;
+    }
+    const QByteArray text = w.value.toUtf8();
+    const icalvalue_kind vk = icalproperty_kind_to_value_kind(k);
+    icalvalue* v =
+        vk == ICAL_TEXT_VALUE ? icalvalue_new_text(text.constData()) : icalvalue_new_from_string(vk, text.constData());
+    if (!v)
+        return;
+    if (!p) {
+        p = icalproperty_new(k);
+        icalcomponent_add_property(c, p);
+    }
+    icalproperty_set_value(p, v);
+}
+
+} // namespace zarn::office::outlook

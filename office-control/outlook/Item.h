@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One item of the store as the control holds it: the object as the server
+// sent it (an iCalendar object or a vCard), with the writes made on it since
+// it was read. A write patches one property and leaves everything else as it
+// was, so what other programs put into an item survives; the writes are kept
+// so that they can be made again on a newer copy when the server refuses a
+// save because someone changed the item meanwhile.
+
+struct icalcomponent_impl;
+typedef struct icalcomponent_impl icalcomponent;
+
+namespace zarn::office::outlook {
+
+enum class Kind { Appointment, Contact, Note, Task, Email };
+
+// "VEVENT", "VTODO", "VJOURNAL"; empty for a contact or an e-mail.
+QByteArray componentName(Kind kind);
+// The word of the kind as the callers pass it ("Appointment" ...).
+QString kindWord(Kind kind);
+
+class Item {
+public:
+    Item(Kind kind, QString href, QByteArray etag, QByteArray data, bool isNew);
+    ~Item();
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    // A new object of the kind with this UID and nothing else.
+    static QByteArray blank(Kind kind, const QString& uid);
+
+    Kind kind() const { return m_kind; }
+    const QString& href() const { return m_href; }
+    const QByteArray& etag() const { return m_etag; }
+    bool isNew() const { return m_isNew; }
+    void saved(const QByteArray& etag);
+    // The object as it would be sent now.
+    QByteArray data() const;
+
+    // True when the object is of the item's kind: an event among appointments,
+    // a person's card among contacts (not a group).
+    bool ofKind() const;
+    QString uid() const;
+    // What the kind's list is sorted by.
+    QByteArray sortKey() const;
+
+    // A property of the main component (the series, not an override) by its
+    // iCalendar or vCard name; empty when absent.
+    QString property(const QByteArray& name) const;
+    // Sets (or, with an empty value, removes) a property and records the write.
+    void setProperty(const QByteArray& name, const QString& value);
+    bool hasWrites() const { return !m_writes.empty(); }
+    // Takes a newer copy from the server and makes the recorded writes again on it.
+    void rebase(const QByteArray& etag, const QByteArray& data);
+
+private:
+    struct Write {
+        QByteArray name;
+        QString value;
+    };
+    void apply(const Write& w);
+    icalcomponent* main() const;
+
+    Kind m_kind;
+    QString m_href;
+    QByteArray m_etag;
+    bool m_isNew;
+    icalcomponent* m_ical = nullptr; // the VCALENDAR of a calendar item
+    QList<QByteArray> m_lines;       // the unfolded lines of a card
+    QByteArray m_raw;                // an e-mail, as the server holds it
+    std::vector<Write> m_writes;
+};
+
+} // namespace zarn::office::outlook

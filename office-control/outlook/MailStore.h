@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The practice's mailbox over IMAP: the messages of a mailbox since a day,
+// one message's bytes, a move to the trash and a copy appended to a mailbox.
+// An entry id is "<mailbox>/<UIDVALIDITY>/<UID>", so an id stays valid as
+// long as the server keeps the mailbox's numbering. Failures are thrown as
+// Failure.
+
+typedef struct mailimap mailimap;
+
+namespace zarn::office::outlook {
+
+struct MailAccount {
+    QString server;
+    int port = 0; // 0: 993 (TLS); 143 takes STARTTLS
+    QString user;
+    QString password;
+    QString smtpServer;
+    int smtpPort = 0;
+};
+
+struct MailHeader {
+    QString id;
+    QDateTime received;
+    QByteArray header; // the message's header block
+};
+
+class MailStore {
+public:
+    MailStore();
+    ~MailStore();
+    MailStore(const MailStore&) = delete;
+    MailStore& operator=(const MailStore&) = delete;
+
+    void connect(const MailAccount& account);
+    bool connected() const { return m_imap != nullptr; }
+    void disconnect();
+
+    // The mailbox that carries a special use ("Sent", "Trash"), or a usual name.
+    QString special(const QByteArray& use);
+    // Messages of the mailbox received on or after the day (all without one),
+    // oldest first, with their headers: one search and one fetch.
+    std::vector<MailHeader> list(const QString& mailbox, std::optional<QDate> since);
+    // The whole message as the server holds it; fresh asks the server for
+    // what other sessions changed in the mailbox first.
+    QByteArray fetch(const QString& id, bool fresh = false);
+    void moveToTrash(const QString& id);
+    void append(const QString& mailbox, const QByteArray& message, bool seen);
+
+private:
+    struct Parsed {
+        QString mailbox;
+        quint32 validity = 0;
+        quint32 uid = 0;
+    };
+    Parsed parse(const QString& id) const;
+    quint32 select(const QString& mailbox);
+    void check(int rc, const char* what);
+
+    mailimap* m_imap = nullptr;
+    MailAccount m_account;
+    QString m_selected;
+    quint32 m_validity = 0;
+    QHash<QByteArray, QString> m_special;
+};
+
+// Entry ids of e-mails: "<mailbox>/<UIDVALIDITY>/<UID>".
+QString mailId(const QString& mailbox, quint32 validity, quint32 uid);
+
+} // namespace zarn::office::outlook

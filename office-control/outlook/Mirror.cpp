@@ -1,0 +1,199 @@
+#include "office-control/outlook/Mirror.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+
+namespace zarn::office::outlook {
+
+namespace {
+
+class Query {
+public:
+    Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Query() { sqlite3_finalize(m_stmt); }
+    explicit operator bool() const { return m_stmt != nullptr; }
+    Query& bind(int i, const QString& s)
+    {
+        const QByteArray u = s.toUtf8();
+        sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Query& bind(int i, const QByteArray& b)
+    {
+        sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Query& bind(int i, qint64 n)
+    {
+        sqlite3_bind_int64(m_stmt, i, n);
+        return *this;
+    }
+    bool step() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW; }
+    bool run() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_DONE; }
+    QString text(int i) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)));
+    }
+    QByteArray blob(int i) const
+    {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
+    }
+    qint64 number(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+Mirror::~Mirror()
+{
+    sqlite3_close_v2(m_db);
+}
+
+bool Mirror::open(const QString& path, QString* error)
+{
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 10000);
+    const bool ok = exec("PRAGMA journal_mode=WAL")
+                    && exec("CREATE TABLE IF NOT EXISTS collection(href TEXT PRIMARY KEY, token BLOB NOT NULL)")
+                    && exec("CREATE TABLE IF NOT EXISTS item(href TEXT PRIMARY KEY, collection TEXT NOT NULL,"
+                            " uid TEXT NOT NULL, etag BLOB NOT NULL, data BLOB NOT NULL, sortkey BLOB NOT NULL,"
+                            " firstseen INTEGER NOT NULL, ours INTEGER NOT NULL)")
+                    && exec("CREATE INDEX IF NOT EXISTS item_collection ON item(collection, sortkey)")
+                    && exec("CREATE TABLE IF NOT EXISTS tombstone(href TEXT PRIMARY KEY, collection TEXT NOT NULL,"
+                            " uid TEXT NOT NULL, etag BLOB NOT NULL, data BLOB NOT NULL, removed INTEGER NOT NULL,"
+                            " ours INTEGER NOT NULL)");
+    if (!ok && error)
+        *error = lastError();
+    return ok;
+}
+
+QString Mirror::lastError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+bool Mirror::exec(const char* sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Mirror::begin()
+{
+    return exec("BEGIN IMMEDIATE");
+}
+
+bool Mirror::commit()
+{
+    return exec("COMMIT");
+}
+
+void Mirror::rollback()
+{
+    exec("ROLLBACK");
+}
+
+QByteArray Mirror::token(const QString& collection)
+{
+    Query q(m_db, "SELECT token FROM collection WHERE href=?1");
+    q.bind(1, collection);
+    return q.step() ? q.blob(0) : QByteArray();
+}
+
+bool Mirror::setToken(const QString& collection, const QByteArray& token)
+{
+    Query q(m_db, "INSERT INTO collection(href, token) VALUES(?1, ?2) ON CONFLICT(href) DO UPDATE SET token=?2");
+    return q.bind(1, collection).bind(2, token).run();
+}
+
+std::optional<Mirror::Row> Mirror::item(const QString& href)
+{
+    Query q(m_db, "SELECT href, uid, etag, data, firstseen, ours FROM item WHERE href=?1");
+    q.bind(1, href);
+    if (!q.step())
+        return std::nullopt;
+    return Row{q.text(0), q.text(1), q.blob(2), q.blob(3), q.number(4), q.number(5) != 0};
+}
+
+std::optional<Mirror::Row> Mirror::tombstone(const QString& href)
+{
+    Query q(m_db, "SELECT href, uid, etag, data, removed, ours FROM tombstone WHERE href=?1");
+    q.bind(1, href);
+    if (!q.step())
+        return std::nullopt;
+    return Row{q.text(0), q.text(1), q.blob(2), q.blob(3), q.number(4), q.number(5) != 0};
+}
+
+QHash<QString, QByteArray> Mirror::etags(const QString& collection)
+{
+    QHash<QString, QByteArray> out;
+    Query q(m_db, "SELECT href, etag FROM item WHERE collection=?1");
+    q.bind(1, collection);
+    while (q.step())
+        out.insert(q.text(0), q.blob(1));
+    return out;
+}
+
+bool Mirror::put(const QString& collection, const Row& row, const QByteArray& sortKey)
+{
+    Query q(m_db, "INSERT INTO item(href, collection, uid, etag, data, sortkey, firstseen, ours)"
+                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(href) DO UPDATE SET"
+                  " collection=?2, uid=?3, data=?5, sortkey=?6,"
+                  " firstseen=CASE WHEN etag=?4 THEN firstseen ELSE ?7 END,"
+                  " ours=CASE WHEN etag=?4 THEN ours ELSE ?8 END, etag=?4");
+    q.bind(1, row.href).bind(2, collection).bind(3, row.uid).bind(4, row.etag).bind(5, row.data).bind(6, sortKey);
+    q.bind(7, row.firstSeen ? row.firstSeen : now()).bind(8, qint64(row.ours ? 1 : 0));
+    if (!q.run())
+        return false;
+    Query t(m_db, "DELETE FROM tombstone WHERE href=?1");
+    return t.bind(1, row.href).run();
+}
+
+bool Mirror::remove(const QString& href, bool ours)
+{
+    Query t(m_db, "INSERT OR REPLACE INTO tombstone(href, collection, uid, etag, data, removed, ours)"
+                  " SELECT href, collection, uid, etag, data, ?2, ?3 FROM item WHERE href=?1");
+    if (!t.bind(1, href).bind(2, now()).bind(3, qint64(ours ? 1 : 0)).run())
+        return false;
+    Query q(m_db, "DELETE FROM item WHERE href=?1");
+    return q.bind(1, href).run();
+}
+
+QStringList Mirror::list(const QString& collection, std::optional<qint64> after)
+{
+    QStringList out;
+    Query q(m_db, after ? "SELECT href FROM item WHERE collection=?1 AND ours=0 AND firstseen>?2 ORDER BY sortkey, href"
+                        : "SELECT href FROM item WHERE collection=?1 ORDER BY sortkey, href");
+    q.bind(1, collection);
+    if (after)
+        q.bind(2, *after);
+    while (q.step())
+        out.push_back(q.text(0));
+    return out;
+}
+
+QStringList Mirror::removed(const QString& collection, std::optional<qint64> after)
+{
+    QStringList out;
+    Query q(m_db, "SELECT href FROM tombstone WHERE collection=?1 AND ours=0 AND removed>?2 ORDER BY removed, href");
+    q.bind(1, collection).bind(2, after.value_or(-1));
+    while (q.step())
+        out.push_back(q.text(0));
+    return out;
+}
+
+} // namespace zarn::office::outlook

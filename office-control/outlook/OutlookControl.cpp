@@ -1,0 +1,586 @@
+#include "office-control/outlook/OutlookControl.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include "office-control/outlook/Email.h"
+#include "office-control/outlook/Smtp.h"
+
+namespace zarn::office::outlook {
+
+namespace {
+
+constexpr int32_t kBase = 0x60030000;
+
+struct KindRow {
+    const char* word;
+    Kind kind;
+};
+
+const KindRow kKinds[] = {{"Appointment", Kind::Appointment},
+                          {"Contact", Kind::Contact},
+                          {"Note", Kind::Note},
+                          {"Task", Kind::Task},
+                          {"Email", Kind::Email}};
+
+// The words InitItems takes besides the five kinds: which list they fill and
+// whether it holds removed items.
+struct ListRow {
+    const char* word;
+    Kind kind;
+    bool removed;
+    bool sent;
+};
+
+const ListRow kLists[] = {{"Appointment", Kind::Appointment, false, false},
+                          {"Contact", Kind::Contact, false, false},
+                          {"Note", Kind::Note, false, false},
+                          {"Task", Kind::Task, false, false},
+                          {"Email", Kind::Email, false, false},
+                          {"Sent Items", Kind::Email, false, true},
+                          {"Deleted Appointment", Kind::Appointment, true, false},
+                          {"Deleted Contact", Kind::Contact, true, false},
+                          {"Deleted Note", Kind::Note, true, false},
+                          {"Deleted Task", Kind::Task, true, false},
+                          {"Deleted Email", Kind::Email, true, false}};
+
+// The caption of a member's messages about a kind word it does not know.
+const char* captionOf(const std::string& member)
+{
+    static const std::pair<const char*, const char*> captions[] = {{"OpenItem", "Open Item"},
+                                                                   {"InitItems", "Init Items"},
+                                                                   {"CreateItem", "Create Item"},
+                                                                   {"DeleteItem", "Delete Item"},
+                                                                   {"GetItem", "Get Item"},
+                                                                   {"SaveItem", "Save Item"},
+                                                                   {"SaveItemToFile", "Save Item to File"},
+                                                                   {"GetItemCount", "Get Item Count"},
+                                                                   {"GetFirstItem", "Get First Item"},
+                                                                   {"GetNextItem", "Get Next Item"}};
+    for (const auto& [name, caption] : captions)
+        if (member == name)
+            return caption;
+    return "";
+}
+
+// A condition is empty (every item) or the moment after which an item counts
+// as changed, written yyyy-mm-ddThh:mm:ss (local time unless a zone is given).
+std::optional<qint64> conditionTime(const QString& condition)
+{
+    const QString c = condition.trimmed();
+    if (c.isEmpty())
+        return std::nullopt;
+    QDateTime t = QDateTime::fromString(c, Qt::ISODate);
+    if (!t.isValid())
+        throw Failure{
+            kErrorBadValue,
+            QStringLiteral("The condition \"%1\" is not a date and time (yyyy-mm-ddThh:mm:ss).").arg(c).toStdString()};
+    return t.toMSecsSinceEpoch();
+}
+
+// File names for the private copies that OpenItem hands to the desktop.
+QString extensionOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Contact: return QStringLiteral(".vcf");
+    case Kind::Email: return QStringLiteral(".eml");
+    default: return QStringLiteral(".ics");
+    }
+}
+
+// Property names of each kind by their iCalendar or vCard property; the
+// kinds' own members fill these tables out.
+struct PropertyRow {
+    const char* name;
+    const char* stored;
+};
+
+const PropertyRow kAppointmentProps[] = {{"Subject", "SUMMARY"}, {"Body", "DESCRIPTION"}, {"Location", "LOCATION"}};
+const PropertyRow kTaskProps[] = {{"Subject", "SUMMARY"}, {"Body", "DESCRIPTION"}};
+const PropertyRow kNoteProps[] = {{"Subject", "SUMMARY"}, {"Body", "DESCRIPTION"}};
+const PropertyRow kContactProps[] = {{"FullName", "FN"},    {"Body", "NOTE"},           {"CompanyName", "ORG"},
+                                     {"JobTitle", "TITLE"}, {"Email1Address", "EMAIL"}, {"Nickname", "NICKNAME"},
+                                     {"WebPage", "URL"}};
+
+template <size_t N>
+const char* storedName(const PropertyRow (&rows)[N], const QString& name)
+{
+    for (const PropertyRow& r : rows)
+        if (name == QLatin1String(r.name))
+            return r.stored;
+    return nullptr;
+}
+
+const char* storedName(Kind kind, const QString& name)
+{
+    switch (kind) {
+    case Kind::Appointment: return storedName(kAppointmentProps, name);
+    case Kind::Task: return storedName(kTaskProps, name);
+    case Kind::Note: return storedName(kNoteProps, name);
+    case Kind::Contact: return storedName(kContactProps, name);
+    case Kind::Email: return nullptr;
+    }
+    return nullptr;
+}
+
+Answer boolean(bool on)
+{
+    return Answer::boolean(on);
+}
+
+} // namespace
+
+std::vector<Member> outlookMembers()
+{
+    const auto S = Type::String, B = Type::Boolean, I = Type::Integer, L = Type::Long;
+    const auto silent = OnError::Silent;
+    auto p = [](const char* name, Type t) { return Param{name, t}; };
+    const Param kind = p("EntryType", S);
+    return {
+        {"StartOutlook", kBase + 1, B, {}, silent},
+        {"StopOutlook", kBase + 2, B, {Param{"Force", B, true, 0, ""}}, silent},
+        {"NewEmail",
+         kBase + 3,
+         B,
+         {p("Template", S), p("ToAddress", S), p("CCAddress", S), p("BCCAddress", S), p("Subject", S), p("Content", S),
+          p("UseHTML", B), p("AutoSend", B), p("Attachment", S)},
+         silent},
+        {"OpenItem", kBase + 4, B, {kind}, silent},
+        {"InitItems", kBase + 5, B, {kind, p("Condition", S)}, silent},
+        {"CreateItem", kBase + 6, B, {kind}, silent},
+        {"DeleteItem", kBase + 7, B, {kind}, silent},
+        {"GetItem", kBase + 8, B, {kind, p("EntryId", S)}, silent},
+        {"SaveItem", kBase + 10, B, {kind}, silent},
+        {"SaveItemToFile", kBase + 11, B, {kind, p("FileName", S)}, silent},
+        {"SaveEmailAttachment", kBase + 12, B, {p("AttachmentNo", I), p("FileName", S)}, silent},
+        {"GetItemCount", kBase + 13, L, {kind}, silent},
+        {"GetFirstItem", kBase + 14, B, {kind}, silent},
+        {"GetNextItem", kBase + 15, B, {kind}, silent},
+        {"GetAppointmentProperty", kBase + 16, S, {p("AppProp", S)}, silent},
+        {"SetAppointmentProperty", kBase + 17, B, {p("AppProp", S), p("PropertyValue", S)}, silent},
+        {"GetContactProperty", kBase + 23, S, {p("ContactProp", S)}, silent},
+        {"SetContactProperty", kBase + 24, B, {p("ContactProp", S), p("PropertyValue", S)}, silent},
+        {"GetTaskProperty", kBase + 25, S, {p("TaskProp", S)}, silent},
+        {"SetTaskProperty", kBase + 26, B, {p("TaskProperty", S), p("PropertyValue", S)}, silent},
+        {"GetEmailProperty", kBase + 27, S, {p("EmailProp", S)}, silent},
+        {"GetNoteProperty", kBase + 28, S, {p("NoteProperty", S)}, silent},
+        {"SetNoteProperty", kBase + 29, B, {p("NoteProperty", S), p("PropertyValue", S)}, silent},
+        {"GetLastErrorNumber", kBase + 30, L, {}, OnError::None},
+        {"GetLastErrorDescription", kBase + 31, S, {}, OnError::None},
+        // The account, which the host keeps for the data file and hands over
+        // before StartOutlook: the library reads no settings of its own.
+        {"SetDavAccount",
+         kBase + 32,
+         B,
+         {p("Address", S), p("User", S), p("Password", S), p("MirrorFolder", S)},
+         silent},
+        {"SetMailAccount",
+         kBase + 33,
+         B,
+         {p("Server", S), p("Port", L), p("User", S), p("Password", S), p("SmtpServer", S), p("SmtpPort", L)},
+         silent},
+    };
+}
+
+OutlookControl::OutlookControl(const ClassEntry& entry) : Control(entry) {}
+
+OutlookControl::~OutlookControl()
+{
+    m_dav.password.fill(QLatin1Char('\0'));
+    m_mail.password.fill(QLatin1Char('\0'));
+}
+
+Answer OutlookControl::run(const Member& member, const Args& args)
+{
+    const std::string name = member.name;
+    try {
+        return dispatch(name, args);
+    } catch (const Failure& f) {
+        return trapped(name, args, f);
+    } catch (const std::exception& e) {
+        return trapped(name, args, Failure{kErrorOfficeCall, e.what()});
+    }
+}
+
+Answer OutlookControl::trapped(const std::string& name, const Args& args, const Failure& f)
+{
+    m_lastErrorNumber = f.number;
+    m_lastErrorDescription = f.description;
+    const std::string& d = f.description;
+    auto arg = [&](size_t i) { return i < args.size() ? args[i].text : std::string(); };
+    if (name == "NewEmail")
+        sendMessage("New Email " + d);
+    else if (name == "OpenItem")
+        sendMessage("open item " + arg(0) + " " + d);
+    else if (name == "InitItems")
+        sendMessage("init items " + arg(0) + " " + arg(1) + " " + d);
+    else if (name == "GetFirstItem")
+        sendMessage("first item " + d);
+    else if (name == "GetNextItem")
+        sendMessage("next item " + d);
+    else if (name == "SaveEmailAttachment")
+        sendMessage("Couldn't save Attachment " + d);
+    if (name == "GetItemCount")
+        return Answer::longValue(0);
+    if (name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos)
+        return Answer::string({});
+    return boolean(false);
+}
+
+std::optional<Kind> OutlookControl::kindOf(const QString& word, const char* caption)
+{
+    for (const KindRow& r : kKinds)
+        if (word == QLatin1String(r.word))
+            return r.kind;
+    sendMessage(caption, "Unknown Entry Type " + word.toStdString());
+    return std::nullopt;
+}
+
+Item& OutlookControl::current(Kind kind)
+{
+    auto it = m_current.find(int(kind));
+    if (it == m_current.end() || !it.value())
+        throw Failure{kErrorNoObject, QStringLiteral("No %1 is current.").arg(kindWord(kind)).toStdString()};
+    return *it.value();
+}
+
+void OutlookControl::needStore(Kind kind)
+{
+    if (kind == Kind::Email ? !m_mailbox.connected() : !m_store.connected())
+        throw Failure{kErrorNoObject, kind == Kind::Email ? "The mailbox is not connected (StartOutlook)."
+                                                          : "The calendar and contacts server is not connected "
+                                                            "(StartOutlook)."};
+}
+
+Answer OutlookControl::dispatch(const std::string& name, const Args& args)
+{
+    auto text = [&](size_t i) { return QString::fromStdString(args[i].text); };
+    auto kindArg = [&]() { return kindOf(text(0), captionOf(name)); };
+
+    if (name == "GetLastErrorNumber")
+        return Answer::longValue(m_lastErrorNumber);
+    if (name == "GetLastErrorDescription")
+        return Answer::string(m_lastErrorDescription);
+    if (name == "SetDavAccount") {
+        m_store.disconnect();
+        m_dav = DavAccount{text(0).trimmed(), text(1), text(2), text(3)};
+        return boolean(true);
+    }
+    if (name == "SetMailAccount") {
+        m_mailbox.disconnect();
+        m_mail = MailAccount{text(0).trimmed(), args[1].number, text(2), text(3), text(4).trimmed(), args[5].number};
+        return boolean(true);
+    }
+    if (name == "StartOutlook")
+        return boolean(startStores());
+    if (name == "StopOutlook") {
+        // Only the control's own connections: nothing of the user's programs.
+        m_store.disconnect();
+        m_mailbox.disconnect();
+        return boolean(true);
+    }
+    if (name == "NewEmail")
+        return boolean(newEmail(args));
+    if (name == "InitItems")
+        return boolean(initItems(text(0), text(1)));
+    if (name == "SaveEmailAttachment")
+        return boolean(saveAttachment(args[0].number, text(1)));
+
+    const bool getProp = name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos;
+    const bool setProp = name.rfind("Set", 0) == 0 && name.find("Property") != std::string::npos;
+    if (getProp || setProp) {
+        Kind kind = Kind::Appointment;
+        if (name.find("Contact") != std::string::npos)
+            kind = Kind::Contact;
+        else if (name.find("Task") != std::string::npos)
+            kind = Kind::Task;
+        else if (name.find("Note") != std::string::npos)
+            kind = Kind::Note;
+        else if (name.find("Email") != std::string::npos)
+            kind = Kind::Email;
+        if (getProp)
+            return Answer::string(getProperty(kind, text(0)).toStdString());
+        return boolean(setProperty(kind, text(0), text(1)));
+    }
+
+    const std::optional<Kind> kind = kindArg();
+    if (!kind)
+        return name == "GetItemCount" ? Answer::longValue(0) : boolean(false);
+    if (name == "GetItemCount") {
+        const Walk& w = m_walks[int(*kind)];
+        return Answer::longValue(int32_t(std::min<qsizetype>(w.ids.size(), std::numeric_limits<int32_t>::max())));
+    }
+    if (name == "GetFirstItem" || name == "GetNextItem")
+        return boolean(walk(*kind, name == "GetFirstItem"));
+    if (name == "GetItem")
+        return boolean(getItem(*kind, text(1)));
+    if (name == "CreateItem") {
+        if (*kind == Kind::Email)
+            throw Failure{kErrorBadValue, "E-mails are written with NewEmail."};
+        needStore(*kind);
+        m_current[int(*kind)] = m_store.create(*kind);
+        return boolean(true);
+    }
+    if (name == "SaveItem") {
+        if (*kind == Kind::Email)
+            throw Failure{kErrorBadValue, "An e-mail in the mailbox cannot be changed."};
+        needStore(*kind);
+        m_store.save(current(*kind));
+        return boolean(true);
+    }
+    if (name == "DeleteItem") {
+        needStore(*kind);
+        Item& item = current(*kind);
+        if (*kind == Kind::Email)
+            m_mailbox.moveToTrash(item.href());
+        else
+            m_store.remove(item);
+        return boolean(true);
+    }
+    if (name == "SaveItemToFile")
+        return boolean(saveToFile(*kind, text(1)));
+    if (name == "OpenItem")
+        return boolean(openItem(*kind));
+    throw Failure{kErrorBadValue, "Unknown member " + name};
+}
+
+bool OutlookControl::startStores()
+{
+    if (m_dav.address.isEmpty() && m_mail.server.isEmpty())
+        throw Failure{kErrorBadValue,
+                      "No calendar server and no mailbox are set for this data file (Configure File, Outlook "
+                      "Synchronisation)."};
+    if (!m_dav.address.isEmpty() && !m_store.connected())
+        m_store.connect(m_dav);
+    if (!m_mail.server.isEmpty() && !m_mailbox.connected())
+        m_mailbox.connect(m_mail);
+    return true;
+}
+
+bool OutlookControl::initItems(const QString& word, const QString& condition)
+{
+    const ListRow* row = nullptr;
+    for (const ListRow& r : kLists)
+        if (word == QLatin1String(r.word))
+            row = &r;
+    if (!row) {
+        sendMessage("Init Items", "Unknown Entry Type " + word.toStdString());
+        return false;
+    }
+    const std::optional<qint64> after = conditionTime(condition);
+    needStore(row->kind);
+    Walk w;
+    w.removed = row->removed;
+    if (row->kind == Kind::Email) {
+        w.mailbox = row->sent      ? m_mailbox.special("Sent")
+                    : row->removed ? m_mailbox.special("Trash")
+                                   : QStringLiteral("INBOX");
+        std::optional<QDate> since;
+        if (after)
+            since = QDateTime::fromMSecsSinceEpoch(*after, QTimeZone::utc()).date().addDays(-1);
+        for (const MailHeader& h : m_mailbox.list(w.mailbox, since))
+            if (!after || h.received.toMSecsSinceEpoch() > *after) {
+                w.ids.push_back(h.id);
+                w.headers.insert(h.id, h.header);
+            }
+    } else {
+        m_store.refresh(row->kind);
+        w.ids = row->removed ? m_store.removed(row->kind, after) : m_store.list(row->kind, after);
+    }
+    m_walks[int(row->kind)] = std::move(w);
+    return true;
+}
+
+bool OutlookControl::walk(Kind kind, bool first)
+{
+    Walk& w = m_walks[int(kind)];
+    if (first)
+        w.next = 0;
+    // Items of another class are passed over in one loop.
+    while (w.next < w.ids.size()) {
+        const QString id = w.ids[w.next++];
+        std::shared_ptr<Item> item;
+        if (kind == Kind::Email) {
+            // The headers the listing brought; the rest when a member needs it.
+            item = std::make_shared<Item>(kind, id, QByteArray(), w.headers.value(id), false);
+            m_emailHeaderOnly = true;
+        } else {
+            item = m_store.fromMirror(kind, id);
+        }
+        if (item && item->ofKind()) {
+            m_current[int(kind)] = std::move(item);
+            return true;
+        }
+    }
+    return false;
+}
+
+Item& OutlookControl::wholeEmail()
+{
+    Item& item = current(Kind::Email);
+    if (m_emailHeaderOnly) {
+        needStore(Kind::Email);
+        item.rebase(QByteArray(), m_mailbox.fetch(item.href()));
+        m_emailHeaderOnly = false;
+    }
+    return item;
+}
+
+bool OutlookControl::getItem(Kind kind, const QString& id)
+{
+    needStore(kind);
+    if (kind == Kind::Email) {
+        m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), m_mailbox.fetch(id, true), false);
+        m_emailHeaderOnly = false;
+    } else
+        m_current[int(kind)] = m_store.fetch(kind, id);
+    return true;
+}
+
+bool OutlookControl::saveToFile(Kind kind, const QString& path)
+{
+    const QByteArray data = kind == Kind::Email ? wholeEmail().data() : current(kind).data();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw Failure{kErrorOfficeCall,
+                      QStringLiteral("%1 could not be written: %2").arg(path, out.errorString()).toStdString()};
+    return true;
+}
+
+bool OutlookControl::openItem(Kind kind)
+{
+    const QByteArray data = kind == Kind::Email ? wholeEmail().data() : current(kind).data();
+    if (!m_openFolder || !m_openFolder->isValid())
+        m_openFolder =
+            std::make_unique<QTemporaryDir>(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                                .filePath(QStringLiteral("zarn-open-XXXXXX")));
+    if (!m_openFolder->isValid())
+        throw Failure{kErrorOfficeCall, "No private temporary folder could be made."};
+    static int serial = 0;
+    const QString path = m_openFolder->filePath(QStringLiteral("item-%1%2").arg(++serial).arg(extensionOf(kind)));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw Failure{kErrorOfficeCall, out.errorString().toStdString()};
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!handToDesktop(path.toStdString()))
+        throw Failure{kErrorOfficeCall, "No program of the desktop could open the item."};
+    return true;
+}
+
+bool OutlookControl::newEmail(const Args& args)
+{
+    auto text = [&](size_t i) { return QString::fromStdString(args[i].text); };
+    OutgoingEmail mail;
+    mail.to = splitAddresses(text(1));
+    mail.cc = splitAddresses(text(2));
+    mail.bcc = splitAddresses(text(3));
+    mail.subject = text(4);
+    mail.content = text(5);
+    mail.html = args[6].flag();
+    const bool autoSend = args[7].flag();
+    // A list of paths with ";" between them; blanks around a path do not count.
+    for (const QString& part : text(8).split(QLatin1Char(';')))
+        if (!part.trimmed().isEmpty())
+            mail.attachments.push_back(part.trimmed());
+
+    if (!autoSend) {
+        // The desktop's mail program composes it; the user sends it there.
+        QStringList a;
+        if (!mail.subject.isEmpty())
+            a << QStringLiteral("--subject") << mail.subject;
+        if (!mail.content.isEmpty())
+            a << QStringLiteral("--body") << mail.content;
+        for (const QString& c : mail.cc)
+            a << QStringLiteral("--cc") << c;
+        for (const QString& b : mail.bcc)
+            a << QStringLiteral("--bcc") << b;
+        for (const QString& f : mail.attachments) {
+            if (!QFileInfo(f).isReadable())
+                throw Failure{kErrorBadValue,
+                              QStringLiteral("The attachment %1 could not be read.").arg(f).toStdString()};
+            a << QStringLiteral("--attach") << f;
+        }
+        a << mail.to;
+        if (!QProcess::startDetached(QStringLiteral("xdg-email"), a))
+            throw Failure{kErrorOfficeCall, "The desktop's mail program could not be started (xdg-email)."};
+        return true;
+    }
+    mail.from = senderOf(m_mail);
+    QString why;
+    const QByteArray message = Email::compose(mail, &why);
+    if (message.isEmpty())
+        throw Failure{kErrorBadValue, why.toStdString()};
+    sendSmtp(m_mail, mail.from, mail.to + mail.cc + mail.bcc, message);
+    // The copy in Sent: the mail went out whatever happens to it.
+    if (!m_mail.server.isEmpty()) {
+        try {
+            if (!m_mailbox.connected())
+                m_mailbox.connect(m_mail);
+            m_mailbox.append(m_mailbox.special("Sent"), message, true);
+        } catch (const Failure& f) {
+            m_lastErrorNumber = f.number;
+            m_lastErrorDescription = f.description;
+            sendMessage("New Email The e-mail was sent, but no copy could be kept in Sent: " + f.description);
+        }
+    }
+    return true;
+}
+
+bool OutlookControl::saveAttachment(int number, const QString& path)
+{
+    const Email mail(wholeEmail().data());
+    QString why;
+    if (!mail.saveAttachment(number, path, &why))
+        throw Failure{kErrorBadValue, why.toStdString()};
+    return true;
+}
+
+QString OutlookControl::getProperty(Kind kind, const QString& name)
+{
+    Item& item = current(kind);
+    if (name == QLatin1String("EntryID"))
+        return item.href();
+    if (kind == Kind::Email) {
+        const bool headerOnly = name == QLatin1String("Subject") || name == QLatin1String("To")
+                                || name == QLatin1String("CC") || name == QLatin1String("BCC")
+                                || name == QLatin1String("SenderName");
+        const Email mail(headerOnly ? item.data() : wholeEmail().data());
+        if (name == QLatin1String("Subject"))
+            return mail.subject();
+        if (name == QLatin1String("Body"))
+            return mail.textBody();
+        if (name == QLatin1String("HTMLBody"))
+            return mail.htmlBody();
+        if (name == QLatin1String("To") || name == QLatin1String("CC") || name == QLatin1String("BCC"))
+            return mail.header(name.toUtf8().constData());
+        if (name == QLatin1String("SenderName"))
+            return mail.header("From");
+        if (name == QLatin1String("Attachments"))
+            return mail.attachmentNames().join(QLatin1Char(';'));
+        if (name == QLatin1String("Attachment Count"))
+            return QString::number(mail.attachmentNames().size());
+        return {};
+    }
+    if (name == QLatin1String("Folder"))
+        return m_store.folderName(kind);
+    const char* stored = storedName(kind, name);
+    return stored ? item.property(stored) : QString();
+}
+
+bool OutlookControl::setProperty(Kind kind, const QString& name, const QString& value)
+{
+    Item& item = current(kind);
+    const char* stored = storedName(kind, name);
+    if (!stored)
+        throw Failure{kErrorBadValue, QStringLiteral("%1 is not a property that can be set.").arg(name).toStdString()};
+    item.setProperty(stored, value);
+    return true;
+}
+
+} // namespace zarn::office::outlook

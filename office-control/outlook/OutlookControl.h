@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QHash>
+#include <QStringList>
+
+#include "office-control/Control.h"
+#include "office-control/outlook/DavStore.h"
+#include "office-control/outlook/MailStore.h"
+
+class QTemporaryDir;
+
+// The store control ("ZarnOffice50.ZarnOutlook"): the practice's calendar and
+// contacts server and its mailbox, reached with the members of the mail and
+// calendar program it stands in for. One connection per store, one list and
+// one current item per kind, and the last error a member trapped. The host
+// hands it the account first (SetDavAccount, SetMailAccount).
+
+namespace zarn::office::outlook {
+
+// The control's members, for the class table.
+std::vector<Member> outlookMembers();
+
+class OutlookControl final : public Control {
+public:
+    explicit OutlookControl(const ClassEntry& entry);
+    ~OutlookControl() override;
+
+protected:
+    Answer run(const Member& member, const Args& args) override;
+
+private:
+    struct Walk {
+        QStringList ids;
+        qsizetype next = 0;
+        bool removed = false;               // tombstones of the calendar store
+        QString mailbox;                    // e-mail: the mailbox walked
+        QHash<QString, QByteArray> headers; // e-mail: what the listing fetched
+    };
+
+    Answer dispatch(const std::string& name, const Args& args);
+    Answer trapped(const std::string& name, const Args& args, const Failure& f);
+    std::optional<Kind> kindOf(const QString& word, const char* caption);
+    Item& current(Kind kind);
+    // The current e-mail with its whole message (a walk holds only headers).
+    Item& wholeEmail();
+    void needStore(Kind kind);
+
+    bool startStores();
+    bool initItems(const QString& word, const QString& condition);
+    bool walk(Kind kind, bool first);
+    bool getItem(Kind kind, const QString& id);
+    bool saveToFile(Kind kind, const QString& path);
+    bool openItem(Kind kind);
+    bool newEmail(const Args& args);
+    bool saveAttachment(int number, const QString& path);
+    QString getProperty(Kind kind, const QString& name);
+    bool setProperty(Kind kind, const QString& name, const QString& value);
+
+    DavAccount m_dav;
+    MailAccount m_mail;
+    DavStore m_store;
+    MailStore m_mailbox;
+    QHash<int, Walk> m_walks;
+    QHash<int, std::shared_ptr<Item>> m_current;
+    std::unique_ptr<QTemporaryDir> m_openFolder;
+    bool m_emailHeaderOnly = false;
+    int32_t m_lastErrorNumber = 0;
+    std::string m_lastErrorDescription;
+};
+
+} // namespace zarn::office::outlook

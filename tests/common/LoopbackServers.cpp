@@ -1,0 +1,222 @@
+#include "LoopbackServers.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace zarn::test {
+
+namespace {
+
+// A port the kernel hands out for 127.0.0.1:0, free at the moment of asking.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+} // namespace
+
+LoopbackServer::~LoopbackServer()
+{
+    stop();
+}
+
+bool LoopbackServer::running() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+bool LoopbackServer::start()
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int port = freePort();
+        if (port && startOnce(port))
+            return true;
+    }
+    return false;
+}
+
+bool LoopbackServer::startOnce(int port)
+{
+    QString program;
+    QStringList args;
+    if (!configure(port, &program, &args)) {
+        m_failure = QStringLiteral("could not write the configuration of %1").arg(program);
+        return false;
+    }
+    const QString found = QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
+    if (found.isEmpty() || !QFileInfo(found).isExecutable()) {
+        m_failure = QStringLiteral("%1 is not installed (./test.sh installs it)").arg(program);
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // The server dies with the test, whatever ends it.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_process->start(found, args);
+    if (!m_process->waitForStarted(5000)) {
+        m_failure = QStringLiteral("%1 did not start: %2").arg(program, m_process->errorString());
+        m_process.reset();
+        return false;
+    }
+    // Until it accepts a connection; a server that exits shows only through
+    // waitForFinished.
+    for (int i = 0; i < 1000; ++i) {
+        if (m_process->waitForFinished(10)) {
+            m_failure = QStringLiteral("%1 exited: %2").arg(program, QString::fromLocal8Bit(m_process->readAll()));
+            m_process.reset();
+            return false;
+        }
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        if (probe.waitForConnected(100)) {
+            probe.disconnectFromHost();
+            m_port = port;
+            return true;
+        }
+    }
+    m_failure = QStringLiteral("%1 did not listen on port %2: %3")
+                    .arg(program)
+                    .arg(port)
+                    .arg(QString::fromLocal8Bit(m_process->readAll()));
+    stop();
+    return false;
+}
+
+void LoopbackServer::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+}
+
+RadicaleServer::RadicaleServer(const QList<QPair<QString, QString>>& users) : m_users(users)
+{
+    start();
+}
+
+RadicaleServer::~RadicaleServer()
+{
+    stop();
+}
+
+QString RadicaleServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+}
+
+QString RadicaleServer::storageFolder() const
+{
+    return m_dir.filePath(QStringLiteral("collections"));
+}
+
+bool RadicaleServer::configure(int port, QString* program, QStringList* args)
+{
+    *program = QStringLiteral("radicale");
+    QByteArray users;
+    for (const auto& [name, password] : m_users)
+        users += name.toUtf8() + ':' + password.toUtf8() + '\n';
+    const QString config = m_dir.filePath(QStringLiteral("config"));
+    const QByteArray text =
+        "[server]\nhosts = 127.0.0.1:" + QByteArray::number(port)
+        + "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + m_dir.filePath(QStringLiteral("users")).toUtf8()
+        + "\nhtpasswd_encryption = plain\ndelay = 0\n[rights]\ntype = owner_only\n"
+          "[storage]\nfilesystem_folder = "
+        + storageFolder().toUtf8() + "\n[web]\ntype = none\n[logging]\nlevel = warning\n";
+    *args = {QStringLiteral("--config"), config};
+    return m_dir.isValid() && writeFile(m_dir.filePath(QStringLiteral("users")), users) && writeFile(config, text);
+}
+
+DovecotServer::DovecotServer(const QList<QPair<QString, QString>>& users) : m_users(users)
+{
+    start();
+}
+
+DovecotServer::~DovecotServer()
+{
+    stop();
+}
+
+bool DovecotServer::configure(int port, QString* program, QStringList* args)
+{
+    *program = QStringLiteral("/usr/sbin/dovecot");
+    const QByteArray dir = m_dir.path().toUtf8();
+    QByteArray users;
+    for (const auto& [name, password] : m_users)
+        users += name.toUtf8() + ":{PLAIN}" + password.toUtf8() + "\n";
+    const QString config = m_dir.filePath(QStringLiteral("dovecot.conf"));
+    const QByteArray text = "protocols = imap\n"
+                            "listen = 127.0.0.1\n"
+                            "base_dir = "
+                            + dir + "/run\nstate_dir = " + dir
+                            + "/state\n"
+                              "instance_name = zarn-test-"
+                            + QByteArray::number(port)
+                            + "\nssl = no\ndisable_plaintext_auth = no\nauth_mechanisms = plain login\n"
+                              "log_path = "
+                            + dir + "/dovecot.log\ninfo_log_path = " + dir
+                            + "/dovecot.log\n"
+                              "default_internal_user = nobody\ndefault_login_user = nobody\n"
+                              "default_internal_group = nogroup\n"
+                              "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n    port = "
+                            + QByteArray::number(port)
+                            + "\n  }\n  inet_listener imaps {\n    port = 0\n  }\n}\n"
+                              "service anvil {\n  chroot =\n}\nservice imap-login {\n  chroot =\n}\n"
+                              "passdb {\n  driver = passwd-file\n  args = "
+                            + dir
+                            + "/users\n}\n"
+                              "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home="
+                            + dir
+                            + "/home/%u\n}\n"
+                              "mail_location = maildir:"
+                            + dir
+                            + "/home/%u/Maildir\n"
+                              "first_valid_uid = 0\n"
+                              "namespace inbox {\n  inbox = yes\n"
+                              "  mailbox Sent {\n    special_use = \\Sent\n    auto = create\n  }\n"
+                              "  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n}\n";
+    *args = {QStringLiteral("-F"), QStringLiteral("-c"), config};
+    if (!m_dir.isValid())
+        return false;
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    return writeFile(m_dir.filePath(QStringLiteral("users")), users) && writeFile(config, text);
+}
+
+} // namespace zarn::test

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class QProcess;
+
+// Real servers on 127.0.0.1 for tests, run straight from their packaged
+// binaries under a folder of the test's own: a CalDAV/CardDAV server and an
+// IMAP server. Each picks a free port (retried three times when another
+// process takes it first), dies with the test process, and is stopped with
+// SIGTERM, then SIGKILL after five seconds. A missing binary fails clearly.
+namespace zarn::test {
+
+class LoopbackServer {
+public:
+    virtual ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    bool running() const;
+    int port() const { return m_port; }
+    QString folder() const { return m_dir.path(); }
+    // Why the server did not start, with its output.
+    QString failure() const { return m_failure; }
+    void stop();
+
+protected:
+    LoopbackServer() = default;
+    // Writes the configuration for port, answers the program and its arguments.
+    virtual bool configure(int port, QString* program, QStringList* args) = 0;
+    bool start();
+
+    QTemporaryDir m_dir;
+
+private:
+    bool startOnce(int port);
+
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_failure;
+};
+
+// The packaged CalDAV/CardDAV server with plain htpasswd users.
+class RadicaleServer : public LoopbackServer {
+public:
+    // Users as "name" -> password; started at once (check running()).
+    explicit RadicaleServer(const QList<QPair<QString, QString>>& users);
+    ~RadicaleServer() override;
+    QString url() const; // http://127.0.0.1:port/
+    QString storageFolder() const;
+
+protected:
+    bool configure(int port, QString* program, QStringList* args) override;
+
+private:
+    QList<QPair<QString, QString>> m_users;
+};
+
+// The packaged IMAP server with a passwd-file of plain passwords and a
+// Maildir per user, filled by APPEND.
+class DovecotServer : public LoopbackServer {
+public:
+    explicit DovecotServer(const QList<QPair<QString, QString>>& users);
+    ~DovecotServer() override;
+
+protected:
+    bool configure(int port, QString* program, QStringList* args) override;
+
+private:
+    QList<QPair<QString, QString>> m_users;
+};
+
+} // namespace zarn::test

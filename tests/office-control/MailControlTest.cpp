@@ -1,0 +1,232 @@
+#include <curl/curl.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/framework/net/TestServers.h"
+
+using namespace zarn;
+using namespace zarn::automation;
+using zarn::test::DovecotServer;
+using zarn::test::SmtpTestServer;
+
+namespace {
+
+const QString kUser = QStringLiteral("ann@chambers.test");
+const QString kPassword = QStringLiteral("m4il-Secret");
+
+// A message with an embedded picture that the HTML text shows by "cid:", and
+// two attachments, the first named in the plain text.
+const QByteArray kMessage = "From: Clerk <clerk@chambers.test>\r\n"
+                            "To: ann@chambers.test\r\n"
+                            "Subject: Brief in Smith\r\n"
+                            "Date: Mon, 7 Dec 2026 09:30:00 +1000\r\n"
+                            "Message-ID: <brief-1@chambers.test>\r\n"
+                            "MIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/mixed; boundary=\"outer\"\r\n"
+                            "\r\n"
+                            "--outer\r\n"
+                            "Content-Type: multipart/alternative; boundary=\"alt\"\r\n"
+                            "\r\n"
+                            "--alt\r\n"
+                            "Content-Type: text/plain; charset=utf-8\r\n"
+                            "\r\n"
+                            "Please see report.pdf and logo.png.\r\n"
+                            "--alt\r\n"
+                            "Content-Type: multipart/related; boundary=\"rel\"\r\n"
+                            "\r\n"
+                            "--rel\r\n"
+                            "Content-Type: text/html; charset=utf-8\r\n"
+                            "\r\n"
+                            "<p>Please see report.pdf <img src=\"cid:logo@chambers\"></p>\r\n"
+                            "--rel\r\n"
+                            "Content-Type: image/png; name=\"logo.png\"\r\n"
+                            "Content-ID: <logo@chambers>\r\n"
+                            "Content-Disposition: inline; filename=\"logo.png\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n"
+                            "\r\n"
+                            "aW1hZ2U=\r\n"
+                            "--rel--\r\n"
+                            "--alt--\r\n"
+                            "--outer\r\n"
+                            "Content-Type: application/pdf; name=\"report.pdf\"\r\n"
+                            "Content-Disposition: attachment; filename=\"report.pdf\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n"
+                            "\r\n"
+                            "JVBERi0xLjQgcmVwb3J0\r\n"
+                            "--outer\r\n"
+                            "Content-Type: text/plain; name=\"notes.txt\"\r\n"
+                            "Content-Disposition: attachment; filename=\"notes.txt\"\r\n"
+                            "\r\n"
+                            "the notes\r\n"
+                            "--outer--\r\n";
+
+const QByteArray kPlain = "From: Court <registry@court.test>\r\n"
+                          "To: ann@chambers.test\r\n"
+                          "Subject: Listing\r\n"
+                          "Date: Tue, 8 Dec 2026 10:00:00 +1000\r\n"
+                          "Message-ID: <listing-1@court.test>\r\n"
+                          "\r\n"
+                          "Listed for mention.\r\n";
+
+// Fills a mailbox as a mail program would: IMAP APPEND.
+bool append(int port, const char* mailbox, const QByteArray& message)
+{
+    CURL* c = curl_easy_init();
+    const QByteArray url = "imap://127.0.0.1:" + QByteArray::number(port) + "/" + mailbox;
+    const QByteArray user = kUser.toUtf8(), password = kPassword.toUtf8();
+    struct Source {
+        const QByteArray* data;
+        qsizetype pos = 0;
+    } source{&message};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE, long(message.size()));
+    curl_easy_setopt(
+        c, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* user) {
+            auto* s = static_cast<Source*>(user);
+            const size_t n = std::min(size * count, size_t(s->data->size() - s->pos));
+            memcpy(buffer, s->data->constData() + s->pos, n);
+            s->pos += qsizetype(n);
+            return n;
+        });
+    curl_easy_setopt(c, CURLOPT_READDATA, &source);
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_cleanup(c);
+    return rc == CURLE_OK;
+}
+
+class MailControl : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new DovecotServer({{kUser, kPassword}});
+        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    std::unique_ptr<Object> control(int smtpPort = 0)
+    {
+        QString why;
+        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+        EXPECT_TRUE(c) << why.toStdString();
+        if (!c)
+            return c;
+        EXPECT_EQ(c->call("SetMailAccount",
+                          {Value("127.0.0.1"), Value::longValue(server->port()), Value(kUser), Value(kPassword),
+                           Value(smtpPort ? "127.0.0.1" : ""), Value::longValue(smtpPort)})
+                      .text(),
+                  "-1");
+        EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+        return c;
+    }
+
+    static DovecotServer* server;
+    QTemporaryDir m_dir;
+};
+
+DovecotServer* MailControl::server = nullptr;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(MailControl, InboxMessagesAreListedSavedNumberedAndMovedToTheTrash)
+{
+    ASSERT_TRUE(append(server->port(), "INBOX", kMessage));
+    ASSERT_TRUE(append(server->port(), "INBOX", kPlain));
+    std::unique_ptr<Object> c = control();
+    ASSERT_TRUE(c);
+    const Value email("Email");
+    ASSERT_EQ(c->call("InitItems", {email, Value("")}).text(), "-1");
+    ASSERT_EQ(c->call("GetItemCount", {email}).text(), "2");
+    ASSERT_EQ(c->call("GetFirstItem", {email}).text(), "-1");
+    EXPECT_EQ(c->call("GetEmailProperty", {Value("Subject")}).text(), "Brief in Smith");
+    const QString id = c->call("GetEmailProperty", {Value("EntryID")}).text();
+    EXPECT_TRUE(QRegularExpression("^INBOX/[0-9]+/[0-9]+$").match(id).hasMatch()) << id.toStdString();
+
+    // Only the picture the HTML shows is embedded; the file named in the text
+    // is an attachment like any other.
+    EXPECT_EQ(c->call("GetEmailProperty", {Value("Attachments")}).text(), "report.pdf;notes.txt");
+    EXPECT_EQ(c->call("GetEmailProperty", {Value("Attachment Count")}).text(), "2");
+    const QString saved = m_dir.filePath("notes.txt");
+    ASSERT_EQ(c->call("SaveEmailAttachment", {Value::integer(2), Value(saved)}).text(), "-1");
+    EXPECT_EQ(readAll(saved), "the notes");
+    ASSERT_EQ(c->call("SaveEmailAttachment", {Value::integer(1), Value(m_dir.filePath("r.pdf"))}).text(), "-1");
+    EXPECT_EQ(readAll(m_dir.filePath("r.pdf")), "%PDF-1.4 report");
+    test::prompts().clear();
+    EXPECT_EQ(c->call("SaveEmailAttachment", {Value::integer(3), Value(m_dir.filePath("none"))}).text(), "0");
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("none")));
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("Couldn't save Attachment "));
+
+    // The message as received, byte for byte; found again by its id elsewhere.
+    const QString eml = m_dir.filePath("brief.eml");
+    ASSERT_EQ(c->call("SaveItemToFile", {email, Value(eml)}).text(), "-1");
+    EXPECT_EQ(readAll(eml), kMessage);
+    std::unique_ptr<Object> other = control();
+    ASSERT_EQ(other->call("GetItem", {email, Value(id)}).text(), "-1");
+    EXPECT_EQ(other->call("GetEmailProperty", {Value("Subject")}).text(), "Brief in Smith");
+
+    ASSERT_EQ(c->call("DeleteItem", {email}).text(), "-1");
+    ASSERT_EQ(c->call("InitItems", {email, Value("")}).text(), "-1");
+    EXPECT_EQ(c->call("GetItemCount", {email}).text(), "1");
+    ASSERT_EQ(c->call("InitItems", {Value("Deleted Email"), Value("")}).text(), "-1");
+    ASSERT_EQ(c->call("GetFirstItem", {email}).text(), "-1");
+    EXPECT_EQ(c->call("GetEmailProperty", {Value("Subject")}).text(), "Brief in Smith");
+    EXPECT_EQ(other->call("GetItem", {email, Value(id)}).text(), "0");
+    EXPECT_EQ(c->call("StopOutlook").text(), "-1");
+}
+
+TEST_F(MailControl, AutoSendGoesOutByTheAccountsServerAndIsKeptInSentUnlessAStepFails)
+{
+    SmtpTestServer smtp;
+    std::unique_ptr<Object> c = control(smtp.port());
+    ASSERT_TRUE(c);
+    QFile brief(m_dir.filePath("brief.pdf"));
+    ASSERT_TRUE(brief.open(QIODevice::WriteOnly));
+    brief.write("%PDF-1.4 brief");
+    brief.close();
+    auto send = [&](const QString& attachments) {
+        return c->call("NewEmail", {Value(""), Value("sol@firm.test"), Value("cc@firm.test"), Value("bcc@firm.test"),
+                                    Value("Fee note"), Value("<p>Attached.</p>"), Value::boolean(true),
+                                    Value::boolean(true), Value(attachments)});
+    };
+    // An attachment that cannot be read stops the mail before it is sent.
+    test::prompts().clear();
+    EXPECT_EQ(send(brief.fileName() + "; " + m_dir.filePath("missing.pdf")).text(), "0");
+    EXPECT_TRUE(smtp.mails().empty());
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("New Email "));
+
+    EXPECT_EQ(send(" " + brief.fileName() + " ;").text(), "-1")
+        << c->call("GetLastErrorDescription").text().toStdString();
+    ASSERT_EQ(smtp.mails().size(), 1u);
+    const SmtpTestServer::Mail m = smtp.mails()[0];
+    EXPECT_EQ(m.recipients, QStringList({"<sol@firm.test>", "<cc@firm.test>", "<bcc@firm.test>"}));
+    EXPECT_EQ(m.user, kUser);
+    EXPECT_FALSE(m.data.contains("bcc@firm.test"));
+    EXPECT_TRUE(m.data.contains("filename=brief.pdf") || m.data.contains("filename=\"brief.pdf\""));
+
+    ASSERT_EQ(c->call("InitItems", {Value("Sent Items"), Value("")}).text(), "-1");
+    ASSERT_EQ(c->call("GetFirstItem", {Value("Email")}).text(), "-1");
+    EXPECT_EQ(c->call("GetEmailProperty", {Value("Subject")}).text(), "Fee note");
+    EXPECT_EQ(c->call("GetEmailProperty", {Value("Attachments")}).text(), "brief.pdf");
+    EXPECT_EQ(c->call("GetNextItem", {Value("Email")}).text(), "0");
+}

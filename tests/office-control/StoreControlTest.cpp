@@ -1,0 +1,381 @@
+#include <curl/curl.h>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+#include "tests/common/PromptRecorder.h"
+
+using namespace zarn;
+using namespace zarn::automation;
+using zarn::test::RadicaleServer;
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("s3cret-Pa55");
+
+// Another program using the same server (a phone, another calendar): plain
+// requests without the control.
+struct Foreign {
+    QString base;
+    long status = 0;
+    QByteArray etag;
+    QByteArray body;
+
+    long request(const char* method, const QString& href, const QByteArray& data = {}, const char* header = nullptr)
+    {
+        CURL* c = curl_easy_init();
+        const QByteArray url = (base + href.mid(1)).toUtf8();
+        const QByteArray auth = (kUser + ":" + kPassword).toUtf8();
+        curl_easy_setopt(c, CURLOPT_URL, url.constData());
+        curl_easy_setopt(c, CURLOPT_USERPWD, auth.constData());
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
+        if (!data.isEmpty()) {
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, data.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(data.size()));
+        }
+        curl_slist* h = curl_slist_append(nullptr, "Expect:");
+        if (header)
+            h = curl_slist_append(h, header);
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
+        body.clear();
+        etag.clear();
+        curl_easy_setopt(
+            c, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
+                static_cast<QByteArray*>(out)->append(d, qsizetype(s * n));
+                return s * n;
+            });
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(
+            c, CURLOPT_HEADERFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
+                const QByteArray line = QByteArray(d, qsizetype(s * n)).trimmed();
+                if (line.toLower().startsWith("etag:"))
+                    *static_cast<QByteArray*>(out) = line.mid(5).trimmed();
+                return s * n;
+            });
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &etag);
+        status = curl_easy_perform(c) == CURLE_OK ? 0 : -1;
+        if (status == 0)
+            curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        curl_slist_free_all(h);
+        curl_easy_cleanup(c);
+        return status;
+    }
+    // Changes one line of an item as the other program would, keeping the rest.
+    void edit(const QString& href, const QByteArray& from, const QByteArray& to)
+    {
+        ASSERT_EQ(request("GET", href), 200);
+        QByteArray text = body;
+        ASSERT_TRUE(text.contains(from)) << text.constData();
+        text.replace(from, to);
+        const QByteArray ifMatch = QByteArray("If-Match: ") + etag;
+        ASSERT_EQ(request("PUT", href, text, ifMatch.constData()) / 100, 2);
+    }
+};
+
+class StoreControl : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new RadicaleServer({{kUser, kPassword}});
+        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    // A control as a station of the practice makes it: the account handed
+    // over, then started. Each station keeps its own mirror.
+    std::unique_ptr<Object> station(const QString& mirror)
+    {
+        QString why;
+        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+        EXPECT_TRUE(c) << why.toStdString();
+        if (!c)
+            return c;
+        EXPECT_EQ(c->call("SetDavAccount",
+                          {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))})
+                      .text(),
+                  "-1");
+        EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+        return c;
+    }
+
+    static RadicaleServer* server;
+    QTemporaryDir m_dir;
+    Foreign foreign{server ? server->url() : QString()};
+};
+
+RadicaleServer* StoreControl::server = nullptr;
+
+// The setter and getter of each kind's properties, and one text property.
+struct KindCase {
+    const char* kind;
+    const char* get;
+    const char* set;
+    const char* property;
+    const char* stored; // as another program sees it
+};
+
+const KindCase kKinds[] = {
+    {"Appointment", "GetAppointmentProperty", "SetAppointmentProperty", "Subject", "SUMMARY"},
+    {"Task", "GetTaskProperty", "SetTaskProperty", "Subject", "SUMMARY"},
+    {"Note", "GetNoteProperty", "SetNoteProperty", "Body", "DESCRIPTION"},
+    {"Contact", "GetContactProperty", "SetContactProperty", "FullName", "FN"},
+};
+
+} // namespace
+
+TEST_F(StoreControl, EachKindLivesThroughCreateFindChangeAndDeleteSharedWithOtherPrograms)
+{
+    std::unique_ptr<Object> c = station("mirror-a");
+    ASSERT_TRUE(c);
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.kind);
+        const Value kind(k.kind);
+        ASSERT_EQ(c->call("CreateItem", {kind}).text(), "-1");
+        ASSERT_EQ(c->call(k.set, {Value(k.property), Value("Hearing; Smith, J")}).text(), "-1");
+        ASSERT_EQ(c->call("SaveItem", {kind}).text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+        const QString id = c->call(k.get, {Value("EntryID")}).text();
+        EXPECT_TRUE(id.startsWith("/ann/")) << id.toStdString();
+        EXPECT_LE(id.size(), 255);
+        EXPECT_EQ(c->call(k.get, {Value("Folder")}).text(), k.kind);
+
+        // Another program sees it, with the text escaped as its format wants.
+        ASSERT_EQ(foreign.request("GET", id), 200);
+        EXPECT_TRUE(foreign.body.contains(QByteArray(QByteArray(k.stored) + ":Hearing\\; Smith\\, J")))
+            << foreign.body.constData();
+
+        // Listed, found by its id, and changed by the other program meanwhile.
+        ASSERT_EQ(c->call("InitItems", {kind, Value("")}).text(), "-1");
+        EXPECT_EQ(c->call("GetItemCount", {kind}).text(), "1");
+        ASSERT_EQ(c->call("GetFirstItem", {kind}).text(), "-1");
+        EXPECT_EQ(c->call(k.get, {Value("EntryID")}).text(), id);
+        EXPECT_EQ(c->call("GetNextItem", {kind}).text(), "0");
+        foreign.edit(id, "Hearing\\; Smith\\, J", "Mention");
+        ASSERT_EQ(c->call("GetItem", {kind, Value(id)}).text(), "-1");
+        EXPECT_EQ(c->call(k.get, {Value(k.property)}).text(), "Mention");
+
+        // Deleted by the control: gone from the server and from the list, and
+        // not reported back as removed by someone else.
+        ASSERT_EQ(c->call("DeleteItem", {kind}).text(), "-1");
+        EXPECT_EQ(foreign.request("GET", id), 404);
+        ASSERT_EQ(c->call("InitItems", {kind, Value("")}).text(), "-1");
+        EXPECT_EQ(c->call("GetItemCount", {kind}).text(), "0");
+        EXPECT_EQ(c->call("GetFirstItem", {kind}).text(), "0");
+        ASSERT_EQ(c->call("InitItems", {Value(QString("Deleted ") + k.kind), Value("")}).text(), "-1");
+        EXPECT_EQ(c->call("GetItemCount", {kind}).text(), "0");
+    }
+    EXPECT_EQ(c->call("GetLastErrorNumber").text(), "0");
+    EXPECT_EQ(c->call("StopOutlook").text(), "-1");
+}
+
+TEST_F(StoreControl, ChangesAndRemovalsByOthersAreTheOnlyOnesAConditionOrDeletedListShows)
+{
+    std::unique_ptr<Object> c = station("mirror-b");
+    ASSERT_TRUE(c);
+    const Value task("Task");
+    QStringList ids;
+    for (const char* subject : {"b first", "a second", "c third"}) {
+        ASSERT_EQ(c->call("CreateItem", {task}).text(), "-1");
+        c->call("SetTaskProperty", {Value("Subject"), Value(subject)});
+        ASSERT_EQ(c->call("SaveItem", {task}).text(), "-1");
+        ids << c->call("GetTaskProperty", {Value("EntryID")}).text();
+    }
+    ASSERT_EQ(c->call("InitItems", {task, Value("")}).text(), "-1");
+    QThread::msleep(1100);
+    const QString since = QDateTime::currentDateTime().toString(Qt::ISODate);
+    QThread::msleep(1100);
+
+    // Another program changes one and removes another; the control changes the third.
+    foreign.edit(ids[0], "b first", "b changed elsewhere");
+    ASSERT_EQ(foreign.request("DELETE", ids[1]) / 100, 2);
+    ASSERT_EQ(c->call("GetItem", {task, Value(ids[2])}).text(), "-1");
+    c->call("SetTaskProperty", {Value("Body"), Value("ours")});
+    ASSERT_EQ(c->call("SaveItem", {task}).text(), "-1");
+
+    ASSERT_EQ(c->call("InitItems", {task, Value(since)}).text(), "-1");
+    ASSERT_EQ(c->call("GetItemCount", {task}).text(), "1");
+    ASSERT_EQ(c->call("GetFirstItem", {task}).text(), "-1");
+    EXPECT_EQ(c->call("GetTaskProperty", {Value("Subject")}).text(), "b changed elsewhere");
+
+    ASSERT_EQ(c->call("InitItems", {Value("Deleted Task"), Value("")}).text(), "-1");
+    ASSERT_EQ(c->call("GetFirstItem", {task}).text(), "-1");
+    EXPECT_EQ(c->call("GetTaskProperty", {Value("EntryID")}).text(), ids[1]);
+    EXPECT_EQ(c->call("GetTaskProperty", {Value("Subject")}).text(), "a second");
+    EXPECT_EQ(c->call("GetNextItem", {task}).text(), "0");
+
+    // An expired token: the server no longer knows the mirror's; the listing
+    // by ETags finds the same changes.
+    sqlite3* db = nullptr;
+    QDirIterator it(m_dir.filePath("mirror-b"), {"*.mirror"});
+    ASSERT_TRUE(it.hasNext());
+    ASSERT_EQ(sqlite3_open(it.next().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE collection SET token='http://radicale.org/ns/sync/0123456789abcdef'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    foreign.edit(ids[2], "ours", "theirs now");
+    ASSERT_EQ(c->call("InitItems", {task, Value("")}).text(), "-1")
+        << c->call("GetLastErrorDescription").text().toStdString();
+    QStringList subjects;
+    for (bool more = c->call("GetFirstItem", {task}).text() == "-1"; more;
+         more = c->call("GetNextItem", {task}).text() == "-1")
+        subjects << c->call("GetTaskProperty", {Value("Body")}).text();
+    EXPECT_EQ(subjects.size(), 2);
+    EXPECT_TRUE(subjects.contains("theirs now"));
+}
+
+TEST_F(StoreControl, TwoStationsSavingOneItemKeepBothChanges)
+{
+    std::unique_ptr<Object> a = station("mirror-c1");
+    std::unique_ptr<Object> b = station("mirror-c2");
+    ASSERT_TRUE(a && b);
+    const Value apt("Appointment");
+    ASSERT_EQ(a->call("CreateItem", {apt}).text(), "-1");
+    a->call("SetAppointmentProperty", {Value("Subject"), Value("Mention")});
+    ASSERT_EQ(a->call("SaveItem", {apt}).text(), "-1");
+    const QString id = a->call("GetAppointmentProperty", {Value("EntryID")}).text();
+    ASSERT_EQ(b->call("GetItem", {apt, Value(id)}).text(), "-1");
+
+    // A saves first; B's save meets a newer version, reads it and writes its change on it.
+    a->call("SetAppointmentProperty", {Value("Subject"), Value("Mention (adjourned)")});
+    ASSERT_EQ(a->call("SaveItem", {apt}).text(), "-1");
+    b->call("SetAppointmentProperty", {Value("Location"), Value("Court 3")});
+    ASSERT_EQ(b->call("SaveItem", {apt}).text(), "-1") << b->call("GetLastErrorDescription").text().toStdString();
+
+    // What another program added (an alarm here) survives both saves.
+    ASSERT_EQ(foreign.request("GET", id), 200);
+    foreign.edit(id, "END:VEVENT",
+                 "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT");
+    ASSERT_EQ(a->call("GetItem", {apt, Value(id)}).text(), "-1");
+    EXPECT_EQ(a->call("GetAppointmentProperty", {Value("Subject")}).text(), "Mention (adjourned)");
+    EXPECT_EQ(a->call("GetAppointmentProperty", {Value("Location")}).text(), "Court 3");
+    a->call("SetAppointmentProperty", {Value("Body"), Value("bring the brief")});
+    ASSERT_EQ(a->call("SaveItem", {apt}).text(), "-1");
+    ASSERT_EQ(foreign.request("GET", id), 200);
+    EXPECT_TRUE(foreign.body.contains("TRIGGER:-PT15M")) << foreign.body.constData();
+
+    // A deletion over a newer version than the one read is made once more, on it.
+    ASSERT_EQ(b->call("SaveItem", {apt}).text(), "-1");
+    a->call("SetAppointmentProperty", {Value("Body"), Value("again")});
+    ASSERT_EQ(a->call("SaveItem", {apt}).text(), "-1");
+    ASSERT_EQ(b->call("DeleteItem", {apt}).text(), "-1");
+    EXPECT_EQ(foreign.request("GET", id), 404);
+}
+
+TEST_F(StoreControl, AGroupAmongContactsIsPassedOverAndEntryIdsOfOtherKindsAreRefused)
+{
+    std::unique_ptr<Object> c = station("mirror-d");
+    ASSERT_TRUE(c);
+    const Value contact("Contact");
+    auto card = [](const char* uid, const char* fn, const char* extra) -> QByteArray {
+        return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:") + uid + "\r\nFN:" + fn + "\r\nN:;;;;\r\n" + extra
+               + "END:VCARD\r\n";
+    };
+    c->call("InitItems", {contact, Value("")});
+    ASSERT_EQ(foreign.request("PUT", "/ann/contact/a.vcf", card("a", "Alice Ng", ""), "If-None-Match: *"), 201);
+    ASSERT_EQ(foreign.request("PUT", "/ann/contact/b.vcf", card("b", "Bob Ko", "X-ADDRESSBOOKSERVER-KIND:group\r\n"),
+                              "If-None-Match: *"),
+              201);
+    ASSERT_EQ(foreign.request("PUT", "/ann/contact/c.vcf", card("c", "Carol Li", ""), "If-None-Match: *"), 201);
+    ASSERT_EQ(c->call("InitItems", {contact, Value("")}).text(), "-1");
+    QStringList names;
+    for (bool more = c->call("GetFirstItem", {contact}).text() == "-1"; more;
+         more = c->call("GetNextItem", {contact}).text() == "-1")
+        names << c->call("GetContactProperty", {Value("FullName")}).text();
+    EXPECT_EQ(names, QStringList({"Alice Ng", "Carol Li"}));
+
+    test::prompts().clear();
+    EXPECT_EQ(c->call("GetItem", {Value("Task"), Value("/ann/contact/a.vcf")}).text(), "0");
+    EXPECT_NE(c->call("GetLastErrorNumber").text(), "0");
+    EXPECT_TRUE(test::prompts().messages().empty());
+    const QString before = c->call("GetLastErrorDescription").text();
+    EXPECT_EQ(c->call("GetItem", {contact, Value("/ann/contact/c.vcf")}).text(), "-1");
+    EXPECT_EQ(c->call("GetLastErrorDescription").text(), before);
+}
+
+TEST_F(StoreControl, UnknownKindWordsAndBadConditionsAreRefusedWithTheMembersMessages)
+{
+    std::unique_ptr<Object> c = station("mirror-e");
+    ASSERT_TRUE(c);
+    test::prompts().clear();
+    EXPECT_EQ(c->call("InitItems", {Value("email"), Value("")}).text(), "0");
+    EXPECT_EQ(c->call("GetItemCount", {Value("Tasks")}).text(), "0");
+    EXPECT_EQ(c->call("GetLastErrorNumber").text(), "0");
+    EXPECT_EQ(test::prompts().shown(),
+              QStringList({"Init Items|Unknown Entry Type email", "Get Item Count|Unknown Entry Type Tasks"}));
+
+    test::prompts().clear();
+    EXPECT_EQ(c->call("InitItems", {Value("Task"), Value("[LastModificationTime] > '1/1/2020'")}).text(), "0");
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("init items Task [LastModificationTime]"));
+    EXPECT_NE(c->call("GetLastErrorNumber").text(), "0");
+}
+
+TEST_F(StoreControl, AWrongPasswordFailsWithoutThePasswordShowingAnywhere)
+{
+    QString why;
+    std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+    ASSERT_TRUE(c);
+    const QString wrong = QStringLiteral("Wr0ng-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    c->call("SetDavAccount", {Value(server->url()), Value(kUser), Value(wrong), Value(m_dir.filePath("mirror-f"))});
+    EXPECT_EQ(c->call("StartOutlook").text(), "0");
+    EXPECT_EQ(c->call("GetLastErrorNumber").text(), "401");
+    const QString description = c->call("GetLastErrorDescription").text();
+    EXPECT_FALSE(description.isEmpty());
+    EXPECT_FALSE(description.contains(wrong));
+    for (const auto& m : test::prompts().messages())
+        EXPECT_FALSE(m.text.contains(wrong));
+    // Neither the mirror nor the server's own files hold it.
+    for (const QString& folder : {m_dir.path(), server->folder()}) {
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(f.readAll().contains(wrong.toUtf8())) << f.fileName().toStdString();
+        }
+    }
+}
+
+TEST_F(StoreControl, OpenItemHandsAPrivateCopyToTheDesktop)
+{
+    std::unique_ptr<Object> c = station("mirror-g");
+    ASSERT_TRUE(c);
+    const Value note("Note");
+    ASSERT_EQ(c->call("CreateItem", {note}).text(), "-1");
+    c->call("SetNoteProperty", {Value("Body"), Value("Call the clerk")});
+    ASSERT_EQ(c->call("SaveItem", {note}).text(), "-1");
+    QString handed;
+    QByteArray content;
+    setOpenHandler([&](const QString& path) {
+        handed = path;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            content = f.readAll();
+        return true;
+    });
+    EXPECT_EQ(c->call("OpenItem", {note}).text(), "-1");
+    setOpenHandler({});
+    EXPECT_TRUE(handed.endsWith(".ics")) << handed.toStdString();
+    EXPECT_TRUE(content.contains("DESCRIPTION:Call the clerk"));
+    EXPECT_EQ(QFile::permissions(handed) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // Nobody to hand it to: the member fails with its message.
+    setOpenHandler([](const QString&) { return false; });
+    test::prompts().clear();
+    EXPECT_EQ(c->call("OpenItem", {note}).text(), "0");
+    setOpenHandler({});
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("open item Note "));
+}
