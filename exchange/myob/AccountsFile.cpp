@@ -10,24 +10,47 @@ using namespace myob;
 namespace {
 
 const QStringList kNames = {
-    QStringLiteral("Account Number"),       QStringLiteral("Account Name"),
-    QStringLiteral("Header"),               QStringLiteral("Balance"),
-    QStringLiteral("Cheque Privileges"),    QStringLiteral("Last Cheque Number"),
-    QStringLiteral("Tax Code"),             QStringLiteral("Currency Code"),
-    QStringLiteral("Exchange Account"),     QStringLiteral("Inactive Account"),
-    QStringLiteral("AccountantLink Code"),  QStringLiteral("BSB Number"),
-    QStringLiteral("B/Account Number"),     QStringLiteral("B/Account Name"),
-    QStringLiteral("Company Trading Name"), QStringLiteral("Create Bank Files"),
-    QStringLiteral("Bank Code"),            QStringLiteral("Direct Entry User ID"),
-    QStringLiteral("Self Balancing Transaction"), QStringLiteral("Description"),
-    QStringLiteral("Classification for Statement of Cash Flow"), QStringLiteral("Subtotal header Accounts"),
+    QStringLiteral("Account Number"),
+    QStringLiteral("Account Name"),
+    QStringLiteral("Header"),
+    QStringLiteral("Balance"),
+    QStringLiteral("Cheque Privileges"),
+    QStringLiteral("Last Cheque Number"),
+    QStringLiteral("Tax Code"),
+    QStringLiteral("Currency Code"),
+    QStringLiteral("Exchange Account"),
+    QStringLiteral("Inactive Account"),
+    QStringLiteral("AccountantLink Code"),
+    QStringLiteral("BSB Number"),
+    QStringLiteral("B/Account Number"),
+    QStringLiteral("B/Account Name"),
+    QStringLiteral("Company Trading Name"),
+    QStringLiteral("Create Bank Files"),
+    QStringLiteral("Bank Code"),
+    QStringLiteral("Direct Entry User ID"),
+    QStringLiteral("Self Balancing Transaction"),
+    QStringLiteral("Description"),
+    QStringLiteral("Classification for Statement of Cash Flow"),
+    QStringLiteral("Subtotal header Accounts"),
 };
 
 std::vector<int> variantColumns(int version)
 {
     // Version 13 goes with 12 here, not with 13.1 as in the other files.
-    switch (groupOf(version, {{500, 0}, {600, 1}, {700, 1}, {750, 2}, {800, 3}, {900, 3}, {1000, 3}, {1200, 4},
-                              {1300, 4}, {1310, 5}, {1350, 5}, {1400, 6}, {1500, 6}, {1600, 6}})) {
+    switch (groupOf(version, {{500, 0},
+                              {600, 1},
+                              {700, 1},
+                              {750, 2},
+                              {800, 3},
+                              {900, 3},
+                              {1000, 3},
+                              {1200, 4},
+                              {1300, 4},
+                              {1310, 5},
+                              {1350, 5},
+                              {1400, 6},
+                              {1500, 6},
+                              {1600, 6}})) {
     case 0: return columns({{1, 9}});
     case 1: return columns({{1, 11}});
     case 2: return columns({{1, 19}});

@@ -54,7 +54,8 @@ void MYOBExportClass::Init(uint8_t autoImport)
     AUTOIMPORT = autoImport;
     UTIL = std::make_unique<UtilityClass>();
     UTIL->Init();
-    const QString picture = UTIL->GetSetting(QStringLiteral("MYOB"), QStringLiteral("DateFormat"), QStringLiteral("@d05"));
+    const QString picture =
+        UTIL->GetSetting(QStringLiteral("MYOB"), QStringLiteral("DateFormat"), QStringLiteral("@d05"));
     MYOBDateFormat = picture.trimmed().isEmpty() ? QStringLiteral("@d05") : picture.trimmed();
     m_replaced = 0;
 }
@@ -76,8 +77,7 @@ QString MYOBExportClass::CleanExportText(const QString& text)
     return out;
 }
 
-Level MYOBExportClass::AddAccount(uint8_t type, const QString& accountClass, const QString& number,
-                                  const QString& name)
+Level MYOBExportClass::AddAccount(uint8_t type, const QString& accountClass, const QString& number, const QString& name)
 {
     MYOBAccountEntry a;
     a.ACCOUNTCLASS = accountClass.left(10);
@@ -138,9 +138,8 @@ Level MYOBExportClass::AddCustomer(int32_t contactCode, const QString& name, con
     c.TERMBALANCEDUEDAYS = QStringLiteral("30");
     c.TERMPERCENTDISCOUNT = QStringLiteral("0");
     c.TERMPERCENTMONTHLYCHARGE = QStringLiteral("0");
-    const auto at = std::upper_bound(
-        CUSTOMERQ.begin(), CUSTOMERQ.end(), c.CUSTOMERNAME,
-        [](const QString& n, const MYOBCustomerEntry& e) { return n < e.CUSTOMERNAME; });
+    const auto at = std::upper_bound(CUSTOMERQ.begin(), CUSTOMERQ.end(), c.CUSTOMERNAME,
+                                     [](const QString& n, const MYOBCustomerEntry& e) { return n < e.CUSTOMERNAME; });
     CUSTOMERQ.insert(at, std::move(c));
     return Level::Done;
 }
@@ -226,8 +225,8 @@ Level MYOBExportClass::AddInvoiceItem(int32_t invoiceCode, int32_t itemDate, uin
     return Level::Done;
 }
 
-Level MYOBExportClass::AddReceipt(int32_t receiptCode, int32_t date, const QString& customerName,
-                                  const QString& memo, const QString& paymentMethod, const QString& accountClass,
+Level MYOBExportClass::AddReceipt(int32_t receiptCode, int32_t date, const QString& customerName, const QString& memo,
+                                  const QString& paymentMethod, const QString& accountClass,
                                   const QString& accountNumber, const QString& accountName)
 {
     MYOBReceiptEntry r;
@@ -330,8 +329,7 @@ Level MYOBExportClass::AddGeneralJournal(int32_t journalId, int32_t date, const 
 }
 
 Level MYOBExportClass::AddGeneralJournalItem(int32_t journalId, uint8_t debit, const Decimal& tax,
-                                             const Decimal& amount, const QString& accountClass,
-                                             const QString& number)
+                                             const Decimal& amount, const QString& accountClass, const QString& number)
 {
     const Decimal t = money(tax);
     const Decimal a = money(amount);
@@ -390,9 +388,10 @@ Level MYOBExportClass::OpenExportFile(const QString& typeCode, uint8_t perKind)
         return Level::Done;
     QString code = typeCode.toUpper();
     code.remove(u' ');
-    static const std::pair<const char*, const char*> kNames[] = {
-        {"ACC", "ACCOUNT.TXT"},   {"INV", "TBSALE.TXT"},        {"REC", "RECEIVEPAY.TXT"}, {"CST", "CUSTCARD.TXT"},
-        {"EXP", "SPENDMONEY.TXT"}, {"INC", "RECEIVEMONEY.TXT"}, {"GJ", "GENERAL.TXT"}};
+    static const std::pair<const char*, const char*> kNames[] = {{"ACC", "ACCOUNT.TXT"},    {"INV", "TBSALE.TXT"},
+                                                                 {"REC", "RECEIVEPAY.TXT"}, {"CST", "CUSTCARD.TXT"},
+                                                                 {"EXP", "SPENDMONEY.TXT"}, {"INC", "RECEIVEMONEY.TXT"},
+                                                                 {"GJ", "GENERAL.TXT"}};
     for (const auto& [c, name] : kNames)
         if (code == QLatin1String(c))
             m_fileName = QLatin1String(name);
@@ -403,8 +402,8 @@ Level MYOBExportClass::OpenExportFile(const QString& typeCode, uint8_t perKind)
         return Level::Failed;
     }
     if (!m_file->create(folder, m_fileName, &error)) {
-        showMessage(QString(), QStringLiteral("Unable to create ") + QDir(folder).filePath(m_fileName) +
-                                   QStringLiteral(" : ") + error);
+        showMessage(QString(), QStringLiteral("Unable to create ") + QDir(folder).filePath(m_fileName)
+                                   + QStringLiteral(" : ") + error);
         return Level::Failed;
     }
     return Level::Done;
@@ -434,9 +433,9 @@ Level MYOBExportClass::ExportAll(const QString& folder, int32_t kinds, uint8_t o
     switch (lock.lock(clipped(folder), &error)) {
     case MYOBFolderLock::Result::Locked: break;
     case MYOBFolderLock::Result::Busy:
-        showMessage(QStringLiteral("Post to MYOB"), QStringLiteral("Another post is writing the MYOB files in ") +
-                                                        clipped(folder) +
-                                                        QStringLiteral(".|Try again when it has finished."));
+        showMessage(QStringLiteral("Post to MYOB"), QStringLiteral("Another post is writing the MYOB files in ")
+                                                        + clipped(folder)
+                                                        + QStringLiteral(".|Try again when it has finished."));
         return Level::Failed;
     case MYOBFolderLock::Result::Failed:
         showMessage(QString(), QStringLiteral("Unable to open ") + clipped(folder) + QStringLiteral(" : ") + error);
@@ -445,14 +444,14 @@ Level MYOBExportClass::ExportAll(const QString& folder, int32_t kinds, uint8_t o
     if (OpenExportFile(QString(), 0) != Level::Done)
         return Level::Failed;
     bool failed = false;
-    const std::pair<int32_t, Level (MYOBExportClass::*)()> writers[] = {
-        {MYOBKind::Accounts, &MYOBExportClass::WriteAccountFile},
-        {MYOBKind::Customers, &MYOBExportClass::WriteCustomerFile},
-        {MYOBKind::Invoices, &MYOBExportClass::WriteInvoiceFile},
-        {MYOBKind::Receipts, &MYOBExportClass::WriteReceiptFile},
-        {MYOBKind::SpendMoney, &MYOBExportClass::WriteSpendMoneyFile},
-        {MYOBKind::ReceiveMoney, &MYOBExportClass::WriteReceiveMoneyFile},
-        {MYOBKind::GeneralJournal, &MYOBExportClass::WriteGeneralJournalFile}};
+    const std::pair<int32_t, Level (MYOBExportClass::*)()> writers[] =
+        {{MYOBKind::Accounts, &MYOBExportClass::WriteAccountFile},
+         {MYOBKind::Customers, &MYOBExportClass::WriteCustomerFile},
+         {MYOBKind::Invoices, &MYOBExportClass::WriteInvoiceFile},
+         {MYOBKind::Receipts, &MYOBExportClass::WriteReceiptFile},
+         {MYOBKind::SpendMoney, &MYOBExportClass::WriteSpendMoneyFile},
+         {MYOBKind::ReceiveMoney, &MYOBExportClass::WriteReceiveMoneyFile},
+         {MYOBKind::GeneralJournal, &MYOBExportClass::WriteGeneralJournalFile}};
     for (const auto& [kind, writer] : writers)
         if ((kinds & kind) && (this->*writer)() != Level::Done)
             failed = true;
@@ -476,8 +475,8 @@ Level MYOBExportClass::writeFile(const QString& typeCode, Level (MYOBExportClass
 
 template <class Header, class Item, class StartFn, class ItemFn, class EndFn>
 Level MYOBExportClass::writeEntries(const std::vector<Header>& headers, const std::vector<Item>& items,
-                                    int32_t Header::*headerCode, int32_t Item::*itemCode, StartFn start,
-                                    ItemFn item, EndFn end)
+                                    int32_t Header::*headerCode, int32_t Item::*itemCode, StartFn start, ItemFn item,
+                                    EndFn end)
 {
     for (const Header& h : headers) {
         if ((this->*start)(h) != Level::Done)
@@ -522,9 +521,9 @@ Level MYOBExportClass::WriteInvoiceFile()
                          return std::tie(a.INVOICECODE, a.ITEMDATE) < std::tie(b.INVOICECODE, b.ITEMDATE);
                      });
     return writeFile(QStringLiteral("Inv"), &MYOBExportClass::WriteInvoiceHeader, [this] {
-        return writeEntries(INVOICEQ, INVOICEITEMQ, &MYOBInvoiceEntry::INVOICECODE,
-                            &MYOBInvoiceItemEntry::INVOICECODE, &MYOBExportClass::StartInvoice,
-                            &MYOBExportClass::WriteInvoiceItem, &MYOBExportClass::EndInvoice);
+        return writeEntries(INVOICEQ, INVOICEITEMQ, &MYOBInvoiceEntry::INVOICECODE, &MYOBInvoiceItemEntry::INVOICECODE,
+                            &MYOBExportClass::StartInvoice, &MYOBExportClass::WriteInvoiceItem,
+                            &MYOBExportClass::EndInvoice);
     });
 }
 
@@ -535,9 +534,9 @@ Level MYOBExportClass::WriteReceiptFile()
                          return std::tie(a.RECEIPTCODE, a.INVOICENUMBER) < std::tie(b.RECEIPTCODE, b.INVOICENUMBER);
                      });
     return writeFile(QStringLiteral("Rec"), &MYOBExportClass::WriteReceiptHeader, [this] {
-        return writeEntries(RECEIPTQ, RECEIPTITEMQ, &MYOBReceiptEntry::RECEIPTCODE,
-                            &MYOBReceiptItemEntry::RECEIPTCODE, &MYOBExportClass::StartReceipt,
-                            &MYOBExportClass::WriteReceiptItem, &MYOBExportClass::EndReceipt);
+        return writeEntries(RECEIPTQ, RECEIPTITEMQ, &MYOBReceiptEntry::RECEIPTCODE, &MYOBReceiptItemEntry::RECEIPTCODE,
+                            &MYOBExportClass::StartReceipt, &MYOBExportClass::WriteReceiptItem,
+                            &MYOBExportClass::EndReceipt);
     });
 }
 
@@ -650,9 +649,9 @@ std::optional<QString> MYOBExportClass::amount12(const Decimal& value, bool blan
     static const Picture kAmountBlank(u"n-12.2b");
     const QString text = (blankWhenZero ? kAmountBlank : kAmount).format(value);
     if (text.contains(u'#')) {
-        showMessage(title, entry + QStringLiteral(": the amount ") + plain(value) +
-                               QStringLiteral(" is too large for MYOB's 12-character amount column.|"
-                                              "The file has not been written."));
+        showMessage(title, entry + QStringLiteral(": the amount ") + plain(value)
+                               + QStringLiteral(" is too large for MYOB's 12-character amount column.|"
+                                                "The file has not been written."));
         return std::nullopt;
     }
     return text;

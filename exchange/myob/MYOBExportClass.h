@@ -74,10 +74,10 @@ public:
     std::vector<MYOBGeneralJournalEntry> GENERALJOURNALQ;
     std::vector<MYOBGeneralJournalItemEntry> GENERALJOURNALITEMQ;
 
-    uint8_t AUTOIMPORT = 0;  // 1: no header lines
-    QString EXPORTFILENAME;  // the folder that receives the files
-    Decimal VERSION{0, 2};   // the MYOB version chosen
-    uint8_t MULTIFILE = 1;   // 1: one file per kind
+    uint8_t AUTOIMPORT = 0;                          // 1: no header lines
+    QString EXPORTFILENAME;                          // the folder that receives the files
+    Decimal VERSION{0, 2};                           // the MYOB version chosen
+    uint8_t MULTIFILE = 1;                           // 1: one file per kind
     QString MYOBDateFormat = QStringLiteral("@d05"); // the picture of every date
 
     // --- life -------------------------------------------------------------

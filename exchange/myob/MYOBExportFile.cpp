@@ -16,10 +16,9 @@ namespace zarn {
 namespace {
 
 // The characters of 0x80..0x9F; 0 where the code page has none.
-constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 QString systemError(int err)
 {
@@ -97,8 +96,8 @@ bool MYOBExportFile::create(const QString& folder, const QString& name, QString*
         return false;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempName = "." + QFile::encodeName(name) + ".tmp" +
-                     QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        m_tempName =
+            "." + QFile::encodeName(name) + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         m_fd = ::openat(m_dirFd, m_tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         S_IRUSR | S_IWUSR);
         if (m_fd >= 0)

@@ -11,20 +11,45 @@ using namespace myob;
 namespace {
 
 const QStringList kNames = {
-    QStringLiteral("Co./Last Name"),        QStringLiteral("First Name"),     QStringLiteral("Deposit Account No"),
-    QStringLiteral("Receipt No"),           QStringLiteral("Receipt Date"),   QStringLiteral("Invoice No"),
-    QStringLiteral("Customer PO"),          QStringLiteral("Invoice Date"),   QStringLiteral("Amount Applied"),
-    QStringLiteral("Memo"),                 QStringLiteral("Currency Code"),  QStringLiteral("Exchange Rate"),
-    QStringLiteral("Payment Method"),       QStringLiteral("Payment Notes"),  QStringLiteral("Name on Card"),
-    QStringLiteral("Card Number"),          QStringLiteral("Expiry Date"),    QStringLiteral("Authorisation Number"),
-    QStringLiteral("BSB"),                  QStringLiteral("Account Number"), QStringLiteral("Drawer/Account Name"),
+    QStringLiteral("Co./Last Name"),
+    QStringLiteral("First Name"),
+    QStringLiteral("Deposit Account No"),
+    QStringLiteral("Receipt No"),
+    QStringLiteral("Receipt Date"),
+    QStringLiteral("Invoice No"),
+    QStringLiteral("Customer PO"),
+    QStringLiteral("Invoice Date"),
+    QStringLiteral("Amount Applied"),
+    QStringLiteral("Memo"),
+    QStringLiteral("Currency Code"),
+    QStringLiteral("Exchange Rate"),
+    QStringLiteral("Payment Method"),
+    QStringLiteral("Payment Notes"),
+    QStringLiteral("Name on Card"),
+    QStringLiteral("Card Number"),
+    QStringLiteral("Expiry Date"),
+    QStringLiteral("Authorisation Number"),
+    QStringLiteral("BSB"),
+    QStringLiteral("Account Number"),
+    QStringLiteral("Drawer/Account Name"),
     QStringLiteral("Cheque Number"),
 };
 
 std::vector<int> groupColumns(int version)
 {
-    switch (groupOf(version, {{600, 0}, {700, 0}, {750, 0}, {800, 0}, {900, 0}, {1000, 0}, {1200, 0}, {1300, 1},
-                              {1310, 1}, {1350, 1}, {1400, 1}, {1500, 1}, {1600, 1}})) {
+    switch (groupOf(version, {{600, 0},
+                              {700, 0},
+                              {750, 0},
+                              {800, 0},
+                              {900, 0},
+                              {1000, 0},
+                              {1200, 0},
+                              {1300, 1},
+                              {1310, 1},
+                              {1350, 1},
+                              {1400, 1},
+                              {1500, 1},
+                              {1600, 1}})) {
     case 0: return columns({{1, 22}});
     case 1: return columns({{1, 10}, {13, 22}});
     default: return {};

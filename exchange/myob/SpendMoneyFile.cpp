@@ -11,21 +11,49 @@ using namespace myob;
 namespace {
 
 const QStringList kNames = {
-    QStringLiteral("Cheque Account"),     QStringLiteral("Cheque #"),       QStringLiteral("Date"),
-    QStringLiteral("Inclusive"),          QStringLiteral("Co./Last Name"),  QStringLiteral("First Name"),
-    QStringLiteral("Addr 1 - Line 1"),    QStringLiteral("- Line 2"),       QStringLiteral("- Line 3"),
-    QStringLiteral("- Line 4"),           QStringLiteral("Memo"),           QStringLiteral("Allocation Account #"),
-    QStringLiteral("Ex-Tax Amount"),      QStringLiteral("Inc-Tax Amount"), QStringLiteral("Job #"),
-    QStringLiteral("Tax Code"),           QStringLiteral("Non GST/LCT Amount"), QStringLiteral("Tax Amount"),
-    QStringLiteral("Import Duty Amount"), QStringLiteral("Printed"),        QStringLiteral("Currency Code"),
-    QStringLiteral("Exchange Rate"),      QStringLiteral("Statement Text"), QStringLiteral("Allocation Memo"),
+    QStringLiteral("Cheque Account"),
+    QStringLiteral("Cheque #"),
+    QStringLiteral("Date"),
+    QStringLiteral("Inclusive"),
+    QStringLiteral("Co./Last Name"),
+    QStringLiteral("First Name"),
+    QStringLiteral("Addr 1 - Line 1"),
+    QStringLiteral("- Line 2"),
+    QStringLiteral("- Line 3"),
+    QStringLiteral("- Line 4"),
+    QStringLiteral("Memo"),
+    QStringLiteral("Allocation Account #"),
+    QStringLiteral("Ex-Tax Amount"),
+    QStringLiteral("Inc-Tax Amount"),
+    QStringLiteral("Job #"),
+    QStringLiteral("Tax Code"),
+    QStringLiteral("Non GST/LCT Amount"),
+    QStringLiteral("Tax Amount"),
+    QStringLiteral("Import Duty Amount"),
+    QStringLiteral("Printed"),
+    QStringLiteral("Currency Code"),
+    QStringLiteral("Exchange Rate"),
+    QStringLiteral("Statement Text"),
+    QStringLiteral("Allocation Memo"),
     QStringLiteral("Category"),
 };
 
 int groupOfVersion(int version)
 {
-    return groupOf(version, {{500, 0}, {600, 1}, {700, 2}, {750, 2}, {800, 2}, {900, 2}, {1000, 2}, {1200, 3},
-                             {1300, 4}, {1310, 4}, {1350, 4}, {1400, 4}, {1500, 4}, {1600, 4}});
+    return groupOf(version, {{500, 0},
+                             {600, 1},
+                             {700, 2},
+                             {750, 2},
+                             {800, 2},
+                             {900, 2},
+                             {1000, 2},
+                             {1200, 3},
+                             {1300, 4},
+                             {1310, 4},
+                             {1350, 4},
+                             {1400, 4},
+                             {1500, 4},
+                             {1600, 4}});
 }
 
 std::vector<int> groupColumns(int group)
