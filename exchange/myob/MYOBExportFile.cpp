@@ -106,6 +106,8 @@ bool MYOBExportFile::create(const QString& folder, const QString& name, QString*
             break;
     }
     *error = systemError(errno);
+    // A file of this kind left by an earlier run would pass for this run's.
+    ::unlinkat(m_dirFd, QFile::encodeName(name).constData(), 0);
     closeFiles();
     return false;
 }
