@@ -1,8 +1,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,7 @@ namespace zarn::test {
 namespace {
 
 constexpr int32_t kAll = 0x7F;
-const QStringList kFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT",  "RECEIVEPAY.TXT",
+const QStringList kFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT", "RECEIVEPAY.TXT",
                             "SPENDMONEY.TXT", "RECEIVEMONEY.TXT", "GENERAL.TXT"};
 
 Decimal cents(int64_t c)
@@ -115,8 +115,8 @@ protected:
         x.AddInvoice(12, march2007(5), march2007(5) + 30, 1, 1, 1, cents(110500), "Net 30", "Accounts Receivable",
                      "Harbour Legal Pty Ltd", {}, {}, "Zarn Invoice #00000012 Advice on appeal",
                      "Harbour Legal Pty Ltd");
-        x.AddInvoiceItem(12, march2007(4), 1, cents(-500), cents(100), cents(-5000), "Sales",
-                         "Credit for photocopying", "Matter Expense", "GST", "10.0%");
+        x.AddInvoiceItem(12, march2007(4), 1, cents(-500), cents(100), cents(-5000), "Sales", "Credit for photocopying",
+                         "Matter Expense", "GST", "10.0%");
         x.AddInvoiceItem(12, march2007(1), 1, cents(10000), cents(250), cents(100000), "Sales", "Advice on appeal",
                          "Consultancy", "GST", "10.0%");
         x.AddInvoiceItem(12, march2007(2), 1, cents(500), cents(0), cents(10000), "Sales", "Filing fees",
@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, MYOBGoldenTest, testing::Values(10, 16));
 void fillOneOfEach(MYOBExportClass& x)
 {
     x.AddAccount(2, "1", "1200", "Accounts Receivable");
-    x.AddCustomer(5, "Smith & Co", "1 Main St", {}, "Perth", "WA", "6000", {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
-                  {}, {});
+    x.AddCustomer(5, "Smith & Co", "1 Main St", {}, "Perth", "WA", "6000", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                  {});
     x.AddInvoice(1, march2007(1), 0, 1, 1, 1, cents(11000), "Net 30", {}, "Smith & Co", {}, {}, "memo", "Smith & Co");
     x.AddInvoiceItem(1, march2007(1), 1, cents(1000), cents(100), cents(10000), "Sales", "work", "Consultancy", "GST",
                      "10.0%");
@@ -242,8 +242,10 @@ QList<HeaderCase> headerCases()
         "Name\tReferral Source\tAmount Paid\tPayment Method\tPayment Notes\tName on Card\tCard Number\tExpiration "
         "Date\tAuthorisation Number\tBSB\tAccount No\tDrawer/Account Name\tCheque No";
     const QString tV6 =
-        "Co./Last Name\tFirst Name\tAddr 1 - Line 1\t- Line 2\t- Line 3\t- Line 4\tInvoice #\tDate\tInclusive\tCustomer "
-        "PO\tShip Via\tAlready Printed\tDetail Date\tActivity ID\tHours/Units\tNote\tRate\tAmount\tJob\tComment\tJournal "
+        "Co./Last Name\tFirst Name\tAddr 1 - Line 1\t- Line 2\t- Line 3\t- Line 4\tInvoice "
+        "#\tDate\tInclusive\tCustomer "
+        "PO\tShip Via\tAlready Printed\tDetail Date\tActivity "
+        "ID\tHours/Units\tNote\tRate\tAmount\tJob\tComment\tJournal "
         "Memo\tPromised Date\tTax Code\tNon-GST Amount\tGST Amount\tFreight Amount\tFreight Tax Code\tFreight Non-GST "
         "Amount\tFreight GST Amount\tLCT Amount\tSale Status\tCurrency Code\tExchange Rate\tTerms - Payment is Due\t- "
         "Discount Days\t- Balance Due Days\t- % Discount\t- % Monthly Charge\tSalesperson Last Name\tSalesperson First "
@@ -300,12 +302,22 @@ QList<HeaderCase> headerCases()
         {"TBSALE.TXT", {1200}, tV12, 0},
         {"TBSALE.TXT", {1300, 1310}, tV12 + "\tCategory", 0},
         {"TBSALE.TXT", {1350, 1400, 1500, 1600}, tV14, 0},
-        {"CUSTCARD.TXT", {500, 600}, without(c9, {"Salesperson Card ID", "Receipt Memo", "Invoice/Purchase Order Delivery"}), 0},
+        {"CUSTCARD.TXT",
+         {500, 600},
+         without(c9, {"Salesperson Card ID", "Receipt Memo", "Invoice/Purchase Order Delivery"}),
+         0},
         {"CUSTCARD.TXT", {700, 750}, without(c9, {"Receipt Memo", "Invoice/Purchase Order Delivery"}), 0},
         {"CUSTCARD.TXT", {800}, without(c9, {"Invoice/Purchase Order Delivery"}), 0},
         {"CUSTCARD.TXT", {900, 1000}, c9, 0},
-        {"CUSTCARD.TXT", {1200}, without(c9, {"Currency Code", "Price Level", "Salesperson Card ID", "Receipt Memo", "Invoice/Purchase Order Delivery"}), 0},
-        {"CUSTCARD.TXT", {1300, 1310, 1350}, without(c9, {"Currency Code", "Price Level", "Receipt Memo", "Invoice/Purchase Order Delivery"}), 0},
+        {"CUSTCARD.TXT",
+         {1200},
+         without(c9, {"Currency Code", "Price Level", "Salesperson Card ID", "Receipt Memo",
+                      "Invoice/Purchase Order Delivery"}),
+         0},
+        {"CUSTCARD.TXT",
+         {1300, 1310, 1350},
+         without(c9, {"Currency Code", "Price Level", "Receipt Memo", "Invoice/Purchase Order Delivery"}),
+         0},
         {"CUSTCARD.TXT", {1400}, without(c9, {"Currency Code", "Price Level", "Invoice/Purchase Order Delivery"}), 0},
         {"CUSTCARD.TXT", {1500, 1600}, without(c9, {"Currency Code", "Price Level"}), 0},
         {"ACCOUNT.TXT", {500}, firstColumns(aA8, 9), 0},
@@ -321,19 +333,19 @@ QList<HeaderCase> headerCases()
 TEST_F(MYOBFixture, EveryVersionGroupWritesItsHeaderAndRowsOfItsWidth)
 {
     // The widths the files are specified with, as a check on the headers above.
-    const std::map<std::pair<QString, int>, int> widths = {
-        {{"GENERAL.TXT", 1000}, 20},      {{"GENERAL.TXT", 1200}, 16},      {{"GENERAL.TXT", 1350}, 18},
-        {{"RECEIVEMONEY.TXT", 600}, 27},  {{"RECEIVEMONEY.TXT", 1000}, 29}, {{"RECEIVEMONEY.TXT", 1200}, 25},
-        {{"SPENDMONEY.TXT", 500}, 22},    {{"SPENDMONEY.TXT", 600}, 23},    {{"SPENDMONEY.TXT", 1000}, 25},
-        {{"SPENDMONEY.TXT", 1200}, 21},   {{"SPENDMONEY.TXT", 1600}, 23},   {{"RECEIVEPAY.TXT", 1200}, 22},
-        {{"RECEIVEPAY.TXT", 1300}, 20},   {{"TBSALE.TXT", 500}, 43},        {{"TBSALE.TXT", 600}, 53},
-        {{"TBSALE.TXT", 700}, 54},        {{"TBSALE.TXT", 800}, 45},        {{"TBSALE.TXT", 1200}, 51},
-        {{"TBSALE.TXT", 1300}, 52},       {{"TBSALE.TXT", 1350}, 43},       {{"CUSTCARD.TXT", 500}, 123},
-        {{"CUSTCARD.TXT", 700}, 124},     {{"CUSTCARD.TXT", 800}, 125},     {{"CUSTCARD.TXT", 1000}, 126},
-        {{"CUSTCARD.TXT", 1200}, 121},    {{"CUSTCARD.TXT", 1300}, 122},    {{"CUSTCARD.TXT", 1400}, 123},
-        {{"CUSTCARD.TXT", 1600}, 124},    {{"ACCOUNT.TXT", 500}, 9},        {{"ACCOUNT.TXT", 700}, 11},
-        {{"ACCOUNT.TXT", 750}, 19},       {{"ACCOUNT.TXT", 900}, 22},       {{"ACCOUNT.TXT", 1300}, 9},
-        {{"ACCOUNT.TXT", 1310}, 17},      {{"ACCOUNT.TXT", 1500}, 20}};
+    const std::map<std::pair<QString, int>, int> widths =
+        {{{"GENERAL.TXT", 1000}, 20},     {{"GENERAL.TXT", 1200}, 16},      {{"GENERAL.TXT", 1350}, 18},
+         {{"RECEIVEMONEY.TXT", 600}, 27}, {{"RECEIVEMONEY.TXT", 1000}, 29}, {{"RECEIVEMONEY.TXT", 1200}, 25},
+         {{"SPENDMONEY.TXT", 500}, 22},   {{"SPENDMONEY.TXT", 600}, 23},    {{"SPENDMONEY.TXT", 1000}, 25},
+         {{"SPENDMONEY.TXT", 1200}, 21},  {{"SPENDMONEY.TXT", 1600}, 23},   {{"RECEIVEPAY.TXT", 1200}, 22},
+         {{"RECEIVEPAY.TXT", 1300}, 20},  {{"TBSALE.TXT", 500}, 43},        {{"TBSALE.TXT", 600}, 53},
+         {{"TBSALE.TXT", 700}, 54},       {{"TBSALE.TXT", 800}, 45},        {{"TBSALE.TXT", 1200}, 51},
+         {{"TBSALE.TXT", 1300}, 52},      {{"TBSALE.TXT", 1350}, 43},       {{"CUSTCARD.TXT", 500}, 123},
+         {{"CUSTCARD.TXT", 700}, 124},    {{"CUSTCARD.TXT", 800}, 125},     {{"CUSTCARD.TXT", 1000}, 126},
+         {{"CUSTCARD.TXT", 1200}, 121},   {{"CUSTCARD.TXT", 1300}, 122},    {{"CUSTCARD.TXT", 1400}, 123},
+         {{"CUSTCARD.TXT", 1600}, 124},   {{"ACCOUNT.TXT", 500}, 9},        {{"ACCOUNT.TXT", 700}, 11},
+         {{"ACCOUNT.TXT", 750}, 19},      {{"ACCOUNT.TXT", 900}, 22},       {{"ACCOUNT.TXT", 1300}, 9},
+         {{"ACCOUNT.TXT", 1310}, 17},     {{"ACCOUNT.TXT", 1500}, 20}};
 
     // One run per version writes every file; version 5 has no receipts file.
     std::map<int, std::unique_ptr<QTemporaryDir>> runs;
@@ -371,13 +383,13 @@ TEST(MYOBQueuesTest, SplitsAnItemsGSTAtTheMYOBRate)
         std::vector<std::tuple<const char*, int64_t, int64_t>> entries; // code, amount, GST in cents
     };
     const Case cases[] = {
-        {10000, 1000, {{"GST", 10000, 1000}}},                      // all taxable
-        {10000, 500, {{"GST", 5000, 500}, {"FRE", 5000, 0}}},       // half taxable
-        {10000, 0, {{"FRE", 10000, 0}}},                            // GST free
-        {10000, -1000, {{"FRE", 10000, 0}}},                        // negative GST that does not fit
-        {-5000, -500, {{"GST", -5000, -500}}},                      // a credit at the full rate
-        {909, 91, {{"GST", 909, 91}}},                              // 0.9090.. rounds up to the GST given
-        {1000, 33, {{"GST", 330, 33}, {"FRE", 670, 0}}},            // part amount rounded to cents
+        {10000, 1000, {{"GST", 10000, 1000}}},                // all taxable
+        {10000, 500, {{"GST", 5000, 500}, {"FRE", 5000, 0}}}, // half taxable
+        {10000, 0, {{"FRE", 10000, 0}}},                      // GST free
+        {10000, -1000, {{"FRE", 10000, 0}}},                  // negative GST that does not fit
+        {-5000, -500, {{"GST", -5000, -500}}},                // a credit at the full rate
+        {909, 91, {{"GST", 909, 91}}},                        // 0.9090.. rounds up to the GST given
+        {1000, 33, {{"GST", 330, 33}, {"FRE", 670, 0}}},      // part amount rounded to cents
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.price << " + " << c.gst);
