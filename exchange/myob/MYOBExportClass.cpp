@@ -481,7 +481,9 @@ Level MYOBExportClass::writeEntries(const std::vector<Header>& headers, const st
     for (const Header& h : headers) {
         if ((this->*start)(h) != Level::Done)
             return Level::Failed;
-        auto it = std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.*itemCode == h.*headerCode; });
+        // The items are sorted by their code first, so an entry's items stand together.
+        auto it = std::partition_point(items.begin(), items.end(),
+                                       [&](const Item& i) { return i.*itemCode < h.*headerCode; });
         for (; it != items.end() && (*it).*itemCode == h.*headerCode; ++it)
             if ((this->*item)(h, *it) != Level::Done)
                 return Level::Failed;

@@ -587,6 +587,27 @@ TEST_F(MYOBFixture, AutomaticImportWritesNoHeaderLines)
     EXPECT_EQ(linesOf(file("TBSALE.TXT")).size(), 2); // the item and the empty line
 }
 
+TEST_F(MYOBFixture, EachEntryGetsItsOwnItemsWhateverTheQueueOrder)
+{
+    MYOBExportClass x;
+    x.VERSION = Decimal(1000, 2);
+    x.Init(1);
+    for (int32_t code : {30, 10, 20})
+        x.AddInvoice(code, march2007(1), 0, 1, 1, 1, cents(0), "Net 30", {}, "Firm", {}, {}, "m", "Firm");
+    x.AddInvoiceItem(30, march2007(2), 1, cents(0), cents(0), cents(300), "Sales", "thirty", "Consultancy", "GST", "");
+    x.AddInvoiceItem(10, march2007(3), 1, cents(0), cents(0), cents(100), "Sales", "ten b", "Consultancy", "GST", "");
+    x.AddInvoiceItem(10, march2007(1), 1, cents(0), cents(0), cents(100), "Sales", "ten a", "Consultancy", "GST", "");
+    x.AddReceipt(5, march2007(5), "Firm", "m", "Cheque", "1", "1100", "Bank"); // pays nothing
+    ASSERT_EQ(x.ExportAll(folder(), MYOBKind::Invoices | MYOBKind::Receipts, 1), Level::Done);
+
+    QList<QByteArray> notes;
+    for (const QByteArray& line : linesOf(file("TBSALE.TXT")))
+        notes.append(line.isEmpty() ? QByteArray("-") : line.split('\t').value(10));
+    // Invoices in queue order, each with its items by date, 20 with none.
+    EXPECT_EQ(notes, (QList<QByteArray>{"thirty", "-", "ten a", "ten b", "-", "-"}));
+    EXPECT_EQ(readBytes(file("RECEIVEPAY.TXT")), QByteArray("\r\n"));
+}
+
 TEST_F(MYOBFixture, AnUnknownVersionIsRefusedByEveryFile)
 {
     MYOBExportClass x;
