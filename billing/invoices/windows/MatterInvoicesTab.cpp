@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "billing/invoices/InvoiceChanges.h"
@@ -170,33 +171,33 @@ MatterInvoicesTab::MatterInvoicesTab(AppWindowManager& window, int32_t jobCode, 
                             .FIELDDESC = QStringLiteral("Invoice No"),
                             .PICTURESTR = QStringLiteral("@n08b"),
                             .field = QStringLiteral("InvoiceCode"),
-                            .width = 9});
+                            .width = 13});
     l.AddColumn(DateCol, {.FIELDNAME = QStringLiteral("INV:InvoiceDate"),
                           .FIELDDESC = QStringLiteral("Date"),
                           .PICTURESTR = QStringLiteral("@d17b"),
                           .field = QStringLiteral("InvoiceDate"),
-                          .width = 11});
+                          .width = 13});
     l.AddColumn(DueCol, {.FIELDNAME = QStringLiteral("INV:DueDate"),
                          .FIELDDESC = QStringLiteral("Due"),
                          .PICTURESTR = QStringLiteral("@d17b"),
                          .field = QStringLiteral("DueDate"),
-                         .width = 11});
+                         .width = 13});
     l.AddColumn(TotalCol, {.FIELDNAME = QStringLiteral("LOC:Total"),
                            .FIELDDESC = QStringLiteral("Total"),
                            .FIELDDATATYPE = QStringLiteral("DECIMAL"),
                            .PICTURESTR = QStringLiteral("@n$17.2b"),
                            .value = [&l] { return FieldValue(l.Total); },
-                           .width = 12});
+                           .width = 14});
     l.AddColumn(ReceivedCol, {.FIELDNAME = QStringLiteral("INV:AmountPaid"),
                               .FIELDDESC = QStringLiteral("Received"),
                               .PICTURESTR = QStringLiteral("@n$17.2b"),
                               .field = QStringLiteral("AmountPaid"),
-                              .width = 12});
+                              .width = 14});
     l.AddColumn(OutstandingCol, {.FIELDNAME = QStringLiteral("INV:AmountOutstanding"),
                                  .FIELDDESC = QStringLiteral("Outstanding"),
                                  .PICTURESTR = QStringLiteral("@n$17.2b"),
                                  .field = QStringLiteral("AmountOutstanding"),
-                                 .width = 12});
+                                 .width = 14});
     l.AddColumn(CommentCol,
                 {.FIELDNAME = QStringLiteral("INV:Comment"), .FIELDDESC = QStringLiteral("Comment"), .text = true});
     l.AddField({.FIELDID = -1, .FIELDNAME = QStringLiteral("INV:JobCode"), .field = QStringLiteral("JobCode")});
@@ -308,6 +309,12 @@ void MatterInvoicesTab::showEstimate()
     m_estimate->setText(m ? estimateText(*m) : QString());
     if (m && !m_list.isLoaded())
         m_outstanding->setText(money(m->InvoicedValue - m->ReceivedValue));
+}
+
+void MatterInvoicesTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { m_list.FitTextColumn(false); });
 }
 
 int32_t MatterInvoicesTab::selectedInvoice() const

@@ -10,6 +10,7 @@
 #include "platform/Decimal.h"
 
 class QLabel;
+class QShowEvent;
 class QPushButton;
 class QTableView;
 
@@ -86,6 +87,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     // An action may have changed invoices or receipts: the window reloads.
     void invoicesChanged();
+
+protected:
+    // A shown tab gives its text column the room the other columns leave.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateButtons();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "billing/pricing/ReceiptAllocations.h"
@@ -131,15 +132,15 @@ MatterReceiptsTab::MatterReceiptsTab(AppWindowManager& window, int32_t jobCode, 
         {.list = m_table}, QStringLiteral("Receipts"), [](const Row& r) { return r.Note; });
     m_list.ALLOWGROUPING = false;
     m_list.AddRowColumn(1, QStringLiteral("IQ:IncomeCode"), QStringLiteral("Receipt"), QStringLiteral("@n08b"),
-                        &Row::IncomeCode, 9);
+                        &Row::IncomeCode, 11);
     m_list.AddRowColumn(2, QStringLiteral("IQ:IncomeDate"), QStringLiteral("Date"), QStringLiteral("@d17b"),
-                        &Row::IncomeDate, 11);
+                        &Row::IncomeDate, 13);
     m_list.AddRowColumn(3, QStringLiteral("LOC:ReceiptTotal"), QStringLiteral("Total"), QStringLiteral("@n$-17.2b"),
-                        &Row::ReceiptTotal, 12);
-    m_list.AddRowColumn(4, QStringLiteral("IQ:IncomeType"), QStringLiteral("Type"), QStringLiteral("@s12"),
-                        &Row::IncomeType, 10);
+                        &Row::ReceiptTotal, 14);
+    m_list.AddRowColumn(4, QStringLiteral("IQ:IncomeType"), QStringLiteral("Type"), QStringLiteral("@s20"),
+                        &Row::IncomeType, 15);
     m_list.AddRowColumn(5, QStringLiteral("LOC:ReceiptAllocations"), QStringLiteral("Allocations"),
-                        QStringLiteral("@s255"), &Row::ReceiptAllocations, 30);
+                        QStringLiteral("@s255"), &Row::ReceiptAllocations, 60);
     m_list.AddColumn(6, {.FIELDNAME = QStringLiteral("IQ:Note"), .FIELDDESC = QStringLiteral("Note"), .text = true});
     m_list.AddSummaryColumn(QStringLiteral("LOC:ReceiptTotal"), SummaryColumn::Operation::Sum,
                             [this](const Decimal& d) { m_sum = d; });
@@ -192,6 +193,12 @@ void MatterReceiptsTab::showReceived()
 {
     const std::optional<Matter> m = m_window.context().file<Matter>().fetch(Matter::CodeKey, {m_job});
     m_totalReceipts->setText(m ? Picture(u"@n$-17.2").format(m->ReceivedValue).trimmed() : QString());
+}
+
+void MatterReceiptsTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { m_list.FitTextColumn(false); });
 }
 
 int32_t MatterReceiptsTab::selectedReceipt() const

@@ -9,6 +9,7 @@
 #include "platform/Decimal.h"
 
 class QLabel;
+class QShowEvent;
 class QPushButton;
 class QTableView;
 
@@ -79,6 +80,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     // An action may have changed receipts or invoices: the window reloads.
     void receiptsChanged();
+
+protected:
+    // A shown tab gives its text column the room the other columns leave.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateButtons();

@@ -119,19 +119,21 @@ SnapShotWindow::SnapShotWindow(int32_t today)
                          .PICTURESTR = QStringLiteral("@s20"),
                          .value = [this] { return FieldValue(m_list.record<SnapShotRow>().Period); },
                          .group = QStringLiteral("General"),
-                         .width = 10,
+                         .width = 11,
                          .sortBy = QStringLiteral("SSQ:ID")});
     m_list.AddRowColumn(2, QStringLiteral("SSQ:Matters"), QStringLiteral("Matters"), QStringLiteral("@n-14b"),
-                        &SnapShotRow::Matters, 7, QStringLiteral("General"));
+                        &SnapShotRow::Matters, 9, QStringLiteral("General"));
     int column = 3;
     for (const Group& g : kGroups) {
         const QString picture =
             g.period == &SnapShotRow::CashFlowPeriod ? QStringLiteral("@n-17.2") : QStringLiteral("@n-17.2b");
         const QString name = QStringLiteral("SSQ:") + QString::fromLatin1(g.name);
+        // The group's heading shows whole above its first column.
         const QString heading = QString::fromLatin1(g.heading);
-        m_list.AddRowColumn(column++, name + QStringLiteral("Period"), QStringLiteral("Period"), picture, g.period, 12,
-                            heading);
-        m_list.AddRowColumn(column++, name + QStringLiteral("Cum"), QStringLiteral("Cumul."), picture, g.cumulated, 12,
+        const int width = std::max(13, int(heading.size()) + 2);
+        m_list.AddRowColumn(column++, name + QStringLiteral("Period"), QStringLiteral("Period"), picture, g.period,
+                            width, heading);
+        m_list.AddRowColumn(column++, name + QStringLiteral("Cum"), QStringLiteral("Cumul."), picture, g.cumulated, 13,
                             heading);
     }
     m_list.AddRowField(QStringLiteral("SSQ:ID"), &SnapShotRow::ID);
