@@ -305,7 +305,9 @@ void MatterInvoicesTab::reload()
 // The estimate, and the outstanding amount the matter holds until the list has added up its own.
 void MatterInvoicesTab::showEstimate()
 {
-    const std::optional<Matter> m = m_window.context().file<Matter>().fetch(Matter::CodeKey, {m_job});
+    std::optional<Matter> m;
+    if (Status s = m_window.context().file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
+        showFileError(s);
     m_estimate->setText(m ? estimateText(*m) : QString());
     if (m && !m_list.isLoaded())
         m_outstanding->setText(money(m->InvoicedValue - m->ReceivedValue));

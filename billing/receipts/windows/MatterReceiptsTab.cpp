@@ -56,13 +56,11 @@ Level MatterReceiptsTab::List::FetchRecord(int32_t recordId, int32_t subId)
     const Level l = RowListClass<Row>::FetchRecord(recordId, subId);
     if (l != Level::Done)
         return l;
-    FileManager<Income>& file = context().file<Income>();
-    if (!file.fetch(Income::IncomeKey, {recordId})) {
-        if (const Status& s = file.lastError(); !s)
-            showFileError(s);
-        else
-            showMessage(QString(), QStringLiteral("Couldn't locate Income record ") + QString::number(recordId));
-    }
+    std::optional<Income> income;
+    if (Status s = context().file<Income>().fetch(income, Income::IncomeKey, {recordId}); !s)
+        showFileError(s);
+    else if (!income)
+        showMessage(QString(), QStringLiteral("Couldn't locate Income record ") + QString::number(recordId));
     return Level::Done;
 }
 
@@ -191,7 +189,9 @@ void MatterReceiptsTab::reload()
 
 void MatterReceiptsTab::showReceived()
 {
-    const std::optional<Matter> m = m_window.context().file<Matter>().fetch(Matter::CodeKey, {m_job});
+    std::optional<Matter> m;
+    if (Status s = m_window.context().file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
+        showFileError(s);
     m_totalReceipts->setText(m ? Picture(u"@n$-17.2").format(m->ReceivedValue).trimmed() : QString());
 }
 
