@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <sqlite3.h>
 
@@ -23,8 +24,8 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/ReceiptAllocation.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/AppWindowManager.h"
 #include "tools/make-practice/PracticeMaker.h"
-#include <QTableWidget>
 
 using namespace zarn;
 
@@ -161,9 +162,15 @@ int main(int argc, char** argv)
     std::printf("firm option, %d matters: %zu invoices in %.4f s, plain SQL %d in %.4f s, ratio %.2f\n", kMatters,
                 listed, firmOption, plainListed, firmPlain, firmPlain > 0 ? firmOption / firmPlain : 0.0);
 
-    MatterReceiptsTab tab(ctx, s.receiptMatter);
-    tab.resize(1000, 600);
-    tab.show();
+    // The tab on a window of its own, as the time and billing window holds it.
+    AppWindowManager window(QStringLiteral("EditMatterTimeAndBilling"), ctx);
+    auto* shown = new MatterReceiptsTab(window, s.receiptMatter, &window);
+    MatterReceiptsTab& tab = *shown;
+    (new QVBoxLayout(&window))->addWidget(shown);
+    window.Init();
+    window.resize(1000, 600);
+    window.show();
+    window.windowOpened();
     app.processEvents();
     const double tabTime = bench::best(
         5, [] {}, [&] { tab.reload(); });
@@ -183,7 +190,9 @@ int main(int argc, char** argv)
                           s.receiptMatter);
         });
     std::printf("receipts tab, %d receipts: %d rows in %.4f s, plain SQL %d in %.4f s, ratio %.2f\n", kReceipts,
-                tab.list()->rowCount(), tabTime, plainReceipts, tabPlain, tabPlain > 0 ? tabTime / tabPlain : 0.0);
+                int(tab.list().rows().size()), tabTime, plainReceipts, tabPlain,
+                tabPlain > 0 ? tabTime / tabPlain : 0.0);
+    window.Kill();
     sqlite3_close(db);
     return 0;
 }

@@ -630,7 +630,7 @@ QWidget* EditMatterTimeAndBilling::makeDisbursementGroup()
 // The matter's invoices, with their totals and buttons.
 QWidget* EditMatterTimeAndBilling::makeInvoicesTab()
 {
-    auto* tab = new MatterInvoicesTab(context(), m_jobCode);
+    auto* tab = new MatterInvoicesTab(*this, m_jobCode);
     connect(tab, &MatterInvoicesTab::invoicesChanged, this, [this] { Reset(true); });
     return tab;
 }
@@ -638,7 +638,7 @@ QWidget* EditMatterTimeAndBilling::makeInvoicesTab()
 // The receipts and credits that touch the matter.
 QWidget* EditMatterTimeAndBilling::makeReceiptsTab()
 {
-    auto* tab = new MatterReceiptsTab(context(), m_jobCode);
+    auto* tab = new MatterReceiptsTab(*this, m_jobCode);
     connect(tab, &MatterReceiptsTab::receiptsChanged, this, [this] { Reset(true); });
     return tab;
 }
@@ -791,10 +791,6 @@ void EditMatterTimeAndBilling::refreshMatter()
         showFileError(s);
     if (m)
         m_matter = m;
-    if (!m_matter)
-        return;
-    static_cast<MatterInvoicesTab*>(m_invoiceTab)->reload();
-    static_cast<MatterReceiptsTab*>(m_receiptsTab)->reload();
 }
 
 PricingSettings EditMatterTimeAndBilling::pricing()

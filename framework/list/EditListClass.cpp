@@ -103,15 +103,18 @@ void EditListClass::init(AppWindowManager& window, bool useEditProcedure)
     THISWINDOW = &window;
     USEEDITPROCEDURE = useEditProcedure;
     USETRANSACTION = false;
-    CURRENTSORTORDER =
-        std::max(0, window.GetWindowSetting(QStringLiteral("ListSortOrder"), QStringLiteral("1")).toInt());
+    CURRENTSORTORDER = std::max(0, window.GetWindowSetting(settingName("ListSortOrder"), QStringLiteral("1")).toInt());
     CURRENTSORTDIRECTION =
-        window.GetWindowSetting(QStringLiteral("ListSortDirection"), QStringLiteral("0")).toInt() != 0 ? 1 : 0;
-    CURRENTLISTFORMAT =
-        QByteArray::fromBase64(window.GetWindowSetting(QStringLiteral("PreviousListFormat")).toLatin1());
+        window.GetWindowSetting(settingName("ListSortDirection"), QStringLiteral("0")).toInt() != 0 ? 1 : 0;
+    CURRENTLISTFORMAT = QByteArray::fromBase64(window.GetWindowSetting(settingName("PreviousListFormat")).toLatin1());
     ALLOWGROUPING = true;
     window.AddItem(this);
     window.installEventFilter(this);
+}
+
+QString EditListClass::settingName(const char* entry) const
+{
+    return m_settingsName + QString::fromLatin1(entry);
 }
 
 ThreadContext& EditListClass::context() const
@@ -531,10 +534,10 @@ void EditListClass::Kill()
     holdBusy(false);
     EDITING = false;
     if (THISWINDOW) {
-        THISWINDOW->PutWindowSetting(QStringLiteral("ListSortOrder"), QString::number(CURRENTSORTORDER));
-        THISWINDOW->PutWindowSetting(QStringLiteral("ListSortDirection"), QString::number(CURRENTSORTDIRECTION));
+        THISWINDOW->PutWindowSetting(settingName("ListSortOrder"), QString::number(CURRENTSORTORDER));
+        THISWINDOW->PutWindowSetting(settingName("ListSortDirection"), QString::number(CURRENTSORTDIRECTION));
         if (m_view)
-            THISWINDOW->PutWindowSetting(QStringLiteral("PreviousListFormat"),
+            THISWINDOW->PutWindowSetting(settingName("PreviousListFormat"),
                                          QString::fromLatin1(m_view->horizontalHeader()->saveState().toBase64()));
     }
 }

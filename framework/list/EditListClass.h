@@ -230,6 +230,10 @@ public:
     void setUserFilter(const Filter& filter, const QString& description);
     const Filter& userFilter() const { return m_userFilter; }
     void setSecurity(WindowSecurityClass* security) { SECURITY = security; }
+    // A window with more than one list names each before its InitFile or
+    // InitQueue: the name goes before the keys its sort order and layout are
+    // kept under, so the lists do not take each other's.
+    void setSettingsName(const QString& name) { m_settingsName = name; }
 
     // --- the record in the buffers -----------------------------------------
     template <class T>
@@ -565,6 +569,7 @@ private:
     };
 
     void init(AppWindowManager& window, bool useEditProcedure);
+    QString settingName(const char* entry) const;
     void buildEditMenu();
     void placeEditMenu();
     // One Edit menu in the window's menu bar when it holds several lists':
@@ -622,6 +627,7 @@ private:
     QString pictureText(const ListField& field, const FieldValue& value) const;
 
     QPointer<QWidget> m_editGroup;
+    QString m_settingsName;
     int m_headingColumn = 0;
     bool m_withStyle = true;
     std::array<QPointer<QAction>, 21> EDITMENUITEMS{};

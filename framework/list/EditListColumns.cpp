@@ -273,6 +273,9 @@ Level EditListClass::SortQueue(int column, bool descending, bool useCurrentDirec
     const ListField* byColumn = fieldAtColumn(ListColumn(sortColumn, false));
     if (byColumn && !byColumn->sortable)
         byColumn = nullptr;
+    if (byColumn && !byColumn->sortBy.isEmpty())
+        if (const ListField* key = fieldNamed(byColumn->sortBy))
+            byColumn = key;
     const ListField* extra = nullptr;
     if (!USEHIERACHY)
         if (const QString name = GetSortFieldName().trimmed(); !name.isEmpty())

@@ -40,6 +40,7 @@ struct ListField {
     QString group{};                                // heading of the column group it belongs to
     int width = 0;                                  // width in characters; 0 leaves the view's default
     Qt::Alignment alignment{};                      // none: numbers right, others left
+    QString sortBy{};                               // a field whose values order this column instead of its own
 
     // Filled when the field is registered.
     int column = -1; // the table column of `field`

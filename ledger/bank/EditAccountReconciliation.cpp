@@ -15,9 +15,11 @@
 #include <QVBoxLayout>
 
 #include "dictionary/ThreadContext.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
+#include "ledger/windows/OpenOnEntry.h"
 #include "ledger/windows/SelectAccount.h"
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"
@@ -129,15 +131,25 @@ UpdateBankEntry::UpdateBankEntry(ThreadContext& ctx, BankEntry::Kind kind, int32
     m_save = addSaveCancelRow(layout, &m_cancel);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_accountButton, &QToolButton::clicked, this, [this] { chooseAccount(); });
+    OpenOnEntry::install(m_account, [this] { return chooseAccount(); });
+    OpenOnEntry::install(m_note, [this, fee] {
+        m_note->setPlainText(
+            UpdateAdditionalText(context(), 0,
+                                 fee ? QStringLiteral("Expense Description") : QStringLiteral("Income Description"),
+                                 m_note->toPlainText(), 10000, this));
+        return true;
+    });
 }
 
-void UpdateBankEntry::chooseAccount()
+bool UpdateBankEntry::chooseAccount()
 {
     const int mask = m_entry.kind == BankEntry::Fee ? 16 : 8;
-    if (const auto chosen = selectAccount(context(), mask, m_entry.accountCode, this)) {
-        m_entry.accountCode = chosen->AccountCode;
-        m_account->setText(accountLabel(*chosen));
-    }
+    const auto chosen = selectAccount(context(), mask, m_entry.accountCode, this);
+    if (!chosen)
+        return false;
+    m_entry.accountCode = chosen->AccountCode;
+    m_account->setText(accountLabel(*chosen));
+    return true;
 }
 
 void UpdateBankEntry::save()

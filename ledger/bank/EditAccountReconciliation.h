@@ -41,7 +41,8 @@ public:
     void save();
 
 private:
-    void chooseAccount();
+    // The account picker; true when an account was chosen.
+    bool chooseAccount();
 
     BankEntry m_entry;
     int32_t m_journal = 0;

@@ -1,6 +1,7 @@
 #include "ledger/receive/EditReceiveMoney.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,10 +19,12 @@
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/System.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/windows/GSTCalculator.h"
+#include "ledger/windows/OpenOnEntry.h"
 #include "ledger/windows/SelectAccount.h"
 #include "matters/AddPayeePayor.h"
 #include "matters/FormFields.h"
@@ -58,6 +61,20 @@ QString labelOf(ThreadContext& ctx, int32_t code)
     GetAccountDescription(ctx, code, &label);
     return label;
 }
+
+// A popup menu of the items ("A|B") at the cursor: the number of the item
+// chosen, from 1; 0 when none was.
+int popupChoice(QWidget* parent, const QString& items)
+{
+    QMenu menu(parent);
+    const QStringList texts = items.split(QLatin1Char('|'));
+    for (const QString& t : texts)
+        menu.addAction(t);
+    const QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? int(menu.actions().indexOf(const_cast<QAction*>(chosen))) + 1 : 0;
+}
+
+const QString kSelectAccount = QStringLiteral("Select Account");
 
 } // namespace
 
@@ -145,6 +162,25 @@ Level EditReceiveMoney::List::FetchRecord(int32_t recordId, int32_t subId)
     return l;
 }
 
+Level EditReceiveMoney::List::TakeAccepted(QObject* control)
+{
+    m_byButton = control && control == m_window.m_insert;
+    const Level l = EditListClass::TakeAccepted(control);
+    m_byButton = false;
+    return l;
+}
+
+Level EditReceiveMoney::List::Insert(bool duplicate)
+{
+    if (isEditing() || duplicate || m_byButton)
+        return EditListClass::Insert(duplicate);
+    switch (popupChoice(&m_window, QStringLiteral("Matter\\Solicitor Receipt|General Receipt"))) {
+    case 1: m_window.newMatterReceipt(); return Level::Failed;
+    case 2: return EditListClass::Insert(false);
+    default: return Level::Failed;
+    }
+}
+
 Level EditReceiveMoney::List::Change()
 {
     if (isEditing() || selectedRecord() == 0)
@@ -207,6 +243,8 @@ Level EditReceiveMoney::List::ValidateEdit()
     w.showAmounts();
     if (!c.ok) {
         w.focusOn(c.focus);
+        if (c.pick)
+            w.chooseAccount(false);
         return Level::Failed;
     }
     return Level::Done;
@@ -462,7 +500,11 @@ EditReceiveMoney::EditReceiveMoney(const QString& incomeClass, int32_t startDate
     });
     connect(m_bankButton, &QToolButton::clicked, this, [this] { chooseAccount(true); });
     connect(m_incomeButton, &QToolButton::clicked, this, [this] { chooseAccount(false); });
-    connect(m_bank, &QLineEdit::editingFinished, this, [this] { m_bank->setText(m_bank->text().trimmed()); });
+    connect(m_bank, &QLineEdit::editingFinished, this, [this] { bankAccepted(); });
+    connect(m_income, &QLineEdit::editingFinished, this, [this] { incomeAccepted(); });
+    OpenOnEntry::install(m_bank, [this] { return chooseAccount(true); });
+    OpenOnEntry::install(m_income, [this] { return chooseAccount(false); });
+    OpenOnEntry::install(m_note, [this] { return editNote(); });
     connect(m_matterReceipt, &QPushButton::clicked, this, [this] { newMatterReceipt(); });
     connect(m_generate, &QPushButton::clicked, this, [this] { generateReceipt(); });
     connect(m_configure, &QPushButton::clicked, this, [this] {
@@ -642,16 +684,69 @@ void EditReceiveMoney::showAmounts()
     m_totalInc->setValue(i.Amount + i.GST);
 }
 
-void EditReceiveMoney::chooseAccount(bool source)
+bool EditReceiveMoney::chooseAccount(bool source)
 {
     const SpendClassRule* r = incomeClassRule(m_class->currentText());
     const int mask = r ? (source ? r->sourceMask : r->allocationMask) : 31;
     Income& i = m_list.record<Income>();
     int32_t& code = source ? i.BankAccountCode : i.IncomeAccountCode;
-    if (const auto chosen = selectAccount(context(), mask, code, this)) {
-        code = chosen->AccountCode;
-        (source ? m_bank : m_income)->setText(accountLabel(*chosen));
+    const auto chosen = selectAccount(context(), mask, code, this);
+    if (!chosen)
+        return false;
+    code = chosen->AccountCode;
+    (source ? m_bank : m_income)->setText(accountLabel(*chosen));
+    return true;
+}
+
+void EditReceiveMoney::bankAccepted()
+{
+    const QString label = m_bank->text().trimmed();
+    m_bank->setText(label);
+    if (label.isEmpty() || !m_list.isEditing())
+        return;
+    Account a;
+    const int cls = GetPostableAccountClass(context(), label, &a);
+    if (cls == 0 || (cls != 1 && cls != 2)) {
+        showMessage(kSelectAccount,
+                    cls == 0 ? QStringLiteral("You have not selected a valid account for the Income to be paid from.")
+                             : QStringLiteral("The account from which the Income was paid needs to be either an asset "
+                                              "or a liability account."),
+                    Icon::Exclamation);
+        m_bank->setFocus();
+        return;
     }
+    m_list.record<Income>().BankAccountCode = a.AccountCode;
+    m_bank->setText(accountLabel(a));
+}
+
+void EditReceiveMoney::incomeAccepted()
+{
+    const QString label = m_income->text().trimmed();
+    m_income->setText(label);
+    if (label.isEmpty() || !m_list.isEditing())
+        return;
+    Account a;
+    const int cls = GetPostableAccountClass(context(), label, &a);
+    QString refusal;
+    if (cls == 0)
+        refusal = QStringLiteral("You have not selected a valid account for the Income to be allocated to.");
+    else if (m_class->currentText() == QLatin1String("Income") && cls != 4)
+        refusal = QStringLiteral("You are entering an Income, but you have not selected an appropriate Income account "
+                                 "to allocate it to. It must be an Income.");
+    if (!refusal.isEmpty()) {
+        showMessage(kSelectAccount, refusal, Icon::Exclamation);
+        m_income->setFocus();
+        return;
+    }
+    m_list.record<Income>().IncomeAccountCode = a.AccountCode;
+    m_income->setText(accountLabel(a));
+}
+
+bool EditReceiveMoney::editNote()
+{
+    m_note->setPlainText(UpdateAdditionalText(context(), 0, QStringLiteral("Receive Money Description"),
+                                              m_note->toPlainText(), 10000, this));
+    return true;
 }
 
 void EditReceiveMoney::newMatterReceipt()

@@ -55,6 +55,9 @@ public:
         Level ModeChanged(Mode mode) override;
         QString GetTitle() override;
         QString GetRowText() override;
+        // Insert by key or menu asks which receipt first; the button makes a general one.
+        Level Insert(bool duplicate) override;
+        Level TakeAccepted(QObject* control) override;
 
         QString AccountDesc;
         QString AccountNumber;
@@ -70,6 +73,7 @@ public:
         void loadAccounts();
 
         EditReceiveMoney& m_window;
+        bool m_byButton = false;
         QHash<int32_t, std::pair<QString, QString>> m_accounts; // code: label, name
         QHash<int32_t, QString> m_contacts;
     };
@@ -83,7 +87,13 @@ public:
     void applyClassRule(bool chosen);
     void totalAccepted();
     void gstAccepted();
-    void chooseAccount(bool source);
+    // The account picker of a field; true when an account was chosen.
+    bool chooseAccount(bool source);
+    // A label typed into an account field and accepted: checked, then set.
+    void bankAccepted();
+    void incomeAccepted();
+    // The note in the long-text editor.
+    bool editNote();
     // "New Matter Receipt": a matter chosen, then the receipt form.
     void newMatterReceipt();
     void generateReceipt();

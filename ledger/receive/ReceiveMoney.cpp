@@ -93,7 +93,8 @@ SpendCheck checkIncomeEntry(ThreadContext& ctx, IncomeEntry& r, const Decimal& r
                        "Calculator window"),
         QStringLiteral("GST on Income"),
         QStringLiteral("This should only be used if you have income made up of multiple items, where some are GST "
-                       "free and some are not, and so the overall amount of the GST is not 10%.||Is this the case?")};
+                       "free and some are not, and so the overall amount of the GST is not 10%.||Is this the case?"),
+        true};
     Income& i = r.income;
     LedgerEntry e{i.IncomeDate, i.Note,        i.Amount,          i.GST,
                   r.bankLabel,  r.incomeLabel, i.BankAccountCode, i.IncomeAccountCode};

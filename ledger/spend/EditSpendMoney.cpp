@@ -19,10 +19,12 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/WorkItems.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/windows/GSTCalculator.h"
+#include "ledger/windows/OpenOnEntry.h"
 #include "ledger/windows/SelectAccount.h"
 #include "matters/AddPayeePayor.h"
 #include "matters/FormFields.h"
@@ -523,6 +525,9 @@ EditSpendMoney::EditSpendMoney(int32_t startDate, int32_t endDate, int32_t matte
     });
     connect(m_bankButton, &QToolButton::clicked, this, [this] { chooseAccount(true); });
     connect(m_expenseButton, &QToolButton::clicked, this, [this] { chooseAccount(false); });
+    OpenOnEntry::install(m_bank, [this] { return chooseAccount(true); });
+    OpenOnEntry::install(m_expense, [this] { return chooseAccount(false); });
+    OpenOnEntry::install(m_note, [this] { return editNote(); });
     connect(m_bank, &QLineEdit::editingFinished, this, [this] { m_bank->setText(m_bank->text().trimmed()); });
     connect(m_matterButton, &QPushButton::clicked, this, [this] { chooseMatter(); });
     connect(m_configure, &QPushButton::clicked, this, [this] {
@@ -714,16 +719,25 @@ void EditSpendMoney::showAmounts()
     m_totalInc->setValue(e.Amount + e.GST);
 }
 
-void EditSpendMoney::chooseAccount(bool source)
+bool EditSpendMoney::chooseAccount(bool source)
 {
     const SpendClassRule* r = spendClassRule(m_class->currentText());
     const int mask = r ? (source ? r->sourceMask : r->allocationMask) : 31;
     Expenditure& e = m_list.record<Expenditure>();
     int32_t& code = source ? e.BankAccountCode : e.ExpenseAccountCode;
-    if (const auto chosen = selectAccount(context(), mask, code, this)) {
-        code = chosen->AccountCode;
-        (source ? m_bank : m_expense)->setText(accountLabel(*chosen));
-    }
+    const auto chosen = selectAccount(context(), mask, code, this);
+    if (!chosen)
+        return false;
+    code = chosen->AccountCode;
+    (source ? m_bank : m_expense)->setText(accountLabel(*chosen));
+    return true;
+}
+
+bool EditSpendMoney::editNote()
+{
+    m_note->setPlainText(UpdateAdditionalText(context(), 0, QStringLiteral("Spend Money Description"),
+                                              m_note->toPlainText(), 10000, this));
+    return true;
 }
 
 void EditSpendMoney::chooseMatter()

@@ -95,7 +95,10 @@ public:
     // "Chrg Inc-GST" and "GST" accepted.
     void totalAccepted();
     void gstAccepted();
-    void chooseAccount(bool source);
+    // The account picker of a field; true when an account was chosen.
+    bool chooseAccount(bool source);
+    // The description in the long-text editor.
+    bool editNote();
     void chooseMatter();
     int32_t matterCode() const { return m_matterCode; }
     void setMatterCode(int32_t code);

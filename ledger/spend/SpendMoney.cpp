@@ -223,7 +223,7 @@ SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClass
     }
     if (e.sourceCode == e.allocationCode) {
         showMessage(kSelectAccount, texts.sameAccount, Icon::Exclamation);
-        return refuse(SpendField::ExpenseAccount);
+        return {false, SpendField::ExpenseAccount, texts.pickOnSameAccount};
     }
     if (rule && rule->zeroGST) {
         if (e.gst != zero) {

@@ -79,6 +79,7 @@ enum class SpendField : uint8_t { None, Date, Note, Amount, GST, BankAccount, Ex
 struct SpendCheck {
     bool ok = false;
     SpendField focus = SpendField::None;
+    bool pick = false; // the window opens the focused account's picker
 };
 
 // What a money entry's checks see of it, whichever table holds it: the
@@ -104,6 +105,7 @@ struct LedgerEntryTexts {
     QString gstQuestionTail; // after the rate in the GST question
     QString ignoreTitle;
     QString ignoreQuestion;
+    bool pickOnSameAccount = false; // the same account twice opens the allocation picker
 };
 
 // The checks of Save shared by money spent and received, in order, with

@@ -2,11 +2,10 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "billing/invoices/InvoiceChanges.h"
@@ -14,6 +13,7 @@
 #include "billing/invoices/windows/UpdateInvoice.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
+#include "framework/list/ListDelegate.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/FormCall.h"
@@ -26,34 +26,11 @@ namespace zarn {
 
 namespace {
 
-constexpr int kSelectedColourRole = Qt::UserRole + 1;
-
-// A selected row keeps the colours its texts have for selection (an interest
-// invoice brighter green, an aged amount its ageing colour).
-class SelectedColourDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant colour = index.data(kSelectedColourRole);
-        if (colour.isValid())
-            option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
-    }
-};
-
-enum Column { NumberCol, DateCol, DueCol, TotalCol, ReceivedCol, OutstandingCol, CommentCol, kColumns };
+enum Column { NumberCol = 1, DateCol, DueCol, TotalCol, ReceivedCol, OutstandingCol, CommentCol };
 
 QString money(const Decimal& v)
 {
     return Picture(u"@n$-17.2").format(v).trimmed();
-}
-
-QString moneyBlank(const Decimal& v)
-{
-    return Picture(u"@n$17.2b").format(v).trimmed();
 }
 
 QString estimateText(const Matter& m)
@@ -73,20 +50,78 @@ bool allowed(int32_t bit)
 
 } // namespace
 
-MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_job(jobCode)
+Filter MatterInvoicesTab::List::GetFilter()
 {
-    m_list = new QTableWidget(0, kColumns, this);
-    m_list->setAccessibleName(QStringLiteral("Invoices"));
-    m_list->setHorizontalHeaderLabels({QStringLiteral("Invoice No"), QStringLiteral("Date"), QStringLiteral("Due"),
-                                       QStringLiteral("Total"), QStringLiteral("Received"),
-                                       QStringLiteral("Outstanding"), QStringLiteral("Comment")});
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setItemDelegate(new SelectedColourDelegate(m_list));
+    return Filter::eq(QStringLiteral("JobCode"), m_tab.m_job);
+}
+
+Level MatterInvoicesTab::List::FormatRecord()
+{
+    const Invoice& inv = record<Invoice>();
+    Total = inv.InvoiceTotal + inv.GST;
+    Age = inv.AmountOutstanding.sign() > 0 ? DateTime::today() - inv.InvoiceDate + 1 : 0;
+    return Level::Done;
+}
+
+// Interest invoices show green but for their comment; the outstanding amount
+// takes the colour of its age. Selected rows keep both.
+QVariant MatterInvoicesTab::List::cellData(const DisplayRow& row, int listColumn, int role) const
+{
+    const bool selected = role == ListDelegate::SelectedForegroundRole;
+    if ((role == Qt::ForegroundRole || selected) && !row.header && row.lineNo == 1) {
+        const auto value = [&](const char* name) -> int64_t {
+            const ListField* f = fieldNamed(QString::fromLatin1(name));
+            return f && f->slot < int(row.values.size()) ? row.values[std::size_t(f->slot)].integer() : 0;
+        };
+        const int column = ListColumn(listColumn, true);
+        if (column == OutstandingCol) {
+            Invoice aged;
+            aged.AmountOutstanding = Decimal(value("LOC:Age") != 0 ? 1 : 0, 0);
+            aged.InvoiceDate = DateTime::today() - int32_t(value("LOC:Age")) + 1;
+            if (const QColor c = ageColour(aged, DateTime::today()); c.isValid())
+                return c;
+        }
+        if (value("INV:ParentInvoiceCode") > 0 && column != CommentCol)
+            return interestColour(selected);
+    }
+    return EditListClass::cellData(row, listColumn, role);
+}
+
+Level MatterInvoicesTab::List::TakeMouseClick(Click click, int row, int column)
+{
+    // A double click views the invoice, as the button does.
+    if (click == Click::DoubleCell && row >= 1) {
+        TakeNewSelection(row);
+        if (m_tab.m_view->isEnabled())
+            m_tab.m_view->click();
+        return Level::Done;
+    }
+    return EditListClass::TakeMouseClick(click, row, column);
+}
+
+Level MatterInvoicesTab::List::TakeNewSelection(int row)
+{
+    const Level l = EditListClass::TakeNewSelection(row);
+    m_tab.updateButtons();
+    return l;
+}
+
+void MatterInvoicesTab::List::SetButtonStates()
+{
+    EditListClass::SetButtonStates();
+    m_tab.updateButtons();
+}
+
+void MatterInvoicesTab::List::DisableRecordButtons()
+{
+    EditListClass::DisableRecordButtons();
+    m_tab.updateButtons();
+}
+
+MatterInvoicesTab::MatterInvoicesTab(AppWindowManager& window, int32_t jobCode, QWidget* parent)
+    : QWidget(parent), m_window(window), m_job(jobCode), m_table(new QTableView(this)), m_list(*this)
+{
+    m_table->setAccessibleName(QStringLiteral("Invoices"));
 
     m_invoiceTotal = new QLabel(this);
     m_received = new QLabel(this);
@@ -121,9 +156,86 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list, 1);
+    layout->addWidget(m_table, 1);
     layout->addLayout(totals);
     layout->addLayout(buttons);
+
+    List& l = m_list;
+    l.setSettingsName(QStringLiteral("Invoices"));
+    l.InitFile<Invoice>(window, Invoice::InvoiceKey, QStringLiteral("InvoiceCode"), false, QStringLiteral("Comment"));
+    l.InitView();
+    l.SetQueueFields();
+    l.SetControls({.list = m_table});
+    l.SetHotKeys();
+    l.AddColumn(NumberCol, {.FIELDNAME = QStringLiteral("INV:InvoiceCode"),
+                            .FIELDDESC = QStringLiteral("Invoice No"),
+                            .PICTURESTR = QStringLiteral("@n08b"),
+                            .field = QStringLiteral("InvoiceCode"),
+                            .width = 13});
+    l.AddColumn(DateCol, {.FIELDNAME = QStringLiteral("INV:InvoiceDate"),
+                          .FIELDDESC = QStringLiteral("Date"),
+                          .PICTURESTR = QStringLiteral("@d17b"),
+                          .field = QStringLiteral("InvoiceDate"),
+                          .width = 13});
+    l.AddColumn(DueCol, {.FIELDNAME = QStringLiteral("INV:DueDate"),
+                         .FIELDDESC = QStringLiteral("Due"),
+                         .PICTURESTR = QStringLiteral("@d17b"),
+                         .field = QStringLiteral("DueDate"),
+                         .width = 13});
+    l.AddColumn(TotalCol, {.FIELDNAME = QStringLiteral("LOC:Total"),
+                           .FIELDDESC = QStringLiteral("Total"),
+                           .FIELDDATATYPE = QStringLiteral("DECIMAL"),
+                           .PICTURESTR = QStringLiteral("@n$17.2b"),
+                           .value = [&l] { return FieldValue(l.Total); },
+                           .width = 14});
+    l.AddColumn(ReceivedCol, {.FIELDNAME = QStringLiteral("INV:AmountPaid"),
+                              .FIELDDESC = QStringLiteral("Received"),
+                              .PICTURESTR = QStringLiteral("@n$17.2b"),
+                              .field = QStringLiteral("AmountPaid"),
+                              .width = 14});
+    l.AddColumn(OutstandingCol, {.FIELDNAME = QStringLiteral("INV:AmountOutstanding"),
+                                 .FIELDDESC = QStringLiteral("Outstanding"),
+                                 .PICTURESTR = QStringLiteral("@n$17.2b"),
+                                 .field = QStringLiteral("AmountOutstanding"),
+                                 .width = 14});
+    l.AddColumn(CommentCol,
+                {.FIELDNAME = QStringLiteral("INV:Comment"), .FIELDDESC = QStringLiteral("Comment"), .text = true});
+    l.AddField({.FIELDID = -1, .FIELDNAME = QStringLiteral("INV:JobCode"), .field = QStringLiteral("JobCode")});
+    l.AddField({.FIELDID = -1,
+                .FIELDNAME = QStringLiteral("INV:ParentInvoiceCode"),
+                .field = QStringLiteral("ParentInvoiceCode")});
+    l.AddField({.FIELDID = -1,
+                .FIELDNAME = QStringLiteral("INV:InvoiceTotal"),
+                .FIELDDESC = QStringLiteral("Invoice Total (Ex Gst)"),
+                .PICTURESTR = QStringLiteral("@n17.2"),
+                .field = QStringLiteral("InvoiceTotal")});
+    l.AddField({.FIELDID = -1,
+                .FIELDNAME = QStringLiteral("INV:GST"),
+                .FIELDDESC = QStringLiteral("Invoice GST"),
+                .PICTURESTR = QStringLiteral("@n17.2"),
+                .field = QStringLiteral("GST")});
+    l.AddField(
+        {.FIELDID = -1, .FIELDNAME = QStringLiteral("LOC:Age"), .FIELDDATATYPE = QStringLiteral("LONG"), .value = [&l] {
+             return FieldValue(l.Age);
+         }});
+    l.FitTextColumn(false);
+    l.AddSummaryColumn(QStringLiteral("LOC:Total"), SummaryColumn::Operation::Sum, [this](const Decimal& d) {
+        m_sumTotal = d;
+        m_invoiceTotal->setText(money(d));
+    });
+    l.AddSummaryColumn(QStringLiteral("INV:AmountPaid"), SummaryColumn::Operation::Sum, [this](const Decimal& d) {
+        m_sumReceived = d;
+        m_received->setText(money(d));
+    });
+    l.AddSummaryColumn(QStringLiteral("INV:AmountOutstanding"), SummaryColumn::Operation::Sum,
+                       [this](const Decimal& d) {
+                           m_sumOutstanding = d;
+                           m_outstanding->setText(money(d));
+                       });
+    connect(&l, &EditListClass::loadFinished, this, [this] {
+        showEstimate();
+        updateButtons();
+    });
 
     // Window procedures of later work start by name and show as not built yet.
     const auto startByName = [this](const QString& name, const QVariantList& args) {
@@ -135,12 +247,12 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
     };
     connect(m_view, &QPushButton::clicked, this, [this] {
         if (const int32_t code = selectedInvoice())
-            UpdateInvoice(m_ctx, Request::Change, code, false, window());
+            UpdateInvoice(m_window.context(), Request::Change, code, false, &m_window);
         reload();
         Q_EMIT invoicesChanged();
     });
     connect(m_delete, &QPushButton::clicked, this, [this] {
-        if (const int32_t code = selectedInvoice(); code && RemoveInvoice(m_ctx, code)) {
+        if (const int32_t code = selectedInvoice(); code && RemoveInvoice(m_window.context(), code)) {
             reload();
             Q_EMIT invoicesChanged();
         }
@@ -150,7 +262,7 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
     });
     connect(m_generate, &QPushButton::clicked, this, [this] {
         if (const int32_t code = selectedInvoice())
-            PrintInvoice(m_ctx, code, true, nullptr, QString(), window());
+            PrintInvoice(m_window.context(), code, true, nullptr, QString(), &m_window);
         reload();
         Q_EMIT invoicesChanged();
     });
@@ -160,12 +272,8 @@ MatterInvoicesTab::MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidge
                                                  QVariantList(), 0});
         reload();
     });
-    connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (m_view->isEnabled())
-            m_view->click();
-    });
-    reload();
+    showEstimate();
+    updateButtons();
 }
 
 QColor MatterInvoicesTab::ageColour(const Invoice& inv, int32_t today)
@@ -189,79 +297,40 @@ QColor MatterInvoicesTab::interestColour(bool selected)
 
 void MatterInvoicesTab::reload()
 {
-    const int32_t keep = selectedInvoice();
-    m_sumTotal = m_sumReceived = m_sumOutstanding = Decimal{0, 2};
-    std::vector<Invoice> invoices;
-    if (Status s =
-            m_ctx.file<Invoice>().read(invoices, Invoice::InvoiceKey, {}, Filter::eq(QStringLiteral("JobCode"), m_job));
-        !s)
-        showFileError(s);
+    showEstimate();
+    m_list.Reset(true);
+    m_list.finishLoading();
+}
 
-    const int32_t today = DateTime::today();
-    m_list->setRowCount(int(invoices.size()));
-    for (int i = 0; i < int(invoices.size()); ++i) {
-        const Invoice& inv = invoices[i];
-        const Decimal total = inv.InvoiceTotal + inv.GST;
-        const QString texts[kColumns] = {Picture(u"@n08b").format(int64_t(inv.InvoiceCode)),
-                                         Picture(u"@d17b").format(int64_t(inv.InvoiceDate)).trimmed(),
-                                         Picture(u"@d17b").format(int64_t(inv.DueDate)).trimmed(),
-                                         moneyBlank(total),
-                                         moneyBlank(inv.AmountPaid),
-                                         moneyBlank(inv.AmountOutstanding),
-                                         inv.Comment.simplified()};
-        for (int c = 0; c < kColumns; ++c) {
-            auto* item = new QTableWidgetItem(texts[c]);
-            item->setTextAlignment((c >= TotalCol && c <= OutstandingCol ? Qt::AlignRight : Qt::AlignLeft)
-                                   | Qt::AlignVCenter);
-            if (c == NumberCol)
-                item->setData(Qt::UserRole, inv.InvoiceCode);
-            if (inv.ParentInvoiceCode > 0 && c != CommentCol) {
-                item->setForeground(interestColour(false));
-                item->setData(kSelectedColourRole, interestColour(true));
-            }
-            if (c == OutstandingCol)
-                if (const QColor aged = ageColour(inv, today); aged.isValid()) {
-                    item->setForeground(aged);
-                    item->setData(kSelectedColourRole, aged);
-                }
-            m_list->setItem(i, c, item);
-        }
-        m_sumTotal += total;
-        m_sumReceived += inv.AmountPaid;
-        m_sumOutstanding += inv.AmountOutstanding;
-    }
-    m_list->resizeColumnsToContents();
-    m_list->horizontalHeader()->setStretchLastSection(true);
-
+// The estimate, and the outstanding amount the matter holds until the list has added up its own.
+void MatterInvoicesTab::showEstimate()
+{
     std::optional<Matter> m;
-    if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
+    if (Status s = m_window.context().file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
         showFileError(s);
-    m_invoiceTotal->setText(money(m_sumTotal));
-    m_received->setText(money(m_sumReceived));
-    m_outstanding->setText(money(m_sumOutstanding));
     m_estimate->setText(m ? estimateText(*m) : QString());
-    if (!keep || !selectInvoice(keep))
-        if (m_list->rowCount() > 0)
-            m_list->selectRow(0);
-    updateButtons();
+    if (m && !m_list.isLoaded())
+        m_outstanding->setText(money(m->InvoicedValue - m->ReceivedValue));
+}
+
+void MatterInvoicesTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { m_list.FitTextColumn(false); });
 }
 
 int32_t MatterInvoicesTab::selectedInvoice() const
 {
-    const int row = m_list->currentRow();
-    if (row < 0 || !m_list->item(row, NumberCol) || m_list->selectedItems().isEmpty())
-        return 0;
-    return m_list->item(row, NumberCol)->data(Qt::UserRole).toInt();
+    return m_list.selectedRow() != 0 && !m_list.rows().empty() ? m_list.selectedRecord() : 0;
 }
 
 bool MatterInvoicesTab::selectInvoice(int32_t invoiceCode)
 {
-    for (int r = 0; r < m_list->rowCount(); ++r)
-        if (m_list->item(r, NumberCol)->data(Qt::UserRole).toInt() == invoiceCode) {
-            m_list->selectRow(r);
-            return true;
-        }
-    return false;
+    m_list.finishLoading();
+    if (m_list.LocateRow(invoiceCode, 0) != Level::Done)
+        return false;
+    m_list.TakeNewSelection(0);
+    return selectedInvoice() == invoiceCode;
 }
 
 void MatterInvoicesTab::updateButtons()

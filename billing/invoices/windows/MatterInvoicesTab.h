@@ -6,33 +6,56 @@
 #include <QWidget>
 
 #include "dictionary/tables/Invoice.h"
+#include "framework/list/EditListClass.h"
 #include "platform/Decimal.h"
 
 class QLabel;
+class QShowEvent;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace zarn {
 
-class ThreadContext;
+class AppWindowManager;
 
 // The "Invoices" tab of a matter's time and billing window: the matter's
 // invoices with their totals, ageing colours (interest invoices in green),
-// and the invoice buttons. Self-contained: give it the window's context and
-// the matter, put it on the tab, and call reload() whenever the window's
-// lists reload.
+// and the invoice buttons. The list is the window's (over the matter's
+// invoices in the Invoice table): it reloads with the window's forced resets,
+// and its Edit menu (copy, export, report, filter) shows in the window's menu
+// bar while the tab is shown.
 //
-//     auto* tab = new MatterInvoicesTab(context(), jobCode, this);
+//     auto* tab = new MatterInvoicesTab(*this, jobCode);
 //     sheet->addTab(tab, QStringLiteral("&Invoices"));
 //     connect(tab, &MatterInvoicesTab::invoicesChanged, this, [this] { Reset(true); });
 class MatterInvoicesTab : public QWidget {
     Q_OBJECT
 
 public:
-    MatterInvoicesTab(ThreadContext& ctx, int32_t jobCode, QWidget* parent = nullptr);
+    class List final : public EditListClass {
+    public:
+        explicit List(MatterInvoicesTab& tab) : EditListClass(&tab), m_tab(tab) {}
+        Filter GetFilter() override;
+        Level FormatRecord() override;
+        QVariant cellData(const DisplayRow& row, int listColumn, int role) const override;
+        bool IsEditable() override { return false; }
+        Level TakeMouseClick(Click click, int row, int column) override;
+        Level TakeNewSelection(int row) override;
+        void SetButtonStates() override;
+        void DisableRecordButtons() override;
+
+        Decimal Total{0, 2}; // LOC:Total, the invoice with its GST
+        int32_t Age = 0;     // days the outstanding amount is old; 0 when paid
+
+    private:
+        MatterInvoicesTab& m_tab;
+    };
+
+    MatterInvoicesTab(AppWindowManager& window, int32_t jobCode, QWidget* parent = nullptr);
 
     int32_t jobCode() const { return m_job; }
-    QTableWidget* list() const { return m_list; }
+    List& list() { return m_list; }
+    QTableView* table() const { return m_table; }
     // The selected invoice's number; 0 when none is selected.
     int32_t selectedInvoice() const;
     bool selectInvoice(int32_t invoiceCode);
@@ -58,19 +81,25 @@ public:
     static QColor interestColour(bool selected);
 
 public Q_SLOTS:
-    // Reads the matter's invoices again and recomputes the totals.
+    // Reads the matter's invoices again, at once, and recomputes the totals.
     void reload();
 
 Q_SIGNALS:
     // An action may have changed invoices or receipts: the window reloads.
     void invoicesChanged();
 
+protected:
+    // A shown tab gives its text column the room the other columns leave.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updateButtons();
+    void showEstimate();
 
-    ThreadContext& m_ctx;
+    AppWindowManager& m_window;
     int32_t m_job;
-    QTableWidget* m_list;
+    QTableView* m_table;
+    List m_list;
     QLabel* m_invoiceTotal;
     QLabel* m_received;
     QLabel* m_outstanding;

@@ -1,10 +1,10 @@
 #include "billing/receipts/windows/MatterReceiptsTab.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "billing/pricing/ReceiptAllocations.h"
@@ -12,8 +12,10 @@
 #include "billing/receipts/windows/PrintReceipt.h"
 #include "billing/receipts/windows/UpdateReceipt.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Income.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/AppWindowManager.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "platform/Picture.h"
@@ -23,27 +25,80 @@ namespace zarn {
 
 namespace {
 
-enum Column { ReceiptCol, DateCol, TotalCol, TypeCol, AllocationsCol, NoteCol, kColumns };
-
 bool allowed(int32_t bit)
 {
     return (GlobalSecurity().GetPermissions(Area::ReceiveMoney) & bit) != 0;
 }
 
+// Every receipt touching the matter, each once, with its total and the text of its allocations.
+Status readReceipts(ThreadContext& ctx, int32_t job, std::vector<MatterReceiptsTab::Row>& rows)
+{
+    const std::optional<std::vector<MatterReceiptRow>> read = matterReceipts(ctx, job);
+    if (!read)
+        return Status::fail(Status::Code::IoError, QStringLiteral("Receipts and Credits"),
+                            QStringLiteral("The receipts of this matter could not be read."));
+    const PictureContext pictures;
+    for (const MatterReceiptRow& r : *read)
+        rows.push_back(
+            {.IncomeCode = r.income.IncomeCode,
+             .IncomeDate = r.income.IncomeDate,
+             .ReceiptTotal = r.total,
+             .IncomeType = r.income.IncomeType,
+             .ReceiptAllocations = ReceiptAllocations(ctx, QString::number(r.income.IncomeCode), pictures).trimmed(),
+             .Note = r.income.Note});
+    return Status::ok();
+}
+
 } // namespace
 
-MatterReceiptsTab::MatterReceiptsTab(ThreadContext& ctx, int32_t jobCode, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_job(jobCode)
+Level MatterReceiptsTab::List::FetchRecord(int32_t recordId, int32_t subId)
 {
-    m_list = new QTableWidget(0, kColumns, this);
-    m_list->setAccessibleName(QStringLiteral("Receipts"));
-    m_list->setHorizontalHeaderLabels({QStringLiteral("Receipt"), QStringLiteral("Date"), QStringLiteral("Total"),
-                                       QStringLiteral("Type"), QStringLiteral("Allocations"), QStringLiteral("Note")});
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setStretchLastSection(true);
+    const Level l = RowListClass<Row>::FetchRecord(recordId, subId);
+    if (l != Level::Done)
+        return l;
+    std::optional<Income> income;
+    if (Status s = context().file<Income>().fetch(income, Income::IncomeKey, {recordId}); !s)
+        showFileError(s);
+    else if (!income)
+        showMessage(QString(), QStringLiteral("Couldn't locate Income record ") + QString::number(recordId));
+    return Level::Done;
+}
+
+Level MatterReceiptsTab::List::TakeMouseClick(Click click, int row, int column)
+{
+    // A double click views the receipt, as the button does.
+    if (click == Click::DoubleCell && row >= 1) {
+        TakeNewSelection(row);
+        if (m_tab.m_view->isEnabled())
+            m_tab.m_view->click();
+        return Level::Done;
+    }
+    return RowListClass<Row>::TakeMouseClick(click, row, column);
+}
+
+Level MatterReceiptsTab::List::TakeNewSelection(int row)
+{
+    const Level l = RowListClass<Row>::TakeNewSelection(row);
+    m_tab.updateButtons();
+    return l;
+}
+
+void MatterReceiptsTab::List::SetButtonStates()
+{
+    RowListClass<Row>::SetButtonStates();
+    m_tab.updateButtons();
+}
+
+void MatterReceiptsTab::List::DisableRecordButtons()
+{
+    RowListClass<Row>::DisableRecordButtons();
+    m_tab.updateButtons();
+}
+
+MatterReceiptsTab::MatterReceiptsTab(AppWindowManager& window, int32_t jobCode, QWidget* parent)
+    : QWidget(parent), m_window(window), m_job(jobCode), m_table(new QTableView(this)), m_list(*this)
+{
+    m_table->setAccessibleName(QStringLiteral("Receipts"));
 
     m_totalReceipts = new QLabel(this);
     m_totalReceipts->setFrameShape(QFrame::StyledPanel);
@@ -66,40 +121,58 @@ MatterReceiptsTab::MatterReceiptsTab(ThreadContext& ctx, int32_t jobCode, QWidge
     buttons->addWidget(m_totalReceipts);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list, 1);
+    layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
 
+    ThreadContext& ctx = window.context();
+    m_list.InitRows(
+        window, &Row::IncomeCode, [&ctx, jobCode](std::vector<Row>& rows) { return readReceipts(ctx, jobCode, rows); },
+        {.list = m_table}, QStringLiteral("Receipts"), [](const Row& r) { return r.Note; });
+    m_list.ALLOWGROUPING = false;
+    m_list.AddRowColumn(1, QStringLiteral("IQ:IncomeCode"), QStringLiteral("Receipt"), QStringLiteral("@n08b"),
+                        &Row::IncomeCode, 11);
+    m_list.AddRowColumn(2, QStringLiteral("IQ:IncomeDate"), QStringLiteral("Date"), QStringLiteral("@d17b"),
+                        &Row::IncomeDate, 13);
+    m_list.AddRowColumn(3, QStringLiteral("LOC:ReceiptTotal"), QStringLiteral("Total"), QStringLiteral("@n$-17.2b"),
+                        &Row::ReceiptTotal, 14);
+    m_list.AddRowColumn(4, QStringLiteral("IQ:IncomeType"), QStringLiteral("Type"), QStringLiteral("@s20"),
+                        &Row::IncomeType, 15);
+    m_list.AddRowColumn(5, QStringLiteral("LOC:ReceiptAllocations"), QStringLiteral("Allocations"),
+                        QStringLiteral("@s255"), &Row::ReceiptAllocations, 60);
+    m_list.AddColumn(6, {.FIELDNAME = QStringLiteral("IQ:Note"), .FIELDDESC = QStringLiteral("Note"), .text = true});
+    m_list.AddSummaryColumn(QStringLiteral("LOC:ReceiptTotal"), SummaryColumn::Operation::Sum,
+                            [this](const Decimal& d) { m_sum = d; });
+    connect(&m_list, &EditListClass::loadFinished, this, [this] {
+        showReceived();
+        updateButtons();
+    });
+
     connect(m_new, &QPushButton::clicked, this, [this] {
-        if (UpdateReceipt(m_ctx, Request::Insert, m_job, window()) == Response::Completed)
+        if (UpdateReceipt(m_window.context(), Request::Insert, m_job, &m_window) == Response::Completed)
             changed();
     });
     connect(m_view, &QPushButton::clicked, this, [this] {
         if (const int32_t code = selectedReceipt())
-            UpdateReceipt(m_ctx, Request::View, code, window());
+            UpdateReceipt(m_window.context(), Request::View, code, &m_window);
         reload();
     });
     connect(m_delete, &QPushButton::clicked, this, [this] {
         const int32_t code = selectedReceipt();
-        if (!code || !CanChangeJournalEntry(m_ctx, JournalLink::Receipt, code))
+        if (!code || !CanChangeJournalEntry(m_window.context(), JournalLink::Receipt, code))
             return;
-        if (UpdateReceipt(m_ctx, Request::Delete, code, window()) == Response::Completed)
+        if (UpdateReceipt(m_window.context(), Request::Delete, code, &m_window) == Response::Completed)
             changed();
     });
     connect(m_generate, &QPushButton::clicked, this, [this] {
         if (const int32_t code = selectedReceipt())
-            PrintReceipt(m_ctx, code, true, window());
+            PrintReceipt(m_window.context(), code, true, &m_window);
     });
     connect(m_documents, &QPushButton::clicked, this, [this] {
         AppThreadManager().StartProcedureByName(QStringLiteral("LetterGeneratorWindow"),
                                                 {QStringLiteral("Receipt"), QStringList(), selectedReceipt(),
                                                  QVariantList(), 0});
     });
-    connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (m_view->isEnabled())
-            m_view->click();
-    });
-    reload();
+    updateButtons();
 }
 
 void MatterReceiptsTab::changed()
@@ -110,64 +183,33 @@ void MatterReceiptsTab::changed()
 
 void MatterReceiptsTab::reload()
 {
-    const int32_t keep = selectedReceipt();
-    m_sum = Decimal{0, 2};
-    const std::optional<std::vector<MatterReceiptRow>> rows = matterReceipts(m_ctx, m_job);
-    if (!rows)
-        showMessage(QStringLiteral("Receipts and Credits"),
-                    QStringLiteral("The receipts of this matter could not be read."), Icon::Exclamation);
-    const std::vector<MatterReceiptRow> none;
-    const std::vector<MatterReceiptRow>& list = rows ? *rows : none;
-    m_list->setUpdatesEnabled(false);
-    m_list->setRowCount(int(list.size()));
-    const PictureContext pictures;
-    for (int i = 0; i < int(list.size()); ++i) {
-        const MatterReceiptRow& r = list[size_t(i)];
-        const QString texts[kColumns] =
-            {Picture(u"@n08b").format(int64_t(r.income.IncomeCode)),
-             Picture(u"@d17b").format(int64_t(r.income.IncomeDate)).trimmed(),
-             Picture(u"@n$-17.2b").format(r.total).trimmed(),
-             r.income.IncomeType,
-             ReceiptAllocations(m_ctx, QString::number(r.income.IncomeCode), pictures).trimmed(),
-             r.income.Note.simplified()};
-        for (int c = 0; c < kColumns; ++c) {
-            auto* item = new QTableWidgetItem(texts[c]);
-            item->setTextAlignment((c == TotalCol ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            if (c == ReceiptCol)
-                item->setData(Qt::UserRole, r.income.IncomeCode);
-            m_list->setItem(i, c, item);
-        }
-        m_sum += r.total;
-    }
-    m_list->resizeColumnsToContents();
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setUpdatesEnabled(true);
+    m_list.Reset(true);
+    m_list.finishLoading();
+}
+
+void MatterReceiptsTab::showReceived()
+{
     std::optional<Matter> m;
-    if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
+    if (Status s = m_window.context().file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
         showFileError(s);
     m_totalReceipts->setText(m ? Picture(u"@n$-17.2").format(m->ReceivedValue).trimmed() : QString());
-    if (!keep || !selectReceipt(keep))
-        if (m_list->rowCount() > 0)
-            m_list->selectRow(0);
-    updateButtons();
+}
+
+void MatterReceiptsTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { m_list.FitTextColumn(false); });
 }
 
 int32_t MatterReceiptsTab::selectedReceipt() const
 {
-    const int row = m_list->currentRow();
-    if (row < 0 || !m_list->item(row, ReceiptCol) || m_list->selectedItems().isEmpty())
-        return 0;
-    return m_list->item(row, ReceiptCol)->data(Qt::UserRole).toInt();
+    const Row* r = m_list.current();
+    return r ? r->IncomeCode : 0;
 }
 
 bool MatterReceiptsTab::selectReceipt(int32_t receiptCode)
 {
-    for (int r = 0; r < m_list->rowCount(); ++r)
-        if (m_list->item(r, ReceiptCol)->data(Qt::UserRole).toInt() == receiptCode) {
-            m_list->selectRow(r);
-            return true;
-        }
-    return false;
+    return m_list.selectRecord(receiptCode);
 }
 
 void MatterReceiptsTab::updateButtons()

@@ -1,10 +1,8 @@
 #include "ledger/reports/windows/ReportFilter.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,10 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "matters/FormFields.h"
 #include "platform/DateTime.h"
 
 namespace zarn {
@@ -54,32 +52,15 @@ ReportFilterWindow::ReportFilterWindow(const QString& reportName, ReportOptions&
     auto* dates = new QGroupBox(QStringLiteral("Date"), this);
     auto* dl = new QGridLayout(dates);
     int row = 0;
-    const auto dateRow = [&](const QString& prompt, QDateEdit*& edit) {
+    // Typed dates, each with its calendar button ("Select a Date"); either may be emptied.
+    const auto dateRow = [&](const QString& prompt, DateField*& field) {
         auto* label = new QLabel(prompt, dates);
         dl->addWidget(label, row, 0);
-        edit = new QDateEdit(dates);
-        edit->setCalendarPopup(true);
-        edit->setAccessibleName(prompt.trimmed());
-        label->setBuddy(edit);
-        dl->addWidget(edit, row, 1);
-        // The calendar button opens "Select a Date" on the field's date.
-        auto* calendar = new QToolButton(dates);
-        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        calendar->setToolTip(QStringLiteral("Select a Date"));
-        calendar->setAccessibleName(prompt.trimmed() + QStringLiteral(" calendar"));
-        QDateEdit* field = edit;
-        connect(calendar, &QToolButton::clicked, this, [this, field] {
-            QDialog pick(this);
-            pick.setWindowTitle(QStringLiteral("Select a Date"));
-            auto* cal = new QCalendarWidget(&pick);
-            cal->setSelectedDate(field->date());
-            auto* l = new QVBoxLayout(&pick);
-            l->addWidget(cal);
-            connect(cal, &QCalendarWidget::activated, &pick, &QDialog::accept);
-            if (pick.exec() == QDialog::Accepted)
-                field->setDate(cal->selectedDate());
-        });
-        dl->addWidget(calendar, row, 2);
+        field = new DateField(dates);
+        field->edit()->setAccessibleName(prompt.trimmed());
+        field->calendarButton()->setAccessibleName(prompt.trimmed() + QStringLiteral(" calendar"));
+        label->setBuddy(field->edit());
+        dl->addWidget(field, row, 1);
         ++row;
     };
     dateRow(QStringLiteral("From Date "), m_from);
@@ -108,14 +89,14 @@ ReportFilterWindow::ReportFilterWindow(const QString& reportName, ReportOptions&
     m_level->button(4)->setChecked(true);
     const QDate today = DateTime::toQDate(DateTime::today());
     const QDate first(today.year(), today.month(), 1);
-    m_from->setDate(first);
-    m_to->setDate(first.addMonths(1).addDays(-1));
+    m_from->setDate(DateTime::fromQDate(first));
+    m_to->setDate(DateTime::fromQDate(first.addMonths(1).addDays(-1)));
 
     connect(m_ok, &QPushButton::clicked, this, [this] {
         m_options.INCACCNUMS = m_accountNumbers->isChecked() ? 1 : 0;
         m_options.REPORTLEVEL = uint8_t(m_level->checkedId());
-        m_options.DATEFROM = DateTime::fromQDate(m_from->date());
-        m_options.DATETO = DateTime::fromQDate(m_to->date());
+        m_options.DATEFROM = m_from->date();
+        m_options.DATETO = m_to->date();
         m_options.INCZEROS = m_zeros->isChecked() ? 1 : 0;
         m_options.ROUND = m_round->isChecked() ? 1 : 0;
         m_options.SEPERATEPAGES = m_separate->isChecked() ? 1 : 0;

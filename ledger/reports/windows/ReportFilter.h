@@ -8,14 +8,15 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QDateEdit;
 
 namespace zarn {
+
+class DateField;
 
 // "Report Filter": the period and options of an accounting report. Opens on
 // the current month and report level 4 whatever the record held. OK copies
 // the seven values into the record, Cancel sets them all to 0, closing the
-// window otherwise leaves the record alone.
+// window otherwise leaves the record alone. Either date may be left empty (0).
 class ReportFilterWindow : public QDialog {
     Q_OBJECT
 public:
@@ -23,8 +24,8 @@ public:
 
     uint8_t result() const { return m_result; }
 
-    QDateEdit* fromDate() const { return m_from; }
-    QDateEdit* toDate() const { return m_to; }
+    DateField* fromDate() const { return m_from; }
+    DateField* toDate() const { return m_to; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -33,8 +34,8 @@ private:
     uint8_t m_result = 0;
     QCheckBox* m_accountNumbers;
     QButtonGroup* m_level;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
+    DateField* m_from;
+    DateField* m_to;
     QCheckBox* m_zeros;
     QCheckBox* m_round;
     QCheckBox* m_separate;

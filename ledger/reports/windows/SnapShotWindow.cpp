@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "datafile/PracticeSession.h"
@@ -28,26 +28,32 @@ namespace {
 const QString kSection = QStringLiteral("Snapshot");
 const QString kKey = QStringLiteral("ItemType");
 
-// The column groups and the amounts each shows (period, cumulated).
-const char* const kGroups[] = {"Work Done",  "Invoices",       "Receipts", "Money Spent",
-                               "Write Offs", "Money Received", "Cash Flow"};
+// The column groups, the names of their two columns and the amounts each shows (period, cumulated).
+struct Group {
+    const char* heading;
+    const char* name;
+    Decimal SnapShotRow::*period;
+    Decimal SnapShotRow::*cumulated;
+};
+const Group kGroups[] = {
+    {"Work Done", "WIP", &SnapShotRow::WIPPeriod, &SnapShotRow::WIPCum},
+    {"Invoices", "Invoices", &SnapShotRow::InvoicesPeriod, &SnapShotRow::InvoicesCum},
+    {"Receipts", "Receipts", &SnapShotRow::ReceiptsPeriod, &SnapShotRow::ReceiptsCum},
+    {"Money Spent", "Expenses", &SnapShotRow::ExpensesPeriod, &SnapShotRow::ExpensesCum},
+    {"Write Offs", "WriteOffs", &SnapShotRow::WriteOffsPeriod, &SnapShotRow::WriteOffsCum},
+    {"Money Received", "Income", &SnapShotRow::IncomePeriod, &SnapShotRow::IncomeCum},
+    {"Cash Flow", "CashFlow", &SnapShotRow::CashFlowPeriod, &SnapShotRow::CashFlowCum},
+};
 
-std::pair<const Decimal*, const Decimal*> amountsOf(const SnapShotRow& r, int group)
+QString d7(int32_t date)
 {
-    switch (group) {
-    case 0: return {&r.WIPPeriod, &r.WIPCum};
-    case 1: return {&r.InvoicesPeriod, &r.InvoicesCum};
-    case 2: return {&r.ReceiptsPeriod, &r.ReceiptsCum};
-    case 3: return {&r.ExpensesPeriod, &r.ExpensesCum};
-    case 4: return {&r.WriteOffsPeriod, &r.WriteOffsCum};
-    case 5: return {&r.IncomePeriod, &r.IncomeCum};
-    default: return {&r.CashFlowPeriod, &r.CashFlowCum};
-    }
+    return Picture(u"@d7").format(int64_t(date)).trimmed();
 }
 
 } // namespace
 
-SnapShotWindow::SnapShotWindow(int32_t today) : AppWindowManager(QStringLiteral("SnapShot"))
+SnapShotWindow::SnapShotWindow(int32_t today)
+    : AppWindowManager(QStringLiteral("SnapShot")), m_table(new QTableView(this)), m_list(*this)
 {
     setThreadId(QStringLiteral("Snap Shot"));
     setWindowTitle(QStringLiteral("Snap Shot"));
@@ -99,18 +105,41 @@ SnapShotWindow::SnapShotWindow(int32_t today) : AppWindowManager(QStringLiteral(
     layout->addWidget(group);
 
     auto* sheet = new QTabWidget(this);
-    m_list = new QTableWidget(sheet);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->verticalHeader()->hide();
-    QStringList headings{QStringLiteral("General\nPeriod"), QStringLiteral("\nMatters")};
-    for (const char* g : kGroups)
-        headings << QString::fromLatin1(g) + QStringLiteral("\nPeriod") << QStringLiteral("\nCumul.");
-    m_list->setColumnCount(int(headings.size()));
-    m_list->setHorizontalHeaderLabels(headings);
-    sheet->addTab(m_list, QStringLiteral("Snap Shots"));
+    m_table->setParent(sheet);
+    m_table->setAccessibleName(QStringLiteral("Snap Shots"));
+    sheet->addTab(m_table, QStringLiteral("Snap Shots"));
     layout->addWidget(sheet, 1);
+
+    m_list.InitRows(*this, &SnapShotRow::ID, [this](std::vector<SnapShotRow>& rows) { return fill(rows); },
+                    {.list = m_table});
+    // "Period" sorts by the period's first day, not by its label.
+    m_list.AddColumn(1, {.FIELDNAME = QStringLiteral("SSQ:Period"),
+                         .FIELDDESC = QStringLiteral("Period"),
+                         .FIELDDATATYPE = QStringLiteral("STRING"),
+                         .PICTURESTR = QStringLiteral("@s20"),
+                         .value = [this] { return FieldValue(m_list.record<SnapShotRow>().Period); },
+                         .group = QStringLiteral("General"),
+                         .width = 11,
+                         .sortBy = QStringLiteral("SSQ:ID")});
+    m_list.AddRowColumn(2, QStringLiteral("SSQ:Matters"), QStringLiteral("Matters"), QStringLiteral("@n-14b"),
+                        &SnapShotRow::Matters, 9, QStringLiteral("General"));
+    int column = 3;
+    for (const Group& g : kGroups) {
+        const QString picture =
+            g.period == &SnapShotRow::CashFlowPeriod ? QStringLiteral("@n-17.2") : QStringLiteral("@n-17.2b");
+        const QString name = QStringLiteral("SSQ:") + QString::fromLatin1(g.name);
+        // The group's heading shows whole above its first column.
+        const QString heading = QString::fromLatin1(g.heading);
+        const int width = std::max(13, int(heading.size()) + 2);
+        m_list.AddRowColumn(column++, name + QStringLiteral("Period"), QStringLiteral("Period"), picture, g.period,
+                            width, heading);
+        m_list.AddRowColumn(column++, name + QStringLiteral("Cum"), QStringLiteral("Cumul."), picture, g.cumulated, 13,
+                            heading);
+    }
+    m_list.AddRowField(QStringLiteral("SSQ:ID"), &SnapShotRow::ID);
+    m_list.AddRowField(QStringLiteral("SSQ:StartDate"), &SnapShotRow::StartDate);
+    m_list.AddRowField(QStringLiteral("SSQ:EndDate"), &SnapShotRow::EndDate);
+    connect(&m_list, &EditListClass::loadFinished, this, [this] { updateButtons(); });
 
     auto* buttons = new QHBoxLayout;
     for (const char* caption :
@@ -157,8 +186,7 @@ void SnapShotWindow::Kill()
 
 void SnapShotWindow::Reset(bool force)
 {
-    AppWindowManager::Reset(force);
-    refresh();
+    AppWindowManager::Reset(true); // the list reads its figures again
 }
 
 void SnapShotWindow::GainFocus()
@@ -179,55 +207,66 @@ void SnapShotWindow::takeOptions()
 
 void SnapShotWindow::refresh()
 {
-    if (m_loading)
+    if (m_loading || !m_list.window())
         return;
+    m_list.Reset(true);
+    m_list.finishLoading();
+}
+
+Status SnapShotWindow::fill(std::vector<SnapShotRow>& rows)
+{
     takeOptions();
-    const std::optional<std::vector<SnapShotRow>> rows = loadSnapShot(context(), m_options);
+    const std::optional<std::vector<SnapShotRow>> read = loadSnapShot(context(), m_options);
     // The window shows the start moved to its period's first day.
     m_loading = true;
     m_from->setDate(DateTime::toQDate(m_options.StartDate));
     m_loading = false;
-    if (!rows) {
-        showMessage({}, QStringLiteral("The data file could not be read."));
-        m_rows.clear();
-    } else {
-        m_rows = *rows;
-    }
-    const int selected = m_list->currentRow();
-    m_list->setRowCount(int(m_rows.size()));
-    const PictureContext pc{practiceSession().CurrencySymbol};
-    const Picture count(u"@n-14b"), cash(u"@n-17.2");
-    const Picture money(u"@n-17.2b");
-    const auto cell = [this](int r, int c, const QString& t, bool right) {
-        auto* item = new QTableWidgetItem(t);
-        item->setTextAlignment(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
-        m_list->setItem(r, c, item);
-    };
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        const SnapShotRow& row = m_rows[std::size_t(r)];
-        cell(r, 0, row.Period, false);
-        cell(r, 1, count.format(int64_t(row.Matters)).trimmed(), true);
-        for (int g = 0; g < 7; ++g) {
-            const Picture& p = g == 6 ? cash : money;
-            const auto [period, cum] = amountsOf(row, g);
-            cell(r, 2 + 2 * g, p.format(*period, pc).trimmed(), true);
-            cell(r, 3 + 2 * g, p.format(*cum, pc).trimmed(), true);
-        }
-    }
-    m_list->resizeColumnsToContents();
-    if (!m_rows.empty())
-        m_list->selectRow(std::clamp(selected, 0, int(m_rows.size()) - 1));
+    if (!read)
+        return Status::fail(Status::Code::IoError, QStringLiteral("Snap Shot"),
+                            QStringLiteral("The data file could not be read."));
+    rows = *read;
+    return Status::ok();
+}
+
+void SnapShotWindow::updateButtons()
+{
     for (QPushButton* b : m_buttons)
-        b->setEnabled(!m_rows.empty());
+        b->setEnabled(m_list.current() != nullptr);
+}
+
+QString SnapShotWindow::List::GetTitle()
+{
+    const SnapShotOptions& o = m_window.m_options;
+    return QStringLiteral("Snap Shot between ") + d7(o.StartDate) + QStringLiteral(" and ") + d7(o.EndDate)
+           + QStringLiteral(" grouped by ") + o.ItemType.trimmed();
+}
+
+// The group's heading above the first of its columns.
+QVariant SnapShotWindow::List::headerData(int listColumn, int role) const
+{
+    const QVariant header = RowListClass<SnapShotRow>::headerData(listColumn, role);
+    if (role != Qt::DisplayRole)
+        return header;
+    const ListField* f = fieldAtColumn(listColumn);
+    const ListField* before = listColumn > 1 ? fieldAtColumn(listColumn - 1) : nullptr;
+    const bool opens = f && (!before || before->group != f->group);
+    return QString((opens ? f->group : QString()) + QLatin1Char('\n') + header.toString());
+}
+
+Level SnapShotWindow::List::TakeNewSelection(int row)
+{
+    const Level l = RowListClass<SnapShotRow>::TakeNewSelection(row);
+    m_window.updateButtons();
+    return l;
 }
 
 SnapShotWindow::Start SnapShotWindow::detailStart(int button) const
 {
-    const int r = m_list->currentRow();
-    if (r < 0 || r >= int(m_rows.size()))
+    const SnapShotRow* row = m_list.current();
+    if (!row)
         return {};
-    const QString from = QString::number(m_rows[std::size_t(r)].StartDate);
-    const QString to = QString::number(m_rows[std::size_t(r)].EndDate);
+    const QString from = QString::number(row->StartDate);
+    const QString to = QString::number(row->EndDate);
     switch (button) {
     case 0: return {QStringLiteral("EditDayBook"), {from, to}};
     case 1: return {QStringLiteral("EditInvoices"), {from, to}};

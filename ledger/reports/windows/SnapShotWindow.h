@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/list/RowListClass.h"
 #include "framework/windows/AppWindowManager.h"
 #include "ledger/reports/SnapShot.h"
 
@@ -9,7 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace zarn {
 
@@ -23,6 +24,19 @@ class SnapShotWindow final : public AppWindowManager {
     Q_OBJECT
 
 public:
+    // The periods, read-only, with the list class's sorting, report and export.
+    class List final : public RowListClass<SnapShotRow> {
+    public:
+        explicit List(SnapShotWindow& window) : RowListClass<SnapShotRow>(&window), m_window(window) {}
+        // "Snap Shot between 1 Jul 25 and 31 Dec 25 grouped by Month".
+        QString GetTitle() override;
+        QVariant headerData(int listColumn, int role) const override;
+        Level TakeNewSelection(int row) override;
+
+    private:
+        SnapShotWindow& m_window;
+    };
+
     // today: the day the default dates follow.
     explicit SnapShotWindow(int32_t today = 0);
 
@@ -31,7 +45,7 @@ public:
     void Reset(bool force) override;
 
     const SnapShotOptions& options() const { return m_options; }
-    const std::vector<SnapShotRow>& rows() const { return m_rows; }
+    const std::vector<SnapShotRow>& rows() const { return m_list.heldRows(); }
 
     QComboBox* periodType() const { return m_type; }
     QCheckBox* gstIncluded() const { return m_gst; }
@@ -39,7 +53,8 @@ public:
     QDateEdit* toDate() const { return m_to; }
     QCheckBox* excludeProBono() const { return m_proBono; }
     QCheckBox* excludeDisbursements() const { return m_disb; }
-    QTableWidget* list() const { return m_list; }
+    List& list() { return m_list; }
+    QTableView* table() const { return m_table; }
     // "Work Details", "Invoices", "Receipts", "Money Spent", "Write Offs", "Money Received".
     QPushButton* button(int i) const { return m_buttons.at(std::size_t(i)); }
 
@@ -57,10 +72,11 @@ protected:
 private:
     void takeOptions();
     void refresh();
+    Status fill(std::vector<SnapShotRow>& rows);
+    void updateButtons();
     void openDetail(int button);
 
     SnapShotOptions m_options;
-    std::vector<SnapShotRow> m_rows;
     bool m_loading = false;
     QComboBox* m_type;
     QCheckBox* m_gst;
@@ -68,7 +84,8 @@ private:
     QDateEdit* m_to;
     QCheckBox* m_proBono;
     QCheckBox* m_disb;
-    QTableWidget* m_list;
+    QTableView* m_table;
+    List m_list;
     std::vector<QPushButton*> m_buttons;
 };
 

@@ -27,6 +27,7 @@
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
+#include "tests/billing/MatterTabWindow.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WindowTestSupport.h"
@@ -356,7 +357,8 @@ TEST_F(InvoiceListTest, MatterTabViewsAndRemovesThroughTheSameForms)
     ASSERT_TRUE(openInvoiceDraft(*ctx, job, {item}, d));
     const int32_t inv = saveInvoice(*ctx, d).invoiceCode;
     ASSERT_NE(inv, 0);
-    MatterInvoicesTab tab(*ctx, job);
+    MatterTabWindow<MatterInvoicesTab> w(*ctx, job);
+    MatterInvoicesTab& tab = *w.tab;
     ASSERT_TRUE(tab.selectInvoice(inv));
 
     whenShown<UpdateInvoiceWindow>([](UpdateInvoiceWindow& v) {
@@ -373,7 +375,8 @@ TEST_F(InvoiceListTest, MatterTabViewsAndRemovesThroughTheSameForms)
     tab.deleteButton()->click();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"InvoiceCode\" = ?1"), inv), 0);
     EXPECT_EQ(this->item(item).InvoiceCode, 0);
-    EXPECT_EQ(tab.list()->rowCount(), 0);
+    EXPECT_EQ(tab.list().rows().size(), 0u);
+    EXPECT_EQ(tab.invoiceTotalLabel()->text(), QStringLiteral("$0.00"));
     expectTotalsMatchSQL(job);
 }
 

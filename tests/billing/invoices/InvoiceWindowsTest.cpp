@@ -13,6 +13,8 @@
 #include "billing/invoices/windows/PrintInvoice.h"
 #include "billing/pricing/TimeEntryPrice.h"
 #include "dictionary/WriteTransaction.h"
+#include "framework/list/ListDelegate.h"
+#include "framework/list/ListRowModel.h"
 #include "framework/list/TagQueueClass.h"
 #include "framework/report/PageModel.h"
 #include "framework/security/AccessRightsClass.h"
@@ -20,6 +22,7 @@
 #include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
+#include "tests/billing/MatterTabWindow.h"
 #include "tests/billing/invoices/InvoiceFixture.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
@@ -167,24 +170,33 @@ TEST_F(InvoiceWindowsTest, TheInvoicesTabTotalsAndColoursTheMattersInvoices)
         }
         ASSERT_TRUE(tx.commit().isOk());
     }
-    MatterInvoicesTab tab(*ctx, job);
+    MatterTabWindow<MatterInvoicesTab> w(*ctx, job);
+    MatterInvoicesTab& tab = *w.tab;
+    // The list's summary columns fill the three totals.
     EXPECT_EQ(tab.invoiceTotalLabel()->text(), QStringLiteral("$1,511.00"));
     EXPECT_EQ(tab.receivedLabel()->text(), QStringLiteral("$500.00"));
     EXPECT_EQ(tab.outstandingLabel()->text(), QStringLiteral("$1,011.00"));
     EXPECT_EQ(tab.estimateLabel()->text(), QStringLiteral("No Estimate"));
 
-    QTableWidget* list = tab.list();
+    ListRowModel* list = tab.list().model();
     ASSERT_EQ(list->rowCount(), 6);
-    const auto outstandingColour = [list](int row) { return list->item(row, 5)->foreground().color(); };
-    EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("$1,100.00"));
-    EXPECT_EQ(list->item(0, 5)->text(), QStringLiteral("$700.00"));
-    EXPECT_EQ(outstandingColour(0), QColor(0, 0, 255));                   // 31-60 days
-    EXPECT_EQ(outstandingColour(1), QColor(255, 128, 0));                 // 61-90
-    EXPECT_EQ(outstandingColour(2), QColor(128, 0, 0));                   // 91-180
-    EXPECT_EQ(outstandingColour(3), QColor(255, 0, 0));                   // older
-    EXPECT_NE(outstandingColour(4), QColor(255, 0, 0));                   // paid: its own colour whatever its age
-    EXPECT_EQ(list->item(5, 0)->foreground().color(), QColor(0, 128, 0)); // interest invoice
-    EXPECT_NE(list->item(5, 6)->foreground().color(), QColor(0, 128, 0)); // but not its comment
+    const auto cell = [list](int row, int column, int role = Qt::DisplayRole) {
+        return list->index(row, column).data(role);
+    };
+    const auto outstandingColour = [&cell](int row, int role = Qt::ForegroundRole) {
+        return cell(row, 5, role).value<QColor>();
+    };
+    EXPECT_EQ(cell(0, 3).toString().trimmed(), QStringLiteral("$1,100.00"));
+    EXPECT_EQ(cell(0, 5).toString().trimmed(), QStringLiteral("$700.00"));
+    EXPECT_EQ(outstandingColour(0), QColor(0, 0, 255)); // 31-60 days
+    EXPECT_EQ(outstandingColour(0, ListDelegate::SelectedForegroundRole), QColor(0, 0, 255));
+    EXPECT_EQ(outstandingColour(1), QColor(255, 128, 0)); // 61-90
+    EXPECT_EQ(outstandingColour(2), QColor(128, 0, 0));   // 91-180
+    EXPECT_EQ(outstandingColour(3), QColor(255, 0, 0));   // older
+    EXPECT_NE(outstandingColour(4), QColor(255, 0, 0));   // paid: its own colour whatever its age
+    EXPECT_EQ(cell(5, 0, Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0)); // interest invoice
+    EXPECT_EQ(cell(5, 0, ListDelegate::SelectedForegroundRole).value<QColor>(), QColor(0, 255, 0));
+    EXPECT_NE(cell(5, 6, Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0)); // but not its comment
 
     // Generate Invoice previews the selected one.
     ASSERT_TRUE(tab.selectInvoice(codes[1]));

@@ -15,6 +15,7 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/FormFields.h"
 #include "platform/Prompt.h"
+#include "tests/billing/MatterTabWindow.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WindowTestSupport.h"
@@ -126,15 +127,16 @@ TEST_F(ReceiptWindowsTest, TheTabListsEachReceiptOnceAndTheFirmsCreditsInEveryMa
     prompts().answer(2);
     const int32_t firm = saveReceipt(*ctx, f).receiptCode;
 
-    MatterReceiptsTab tab(*ctx, job);
-    ASSERT_EQ(tab.list()->rowCount(), 2);
+    MatterTabWindow<MatterReceiptsTab> w(*ctx, job);
+    MatterReceiptsTab& tab = *w.tab;
+    ASSERT_EQ(tab.list().rows().size(), 2u);
     EXPECT_TRUE(tab.selectReceipt(both));
     EXPECT_TRUE(tab.selectReceipt(firm));
     EXPECT_EQ(tab.listedTotal(), cents(45000));
     EXPECT_EQ(tab.totalReceiptsLabel()->text(), QStringLiteral("$400.00"));
     EXPECT_TRUE(tab.deleteButton()->isEnabled());
-    MatterReceiptsTab other(*ctx, sibling);
-    EXPECT_EQ(other.list()->rowCount(), 1);
+    MatterTabWindow<MatterReceiptsTab> other(*ctx, sibling);
+    EXPECT_EQ(other.tab->list().rows().size(), 1u);
 
     // Removing through the tab asks, reloads and tells the window.
     int signalled = 0;
@@ -143,7 +145,7 @@ TEST_F(ReceiptWindowsTest, TheTabListsEachReceiptOnceAndTheFirmsCreditsInEveryMa
     prompts().answer(Button::Yes);
     tab.deleteButton()->click();
     EXPECT_EQ(signalled, 1);
-    EXPECT_EQ(tab.list()->rowCount(), 1);
+    EXPECT_EQ(tab.list().rows().size(), 1u);
     EXPECT_EQ(tab.totalReceiptsLabel()->text(), QStringLiteral("$0.00"));
 }
 

@@ -3,10 +3,14 @@
 // answers "This form cannot be used ...".
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/journal/EditGeneralJournal.h"
 #include "ledger/posting/PostingQueue.h"
+#include "ledger/spend/EditSpendMoney.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
@@ -173,6 +178,80 @@ TEST_F(RecordButtonsTest, TheMattersTabsAndTheGeneralJournalOpenTheRecordsForms)
     ASSERT_GE(invoiceRow, 0);
     journal->selectRow(invoiceRow);
     EXPECT_TRUE(opens<UpdateInvoiceWindow>([journal] { journal->editButton()->click(); }));
+}
+
+TEST_F(RecordButtonsTest, TheMattersTabsAreListsOfTheWindowWithTheirOwnMenuLayoutAndChecks)
+{
+    const std::vector<int64_t> paid = firstRow(R"(SELECT v."JobCode", i."IncomeCode"
+        FROM "ReceiptAllocation" a JOIN "Invoice" v ON v."InvoiceCode" = a."InvoiceCode"
+        JOIN "Income" i ON i."IncomeCode" = a."ReceiptCode" WHERE i."IncomeClass" = 'Receipt'
+        AND (SELECT COUNT(*) FROM "Invoice" w WHERE w."JobCode" = v."JobCode") > 1)",
+                                               2);
+    ASSERT_EQ(paid.size(), 2u) << "the made practice has no matter with two invoices and a receipt";
+    const auto job = int32_t(paid[0]), receipt = int32_t(paid[1]);
+    const QString section = QStringLiteral("EditMatterTimeAndBilling");
+    const auto open = [&] {
+        auto* w = openWindow<EditMatterTimeAndBilling>(section, {QString::number(job), QString()});
+        EXPECT_NE(w, nullptr);
+        return w;
+    };
+    auto* matter = open();
+    ASSERT_NE(matter, nullptr);
+    auto* invoices = matter->findChild<MatterInvoicesTab*>();
+    auto* receipts = matter->findChild<MatterReceiptsTab*>();
+    ASSERT_TRUE(invoices && receipts);
+    invoices->list().finishLoading();
+    receipts->list().finishLoading();
+
+    // Each tab's list puts its own Edit menu in the window's menu bar while it is shown.
+    const auto editMenuShown = [](EditListClass& l) { return l.editMenu() && l.editMenu()->menuAction()->isVisible(); };
+    matter->sheet()->setCurrentWidget(invoices);
+    settle();
+    EXPECT_TRUE(editMenuShown(invoices->list()));
+    EXPECT_FALSE(editMenuShown(receipts->list()));
+    ASSERT_NE(invoices->list().editMenuItem(EditListClass::ExportItem), nullptr);
+    EXPECT_TRUE(invoices->list().clipboardText().startsWith(QStringLiteral("Invoice No\tDate\tDue\tTotal")));
+    matter->sheet()->setCurrentWidget(receipts);
+    settle();
+    EXPECT_TRUE(editMenuShown(receipts->list()));
+    EXPECT_FALSE(editMenuShown(invoices->list()));
+    EXPECT_GT(receipts->listedTotal(), Decimal(0, 2));
+
+    // A receipt removed behind the list's back is said so when its row is chosen; the row stays.
+    ASSERT_TRUE(receipts->selectReceipt(receipt));
+    const int listed = int(receipts->list().rows().size());
+    ASSERT_EQ(ctx->connection(nullptr)->exec(QByteArray(R"(DELETE FROM "Income" WHERE "IncomeCode" = )")
+                                             + QByteArray::number(receipt)),
+              SQLITE_OK);
+    prompts().clear();
+    receipts->selectReceipt(receipt);
+    EXPECT_TRUE(prompts().shown().contains(QStringLiteral("|Couldn't locate Income record ") + QString::number(receipt)))
+        << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(int(receipts->list().rows().size()), listed);
+
+    // The three lists keep their sort orders apart: the invoices sorted by date
+    // come back so, and the work in progress keeps its own.
+    const int wipOrder = matter->list().sortOrder();
+    invoices->list().ApplySort(2);
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub->widget() == matter)
+            sub->close();
+    settle();
+    matter = open();
+    ASSERT_NE(matter, nullptr);
+    EXPECT_EQ(matter->findChild<MatterInvoicesTab*>()->list().sortOrder(), 2);
+    EXPECT_EQ(matter->list().sortOrder(), wipOrder);
+
+    // "Matter Expense" opens Spend Money on a new expense of the matter.
+    matter->insertDisbButton()->click();
+    settle();
+    EditSpendMoney* spend = nullptr;
+    for (QWidget* w : area->findChildren<EditSpendMoney*>())
+        spend = qobject_cast<EditSpendMoney*>(w);
+    ASSERT_NE(spend, nullptr);
+    EXPECT_TRUE(spend->list().isEditing());
+    EXPECT_EQ(spend->classField()->currentText(), QStringLiteral("Matter Expense"));
+    EXPECT_EQ(spend->matterCode(), job);
 }
 
 } // namespace

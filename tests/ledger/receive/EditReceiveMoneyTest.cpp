@@ -20,6 +20,7 @@
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/ledger/EntryChoosers.h"
 #include "tests/ledger/receive/ReceiveFixture.h"
 
 namespace zarn::test {
@@ -217,6 +218,145 @@ TEST_F(MoneyInWindowsTest, TheReconciliationFollowsPostingsFromOtherWindows)
     // The window now shows the list as it stands, from the other reconciliation.
     EXPECT_EQ(w->rows().size(), 2u);
     EXPECT_EQ(w->calculated(), money(21000));
+}
+
+// Insert by key or menu asks which receipt; moving into an account field opens
+// its picker and into the notes the long-text editor; typed labels are
+// checked as they are accepted; the same account twice reopens the picker.
+TEST_F(MoneyInWindowsTest, AGeneralReceiptsFieldsOpenTheirChoosersAndCheckWhatIsTyped)
+{
+    EditReceiveMoney* w = receiveMoney({QString(), 0, 0});
+    ASSERT_NE(w, nullptr);
+    QAction* insert = w->list().editMenuItem(EditListClass::InsertItem);
+    ASSERT_NE(insert, nullptr);
+    auto items = std::make_shared<QStringList>();
+    answerPopup(0, items);
+    insert->trigger();
+    settle();
+    EXPECT_EQ(*items, (QStringList{QStringLiteral("Matter\\Solicitor Receipt"), QStringLiteral("General Receipt")}));
+    EXPECT_FALSE(w->list().isEditing()); // no choice, no insert
+    answerPopup(2, items);
+    insert->trigger();
+    settle();
+    ASSERT_TRUE(w->list().isEditing());
+    w->cancelButton()->click();
+    w->newButton()->click(); // the button asks nothing
+    ASSERT_TRUE(w->list().isEditing());
+
+    // The picker opens on entering the field; a chosen account moves the focus on,
+    // a cancelled picker leaves it in the field for a typed label.
+    auto picked = std::make_shared<int>(0);
+    pickAccount(kConsultancy, picked);
+    enterByTab(w->incomeField());
+    EXPECT_EQ(*picked, 1);
+    EXPECT_EQ(w->incomeField()->text(), QLatin1String("4-1000"));
+    EXPECT_FALSE(w->incomeField()->hasFocus());
+    pickAccount(0, picked);
+    enterByTab(w->bankField());
+    EXPECT_EQ(*picked, 2);
+    EXPECT_EQ(w->bankField()->text(), QLatin1String("1-1100"));
+    // Focus set by the program opens nothing.
+    w->bankField()->setFocus();
+    settle();
+    EXPECT_EQ(*picked, 2);
+
+    // A typed label is checked when it is accepted.
+    struct Typed {
+        QLineEdit* field;
+        const char* label;
+        const char* refusal; // null: taken
+    };
+    const Typed typed[] = {
+        {w->bankField(), "9-9999", "You have not selected a valid account for the Income to be paid from."},
+        {w->bankField(), "4-1000",
+         "The account from which the Income was paid needs to be either an asset or a liability account."},
+        {w->bankField(), "1-1100", nullptr},
+        {w->incomeField(), "9-9999", "You have not selected a valid account for the Income to be allocated to."},
+        {w->incomeField(), "1-1100",
+         "You are entering an Income, but you have not selected an appropriate Income account to allocate it to. "
+         "It must be an Income."},
+        {w->incomeField(), "4-1000", nullptr},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.label);
+        prompts().clear();
+        t.field->setText(QString::fromLatin1(t.label));
+        Q_EMIT t.field->editingFinished();
+        if (t.refusal) {
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().title, QLatin1String("Select Account"));
+            EXPECT_EQ(prompts().messages().front().text, QString::fromLatin1(t.refusal));
+        } else {
+            EXPECT_TRUE(prompts().messages().empty());
+        }
+    }
+
+    // The notes go through the long-text editor.
+    auto title = std::make_shared<QString>();
+    editLongText(QStringLiteral("Seminar fee"), title);
+    enterByTab(w->noteField());
+    EXPECT_EQ(*title, QLatin1String("Receive Money Description"));
+    EXPECT_EQ(w->noteField()->toPlainText(), QLatin1String("Seminar fee"));
+
+    // "Other" paid into and allocated to one account: refused, and the picker opens.
+    w->classField()->setCurrentText(QStringLiteral("Other"));
+    w->applyClassRule(true);
+    w->totalField()->setText(QStringLiteral("50.00"));
+    w->totalAccepted();
+    w->incomeField()->setText(QStringLiteral("1-1100"));
+    prompts().clear();
+    pickAccount(kConsultancy, picked);
+    w->saveButton()->click();
+    settle();
+    EXPECT_TRUE(prompts().shown().contains(
+        QStringLiteral("Select Account|You cannot use the same account as both the source account and the income "
+                       "account.")));
+    EXPECT_EQ(*picked, 3);
+    EXPECT_EQ(w->incomeField()->text(), QLatin1String("4-1000"));
+    EXPECT_TRUE(w->list().isEditing());
+    prompts().answer(2); // the GST question: make it zero
+    w->saveButton()->click();
+    settle();
+    EXPECT_FALSE(w->list().isEditing());
+    EXPECT_EQ(balance(kBank), money(5000));
+    expectBalancesMatchSQL();
+}
+
+// The bank fee and interest forms, opened from the reconciliation: the account
+// field opens its picker and the notes the long-text editor under the form's title.
+TEST_F(MoneyInWindowsTest, BankFeeAndInterestOpenTheirChoosersOnEntry)
+{
+    auto* rec = open<EditAccountReconciliation>("EditAccountReconciliation", {QString::number(kBank)});
+    ASSERT_NE(rec, nullptr);
+    struct Case {
+        QPushButton* button;
+        int32_t account;
+        const char* label;
+        const char* noteTitle;
+    };
+    const Case cases[] = {{rec->feeButton(), kTelephone, "5-8100", "Expense Description"},
+                          {rec->interestButton(), kConsultancy, "4-1000", "Income Description"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noteTitle);
+        auto picked = std::make_shared<int>(0);
+        auto title = std::make_shared<QString>();
+        QString label, note;
+        whenShown<UpdateBankEntry>([&, picked, title](UpdateBankEntry& f) {
+            pickAccount(c.account, picked);
+            enterByTab(f.accountField());
+            label = f.accountField()->text();
+            editLongText(QStringLiteral("Statement item"), title);
+            enterByTab(f.noteField());
+            note = f.noteField()->toPlainText();
+            f.TakeCancelled();
+        });
+        c.button->click();
+        settle();
+        EXPECT_EQ(*picked, 1);
+        EXPECT_EQ(label, QString::fromLatin1(c.label));
+        EXPECT_EQ(*title, QString::fromLatin1(c.noteTitle));
+        EXPECT_EQ(note, QLatin1String("Statement item"));
+    }
 }
 
 } // namespace

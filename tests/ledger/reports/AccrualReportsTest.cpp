@@ -1,6 +1,6 @@
 #include <QApplication>
 #include <QDate>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +16,7 @@
 #include "ledger/posting/AccountTree.h"
 #include "ledger/reports/AccrualReports.h"
 #include "ledger/reports/windows/ReportFilter.h"
+#include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "tests/ledger/LedgerFixture.h"
 
@@ -219,8 +220,8 @@ TEST(ReportFilterWindow, OpensOnTheCurrentMonthAndHandsBackAsTheUserLeavesIt)
     {
         // Closing by the close box leaves the record alone.
         ReportFilterWindow w(QStringLiteral("Trial Balance"), held);
-        EXPECT_EQ(w.fromDate()->date(), first);
-        EXPECT_EQ(w.toDate()->date(), first.addMonths(1).addDays(-1));
+        EXPECT_EQ(w.fromDate()->date(), DateTime::fromQDate(first));
+        EXPECT_EQ(w.toDate()->date(), DateTime::fromQDate(first.addMonths(1).addDays(-1)));
         w.show();
         w.close();
         EXPECT_EQ(w.result(), 0);
@@ -234,13 +235,22 @@ TEST(ReportFilterWindow, OpensOnTheCurrentMonthAndHandsBackAsTheUserLeavesIt)
     }
     {
         ReportFilterWindow w(QStringLiteral("Trial Balance"), held);
-        w.fromDate()->setDate(QDate(2024, 7, 1));
+        w.fromDate()->setDate(DateTime::fromYmd(2024, 7, 1));
         w.okButton()->click();
         EXPECT_EQ(w.result(), 1);
         EXPECT_EQ(held.DATEFROM, DateTime::fromYmd(2024, 7, 1));
         EXPECT_EQ(held.DATETO, DateTime::fromQDate(first.addMonths(1).addDays(-1)));
         EXPECT_EQ(held.REPORTLEVEL, 4);
         EXPECT_EQ(held.ROUND, 0);
+    }
+    {
+        // Nothing is checked: an emptied To Date is handed back as no date.
+        ReportFilterWindow w(QStringLiteral("Trial Balance"), held);
+        w.toDate()->edit()->clear();
+        w.okButton()->click();
+        EXPECT_EQ(w.result(), 1);
+        EXPECT_EQ(held.DATETO, 0);
+        EXPECT_EQ(held.DATEFROM, DateTime::fromQDate(first));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QTableWidget>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -486,10 +487,29 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
             w = s;
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->rows().empty());
+    // A year and more of months, listed and sorted by the list class.
+    w->fromDate()->setDate(QDate(w->toDate()->date().year() - 1, 1, 1));
+    ASSERT_GE(w->rows().size(), 13u);
+    EXPECT_EQ(w->list().rows().size(), w->rows().size());
+    // "Period" sorts by the first day of the period, not by its label's text.
+    const auto firstDays = [w] {
+        std::vector<int32_t> ids;
+        for (const DisplayRow& r : w->list().rows())
+            ids.push_back(r.recordId);
+        return ids;
+    };
+    w->list().SortQueue(1, true, false);
+    const std::vector<int32_t> descending = firstDays();
+    EXPECT_TRUE(std::is_sorted(descending.rbegin(), descending.rend()));
+    w->list().SortQueue(1, false, false);
+    const std::vector<int32_t> ascending = firstDays();
+    EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end()));
     w->periodType()->setCurrentIndex(2); // quarterly
     EXPECT_TRUE(w->rows().front().Period.startsWith(QLatin1String("Qtr ")));
-    EXPECT_EQ(w->list()->rowCount(), int(w->rows().size()));
-    w->list()->selectRow(0);
+    // The list class prints and exports it under its own title.
+    EXPECT_TRUE(w->list().GetTitle().startsWith(QLatin1String("Snap Shot between 1 Jan ")));
+    EXPECT_TRUE(w->list().GetTitle().endsWith(QLatin1String(" grouped by Quarter")));
+    w->list().SelectRow(1);
     const auto start = w->detailStart(4);
     EXPECT_EQ(start.procedure, QStringLiteral("EditReceiveMoney"));
     EXPECT_EQ(start.args.value(0).toString(), QStringLiteral("Write Off"));

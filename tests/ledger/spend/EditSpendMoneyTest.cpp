@@ -19,6 +19,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/ledger/EntryChoosers.h"
 #include "tests/ledger/spend/SpendFixture.h"
 
 namespace zarn::test {
@@ -161,6 +162,25 @@ TEST_F(EditSpendMoneyTest, TheClassRuleSetsPromptsAndFoldsGST)
     ASSERT_TRUE(unknown->list().isEditing());
     EXPECT_EQ(unknown->classField()->currentText(), QLatin1String("Matter Expense"));
     EXPECT_EQ(unknown->matterCode(), 0);
+}
+
+// Moving into an account field opens its picker, into the description the long-text editor.
+TEST_F(EditSpendMoneyTest, TheAccountsAndTheDescriptionOpenTheirChoosersOnEntry)
+{
+    EditSpendMoney* w = open({QString(), QString(), QString::number(addMatter())});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->list().isEditing());
+    auto picked = std::make_shared<int>(0);
+    pickAccount(kTelephone, picked);
+    enterByTab(w->expenseField());
+    EXPECT_EQ(*picked, 1);
+    EXPECT_EQ(w->expenseField()->text(), QLatin1String("5-8100"));
+    EXPECT_FALSE(w->expenseField()->hasFocus());
+    auto title = std::make_shared<QString>();
+    editLongText(QStringLiteral("Courier to chambers"), title);
+    enterByTab(w->noteField());
+    EXPECT_EQ(*title, QLatin1String("Spend Money Description"));
+    EXPECT_EQ(w->noteField()->toPlainText(), QLatin1String("Courier to chambers"));
 }
 
 } // namespace
