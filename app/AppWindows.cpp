@@ -6,6 +6,7 @@
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "conversion/verify/VerifyDataFile.h"
 #include "diary/DiaryWindows.h"
+#include "diary/tasks/TaskWindows.h"
 #include "documents/editor/TemplateEditorWindows.h"
 #include "documents/labels/windows/LabelWindows.h"
 #include "documents/maintenance/TemplateMaintenanceWindows.h"
@@ -55,6 +56,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerTemplateMaintenanceWindows(tm);
     registerDiaryWindows(tm);
     registerVerifyDataFile(tm);
+    registerTaskWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);
