@@ -1,5 +1,6 @@
 #include "diary/tasks/TaskRules.h"
 
+#include "datafile/PracticeSession.h"
 #include "platform/DateTime.h"
 
 namespace zarn {
@@ -112,6 +113,11 @@ DiaryMoment diaryNow()
 void setDiaryClock(std::function<DiaryMoment()> clock)
 {
     clockSlot() = std::move(clock);
+}
+
+int32_t diaryUserCode()
+{
+    return practiceSession().DataFileOpenText.trimmed().toInt();
 }
 
 } // namespace zarn

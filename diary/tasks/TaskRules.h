@@ -58,4 +58,9 @@ struct DiaryMoment {
 DiaryMoment diaryNow();
 void setDiaryClock(std::function<DiaryMoment()> clock);
 
+// The user whose diary the program keeps, one per data file: the Diary shows
+// it, the appointment reminders and the time entries from the diary read it
+// (the open data file's marker taken as a number, 1 while a file is open).
+int32_t diaryUserCode();
+
 } // namespace zarn
