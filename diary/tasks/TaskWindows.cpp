@@ -335,7 +335,7 @@ TaskWindow::TaskWindow(const QString& procedure, int32_t jobCode, bool allMatter
         matterRow->addWidget(m_editMatter, 1);
         matterRow->addWidget(m_editMatterButton);
         grid->addWidget(label(QStringLiteral("Matter"), m_editMatter), row, 0);
-        grid->addLayout(matterRow, row, 1, 1, 3);
+        grid->addLayout(matterRow, row, 1, 1, 4);
         ++row;
     }
     m_priority = new QComboBox(m_group);
@@ -366,7 +366,7 @@ TaskWindow::TaskWindow(const QString& procedure, int32_t jobCode, bool allMatter
     grid->addWidget(m_startDate, row, 3);
     ++row;
     grid->addWidget(label(QStringLiteral("Description"), m_description), row, 0, Qt::AlignTop);
-    grid->addWidget(m_description, row, 1, 1, 3);
+    grid->addWidget(m_description, row, 1, 1, 4);
     ++row;
     grid->addWidget(label(QStringLiteral("% Complete"), m_percent), row, 0);
     grid->addWidget(m_percent, row, 1);
@@ -376,8 +376,8 @@ TaskWindow::TaskWindow(const QString& procedure, int32_t jobCode, bool allMatter
     grid->addWidget(m_reminderDate, row, 1);
     grid->addWidget(m_reminderTimeLabel, row, 2);
     grid->addWidget(m_reminderTime, row, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    // The fields keep their own widths; the room left goes to the right.
+    grid->setColumnStretch(4, 1);
 
     auto* layout = new QVBoxLayout(this);
     QAction* spellCheck = addSpellCheckMenu(this, layout);
@@ -436,7 +436,7 @@ Level TaskWindow::Init()
                                 .FIELDDESC = "Due Date",
                                 .PICTURESTR = "@d17b",
                                 .field = "DueDate",
-                                .width = 11});
+                                .width = 12});
     if (m_all)
         m_list.AddColumn(column++, {.FIELDNAME = "MAT:ShortName",
                                     .FIELDDESC = "Matter",
@@ -451,12 +451,12 @@ Level TaskWindow::Init()
                                 .FIELDDESC = "Status",
                                 .PICTURESTR = "@s25",
                                 .field = "Status",
-                                .width = 16});
+                                .width = 28});
     m_list.AddColumn(column++, {.FIELDNAME = "TSK:StartDate",
                                 .FIELDDESC = "Start Date",
                                 .PICTURESTR = "@d17b",
                                 .field = "StartDate",
-                                .width = 11});
+                                .width = 12});
     m_list.AddColumn(column++,
                      {.FIELDNAME = "LOC:Priority",
                       .FIELDDESC = "Priority",

@@ -4,6 +4,7 @@
 
 #include "billing/pricing/CalculateTimeEntry.h"
 #include "billing/pricing/GetFormattedQuantity.h"
+#include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -50,6 +51,8 @@ void priceDiaryRow(ThreadContext& ctx, const PricingSettings& pricing, DiaryEntr
 std::vector<DiaryEntryRow> loadDiaryEntryRows(ThreadContext& ctx, const PricingSettings& pricing, int32_t user,
                                               int32_t start, int32_t end, DiaryItems items)
 {
+    // Another user's appointments written since the lists were last read count too.
+    appointmentQueues().RefreshAppointmentQueues(ctx);
     AppointmentSourceClass source;
     source.BindAppointmentQueues();
     AppointmentInstanceQueue instances;

@@ -221,6 +221,7 @@ EditDiaryEntries::EditDiaryEntries() : AppWindowManager(QStringLiteral("EditDiar
     matterRow->addWidget(m_matter, 1);
     matterRow->addWidget(m_matterButton);
     grid->addWidget(label(QStringLiteral("Matter"), m_matter), 0, 0);
+    m_matter->setMinimumWidth(m_matter->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 16);
     grid->addLayout(matterRow, 0, 1);
     grid->addWidget(label(QStringLiteral("Date"), m_date->edit()), 0, 2);
     grid->addWidget(m_date, 0, 3);
@@ -235,13 +236,13 @@ EditDiaryEntries::EditDiaryEntries() : AppWindowManager(QStringLiteral("EditDiar
     grid->addWidget(label(QStringLiteral("Charge Inc-GST"), m_priceInc), 2, 2);
     grid->addWidget(m_priceInc, 2, 3);
     grid->addWidget(label(QStringLiteral("Invoice Text"), m_description), 3, 0, Qt::AlignTop);
-    grid->addWidget(m_description, 3, 1, 1, 5);
+    grid->addWidget(m_description, 3, 1, 1, 6);
     auto* notesRow = new QHBoxLayout;
     notesRow->addWidget(m_notes, 1);
     notesRow->addWidget(m_editNotes, 0, Qt::AlignTop);
     grid->addWidget(label(QStringLiteral("Notes"), m_notes), 4, 0, Qt::AlignTop);
-    grid->addLayout(notesRow, 4, 1, 1, 5);
-    grid->setColumnStretch(1, 1);
+    grid->addLayout(notesRow, 4, 1, 1, 6);
+    grid->setColumnStretch(6, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(options);
@@ -319,13 +320,13 @@ Level EditDiaryEntries::Init()
                          .FIELDDATATYPE = "DATE",
                          .PICTURESTR = "@d17b",
                          .value = [rowOf] { return FieldValue(rowOf().AppointmentDate); },
-                         .width = 11});
+                         .width = 12});
     m_list.AddColumn(3, {.FIELDNAME = "AQ:AppointmentTime",
                          .FIELDDESC = "Time",
                          .FIELDDATATYPE = "TIME",
                          .PICTURESTR = "@t7b",
                          .value = [rowOf] { return FieldValue(rowOf().AppointmentTime); },
-                         .width = 7});
+                         .width = 10});
     m_list.AddColumn(4, {.FIELDNAME = "AQ:Duration",
                          .FIELDDESC = "Duration",
                          .PICTURESTR = "@s20",
