@@ -103,6 +103,9 @@ void TaskWindow::List::SetRowColours(DisplayRow& row, bool highlight)
 QString TaskWindow::List::shownDescription()
 {
     const Tasks& t = record<Tasks>();
+    // Without a brace there is no macro to expand.
+    if (!t.Description.contains(QLatin1Char('{')))
+        return t.Description.left(m_window.m_all ? 10000 : 1000);
     if (!m_macros)
         m_macros.emplace(context());
     const QString text = m_macros->expand(m_window.m_all ? t.JobCode : m_window.m_jobCode, t.Description);
