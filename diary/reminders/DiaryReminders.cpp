@@ -79,6 +79,7 @@ void ReminderQueueClass::LoadReminders()
         return std::tie(a.REMINDERDATE, a.REMINDERTIME) < std::tie(b.REMINDERDATE, b.REMINDERTIME);
     });
     m_taskq = std::move(entries);
+    released();
 }
 
 void ReminderQueueClass::CheckReminders()
@@ -136,7 +137,7 @@ void ReminderQueueClass::ShowReminder(const ReminderEntry& entry, const Reminder
         }
     }
     m_showing = false;
-    LoadReminders();
+    LoadReminders(); // and lets go of the data file
 }
 
 // --- the program's reminders ------------------------------------------------------------------
@@ -152,6 +153,13 @@ ThreadContext& DiaryReminderClass::context()
     if (!m_own)
         m_own = std::make_unique<ThreadContext>();
     return *m_own;
+}
+
+// No connection outlives a load or an answer: the data file may be closed,
+// or another opened, between two checks.
+void DiaryReminderClass::released()
+{
+    m_own.reset();
 }
 
 void DiaryReminderClass::AddReminderTypes()
@@ -292,8 +300,9 @@ uint8_t DiaryReminderClass::answerOccurrence(int32_t code, int32_t occurrenceDat
                                              const DiaryMoment& moment)
 {
     ThreadContext& ctx = context();
-    if (services().RefreshAppointmentQueues && services().RefreshAppointmentQueues(ctx))
-        LoadReminders();
+    // The list itself is read again once the answer is written.
+    if (services().RefreshAppointmentQueues)
+        services().RefreshAppointmentQueues(ctx);
     auto& file = ctx.file<AptmntExc>();
     std::optional<AptmntExc> x = file.fetch(AptmntExc::ExceptionKey, {code, occurrenceDate});
     if (!x && !file.lastError().isOk()) {

@@ -67,6 +67,8 @@ protected:
     virtual void loadEntries(std::vector<ReminderEntry>& into) = 0;
     // Runs the window for one entry of a registered kind.
     void ShowReminder(const ReminderEntry& entry, const ReminderType& kind);
+    // A load or an answer is over: what it held of the data file may go.
+    virtual void released() {}
 
 private:
     std::vector<ReminderEntry> m_taskq;
@@ -96,6 +98,7 @@ public:
 
 protected:
     void loadEntries(std::vector<ReminderEntry>& into) override;
+    void released() override;
 
 private:
     ThreadContext& context();

@@ -206,18 +206,24 @@ TEST_F(DiaryRemindersTest, DueRemindersComeUpEarliestFirstAndStayAnswered)
 
 TEST_F(DiaryRemindersTest, TheProgramsServicesReachTheEngine)
 {
-    installDiaryReminders(&reminders);
+    // The program's engine reads the data file the tables are named for, on a context of its own.
+    DiaryReminderClass program;
+    installDiaryReminders(&program);
     installReminderServices();
-    reminders.FreeReminderTypes();
     const int32_t task = addTask(0, 1, kToday + 1, hm(9, 0));
     lifecycleServices().AddReminderTypes();
-    EXPECT_EQ(reminders.FILEQ().size(), 2u);
+    EXPECT_EQ(program.FILEQ().size(), 2u);
     navigationServices().LoadReminders(true);
-    EXPECT_TRUE(listed(task, kTaskReminder));
-    EXPECT_FALSE(reminders.DONTDISPLAYREMINDERS);
+    ASSERT_EQ(program.TASKQ().size(), 1u);
+    EXPECT_EQ(program.TASKQ()[0].TASKCODE, task);
+    EXPECT_FALSE(program.DONTDISPLAYREMINDERS);
+    EXPECT_EQ(program.Dismiss(kTaskReminder, task, kToday + 1), 0);
+    EXPECT_EQ(ctx.file<Tasks>().fetch(Tasks::TaskKey, {task})->REMINDER, 0);
+    navigationServices().LoadReminders(false);
+    EXPECT_TRUE(program.DONTDISPLAYREMINDERS);
     navigationServices().FreeReminders();
-    EXPECT_TRUE(reminders.TASKQ().empty());
-    EXPECT_TRUE(reminders.FILEQ().empty());
+    EXPECT_TRUE(program.TASKQ().empty());
+    EXPECT_TRUE(program.FILEQ().empty());
     lifecycleServices().AddReminderTypes = nullptr;
     navigationServices() = {};
     installDiaryReminders(nullptr);
