@@ -414,6 +414,8 @@ void EditDiaryEntries::reloadRows()
                Icon::Exclamation, Button::Yes | Button::No, Button::Yes)
                != Button::Yes)
         return;
+    // Row ids are those of one load: the tags of the last one mean nothing now.
+    m_list.tagList().FreeTags();
     m_rows = loadDiaryEntryRows(context(), pricingOf(context()), diaryUserCode(), startDate(), endDate(), m_items);
     m_changed = false;
     m_list.Reset(true);
@@ -443,7 +445,6 @@ Level EditDiaryEntries::CreateEntries()
         tm.TableChanged(QString::fromLatin1(word), context().threadId());
     showMessage(QStringLiteral("Create Time Entries"),
                 QString::number(created) + QStringLiteral(" Time Entries were created."), Icon::Information);
-    m_list.TagAll(false);
     reloadRows();
     return Level::Done;
 }

@@ -171,6 +171,13 @@ TEST_F(DiaryTimeEntriesTest, TheWindowCreatesWhatIsTagged)
     w->list().finishLoading();
     EXPECT_EQ(w->rows().size(), 2u);
     EXPECT_TRUE(w->list().isTagging());
+    // Tags belong to one load: a reload (another period) drops them.
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+    w->setPeriod(4);
+    w->list().finishLoading();
+    EXPECT_EQ(w->list().tagList().Count(), 0);
+    w->setPeriod(3);
+    w->list().finishLoading();
     ASSERT_EQ(w->list().TagAll(true), Level::Done);
     prompts->answer(Button::Yes);
     ASSERT_EQ(w->CreateEntries(), Level::Done);
