@@ -214,6 +214,8 @@ Level TaskWindow::List::ModeChanged(Mode mode)
             w.security().SetControlState(w.m_general);
         w.m_editMatterButton->setEnabled(editing);
     }
+    if (!editing)
+        w.m_newKind = NewKind::Ask; // a button's choice lasts one insert
     if (editing) {
         w.enableReminder();
         if (w.m_all)

@@ -1,3 +1,6 @@
+#include <thread>
+
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include "datafile/LifecycleServices.h"
@@ -196,6 +199,13 @@ TEST_F(DiaryRemindersTest, DueRemindersComeUpEarliestFirstAndStayAnswered)
     reminders.CheckReminders();
     EXPECT_EQ(prompts->shown(), QStringList{"Reminder|Invalid reminder type"});
     EXPECT_TRUE(listed(notYet, kTaskReminder));
+
+    // A load asked for on a worker runs on the GUI thread.
+    const int32_t fromWorker = addTask(0, 1, kToday + 2, hm(9, 0));
+    std::thread([&] { reminders.LoadReminders(); }).join();
+    EXPECT_FALSE(listed(fromWorker, kTaskReminder));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listed(fromWorker, kTaskReminder));
 
     // Switched off, nothing shows though the list is kept.
     reminders.AddReminderTypes();
