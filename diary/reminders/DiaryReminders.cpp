@@ -203,12 +203,16 @@ uint8_t DiaryReminderClass::GetReminderDetails(uint8_t kind, int32_t code, int32
     out = {};
     ThreadContext& ctx = context();
     if (kind == kTaskReminder) {
-        const std::optional<Tasks> t = ctx.file<Tasks>().fetch(Tasks::TaskKey, {code});
+        std::optional<Tasks> t;
+        if (Status s = ctx.file<Tasks>().fetch(t, Tasks::TaskKey, {code}); !s)
+            showFileError(s);
         if (!t)
             return 0;
         out.extra = QStringLiteral("Due Date: ") + Picture(u"@d17").format(int64_t(t->DueDate)).trimmed();
-        const std::optional<Matter> m =
-            t->JobCode != 0 ? ctx.file<Matter>().fetch(Matter::CodeKey, {t->JobCode}) : std::nullopt;
+        std::optional<Matter> m;
+        if (t->JobCode != 0)
+            if (Status s = ctx.file<Matter>().fetch(m, Matter::CodeKey, {t->JobCode}); !s)
+                showFileError(s);
         // A general task (or one whose matter has gone) still says what it is.
         out.description = ExpandMacros(ctx, m ? t->JobCode : 0, t->Description).left(1000);
         if (!m) {
@@ -219,7 +223,9 @@ uint8_t DiaryReminderClass::GetReminderDetails(uint8_t kind, int32_t code, int32
         return 0;
     }
     if (kind == kAppointmentReminder) {
-        const std::optional<Appointment> a = ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {code});
+        std::optional<Appointment> a;
+        if (Status s = ctx.file<Appointment>().fetch(a, Appointment::AppointmentKey, {code}); !s)
+            showFileError(s);
         if (!a)
             return 0;
         out.extra = a->CATEGORY.trimmed() + QStringLiteral("; Start time: ")
@@ -241,7 +247,11 @@ uint8_t DiaryReminderClass::OpenItem(uint8_t kind, int32_t code)
         return 5;
     }
     ThreadContext& ctx = context();
-    const std::optional<Appointment> a = ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {code});
+    std::optional<Appointment> a;
+    if (Status s = ctx.file<Appointment>().fetch(a, Appointment::AppointmentKey, {code}); !s) {
+        showFileError(s);
+        return 5;
+    }
     if (!a) {
         showMessage(QStringLiteral("Reminder"), QStringLiteral("Couldn't locate appointment"));
         return 5;
@@ -257,7 +267,11 @@ uint8_t DiaryReminderClass::Dismiss(uint8_t kind, int32_t code, int32_t occurren
 {
     if (kind == kTaskReminder) {
         auto& file = context().file<Tasks>();
-        std::optional<Tasks> t = file.fetch(Tasks::TaskKey, {code});
+        std::optional<Tasks> t;
+        if (Status s = file.fetch(t, Tasks::TaskKey, {code}); !s) {
+            showFileError(s);
+            return 5;
+        }
         if (!t)
             return 5;
         t->REMINDER = 0;
@@ -277,10 +291,10 @@ uint8_t DiaryReminderClass::Snooze(uint8_t kind, int32_t code, int32_t occurrenc
     const DiaryMoment moment = snoozeMoment(diaryNow(), minutes, days);
     if (kind == kTaskReminder) {
         auto& file = context().file<Tasks>();
-        std::optional<Tasks> t = file.fetch(Tasks::TaskKey, {code});
+        std::optional<Tasks> t;
+        const Status read = file.fetch(t, Tasks::TaskKey, {code});
         if (!t) {
-            showMessage(QStringLiteral("Reminder"),
-                        QStringLiteral("Couldnt locate task record ") + file.lastError().message);
+            showMessage(QStringLiteral("Reminder"), QStringLiteral("Couldnt locate task record ") + read.message);
             return 5;
         }
         t->REMINDERDATE = moment.date;
@@ -304,9 +318,9 @@ uint8_t DiaryReminderClass::answerOccurrence(int32_t code, int32_t occurrenceDat
     if (services().RefreshAppointmentQueues)
         services().RefreshAppointmentQueues(ctx);
     auto& file = ctx.file<AptmntExc>();
-    std::optional<AptmntExc> x = file.fetch(AptmntExc::ExceptionKey, {code, occurrenceDate});
-    if (!x && !file.lastError().isOk()) {
-        showFileError(file.lastError());
+    std::optional<AptmntExc> x;
+    if (Status s = file.fetch(x, AptmntExc::ExceptionKey, {code, occurrenceDate}); !s) {
+        showFileError(s);
         return 5;
     }
     const bool exists = x.has_value();

@@ -250,7 +250,8 @@ TaskWindow::TaskWindow(const QString& procedure, int32_t jobCode, bool allMatter
     if (m_all) {
         setThreadId(QStringLiteral("Tasks - All Matters"));
     } else {
-        m_matter = context().file<Matter>().fetch(Matter::CodeKey, {jobCode});
+        if (Status s = context().file<Matter>().fetch(m_matter, Matter::CodeKey, {jobCode}); !s)
+            showFileError(s);
         setThreadId(QStringLiteral("Tasks"), m_matter ? m_matter->ShortName.trimmed() : QString::number(jobCode));
     }
     setSecurityArea(Area::Tasks);
@@ -575,7 +576,9 @@ void TaskWindow::showTaskMatter()
         m_editMatter->setText(kGeneralTask);
         return;
     }
-    const std::optional<Matter> m = context().file<Matter>().fetch(Matter::CodeKey, {c});
+    std::optional<Matter> m;
+    if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {c}); !s)
+        showFileError(s);
     m_editMatter->setText(m ? m->ShortName.trimmed() : QString());
 }
 

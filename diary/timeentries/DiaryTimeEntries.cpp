@@ -12,6 +12,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
 #include "platform/DateTime.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -29,8 +30,10 @@ std::pair<int32_t, int32_t> diaryPeriod(int choice, int32_t today, int32_t start
 void priceDiaryRow(ThreadContext& ctx, const PricingSettings& pricing, DiaryEntryRow& row)
 {
     row.Price = row.GST = row.PriceIncGST = Decimal{0, 2};
-    const std::optional<Matter> m =
-        row.MatterId != 0 ? ctx.file<Matter>().fetch(Matter::CodeKey, {row.MatterId}) : std::nullopt;
+    std::optional<Matter> m;
+    if (row.MatterId != 0)
+        if (Status s = ctx.file<Matter>().fetch(m, Matter::CodeKey, {row.MatterId}); !s)
+            showFileError(s);
     if (!m) {
         row.MatterName = QStringLiteral(" No Matter");
         return;
@@ -104,15 +107,21 @@ Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRo
     auto& items = ctx.file<WorkItems>();
     int made = 0;
     for (const DiaryEntryRow& r : rows) {
-        if (!ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {r.AppointmentId}))
+        std::optional<Appointment> a;
+        if (Status s = ctx.file<Appointment>().fetch(a, Appointment::AppointmentKey, {r.AppointmentId}); !s)
+            return s;
+        if (!a)
             return fail(QStringLiteral("Couldn't locate appointment"));
         // The occurrence, whatever date the entry was given.
-        std::optional<AptmntExc> x = exceptions.fetch(AptmntExc::ExceptionKey, {r.AppointmentId, r.OccurrenceDate});
-        if (!x && !exceptions.lastError().isOk())
-            return exceptions.lastError();
+        std::optional<AptmntExc> x;
+        if (Status s = exceptions.fetch(x, AptmntExc::ExceptionKey, {r.AppointmentId, r.OccurrenceDate}); !s)
+            return s;
         if (x && x->WORKITEMID > 0)
             continue; // converted meanwhile, by this user or another
-        if (!ctx.file<Matter>().fetch(Matter::CodeKey, {r.MatterId}))
+        std::optional<Matter> m;
+        if (Status s = ctx.file<Matter>().fetch(m, Matter::CodeKey, {r.MatterId}); !s)
+            return s;
+        if (!m)
             return fail(QStringLiteral("Couldn't locate matter"));
         WorkItems w = items.prime();
         w.JobCode = r.MatterId;

@@ -184,8 +184,8 @@ TEST_F(DiaryRemindersTest, DueRemindersComeUpEarliestFirstAndStayAnswered)
     });
     reminders.CheckReminders();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Task %1").arg(hm(15, 0)), QStringLiteral("Task %1").arg(hm(11, 0))}));
-    EXPECT_EQ(ctx.file<Tasks>().fetch(Tasks::TaskKey, {first})->REMINDER, 0);
-    const Tasks snoozed = *ctx.file<Tasks>().fetch(Tasks::TaskKey, {later});
+    EXPECT_EQ(fetched(ctx.file<Tasks>(), Tasks::TaskKey, {first})->REMINDER, 0);
+    const Tasks snoozed = *fetched(ctx.file<Tasks>(), Tasks::TaskKey, {later});
     EXPECT_EQ(snoozed.REMINDERDATE, kToday + 1);
     EXPECT_EQ(snoozed.REMINDERTIME, hm(12, 0));
     EXPECT_FALSE(listed(first, kTaskReminder));
@@ -211,7 +211,7 @@ TEST_F(DiaryRemindersTest, DueRemindersComeUpEarliestFirstAndStayAnswered)
     reminders.AddReminderTypes();
     reminders.DONTDISPLAYREMINDERS = true;
     reminders.CheckReminders();
-    EXPECT_EQ(ctx.file<Tasks>().fetch(Tasks::TaskKey, {notYet})->REMINDER, 1);
+    EXPECT_EQ(fetched(ctx.file<Tasks>(), Tasks::TaskKey, {notYet})->REMINDER, 1);
 }
 
 TEST_F(DiaryRemindersTest, TheProgramsServicesReachTheEngine)
@@ -228,7 +228,7 @@ TEST_F(DiaryRemindersTest, TheProgramsServicesReachTheEngine)
     EXPECT_EQ(program.TASKQ()[0].TASKCODE, task);
     EXPECT_FALSE(program.DONTDISPLAYREMINDERS);
     EXPECT_EQ(program.Dismiss(kTaskReminder, task, kToday + 1), 0);
-    EXPECT_EQ(ctx.file<Tasks>().fetch(Tasks::TaskKey, {task})->REMINDER, 0);
+    EXPECT_EQ(fetched(ctx.file<Tasks>(), Tasks::TaskKey, {task})->REMINDER, 0);
     navigationServices().LoadReminders(false);
     EXPECT_TRUE(program.DONTDISPLAYREMINDERS);
     navigationServices().FreeReminders();

@@ -232,7 +232,7 @@ TEST_F(TaskWindowsTest, RowsShowColoursAndExpandedMacros)
     EXPECT_NE(rowOf(*w, later)->normalFg, kDueThisWeekColour);
     EXPECT_EQ(rowOf(*w, late)->text, "File in Supreme Court");
     ThreadContext c;
-    EXPECT_EQ(c.file<Tasks>().fetch(Tasks::TaskKey, {late})->Description, "File in {CRT}");
+    EXPECT_EQ(fetched(c.file<Tasks>(), Tasks::TaskKey, {late})->Description, "File in {CRT}");
 }
 
 TEST_F(TaskWindowsTest, SaveChecksInOrderThenWritesAndReloadsReminders)
@@ -269,7 +269,7 @@ TEST_F(TaskWindowsTest, SaveChecksInOrderThenWritesAndReloadsReminders)
     ASSERT_EQ(w->list().Change(), Level::Done);
     w->statusField()->setCurrentText(QStringLiteral("Completed"));
     ASSERT_EQ(w->list().SaveEdit(), Level::Done);
-    EXPECT_EQ(c.file<Tasks>().fetch(Tasks::TaskKey, {stored[0].TaskCode})->Status, "Completed");
+    EXPECT_EQ(fetched(c.file<Tasks>(), Tasks::TaskKey, {stored[0].TaskCode})->Status, "Completed");
     w->list().Reset(true);
     w->list().finishLoading();
     EXPECT_TRUE(column(*w, 1).isEmpty());

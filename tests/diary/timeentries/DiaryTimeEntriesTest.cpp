@@ -115,7 +115,7 @@ TEST_F(DiaryTimeEntriesTest, CreatingMarksTheOccurrenceNotTheEditedDate)
     EXPECT_EQ(marks[1].ExceptionDate, kToday - 21);
     EXPECT_EQ(marks[1].WORKITEMID, items[1].WORKITEMCODE);
     // The matter's totals follow.
-    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE,
+    EXPECT_EQ(fetched(ctx.file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE,
               items[0].PriceIncGST + items[1].PriceIncGST);
 
     // Converted occurrences are no longer offered, and one converted
