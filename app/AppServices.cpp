@@ -6,6 +6,7 @@
 #include "conversion/windows/ConvertingDatabase.h"
 #include "datafile/LifecycleServices.h"
 #include "diary/DiaryServices.h"
+#include "diary/reminders/DiaryReminders.h"
 #include "dictionary/Services.h"
 #include "documents/generator/GeneratorServices.h"
 #include "frame/Logon.h"
@@ -46,6 +47,7 @@ void installAppServices()
     installConvertingDatabaseWindow();
     installSettingsServices();
     installDiaryServices(s, l);
+    installReminderServices();
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();
 }

@@ -7,6 +7,8 @@
 #include "conversion/verify/VerifyDataFile.h"
 #include "diary/DiaryWindows.h"
 #include "diary/calendar/Diary.h"
+#include "diary/tasks/TaskWindows.h"
+#include "diary/timeentries/EditDiaryEntries.h"
 #include "documents/editor/TemplateEditorWindows.h"
 #include "documents/labels/windows/LabelWindows.h"
 #include "documents/maintenance/TemplateMaintenanceWindows.h"
@@ -57,6 +59,8 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerDiaryWindows(tm);
     registerDiaryCalendarWindows(tm);
     registerVerifyDataFile(tm);
+    registerTaskWindows(tm);
+    registerDiaryEntriesWindow(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

@@ -8,6 +8,7 @@
 #include "app/StartUp.h"
 #include "datafile/CommandLine.h"
 #include "diary/AppointmentQueues.h"
+#include "diary/reminders/DiaryReminders.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
@@ -34,6 +35,9 @@ int ProgramMain(int argc, char** argv)
     // The diary's lists, shared by every window that reads appointments.
     AppointmentQueues appointmentLists;
     installAppointmentQueues(&appointmentLists);
+    // The one reminder engine, before any window runs.
+    DiaryReminderClass reminders;
+    installDiaryReminders(&reminders);
 
     AppUtility().Init();
     setCommandLine(CommandLine::parse(QApplication::arguments()));
@@ -47,6 +51,7 @@ int ProgramMain(int argc, char** argv)
     // The office the controls shared ends with the program.
     automation::unloadUnused();
 
+    installDiaryReminders(nullptr);
     installAppointmentQueues(nullptr);
     installAppThreadManager(nullptr);
     installGlobalSecurity(nullptr);

@@ -657,7 +657,12 @@ private:
     std::vector<bool> m_headerOpened; // per column: widened to its heading once
     bool m_fitKeepsWidth = false;     // the pending refit follows a column the user sized
     QPointer<QProgressBar> m_progress;
-    int m_progressValue = 0;        // records read in this load
+    int m_progressValue = 0; // records read in this load
+    // finishLoading reads on without the event loop: the bar, whose every new
+    // value repaints it and the list beneath at once, is moved on at most
+    // every tenth of a second then.
+    bool m_finishing = false;
+    int64_t m_progressShownAt = 0;  // ms since the epoch
     int64_t m_expectedRecords = -1; // what the source holds; -1 not counted yet, 0 unknown
     Selection m_pendingSelect;
     bool m_selecting = false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QProgressBar>
@@ -365,8 +366,10 @@ bool EditListClass::finishLoading()
     if (!m_loading)
         return false;
     m_loadTimer->stop();
+    m_finishing = true;
     while (m_loading)
         loadChunk();
+    m_finishing = false;
     return true;
 }
 
@@ -400,6 +403,12 @@ void EditListClass::advanceProgress(int records)
     if (m_expectedRecords == 0) {
         m_progress->setRange(0, 0); // no count: it shows that it is busy
         return;
+    }
+    if (m_finishing) {
+        const int64_t now = QDateTime::currentMSecsSinceEpoch();
+        if (now - m_progressShownAt < 100)
+            return;
+        m_progressShownAt = now;
     }
     m_progress->setValue(int(std::min<int64_t>(99, int64_t(m_progressValue) * 100 / m_expectedRecords)));
 }

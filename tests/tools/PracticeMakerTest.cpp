@@ -70,6 +70,31 @@ TEST(PracticeMakerTest, TinyPracticeHoldsWhatItWasAskedFor)
     EXPECT_FALSE(sys.front().BARRISTERSNAME.isEmpty());
 }
 
+TEST(PracticeMakerTest, TasksAsAskedSomeOpenOnesWithReminders)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Tasks.ZRN"));
+    // Enough matters that some are still open.
+    PracticeSize size{40, 80, 40, 40};
+    size.tasks = 203;
+    PracticeMaker maker(size);
+    maker.setToday(PracticeMaker::fixedToday());
+    ASSERT_TRUE(maker.build(path).isOk());
+    ThreadContext ctx(path);
+    const std::vector<Tasks> tasks = test::rowsOf(ctx.file<Tasks>(), Tasks::TaskKey);
+    EXPECT_EQ(tasks.size(), 203u);
+    int reminding = 0;
+    for (const Tasks& t : tasks) {
+        if (t.REMINDER == 0)
+            continue;
+        ++reminding;
+        EXPECT_NE(t.Status, "Completed");
+        EXPECT_NE(t.REMINDERTIME, 0);
+        EXPECT_LE(std::abs(t.REMINDERDATE - PracticeMaker::fixedToday()), 60);
+    }
+    EXPECT_GT(reminding, 0);
+}
+
 TEST(PracticeMakerTest, WorkIsPricedAndMatterTotalsAddUp)
 {
     const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);

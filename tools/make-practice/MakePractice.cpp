@@ -16,7 +16,7 @@
 #include "tools/make-practice/PracticeMaker.h"
 
 // make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N]
-//               [--close-years] [--diaries N] [--today YYYY-MM-DD] FILE
+//               [--close-years] [--diaries N] [--today YYYY-MM-DD] [--tasks N] FILE
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -37,6 +37,7 @@ int main(int argc, char** argv)
          QStringLiteral("n")},
         {QStringLiteral("today"), QStringLiteral("The practice's last day (default: the day it is made)."),
          QStringLiteral("yyyy-mm-dd")},
+        {QStringLiteral("tasks"), QStringLiteral("Number of tasks (default: two a matter)."), QStringLiteral("n")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
     parser.process(app);
@@ -59,7 +60,8 @@ int main(int argc, char** argv)
     } counts[] = {{"matters", &size.matters},
                   {"contacts", &size.contacts},
                   {"work-items", &size.workItems},
-                  {"documents", &size.documents}};
+                  {"documents", &size.documents},
+                  {"tasks", &size.tasks}};
     for (const auto& c : counts) {
         if (!parser.isSet(QString::fromLatin1(c.option)))
             continue;

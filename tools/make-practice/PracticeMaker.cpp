@@ -515,7 +515,10 @@ private:
         for (int i = 0; i < 3; ++i)
             if (Status s = appointment(m, until); !s)
                 return s;
-        for (int i = 0; i < 2; ++i)
+        const int tasks = m_size.tasks < 0 || m_size.matters <= 0
+                              ? 2
+                              : m_size.tasks / m_size.matters + (index < m_size.tasks % m_size.matters);
+        for (int i = 0; i < tasks; ++i)
             if (Status s = task(m, until); !s)
                 return s;
         const int documents = m_size.documents < 0 || m_size.matters <= 0
@@ -1093,6 +1096,14 @@ private:
         t.Priority = uint8_t(m_random.between(0, 2));
         t.PercentComplete = t.Status == QLatin1String("Completed") ? 100 : uint8_t(m_random.between(0, 9) * 10);
         t.Description = m_random.pickText(kTaskTexts);
+        // Every fourth task, when open, carries a reminder within two months
+        // of today; taken from the count, so the rest of the practice stays as it was.
+        const int64_t n = m_counts.tasks;
+        if (t.Status != QLatin1String("Completed") && n % 4 == 0) {
+            t.REMINDER = 1;
+            t.REMINDERDATE = m_last - 60 + int32_t((n * 7) % 121);
+            t.REMINDERTIME = DateTime::fromHms(8 + int(n % 10), int(n / 4 % 4) * 15);
+        }
         if (Status s = fm.insert(t); !s)
             return s;
         ++m_counts.tasks;

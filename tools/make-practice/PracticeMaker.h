@@ -15,6 +15,7 @@ struct PracticeSize {
     int contacts = 0;
     int workItems = 0;
     int documents = -1; // register entries spread over the matters; -1: three a matter
+    int tasks = -1;     // tasks spread over the matters; -1: two a matter
 
     static PracticeSize tiny() { return {5, 20, 50}; }               // for tests
     static PracticeSize standard() { return {5000, 20000, 150000}; } // a busy practice of ten years

@@ -1,0 +1,192 @@
+#include <QApplication>
+
+#include "billing/pricing/CalculateTimeEntry.h"
+#include "billing/pricing/PricingServices.h"
+#include "datafile/PracticeSession.h"
+#include "diary/tasks/TaskRules.h"
+#include "diary/timeentries/DiaryTimeEntries.h"
+#include "diary/timeentries/EditDiaryEntries.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/WorkItems.h"
+#include "tests/common/ReadRows.h"
+#include "tests/diary/DiaryWindowFixture.h"
+
+namespace zarn::test {
+namespace {
+
+const int32_t kToday = ymd(2024, 5, 15);
+
+class DiaryTimeEntriesTest : public DiaryWindowTest {
+protected:
+    DiaryTimeEntriesTest()
+    {
+        installPricingServices(services());
+        Matter m = ctx.file<Matter>().prime();
+        m.ShortName = QStringLiteral("Smith");
+        m.Matter = QStringLiteral("Smith v Jones");
+        m.RatePerHour = Decimal{30000, 2};
+        m.BillingMethod = QStringLiteral("T");
+        m.Active = 1;
+        EXPECT_TRUE(isOk(ctx.file<Matter>().insert(m)));
+        job = m.JobCode;
+    }
+    ~DiaryTimeEntriesTest() override
+    {
+        services().RecalcMatterWorkTotals = nullptr;
+        services().RecalcMatterInvoiceTotals = nullptr;
+    }
+    Appointment billable(int32_t date, int frequency = 1)
+    {
+        return add(date, [&](Appointment& a) {
+            a.CATEGORY = QStringLiteral("Billable");
+            a.JOBCODE = job;
+            a.FREQUENCY = uint8_t(frequency);
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = uint8_t(1 << DateTime::weekday(date));
+        });
+    }
+    std::vector<DiaryEntryRow> load(int32_t from, int32_t to, DiaryItems items = DiaryItems::Billable)
+    {
+        return loadDiaryEntryRows(ctx, PricingSettings{}, 1, from, to, items);
+    }
+
+    int32_t job = 0;
+};
+
+TEST_F(DiaryTimeEntriesTest, RowsOfTheDiary)
+{
+    billable(kToday - 1);
+    add(kToday - 2, [&](Appointment& a) {
+        a.CATEGORY = QStringLiteral("Billable");
+        a.JOBCODE = job;
+        a.ALLDAYEVENT = 1;
+    });
+    std::vector<DiaryEntryRow> rows = load(kToday - 2, kToday);
+    ASSERT_EQ(rows.size(), 2u);
+    const DiaryEntryRow& day = rows[0].AppointmentDate == kToday - 2 ? rows[0] : rows[1];
+    const DiaryEntryRow& hour = rows[0].AppointmentDate == kToday - 1 ? rows[0] : rows[1];
+    EXPECT_EQ(hour.QuantityType, "X");
+    EXPECT_EQ(hour.Quantity, Decimal(360001));
+    EXPECT_EQ(hour.Duration, "1 hr");
+    EXPECT_EQ(hour.MatterName, "Smith");
+    EXPECT_GT(hour.Price, Decimal(0));
+    EXPECT_EQ(day.QuantityType, "D");
+    EXPECT_EQ(day.Quantity, Decimal(1));
+    EXPECT_EQ(day.Duration, "1 Day");
+
+    // The three choices of items.
+    add(kToday, [](Appointment& a) { a.CATEGORY = QStringLiteral("Other"); });
+    add(kToday, [](Appointment& a) { a.CATEGORY = QStringLiteral("Personal"); });
+    const std::pair<DiaryItems, std::size_t> choices[] = {{DiaryItems::Billable, 2},
+                                                          {DiaryItems::NonPersonal, 3},
+                                                          {DiaryItems::All, 4}};
+    for (const auto& [items, count] : choices) {
+        SCOPED_TRACE(int(items));
+        rows = load(kToday - 2, kToday, items);
+        EXPECT_EQ(rows.size(), count);
+    }
+    // An appointment without a matter is offered as " No Matter", unpriced.
+    const auto other = std::find_if(rows.begin(), rows.end(), [](const DiaryEntryRow& r) { return r.MatterId == 0; });
+    ASSERT_NE(other, rows.end());
+    EXPECT_EQ(other->MatterName, " No Matter");
+    EXPECT_EQ(other->Price, Decimal(0));
+}
+
+TEST_F(DiaryTimeEntriesTest, CreatingMarksTheOccurrenceNotTheEditedDate)
+{
+    const Appointment weekly = billable(kToday - 28, 3);
+    std::vector<DiaryEntryRow> rows = load(kToday - 30, kToday);
+    ASSERT_EQ(rows.size(), 5u); // one row per weekly occurrence
+    EXPECT_EQ(rows[1].OccurrenceDate, kToday - 21);
+
+    // The second occurrence's entry is dated a day later than it happened.
+    rows[1].AppointmentDate = kToday - 20;
+    int created = -1;
+    ASSERT_TRUE(isOk(createDiaryTimeEntries(ctx, {rows[0], rows[1]}, created)));
+    EXPECT_EQ(created, 2);
+    const std::vector<WorkItems> items = rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].ItemDate, kToday - 20);
+    EXPECT_EQ(items[1].Quantity, Decimal(360001));
+    EXPECT_EQ(items[1].AdditionalText, "Conference");
+    const std::vector<AptmntExc> marks = rowsOf(ctx.file<AptmntExc>(), AptmntExc::ExceptionKey, {weekly.AppointmentId});
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].ExceptionDate, kToday - 28);
+    EXPECT_EQ(marks[1].ExceptionDate, kToday - 21);
+    EXPECT_EQ(marks[1].WORKITEMID, items[1].WORKITEMCODE);
+    // The matter's totals follow.
+    EXPECT_EQ(fetched(ctx.file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE,
+              items[0].PriceIncGST + items[1].PriceIncGST);
+
+    // Converted occurrences are no longer offered, and one converted
+    // meanwhile (a stale row) is passed over silently.
+    EXPECT_EQ(load(kToday - 30, kToday).size(), 3u);
+    ASSERT_TRUE(isOk(createDiaryTimeEntries(ctx, {rows[1], rows[2]}, created)));
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}).size(), 3u);
+}
+
+TEST_F(DiaryTimeEntriesTest, AFailureHalfWayTakesTheWholeRunBack)
+{
+    billable(kToday - 2);
+    billable(kToday - 1);
+    std::vector<DiaryEntryRow> rows = load(kToday - 2, kToday);
+    ASSERT_EQ(rows.size(), 2u);
+    rows[1].MatterId = job + 100; // its matter has gone
+    int created = -1;
+    const Status s = createDiaryTimeEntries(ctx, rows, created);
+    EXPECT_FALSE(s.isOk());
+    EXPECT_EQ(s.message, "Couldn't locate matter");
+    EXPECT_EQ(created, 0);
+    EXPECT_TRUE(rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}).empty());
+    EXPECT_TRUE(rowsOf(ctx.file<AptmntExc>(), AptmntExc::ExceptionKey, {}).empty());
+    EXPECT_EQ(load(kToday - 2, kToday).size(), 2u);
+}
+
+TEST_F(DiaryTimeEntriesTest, TheWindowCreatesWhatIsTagged)
+{
+    ScopedPromptRecorder prompts;
+    PracticeSession session = practiceSession();
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
+    registerDiaryEntriesWindow(tm);
+    billable(kToday - 3);
+    billable(kToday - 1);
+    add(kToday - 1, [](Appointment& a) {
+        a.USERCODE = 2;
+        a.CATEGORY = QStringLiteral("Billable");
+    });
+
+    // The Day Book passes the signed-on user; the diary's user is offered.
+    ASSERT_EQ(tm.StartProcedureByName(QStringLiteral("EditDiaryEntries"), {QStringLiteral("2")}), StartResult::Opened);
+    settle();
+    EditDiaryEntries* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<EditDiaryEntries*>(top); e && !w)
+            w = e;
+        else if (auto* found = top->findChild<EditDiaryEntries*>(); found && !w)
+            w = found;
+    ASSERT_NE(w, nullptr);
+    w->list().finishLoading();
+    EXPECT_EQ(w->rows().size(), 2u);
+    EXPECT_TRUE(w->list().isTagging());
+    // Tags belong to one load: a reload (another period) drops them.
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+    w->setPeriod(4);
+    w->list().finishLoading();
+    EXPECT_EQ(w->list().tagList().Count(), 0);
+    w->setPeriod(3);
+    w->list().finishLoading();
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+    prompts->answer(Button::Yes);
+    ASSERT_EQ(w->CreateEntries(), Level::Done);
+    EXPECT_TRUE(prompts->shown().contains("Create Time Entries|2 Time Entries were created."));
+    EXPECT_TRUE(w->rows().empty());
+    EXPECT_EQ(rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}).size(), 2u);
+    setDiaryClock(nullptr);
+    w->close();
+}
+
+} // namespace
+} // namespace zarn::test
