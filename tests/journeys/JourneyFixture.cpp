@@ -1,5 +1,9 @@
 #include "tests/journeys/JourneyFixture.h"
 
+#include <functional>
+
+#include <sqlite3.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -29,6 +33,47 @@ namespace zarn::test {
 
 Journey::Journey() = default;
 Journey::~Journey() = default;
+
+QStringList booksOutOfBalance(const QString& dataFile)
+{
+    QStringList out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("the data file cannot be read: ") + dataFile};
+    }
+    const auto each = [&](const char* sql, const std::function<QString(sqlite3_stmt*)>& say) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            out << QString::fromUtf8(sqlite3_errmsg(db));
+            return;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << say(st);
+        sqlite3_finalize(st);
+    };
+    const auto money = [](sqlite3_stmt* st, int c) {
+        return QString::number(double(sqlite3_column_int64(st, c)) / 100.0, 'f', 2);
+    };
+    each("SELECT JournalId, SUM(CASE WHEN DebitCredit = 'DR' THEN Amount ELSE 0 END),"
+         " SUM(CASE WHEN DebitCredit = 'DR' THEN 0 ELSE Amount END) FROM JournalItem"
+         " GROUP BY JournalId HAVING SUM(CASE WHEN DebitCredit = 'DR' THEN Amount ELSE -Amount END) <> 0",
+         [&](sqlite3_stmt* st) {
+             return QStringLiteral("journal %1 has debits %2 and credits %3")
+                 .arg(sqlite3_column_int64(st, 0))
+                 .arg(money(st, 1), money(st, 2));
+         });
+    each("SELECT i.InvoiceCode, i.AmountPaid, COALESCE(SUM(a.Amount), 0) FROM Invoice i"
+         " LEFT JOIN ReceiptAllocation a ON a.InvoiceCode = i.InvoiceCode GROUP BY i.InvoiceCode"
+         " HAVING i.AmountPaid <> COALESCE(SUM(a.Amount), 0)",
+         [&](sqlite3_stmt* st) {
+             return QStringLiteral("invoice %1 shows %2 paid, its allocations add up to %3")
+                 .arg(sqlite3_column_int64(st, 0))
+                 .arg(money(st, 1), money(st, 2));
+         });
+    sqlite3_close(db);
+    return out;
+}
 
 void Journey::SetUp()
 {

@@ -26,6 +26,12 @@ struct ProcessObjects;
 
 namespace zarn::test {
 
+// What an independent reading of the data file (SQL of its own, on a
+// connection of its own) finds out of balance, each as a user would say it:
+// a journal whose debits and credits differ, an invoice whose amount paid is
+// not the sum of what was allocated to it.
+QStringList booksOutOfBalance(const QString& dataFile);
+
 // A window started by name while a journey ran: its name, the arguments its
 // caller passed and how the start went.
 struct Start {

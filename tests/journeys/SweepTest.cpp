@@ -61,6 +61,8 @@ const LeftOut kLeftOut[] = {
     {"Email", "hands a message to the desktop's mail program"},
     {"Help", "opens the help in the desktop's browser"},
     {"Open Web Site", "opens the desktop's browser"},
+    {"Generate Invoice", "writes a document in the office, not a window"},
+    {"Generate Receipt", "writes a document in the office, not a window"},
     {"Call using Skype", "hands a call to the desktop"},
     {"Contents", "opens the help in the desktop's browser"},
 };
@@ -491,6 +493,8 @@ TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
     for (const QString& m : messages)
         std::cout << "  " << m.toStdString() << '\n';
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    // Whatever the presses wrote (an interest invoice, a recalculation), the books still balance.
+    EXPECT_EQ(booksOutOfBalance(practice.path()), QStringList());
 }
 
 } // namespace
