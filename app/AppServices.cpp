@@ -13,6 +13,7 @@
 #include "frame/settings/SettingsWindows.h"
 #include "framework/net/TransferWindows.h"
 #include "framework/utility/AppErrorClass.h"
+#include "framework/windows/ThreadManagerClass.h"
 #include "matters/RecalcAllMatterTotals.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -50,6 +51,11 @@ void installAppServices()
     installReminderServices();
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();
+    // The registers' "Manage Emails" opens the e-mail window by its name, on the register's matter.
+    s.ManageEmails = [](int32_t jobCode) {
+        AppThreadManager().StartProcedureByName(QStringLiteral("EditEmails"), {jobCode});
+        return Status::ok();
+    };
 }
 
 } // namespace zarn

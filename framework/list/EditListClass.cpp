@@ -210,6 +210,15 @@ void EditListClass::connectControls()
                 [this](const QPoint& p) { ShowPopup(m_view->viewport()->mapToGlobal(p), false); });
         connect(v->horizontalHeader(), &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& p) { ShowPopup(m_view->horizontalHeader()->mapToGlobal(p), true); });
+        // Rows added or removed, or the view resized (a scroll bar came or
+        // went): the highlighted row stays in view once the view has laid out.
+        connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+            if (!m_loading)
+                QTimer::singleShot(0, this, [this] {
+                    if (!m_loading)
+                        scrollToHighlight();
+                });
+        });
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
         updateColumnCount();

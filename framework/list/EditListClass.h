@@ -600,6 +600,8 @@ private:
     void removeRecordRows(int32_t id, int32_t sub, int* firstRemoved);
     void markRecord(int row);
     void showSelection();
+    // Scrolls the highlighted rows into view, in a column the user sees.
+    void scrollToHighlight();
     int visibleRows() const;
     void updateTreeVisibility();
     void reselectAfterChange(const Selection& s);

@@ -650,9 +650,25 @@ void EditListClass::showSelection()
     const int column = std::max(0, sm->currentIndex().column());
     sm->setCurrentIndex(m_model->index(FIRSTHIGHLIGHTROW - 1, column), QItemSelectionModel::NoUpdate);
     sm->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollToHighlight();
+    m_selecting = false;
+}
+
+void EditListClass::scrollToHighlight()
+{
+    const int last = m_model ? m_model->columnCount() - 1 : -1;
+    if (!m_view || last < 0 || FIRSTHIGHLIGHTROW < 1 || LASTHIGHLIGHTROW > m_model->count())
+        return;
+    // A column the user sees: the view does not scroll to a cell of a hidden
+    // one (the tag column is hidden until tagging starts).
+    int column = std::max(0, m_view->currentIndex().column());
+    if (m_view->isColumnHidden(column)) {
+        column = m_view->horizontalHeader()->logicalIndexAt(0);
+        for (int c = 0; c <= last && (column < 0 || m_view->isColumnHidden(column)); ++c)
+            column = c;
+    }
     m_view->scrollTo(m_model->index(LASTHIGHLIGHTROW - 1, column));
     m_view->scrollTo(m_model->index(FIRSTHIGHLIGHTROW - 1, column));
-    m_selecting = false;
 }
 
 Level EditListClass::LocateRow(int32_t recordId, int32_t subId)

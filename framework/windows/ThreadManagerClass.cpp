@@ -418,6 +418,11 @@ bool ThreadManagerClass::hasProcedure(const QString& name) const
     return m_procedures.contains(name);
 }
 
+ThreadManagerClass::Procedure ThreadManagerClass::procedure(const QString& name) const
+{
+    return m_procedures.value(name);
+}
+
 void ThreadManagerClass::setUnknownProcedure(UnknownProcedure procedure)
 {
     m_unknown = std::move(procedure);

@@ -122,6 +122,9 @@ public:
     using Procedure = std::function<StartResult(const QVariantList& args)>;
     void registerProcedure(const QString& name, Procedure procedure);
     bool hasProcedure(const QString& name) const;
+    // What is registered under the name (empty when nothing is), so a caller
+    // can register it again inside a procedure of its own.
+    Procedure procedure(const QString& name) const;
     // Every name a window is registered under, sorted.
     QStringList procedureNames() const;
     // A name nobody registered goes to the unknown-name procedure when one is

@@ -1,0 +1,501 @@
+// The sweep: from every menu item of the frame, every window a user reaches
+// by pressing its buttons and menu items, on a made practice with a record
+// highlighted in each list. A press that starts a window by name must open
+// it, and neither the press nor the window may show an error.
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "frame/ZarnMain.h"
+#include "framework/list/EditListClass.h"
+#include "framework/windows/AppWindowManager.h"
+#include "platform/Prompt.h"
+#include "tests/journeys/JourneyFixture.h"
+
+namespace zarn::test {
+namespace {
+
+// Controls the sweep leaves alone, by caption (without "&" and "..."), with
+// the reason. Everything else that starts a window is pressed.
+struct LeftOut {
+    const char* caption;
+    const char* reason;
+};
+const LeftOut kLeftOut[] = {
+    {"OK", "saves the form; the journeys save through forms"},
+    {"Save", "saves the form"},
+    {"Cancel", "closes the window"},
+    {"Close", "closes the window"},
+    {"Exit", "closes the window"},
+    {"Delete", "deletes the highlighted record"},
+    {"Remove", "deletes the highlighted record"},
+    {"Print", "prints on a printer"},
+    {"Print Setup", "the printer's own dialog"},
+    {"E-mail", "hands a message to the desktop's mail program"},
+    {"Email", "hands a message to the desktop's mail program"},
+    {"Help", "opens the help in the desktop's browser"},
+    {"Open Web Site", "opens the desktop's browser"},
+    {"Generate Invoice", "writes a document in the office, not a window"},
+    {"Generate Receipt", "writes a document in the office, not a window"},
+    {"Call using Skype", "hands a call to the desktop"},
+    {"Contents", "opens the help in the desktop's browser"},
+};
+
+// Frame menu items the sweep does not start from, with the reason.
+const LeftOut kFrameLeftOut[] = {
+    {"File", "opens, creates, closes or rebuilds data files: the practice's year covers them"},
+    {"Help", "opens the desktop's browser"},
+    {"Tools>Template Editor", "starts the program again in another mode"},
+};
+
+QString plain(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    while (caption.endsWith(QLatin1Char('.')))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
+const char* leftOutReason(const QString& caption)
+{
+    for (const LeftOut& l : kLeftOut)
+        if (plain(caption).compare(QLatin1String(l.caption), Qt::CaseInsensitive) == 0)
+            return l.reason;
+    return nullptr;
+}
+
+// A message that tells the user something went wrong rather than asking.
+bool isError(const PromptMessage& m)
+{
+    static const char* const kTexts[] = {"cannot be used", "Invalid Request",  "Invalid", "could not be opened",
+                                         "could not read", "is not available", "error"};
+    if (m.icon == Icon::Stop)
+        return true;
+    const QString all = m.title + QLatin1Char(' ') + m.text;
+    for (const char* t : kTexts)
+        if (all.contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Whatever the windows ask is answered as a cautious user would (No, else
+// Cancel, else the default); file choices are cancelled. Every message is kept.
+class CautiousUser final : public Prompt {
+public:
+    int message(const PromptMessage& m) override
+    {
+        shown.push_back(m);
+        if (!m.customButtons.isEmpty())
+            return m.defaultAnswer();
+        if (m.buttons & Button::No)
+            return Button::No;
+        if (m.buttons & Button::Cancel)
+            return Button::Cancel;
+        return m.defaultAnswer();
+    }
+    QString chooseFile(const FileChoice& c) override
+    {
+        choices.push_back(c.title);
+        return {};
+    }
+    std::vector<PromptMessage> shown;
+    QStringList choices;
+};
+
+// A control that may start another window.
+struct Control {
+    QString caption;
+    QPointer<QObject> object;
+    QString key; // the caption, after the tab pages the control sits on
+};
+
+// The tab pages `w` sits on within `top`, as "Page/Page/".
+QString pagesOf(const QWidget* w, const QWidget* top)
+{
+    QString path;
+    for (const QWidget* p = w; p && p != top; p = p->parentWidget())
+        if (auto* tabs =
+                qobject_cast<const QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+            if (const int at = tabs->indexOf(const_cast<QWidget*>(p)); at >= 0)
+                path.prepend(plain(tabs->tabText(at)) + QLatin1Char('/'));
+    return path;
+}
+
+bool insideOf(const QWidget* w, const QWidget* top, const QMetaObject& type)
+{
+    for (const QObject* p = w->parent(); p && p != top; p = p->parent())
+        if (p->metaObject()->inherits(&type))
+            return true;
+    return false;
+}
+
+void addMenu(QMenu* menu, QList<Control>& out, std::set<QObject*>& seen)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isEnabled() || !a->isVisible() || seen.count(a))
+            continue;
+        seen.insert(a);
+        if (a->menu()) {
+            addMenu(a->menu(), out, seen);
+            continue;
+        }
+        if (!a->text().isEmpty())
+            out.push_back({plain(a->text()), a, plain(a->text())});
+    }
+}
+
+// The buttons and menu items of `top` a user can press now.
+QList<Control> controlsOf(QWidget* top)
+{
+    QList<Control> out;
+    std::set<QObject*> seen;
+    for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->isVisible())
+                addMenu(a->menu(), out, seen);
+    for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(top) || !b->isEnabled() || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)
+            || b->isCheckable() || qobject_cast<QMdiSubWindow*>(b->parentWidget())
+            || insideOf(b, top, QComboBox::staticMetaObject) || insideOf(b, top, QTabBar::staticMetaObject)
+            || insideOf(b, top, QHeaderView::staticMetaObject))
+            continue;
+        QMenu* menu = nullptr;
+        if (auto* push = qobject_cast<QPushButton*>(b))
+            menu = push->menu();
+        else if (auto* tool = qobject_cast<QToolButton*>(b))
+            menu = tool->menu();
+        if (menu) {
+            addMenu(menu, out, seen);
+            continue;
+        }
+        QString caption = b->text().isEmpty() ? b->toolTip() : b->text();
+        if (caption.isEmpty())
+            caption = b->accessibleName();
+        if (!caption.isEmpty())
+            out.push_back({plain(caption), b, pagesOf(b, top) + plain(caption)});
+    }
+    return out;
+}
+
+// Lets the window finish loading its lists, so a record is highlighted.
+void waitLoaded(QWidget* top)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        settle();
+        bool loading = false;
+        for (EditListClass* list : top->findChildren<EditListClass*>())
+            loading = loading || list->isLoading();
+        // A watchdog, not a measure.
+        if (!loading || t.elapsed() > 20000)
+            return;
+    }
+}
+
+class Sweep : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        auto user = std::make_unique<CautiousUser>();
+        m_user = user.get();
+        m_previous = installPrompt(std::move(user));
+    }
+    void TearDown() override
+    {
+        Journey::TearDown();
+        installPrompt(std::move(m_previous));
+    }
+
+    // Presses every control of `top` once ("where" is how the user got
+    // there), on each page of its tabs.
+    void sweepWindow(QWidget* top, const QString& where, int depth)
+    {
+        waitLoaded(top);
+        QPointer<QWidget> alive = top;
+        std::set<QString> done;
+        pressAll(top, where, depth, done);
+        for (QPointer<QTabWidget> tabs : top->findChildren<QTabWidget*>())
+            for (int i = 0; alive && tabs && i < tabs->count(); ++i) {
+                if (!top->isVisible() || !tabs->isVisibleTo(top) || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                waitLoaded(top);
+                pressAll(top, where + QStringLiteral(" {") + plain(tabs->tabText(i)) + '}', depth, done);
+            }
+    }
+
+    // The controls are looked for again after each press: a press may change
+    // what the window offers (tagging on, an edit begun).
+    void pressAll(QWidget* top, const QString& where, int depth, std::set<QString>& done)
+    {
+        QPointer<QWidget> alive = top;
+        for (;;) {
+            if (!alive || !top->isVisible())
+                return;
+            const QList<Control> controls = controlsOf(top);
+            const auto next = std::find_if(controls.begin(), controls.end(),
+                                           [&done](const Control& c) { return !done.count(c.key); });
+            if (next == controls.end())
+                return;
+            done.insert(next->key);
+            if (const char* reason = leftOutReason(next->caption)) {
+                leftOut.insert(next->caption + QStringLiteral(": ") + QString::fromLatin1(reason));
+                continue;
+            }
+            press(*next, where + QStringLiteral(" > ") + next->caption, depth);
+            // An entry begun in place is given up, so the rest of the window can be reached.
+            if (alive)
+                endEdits(top);
+        }
+    }
+
+    // Presses one control and looks at what it opened.
+    void press(const Control& c, const QString& where, int depth)
+    {
+        const std::size_t startsBefore = starts.size();
+        const std::size_t messagesBefore = m_user->shown.size();
+        std::set<QWidget*> before;
+        for (QMdiSubWindow* sub : subWindows())
+            before.insert(sub->widget());
+        QStringList opened;
+
+        // A dialog the press runs is looked at (and swept) while it runs, then closed.
+        QWidget* outerModal = QApplication::activeModalWidget();
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll, outerModal] {
+            // A menu the press popped up is closed: its items are the window's own.
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened << QStringLiteral("popup");
+                popup->close();
+                return;
+            }
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == outerModal || m_inModal.count(modal))
+                return;
+            // The timer stays on: a press may run several dialogs one after the other.
+            m_inModal.insert(modal);
+            const QString title = modal->windowTitle();
+            opened << title;
+            lookAt(modal, where + QStringLiteral(" [") + title + ']');
+            if (depth < kDepth && ours(modal) && m_expanded.insert(typeOf(modal)).second)
+                sweepWindow(modal, where + QStringLiteral(" [") + title + ']', depth + 1);
+            if (modal) {
+                endEdits(modal);
+                if (auto* d = qobject_cast<QDialog*>(modal))
+                    d->reject();
+                else
+                    modal->close();
+            }
+            m_inModal.erase(modal);
+        });
+        poll->start(20);
+        if (qEnvironmentVariableIsSet("ZARN_SWEEP_TRACE"))
+            std::cerr << "press " << where.toStdString() << std::endl;
+        if (auto* a = qobject_cast<QAction*>(c.object))
+            a->trigger();
+        else if (auto* b = qobject_cast<QAbstractButton*>(c.object))
+            b->click();
+        settle();
+        delete poll;
+
+        // What started by name.
+        bool forward = false;
+        for (std::size_t i = startsBefore; i < starts.size(); ++i) {
+            forward = forward || starts[i].result == StartResult::AlreadyOpen;
+            startedFrom[starts[i].name].insert(where);
+        }
+        for (std::size_t i = messagesBefore; i < m_user->shown.size(); ++i) {
+            const PromptMessage& m = m_user->shown[i];
+            const QString said = QStringLiteral("%1: says \"%2: %3\"").arg(where, m.title, m.displayText());
+            if (isError(m))
+                faults << said;
+            else
+                messages << said;
+        }
+        // The windows it opened in the frame.
+        for (QMdiSubWindow* sub : subWindows()) {
+            QWidget* w = sub->widget();
+            if (before.count(w))
+                continue;
+            opened << w->windowTitle();
+            const QString at = where + QStringLiteral(" [") + w->windowTitle() + ']';
+            lookAt(w, at);
+            if (depth < kDepth && ours(w) && m_expanded.insert(typeOf(w)).second)
+                sweepWindow(w, at, depth + 1);
+            if (QPointer<QWidget> alive = w; alive) {
+                endEdits(w);
+                sub->close();
+                settle();
+            }
+        }
+        // A start by name the user sees nothing of: no window, no message.
+        // (A form that was cancelled answers Refused, but it was seen.)
+        if (starts.size() > startsBefore && opened.isEmpty() && !forward && m_user->shown.size() == messagesBefore) {
+            QStringList names;
+            for (std::size_t i = startsBefore; i < starts.size(); ++i)
+                names << starts[i].name;
+            faults << QStringLiteral("%1: started \"%2\" and nothing opened").arg(where, names.join(", "));
+        }
+        ++presses;
+        if (qEnvironmentVariableIsSet("ZARN_SWEEP_TRACE") && AppThreadManager().GetModalThread() != 0)
+            std::cerr << "  busy after " << where.toStdString() << std::endl;
+    }
+
+    // Fails when the window shows an error where its content should be.
+    void lookAt(QWidget* w, const QString& where)
+    {
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            const QString t = l->text();
+            if (l->isVisibleTo(w)
+                && (t.contains(QStringLiteral("cannot be used")) || t.contains(QStringLiteral("Invalid Request"))))
+                faults << QStringLiteral("%1: shows \"%2\"").arg(where, t);
+        }
+    }
+
+    // A window of the program's own (a list or form started by name), whose
+    // controls the sweep presses; dialogs of Qt's and of the framework are only looked at.
+    static bool ours(QWidget* w) { return qobject_cast<AppWindowManager*>(w) || w->findChild<AppWindowManager*>(); }
+
+    // An edit in place ends as the user's Esc ends it, on whichever tab page
+    // it was begun, so the window may close.
+    static void endEdits(QWidget* w)
+    {
+        if (AppThreadManager().GetModalThread() == 0 || qobject_cast<QDialog*>(w))
+            return;
+        // Esc where the list has its keys, else its Cancel button.
+        const auto escape = [w] {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w, &key);
+            settle();
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (AppThreadManager().GetModalThread() != 0 && plain(b->text()) == QLatin1String("Cancel")
+                    && b->isVisibleTo(w) && b->isEnabled()) {
+                    b->click();
+                    settle();
+                }
+        };
+        escape();
+        for (QPointer<QTabWidget> tabs : w->findChildren<QTabWidget*>()) {
+            const int was = tabs->currentIndex();
+            for (int i = 0; tabs && i < tabs->count() && AppThreadManager().GetModalThread() != 0; ++i) {
+                tabs->setCurrentIndex(i);
+                escape();
+            }
+            if (tabs)
+                tabs->setCurrentIndex(was);
+        }
+    }
+
+    static QString typeOf(QWidget* w)
+    {
+        return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->windowTitle();
+    }
+
+    static constexpr int kDepth = 3;
+    QStringList faults;
+    QStringList messages;
+    std::set<QString> leftOut;
+    std::map<QString, std::set<QString>> startedFrom;
+    int presses = 0;
+
+private:
+    CautiousUser* m_user = nullptr;
+    std::unique_ptr<Prompt> m_previous;
+    std::set<QString> m_expanded;
+    std::set<QWidget*> m_inModal;
+};
+
+bool frameLeftOut(const QString& path)
+{
+    for (const LeftOut& l : kFrameLeftOut)
+        if (path == QLatin1String(l.caption) || path.startsWith(QLatin1String(l.caption) + QLatin1Char('>')))
+            return true;
+    return false;
+}
+
+// The frame's menu items, as paths.
+void menuPaths(QMenu* menu, const QString& prefix, QStringList& out)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            continue;
+        const QString path = prefix + plain(a->text());
+        if (a->menu())
+            menuPaths(a->menu(), path + QLatin1Char('>'), out);
+        else
+            out << path;
+    }
+}
+
+TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
+{
+    TempDataFile practice = TempDataFile::practice(TempDataFile::Size::Small);
+    open(practice.path());
+    closeWindows();
+    QStringList paths;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->isVisible())
+            menuPaths(top->menu(), plain(top->text()) + QLatin1Char('>'), paths);
+    ASSERT_FALSE(paths.isEmpty());
+    for (const QString& path : paths) {
+        if (frameLeftOut(path))
+            continue;
+        SCOPED_TRACE(path.toStdString());
+        press({path, frame->menuItem(path.split(QLatin1Char('>'))), path}, path, 0);
+        for (QMdiSubWindow* sub : subWindows())
+            endEdits(sub->widget());
+        closeWindows();
+        // Once its windows have closed, nothing the user did there keeps the program busy.
+        if (AppThreadManager().GetModalThread() != 0 || !subWindows().empty()) {
+            QStringList left;
+            for (QMdiSubWindow* sub : subWindows())
+                left << sub->widget()->windowTitle();
+            faults << QStringLiteral("after %1 the program stays busy; open: %2").arg(path, left.join(", "));
+        }
+    }
+    std::cout << "The sweep pressed " << presses << " controls; windows started by name:\n";
+    for (const auto& [name, from] : startedFrom)
+        std::cout << "  " << name.toStdString() << " <- "
+                  << QStringList(from.begin(), from.end()).join(QStringLiteral(" | ")).left(300).toStdString() << '\n';
+    std::cout << "Left out:\n";
+    for (const QString& l : leftOut)
+        std::cout << "  " << l.toStdString() << '\n';
+    std::cout << "Messages:\n";
+    for (const QString& m : messages)
+        std::cout << "  " << m.toStdString() << '\n';
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    // Whatever the presses wrote (an interest invoice, a recalculation), the books still balance.
+    EXPECT_EQ(booksOutOfBalance(practice.path()), QStringList());
+}
+
+} // namespace
+} // namespace zarn::test
