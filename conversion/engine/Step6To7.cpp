@@ -517,6 +517,7 @@ public:
 private:
     bool persons(RoutineStage& stage)
     {
+        stage.retitle(QStringLiteral("Merging Contacts"));
         sqlite3* db = m_run.file->db();
         const TableShape& current = *m_cols.current;
         QByteArray select = "SELECT ";
@@ -573,6 +574,7 @@ private:
     // one that is still to be raised.
     bool matterContacts(RoutineStage& stage)
     {
+        stage.retitle(QStringLiteral("Updating Matter Contacts"));
         sqlite3* db = m_run.file->db();
         struct Link {
             int64_t row, person, job, type;

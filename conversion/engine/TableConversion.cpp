@@ -409,7 +409,10 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
             show();
         }
     };
-    RoutineStage stage{run, columns, addRow, progress.total, 0, counted};
+    RoutineStage stage{run, columns, addRow, progress.total, 0, counted, [&](const QString& text) {
+                           progress.text = text;
+                           show();
+                       }};
     if (work) {
         if (!work->begin(stage))
             return end(false);

@@ -61,6 +61,8 @@ struct RoutineStage {
     int processed = 0;
     // Counts one more record in the window.
     std::function<void()> step;
+    // Changes the window's text line ("Merging Contacts").
+    std::function<void(const QString&)> retitle;
 };
 
 // What a routine does beyond copying records: it may read its old records in
