@@ -36,6 +36,11 @@ public:
     QString chooseFile(const FileChoice&) override { return {}; }
 };
 
+bool isText(FieldKind k)
+{
+    return k == FieldKind::Text || k == FieldKind::Memo;
+}
+
 QByteArray quoted(const QString& s)
 {
     return '"' + s.toUtf8() + '"';
@@ -54,15 +59,6 @@ bool plainSql(const QString& path, const QString& backup, int version)
     sqlite3_open(path.toUtf8().constData(), &db);
     schema::registerFunctions(db);
     bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (version == 6)
-        ok = ok
-             && sqlite3_exec(db,
-                             "INSERT INTO Firm(ContactCode, ContactType, ContactName) SELECT PERSONCODE + 100000, 0, "
-                             "FORMALNAME FROM Person; UPDATE MatterContact SET PERSONCODE = PERSONCODE + 100000; "
-                             "INSERT INTO Income(INCOMECODE, INCOMECLASS, AMOUNT, DATE) SELECT RECEIPTCODE + 1000000, "
-                             "'Receipt', AMOUNTRECEIVED, DATERECEIVED FROM Receipt",
-                             nullptr, nullptr, nullptr)
-                    == SQLITE_OK;
     for (const auto& [table, layout] : layoutsAtVersion(version)) {
         const TableShape old = oldShape(*layout);
         const TableShape current = currentShape(*table);
@@ -70,7 +66,7 @@ bool plainSql(const QString& path, const QString& backup, int version)
         QByteArray into, from;
         for (const TableDef::Column& c : current.columns)
             for (const TableDef::Column& o : old.columns)
-                if (o.name.compare(c.name, Qt::CaseInsensitive) == 0) {
+                if (o.name.compare(c.name, Qt::CaseInsensitive) == 0 && isText(o.kind) == isText(c.kind)) {
                     into += (into.isEmpty() ? "" : ",") + quoted(c.name);
                     from += (from.isEmpty() ? "" : ",") + quoted(o.name);
                 }
@@ -82,6 +78,16 @@ bool plainSql(const QString& path, const QString& backup, int version)
             sql += index + ";";
         ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    if (version == 6)
+        ok = ok
+             && sqlite3_exec(
+                    db,
+                    "INSERT INTO Firm(ContactCode, ContactType, ContactName) SELECT PERSONCODE + 1000000, 0, "
+                    "FORMALNAME FROM Person; UPDATE MatterContact SET PERSONCODE = PERSONCODE + 1000000; "
+                    "INSERT INTO Income(IncomeCode, IncomeClass, Amount, IncomeDate) SELECT RECEIPTCODE + 1000000, "
+                    "'Receipt', AMOUNTRECEIVED, DATERECEIVED FROM Receipt",
+                    nullptr, nullptr, nullptr)
+                    == SQLITE_OK;
     ok = ok && sqlite3_exec(db, "UPDATE Version SET VERSION=1400; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;

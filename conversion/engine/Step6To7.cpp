@@ -797,8 +797,16 @@ public:
     bool begin(RoutineStage&) override
     {
         sqlite3* db = m_run.file->db();
+        // A file without receipts has none to merge; receipts that cannot be
+        // read as they were kept would be lost, so they stop the routine.
         QString why;
-        m_hasReceipts = tableAt(*m_run.file, m_receipt, why);
+        LayoutState state = LayoutState::Other;
+        if (!layoutState(*m_run.file, m_receipt, state, why) || state == LayoutState::Other) {
+            m_run.say(QStringLiteral("Couldn't add income item for receipt ")
+                      + (why.isEmpty() ? QStringLiteral("the table Receipt has another layout") : why));
+            return false;
+        }
+        m_hasReceipts = state == LayoutState::At;
         if (m_hasReceipts)
             m_offset =
                 single(db, "SELECT coalesce(max(\"RECEIPTCODE\"), 0) FROM " + quoted(m_receipt.stored)).value_or(0);
