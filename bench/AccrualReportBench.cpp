@@ -65,7 +65,8 @@ int main(int argc, char** argv)
         int sums; // grouped reads the report needs for the same figures
     };
     FirmLines firm;
-    if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {}))
+    std::optional<System> sys;
+    if (ctx.file<System>().fetch(sys, System::BarristerKey, {}) && sys)
         firm = firmLines(*sys, DateTime::today(), DateTime::clockNow());
     if (!pdfFolder.isEmpty())
         for (const AccrualReportInfo& info : accrualReports()) {

@@ -221,7 +221,8 @@ void Fetch_Engine(benchmark::State& state)
     auto& fm = ctx.file<WorkItems>();
     for (auto _ : state) {
         for (int code : codes) {
-            std::optional<WorkItems> w = fm.fetch(WorkItems::CodeKey, {code});
+            std::optional<WorkItems> w;
+            benchmark::DoNotOptimize(fm.fetch(w, WorkItems::CodeKey, {code}));
             benchmark::DoNotOptimize(w);
         }
     }

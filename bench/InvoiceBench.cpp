@@ -76,7 +76,12 @@ double engineSave(const QString& path, const Setup& s, std::optional<InvoicePrin
 {
     ThreadContext ctx(path);
     InvoiceDraft d;
-    d.matter = *ctx.file<Matter>().fetch(Matter::CodeKey, {s.job});
+    std::optional<Matter> m;
+    if (!ctx.file<Matter>().fetch(m, Matter::CodeKey, {s.job}) || !m) {
+        std::fprintf(stderr, "the matter could not be read\n");
+        return 0;
+    }
+    d.matter = *m;
     d.invoice = primeInvoice(ctx, d.matter, 30);
     d.expectedNumber = d.invoice.InvoiceCode;
     LoadInvoiceItems(ctx, s.items, d);

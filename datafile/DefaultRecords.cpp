@@ -333,10 +333,11 @@ Status AddKitRecords(ThreadContext& ctx)
         auto& packs = ctx.file<Kit>();
         for (const PackRow& p : packRows()) {
             const QString name = QString::fromUtf8(p.name);
-            if (packs.fetch(Kit::KitNameKey, {name}))
+            std::optional<Kit> there;
+            if (Status s = packs.fetch(there, Kit::KitNameKey, {name}); !s)
+                return s;
+            if (there)
                 continue;
-            if (!packs.lastError().isOk())
-                return packs.lastError();
             Kit kit = packs.prime();
             kit.KITNAME = name;
             kit.Context = QString::fromUtf8(p.context);

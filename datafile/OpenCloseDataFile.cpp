@@ -125,9 +125,9 @@ OutlookSyncOptions updateHistory(ThreadContext& ctx, const QString& name, const 
     auto& fm = ctx.file<FileHistory>();
     const int32_t today = DateTime::today();
     const int32_t now = DateTime::clockNow();
-    std::optional<FileHistory> found = fm.fetch(FileHistory::FileNameKey, {name});
-    if (!found && !fm.lastError().isOk()) {
-        report(fm.lastError());
+    std::optional<FileHistory> found;
+    if (Status s = fm.fetch(found, FileHistory::FileNameKey, {name}); !s) {
+        report(s);
         return {};
     }
     FileHistory rec;

@@ -152,16 +152,14 @@ std::pair<const AptmntExc*, const AptmntExc*> AppointmentQueues::exceptionsOf(in
 bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
 {
     auto& stampsFile = ctx.file<TableLastChanged>();
-    const std::optional<TableLastChanged> apt =
-        stampsFile.fetch(TableLastChanged::TableLastChangedKey, {QStringLiteral("Appointment")});
-    if (!apt && !stampsFile.lastError().isOk()) {
-        showFileError(stampsFile.lastError());
+    std::optional<TableLastChanged> apt;
+    if (Status s = stampsFile.fetch(apt, TableLastChanged::TableLastChangedKey, {QStringLiteral("Appointment")}); !s) {
+        showFileError(s);
         return false;
     }
-    const std::optional<TableLastChanged> exc =
-        stampsFile.fetch(TableLastChanged::TableLastChangedKey, {QStringLiteral("AptmntExc")});
-    if (!exc && !stampsFile.lastError().isOk()) {
-        showFileError(stampsFile.lastError());
+    std::optional<TableLastChanged> exc;
+    if (Status s = stampsFile.fetch(exc, TableLastChanged::TableLastChangedKey, {QStringLiteral("AptmntExc")}); !s) {
+        showFileError(s);
         return false;
     }
     const ChangeStamp aptStamp = apt ? ChangeStamp{apt->DATECHANGED, apt->TIMECHANGED} : ChangeStamp{0, 0};

@@ -71,8 +71,8 @@ Status exceptionsOf(ThreadContext& ctx, int32_t id, std::vector<AptmntExc>& out)
 std::optional<AptmntExc> exceptionAt(ThreadContext& ctx, int32_t id, int32_t date, Status& s)
 {
     auto& fm = ctx.file<AptmntExc>();
-    std::optional<AptmntExc> x = fm.fetch(AptmntExc::ExceptionKey, {id, date});
-    s = x ? Status::ok() : fm.lastError();
+    std::optional<AptmntExc> x;
+    s = fm.fetch(x, AptmntExc::ExceptionKey, {id, date});
     return x;
 }
 

@@ -22,10 +22,10 @@ StartResult runAppointmentForm(const QVariantList& args)
     Appointment record;
     if (const int32_t id = call.number(1); id != 0) {
         auto& fm = ctx.file<Appointment>();
-        const std::optional<Appointment> stored = fm.fetch(Appointment::AppointmentKey, {id});
-        if (!stored) {
-            if (!fm.lastError().isOk())
-                showFileError(fm.lastError());
+        std::optional<Appointment> stored;
+        if (Status s = fm.fetch(stored, Appointment::AppointmentKey, {id}); !s || !stored) {
+            if (!s)
+                showFileError(s);
             return StartResult::Refused;
         }
         record = *stored;

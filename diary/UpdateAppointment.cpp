@@ -604,7 +604,10 @@ void UpdateAppointment::showMatter()
     if (record.JOBCODE == 0)
         return;
     // A matter that is gone leaves the name blank.
-    if (const auto m = context().file<Matter>().fetch(Matter::CodeKey, {record.JOBCODE}))
+    std::optional<Matter> m;
+    if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {record.JOBCODE}); !s)
+        showFileError(s);
+    if (m)
         m_matter->setText(m->ShortName.trimmed() + QStringLiteral(" - ") + m->Matter.trimmed());
 }
 

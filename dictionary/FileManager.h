@@ -117,14 +117,19 @@ public:
         primeInto(&r);
         return r;
     }
-    // The first record in key order whose leading components equal `values`;
-    // absent is not an error (lastError() tells a failed read).
-    std::optional<T> fetch(const KeyRef& key, const KeyValues& values)
+    // The first record in key order whose leading components equal `values` in
+    // `out`, or nullopt when there is none. A read that failed leaves `out`
+    // empty and answers the failure: "could not read" is not "no record".
+    //     std::optional<Matter> m;
+    //     if (Status s = fm.fetch(m, Matter::JobCodeKey, {job}); !s)
+    //         return s;
+    [[nodiscard]] Status fetch(std::optional<T>& out, const KeyRef& key, const KeyValues& values)
     {
+        out.reset();
         T r{};
         if (fetchInto(key, values, &r))
-            return r;
-        return std::nullopt;
+            out = std::move(r);
+        return lastError();
     }
     // Fills in the auto-number and the row identity of `rec`.
     [[nodiscard]] Status insert(T& rec) { return insertRecord(&rec); }
@@ -177,15 +182,27 @@ public:
             out = std::move(one.front());
         return s;
     }
-    int64_t count(const Filter& filter = {}) { return countRows(nullptr, {}, filter); }
-    std::optional<std::vector<Decimal>> sums(const QStringList& fields, const KeyRef& key, const KeyValues& prefix,
-                                             const Filter& filter = {})
+    // The number of records that pass `filter` in `out`; a read that failed
+    // answers the failure and leaves `out` 0, which is then no count at all.
+    [[nodiscard]] Status count(int64_t& out, const Filter& filter = {})
     {
-        return sumRows(fields, &key, prefix, filter);
+        out = countRows(nullptr, {}, filter);
+        return lastError();
     }
-    int64_t count(const KeyRef& key, const KeyValues& prefix, const Filter& filter = {})
+    // The number of records of read() with the same arguments.
+    [[nodiscard]] Status count(int64_t& out, const KeyRef& key, const KeyValues& prefix, const Filter& filter = {})
     {
-        return countRows(&key, prefix, filter);
+        out = countRows(&key, prefix, filter);
+        return lastError();
+    }
+    // The sum of each field over the records of read() (see sumRows), in
+    // `out`; a read that failed leaves `out` empty and answers the failure.
+    [[nodiscard]] Status sums(std::vector<Decimal>& out, const QStringList& fields, const KeyRef& key,
+                              const KeyValues& prefix, const Filter& filter = {})
+    {
+        std::optional<std::vector<Decimal>> s = sumRows(fields, &key, prefix, filter);
+        out = s ? std::move(*s) : std::vector<Decimal>{};
+        return lastError();
     }
 };
 

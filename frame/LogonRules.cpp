@@ -35,9 +35,9 @@ LogonStart PrepareLogon(ThreadContext& ctx)
         report(s);
         return start;
     }
-    int64_t count = users.count();
-    if (!users.lastError().isOk()) {
-        report(users.lastError());
+    int64_t count = 0;
+    if (Status s = users.count(count); !s) {
+        report(s);
         return start;
     }
 
@@ -109,7 +109,11 @@ Status AddFirstUser(ThreadContext& ctx, const QString& name, const QString& pass
 PasswordCheck CheckLogonPassword(ThreadContext& ctx, const QString& userName, const QString& typed, Users* user)
 {
     auto& fm = ctx.file<Users>();
-    std::optional<Users> found = fm.fetch(Users::UsernameKey, {userName});
+    std::optional<Users> found;
+    if (Status s = fm.fetch(found, Users::UsernameKey, {userName}); !s) {
+        report(s);
+        return PasswordCheck::ReadFailed;
+    }
     if (!found)
         return PasswordCheck::UserNotFound;
     if (!VerifyPassword(found->USERPASSWORD, typed))

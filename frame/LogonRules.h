@@ -43,7 +43,8 @@ LogonStart PrepareLogon(ThreadContext& ctx);
 Status AddFirstUser(ThreadContext& ctx, const QString& name, const QString& password, const System* practice,
                     Users* user = nullptr);
 
-enum class PasswordCheck { Accepted, Wrong, UserNotFound };
+// ReadFailed: the user could not be read, and the user was told why.
+enum class PasswordCheck { Accepted, Wrong, UserNotFound, ReadFailed };
 
 // Checks the password typed for a user of the data file. On Accepted `user`
 // receives the record; a hash made with weaker settings is replaced by a

@@ -120,6 +120,7 @@ void LogonWindow::takeLogon()
         m_signedOn = true;
         TakeCompleted();
         return;
+    case PasswordCheck::ReadFailed: return;
     case PasswordCheck::Wrong: break;
     }
     ++m_attempts;

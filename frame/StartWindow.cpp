@@ -198,7 +198,11 @@ void StartWindow::openExample()
 
 void StartWindow::configure(const QString& fileName)
 {
-    std::optional<FileHistory> entry = context().file<FileHistory>().fetch(FileHistory::FileNameKey, {fileName});
+    std::optional<FileHistory> entry;
+    if (Status s = context().file<FileHistory>().fetch(entry, FileHistory::FileNameKey, {fileName}); !s) {
+        showFileError(s);
+        return;
+    }
     if (!entry) {
         showMessage({}, QStringLiteral("Couldnt locate configuration for ") + fileName);
         return;

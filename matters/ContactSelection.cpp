@@ -30,7 +30,9 @@ ContactViewFilter contactViewFilter(ThreadContext& ctx, uint8_t& view, int32_t f
     case ContactView::PeopleAndFirms: out.filter = ofKind(ContactKind::Person) || ofKind(ContactKind::Firm); break;
     case ContactView::FirmPeople:
         if (firmCode > 0) {
-            const auto firm = ctx.file<Contact>().fetch(Contact::CodeKey, {firmCode});
+            std::optional<Contact> firm;
+            if (Status s = ctx.file<Contact>().fetch(firm, Contact::CodeKey, {firmCode}); !s)
+                showFileError(s);
             out.description = QStringLiteral(" for ") + (firm ? firm->ContactName : QString());
             out.filter = Filter::eq(QStringLiteral("CompanyContactCode"), firmCode);
         } else {

@@ -32,34 +32,49 @@ Status MatterContactSet::load(ThreadContext& ctx, int32_t jobCode)
         Entry e;
         e.row.link = link;
         e.stored = link;
-        describe(ctx, e.row);
+        if (Status s = describe(ctx, e.row); !s) {
+            m_entries.clear();
+            return s;
+        }
         m_entries.push_back(std::move(e));
     }
     return Status::ok();
 }
 
-void MatterContactSet::refreshNames(ThreadContext& ctx)
+Status MatterContactSet::refreshNames(ThreadContext& ctx)
 {
     for (Entry& e : m_entries)
-        describe(ctx, e.row);
+        if (Status s = describe(ctx, e.row); !s)
+            return s;
+    return Status::ok();
 }
 
-void MatterContactSet::describe(ThreadContext& ctx, MatterContactRow& row)
+Status MatterContactSet::describe(ThreadContext& ctx, MatterContactRow& row)
 {
     row.name.clear();
     row.title.clear();
     row.firmName.clear();
     row.solicitorName.clear();
-    if (const auto p = ctx.file<Person>().fetch(Person::CodeKey, {row.link.PERSONCODE})) {
+    std::optional<Person> p;
+    if (Status s = ctx.file<Person>().fetch(p, Person::CodeKey, {row.link.PERSONCODE}); !s)
+        return s;
+    if (p) {
         row.name = rtrim(p->ContactName);
         row.title = rtrim(p->Title);
+        std::optional<Contact> f;
         if (p->CompanyContactCode != 0)
-            if (const auto f = ctx.file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode}))
-                row.firmName = rtrim(f->ContactName);
+            if (Status s = ctx.file<Contact>().fetch(f, Contact::CodeKey, {p->CompanyContactCode}); !s)
+                return s;
+        if (f)
+            row.firmName = rtrim(f->ContactName);
     }
+    std::optional<Solicitor> solicitor;
     if (row.link.SOLICITORCODE != 0)
-        if (const auto s = ctx.file<Solicitor>().fetch(Solicitor::CodeKey, {row.link.SOLICITORCODE}))
-            row.solicitorName = rtrim(s->ContactName);
+        if (Status s = ctx.file<Solicitor>().fetch(solicitor, Solicitor::CodeKey, {row.link.SOLICITORCODE}); !s)
+            return s;
+    if (solicitor)
+        row.solicitorName = rtrim(solicitor->ContactName);
+    return Status::ok();
 }
 
 std::vector<MatterContactSet::Entry*> MatterContactSet::ofType(uint8_t type)

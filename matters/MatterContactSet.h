@@ -46,7 +46,7 @@ public:
     // none and answers the failure.
     [[nodiscard]] Status load(ThreadContext& ctx, int32_t jobCode);
     // Reads the names shown again (after a contact was edited).
-    void refreshNames(ThreadContext& ctx);
+    [[nodiscard]] Status refreshNames(ThreadContext& ctx);
 
     // The links of a role in their order (MTC:MatterOrderKey); ids are places.
     std::vector<MatterContactRow> rows(uint8_t type) const;
@@ -79,7 +79,7 @@ private:
     };
     std::vector<Entry*> ofType(uint8_t type);
     std::vector<const Entry*> ofType(uint8_t type) const;
-    static void describe(ThreadContext& ctx, MatterContactRow& row);
+    [[nodiscard]] static Status describe(ThreadContext& ctx, MatterContactRow& row);
 
     std::vector<Entry> m_entries;
     std::vector<MatterContact> m_removed; // stored links dropped since loading

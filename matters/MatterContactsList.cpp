@@ -225,13 +225,18 @@ void MatterContactsList::contactDetails()
     if (place < 1)
         return;
     const int32_t code = m_rows[std::size_t(place - 1)].link.PERSONCODE;
-    const auto person = context().file<Person>().fetch(Person::CodeKey, {code});
+    std::optional<Person> person;
+    if (Status s = context().file<Person>().fetch(person, Person::CodeKey, {code}); !s) {
+        showFileError(s);
+        return;
+    }
     if (!person)
         return;
     context().GlobalRequest = Request::Change;
     UpdateContact form(context(), *person, 0, 0, this);
     form.Run();
-    m_contacts.refreshNames(context());
+    if (Status s = m_contacts.refreshNames(context()); !s)
+        showFileError(s);
     reload(place);
 }
 

@@ -10,7 +10,10 @@ namespace zarn {
 MatterLookupLists loadMatterLookups(ThreadContext& ctx)
 {
     auto& lookups = ctx.file<Lookups>();
-    if (lookups.count() == 0)
+    int64_t stored = 0;
+    if (Status s = lookups.count(stored); !s)
+        showFileError(s);
+    else if (stored == 0)
         CreateDataFile(ctx, uint8_t(CreateMode::Lookups));
     MatterLookupLists lists;
     const struct {

@@ -8,10 +8,13 @@
 
 namespace zarn {
 
-int32_t CountMatterContacts(ThreadContext& ctx, int32_t jobCode)
+Status CountMatterContacts(ThreadContext& ctx, int32_t jobCode, int32_t& out)
 {
-    return int32_t(
-        ctx.file<MatterContact>().count(MatterContact::MatterOrderKey, {jobCode, MatterRole::Correspondent}));
+    int64_t n = 0;
+    const Status s =
+        ctx.file<MatterContact>().count(n, MatterContact::MatterOrderKey, {jobCode, MatterRole::Correspondent});
+    out = int32_t(n);
+    return s;
 }
 
 Level GetPrimaryMatterContact(ThreadContext& ctx, int32_t jobCode, Person& person, MatterContact* link)
@@ -28,12 +31,13 @@ Level GetPrimaryMatterContact(ThreadContext& ctx, int32_t jobCode, Person& perso
     if (!top)
         return Level::Failed;
     auto& people = ctx.file<Person>();
-    const std::optional<Person> p = people.fetch(Person::CodeKey, {top->PERSONCODE});
-    if (!p) {
-        if (!people.lastError().isOk())
-            showFileError(people.lastError());
+    std::optional<Person> p;
+    if (Status s = people.fetch(p, Person::CodeKey, {top->PERSONCODE}); !s) {
+        showFileError(s);
         return Level::Failed;
     }
+    if (!p)
+        return Level::Failed;
     person = *p;
     if (link)
         *link = *top;

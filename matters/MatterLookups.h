@@ -12,7 +12,7 @@ struct Person;
 
 // The number of a matter's correspondents (links of type 0); its parties do
 // not count.
-int32_t CountMatterContacts(ThreadContext& ctx, int32_t jobCode);
+[[nodiscard]] Status CountMatterContacts(ThreadContext& ctx, int32_t jobCode, int32_t& out);
 
 // The matter's primary correspondent: the type-0 link with the lowest order.
 // Done with the person in `person` (and the link in `link` when given);

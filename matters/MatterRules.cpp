@@ -168,12 +168,16 @@ void showGstFreeWarning()
         Icon::Question, Button::Ok);
 }
 
-QString solicitorDisplay(ThreadContext& ctx, int32_t firmCode)
+Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out)
 {
+    out.clear();
+    std::optional<Person> p;
     if (firmCode != 0)
-        if (const auto p = ctx.file<Person>().fetch(Person::CodeKey, {firmCode}))
-            return rtrim(p->ContactName) + QStringLiteral(" - ") + rtrim(p->Suburb);
-    return QStringLiteral("Click button to select Instructing Solicitor/Direct Brief --->>");
+        if (Status s = ctx.file<Person>().fetch(p, Person::CodeKey, {firmCode}); !s)
+            return s;
+    out = p ? rtrim(p->ContactName) + QStringLiteral(" - ") + rtrim(p->Suburb)
+            : QStringLiteral("Click button to select Instructing Solicitor/Direct Brief --->>");
+    return Status::ok();
 }
 
 } // namespace zarn

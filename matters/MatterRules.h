@@ -6,6 +6,7 @@
 
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/System.h"
+#include "platform/Status.h"
 
 namespace zarn {
 
@@ -55,7 +56,7 @@ void showRatesChanged();
 void showGstFreeWarning();
 
 // The instructing solicitor as the matter form shows it: name and suburb, or
-// an invitation to choose one.
-QString solicitorDisplay(ThreadContext& ctx, int32_t firmCode);
+// an invitation to choose one; nothing when the read failed.
+[[nodiscard]] Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out);
 
 } // namespace zarn

@@ -15,6 +15,7 @@
 #include "matters/SelectMatterContact.h"
 #include "matters/UpdateContact.h"
 #include "matters/UpdateMatter.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -32,7 +33,11 @@ StartResult runUpdateMatter(const QVariantList& args)
     ThreadContext& ctx = call.context();
     Matter record;
     if (request != Request::Insert) {
-        const auto stored = ctx.file<Matter>().fetch(Matter::CodeKey, {call.number(1)});
+        std::optional<Matter> stored;
+        if (Status s = ctx.file<Matter>().fetch(stored, Matter::CodeKey, {call.number(1)}); !s) {
+            showFileError(s);
+            return StartResult::Refused;
+        }
         if (!stored)
             return StartResult::Refused;
         record = *stored;
@@ -40,9 +45,15 @@ StartResult runUpdateMatter(const QVariantList& args)
     ctx.GlobalRequest = request;
     UpdateMatter form(ctx, record, call.parent());
     // An insert with a matter's code after the request's: a duplicate of it.
-    if (request == Request::Insert && call.number(2) != 0)
-        if (const auto source = ctx.file<Matter>().fetch(Matter::CodeKey, {call.number(2)}))
+    if (request == Request::Insert && call.number(2) != 0) {
+        std::optional<Matter> source;
+        if (Status s = ctx.file<Matter>().fetch(source, Matter::CodeKey, {call.number(2)}); !s) {
+            showFileError(s);
+            return StartResult::Refused;
+        }
+        if (source)
             form.duplicateOf(*source);
+    }
     const bool completed = form.Run() == Response::Completed;
     return call.answer(completed, {{"JobCode", form.record.JobCode}});
 }
@@ -58,7 +69,11 @@ StartResult runUpdateContact(const QVariantList& args)
     ThreadContext& ctx = call.context();
     Person record;
     if (request != Request::Insert) {
-        const auto stored = ctx.file<Person>().fetch(Person::CodeKey, {call.number(1)});
+        std::optional<Person> stored;
+        if (Status s = ctx.file<Person>().fetch(stored, Person::CodeKey, {call.number(1)}); !s) {
+            showFileError(s);
+            return StartResult::Refused;
+        }
         if (!stored)
             return StartResult::Refused;
         record = *stored;
@@ -66,9 +81,15 @@ StartResult runUpdateContact(const QVariantList& args)
     ctx.GlobalRequest = request;
     UpdateContact form(ctx, record, call.number(2), uint8_t(call.number(3)), call.parent());
     // An insert with a contact's code after the type: a duplicate of it.
-    if (request == Request::Insert && call.number(4) != 0)
-        if (const auto source = ctx.file<Person>().fetch(Person::CodeKey, {call.number(4)}))
+    if (request == Request::Insert && call.number(4) != 0) {
+        std::optional<Person> source;
+        if (Status s = ctx.file<Person>().fetch(source, Person::CodeKey, {call.number(4)}); !s) {
+            showFileError(s);
+            return StartResult::Refused;
+        }
+        if (source)
             form.duplicateOf(*source);
+    }
     const bool completed = form.Run() == Response::Completed;
     return call.answer(completed, {{"ContactCode", form.record.ContactCode}});
 }

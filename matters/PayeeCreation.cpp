@@ -28,7 +28,12 @@ PayeeCreation createPayeePayor(ThreadContext& ctx, const QString& name)
         return out;
     const QString stored = rtrim(rtrim(name).left(100));
     auto& people = ctx.file<Person>();
-    if (people.fetch(Person::ContactKey, {stored}))
+    std::optional<Person> known;
+    if (Status s = people.fetch(known, Person::ContactKey, {stored}); !s) {
+        showFileError(s);
+        return out;
+    }
+    if (known)
         return out;
     const int answer = askCustom(QStringLiteral("Add Payee/Payor"),
                                  QLatin1Char('"') + rtrim(name)

@@ -13,6 +13,7 @@
 #include "matters/ContactSelection.h"
 #include "matters/UpdateContact.h"
 #include "platform/Picture.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -229,7 +230,11 @@ bool SelectContact::selectHighlighted()
     const int32_t code = m_list.selectedRecord();
     if (code == 0)
         return false;
-    const auto p = context().file<Person>().fetch(Person::CodeKey, {code});
+    std::optional<Person> p;
+    if (Status s = context().file<Person>().fetch(p, Person::CodeKey, {code}); !s) {
+        showFileError(s);
+        return false;
+    }
     if (!p)
         return false;
     m_chosen = *p;

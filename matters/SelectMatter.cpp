@@ -9,6 +9,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "matters/UpdateMatter.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -143,7 +144,11 @@ bool SelectMatter::selectHighlighted()
     const int32_t code = m_list.selectedRecord();
     if (code == 0)
         return false;
-    const auto m = context().file<Matter>().fetch(Matter::CodeKey, {code});
+    std::optional<Matter> m;
+    if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {code}); !s) {
+        showFileError(s);
+        return false;
+    }
     if (!m)
         return false;
     m_chosen = *m;

@@ -61,7 +61,12 @@ Level SelectMatterContact::Init()
 {
     if (AppFormManager::Init() != Level::Done)
         return Level::Failed;
-    if (const auto m = context().file<Matter>().fetch(Matter::CodeKey, {m_jobCode}))
+    std::optional<Matter> m;
+    if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {m_jobCode}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    if (m)
         m_matter->setText(m->Matter);
     if (Status s = m_contacts.load(context(), m_jobCode); !s) {
         showFileError(s);
@@ -170,14 +175,20 @@ void SelectMatterContact::editContact()
     const int32_t place = m_list.selectedRecord();
     if (place < 1 || place > int(m_rows.size()))
         return;
-    const auto person =
-        context().file<Person>().fetch(Person::CodeKey, {m_rows[std::size_t(place - 1)].link.PERSONCODE});
+    std::optional<Person> person;
+    if (Status s =
+            context().file<Person>().fetch(person, Person::CodeKey, {m_rows[std::size_t(place - 1)].link.PERSONCODE});
+        !s) {
+        showFileError(s);
+        return;
+    }
     if (!person)
         return;
     context().GlobalRequest = Request::Change;
     UpdateContact form(context(), *person, 0, 0, this);
     form.Run();
-    m_contacts.refreshNames(context());
+    if (Status s = m_contacts.refreshNames(context()); !s)
+        showFileError(s);
     reload(place);
 }
 
@@ -188,12 +199,19 @@ bool SelectMatterContact::selectHighlighted()
         return false;
     MatterContactChoice choice;
     choice.link = m_rows[std::size_t(place - 1)].link;
-    if (const auto p = context().file<Person>().fetch(Person::CodeKey, {choice.link.PERSONCODE})) {
-        choice.person = *p;
-        if (p->CompanyContactCode != 0)
-            if (const auto f = context().file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode}))
-                choice.firm = *f;
+    std::optional<Person> p;
+    std::optional<Contact> f;
+    Status s = context().file<Person>().fetch(p, Person::CodeKey, {choice.link.PERSONCODE});
+    if (s && p && p->CompanyContactCode != 0)
+        s = context().file<Contact>().fetch(f, Contact::CodeKey, {p->CompanyContactCode});
+    if (!s) {
+        showFileError(s);
+        return false;
     }
+    if (p)
+        choice.person = *p;
+    if (f)
+        choice.firm = *f;
     m_chosen = choice;
     return TakeCompleted();
 }

@@ -366,7 +366,11 @@ void UpdateContact::applyFirmRule()
 {
     m_firm = Contact{};
     if (record.CompanyContactCode != 0) {
-        if (const auto f = context().file<Contact>().fetch(Contact::CodeKey, {record.CompanyContactCode}))
+        std::optional<Contact> f;
+        // A firm that cannot be read stays linked; only one that is gone is let go.
+        if (Status s = context().file<Contact>().fetch(f, Contact::CodeKey, {record.CompanyContactCode}); !s)
+            showFileError(s);
+        else if (f)
             m_firm = *f;
         else
             record.CompanyContactCode = 0;
@@ -420,7 +424,11 @@ void UpdateContact::chooseFirm()
         selectContact(context(), ContactView::Payees, record.CompanyContactCode, 0, true, this);
     if (!chosen)
         return;
-    const auto f = context().file<Contact>().fetch(Contact::CodeKey, {chosen->ContactCode});
+    std::optional<Contact> f;
+    if (Status s = context().file<Contact>().fetch(f, Contact::CodeKey, {chosen->ContactCode}); !s) {
+        showFileError(s);
+        return;
+    }
     if (!f) {
         showMessage(QString(), QStringLiteral("Couldnt locate contact"));
         return;

@@ -454,15 +454,22 @@ void UpdateMatter::applyBillingMethod()
 
 void UpdateMatter::showSolicitor()
 {
-    m_clientName->setText(solicitorDisplay(context(), record.FirmCode));
+    QString shown;
+    if (Status s = solicitorDisplay(context(), record.FirmCode, shown); !s)
+        showFileError(s);
+    m_clientName->setText(shown);
 }
 
 void UpdateMatter::selectSolicitor()
 {
     takeFields();
     std::optional<Person> chosen;
-    const auto current =
-        record.FirmCode >= 1 ? context().file<Contact>().fetch(Contact::CodeKey, {record.FirmCode}) : std::nullopt;
+    std::optional<Contact> current;
+    if (record.FirmCode >= 1)
+        if (Status s = context().file<Contact>().fetch(current, Contact::CodeKey, {record.FirmCode}); !s) {
+            showFileError(s);
+            return;
+        }
     if (!current) {
         chosen = selectContact(context(), ContactView::Firms, 0, 0, true, this);
     } else {
@@ -546,7 +553,10 @@ void UpdateMatter::changesSaved(ChangeSet& changes)
     // Offered once the matter is stored, so a refused save leaves no folder behind.
     if (request() == Request::Insert && m_settings.SAVEDOCUMENTS != 0) {
         std::optional<QString> firm;
-        if (const auto f = context().file<Contact>().fetch(Contact::CodeKey, {record.FirmCode}))
+        std::optional<Contact> f;
+        if (Status s = context().file<Contact>().fetch(f, Contact::CodeKey, {record.FirmCode}); !s)
+            showFileError(s);
+        if (f)
             firm = f->ContactName;
         const QString folder = AppUtility().GetMatterFolder(m_settings.DIRECTORYSAVESTRATEGY, record.ShortName, firm);
         if (!folder.isEmpty())

@@ -89,7 +89,13 @@ const Matter* EditDayBook::List::matterOf(int32_t jobCode)
 {
     auto it = m_matters.find(jobCode);
     if (it == m_matters.end()) {
-        const auto m = context().file<Matter>().fetch(Matter::CodeKey, {jobCode});
+        std::optional<Matter> m;
+        if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {jobCode}); !s) {
+            // Not kept: the next row asks again.
+            reportReadFailure(s);
+            static const Matter unread;
+            return &unread;
+        }
         it = m_matters.insert(jobCode, m ? *m : Matter{});
     }
     return &*it;
@@ -503,7 +509,10 @@ void EditDayBook::setShowAll(bool all)
 void EditDayBook::showMatterName()
 {
     const int32_t job = m_controls->entry().JobCode;
-    const auto m = job > 0 ? context().file<Matter>().fetch(Matter::CodeKey, {job}) : std::nullopt;
+    std::optional<Matter> m;
+    if (job > 0)
+        if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {job}); !s)
+            showFileError(s);
     m_matterName->setText(m ? m->ShortName.trimmed() + QStringLiteral(" - ") + m->Matter.trimmed() : QString());
 }
 

@@ -141,7 +141,9 @@ void TimeEntryControls::setEntry(const WorkItems& item)
         m_feeEarner->setText(item.FEEEARNER.trimmed());
         m_feeType->setText(item.FEETYPE.trimmed());
     }
-    const auto m = m_ctx.file<Matter>().fetch(Matter::CodeKey, {item.JobCode});
+    std::optional<Matter> m;
+    if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {item.JobCode}); !s)
+        showFileError(s);
     m_gstType = m ? m->GSTType : GST::Exclusive;
     m_priceInc->setVisible(m_gstType != GST::Free);
     m_priceIncPrompt->setVisible(m_gstType != GST::Free);
@@ -202,7 +204,9 @@ void TimeEntryControls::setMatter(int32_t jobCode)
 {
     takeControls();
     m_item.JobCode = jobCode;
-    const auto m = m_ctx.file<Matter>().fetch(Matter::CodeKey, {jobCode});
+    std::optional<Matter> m;
+    if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {jobCode}); !s)
+        showFileError(s);
     m_gstType = m ? m->GSTType : GST::Exclusive;
     m_priceInc->setVisible(m_gstType != GST::Free);
     m_priceIncPrompt->setVisible(m_gstType != GST::Free);

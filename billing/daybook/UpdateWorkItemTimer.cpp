@@ -46,9 +46,10 @@ UpdateWorkItemTimer::UpdateWorkItemTimer(const QString& matterText, const QStrin
       m_workItem(workItemText.trimmed().toInt()),
       m_watch(clock ? WorkItemStopwatch(std::move(clock)) : WorkItemStopwatch())
 {
-    if (m_matter > 0)
-        if (const auto m = context().file<Matter>().fetch(Matter::CodeKey, {m_matter}))
-            m_shortName = m->ShortName.trimmed();
+    std::optional<Matter> m;
+    // A name that cannot be read leaves the matter's number in the title.
+    if (m_matter > 0 && context().file<Matter>().fetch(m, Matter::CodeKey, {m_matter}) && m)
+        m_shortName = m->ShortName.trimmed();
     // One timer per matter.
     setThreadId(kTimer, m_shortName.isEmpty() ? QString::number(m_matter) : m_shortName);
     setSecurityArea(Area::TimeCosting, Right::Create);
@@ -111,9 +112,9 @@ Level UpdateWorkItemTimer::Init()
         if (security().CheckAccess(Right::Edit) != Level::Done)
             return Level::Failed;
         auto& items = context().file<WorkItems>();
-        const std::optional<WorkItems> stored = items.fetch(WorkItems::CodeKey, {m_workItem});
-        if (!items.lastError()) {
-            showMessage(items.lastError().title, items.lastError().message, Icon::Stop);
+        std::optional<WorkItems> stored;
+        if (Status s = items.fetch(stored, WorkItems::CodeKey, {m_workItem}); !s) {
+            showMessage(s.title, s.message, Icon::Stop);
             return Level::Failed;
         }
         if (!stored) {

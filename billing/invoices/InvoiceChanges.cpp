@@ -33,15 +33,6 @@ void showStatus(const Status& s)
         showMessage(s.title, s.message, Icon::Exclamation);
 }
 
-template <class T>
-bool readFailed(FileManager<T>& fm)
-{
-    if (fm.lastError().isOk())
-        return false;
-    showStatus(fm.lastError());
-    return true;
-}
-
 // A read of rows that failed is shown; true when it failed.
 bool readFailed(const Status& s)
 {
@@ -75,8 +66,9 @@ bool undoWriteOff(ThreadContext& ctx, const Income& inc)
 {
     if (!CanChangeJournalEntry(ctx, JournalLink::Receipt, inc.IncomeCode))
         return false;
-    const bool posted =
-        ctx.file<Journal>().fetch(Journal::LinkKey, {int(JournalLink::Receipt), inc.IncomeCode}).has_value();
+    std::optional<Journal> posted;
+    if (readFailed(ctx.file<Journal>().fetch(posted, Journal::LinkKey, {int(JournalLink::Receipt), inc.IncomeCode})))
+        return false;
     if (posted && RemoveJournalEntry(ctx, JournalLink::Receipt, inc.IncomeCode) == 0)
         return false;
     auto& rows = ctx.file<ReceiptAllocation>();
@@ -104,8 +96,8 @@ bool allocationToCredit(ThreadContext& ctx, ReceiptAllocation row, int32_t job, 
     auto& rows = ctx.file<ReceiptAllocation>();
     const Decimal amount = row.Amount;
     const Decimal total = inv.InvoiceTotal + inv.GST;
-    std::optional<ReceiptAllocation> credit = rows.fetch(ReceiptAllocation::AllocationInvoiceKey, {0, row.ReceiptCode});
-    if (readFailed(rows))
+    std::optional<ReceiptAllocation> credit;
+    if (readFailed(rows.fetch(credit, ReceiptAllocation::AllocationInvoiceKey, {0, row.ReceiptCode})))
         return false;
     if (credit) {
         // A receipt holds one credit row; money of this matter cannot join
@@ -147,8 +139,8 @@ std::optional<bool> receiptsAllocated(ThreadContext& ctx, const std::vector<Rece
 {
     auto& incomes = ctx.file<Income>();
     for (const ReceiptAllocation& r : allocations) {
-        const std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {r.ReceiptCode});
-        if (!receipt && readFailed(incomes))
+        std::optional<Income> receipt;
+        if (readFailed(incomes.fetch(receipt, Income::IncomeKey, {r.ReceiptCode})))
             return std::nullopt;
         if (!receipt || !isWriteOff(*receipt))
             return true;
@@ -161,15 +153,16 @@ std::optional<bool> receiptsAllocated(ThreadContext& ctx, const std::vector<Rece
 std::optional<std::vector<ReceiptAllocation>> removalAllowed(ThreadContext& ctx, int32_t invoiceCode)
 {
     auto& invoices = ctx.file<Invoice>();
-    const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
+    std::optional<Invoice> inv;
+    if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {invoiceCode})))
+        return std::nullopt;
     if (!inv) {
-        if (!readFailed(invoices))
-            showMessage(kRemoveInvoice,
-                        QStringLiteral("The system was unable to locate invoice ") + QString::number(invoiceCode));
+        showMessage(kRemoveInvoice,
+                    QStringLiteral("The system was unable to locate invoice ") + QString::number(invoiceCode));
         return std::nullopt;
     }
-    const std::optional<Invoice> child = invoices.fetch(Invoice::ParentInvoiceKey, {invoiceCode});
-    if (readFailed(invoices))
+    std::optional<Invoice> child;
+    if (readFailed(invoices.fetch(child, Invoice::ParentInvoiceKey, {invoiceCode})))
         return std::nullopt;
     if (child) {
         showMessage(kRemoveInvoice,
@@ -194,8 +187,8 @@ bool removeInside(ThreadContext& ctx, int32_t invoiceCode, bool creditsAgreed, C
         return false;
     const std::vector<ReceiptAllocation>& allocations = *allowed;
     auto& invoices = ctx.file<Invoice>();
-    const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
-    if (!inv)
+    std::optional<Invoice> inv;
+    if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {invoiceCode})) || !inv)
         return false;
     const std::optional<bool> receipts = receiptsAllocated(ctx, allocations);
     if (!receipts)
@@ -211,10 +204,11 @@ bool removeInside(ThreadContext& ctx, int32_t invoiceCode, bool creditsAgreed, C
         const Decimal rate = sys ? sys->TAXRATE : Decimal{0, 2};
         auto& incomes = ctx.file<Income>();
         for (const ReceiptAllocation& r : allocations) {
-            const std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {r.ReceiptCode});
+            std::optional<Income> receipt;
+            if (readFailed(incomes.fetch(receipt, Income::IncomeKey, {r.ReceiptCode})))
+                return false;
             if (!receipt) {
-                if (!readFailed(incomes))
-                    showMessage({}, QStringLiteral("Couldn't locate receipt"));
+                showMessage({}, QStringLiteral("Couldn't locate receipt"));
                 return false;
             }
             if (isWriteOff(*receipt) ? !undoWriteOff(ctx, *receipt)
@@ -269,10 +263,11 @@ bool AdjustReceiptGST(ThreadContext& ctx, int32_t receiptCode, const Decimal& am
     if (g1 == g2)
         return true;
     auto& incomes = ctx.file<Income>();
-    std::optional<Income> inc = incomes.fetch(Income::IncomeKey, {receiptCode});
+    std::optional<Income> inc;
+    if (readFailed(incomes.fetch(inc, Income::IncomeKey, {receiptCode})))
+        return false;
     if (!inc) {
-        if (!readFailed(incomes))
-            showMessage({}, QStringLiteral("Couldn't locate receipt"));
+        showMessage({}, QStringLiteral("Couldn't locate receipt"));
         return false;
     }
     inc->GST -= g1 - g2;
@@ -365,8 +360,8 @@ bool saveInvoiceHeader(ThreadContext& ctx, Invoice& invoice)
         showMessage({}, QStringLiteral("Couldn't remove original Journal Entry"));
         return false;
     }
-    const std::optional<Matter> m = ctx.file<Matter>().fetch(Matter::CodeKey, {invoice.JobCode});
-    if (readFailed(ctx.file<Matter>()))
+    std::optional<Matter> m;
+    if (readFailed(ctx.file<Matter>().fetch(m, Matter::CodeKey, {invoice.JobCode})))
         return false;
     PostingQueue debits;
     PostingQueue credits;
@@ -404,18 +399,19 @@ bool writeOffInvoice(ThreadContext& ctx, int32_t invoiceCode, const Decimal& amo
         return false;
     }
     auto& invoices = ctx.file<Invoice>();
-    std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
+    std::optional<Invoice> inv;
+    if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {invoiceCode})))
+        return false;
     if (!inv) {
-        if (!readFailed(invoices))
-            aborted(QStringLiteral("Unable to update Invoice, Write Off Aborted"));
+        aborted(QStringLiteral("Unable to update Invoice, Write Off Aborted"));
         return false;
     }
     const Decimal outstanding = inv->InvoiceTotal + inv->GST - inv->AmountPaid;
     if (amount > outstanding)
         return aborted(QStringLiteral("Only ") + amountText(outstanding)
                        + QStringLiteral(" of this invoice is now outstanding. Write Off Aborted"));
-    const std::optional<Matter> m = ctx.file<Matter>().fetch(Matter::CodeKey, {inv->JobCode});
-    if (readFailed(ctx.file<Matter>()))
+    std::optional<Matter> m;
+    if (readFailed(ctx.file<Matter>().fetch(m, Matter::CodeKey, {inv->JobCode})))
         return false;
     const System sys = practiceSystemRecord(ctx).value_or(System{});
 
@@ -480,22 +476,20 @@ bool makeInvoiceJournalEntry(ThreadContext& ctx, int32_t invoiceCode)
     if (!tx)
         return false;
     auto& invoices = ctx.file<Invoice>();
-    const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
-    if (!inv) {
-        readFailed(invoices);
+    std::optional<Invoice> inv;
+    if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {invoiceCode})) || !inv)
         return false;
-    }
     auto& journals = ctx.file<Journal>();
-    const bool posted = journals.fetch(Journal::LinkKey, {int(JournalLink::Invoice), invoiceCode}).has_value();
-    if (readFailed(journals))
+    std::optional<Journal> posted;
+    if (readFailed(journals.fetch(posted, Journal::LinkKey, {int(JournalLink::Invoice), invoiceCode})))
         return false;
     if (posted) {
         showMessage(QStringLiteral("Make Journal Entry"), QStringLiteral("This invoice already has its journal entry."),
                     Icon::Information);
         return false;
     }
-    const std::optional<Matter> m = ctx.file<Matter>().fetch(Matter::CodeKey, {inv->JobCode});
-    if (readFailed(ctx.file<Matter>()))
+    std::optional<Matter> m;
+    if (readFailed(ctx.file<Matter>().fetch(m, Matter::CodeKey, {inv->JobCode})))
         return false;
     PostingQueue debits;
     PostingQueue credits;
@@ -561,34 +555,34 @@ bool openInterestDraft(ThreadContext& ctx, int32_t invoiceCode, InterestDraft& d
         return false;
     };
     auto& invoices = ctx.file<Invoice>();
-    std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
+    std::optional<Invoice> inv;
+    if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {invoiceCode})))
+        return false;
     if (inv && inv->ParentInvoiceCode >= 1) {
         if (redirected)
             *redirected = true;
-        inv = invoices.fetch(Invoice::InvoiceKey, {inv->ParentInvoiceCode});
+        if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {inv->ParentInvoiceCode})))
+            return false;
     }
     if (!inv) {
-        if (!readFailed(invoices))
-            showMessage({}, QStringLiteral("Couldnt locate invoice"));
+        showMessage({}, QStringLiteral("Couldnt locate invoice"));
         return false;
     }
     if (now < inv->DueDate)
         return refuse(QStringLiteral("This invoice is not overdue yet, so you cannot add interest to it."));
     auto& matters = ctx.file<Matter>();
-    const std::optional<Matter> m = matters.fetch(Matter::CodeKey, {inv->JobCode});
-    if (!m) {
-        if (!readFailed(matters))
-            refuse(QStringLiteral("Could not locate the matter associated with the invoice."));
+    std::optional<Matter> m;
+    if (readFailed(matters.fetch(m, Matter::CodeKey, {inv->JobCode})))
         return false;
-    }
+    if (!m)
+        return refuse(QStringLiteral("Could not locate the matter associated with the invoice."));
     auto& contacts = ctx.file<Contact>();
-    const std::optional<Contact> c = contacts.fetch(Contact::CodeKey, {m->FirmCode});
-    if (!c) {
-        if (!readFailed(contacts))
-            refuse(
-                QStringLiteral("Could not locate the Instructing Solicitor/Direct Brief associated with the matter."));
+    std::optional<Contact> c;
+    if (readFailed(contacts.fetch(c, Contact::CodeKey, {m->FirmCode})))
         return false;
-    }
+    if (!c)
+        return refuse(
+            QStringLiteral("Could not locate the Instructing Solicitor/Direct Brief associated with the matter."));
     d.invoice = *inv;
     d.matter = *m;
     d.contact = *c;

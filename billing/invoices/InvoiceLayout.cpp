@@ -166,7 +166,11 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
     Invoice inv;
     int32_t job = code;
     if (!draft) {
-        const auto found = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {code});
+        std::optional<Invoice> found;
+        if (Status s = ctx.file<Invoice>().fetch(found, Invoice::InvoiceKey, {code}); !s) {
+            showFileError(s);
+            return std::nullopt;
+        }
         if (!found) {
             generateFailed(QStringLiteral("Invoice : "), code);
             return std::nullopt;
@@ -174,12 +178,20 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
         inv = *found;
         job = inv.JobCode;
     }
-    const auto mat = ctx.file<Matter>().fetch(Matter::CodeKey, {job});
+    std::optional<Matter> mat;
+    if (Status s = ctx.file<Matter>().fetch(mat, Matter::CodeKey, {job}); !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
     if (!mat) {
         generateFailed(QStringLiteral("Matter : "), job);
         return std::nullopt;
     }
-    const auto con = ctx.file<Contact>().fetch(Contact::CodeKey, {mat->FirmCode});
+    std::optional<Contact> con;
+    if (Status s = ctx.file<Contact>().fetch(con, Contact::CodeKey, {mat->FirmCode}); !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
     if (!con) {
         generateFailed(QStringLiteral("Instructing Solicitor/Direct Brief : "), mat->FirmCode);
         return std::nullopt;

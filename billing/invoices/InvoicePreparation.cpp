@@ -57,14 +57,14 @@ std::optional<InvoiceSaveResult::Outcome> refuseTypedNumber(ThreadContext& ctx, 
 {
     if (number == expected)
         return std::nullopt;
-    auto& invoices = ctx.file<Invoice>();
-    if (invoices.fetch(Invoice::InvoiceKey, {number})) {
+    std::optional<Invoice> same;
+    if (Status s = ctx.file<Invoice>().fetch(same, Invoice::InvoiceKey, {number}); !s) {
+        showStatus(s);
+        return InvoiceSaveResult::Outcome::StayOpen;
+    }
+    if (same) {
         showMessage(kInvoiceNumber, kNumberInUse, Icon::Exclamation);
         return InvoiceSaveResult::Outcome::FixNumber;
-    }
-    if (!invoices.lastError().isOk()) {
-        showStatus(invoices.lastError());
-        return InvoiceSaveResult::Outcome::StayOpen;
     }
     return std::nullopt;
 }
@@ -141,10 +141,11 @@ bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, In
     for (const int32_t id : tagged) {
         if (id < 1)
             continue;
-        const std::optional<WorkItems> w = items.fetch(WorkItems::CodeKey, {id});
+        std::optional<WorkItems> w;
+        const Status read = items.fetch(w, WorkItems::CodeKey, {id});
         if (!w) {
-            if (!items.lastError().isOk())
-                showStatus(items.lastError());
+            if (!read)
+                showStatus(read);
             else
                 showMessage(kPrepareInvoice,
                             QStringLiteral("A problem occurred while preparing the invoice, you should restart the "
@@ -187,20 +188,22 @@ bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, In
 bool openInvoiceDraft(ThreadContext& ctx, int32_t jobCode, const std::vector<int32_t>& tagged, InvoiceDraft& draft)
 {
     auto& matters = ctx.file<Matter>();
-    const std::optional<Matter> m = matters.fetch(Matter::CodeKey, {jobCode});
+    std::optional<Matter> m;
+    const Status matterRead = matters.fetch(m, Matter::CodeKey, {jobCode});
     if (!m) {
-        if (!matters.lastError().isOk())
-            showStatus(matters.lastError());
+        if (!matterRead)
+            showStatus(matterRead);
         else
             showMessage({}, QStringLiteral("Unable to locate matter"));
         return false;
     }
     draft.matter = *m;
     auto& contacts = ctx.file<Contact>();
-    const std::optional<Contact> c = contacts.fetch(Contact::CodeKey, {m->FirmCode});
+    std::optional<Contact> c;
+    const Status contactRead = contacts.fetch(c, Contact::CodeKey, {m->FirmCode});
     if (!c) {
-        if (!contacts.lastError().isOk())
-            showStatus(contacts.lastError());
+        if (!contactRead)
+            showStatus(contactRead);
         else
             showMessage({}, QStringLiteral("Unable to locate Instructing Solicitor/Direct Brief"));
         return false;
@@ -359,9 +362,9 @@ InvoiceSaveResult saveInvoice(ThreadContext& ctx, InvoiceDraft& draft)
     for (const InvoiceItemRow& r : draft.rows) {
         if (r.isHeading())
             continue;
-        std::optional<WorkItems> w = items.fetch(WorkItems::CodeKey, {r.RecordId});
-        if (!w && !items.lastError().isOk()) {
-            showStatus(items.lastError());
+        std::optional<WorkItems> w;
+        if (Status s = items.fetch(w, WorkItems::CodeKey, {r.RecordId}); !s) {
+            showStatus(s);
             return {Outcome::StayOpen};
         }
         // Listed when the form opened: another window may have invoiced,

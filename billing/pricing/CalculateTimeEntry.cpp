@@ -59,10 +59,19 @@ TimeEntryPrice priceTimeEntry(const Decimal& quantity, QStringView quantityType,
                                            : TimeEntryPrice::fromPrice(amount, taxRate);
 }
 
-TimeEntryPrice CalculateTimeEntry(ThreadContext& ctx, const PricingSettings& settings, const TimeEntryInput& entry)
+TimeEntryPrice CalculateTimeEntry(ThreadContext& ctx, const PricingSettings& settings, const TimeEntryInput& entry,
+                                  Status* readError)
 {
+    const auto failed = [readError](const Status& s) {
+        showFileError(s);
+        if (readError)
+            *readError = s;
+        return TimeEntryPrice{};
+    };
     std::optional<TimeRates> rates;
-    const std::optional<Matter> matter = ctx.file<Matter>().fetch(Matter::CodeKey, {entry.matterCode});
+    std::optional<Matter> matter;
+    if (Status s = ctx.file<Matter>().fetch(matter, Matter::CodeKey, {entry.matterCode}); !s)
+        return failed(s);
     if (matter)
         rates = TimeRates{matter->RatePerHour, matter->RatePerDay, matter->GSTType};
     else
@@ -73,7 +82,10 @@ TimeEntryPrice CalculateTimeEntry(ThreadContext& ctx, const PricingSettings& set
     if (settings.multiFeeEarner) {
         const QString feeEarner = rightTrimmed(entry.feeEarner);
         if (!feeEarner.isEmpty()) {
-            if (const auto user = ctx.file<Users>().fetch(Users::UserIdKey, {feeEarner}))
+            std::optional<Users> user;
+            if (Status s = ctx.file<Users>().fetch(user, Users::UserIdKey, {feeEarner}); !s)
+                return failed(s);
+            if (user)
                 rates =
                     TimeRates{user->RATEPERHOUR, user->RATEPERDAY, GST::Exclusive}; // a user's rates never include GST
             else
@@ -81,7 +93,10 @@ TimeEntryPrice CalculateTimeEntry(ThreadContext& ctx, const PricingSettings& set
         }
         const QString feeType = rightTrimmed(entry.feeType);
         if (!feeType.isEmpty()) {
-            if (const auto type = ctx.file<WorkType>().fetch(WorkType::WorkTypeIdKey, {feeType}))
+            std::optional<WorkType> type;
+            if (Status s = ctx.file<WorkType>().fetch(type, WorkType::WorkTypeIdKey, {feeType}); !s)
+                return failed(s);
+            if (type)
                 rates = TimeRates{type->RatePerHour, type->RatePerDay, type->GSTType};
             else
                 showMessage(QString(), QStringLiteral("Couldn't locate work type with id : ") + feeType);

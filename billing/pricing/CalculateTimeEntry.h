@@ -7,6 +7,7 @@
 
 #include "billing/pricing/TimeEntryPrice.h"
 #include "platform/Decimal.h"
+#include "platform/Status.h"
 
 namespace zarn {
 
@@ -56,6 +57,9 @@ struct TimeEntryInput {
 // type is told and pricing goes on with what was found; with no rates at all
 // every amount is 0. GST is worked out on GST-free matters too: whoever bills
 // the entry leaves it out. Reads Matter, Users and WorkType; writes nothing.
-TimeEntryPrice CalculateTimeEntry(ThreadContext& ctx, const PricingSettings& settings, const TimeEntryInput& entry);
+// A read that fails is shown, every amount is 0 and `readError` (when given)
+// says why: such a price is no price.
+TimeEntryPrice CalculateTimeEntry(ThreadContext& ctx, const PricingSettings& settings, const TimeEntryInput& entry,
+                                  Status* readError = nullptr);
 
 } // namespace zarn

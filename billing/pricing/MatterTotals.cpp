@@ -61,20 +61,22 @@ struct InvoiceSums {
 Status sumInvoices(ThreadContext& ctx, int32_t matterCode, InvoiceSums& sums)
 {
     auto& invoices = ctx.file<Invoice>();
-    const auto inv =
-        invoices.sums({QStringLiteral("InvoiceTotal"), QStringLiteral("GST"), QStringLiteral("AmountPaid")},
-                      Invoice::InvoiceMatterKey, {matterCode});
-    if (!inv)
-        return invoices.lastError();
-    sums.invoiced += (*inv)[0] + (*inv)[1];
-    sums.received += (*inv)[2];
+    std::vector<Decimal> inv;
+    if (Status s =
+            invoices.sums(inv, {QStringLiteral("InvoiceTotal"), QStringLiteral("GST"), QStringLiteral("AmountPaid")},
+                          Invoice::InvoiceMatterKey, {matterCode});
+        !s)
+        return s;
+    sums.invoiced += inv[0] + inv[1];
+    sums.received += inv[2];
     // Only credits carry the matter; a payment of an invoice is in its AmountPaid.
     auto& allocations = ctx.file<ReceiptAllocation>();
-    const auto credits =
-        allocations.sums({QStringLiteral("Amount")}, ReceiptAllocation::AllocationMatterKey, {matterCode});
-    if (!credits)
-        return allocations.lastError();
-    sums.received += (*credits)[0];
+    std::vector<Decimal> credits;
+    if (Status s =
+            allocations.sums(credits, {QStringLiteral("Amount")}, ReceiptAllocation::AllocationMatterKey, {matterCode});
+        !s)
+        return s;
+    sums.received += credits[0];
     return Status::ok();
 }
 
@@ -140,9 +142,11 @@ Status recalc(ThreadContext& ctx, int32_t matterCode, Recompute recompute)
     if (!tx)
         return cannotUpdate(tx.status());
     auto& matters = ctx.file<Matter>();
-    const std::optional<Matter> stored = matters.fetch(Matter::CodeKey, {matterCode});
+    std::optional<Matter> stored;
+    if (Status s = matters.fetch(stored, Matter::CodeKey, {matterCode}); !s)
+        return cannotUpdate(s);
     if (!stored)
-        return matters.lastError() ? Status::ok() : cannotUpdate(matters.lastError());
+        return Status::ok();
     Matter changed = *stored;
     if (Status s = recompute(changed); !s)
         return cannotUpdate(s);

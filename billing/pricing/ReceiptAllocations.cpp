@@ -38,15 +38,22 @@ std::optional<int32_t> receiptNumber(const QString& text)
     return ok ? std::optional<int32_t>(n) : std::nullopt;
 }
 
-QString creditText(ThreadContext& ctx, const ReceiptAllocation& a, const QString& amount)
+// Nothing when the credit's holder could not be read.
+std::optional<QString> creditText(ThreadContext& ctx, const ReceiptAllocation& a, const QString& amount, Status& read)
 {
     if (a.JobCode > 0) {
-        if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {a.JobCode}))
+        std::optional<Matter> m;
+        if (read = ctx.file<Matter>().fetch(m, Matter::CodeKey, {a.JobCode}); !read)
+            return std::nullopt;
+        if (m)
             return QStringLiteral(" Matter : ") + clipped(m->ShortName) + QStringLiteral(" : ") + amount;
         return QStringLiteral(" Unknown Matter : ") + amount;
     }
     if (a.FirmCode > 0) {
-        if (const auto c = ctx.file<Contact>().fetch(Contact::CodeKey, {a.FirmCode}))
+        std::optional<Contact> c;
+        if (read = ctx.file<Contact>().fetch(c, Contact::CodeKey, {a.FirmCode}); !read)
+            return std::nullopt;
+        if (c)
             return QStringLiteral(" Solicitor : ") + clipped(c->ContactName) + QStringLiteral(" : ") + amount;
         return QStringLiteral(" Unknown Solicitor : ") + amount;
     }
@@ -70,10 +77,18 @@ QString ReceiptAllocations(ThreadContext& ctx, const QString& receiptCode, const
     }
     for (const ReceiptAllocation& a : allocations) {
         Row r{a, {}, {}};
-        if (a.InvoiceCode > 0)
-            if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode}))
-                if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {inv->JobCode}))
-                    r.shortName = clipped(m->ShortName);
+        std::optional<Invoice> inv;
+        std::optional<Matter> m;
+        Status s =
+            a.InvoiceCode > 0 ? ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {a.InvoiceCode}) : Status::ok();
+        if (s && inv)
+            s = ctx.file<Matter>().fetch(m, Matter::CodeKey, {inv->JobCode});
+        if (!s) {
+            showFileError(s);
+            return {};
+        }
+        if (m)
+            r.shortName = clipped(m->ShortName);
         r.sortName = r.shortName.toCaseFolded();
         rows.push_back(std::move(r));
     }
@@ -101,7 +116,13 @@ QString ReceiptAllocations(ThreadContext& ctx, const QString& receiptCode, const
             const Picture& number = a.InvoiceCode > 999999 ? number8 : number6;
             text += QStringLiteral(" Inv# ") + number.format(int64_t(a.InvoiceCode), pictures) + u':' + amount;
         } else {
-            text += QStringLiteral(" CREDIT : ") + creditText(ctx, a, amount);
+            Status read;
+            const std::optional<QString> credit = creditText(ctx, a, amount, read);
+            if (!credit) {
+                showFileError(read);
+                return {};
+            }
+            text += QStringLiteral(" CREDIT : ") + *credit;
         }
     }
     return text.left(kMaxLength);

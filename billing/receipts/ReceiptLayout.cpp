@@ -83,18 +83,22 @@ std::shared_ptr<const ReportBand> rowBand(int columns, int leftColumns)
 
 } // namespace
 
-int32_t receiptMatter(ThreadContext& ctx, int32_t receiptCode, bool* single)
+Status receiptMatter(ThreadContext& ctx, int32_t receiptCode, int32_t& out, bool* single)
 {
+    out = 0;
     std::set<int32_t> matters;
     int32_t first = 0;
     int32_t creditMatter = 0;
     bool firmCredit = false;
     std::vector<ReceiptAllocation> rows;
     if (Status s = ctx.file<ReceiptAllocation>().read(rows, ReceiptAllocation::ReceiptAllocationKey, {receiptCode}); !s)
-        showFileError(s);
+        return s;
     for (const ReceiptAllocation& r : rows) {
         if (r.InvoiceCode != 0) {
-            if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {r.InvoiceCode})) {
+            std::optional<Invoice> inv;
+            if (Status s = ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {r.InvoiceCode}); !s)
+                return s;
+            if (inv) {
                 if (!first)
                     first = inv->JobCode;
                 matters.insert(inv->JobCode);
@@ -110,17 +114,26 @@ int32_t receiptMatter(ThreadContext& ctx, int32_t receiptCode, bool* single)
     const int32_t job = first ? first : creditMatter;
     if (single)
         *single = matters.size() == 1 && (!firmCredit || job != 0);
-    return job;
+    out = job;
+    return Status::ok();
 }
 
 std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t receiptCode)
 {
-    const auto inc = ctx.file<Income>().fetch(Income::IncomeKey, {receiptCode});
+    std::optional<Income> inc;
+    if (Status s = ctx.file<Income>().fetch(inc, Income::IncomeKey, {receiptCode}); !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
     if (!inc) {
         generateFailed(QStringLiteral("Receipt : "), receiptCode);
         return std::nullopt;
     }
-    const auto con = ctx.file<Contact>().fetch(Contact::CodeKey, {inc->FirmCode});
+    std::optional<Contact> con;
+    if (Status s = ctx.file<Contact>().fetch(con, Contact::CodeKey, {inc->FirmCode}); !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
     if (!con) {
         generateFailed(QStringLiteral("Instructing Solicitor/Direct Brief : "), inc->FirmCode);
         return std::nullopt;
@@ -135,11 +148,16 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
         return std::nullopt;
     }
     bool single = false;
-    const int32_t job = receiptMatter(ctx, receiptCode, &single);
-    Matter mat;
-    if (job)
-        if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {job}))
-            mat = *m;
+    int32_t job = 0;
+    std::optional<Matter> m;
+    Status read = receiptMatter(ctx, receiptCode, job, &single);
+    if (read && job)
+        read = ctx.file<Matter>().fetch(m, Matter::CodeKey, {job});
+    if (!read) {
+        showFileError(read);
+        return std::nullopt;
+    }
+    Matter mat = m.value_or(Matter{});
     Person primary;
     if (job)
         GetPrimaryMatterContact(ctx, job, primary);
@@ -164,7 +182,12 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
         l.invoiceCode = r.InvoiceCode;
         l.allocated = r.Amount;
         if (r.InvoiceCode != 0) {
-            if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {r.InvoiceCode})) {
+            std::optional<Invoice> inv;
+            if (Status s = ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {r.InvoiceCode}); !s) {
+                showFileError(s);
+                return std::nullopt;
+            }
+            if (inv) {
                 l.hasInvoice = true;
                 l.total = inv->InvoiceTotal + inv->GST;
                 l.received = inv->AmountPaid;

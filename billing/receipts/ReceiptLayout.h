@@ -9,6 +9,7 @@
 
 #include "billing/invoices/InvoiceLayout.h"
 #include "platform/Decimal.h"
+#include "platform/Status.h"
 
 namespace zarn {
 
@@ -50,7 +51,8 @@ struct ReceiptPrint {
 
 // The matter a receipt is for: its first allocated invoice's matter, else its
 // matter credit's; 0 when none. `single` tells whether it is the only one.
-int32_t receiptMatter(ThreadContext& ctx, int32_t receiptCode, bool* single = nullptr);
+// A failed read answers its failure.
+[[nodiscard]] Status receiptMatter(ThreadContext& ctx, int32_t receiptCode, int32_t& out, bool* single = nullptr);
 
 // Reads what the receipt prints under the variant named by the practice's
 // receipt template setting. A missing receipt or firm is told under

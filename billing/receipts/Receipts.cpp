@@ -37,12 +37,11 @@ void showStatus(const Status& s)
 }
 
 // A failed read is told as what it is; answers true when it failed.
-template <class T>
-bool readFailed(FileManager<T>& fm)
+bool readFailed(const Status& s)
 {
-    if (fm.lastError().isOk())
+    if (s.isOk())
         return false;
-    showStatus(fm.lastError());
+    showStatus(s);
     return true;
 }
 
@@ -87,17 +86,19 @@ Decimal taxRate(ThreadContext& ctx)
 bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
 {
     auto& matters = ctx.file<Matter>();
-    const std::optional<Matter> m = matters.fetch(Matter::CodeKey, {jobCode});
+    std::optional<Matter> m;
+    if (readFailed(matters.fetch(m, Matter::CodeKey, {jobCode})))
+        return false;
     if (!m) {
-        if (!readFailed(matters))
-            showMessage({}, QStringLiteral("Couldn't locate matter"));
+        showMessage({}, QStringLiteral("Couldn't locate matter"));
         return false;
     }
     auto& contacts = ctx.file<Contact>();
-    const std::optional<Contact> firm = contacts.fetch(Contact::CodeKey, {m->FirmCode});
+    std::optional<Contact> firm;
+    if (readFailed(contacts.fetch(firm, Contact::CodeKey, {m->FirmCode})))
+        return false;
     if (!firm) {
-        if (!readFailed(contacts))
-            showMessage({}, QStringLiteral("Couldn't locate firm"));
+        showMessage({}, QStringLiteral("Couldn't locate firm"));
         return false;
     }
     d.matter = *m;
@@ -115,8 +116,11 @@ bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
     d.income.IncomeDate = DateTime::today();
     d.income.Amount = d.income.GST = zero();
     d.income.BankAccountCode = 0;
+    std::optional<Account> bank;
     if (sys && sys->CUSTRECEIPTSACCOUNT > 0
-        && ctx.file<Account>().fetch(Account::AccountKey, {sys->CUSTRECEIPTSACCOUNT}))
+        && readFailed(ctx.file<Account>().fetch(bank, Account::AccountKey, {sys->CUSTRECEIPTSACCOUNT})))
+        return false;
+    if (bank)
         d.income.BankAccountCode = sys->CUSTRECEIPTSACCOUNT;
     d.income.IncomeAccountCode = sys ? sys->RECEIVABLESACCOUNT : 0;
     d.income.Note.clear();
@@ -186,7 +190,9 @@ std::vector<ReceiptAllocationEntry> LoadReceiptAllocations(ThreadContext& ctx, c
         if (r.InvoiceCode != 0) {
             e.InvoiceCode = r.InvoiceCode;
             e.InvoiceCodeStr = number8(r.InvoiceCode);
-            const std::optional<Invoice> inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {r.InvoiceCode});
+            std::optional<Invoice> inv;
+            if (readFailed(ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {r.InvoiceCode})))
+                return {};
             if (!inv) {
                 showMessage({}, QStringLiteral("Unable to locate invoice ") + QString::number(r.InvoiceCode));
             } else {
@@ -194,20 +200,29 @@ std::vector<ReceiptAllocationEntry> LoadReceiptAllocations(ThreadContext& ctx, c
                 e.TotalAmount = inv->InvoiceTotal + inv->GST;
                 e.GSTApplied = invoiceShare(r.Amount, *inv);
                 e.AmountRemaining = inv->AmountOutstanding;
-                if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {inv->JobCode}))
+                std::optional<Matter> m;
+                if (readFailed(ctx.file<Matter>().fetch(m, Matter::CodeKey, {inv->JobCode})))
+                    return {};
+                if (m)
                     e.Matter = m->ShortName;
             }
         } else {
             e.InvoiceCodeStr = QStringLiteral("Credit");
             if (r.JobCode != 0) {
-                if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {r.JobCode})) {
+                std::optional<Matter> m;
+                if (readFailed(ctx.file<Matter>().fetch(m, Matter::CodeKey, {r.JobCode})))
+                    return {};
+                if (m) {
                     e.Matter = QStringLiteral("Matter: ") + m->ShortName;
                 } else {
                     showMessage({}, QStringLiteral("The credit belongs to matter that does not exist"));
                     e.Matter = QStringLiteral("No Matter");
                 }
             } else if (r.FirmCode != 0) {
-                if (const auto c = ctx.file<Contact>().fetch(Contact::CodeKey, {r.FirmCode})) {
+                std::optional<Contact> c;
+                if (readFailed(ctx.file<Contact>().fetch(c, Contact::CodeKey, {r.FirmCode})))
+                    return {};
+                if (c) {
                     e.Matter = QStringLiteral("Firm: ") + c->ContactName;
                     if (firmName)
                         *firmName = c->ContactName;
@@ -250,17 +265,21 @@ void AutoAllocate(ReceiptDraft& d)
         }
 }
 
-void CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d)
+bool CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d)
 {
     d.income.GST = zero();
     d.unallocated = d.amountReceived;
     auto& invoices = ctx.file<Invoice>();
+    bool whole = true;
     for (ReceiptAllocationEntry& e : d.entries) {
         d.unallocated -= e.AmountApplied;
-        const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {e.InvoiceCode});
+        std::optional<Invoice> inv;
+        if (whole && readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {e.InvoiceCode})))
+            whole = false;
+        if (!whole)
+            continue;
         if (!inv) {
-            if (!readFailed(invoices))
-                showMessage({}, QStringLiteral("Unable to locate invoice"));
+            showMessage({}, QStringLiteral("Unable to locate invoice"));
             continue;
         }
         e.GSTApplied = invoiceShare(e.AmountApplied, *inv);
@@ -269,6 +288,7 @@ void CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d)
     if (d.unallocated.sign() > 0)
         d.income.GST += rateShare(d.unallocated, d.taxRate);
     d.income.Amount = d.amountReceived - d.income.GST;
+    return whole;
 }
 
 ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
@@ -277,15 +297,16 @@ ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
     Income inc = d.income;
     auto& incomes = ctx.file<Income>();
     if (inc.IncomeCode != d.expectedNumber && inc.IncomeCode > 0) {
-        if (incomes.fetch(Income::IncomeKey, {inc.IncomeCode})) {
+        std::optional<Income> same;
+        if (readFailed(incomes.fetch(same, Income::IncomeKey, {inc.IncomeCode})))
+            return {};
+        if (same) {
             showMessage(kReceiptNumber,
                         QStringLiteral(
                             "This receipt number is already in use. Please enter a different number for the receipt"),
                         Icon::Exclamation);
             return {Outcome::FixNumber};
         }
-        if (readFailed(incomes))
-            return {};
     }
     if (inc.IncomeCode <= 0) {
         showMessage(kReceiptNumber, QStringLiteral("The receipt number must be more than 0"), Icon::Exclamation);
@@ -300,7 +321,8 @@ ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
         showMessage(kPrepareReceipt, QStringLiteral("The receipt must be more than zero!"), Icon::Exclamation);
         return {};
     }
-    CalculateReceiptGST(ctx, d);
+    if (!CalculateReceiptGST(ctx, d))
+        return {};
     bool credit = false;
     if (d.unallocated.sign() > 0) {
         if (!askYesNo(kPrepareReceipt,
@@ -335,7 +357,8 @@ ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d)
 ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder holder)
 {
     using Outcome = ReceiptSaveResult::Outcome;
-    CalculateReceiptGST(ctx, d);
+    if (!CalculateReceiptGST(ctx, d))
+        return {};
     // The remainder is kept as a credit or the receipt is not written.
     if (d.unallocated.sign() < 0 || (d.unallocated.sign() > 0 && holder == CreditHolder::None))
         return {};
@@ -351,14 +374,19 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
     }
     // Taken afresh when the user kept the number shown: another user may
     // have used it meanwhile.
-    if (inc.IncomeCode == d.expectedNumber)
+    if (inc.IncomeCode == d.expectedNumber) {
         inc.IncomeCode = int32_t(incomes.nextNumber(Income::IncomeKey));
-    else if (incomes.fetch(Income::IncomeKey, {inc.IncomeCode})) {
-        showMessage(kReceiptNumber,
-                    QStringLiteral(
-                        "This receipt number is already in use. Please enter a different number for the receipt"),
-                    Icon::Exclamation);
-        return {Outcome::FixNumber};
+    } else {
+        std::optional<Income> same;
+        if (readFailed(incomes.fetch(same, Income::IncomeKey, {inc.IncomeCode})))
+            return {};
+        if (same) {
+            showMessage(kReceiptNumber,
+                        QStringLiteral(
+                            "This receipt number is already in use. Please enter a different number for the receipt"),
+                        Icon::Exclamation);
+            return {Outcome::FixNumber};
+        }
     }
     auto& rows = ctx.file<ReceiptAllocation>();
     const auto addRow = [&](ReceiptAllocation r) {
@@ -383,11 +411,12 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
     for (const ReceiptAllocationEntry& e : d.entries) {
         if (e.AmountApplied.isZero())
             continue;
-        std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {e.InvoiceCode});
+        std::optional<Invoice> inv;
+        if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {e.InvoiceCode})))
+            return {};
         if (!inv) {
-            if (!readFailed(invoices))
-                showMessage({}, QStringLiteral("An error occured while trying to locate invoice ")
-                                    + number8(e.InvoiceCode) + QStringLiteral(". The transaction has been cancelled"));
+            showMessage({}, QStringLiteral("An error occured while trying to locate invoice ") + number8(e.InvoiceCode)
+                                + QStringLiteral(". The transaction has been cancelled"));
             return {};
         }
         // Another user may have paid it since the list was loaded.
@@ -453,10 +482,11 @@ bool removeReceipt(ThreadContext& ctx, int32_t incomeCode)
         return false;
     }
     auto& incomes = ctx.file<Income>();
-    const std::optional<Income> inc = incomes.fetch(Income::IncomeKey, {incomeCode});
+    std::optional<Income> inc;
+    if (readFailed(incomes.fetch(inc, Income::IncomeKey, {incomeCode})))
+        return false;
     if (!inc) {
-        if (!readFailed(incomes))
-            showMessage(kRemoveReceipt, QStringLiteral("The system was unable to remove the receipt"), Icon::Stop);
+        showMessage(kRemoveReceipt, QStringLiteral("The system was unable to remove the receipt"), Icon::Stop);
         return false;
     }
     const auto failed = [] {
@@ -468,8 +498,9 @@ bool removeReceipt(ThreadContext& ctx, int32_t incomeCode)
     // removed; a refused entry (closed or reconciled) stops everything.
     if (!CanChangeJournalEntry(ctx, JournalLink::Receipt, incomeCode))
         return failed();
-    const bool posted =
-        ctx.file<Journal>().fetch(Journal::LinkKey, {int(JournalLink::Receipt), incomeCode}).has_value();
+    std::optional<Journal> posted;
+    if (readFailed(ctx.file<Journal>().fetch(posted, Journal::LinkKey, {int(JournalLink::Receipt), incomeCode})))
+        return false;
     if (posted && RemoveJournalEntry(ctx, JournalLink::Receipt, incomeCode) == 0)
         return failed();
     auto& rows = ctx.file<ReceiptAllocation>();
@@ -479,7 +510,9 @@ bool removeReceipt(ThreadContext& ctx, int32_t incomeCode)
         return failed();
     for (const ReceiptAllocation& r : list) {
         if (r.InvoiceCode != 0) {
-            std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {r.InvoiceCode});
+            std::optional<Invoice> inv;
+            if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {r.InvoiceCode})))
+                return false;
             if (!inv)
                 return failed();
             inv->AmountPaid -= r.Amount;
@@ -510,18 +543,20 @@ bool LoadCredits(ThreadContext& ctx, int32_t invoiceCode, CreditDraft& d)
     d.credits.clear();
     d.totalCredits = d.usedCredit = zero();
     auto& invoices = ctx.file<Invoice>();
-    const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
+    std::optional<Invoice> inv;
+    if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {invoiceCode})))
+        return false;
     if (!inv) {
-        if (!readFailed(invoices))
-            showMessage({}, QStringLiteral("Couldn't locate invoice"));
+        showMessage({}, QStringLiteral("Couldn't locate invoice"));
         return false;
     }
     d.invoice = *inv;
     auto& matters = ctx.file<Matter>();
-    const std::optional<Matter> m = matters.fetch(Matter::CodeKey, {inv->JobCode});
+    std::optional<Matter> m;
+    if (readFailed(matters.fetch(m, Matter::CodeKey, {inv->JobCode})))
+        return false;
     if (!m) {
-        if (!readFailed(matters))
-            showMessage({}, QStringLiteral("Couldn't locate matter"));
+        showMessage({}, QStringLiteral("Couldn't locate matter"));
         return false;
     }
     d.matter = *m;
@@ -538,12 +573,11 @@ bool LoadCredits(ThreadContext& ctx, int32_t invoiceCode, CreditDraft& d)
         for (const ReceiptAllocation& r : found) {
             if (r.InvoiceCode != 0)
                 continue;
-            const std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {r.ReceiptCode});
-            if (!receipt) {
-                if (readFailed(incomes))
-                    return false;
+            std::optional<Income> receipt;
+            if (readFailed(incomes.fetch(receipt, Income::IncomeKey, {r.ReceiptCode})))
+                return false;
+            if (!receipt)
                 continue;
-            }
             d.credits.push_back({description, r.ReceiptCode, receipt->IncomeDate, r.Amount, zero(), r.AllocationCode});
             d.totalCredits += r.Amount;
         }
@@ -617,7 +651,9 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
     auto& invoices = ctx.file<Invoice>();
     auto& rows = ctx.file<ReceiptAllocation>();
     auto& incomes = ctx.file<Income>();
-    std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {d.invoice.InvoiceCode});
+    std::optional<Invoice> inv;
+    if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {d.invoice.InvoiceCode})))
+        return false;
     if (!inv)
         return fail(QStringLiteral("Couldn't locate invoice"));
     for (const CreditEntry& c : d.credits) {
@@ -626,8 +662,9 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
             continue;
         if (a > c.Amount)
             return fail(QStringLiteral("You have allocated more than the value of a credit"));
-        std::optional<ReceiptAllocation> row =
-            rows.fetch(ReceiptAllocation::ReceiptAllocationKey, {c.ReceiptCode, c.AllocationCode});
+        std::optional<ReceiptAllocation> row;
+        if (readFailed(rows.fetch(row, ReceiptAllocation::ReceiptAllocationKey, {c.ReceiptCode, c.AllocationCode})))
+            return false;
         // Read again: another window may have used or changed the credit.
         if (!row || row->InvoiceCode != 0 || row->Amount < a)
             return fail(QStringLiteral("Couldn't locate receipt allocation"));
@@ -643,13 +680,17 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
         const Decimal creditGST = rateShare(a, rate);
         invoiceSide += invoiceGST;
         creditSide += creditGST;
-        if (invoiceGST != creditGST)
-            if (std::optional<Income> receipt = incomes.fetch(Income::IncomeKey, {c.ReceiptCode})) {
+        if (invoiceGST != creditGST) {
+            std::optional<Income> receipt;
+            if (readFailed(incomes.fetch(receipt, Income::IncomeKey, {c.ReceiptCode})))
+                return false;
+            if (receipt) {
                 receipt->GST += invoiceGST - creditGST;
                 receipt->Amount -= invoiceGST - creditGST;
                 if (!incomes.update(*receipt))
                     return fail(QStringLiteral("Couldn't update receipt"));
             }
+        }
         std::vector<ReceiptAllocation> onInvoice;
         if (Status s = rows.read(onInvoice, ReceiptAllocation::AllocationInvoiceKey, {inv->InvoiceCode}); !s) {
             showFileError(s);

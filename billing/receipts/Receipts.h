@@ -72,8 +72,10 @@ std::vector<ReceiptAllocationEntry> LoadReceiptAllocations(ThreadContext& ctx, c
 void AutoAllocate(ReceiptDraft& d);
 
 // The GST share of each applied amount and of the unallocated remainder
-// (taken at the current rate), and the receipt's amount ex-GST.
-void CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d);
+// (taken at the current rate), and the receipt's amount ex-GST. False, with
+// the file error shown, when an invoice could not be read: the GST is then
+// not whole.
+bool CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d);
 
 struct ReceiptSaveResult {
     enum class Outcome {

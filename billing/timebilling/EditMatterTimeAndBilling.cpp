@@ -187,7 +187,9 @@ Level EditMatterTimeAndBilling::List::PrimeRecord(bool duplicate)
         } else {
             w.ItemType = 2;
             w.QuantityType = QStringLiteral("F");
-            const std::optional<System> sys = ctx.file<System>().fetch(System::BarristerKey, {});
+            std::optional<System> sys;
+            if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s)
+                showFileError(s);
             win.m_expenseAccount = accountLabelOf(ctx, sys ? sys->DISBURSEMENTACCOUNT : 0);
             win.m_sourceAccount = accountLabelOf(ctx, sys ? sys->CUSTRECEIPTSACCOUNT : 0);
         }
@@ -309,10 +311,10 @@ Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
             int32_t itemCode = 0;
             s = postDisbursement(ctx, w, DisbursementAccounts{win.m_sourceAccount, win.m_expenseAccount}, &itemCode);
             if (s) {
-                if (std::optional<WorkItems> stored = ctx.file<WorkItems>().fetch(WorkItems::CodeKey, {itemCode}))
+                std::optional<WorkItems> stored;
+                s = ctx.file<WorkItems>().fetch(stored, WorkItems::CodeKey, {itemCode});
+                if (stored)
                     w = *stored;
-                else
-                    s = ctx.file<WorkItems>().lastError();
             }
         } else {
             s = insertTimeEntry(ctx, w, TimeEntryForm::InPlace);
@@ -391,7 +393,7 @@ QString EditMatterTimeAndBilling::List::GetRowText()
 EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTagging)
     : AppWindowManager(QStringLiteral("EditMatterTimeAndBilling")), m_jobCode(jobCode), m_tagAtStart(startTagging)
 {
-    m_matter = context().file<Matter>().fetch(Matter::CodeKey, {jobCode});
+    m_matterRead = context().file<Matter>().fetch(m_matter, Matter::CodeKey, {jobCode});
     setThreadId(QStringLiteral("Time and Billing"), m_matter ? m_matter->ShortName : QString::number(jobCode));
     setSecurityArea(Area::TimeCosting);
     setHelpTopic(QStringLiteral("timeandbilling.htm"));
@@ -647,15 +649,15 @@ Level EditMatterTimeAndBilling::Init()
         return Level::Failed;
     ThreadContext& ctx = context();
     if (!m_matter) {
-        if (const Status& s = ctx.file<Matter>().lastError(); !s)
+        if (const Status& s = m_matterRead; !s)
             showMessage(s.title, s.message, Icon::Exclamation);
         else
             showMessage(QString(), QStringLiteral("Couldn't locate matter ") + QString::number(m_jobCode));
         return Level::Failed;
     }
-    m_client = ctx.file<Person>().fetch(Person::CodeKey, {m_matter->FirmCode});
+    const Status clientRead = ctx.file<Person>().fetch(m_client, Person::CodeKey, {m_matter->FirmCode});
     if (!m_client) {
-        if (const Status& s = ctx.file<Person>().lastError(); !s)
+        if (const Status& s = clientRead; !s)
             showMessage(s.title, s.message, Icon::Exclamation);
         else
             showMessage(QString(), QStringLiteral("Couldn't locate Instructing Solicitor/Direct Brief ")
@@ -784,7 +786,10 @@ void EditMatterTimeAndBilling::Reset(bool force)
 
 void EditMatterTimeAndBilling::refreshMatter()
 {
-    if (std::optional<Matter> m = context().file<Matter>().fetch(Matter::CodeKey, {m_jobCode}))
+    std::optional<Matter> m;
+    if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {m_jobCode}); !s)
+        showFileError(s);
+    if (m)
         m_matter = m;
     if (!m_matter)
         return;
@@ -794,7 +799,10 @@ void EditMatterTimeAndBilling::refreshMatter()
 
 PricingSettings EditMatterTimeAndBilling::pricing()
 {
-    if (const std::optional<System> sys = context().file<System>().fetch(System::BarristerKey, {}))
+    // The rate read at sign-on stands in for a System record that is gone
+    // or cannot be read now.
+    std::optional<System> sys;
+    if (context().file<System>().fetch(sys, System::BarristerKey, {}) && sys)
         return PricingSettings::of(*sys);
     return {.taxRate = practiceSession().GSTRate};
 }
@@ -1138,7 +1146,10 @@ void EditMatterTimeAndBilling::recalcTimeEntries()
 void EditMatterTimeAndBilling::updateContact()
 {
     callNamed(QStringLiteral("UpdateContact"), {2, m_matter->FirmCode});
-    if (std::optional<Person> p = context().file<Person>().fetch(Person::CodeKey, {m_matter->FirmCode})) {
+    std::optional<Person> p;
+    if (Status s = context().file<Person>().fetch(p, Person::CodeKey, {m_matter->FirmCode}); !s)
+        showFileError(s);
+    if (p) {
         m_client = p;
         m_clientName->setText(p->ContactName.trimmed());
     }

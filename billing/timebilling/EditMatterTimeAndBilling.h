@@ -218,6 +218,7 @@ private:
     int32_t m_jobCode;
     bool m_tagAtStart;
     std::optional<Matter> m_matter;
+    Status m_matterRead; // why m_matter could not be read
     std::optional<Person> m_client;
     QString m_estimate;
     EntryType m_entryType = EntryType::Time;

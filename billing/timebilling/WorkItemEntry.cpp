@@ -164,11 +164,11 @@ Status postDisbursement(ThreadContext& ctx, const WorkItems& item, const Disburs
         return s;
     // The work item keeps the notes as typed, whole, and the entry's time.
     auto& items = ctx.file<WorkItems>();
-    std::optional<WorkItems> stored = items.fetch(WorkItems::CodeKey, {p.expense.WORKITEMCODE});
+    std::optional<WorkItems> stored;
+    if (Status s = items.fetch(stored, WorkItems::CodeKey, {p.expense.WORKITEMCODE}); !s)
+        return s;
     if (!stored)
-        return items.lastError() ? Status::fail(Status::Code::NotFound, kTimeCosting,
-                                                QStringLiteral("The disbursement was not written."))
-                                 : items.lastError();
+        return Status::fail(Status::Code::NotFound, kTimeCosting, QStringLiteral("The disbursement was not written."));
     WorkItems changed = *stored;
     changed.Comment = item.Comment;
     changed.ItemTime = item.ItemTime;
@@ -184,9 +184,9 @@ Status postDisbursement(ThreadContext& ctx, const WorkItems& item, const Disburs
 Status deleteDisbursement(ThreadContext& ctx, const WorkItems& item)
 {
     auto& expenses = ctx.file<Expenditure>();
-    const std::optional<Expenditure> payment = expenses.fetch(Expenditure::ExpenditureWorkItemKey, {item.WORKITEMCODE});
-    if (!payment && !expenses.lastError())
-        return expenses.lastError();
+    std::optional<Expenditure> payment;
+    if (Status s = expenses.fetch(payment, Expenditure::ExpenditureWorkItemKey, {item.WORKITEMCODE}); !s)
+        return s;
     if (payment) {
         // The posting routine has said why when it refuses.
         if (!CanChangeJournalEntry(ctx, JournalLink::Expenditure, payment->EXPENDITURECODE))

@@ -40,18 +40,22 @@ RepriceRun repriceTimeEntries(ThreadContext& ctx, const PricingSettings& setting
     for (const WorkItems& w : listed)
         codes.push_back(w.WORKITEMCODE);
     for (const int32_t code : codes) {
-        std::optional<WorkItems> item = items.fetch(WorkItems::CodeKey, {code});
-        if (!item) {
-            if (const Status& s = items.lastError(); !s) {
-                if (failed)
-                    failed(s);
-                return run;
-            }
-            continue; // removed since the walk began
+        std::optional<WorkItems> item;
+        if (Status s = items.fetch(item, WorkItems::CodeKey, {code}); !s) {
+            if (failed)
+                failed(s);
+            return run;
         }
+        if (!item)
+            continue; // removed since the walk began
         if (item->JobCode != jobCode || !isRepriceable(*item))
             continue;
-        const TimeEntryPrice now = CalculateTimeEntry(ctx, settings, TimeEntryInput::of(*item));
+        Status priced;
+        const TimeEntryPrice now = CalculateTimeEntry(ctx, settings, TimeEntryInput::of(*item), &priced);
+        if (!priced) {
+            ++run.failed;
+            return run;
+        }
         if (now.price == item->Price && now.gst == item->GST && now.priceIncGST == item->PriceIncGST)
             continue;
         const RepriceOffer offer{*item, now};
@@ -75,12 +79,11 @@ Status storeRepricedItem(ThreadContext& ctx, const RepriceOffer& offer)
     if (!tx)
         return tx.status();
     auto& items = ctx.file<WorkItems>();
-    std::optional<WorkItems> stored = items.fetch(WorkItems::CodeKey, {offer.item.WORKITEMCODE});
-    if (!stored) {
-        if (const Status& s = items.lastError(); !s)
-            return s;
+    std::optional<WorkItems> stored;
+    if (Status s = items.fetch(stored, WorkItems::CodeKey, {offer.item.WORKITEMCODE}); !s)
+        return s;
+    if (!stored)
         return refused(QStringLiteral("This time entry has been deleted since it was shown. It was not changed."));
-    }
     if (stored->InvoiceCode > 0)
         return refused(QStringLiteral("This time entry has been invoiced since it was shown. It was not changed."));
     if (stored->zRow.version != offer.item.zRow.version)

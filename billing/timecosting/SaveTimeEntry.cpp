@@ -52,10 +52,8 @@ Status invoiced(TimeEntryForm form)
 // is an answer of its own, not "gone".
 Status reread(ThreadContext& ctx, int32_t code, TimeEntryForm form, std::optional<WorkItems>& stored)
 {
-    auto& items = ctx.file<WorkItems>();
-    stored = items.fetch(WorkItems::CodeKey, {code});
-    if (!items.lastError())
-        return items.lastError();
+    if (Status s = ctx.file<WorkItems>().fetch(stored, WorkItems::CodeKey, {code}); !s)
+        return s;
     if (!stored)
         return gone(form);
     return Status::ok();

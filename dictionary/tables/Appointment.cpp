@@ -105,10 +105,9 @@ TableDecl<Appointment> declaration()
             // The replacement of a moved occurrence goes from Outlook as that
             // occurrence of its recurring appointment.
             auto& exceptions = tx.context().file<AptmntExc>();
-            const std::optional<AptmntExc> replaced =
-                exceptions.fetch(AptmntExc::ExceptionAppointmentIdKey, {r.AppointmentId});
-            if (!replaced && !exceptions.lastError())
-                return exceptions.lastError();
+            std::optional<AptmntExc> replaced;
+            if (Status s = exceptions.fetch(replaced, AptmntExc::ExceptionAppointmentIdKey, {r.AppointmentId}); !s)
+                return s;
             return RecordDeletedOutlookItem(tx.context(), r.OutlookEntryId, QStringLiteral("Appointment"), r.USERCODE,
                                             replaced ? replaced->APPOINTMENTID : 0,
                                             replaced ? replaced->ExceptionDate : 0);

@@ -38,9 +38,9 @@ Status recordRemovedOccurrence(WriteTransaction& tx, const AptmntExc& r)
     if (r.APPOINTMENTREMOVED != 1)
         return Status::ok();
     auto& appointments = tx.context().file<Appointment>();
-    const std::optional<Appointment> recurring = appointments.fetch(Appointment::AppointmentKey, {r.APPOINTMENTID});
-    if (!recurring)
-        return appointments.lastError();
+    std::optional<Appointment> recurring;
+    if (Status s = appointments.fetch(recurring, Appointment::AppointmentKey, {r.APPOINTMENTID}); !s || !recurring)
+        return s;
     return RecordDeletedOutlookItem(tx.context(), recurring->OutlookEntryId, QStringLiteral("Appointment"),
                                     recurring->USERCODE, r.APPOINTMENTID, r.ExceptionDate);
 }

@@ -153,10 +153,13 @@ TableDecl<Person> personDeclaration()
             if (r.ContactType != 1)
                 return Status::ok();
             FileManager<Contact>& people = tx.context().file<Contact>();
-            if (people.fetch(Contact::CompanyContactKey, {r.ContactCode}))
+            std::optional<Contact> member;
+            if (Status s = people.fetch(member, Contact::CompanyContactKey, {r.ContactCode}); !s)
+                return s;
+            if (member)
                 return Status::fail(Status::Code::Restricted, QStringLiteral("Delete Company"),
                                     QStringLiteral("You cannont delete a company that has people attached to it"));
-            return people.lastError();
+            return Status::ok();
         },
         .afterDelete = [](WriteTransaction& tx, const Person& r) { return recordDeleted(tx, r); },
     };

@@ -35,9 +35,9 @@ Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date
     if (!tx)
         return tx.status();
     FileManager<TableLastChanged>& fm = ctx.file<TableLastChanged>();
-    std::optional<TableLastChanged> rec = fm.fetch(TableLastChanged::TableLastChangedKey, {name});
-    if (!rec && !fm.lastError())
-        return fm.lastError();
+    std::optional<TableLastChanged> rec;
+    if (Status s = fm.fetch(rec, TableLastChanged::TableLastChangedKey, {name}); !s)
+        return s;
     if (flag1 || flag2) {
         date = DateTime::today();
         time = DateTime::clockNow();
@@ -76,10 +76,11 @@ Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date
     return s;
 }
 
-ChangeStamp GetTableLastChanged(ThreadContext& ctx, const QString& name)
+std::optional<ChangeStamp> GetTableLastChanged(ThreadContext& ctx, const QString& name)
 {
-    std::optional<TableLastChanged> rec =
-        ctx.file<TableLastChanged>().fetch(TableLastChanged::TableLastChangedKey, {name});
+    std::optional<TableLastChanged> rec;
+    if (Status s = ctx.file<TableLastChanged>().fetch(rec, TableLastChanged::TableLastChangedKey, {name}); !s)
+        return std::nullopt;
     return rec ? ChangeStamp{rec->DATECHANGED, rec->TIMECHANGED} : ChangeStamp{};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -32,7 +33,8 @@ struct TableLastChanged {
 Status SetTableLastChanged(ThreadContext& ctx, const QString& name, int32_t date, bool flag1, int32_t time, bool flag2,
                            ChangeStamp* previous = nullptr, ChangeStamp* written = nullptr);
 
-// The stored stamp of `name`; {-1, -1} when there is none.
-ChangeStamp GetTableLastChanged(ThreadContext& ctx, const QString& name);
+// The stored stamp of `name`; {-1, -1} when there is none, nullopt when the
+// read failed.
+std::optional<ChangeStamp> GetTableLastChanged(ThreadContext& ctx, const QString& name);
 
 } // namespace zarn

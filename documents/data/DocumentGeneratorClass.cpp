@@ -196,13 +196,13 @@ void DocumentGeneratorClass::clear(T& buffer)
 template <class T>
 bool DocumentGeneratorClass::load(T& buffer, const KeyRef& key, const KeyValues& values)
 {
-    auto& fm = m_ctx.file<T>();
-    if (auto rec = fm.fetch(key, values)) {
+    std::optional<T> rec;
+    if (Status s = m_ctx.file<T>().fetch(rec, key, values); !s)
+        tellReadFailure(s);
+    if (rec) {
         buffer = std::move(*rec);
         return true;
     }
-    if (!fm.lastError().isOk())
-        tellReadFailure(fm.lastError());
     buffer = T{};
     return false;
 }
@@ -703,7 +703,11 @@ void DocumentGeneratorClass::LoadMatterContext(int32_t matter, bool mayPrompt)
         clear(CON), clear(PER);
         return;
     }
-    if (PROMPTFORCONTACT && mayPrompt && CountMatterContacts(m_ctx, matter) > 1) {
+    int32_t correspondents = 0;
+    if (PROMPTFORCONTACT && mayPrompt)
+        if (Status s = CountMatterContacts(m_ctx, matter, correspondents); !s)
+            tellReadFailure(s);
+    if (correspondents > 1) {
         if (!CONTACTPROMPTED) {
             CONTACTPROMPTED = true;
             if (!NeedsContactPrompt()) {
@@ -791,7 +795,11 @@ bool DocumentGeneratorClass::NeedsContactPrompt()
     for (const VarQItem& entry : VARQ) {
         if (entry.PROCESSED || entry.PARAM1.toUpper() == u"MULTI")
             continue;
-        const auto f = fields.fetch(Fields::NameKey, {entry.PARAM2});
+        std::optional<Fields> f;
+        if (Status s = fields.fetch(f, Fields::NameKey, {entry.PARAM2}); !s) {
+            tellReadFailure(s);
+            return false;
+        }
         if (f && f->PROMPTFORCONTACT)
             return true;
     }
@@ -821,7 +829,11 @@ Level DocumentGeneratorClass::LoadFirstMatterContact(int32_t matter)
 
 int32_t DocumentGeneratorClass::CountFirmPeople(int32_t firm)
 {
-    return int32_t(m_ctx.file<Contact>().count(Contact::CompanyContactKey, {firm}));
+    // A count that failed is told and asks nothing: the firm's own address serves.
+    int64_t n = 0;
+    if (Status s = m_ctx.file<Contact>().count(n, Contact::CompanyContactKey, {firm}); !s)
+        tellReadFailure(s);
+    return int32_t(n);
 }
 
 namespace {
@@ -877,8 +889,8 @@ int32_t GetReceiptMatter(ThreadContext& ctx, int32_t receipt)
     for (const ReceiptAllocation& a : allocations) {
         int32_t named = 0;
         if (a.InvoiceCode > 0) {
-            const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode});
-            if (!inv)
+            std::optional<Invoice> inv;
+            if (!ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {a.InvoiceCode}) || !inv)
                 return -1;
             named = inv->JobCode;
         } else if (a.JobCode > 0) {
@@ -900,7 +912,9 @@ int32_t GetContextMatter(ThreadContext& ctx, const QString& context, int32_t id)
     if (c == u"MATTER")
         return id;
     if (c == u"INVOICE") {
-        const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {id});
+        std::optional<Invoice> inv;
+        if (Status s = ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {id}); !s)
+            tellReadFailure(s);
         return inv ? inv->JobCode : 0;
     }
     if (c == u"RECEIPT")
@@ -976,18 +990,33 @@ Level DocumentGeneratorClass::SetMultiContext()
         return base;
     const QString origin = ORIGCONTEXT.toUpper();
     if (origin == u"INVOICE") {
-        if (const auto inv = m_ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {ORIGCONTEXTID})) {
+        std::optional<Invoice> inv;
+        if (Status s = m_ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {ORIGCONTEXTID}); !s) {
+            tellReadFailure(s);
+            return Level::Failed;
+        }
+        if (inv) {
             CURRENTCONTEXT = QStringLiteral("MATTER");
             CURRENTCONTEXTID = inv->JobCode;
         }
     } else if (origin == u"RECEIPT") {
-        if (const auto inc = m_ctx.file<Income>().fetch(Income::IncomeKey, {ORIGCONTEXTID})) {
+        std::optional<Income> inc;
+        if (Status s = m_ctx.file<Income>().fetch(inc, Income::IncomeKey, {ORIGCONTEXTID}); !s) {
+            tellReadFailure(s);
+            return Level::Failed;
+        }
+        if (inc) {
             CURRENTCONTEXT = QStringLiteral("CONTACT");
             CURRENTCONTEXTID = inc->FirmCode;
         }
     }
     if (CURRENTCONTEXT == u"MATTER" && kSolicitorMultis.contains(n)) {
-        if (const auto mat = m_ctx.file<Matter>().fetch(Matter::CodeKey, {CURRENTCONTEXTID})) {
+        std::optional<Matter> mat;
+        if (Status s = m_ctx.file<Matter>().fetch(mat, Matter::CodeKey, {CURRENTCONTEXTID}); !s) {
+            tellReadFailure(s);
+            return Level::Failed;
+        }
+        if (mat) {
             CURRENTCONTEXT = QStringLiteral("CONTACT");
             CURRENTCONTEXTID = mat->FirmCode;
         }
@@ -1168,10 +1197,11 @@ QString DocumentGeneratorClass::GetFirstMatterContactName(ThreadContext& ctx, co
         tellReadFailure(s);
         return {};
     }
+    std::optional<Person> person;
     if (link)
-        if (const auto person = ctx.file<Person>().fetch(Contact::CodeKey, {link->PERSONCODE}))
-            return person->ContactName;
-    return {};
+        if (Status s = ctx.file<Person>().fetch(person, Contact::CodeKey, {link->PERSONCODE}); !s)
+            tellReadFailure(s);
+    return person ? person->ContactName : QString();
 }
 
 QString DocumentGeneratorClass::GetContactBestAddress(const Contact& c)

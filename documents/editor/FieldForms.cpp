@@ -288,12 +288,13 @@ Response RunLetterUpdateField(ThreadContext& ctx, Request request, int32_t code,
         if (request != Request::View && !mayEditFields())
             return ctx.GlobalResponse;
         auto& fm = ctx.file<Fields>();
-        std::optional<Fields> stored = fm.fetch(Fields::OrderKey, {code});
-        if (!stored) {
-            if (!fm.lastError().isOk())
-                showFileError(fm.lastError());
+        std::optional<Fields> stored;
+        if (Status s = fm.fetch(stored, Fields::OrderKey, {code}); !s) {
+            showFileError(s);
             return ctx.GlobalResponse;
         }
+        if (!stored)
+            return ctx.GlobalResponse;
         record = *stored;
     }
     if (request == Request::Delete) {

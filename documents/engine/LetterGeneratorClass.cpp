@@ -115,14 +115,14 @@ std::optional<LetterGeneratorClass::CatalogueEntry> LetterGeneratorClass::findFi
     if (!m_catalogue)
         return std::nullopt;
     auto& fields = m_catalogue->file<Fields>();
-    const std::optional<Fields> rec = fields.fetch(Fields::NameKey, {name});
-    if (!rec) {
-        if (!fields.lastError().isOk()) {
-            showMessage(fields.lastError().title, fields.lastError().message, Icon::Stop);
-            failed = true;
-        }
+    std::optional<Fields> rec;
+    if (Status s = fields.fetch(rec, Fields::NameKey, {name}); !s) {
+        showMessage(s.title, s.message, Icon::Stop);
+        failed = true;
         return std::nullopt;
     }
+    if (!rec)
+        return std::nullopt;
     return CatalogueEntry{rec->FORMULA, rec->Description, rec->DEFAULTFORMAT};
 }
 

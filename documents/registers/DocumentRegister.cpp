@@ -194,13 +194,17 @@ void DocumentRegister::List::DisableRecordButtons()
 Level DocumentRegister::List::Delete()
 {
     const int32_t id = selectedRecord();
-    const std::optional<Documents> before =
-        id > 0 ? context().file<Documents>().fetch(Documents::DocumentKey, {id}) : std::nullopt;
+    std::optional<Documents> before;
+    if (id > 0)
+        if (Status s = context().file<Documents>().fetch(before, Documents::DocumentKey, {id}); !s) {
+            showFileError(s);
+            return Level::Failed;
+        }
     const Level l = TagEditListClass::Delete();
     if (!before || before->DocumentClass == 5 || before->DocumentName.trimmed().isEmpty())
         return l;
-    if (context().file<Documents>().fetch(Documents::DocumentKey, {id})
-        || !context().file<Documents>().lastError().isOk())
+    std::optional<Documents> after;
+    if (!context().file<Documents>().fetch(after, Documents::DocumentKey, {id}) || after)
         return l; // not deleted, or not known to be
     const QString path = m_window.expandedName(before->DocumentName);
     const QFileInfo file(path);
@@ -329,7 +333,7 @@ DocumentRegister::DocumentRegister(const QString& procedure, int32_t jobCode, bo
     : AppWindowManager(procedure), m_jobCode(jobCode), m_allMatters(allMatters)
 {
     if (!allMatters) {
-        m_matter = context().file<Matter>().fetch(Matter::CodeKey, {jobCode});
+        m_matterRead = context().file<Matter>().fetch(m_matter, Matter::CodeKey, {jobCode});
         setThreadId(QStringLiteral("Register"), m_matter ? m_matter->ShortName : QString::number(jobCode));
     } else {
         setThreadId(QStringLiteral("Register - All Matters"));
@@ -522,6 +526,10 @@ Level DocumentRegister::Init()
 {
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
+    if (!m_matterRead) {
+        showFileError(m_matterRead);
+        return Level::Failed;
+    }
     if (!m_allMatters && !m_matter) {
         showMessage(QString(), QStringLiteral("Couldn't locate matter ") + QString::number(m_jobCode));
         return Level::Failed;
@@ -727,7 +735,11 @@ Level DocumentRegister::emailDocument()
         std::stable_sort(tags.begin(), tags.end(),
                          [](const TagQueue& a, const TagQueue& b) { return a.tagged < b.tagged; });
         for (const TagQueue& t : tags) {
-            const std::optional<Documents> d = context().file<Documents>().fetch(Documents::DocumentKey, {t.RECORDID});
+            std::optional<Documents> d;
+            if (Status s = context().file<Documents>().fetch(d, Documents::DocumentKey, {t.RECORDID}); !s) {
+                showFileError(s);
+                return Level::Failed;
+            }
             if (d && isTaggable(*d))
                 attachments << expandedName(d->DocumentName);
         }

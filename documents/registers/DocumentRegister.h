@@ -114,6 +114,7 @@ private:
     int32_t m_jobCode;
     bool m_allMatters;
     std::optional<Matter> m_matter;
+    Status m_matterRead; // why m_matter could not be read
     List m_list{*this};
     bool m_grouped = false;
 

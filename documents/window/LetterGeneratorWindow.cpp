@@ -277,11 +277,21 @@ Level LetterGeneratorWindow::Init()
     // A practice short of the default e-mail templates, packs or label
     // templates gets the missing ones back (existing records are kept).
     ThreadContext& ctx = context();
-    if (ctx.file<Emails>().count() < 6)
+    int64_t emails = 0, packs = 0, labels = 0;
+    Status s = ctx.file<Emails>().count(emails);
+    if (s)
+        s = ctx.file<Kit>().count(packs);
+    if (s)
+        s = ctx.file<LabelTemplate>().count(labels);
+    if (!s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    if (emails < 6)
         CreateDataFile(ctx, uint8_t(CreateMode::EmailTemplates));
-    if (ctx.file<Kit>().count() < 8)
+    if (packs < 8)
         CreateDataFile(ctx, uint8_t(CreateMode::Packs));
-    if (ctx.file<LabelTemplate>().count() < 2)
+    if (labels < 2)
         CreateDataFile(ctx, uint8_t(CreateMode::LabelTemplates));
     m_folder = withSlash(AppUtility().TemplatesFolder());
     m_gen->Prepare(m_folder, false, true, 1);
@@ -343,11 +353,14 @@ QString LetterGeneratorWindow::taggedDescription(int32_t id)
 {
     ThreadContext& ctx = context();
     const QString c = m_context.toUpper();
+    // A record that cannot be read shows by its number, as one that is gone.
     if (c == QLatin1String("MATTER")) {
-        if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {id}))
+        std::optional<Matter> m;
+        if (ctx.file<Matter>().fetch(m, Matter::CodeKey, {id}) && m)
             return m->ShortName;
     } else if (c == QLatin1String("CONTACT")) {
-        if (const auto p = ctx.file<Contact>().fetch(Contact::CodeKey, {id}))
+        std::optional<Contact> p;
+        if (ctx.file<Contact>().fetch(p, Contact::CodeKey, {id}) && p)
             return p->ContactName;
     } else {
         return m_context + QLatin1Char(' ') + QString::number(id);
@@ -362,7 +375,8 @@ bool LetterGeneratorWindow::recordExists(int kind, const QString& value)
         std::optional<Emails> e;
         return ctx.file<Emails>().readFirst(e, Emails::EmailNameKey, {value}) && e && e->NAME == value;
     }
-    return ctx.file<Kit>().fetch(Kit::KitKey, {value.toInt()}).has_value();
+    std::optional<Kit> k;
+    return ctx.file<Kit>().fetch(k, Kit::KitKey, {value.toInt()}) && k;
 }
 
 void LetterGeneratorWindow::fillList()

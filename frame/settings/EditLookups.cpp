@@ -119,7 +119,12 @@ Level EditLookups::Init()
     m_request = context().GlobalRequest;
     m_type = *lookupTypeOfTab(1);
     // A data file whose lists are all empty starts from the default values.
-    if (context().file<Lookups>().count() == 0)
+    int64_t lookups = 0;
+    if (Status s = context().file<Lookups>().count(lookups); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    if (lookups == 0)
         CreateDataFile(context(), uint8_t(CreateMode::Lookups));
     loadRows();
 

@@ -36,14 +36,16 @@ QStringList LookupValues(ThreadContext& ctx, const QString& type)
     return values;
 }
 
-bool IsDuplicateLookup(ThreadContext& ctx, const QString& type, const QString& value,
-                       const std::optional<QString>& changing)
+Status IsDuplicateLookup(ThreadContext& ctx, bool& duplicate, const QString& type, const QString& value,
+                         const std::optional<QString>& changing)
 {
+    duplicate = false;
     // The key ignores letter case, so the fetch finds "Court" for "court".
-    const std::optional<Lookups> found = ctx.file<Lookups>().fetch(Lookups::LookupKey, {type, clipped(value)});
-    if (!found)
-        return false;
-    return !changing || found->LOOKUPVALUE != clipped(*changing);
+    std::optional<Lookups> found;
+    if (Status s = ctx.file<Lookups>().fetch(found, Lookups::LookupKey, {type, clipped(value)}); !s)
+        return s;
+    duplicate = found && (!changing || found->LOOKUPVALUE != clipped(*changing));
+    return Status::ok();
 }
 
 Status duplicateLookupStatus(const QString& type)

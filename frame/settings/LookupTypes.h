@@ -29,9 +29,10 @@ std::optional<QString> lookupTypeOfTab(int tab);
 QStringList LookupValues(ThreadContext& ctx, const QString& type);
 
 // Whether the list `type` holds `value` already, letter case aside; the
-// record being changed (its value as read) does not count.
-bool IsDuplicateLookup(ThreadContext& ctx, const QString& type, const QString& value,
-                       const std::optional<QString>& changing = std::nullopt);
+// record being changed (its value as read) does not count. A failed read
+// answers its failure.
+[[nodiscard]] Status IsDuplicateLookup(ThreadContext& ctx, bool& duplicate, const QString& type, const QString& value,
+                                       const std::optional<QString>& changing = std::nullopt);
 // "This value already exists in the Court. You cannot have two identical entries"
 Status duplicateLookupStatus(const QString& type);
 

@@ -544,7 +544,12 @@ void Navigation::resynchronise(const std::vector<SyncKind>& kinds)
 void Navigation::configureSynchronisation()
 {
     const QString fileName = practiceSession().DataFileName;
-    if (!context().file<FileHistory>().fetch(FileHistory::FileNameKey, {fileName})) {
+    std::optional<FileHistory> entry;
+    if (Status s = context().file<FileHistory>().fetch(entry, FileHistory::FileNameKey, {fileName}); !s) {
+        showFileError(s);
+        return;
+    }
+    if (!entry) {
         showMessage(QStringLiteral("Configure Data File"),
                     QStringLiteral("Configuration for this data file is unavailable"), Icon::Information);
         return;

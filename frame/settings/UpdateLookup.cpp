@@ -53,7 +53,12 @@ void UpdateLookup::takeSave()
     }
     const std::optional<QString> changing =
         request() == Request::Insert ? std::nullopt : std::optional<QString>(m_before.LOOKUPVALUE);
-    if (IsDuplicateLookup(context(), m_record.LOOKUPTYPE, m_value->text(), changing)) {
+    bool duplicate = false;
+    if (Status s = IsDuplicateLookup(context(), duplicate, m_record.LOOKUPTYPE, m_value->text(), changing); !s) {
+        showFileError(s);
+        return;
+    }
+    if (duplicate) {
         const Status s = duplicateLookupStatus(m_record.LOOKUPTYPE);
         showMessage(s.title, s.message, Icon::Information);
         m_value->setFocus();

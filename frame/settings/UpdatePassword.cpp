@@ -61,7 +61,12 @@ Level UpdatePassword::Init()
         return Level::Failed;
     // Silently nothing for a user without a record of their own.
     const int32_t code = GlobalSecurity().GetUserCode();
-    std::optional<Users> user = code > 0 ? context().file<Users>().fetch(Users::UserKey, {code}) : std::nullopt;
+    std::optional<Users> user;
+    if (code > 0)
+        if (Status s = context().file<Users>().fetch(user, Users::UserKey, {code}); !s) {
+            showFileError(s);
+            return Level::Failed;
+        }
     if (!user)
         return Level::Failed;
     m_user = *user;

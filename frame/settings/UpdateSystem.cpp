@@ -80,14 +80,16 @@ void showData(QComboBox* combo, const QVariant& value)
 }
 
 // "1-1200" and the name of an account; nothing when it does not exist.
-std::optional<std::pair<QString, QString>> accountDescription(ThreadContext& ctx, int32_t code)
+Status accountDescription(ThreadContext& ctx, int32_t code, std::optional<std::pair<QString, QString>>& out)
 {
+    out.reset();
     if (code == 0)
-        return std::nullopt;
-    const std::optional<Account> a = ctx.file<Account>().fetch(Account::AccountKey, {code});
-    if (!a)
-        return std::nullopt;
-    return std::make_pair(a->AccountClass.trimmed() + QLatin1Char('-') + a->AccountNumber.trimmed(), a->AccountName);
+        return Status::ok();
+    std::optional<Account> a;
+    if (Status s = ctx.file<Account>().fetch(a, Account::AccountKey, {code}); !s || !a)
+        return s;
+    out = std::make_pair(a->AccountClass.trimmed() + QLatin1Char('-') + a->AccountNumber.trimmed(), a->AccountName);
+    return Status::ok();
 }
 
 // The accounts a row may take: active detail and bank accounts of the classes
@@ -200,7 +202,10 @@ Level UpdateSystem::Init()
     QString dataFile = ctx.dataFile();
     if (dataFile.isEmpty())
         dataFile = practiceSession().DataFileName;
-    m_history = ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {dataFile});
+    if (Status s = ctx.file<FileHistory>().fetch(m_history, FileHistory::FileNameKey, {dataFile}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     m_historyRemoved = !m_history;
     m_historyShown = m_history ? *m_history : ctx.file<FileHistory>().prime();
 
@@ -417,7 +422,12 @@ void UpdateSystem::ShowTaxExplanation()
 void UpdateSystem::ShowAccountDescriptions()
 {
     for (AccountRow& row : m_accounts) {
-        const auto d = accountDescription(context(), m_record.*row.field);
+        std::optional<std::pair<QString, QString>> d;
+        if (Status s = accountDescription(context(), m_record.*row.field, d); !s) {
+            // The account stays as it is; only its description is unknown.
+            showFileError(s);
+            return;
+        }
         if (!d)
             m_record.*row.field = 0;
         row.code->setText(d ? d->first : QStringLiteral("0-0000"));

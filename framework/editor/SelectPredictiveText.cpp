@@ -9,6 +9,7 @@
 #include "dictionary/ThreadContext.h"
 #include "framework/editor/EditorButtons.h"
 #include "framework/editor/UpdatePredictiveText.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -150,7 +151,11 @@ bool SelectPredictiveText::selectHighlighted()
     const int32_t id = m_list.selectedRecord();
     if (id == 0)
         return false;
-    const auto note = context().file<TextNote>().fetch(TextNote::NoteIdKey, {id});
+    std::optional<TextNote> note;
+    if (Status s = context().file<TextNote>().fetch(note, TextNote::NoteIdKey, {id}); !s) {
+        showFileError(s);
+        return false;
+    }
     if (!note)
         return false;
     m_chosen = *note;

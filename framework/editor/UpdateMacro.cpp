@@ -13,11 +13,11 @@ namespace zarn {
 namespace {
 
 // The read failed (as opposed to finding nothing): told once, and the form stays open.
-bool readFailed(const FileManagerBase& fm)
+bool readFailed(const Status& s)
 {
-    if (fm.lastError())
+    if (s)
         return false;
-    showMessage(fm.lastError().title, fm.lastError().message, Icon::Exclamation);
+    showFileError(s);
     return true;
 }
 
@@ -104,8 +104,8 @@ Level UpdateMacro::Init()
 bool UpdateMacro::checkCode()
 {
     FileManager<Macro>& macros = context().file<Macro>();
-    const auto same = macros.fetch(Macro::CodeKey, {m_record.JobCode, code()});
-    if (readFailed(macros))
+    std::optional<Macro> same;
+    if (readFailed(macros.fetch(same, Macro::CodeKey, {m_record.JobCode, code()})))
         return false;
     if (same && same->zRow.id != m_record.zRow.id) {
         showMessage(QStringLiteral("Macro"),
@@ -114,8 +114,8 @@ bool UpdateMacro::checkCode()
         return false;
     }
     FileManager<GlobalMacro>& globals = context().file<GlobalMacro>();
-    const auto global = globals.fetch(GlobalMacro::CodeKey, {code()});
-    if (readFailed(globals))
+    std::optional<GlobalMacro> global;
+    if (readFailed(globals.fetch(global, GlobalMacro::CodeKey, {code()})))
         return false;
     if (global) {
         const QString question = QStringLiteral("You have entered the macro code (") + code()
@@ -167,8 +167,8 @@ Level UpdateGlobalMacro::Init()
 bool UpdateGlobalMacro::checkCode()
 {
     FileManager<GlobalMacro>& globals = context().file<GlobalMacro>();
-    const auto same = globals.fetch(GlobalMacro::CodeKey, {code()});
-    if (readFailed(globals))
+    std::optional<GlobalMacro> same;
+    if (readFailed(globals.fetch(same, GlobalMacro::CodeKey, {code()})))
         return false;
     if (same && same->zRow.id != m_record.zRow.id) {
         showMessage(QStringLiteral("Macro"),

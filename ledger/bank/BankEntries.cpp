@@ -265,7 +265,9 @@ Status reconcileItems(ThreadContext& ctx, int32_t accountCode, int32_t statement
     if (!tx)
         return tx.status();
     auto& accounts = ctx.file<Account>();
-    std::optional<Account> account = accounts.fetch(Account::AccountKey, {accountCode});
+    std::optional<Account> account;
+    if (Status s = accounts.fetch(account, Account::AccountKey, {accountCode}); !s)
+        return s;
     const QString cancelled =
         QStringLiteral("There was a problem updating the account record. The reconciliation has been cancelled");
     if (!account)
@@ -277,7 +279,9 @@ Status reconcileItems(ThreadContext& ctx, int32_t accountCode, int32_t statement
         return refused(kReconcileTitle, cancelled);
     auto& items = ctx.file<JournalItem>();
     for (const ReconcileRow& row : rows) {
-        std::optional<JournalItem> item = items.fetch(JournalItem::JournalItemKey, {row.journalId, accountCode});
+        std::optional<JournalItem> item;
+        if (Status s = items.fetch(item, JournalItem::JournalItemKey, {row.journalId, accountCode}); !s)
+            return s;
         if (!item)
             return refused(kReconcileTitle, QStringLiteral("There was a problem locating the Journal Item record. The "
                                                            "reconciliation has been cancelled"));

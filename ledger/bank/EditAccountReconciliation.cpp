@@ -298,7 +298,12 @@ Level EditAccountReconciliation::Init()
     }
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
-    m_account = context().file<Account>().fetch(Account::AccountKey, {m_code}).value_or(Account{});
+    std::optional<Account> account;
+    if (Status s = context().file<Account>().fetch(account, Account::AccountKey, {m_code}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    m_account = account.value_or(Account{});
     m_stored = m_account;
     m_name->setText(m_label + QStringLiteral("  ") + m_accountName);
     const int32_t rights = GlobalSecurity().GetPermissions(Area::AccountReconciliation);
@@ -316,7 +321,10 @@ void EditAccountReconciliation::Reset(bool force)
     if (!m_found)
         return;
     // A balance the user typed stays unless the account was reconciled since.
-    if (const std::optional<Account> now = context().file<Account>().fetch(Account::AccountKey, {m_code})) {
+    std::optional<Account> now;
+    if (Status s = context().file<Account>().fetch(now, Account::AccountKey, {m_code}); !s)
+        showFileError(s);
+    if (now) {
         const Decimal typed = m_account.LASTRECONCILEDBALANCE;
         const bool reconciledMeanwhile = now->LASTRECONCILEDDATE != m_stored.LASTRECONCILEDDATE
                                          || now->LASTRECONCILEDBALANCE != m_stored.LASTRECONCILEDBALANCE;
@@ -453,7 +461,10 @@ bool EditAccountReconciliation::reconcile()
         Reset(true);
         return false;
     }
-    m_account = context().file<Account>().fetch(Account::AccountKey, {m_code}).value_or(m_account);
+    std::optional<Account> now;
+    if (Status s = context().file<Account>().fetch(now, Account::AccountKey, {m_code}); !s)
+        showFileError(s);
+    m_account = now.value_or(m_account);
     m_stored = m_account;
     reload();
     return true;

@@ -296,8 +296,9 @@ void EditGeneralJournal::rowChanged()
 {
     const int r = currentRow();
     std::optional<Journal> j;
+    // An entry that cannot be read offers nothing to do.
     if (r >= 0)
-        j = context().file<Journal>().fetch(Journal::JournalKey, {m_model->row(r).JOURNALID});
+        (void)context().file<Journal>().fetch(j, Journal::JournalKey, {m_model->row(r).JOURNALID});
     const bool manual = r >= 0 && m_model->row(r).LINKTYPE == JournalLink::GeneralJournal;
     m_edit->setText(manual || r < 0 ? QStringLiteral("&Edit GJ Entry") : QStringLiteral("&View Details"));
     const bool mayChange = (security().allowed() & Right::Edit) != 0 || !security().isInitialised();
@@ -310,7 +311,11 @@ void EditGeneralJournal::runForm(Request request, int32_t journalId)
 {
     Journal j;
     if (request != Request::Insert) {
-        const auto stored = context().file<Journal>().fetch(Journal::JournalKey, {journalId});
+        std::optional<Journal> stored;
+        if (Status s = context().file<Journal>().fetch(stored, Journal::JournalKey, {journalId}); !s) {
+            showFileError(s);
+            return;
+        }
         if (!stored)
             return;
         j = *stored;
@@ -338,14 +343,24 @@ void EditGeneralJournal::editEntry()
     // The record behind an invoice or a receipt opens in its own form; when
     // it is gone the journal entry itself is shown.
     if (row.LINKTYPE == JournalLink::Invoice) {
-        if (ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {row.LINKCODE})) {
+        std::optional<Invoice> inv;
+        if (Status s = ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {row.LINKCODE}); !s) {
+            showFileError(s);
+            return;
+        }
+        if (inv) {
             AppThreadManager().StartProcedureByName(QStringLiteral("UpdateInvoice"),
                                                     {QVariant::fromValue<QObject*>(this), 0, row.LINKCODE});
             return;
         }
         showMessage(QStringLiteral("Show Invoice"), QStringLiteral("The associated Invoice could not be found"));
     } else if (row.LINKTYPE == JournalLink::Receipt) {
-        if (ctx.file<Income>().fetch(Income::IncomeKey, {row.LINKCODE})) {
+        std::optional<Income> inc;
+        if (Status s = ctx.file<Income>().fetch(inc, Income::IncomeKey, {row.LINKCODE}); !s) {
+            showFileError(s);
+            return;
+        }
+        if (inc) {
             AppThreadManager().StartProcedureByName(QStringLiteral("UpdateReceipt"),
                                                     {QVariant::fromValue<QObject*>(this), int(Request::View),
                                                      row.LINKCODE});

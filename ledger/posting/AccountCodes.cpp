@@ -1,6 +1,7 @@
 #include "ledger/posting/AccountCodes.h"
 
 #include "dictionary/ThreadContext.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -50,7 +51,8 @@ Level GetAccountDescription(ThreadContext& ctx, int32_t code, QString* label, QS
 {
     std::optional<Account> a;
     if (code > 0)
-        a = ctx.file<Account>().fetch(Account::AccountKey, {code});
+        if (Status s = ctx.file<Account>().fetch(a, Account::AccountKey, {code}); !s)
+            showFileError(s);
     if (!a) {
         if (label)
             *label = QStringLiteral("0-0000");
@@ -80,7 +82,11 @@ int GetPostableAccountClass(ThreadContext& ctx, const QString& label, Account* f
     const QString number = label.mid(2, 4);
     if (accountClass.trimmed().isEmpty() || number.trimmed().isEmpty())
         return 0;
-    const std::optional<Account> a = ctx.file<Account>().fetch(Account::AccountNumberKey, {accountClass, number});
+    std::optional<Account> a;
+    if (Status s = ctx.file<Account>().fetch(a, Account::AccountNumberKey, {accountClass, number}); !s) {
+        showFileError(s);
+        return 0;
+    }
     if (!a || (a->AccountType != 2 && a->AccountType != 3))
         return 0;
     if (found)

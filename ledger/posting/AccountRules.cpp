@@ -33,15 +33,20 @@ QStringList parentCandidates(const QString& number)
     return out;
 }
 
-int32_t findParentAccount(ThreadContext& ctx, const Account& a, const std::set<int32_t>& below)
+Status findParentAccount(ThreadContext& ctx, const Account& a, const std::set<int32_t>& below, int32_t& out)
 {
     auto& accounts = ctx.file<Account>();
+    out = a.PARENTCODE;
     for (const QString& candidate : parentCandidates(a.AccountNumber)) {
-        const std::optional<Account> p = accounts.fetch(Account::AccountNumberKey, {a.AccountClass, candidate});
-        if (p && p->AccountType == 1 && p->AccountCode != a.AccountCode && !below.count(p->AccountCode))
-            return p->AccountCode;
+        std::optional<Account> p;
+        if (Status s = accounts.fetch(p, Account::AccountNumberKey, {a.AccountClass, candidate}); !s)
+            return s;
+        if (p && p->AccountType == 1 && p->AccountCode != a.AccountCode && !below.count(p->AccountCode)) {
+            out = p->AccountCode;
+            break;
+        }
     }
-    return a.PARENTCODE;
+    return Status::ok();
 }
 
 Status accountsBelow(ThreadContext& ctx, int32_t code, std::set<int32_t>& out)
@@ -88,9 +93,9 @@ Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field)
         return fail(QStringLiteral("balance"), QStringLiteral("Header Accounts cannot have an opening balance"));
     const QString digits = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
     auto& accounts = ctx.file<Account>();
-    const std::optional<Account> same = accounts.fetch(Account::AccountNumberKey, {a.AccountClass, digits});
-    if (!same && !accounts.lastError().isOk())
-        return accounts.lastError();
+    std::optional<Account> same;
+    if (Status s = accounts.fetch(same, Account::AccountNumberKey, {a.AccountClass, digits}); !s)
+        return s;
     if (same && same->AccountCode != a.AccountCode)
         return fail(QStringLiteral("number"),
                     QStringLiteral("This account number is already in use, please enter a different account number"));
@@ -98,26 +103,36 @@ Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field)
     if (Status s = accountsBelow(ctx, a.AccountCode, below); !s)
         return s;
     a.AccountNumber = digits;
-    a.PARENTCODE = findParentAccount(ctx, a, below);
-    return Status::ok();
+    return findParentAccount(ctx, a, below, a.PARENTCODE);
 }
 
-bool hasChildAccounts(ThreadContext& ctx, int32_t code)
+Status hasChildAccounts(ThreadContext& ctx, int32_t code, bool& out)
 {
-    return code != 0 && ctx.file<Account>().count(Account::AccountParentKey, {code}) > 0;
+    int64_t n = 0;
+    const Status s = code != 0 ? ctx.file<Account>().count(n, Account::AccountParentKey, {code}) : Status::ok();
+    out = n > 0;
+    return s;
 }
 
-bool hasJournalItems(ThreadContext& ctx, int32_t code)
+Status hasJournalItems(ThreadContext& ctx, int32_t code, bool& out)
 {
-    return code != 0 && ctx.file<JournalItem>().count(JournalItem::AccountKey, {code}) > 0;
+    int64_t n = 0;
+    const Status s = code != 0 ? ctx.file<JournalItem>().count(n, JournalItem::AccountKey, {code}) : Status::ok();
+    out = n > 0;
+    return s;
 }
 
 Status checkAccountDelete(ThreadContext& ctx, const Account& a)
 {
     const QString title = QStringLiteral("Delete Account");
-    if (hasChildAccounts(ctx, a.AccountCode))
+    bool children = false, posted = false;
+    if (Status s = hasChildAccounts(ctx, a.AccountCode, children); !s)
+        return s;
+    if (children)
         return refused(title, QStringLiteral("This account has child accounts so it cannot be deleted"));
-    if (hasJournalItems(ctx, a.AccountCode))
+    if (Status s = hasJournalItems(ctx, a.AccountCode, posted); !s)
+        return s;
+    if (posted)
         return refused(title, QStringLiteral("This account has journal entires so it cannot be deleted"));
     return Status::ok();
 }

@@ -25,8 +25,10 @@ class ThreadContext;
 QStringList parentCandidates(const QString& number);
 
 // The parent the search finds for `a` (its number already four digits), or
-// a.PARENTCODE when none: `below` holds the codes of the accounts under it.
-int32_t findParentAccount(ThreadContext& ctx, const Account& a, const std::set<int32_t>& below);
+// a.PARENTCODE when none, in `out`: `below` holds the codes of the accounts
+// under it. A failed read answers its failure.
+[[nodiscard]] Status findParentAccount(ThreadContext& ctx, const Account& a, const std::set<int32_t>& below,
+                                       int32_t& out);
 
 // The codes of every account below `code`, at any depth, in `out`; a failed
 // read answers its failure.
@@ -41,8 +43,9 @@ Status checkAccountSave(ThreadContext& ctx, Account& a, QString* field = nullptr
 // Why an account cannot be deleted (title "Delete Account"); Ok when it can.
 Status checkAccountDelete(ThreadContext& ctx, const Account& a);
 
-bool hasChildAccounts(ThreadContext& ctx, int32_t code);
-bool hasJournalItems(ThreadContext& ctx, int32_t code);
+// Whether the account has accounts below it, or journal items, in `out`.
+[[nodiscard]] Status hasChildAccounts(ThreadContext& ctx, int32_t code, bool& out);
+[[nodiscard]] Status hasJournalItems(ThreadContext& ctx, int32_t code, bool& out);
 
 // Whether the picker lists `a` under `mask`: detail and bank accounts only;
 // with a mask other than 0 also active and of a class the mask names (1

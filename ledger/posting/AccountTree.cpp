@@ -62,7 +62,10 @@ public:
                 return std::pair(x.AccountClass, x.AccountNumber) < std::pair(y.AccountClass, y.AccountNumber);
             });
         PictureContext pc;
-        if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {}); sys && !sys->CURRENCYSYMBOL.isEmpty())
+        std::optional<System> sys;
+        if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s)
+            failed(s);
+        if (sys && !sys->CURRENCYSYMBOL.isEmpty())
             pc.currencySymbol = sys->CURRENCYSYMBOL.trimmed();
         m_pictures = pc;
     }
@@ -155,14 +158,15 @@ public:
         auto& items = m_ctx.file<JournalItem>();
         const QStringList amount{QStringLiteral("Amount")};
         const Filter credits = Filter::eq(QStringLiteral("DebitCredit"), QStringLiteral("CR"));
-        const auto all = items.sums(amount, JournalItem::AccountKey, {a.AccountCode}, f);
-        const auto cr =
-            items.sums(amount, JournalItem::AccountKey, {a.AccountCode}, f.isEmpty() ? credits : f && credits);
+        std::vector<Decimal> all, cr;
+        Status s = items.sums(all, amount, JournalItem::AccountKey, {a.AccountCode}, f);
+        if (s)
+            s = items.sums(cr, amount, JournalItem::AccountKey, {a.AccountCode}, f.isEmpty() ? credits : f && credits);
         Decimal total(0, 2);
-        if (all && cr)
-            total = (*all)[0] - (*cr)[0] - (*cr)[0];
+        if (s)
+            total = all[0] - cr[0] - cr[0];
         else
-            failed(items.lastError());
+            failed(s);
         std::vector<JournalItem> posted;
         if (m_options.items)
             failed(items.read(posted, JournalItem::AccountKey, {a.AccountCode}, f));
@@ -224,7 +228,9 @@ private:
         const auto it = m_descriptions.find(journalId);
         if (it != m_descriptions.end())
             return it->second;
-        const auto j = m_ctx.file<Journal>().fetch(Journal::JournalKey, {journalId});
+        std::optional<Journal> j;
+        if (Status s = m_ctx.file<Journal>().fetch(j, Journal::JournalKey, {journalId}); !s)
+            failed(s);
         return m_descriptions[journalId] = j ? j->Description : QString();
     }
 

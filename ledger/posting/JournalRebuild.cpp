@@ -57,8 +57,12 @@ public:
     Rebuilder(ThreadContext& ctx, Mode mode, const JournalProgressFn& progress)
         : m_ctx(ctx), m_mode(mode), m_progress(progress)
     {
-        if (const std::optional<System> s = ctx.file<System>().fetch(System::BarristerKey, {}))
-            m_sys = *s;
+        std::optional<System> sys;
+        // A run without the System record's accounts would post to none: it
+        // does not start (the caller returns the result at once).
+        result.status = ctx.file<System>().fetch(sys, System::BarristerKey, {});
+        if (sys)
+            m_sys = *sys;
     }
 
     JournalRebuild result;
@@ -109,7 +113,13 @@ public:
     void postInvoice(const Invoice& inv)
     {
         QString matter;
-        if (const auto m = m_ctx.file<Matter>().fetch(Matter::CodeKey, {inv.JobCode}))
+        std::optional<Matter> m;
+        if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {inv.JobCode}); !s) {
+            showFileError(s);
+            ++result.refused;
+            return;
+        }
+        if (m)
             matter = m->Matter;
         Posting p;
         p.linkType = JournalLink::Invoice;
@@ -174,7 +184,13 @@ public:
             }
             for (const ReceiptAllocation& a : allocations) {
                 lastInvoice = a.InvoiceCode;
-                if (const auto i = m_ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {a.InvoiceCode})) {
+                std::optional<Invoice> i;
+                if (Status s = m_ctx.file<Invoice>().fetch(i, Invoice::InvoiceKey, {a.InvoiceCode}); !s) {
+                    showFileError(s);
+                    ++result.refused;
+                    return;
+                }
+                if (i) {
                     total += i->InvoiceTotal;
                     gst += i->GST;
                 }
@@ -184,15 +200,19 @@ public:
             p.debits.push_back({m_sys.BADDEBTACCOUNT, whole - share});
             p.credits.push_back({m_sys.RECEIVABLESACCOUNT, whole});
             if (m_mode == Mode::Repair) {
-                p.description =
-                    QStringLiteral("Write Off; Inv# ") + plain(lastInvoice) + QStringLiteral("; ") + contactName(inc);
+                const std::optional<QString> who = contactName(inc);
+                if (!who)
+                    return;
+                p.description = QStringLiteral("Write Off; Inv# ") + plain(lastInvoice) + QStringLiteral("; ") + *who;
                 p.failTitle = QStringLiteral("Cancelled Receipt");
                 p.failText = plain(inc.IncomeCode) + QStringLiteral(" Write Off1 : ") + kRepairFailed;
                 notRemoved = plain(inc.IncomeCode) + QStringLiteral(" Write Off2 : ") + kRepairFailed;
             }
         } else if (m_mode == Mode::Repair) {
-            p.description =
-                QStringLiteral("Payment; Rec# ") + plain(inc.IncomeCode) + QStringLiteral("; ") + contactName(inc);
+            const std::optional<QString> who = contactName(inc);
+            if (!who)
+                return;
+            p.description = QStringLiteral("Payment; Rec# ") + plain(inc.IncomeCode) + QStringLiteral("; ") + *who;
             p.debits.push_back({inc.BankAccountCode, whole});
             p.credits.push_back({m_sys.RECEIVABLESACCOUNT, whole});
             p.failTitle = QStringLiteral("Cancelled Receipt");
@@ -229,9 +249,16 @@ private:
         return p;
     }
 
-    QString contactName(const Income& inc)
+    // The payer's name; nothing (shown, and the record counted as refused)
+    // when it cannot be read.
+    std::optional<QString> contactName(const Income& inc)
     {
-        const auto c = m_ctx.file<Contact>().fetch(Contact::CodeKey, {inc.FirmCode});
+        std::optional<Contact> c;
+        if (Status s = m_ctx.file<Contact>().fetch(c, Contact::CodeKey, {inc.FirmCode}); !s) {
+            showFileError(s);
+            ++result.refused;
+            return std::nullopt;
+        }
         return c ? c->ContactName : QString();
     }
 
@@ -268,6 +295,8 @@ Connection* openRun(ThreadContext& ctx, const WriteTransaction& tx, JournalRebui
 JournalRebuild RepairJournal(ThreadContext& ctx, const JournalProgressFn& progress)
 {
     Rebuilder r(ctx, Mode::Repair, progress);
+    if (!r.result.status)
+        return r.result;
     WriteTransaction tx(ctx);
     Connection* c = openRun(ctx, tx, r.result);
     if (!c)
@@ -298,25 +327,36 @@ JournalRebuild RepairJournal(ThreadContext& ctx, const JournalProgressFn& progre
     for (const Lost& l : lost) {
         r.report(QStringLiteral("Updating Journal #"), number.format(int64_t(l.id)));
         switch (l.type) {
-        case JournalLink::Invoice:
-            if (const auto inv = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {l.code}))
+        case JournalLink::Invoice: {
+            std::optional<Invoice> inv;
+            if (Status s = ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {l.code}); !s)
+                return r.result.status = s, r.result;
+            if (inv)
                 r.postInvoice(*inv);
             break;
+        }
         case JournalLink::Receipt:
-            if (const auto inc = ctx.file<Income>().fetch(Income::IncomeKey, {l.code})) {
-                const QString cls = inc->IncomeClass.trimmed();
-                if (cls == QLatin1String("Receipt") || cls == QLatin1String("Write Off"))
-                    r.postReceipt(*inc);
-            }
+        case JournalLink::Income: {
+            std::optional<Income> inc;
+            if (Status s = ctx.file<Income>().fetch(inc, Income::IncomeKey, {l.code}); !s)
+                return r.result.status = s, r.result;
+            if (!inc)
+                break;
+            const QString cls = inc->IncomeClass.trimmed();
+            if (l.type == JournalLink::Income)
+                r.postOtherIncome(*inc);
+            else if (cls == QLatin1String("Receipt") || cls == QLatin1String("Write Off"))
+                r.postReceipt(*inc);
             break;
-        case JournalLink::Expenditure:
-            if (const auto e = ctx.file<Expenditure>().fetch(Expenditure::ExpenditureKey, {l.code}))
+        }
+        case JournalLink::Expenditure: {
+            std::optional<Expenditure> e;
+            if (Status s = ctx.file<Expenditure>().fetch(e, Expenditure::ExpenditureKey, {l.code}); !s)
+                return r.result.status = s, r.result;
+            if (e)
                 r.postExpenditure(*e);
             break;
-        case JournalLink::Income:
-            if (const auto inc = ctx.file<Income>().fetch(Income::IncomeKey, {l.code}))
-                r.postOtherIncome(*inc);
-            break;
+        }
         default: break;
         }
     }
@@ -327,6 +367,8 @@ JournalRebuild RepairJournal(ThreadContext& ctx, const JournalProgressFn& progre
 JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progress)
 {
     Rebuilder r(ctx, Mode::Rebuild, progress);
+    if (!r.result.status)
+        return r.result;
     WriteTransaction tx(ctx);
     Connection* c = openRun(ctx, tx, r.result);
     if (!c)
@@ -362,12 +404,11 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
         return unreadable();
     auto& accounts = ctx.file<Account>();
     for (const auto& [code, sum] : *sums) {
-        std::optional<Account> a = accounts.fetch(Account::AccountKey, {code});
-        if (!a) {
-            if (!accounts.lastError())
-                return r.result.status = accounts.lastError(), r.result;
+        std::optional<Account> a;
+        if (Status s = accounts.fetch(a, Account::AccountKey, {code}); !s)
+            return r.result.status = s, r.result;
+        if (!a)
             continue;
-        }
         setSignedBalance(*a, signedBalance(*a) - sum);
         if (const Status s = accounts.update(*a); !s)
             return r.result.status = s, r.result;
@@ -379,7 +420,15 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
     auto& invoices = ctx.file<Invoice>();
     auto& expenditures = ctx.file<Expenditure>();
     auto& incomes = ctx.file<Income>();
-    r.setTotal(int(invoices.count() + expenditures.count() + incomes.count()));
+    int64_t invoiceCount = 0, expenditureCount = 0, incomeCount = 0;
+    Status counted = invoices.count(invoiceCount);
+    if (counted)
+        counted = expenditures.count(expenditureCount);
+    if (counted)
+        counted = incomes.count(incomeCount);
+    if (!counted)
+        return r.result.status = counted, r.result;
+    r.setTotal(int(invoiceCount + expenditureCount + incomeCount));
     std::vector<Invoice> allInvoices;
     if (Status s = invoices.readAll(allInvoices); !s)
         return r.result.status = s, r.result;

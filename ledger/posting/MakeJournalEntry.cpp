@@ -81,12 +81,11 @@ public:
             total += line.AMOUNT.rounded(2);
             std::optional<Account> a;
             if (line.ACCOUNTCODE > 0)
-                a = accounts.fetch(Account::AccountKey, {line.ACCOUNTCODE});
-            if (!a) {
-                if (!accounts.lastError().isOk()) {
-                    showFailure(accounts.lastError(), suffix(line.ACCOUNTCODE));
+                if (Status s = accounts.fetch(a, Account::AccountKey, {line.ACCOUNTCODE}); !s) {
+                    showFailure(s, suffix(line.ACCOUNTCODE));
                     return false;
                 }
+            if (!a) {
                 showMessage(kMakeTitle,
                             QStringLiteral("The account that is being ") + side
                                 + QStringLiteral("'d to does not exist. Please check that you have specified a "
@@ -141,12 +140,14 @@ private:
     const Journal& m_journal;
 };
 
-std::optional<Journal> findEntry(ThreadContext& ctx, uint8_t linkType, int32_t code)
+// The entry of (linkType, code), or with type 0 the entry whose JournalId is
+// code; a failed read answers its failure, never "no entry".
+Status findEntry(ThreadContext& ctx, uint8_t linkType, int32_t code, std::optional<Journal>& out)
 {
     auto& journals = ctx.file<Journal>();
     if (linkType == JournalLink::JournalId)
-        return journals.fetch(Journal::JournalKey, {code});
-    return journals.fetch(Journal::LinkKey, {int(linkType), code});
+        return journals.fetch(out, Journal::JournalKey, {code});
+    return journals.fetch(out, Journal::LinkKey, {int(linkType), code});
 }
 
 // The first closed or reconciled item of an entry, with its message; true when none.
@@ -180,10 +181,9 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
     if (!inCallersTransaction(ctx))
         return 0;
 
-    auto& systems = ctx.file<System>();
-    const std::optional<System> sys = systems.fetch(System::BarristerKey, {});
-    if (!sys && !systems.lastError().isOk()) {
-        showFailure(systems.lastError());
+    std::optional<System> sys;
+    if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s) {
+        showFailure(s);
         return 0;
     }
     const int32_t closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
@@ -271,7 +271,11 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
 {
     if (!inCallersTransaction(ctx))
         return 0;
-    const std::optional<Journal> j = findEntry(ctx, LinkType, Code);
+    std::optional<Journal> j;
+    if (Status s = findEntry(ctx, LinkType, Code, j); !s) {
+        showFailure(s, {}, kRemoveTitle);
+        return 0;
+    }
     if (!j)
         return 0;
     if (j->Closed != 0) {
@@ -289,7 +293,11 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
     auto& accounts = ctx.file<Account>();
     for (const JournalItem& item : items) {
         // ReverseAccountBalance
-        const std::optional<Account> a = accounts.fetch(Account::AccountKey, {item.AccountCode});
+        std::optional<Account> a;
+        if (Status s = accounts.fetch(a, Account::AccountKey, {item.AccountCode}); !s) {
+            showFailure(s, {}, kRemoveTitle);
+            return 0;
+        }
         if (!a)
             return 0;
         Account after = *a;
@@ -321,32 +329,43 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
 
 uint8_t CanChangeJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
 {
-    const std::optional<Journal> j = ctx.file<Journal>().fetch(Journal::LinkKey, {int(LinkType), Code});
+    std::optional<Journal> j;
+    if (Status s = ctx.file<Journal>().fetch(j, Journal::LinkKey, {int(LinkType), Code}); !s) {
+        // Whether the entry may change is not known: it may not.
+        showFailure(s, {}, kRemoveTitle);
+        return 0;
+    }
     if (!j)
         return 1;
     return itemsMayChange(ctx, j->JournalId, nullptr) ? 1 : 0;
 }
 
-void AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t LinkType, int32_t Code)
+Status AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t LinkType, int32_t Code)
 {
     if (LinkType == JournalLink::JournalId) {
-        const std::optional<Journal> j = ctx.file<Journal>().fetch(Journal::JournalKey, {Code});
-        if (!j)
-            return;
+        std::optional<Journal> j;
+        if (Status s = ctx.file<Journal>().fetch(j, Journal::JournalKey, {Code}); !s || !j)
+            return s;
         LinkType = j->LinkType;
         Code = j->LINKCODE;
     }
     std::optional<QString> note;
     if (LinkType == JournalLink::Expenditure) {
-        if (const auto e = ctx.file<Expenditure>().fetch(Expenditure::ExpenditureKey, {Code}))
+        std::optional<Expenditure> e;
+        if (Status s = ctx.file<Expenditure>().fetch(e, Expenditure::ExpenditureKey, {Code}); !s)
+            return s;
+        if (e)
             note = e->Note;
     } else if (LinkType == JournalLink::Income) {
-        if (const auto i = ctx.file<Income>().fetch(Income::IncomeKey, {Code}))
+        std::optional<Income> i;
+        if (Status s = ctx.file<Income>().fetch(i, Income::IncomeKey, {Code}); !s)
+            return s;
+        if (i)
             note = i->Note;
     }
-    if (!note)
-        return;
-    Description = QString(clipped(Description) + QStringLiteral(" : ") + clipped(*note)).left(kDescriptionLength);
+    if (note)
+        Description = QString(clipped(Description) + QStringLiteral(" : ") + clipped(*note)).left(kDescriptionLength);
+    return Status::ok();
 }
 
 } // namespace zarn

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "ledger/posting/PostingQueue.h"
+#include "platform/Status.h"
 
 namespace zarn {
 
@@ -51,6 +52,7 @@ uint8_t CanChangeJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code
 // Appends " : " and the note of the expenditure (type 3) or income (type 4)
 // record to a description, cut to 255 characters; with type 0 the code is a
 // journal id whose own link is used. Other types leave it unchanged.
-void AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t LinkType, int32_t Code);
+// A failed read leaves the description as it is and answers the failure.
+[[nodiscard]] Status AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t LinkType, int32_t Code);
 
 } // namespace zarn

@@ -45,8 +45,8 @@ bool sameItems(const std::vector<JournalItemRow>& a, const std::vector<JournalIt
 bool closeItem(ThreadContext& ctx, int32_t journalId, int32_t accountCode)
 {
     auto& items = ctx.file<JournalItem>();
-    std::optional<JournalItem> item = items.fetch(JournalItem::JournalItemKey, {journalId, accountCode});
-    Status s = item ? Status::ok() : items.lastError();
+    std::optional<JournalItem> item;
+    Status s = items.fetch(item, JournalItem::JournalItemKey, {journalId, accountCode});
     if (item && !item->Closed) {
         item->Closed = 1;
         s = items.update(*item);
@@ -70,7 +70,14 @@ YearEndState loadYearEnd(ThreadContext& ctx, int32_t periodEnd, bool report)
 
     QString retainedDescription;
     int32_t retained = 0;
-    if (const std::optional<System> sys = ctx.file<System>().fetch(System::BarristerKey, {}))
+    std::optional<System> sys;
+    if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s) {
+        // No retained-profits account is known, so nothing can be closed.
+        if (report)
+            showFileError(s);
+        return st;
+    }
+    if (sys)
         retained = sys->RETAINEDEARNINGSACCOUNT;
     Account found;
     if (GetAccountDescription(ctx, retained, nullptr, nullptr, &retainedDescription, &found) != Level::Done) {
@@ -150,8 +157,8 @@ YearEndResult closeYearAccounts(ThreadContext& ctx, int32_t periodEnd, const Yea
             return YearEndResult::Failed;
 
     auto& systems = ctx.file<System>();
-    std::optional<System> sys = systems.fetch(System::BarristerKey, {});
-    Status s = sys ? Status::ok() : systems.lastError();
+    std::optional<System> sys;
+    Status s = systems.fetch(sys, System::BarristerKey, {});
     if (sys) {
         sys->CLOSEACCOUNTSDATE = periodEnd;
         s = systems.update(*sys);

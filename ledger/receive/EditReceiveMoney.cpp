@@ -149,7 +149,11 @@ Level EditReceiveMoney::List::Change()
 {
     if (isEditing() || selectedRecord() == 0)
         return EditListClass::Change();
-    const auto stored = context().file<Income>().fetch(Income::IncomeKey, {selectedRecord()});
+    std::optional<Income> stored;
+    if (Status s = context().file<Income>().fetch(stored, Income::IncomeKey, {selectedRecord()}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     if (stored && isReceiptClass(stored->IncomeClass)) {
         UpdateReceipt(context(), Request::View, stored->IncomeCode, &m_window);
         return Level::Failed;
@@ -163,7 +167,11 @@ Level EditReceiveMoney::List::Delete()
 {
     if (isEditing() || selectedRecord() == 0)
         return EditListClass::Delete();
-    const auto stored = context().file<Income>().fetch(Income::IncomeKey, {selectedRecord()});
+    std::optional<Income> stored;
+    if (Status s = context().file<Income>().fetch(stored, Income::IncomeKey, {selectedRecord()}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     const bool receipt = stored && isReceiptClass(stored->IncomeClass);
     if (!CanChangeJournalEntry(context(), receipt ? JournalLink::Receipt : JournalLink::Income, selectedRecord()))
         return Level::Failed;
@@ -658,7 +666,12 @@ void EditReceiveMoney::newMatterReceipt()
 void EditReceiveMoney::generateReceipt()
 {
     const int32_t code = m_list.selectedRecord();
-    const auto stored = code ? context().file<Income>().fetch(Income::IncomeKey, {code}) : std::nullopt;
+    std::optional<Income> stored;
+    if (code)
+        if (Status s = context().file<Income>().fetch(stored, Income::IncomeKey, {code}); !s) {
+            showFileError(s);
+            return;
+        }
     if (stored && stored->IncomeClass.trimmed() == QLatin1String("Receipt"))
         PrintReceipt(context(), code, true, this);
 }

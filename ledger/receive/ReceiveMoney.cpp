@@ -134,8 +134,11 @@ Status saveIncomeEntry(ThreadContext& ctx, IncomeEntry& r, bool insert)
             return refused(QStringLiteral("Receive Money"), {});
         if (const Status s = incomes.update(i); !s)
             return s;
-        if (!RemoveJournalEntry(ctx, JournalLink::Income, i.IncomeCode)
-            && ctx.file<Journal>().fetch(Journal::LinkKey, {JournalLink::Income, i.IncomeCode}))
+        std::optional<Journal> left;
+        if (!RemoveJournalEntry(ctx, JournalLink::Income, i.IncomeCode))
+            if (Status s = ctx.file<Journal>().fetch(left, Journal::LinkKey, {JournalLink::Income, i.IncomeCode}); !s)
+                return s;
+        if (left)
             return refused(QStringLiteral("Update Disbursement"),
                            QStringLiteral(
                                "The system couldn't remove the existing journal entry. The action has been cancelled"));
@@ -162,8 +165,11 @@ Status deleteIncomeEntry(ThreadContext& ctx, const Income& i)
         return refused(QStringLiteral("Receive Money"), {});
     if (const Status s = ctx.file<Income>().remove(i); !s)
         return s;
-    if (!RemoveJournalEntry(ctx, JournalLink::Income, i.IncomeCode)
-        && ctx.file<Journal>().fetch(Journal::LinkKey, {JournalLink::Income, i.IncomeCode}))
+    std::optional<Journal> left;
+    if (!RemoveJournalEntry(ctx, JournalLink::Income, i.IncomeCode))
+        if (Status s = ctx.file<Journal>().fetch(left, Journal::LinkKey, {JournalLink::Income, i.IncomeCode}); !s)
+            return s;
+    if (left)
         return refused(QStringLiteral("Delete Disbursement"),
                        QStringLiteral("The system couldn't remove the journal entry. The action has been cancelled"));
     tx.notice(QStringLiteral("Income"));

@@ -22,11 +22,15 @@ namespace {
 using Tree = std::vector<AccountTreeRow>;
 using Kind = ReportLine::Kind;
 
-PictureContext pictures(ThreadContext& ctx)
+// The practice's currency symbol; a read that failed is told in the report's
+// messages.
+PictureContext pictures(ThreadContext& ctx, AccrualReportData& d)
 {
     PictureContext pc;
-    if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {});
-        sys && !sys->CURRENCYSYMBOL.trimmed().isEmpty())
+    std::optional<System> sys;
+    if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s)
+        d.messages << s.message;
+    if (sys && !sys->CURRENCYSYMBOL.trimmed().isEmpty())
         pc.currencySymbol = sys->CURRENCYSYMBOL.trimmed();
     return pc;
 }
@@ -234,7 +238,10 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
                     auto memo = memoOf.find(item.JournalId);
                     if (memo == memoOf.end()) {
                         QString text = item.Description.trimmed();
-                        AppendJournalLinkNote(ctx, text, item.LinkType, item.LinkCode);
+                        if (Status s = AppendJournalLinkNote(ctx, text, item.LinkType, item.LinkCode); !s) {
+                            d.messages << s.message;
+                            return;
+                        }
                         memo = memoOf.emplace(item.JournalId, text.left(255)).first;
                     }
                     line.texts << dateText(item.Date) << memo->second << fmt(u"@N$-17.2b", line.debit, pc)
@@ -294,7 +301,10 @@ void generalJournal(ThreadContext& ctx, const ReportOptions& o, AccrualReportDat
             }
             journal = item.JournalId;
             QString text = item.Description.trimmed();
-            AppendJournalLinkNote(ctx, text, item.LinkType, item.LinkCode);
+            if (Status s = AppendJournalLinkNote(ctx, text, item.LinkType, item.LinkCode); !s) {
+                d.messages << s.message;
+                return;
+            }
             d.lines.push_back({Kind::GroupHeader, 0, true, {dateText(item.Date), text.left(255)}});
         }
         if (item.AccountCode == 0 && item.DebitCredit.isNull())
@@ -393,7 +403,7 @@ AccrualReportData collectAccrualReport(ThreadContext& ctx, AccrualReport report,
     AccrualReportData d;
     d.report = report;
     const bool read = WithReadSnapshot(ctx, [&] {
-        const PictureContext pc = pictures(ctx);
+        const PictureContext pc = pictures(ctx, d);
         switch (report) {
         case AccrualReport::TrialBalance: trialBalance(ctx, options, d, pc); break;
         case AccrualReport::ProfitAndLoss: profitAndLoss(ctx, options, d, pc); break;

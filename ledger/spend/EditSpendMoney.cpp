@@ -130,13 +130,21 @@ Level EditSpendMoney::List::FormatRecord()
     }
     MatterName.clear();
     if (e.WORKITEMCODE != 0) {
-        if (!m_items.contains(e.WORKITEMCODE))
-            if (const auto w = context().file<WorkItems>().fetch(WorkItems::CodeKey, {e.WORKITEMCODE}))
+        if (!m_items.contains(e.WORKITEMCODE)) {
+            std::optional<WorkItems> w;
+            if (Status s = context().file<WorkItems>().fetch(w, WorkItems::CodeKey, {e.WORKITEMCODE}); !s)
+                reportReadFailure(s);
+            if (w)
                 m_items.insert(w->WORKITEMCODE, {w->JobCode, w->InvoiceCode});
+        }
         const int32_t job = m_items.value(e.WORKITEMCODE).first;
-        if (job != 0 && !m_matters.contains(job))
-            if (const auto m = context().file<Matter>().fetch(Matter::CodeKey, {job}))
+        if (job != 0 && !m_matters.contains(job)) {
+            std::optional<Matter> m;
+            if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {job}); !s)
+                reportReadFailure(s);
+            if (m)
                 m_matters.insert(job, m->ShortName.trimmed());
+        }
         MatterName = m_matters.value(job);
     }
     return Level::Done;
@@ -168,7 +176,10 @@ Level EditSpendMoney::List::PrimeRecord(bool duplicate)
         w.m_matterCode = 0;
         if (w.m_paramMatter > 0) {
             e.ExpenditureClass = kMatterExpense;
-            if (context().file<Matter>().fetch(Matter::CodeKey, {w.m_paramMatter}))
+            std::optional<Matter> m;
+            if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {w.m_paramMatter}); !s)
+                showFileError(s);
+            if (m)
                 w.m_matterCode = w.m_paramMatter;
         } else {
             e.ExpenditureClass = QStringLiteral("Expense");
@@ -187,11 +198,16 @@ Level EditSpendMoney::List::FetchRecord(int32_t recordId, int32_t subId)
         const Expenditure& e = record<Expenditure>();
         m_window.m_matterCode = 0;
         m_window.m_itemVersion.reset();
+        std::optional<WorkItems> w;
         if (e.WORKITEMCODE != 0)
-            if (const auto w = context().file<WorkItems>().fetch(WorkItems::CodeKey, {e.WORKITEMCODE})) {
-                m_window.m_matterCode = w->JobCode;
-                m_window.m_itemVersion = w->zRow.version;
+            if (Status s = context().file<WorkItems>().fetch(w, WorkItems::CodeKey, {e.WORKITEMCODE}); !s) {
+                showFileError(s);
+                return Level::Failed;
             }
+        if (w) {
+            m_window.m_matterCode = w->JobCode;
+            m_window.m_itemVersion = w->zRow.version;
+        }
         m_window.showRecord();
     }
     return l;
@@ -719,7 +735,10 @@ void EditSpendMoney::chooseMatter()
 void EditSpendMoney::setMatterCode(int32_t code)
 {
     m_matterCode = code;
-    const auto m = code ? context().file<Matter>().fetch(Matter::CodeKey, {code}) : std::nullopt;
+    std::optional<Matter> m;
+    if (code)
+        if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {code}); !s)
+            showFileError(s);
     m_matterName->setText(m ? m->ShortName.trimmed() : QString());
 }
 

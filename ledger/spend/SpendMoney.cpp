@@ -63,6 +63,20 @@ void fillDisbursement(WorkItems& w, const Expenditure& e, int32_t matterCode)
     w.Comment = e.Payee;
 }
 
+// Removes the payment's journal entry; `left` when an entry is still there
+// afterwards (a refused removal). A failed read answers its failure: an
+// entry not known to be gone is never posted over.
+Status journalEntryLeft(ThreadContext& ctx, int32_t expenditureCode, bool& left)
+{
+    left = false;
+    if (RemoveJournalEntry(ctx, JournalLink::Expenditure, expenditureCode))
+        return Status::ok();
+    std::optional<Journal> entry;
+    const Status s = ctx.file<Journal>().fetch(entry, Journal::LinkKey, {JournalLink::Expenditure, expenditureCode});
+    left = entry.has_value();
+    return s;
+}
+
 } // namespace
 
 const std::vector<SpendClassRule>& spendClassRules()
@@ -314,18 +328,26 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
     if (!insert) {
         if (!CanChangeJournalEntry(ctx, JournalLink::Expenditure, e.EXPENDITURECODE))
             return refused(kChangeExpense, {});
-        const std::optional<Expenditure> stored = expenses.fetch(Expenditure::ExpenditureKey, {e.EXPENDITURECODE});
+        std::optional<Expenditure> stored;
+        if (Status s = expenses.fetch(stored, Expenditure::ExpenditureKey, {e.EXPENDITURECODE}); !s)
+            return s;
         if (!stored)
             return refused(kChangeExpense, QStringLiteral("The payment no longer exists."));
         if (stored->WORKITEMCODE != 0)
-            item = items.fetch(WorkItems::CodeKey, {stored->WORKITEMCODE});
+            if (Status s = items.fetch(item, WorkItems::CodeKey, {stored->WORKITEMCODE}); !s)
+                return s;
         if (item && p.workItemVersion && item->zRow.version != *p.workItemVersion)
             item->zRow.version = *p.workItemVersion; // the update below refuses it as changed elsewhere
         e.WORKITEMCODE = stored->WORKITEMCODE;
     }
-    if (matterExpense && !ctx.file<Matter>().fetch(Matter::CodeKey, {p.matterCode}))
-        return refused(QStringLiteral("Spend Money"),
-                       QStringLiteral("A valid matter has not been selected for this matter expense"));
+    if (matterExpense) {
+        std::optional<Matter> matter;
+        if (Status s = ctx.file<Matter>().fetch(matter, Matter::CodeKey, {p.matterCode}); !s)
+            return s;
+        if (!matter)
+            return refused(QStringLiteral("Spend Money"),
+                           QStringLiteral("A valid matter has not been selected for this matter expense"));
+    }
     if (item && item->InvoiceCode > 0)
         return refused(QStringLiteral("Delete Matter Expense"), kInvoiced);
 
@@ -339,8 +361,10 @@ Status saveSpendPayment(ThreadContext& ctx, SpendPayment& p, bool insert)
     } else {
         if (const Status s = expenses.update(e); !s)
             return s;
-        if (!RemoveJournalEntry(ctx, JournalLink::Expenditure, e.EXPENDITURECODE)
-            && ctx.file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, e.EXPENDITURECODE}))
+        bool left = false;
+        if (Status s = journalEntryLeft(ctx, e.EXPENDITURECODE, left); !s)
+            return s;
+        if (left)
             return refused(QStringLiteral("Update Expense"),
                            QStringLiteral(
                                "The system couldn't remove the existing journal entry. The action has been cancelled"));
@@ -400,13 +424,16 @@ Status deleteSpendPayment(ThreadContext& ctx, const Expenditure& e)
     auto& items = ctx.file<WorkItems>();
     std::optional<WorkItems> item;
     if (e.WORKITEMCODE != 0)
-        item = items.fetch(WorkItems::CodeKey, {e.WORKITEMCODE});
+        if (Status s = items.fetch(item, WorkItems::CodeKey, {e.WORKITEMCODE}); !s)
+            return s;
     if (item && item->InvoiceCode > 0)
         return refused(QStringLiteral("Delete Matter Expense"), kInvoiced);
     if (const Status s = ctx.file<Expenditure>().remove(e); !s)
         return s;
-    if (!RemoveJournalEntry(ctx, JournalLink::Expenditure, e.EXPENDITURECODE)
-        && ctx.file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, e.EXPENDITURECODE}))
+    bool left = false;
+    if (Status s = journalEntryLeft(ctx, e.EXPENDITURECODE, left); !s)
+        return s;
+    if (left)
         return refused(kDeleteExpense,
                        QStringLiteral("The system couldn't remove the journal entry. The action has been cancelled"));
     if (item)

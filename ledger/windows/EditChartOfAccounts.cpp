@@ -19,6 +19,7 @@
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/windows/ShowTAccount.h"
 #include "ledger/windows/UpdateAccount.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -228,9 +229,13 @@ void EditChartOfAccounts::reload(int32_t select)
 std::optional<Account> EditChartOfAccounts::selectedAccount() const
 {
     const int32_t code = m_list.selectedCode();
+    std::optional<Account> a;
     if (code == 0)
-        return std::nullopt;
-    return context().file<Account>().fetch(Account::AccountKey, {code});
+        return a;
+    // The buttons of an account that cannot be read stay off.
+    if (Status s = context().file<Account>().fetch(a, Account::AccountKey, {code}); !s)
+        showFileError(s);
+    return a;
 }
 
 void EditChartOfAccounts::updateButtons()

@@ -10,6 +10,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
 #include "platform/Picture.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -103,7 +104,12 @@ void GSTCalculatorWindow::display(const GSTSplit& s, Source except)
 bool GSTCalculator(ThreadContext& ctx, Decimal& amount, Decimal& gst, QWidget* parent)
 {
     Decimal rate(1000, 2);
-    if (const auto sys = ctx.file<System>().fetch(System::BarristerKey, {}))
+    std::optional<System> sys;
+    if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s) {
+        showFileError(s);
+        return false;
+    }
+    if (sys)
         rate = sys->TAXRATE;
     const Request was = ctx.GlobalRequest;
     ctx.GlobalRequest = Request::Process;

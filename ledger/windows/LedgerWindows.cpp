@@ -10,6 +10,7 @@
 #include "ledger/windows/SelectAccount.h"
 #include "ledger/windows/ShowTAccount.h"
 #include "ledger/windows/UpdateAccount.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -35,7 +36,11 @@ StartResult runUpdateAccountByName(const QVariantList& args)
         return StartResult::Refused;
     Account a;
     if (request != Request::Insert) {
-        const auto stored = ctx.file<Account>().fetch(Account::AccountKey, {call.numberInText(1)});
+        std::optional<Account> stored;
+        if (Status s = ctx.file<Account>().fetch(stored, Account::AccountKey, {call.numberInText(1)}); !s) {
+            showFileError(s);
+            return StartResult::Refused;
+        }
         if (!stored)
             return StartResult::Refused;
         a = *stored;

@@ -8,6 +8,7 @@
 #include "dictionary/ThreadContext.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/windows/UpdateAccount.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -135,7 +136,12 @@ void SelectAccount::editAccount(Request request)
     Account a;
     if (request != Request::Insert) {
         const int32_t code = m_list.selectedCode();
-        const auto stored = code ? ctx.file<Account>().fetch(Account::AccountKey, {code}) : std::nullopt;
+        std::optional<Account> stored;
+        if (code)
+            if (Status s = ctx.file<Account>().fetch(stored, Account::AccountKey, {code}); !s) {
+                showFileError(s);
+                return;
+            }
         if (!stored)
             return;
         a = *stored;
@@ -153,7 +159,11 @@ bool SelectAccount::selectHighlighted()
     const int32_t code = m_list.selectedCode();
     if (code == 0)
         return false;
-    const auto a = context().file<Account>().fetch(Account::AccountKey, {code});
+    std::optional<Account> a;
+    if (Status s = context().file<Account>().fetch(a, Account::AccountKey, {code}); !s) {
+        showFileError(s);
+        return false;
+    }
     if (!a)
         return false;
     m_chosen = *a;

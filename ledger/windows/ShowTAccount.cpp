@@ -165,13 +165,23 @@ void ShowTAccountWindow::showDetails()
         return;
     ThreadManagerClass& tm = AppThreadManager();
     if (j->LinkType == JournalLink::Invoice) {
-        if (!context().file<Invoice>().fetch(Invoice::InvoiceKey, {j->LINKCODE})) {
+        std::optional<Invoice> inv;
+        if (Status s = context().file<Invoice>().fetch(inv, Invoice::InvoiceKey, {j->LINKCODE}); !s) {
+            showFileError(s);
+            return;
+        }
+        if (!inv) {
             showMessage(QStringLiteral("Show Invoice"), QStringLiteral("The associated Invoice could not be found"));
             return;
         }
         tm.StartProcedureByName(QStringLiteral("UpdateInvoice"), {QVariant::fromValue<QObject*>(this), 0, j->LINKCODE});
     } else if (j->LinkType == JournalLink::Receipt) {
-        if (!context().file<Income>().fetch(Income::IncomeKey, {j->LINKCODE})) {
+        std::optional<Income> inc;
+        if (Status s = context().file<Income>().fetch(inc, Income::IncomeKey, {j->LINKCODE}); !s) {
+            showFileError(s);
+            return;
+        }
+        if (!inc) {
             showMessage(QStringLiteral("Show Receipt"), QStringLiteral("The associated Receipt could not be found"));
             return;
         }
@@ -182,7 +192,11 @@ void ShowTAccountWindow::showDetails()
 
 void ShowTAccount(ThreadContext& ctx, int32_t code, QWidget* parent)
 {
-    const auto account = ctx.file<Account>().fetch(Account::AccountKey, {code});
+    std::optional<Account> account;
+    if (Status s = ctx.file<Account>().fetch(account, Account::AccountKey, {code}); !s) {
+        showFileError(s);
+        return;
+    }
     if (!account) {
         showMessage({}, QStringLiteral("Couldn't locate account"));
         return;

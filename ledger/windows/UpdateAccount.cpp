@@ -121,8 +121,14 @@ Level UpdateAccount::Init()
     if (r != Request::Insert) {
         // A class is chosen once, unless the account was stored without one.
         m_class->setEnabled(r == Request::Change && m_class->findData(record.AccountClass.trimmed()) < 0);
-        const bool posted = hasJournalItems(context(), record.AccountCode);
-        const bool parent = hasChildAccounts(context(), record.AccountCode);
+        bool posted = false, parent = false;
+        Status s = hasJournalItems(context(), record.AccountCode, posted);
+        if (s)
+            s = hasChildAccounts(context(), record.AccountCode, parent);
+        if (!s) {
+            showFileError(s);
+            return Level::Failed;
+        }
         offerType(m_type, 1, !(record.AccountType != 1 && posted));
         offerType(m_type, 2, !(record.AccountType == 1 && parent));
         offerType(m_type, 3, !(record.AccountType == 1 && parent));

@@ -140,8 +140,8 @@ Level EditContacts::List::FormatRecord()
     if (p.CompanyContactCode != 0) {
         if (auto it = m_firms.constFind(p.CompanyContactCode); it != m_firms.constEnd())
             firm = *it;
-        else
-            firm = context().file<Contact>().fetch(Contact::CodeKey, {p.CompanyContactCode});
+        else if (Status s = context().file<Contact>().fetch(firm, Contact::CodeKey, {p.CompanyContactCode}); !s)
+            reportReadFailure(s);
     }
     if (p.USEPARENTADDRESS == 1 && firm)
         takeFirmAddress(p, *firm);
@@ -585,11 +585,11 @@ void EditContacts::fillMatters()
         if (s)
             s = ctx.file<MatterContact>().read(links, MatterContact::PersonMatterKey, {code});
         for (const MatterContact& mc : links) {
-            std::optional<Matter> m = ctx.file<Matter>().fetch(Matter::CodeKey, {mc.JobCode});
+            std::optional<Matter> m;
+            if (Status r = ctx.file<Matter>().fetch(m, Matter::CodeKey, {mc.JobCode}); !r)
+                s = r;
             if (m)
                 asCorrespondent.push_back(std::move(*m));
-            else if (!ctx.file<Matter>().lastError().isOk())
-                s = ctx.file<Matter>().lastError();
         }
         if (!s)
             showFileError(s);

@@ -110,10 +110,14 @@ EditListClass::RecordCheck EditMatters::List::ValidateRecord()
     if (m_chunkJobs.contains(job))
         return m_withWork.contains(job) ? RecordCheck::Keep : RecordCheck::Skip;
     // A single record read outside a chunk (after an edit) asks the table itself.
-    const bool uninvoiced =
-        context().file<WorkItems>().count(WorkItems::MatterDateKey, {job}, Filter::eq(QStringLiteral("InvoiceCode"), 0))
-        > 0;
-    return uninvoiced ? RecordCheck::Keep : RecordCheck::Skip;
+    int64_t uninvoiced = 0;
+    if (Status s = context().file<WorkItems>().count(uninvoiced, WorkItems::MatterDateKey, {job},
+                                                     Filter::eq(QStringLiteral("InvoiceCode"), 0));
+        !s) {
+        reportReadFailure(s);
+        return RecordCheck::Keep;
+    }
+    return uninvoiced > 0 ? RecordCheck::Keep : RecordCheck::Skip;
 }
 
 Level EditMatters::List::FormatRecord()
@@ -130,8 +134,8 @@ Level EditMatters::List::FormatRecord()
     if (m.FirmCode != 0) {
         if (auto it = m_firms.constFind(m.FirmCode); it != m_firms.constEnd())
             solicitor = *it;
-        else
-            solicitor = context().file<Contact>().fetch(Contact::CodeKey, {m.FirmCode});
+        else if (Status s = context().file<Contact>().fetch(solicitor, Contact::CodeKey, {m.FirmCode}); !s)
+            reportReadFailure(s);
     }
     return Level::Done;
 }
@@ -219,16 +223,21 @@ QString callValue(const Contact& c, int item)
 bool EditMatters::List::IsUserPopupEnabled(uint8_t id)
 {
     const Matter& m = record<Matter>();
-    const std::optional<Contact> firm =
-        m.FirmCode ? context().file<Contact>().fetch(Contact::CodeKey, {m.FirmCode}) : std::nullopt;
+    std::optional<Contact> firm;
+    if (m.FirmCode && !context().file<Contact>().fetch(firm, Contact::CodeKey, {m.FirmCode}))
+        return false;
     return firm && !callValue(*firm, id).trimmed().isEmpty();
 }
 
 Level EditMatters::List::TakeUserPopup(int item)
 {
     const Matter& m = record<Matter>();
-    const std::optional<Contact> firm =
-        m.FirmCode ? context().file<Contact>().fetch(Contact::CodeKey, {m.FirmCode}) : std::nullopt;
+    std::optional<Contact> firm;
+    if (m.FirmCode)
+        if (Status s = context().file<Contact>().fetch(firm, Contact::CodeKey, {m.FirmCode}); !s) {
+            showFileError(s);
+            return Level::Failed;
+        }
     if (!firm)
         return Level::Failed;
     const QString value = callValue(*firm, item);
@@ -620,7 +629,11 @@ void EditMatters::showDetails()
             continue;
         if (!people.isEmpty())
             people += QStringLiteral("\r\n");
-        const std::optional<Person> p = ctx.file<Person>().fetch(Person::CodeKey, {mc.PERSONCODE});
+        std::optional<Person> p;
+        if (Status s = ctx.file<Person>().fetch(p, Person::CodeKey, {mc.PERSONCODE}); !s) {
+            showFileError(s);
+            break;
+        }
         if (!p) {
             people += QStringLiteral("Missing Person Record!! ");
             continue;
@@ -635,13 +648,17 @@ void EditMatters::showDetails()
         add(" Ph: ", p->Phone);
         add(" Fax: ", p->Fax);
         add(" Em: ", p->Email);
+        std::optional<Contact> ownFirm;
         if (p->CompanyContactCode != m.FirmCode)
-            if (const std::optional<Contact> firm =
-                    ctx.file<Contact>().fetch(Contact::CodeKey, {p->CompanyContactCode})) {
-                people += QStringLiteral(" Firm: ") + trimmedEnd(firm->ContactName);
-                add(" Ph: ", firm->Phone);
-                add(" Fax: ", firm->Fax);
+            if (Status s = ctx.file<Contact>().fetch(ownFirm, Contact::CodeKey, {p->CompanyContactCode}); !s) {
+                showFileError(s);
+                break;
             }
+        if (ownFirm) {
+            people += QStringLiteral(" Firm: ") + trimmedEnd(ownFirm->ContactName);
+            add(" Ph: ", ownFirm->Phone);
+            add(" Fax: ", ownFirm->Fax);
+        }
     }
     m_contactDetails->setPlainText(people);
     m_contactDetails->setToolTip(people);
@@ -649,7 +666,8 @@ void EditMatters::showDetails()
     QString firmText;
     std::optional<Contact> firm;
     if (selected && m.FirmCode != 0)
-        firm = ctx.file<Contact>().fetch(Contact::CodeKey, {m.FirmCode});
+        if (Status s = ctx.file<Contact>().fetch(firm, Contact::CodeKey, {m.FirmCode}); !s)
+            showFileError(s);
     if (firm) {
         firmText =
             trimmedEnd(firm->ContactName) + QStringLiteral(" (") + trimmedEnd(firm->Suburb) + QStringLiteral("): ");
@@ -709,7 +727,12 @@ void EditMatters::startForMatter(const QString& procedure, const QVariantList& e
 void EditMatters::openSolicitor()
 {
     const int32_t firm = m_list.record<Matter>().FirmCode;
-    if (firm != 0 && context().file<Person>().fetch(Person::CodeKey, {firm}))
+    std::optional<Person> p;
+    if (firm == 0)
+        return;
+    if (Status s = context().file<Person>().fetch(p, Person::CodeKey, {firm}); !s)
+        showFileError(s);
+    else if (p)
         callForm(this, QStringLiteral("UpdateContact"), {int(Request::Change), firm, 0, 0});
 }
 
@@ -717,14 +740,24 @@ void EditMatters::openCorrespondent()
 {
     const int32_t job = m_list.record<Matter>().JobCode;
     int32_t person = 0;
-    if (CountMatterContacts(context(), job) <= 1) {
+    int32_t correspondents = 0;
+    if (Status s = CountMatterContacts(context(), job, correspondents); !s) {
+        showFileError(s);
+        return;
+    }
+    if (correspondents <= 1) {
         Person primary;
         if (GetPrimaryMatterContact(context(), job, primary) == Level::Done)
             person = primary.ContactCode;
     } else if (callForm(this, QStringLiteral("SelectMatterContact"), {job})) {
         person = property("PersonCode").toInt();
     }
-    if (person != 0 && context().file<Person>().fetch(Person::CodeKey, {person}))
+    std::optional<Person> p;
+    if (person == 0)
+        return;
+    if (Status s = context().file<Person>().fetch(p, Person::CodeKey, {person}); !s)
+        showFileError(s);
+    else if (p)
         callForm(this, QStringLiteral("UpdateContact"), {int(Request::Change), person, 0, 0});
 }
 

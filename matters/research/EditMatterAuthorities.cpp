@@ -50,7 +50,7 @@ Level EditMatterAuthorities::MasterList::SelectRow(int row)
 EditMatterAuthorities::EditMatterAuthorities(int32_t jobCode)
     : AppWindowManager(QStringLiteral("EditMatterAuthorities")), m_jobCode(jobCode)
 {
-    m_matter = context().file<Matter>().fetch(Matter::CodeKey, {jobCode});
+    m_matterRead = context().file<Matter>().fetch(m_matter, Matter::CodeKey, {jobCode});
     setThreadId(QStringLiteral("Authorities"), m_matter ? m_matter->ShortName : QString::number(jobCode));
     setSecurityArea(Area::Authorities);
     setHelpTopic(QStringLiteral("matterauthorities"));
@@ -145,11 +145,20 @@ Level EditMatterAuthorities::Init()
 {
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
+    if (!m_matterRead) {
+        showFileError(m_matterRead);
+        return Level::Failed;
+    }
     if (!m_matter) {
         showMessage(QString(), QStringLiteral("Couldn't locate matter ") + QString::number(m_jobCode));
         return Level::Failed;
     }
-    if (!context().file<Contact>().fetch(Contact::CodeKey, {m_matter->FirmCode})) {
+    std::optional<Contact> firm;
+    if (Status s = context().file<Contact>().fetch(firm, Contact::CodeKey, {m_matter->FirmCode}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    if (!firm) {
         showMessage(QString(), QStringLiteral("Couldn't locate firm ") + QString::number(m_matter->FirmCode)
                                    + QStringLiteral(" for ") + m_matter->ShortName.trimmed());
         return Level::Failed;
@@ -183,7 +192,11 @@ void EditMatterAuthorities::loadMatterList()
     if (Status s = context().file<MatterAuthority>().read(links, MatterAuthority::MatterAuthorityKey, {m_jobCode}); !s)
         showFileError(s);
     for (const MatterAuthority& link : links) {
-        const std::optional<Authority> a = authorities.fetch(Authority::AuthorityKey, {link.AuthorityCode});
+        std::optional<Authority> a;
+        if (Status s = authorities.fetch(a, Authority::AuthorityKey, {link.AuthorityCode}); !s) {
+            showFileError(s);
+            break;
+        }
         auto* item = new QListWidgetItem(a ? AuthDesc(*a) : QString(), m_matterList);
         item->setData(kCodeRole, link.AuthorityCode);
         item->setData(kAddressRole, a ? a->WebAddress : QString());
@@ -212,7 +225,12 @@ Level EditMatterAuthorities::AddToMatter()
     link.JobCode = m_jobCode;
     link.AuthorityCode = m_master.record<Authority>().AuthorityCode;
     auto& links = context().file<MatterAuthority>();
-    if (links.fetch(MatterAuthority::MatterAuthorityKey, {link.JobCode, link.AuthorityCode})) {
+    std::optional<MatterAuthority> attached;
+    if (Status s = links.fetch(attached, MatterAuthority::MatterAuthorityKey, {link.JobCode, link.AuthorityCode}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    if (attached) {
         showMessage(QStringLiteral("Authority Already Attached"),
                     QStringLiteral("This authority has already been attached to this matter"), Icon::Exclamation);
         return Level::Failed;
@@ -235,8 +253,12 @@ Level EditMatterAuthorities::RemoveFromMatter()
     if (!item)
         return Level::Failed;
     auto& links = context().file<MatterAuthority>();
-    const std::optional<MatterAuthority> link =
-        links.fetch(MatterAuthority::MatterAuthorityKey, {m_jobCode, item->data(kCodeRole).toInt()});
+    std::optional<MatterAuthority> link;
+    if (Status s = links.fetch(link, MatterAuthority::MatterAuthorityKey, {m_jobCode, item->data(kCodeRole).toInt()});
+        !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     Level result = Level::Failed;
     if (link) {
         if (const Status s = links.remove(*link); !s)
@@ -254,8 +276,9 @@ void EditMatterAuthorities::copySelected(bool citation)
     const QListWidgetItem* item = m_matterList->currentItem();
     if (!item)
         return;
-    const std::optional<Authority> a =
-        context().file<Authority>().fetch(Authority::AuthorityKey, {item->data(kCodeRole).toInt()});
+    std::optional<Authority> a;
+    if (Status s = context().file<Authority>().fetch(a, Authority::AuthorityKey, {item->data(kCodeRole).toInt()}); !s)
+        showFileError(s);
     if (a)
         QApplication::clipboard()->setText((citation ? a->Citation : a->Authority).trimmed());
 }

@@ -52,6 +52,7 @@ private:
 
     int32_t m_jobCode;
     std::optional<Matter> m_matter;
+    Status m_matterRead; // why m_matter could not be read
     MasterList m_master{*this};
     QLabel* m_matterName;
     QTableView* m_masterView;

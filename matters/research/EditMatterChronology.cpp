@@ -230,7 +230,7 @@ Level EditMatterChronology::List::SortQueue(int column, bool descending, bool us
 EditMatterChronology::EditMatterChronology(int32_t jobCode)
     : AppWindowManager(QStringLiteral("EditMatterChronology")), m_jobCode(jobCode)
 {
-    m_matter = context().file<Matter>().fetch(Matter::CodeKey, {jobCode});
+    m_matterRead = context().file<Matter>().fetch(m_matter, Matter::CodeKey, {jobCode});
     setThreadId(QStringLiteral("Chronology"), m_matter ? m_matter->ShortName : QString::number(jobCode));
     setSecurityArea(Area::Chronology);
     setHelpTopic(QStringLiteral("chronologies"));
@@ -351,6 +351,10 @@ Level EditMatterChronology::Init()
 {
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
+    if (!m_matterRead) {
+        showFileError(m_matterRead);
+        return Level::Failed;
+    }
     if (!m_matter) {
         showMessage(QString(), QStringLiteral("Couldn't locate matter ") + QString::number(m_jobCode));
         return Level::Failed;

@@ -81,6 +81,7 @@ private:
 
     int32_t m_jobCode;
     std::optional<Matter> m_matter;
+    Status m_matterRead; // why m_matter could not be read
     List m_list{*this};
     QLabel* m_matterName;
     QTableView* m_view;

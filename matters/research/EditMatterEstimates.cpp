@@ -205,7 +205,12 @@ Level EditMatterEstimates::List::AfterWrite(WriteCode)
         showMessage(s.title.isEmpty() ? QStringLiteral("Estimate") : s.title, s.message, Icon::Exclamation);
         return Level::Failed;
     }
-    m_window.m_matter = context().file<Matter>().fetch(Matter::CodeKey, {m_window.m_jobCode});
+    std::optional<Matter> fresh;
+    if (Status s = context().file<Matter>().fetch(fresh, Matter::CodeKey, {m_window.m_jobCode}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
+    m_window.m_matter = std::move(fresh);
     m_window.showTotals();
     return Level::Done;
 }
@@ -225,7 +230,7 @@ QString EditMatterEstimates::List::GetRowText()
 EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
     : AppWindowManager(QStringLiteral("EditMatterEstimates")), m_jobCode(jobCode)
 {
-    m_matter = context().file<Matter>().fetch(Matter::CodeKey, {jobCode});
+    m_matterRead = context().file<Matter>().fetch(m_matter, Matter::CodeKey, {jobCode});
     setThreadId(QStringLiteral("Estimate"), m_matter ? m_matter->ShortName : QString::number(jobCode));
     setSecurityArea(Area::Estimates);
     setHelpTopic(QStringLiteral("estimatesandfeeagreements"));
@@ -341,6 +346,10 @@ Level EditMatterEstimates::Init()
 {
     if (AppWindowManager::Init() != Level::Done)
         return Level::Failed;
+    if (!m_matterRead) {
+        showFileError(m_matterRead);
+        return Level::Failed;
+    }
     if (!m_matter) {
         showMessage(QString(), QStringLiteral("Couldn't locate matter"));
         return Level::Failed;
@@ -532,7 +541,11 @@ Level EditMatterEstimates::MoveItem(bool up)
         return Level::Failed;
     ThreadContext& ctx = context();
     auto& items = ctx.file<EstimateItem>();
-    std::optional<EstimateItem> moved = items.fetch(EstimateItem::EstimateItemKey, {m_list.selectedRecord()});
+    std::optional<EstimateItem> moved;
+    if (Status s = items.fetch(moved, EstimateItem::EstimateItemKey, {m_list.selectedRecord()}); !s) {
+        showFileError(s);
+        return Level::Failed;
+    }
     if (!moved)
         return Level::Failed;
     // The neighbour in order within this matter.
@@ -615,7 +628,12 @@ void EditMatterEstimates::toggleManualEstimate()
     const EstimateTotals typed{readMoney(m_minTotal), readMoney(m_maxTotal)};
     if (const Status s = saveManualEstimate(context(), m_jobCode, typed); !s)
         showMessage(s.title.isEmpty() ? QStringLiteral("Estimate") : s.title, s.message, Icon::Exclamation);
-    m_matter = context().file<Matter>().fetch(Matter::CodeKey, {m_jobCode});
+    // The matter as last read stays when it cannot be read again.
+    std::optional<Matter> fresh;
+    if (Status s = context().file<Matter>().fetch(fresh, Matter::CodeKey, {m_jobCode}); !s)
+        showFileError(s);
+    else
+        m_matter = std::move(fresh);
     m_manualMode = false;
     for (QLineEdit* e : {m_minTotal, m_maxTotal}) {
         e->setReadOnly(true);

@@ -88,6 +88,7 @@ private:
 
     int32_t m_jobCode;
     std::optional<Matter> m_matter;
+    Status m_matterRead; // why m_matter could not be read
     List m_list{*this};
     bool m_manualMode = false;
     QString m_heldType[2]; // the quantity type before the user's last change

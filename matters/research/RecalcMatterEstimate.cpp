@@ -30,7 +30,9 @@ namespace {
 Status writeTotals(ThreadContext& ctx, int32_t jobCode, const EstimateTotals& totals)
 {
     auto& matters = ctx.file<Matter>();
-    std::optional<Matter> m = matters.fetch(Matter::CodeKey, {jobCode});
+    std::optional<Matter> m;
+    if (Status s = matters.fetch(m, Matter::CodeKey, {jobCode}); !s)
+        return s;
     if (!m)
         return Status::fail(Status::Code::NotFound, QStringLiteral("Estimate"),
                             QStringLiteral("Couldn't locate matter"));

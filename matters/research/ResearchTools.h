@@ -63,7 +63,11 @@ Level spellCheckAll(EditListClass& list, SpellCheckerClass& checker, const KeyRe
     ThreadContext& ctx = list.context();
     auto& file = ctx.file<T>();
     for (const int32_t id : ids) {
-        const std::optional<T> before = file.fetch(key, {id});
+        std::optional<T> before;
+        if (Status s = file.fetch(before, key, {id}); !s) {
+            showFileError(s);
+            return Level::Failed;
+        }
         if (!before)
             continue;
         if (include && !include(*before))

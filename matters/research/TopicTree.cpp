@@ -43,7 +43,7 @@ Status LoadTopicTree(ThreadContext& ctx, std::vector<TopicTreeEntry>& out, int32
     return Status::ok();
 }
 
-TopicParentCheck checkTopicParent(ThreadContext& ctx, int32_t topicCode, int32_t parentCode)
+TopicParentCheck checkTopicParent(ThreadContext& ctx, int32_t topicCode, int32_t parentCode, Status* readError)
 {
     if (parentCode != 0 && parentCode == topicCode)
         return TopicParentCheck::OwnParent;
@@ -53,7 +53,12 @@ TopicParentCheck checkTopicParent(ThreadContext& ctx, int32_t topicCode, int32_t
     while (code != 0) {
         if (!visited.insert(code).second)
             return TopicParentCheck::Loop;
-        const std::optional<Topic> t = topics.fetch(Topic::TopicKey, {code});
+        std::optional<Topic> t;
+        if (Status s = topics.fetch(t, Topic::TopicKey, {code}); !s) {
+            if (readError)
+                *readError = s;
+            return TopicParentCheck::ReadFailed;
+        }
         if (!t || t->PARENTCODE == 0)
             return TopicParentCheck::Ok;
         if (t->PARENTCODE == topicCode)
@@ -80,7 +85,9 @@ SaveCheck checkTopicSave(ThreadContext& ctx, Topic& rec, bool baseTopic)
     }
     if (name.isEmpty())
         return {QStringLiteral("The Topic name cannot be blank, please enter a different topic"), F::Name};
-    switch (checkTopicParent(ctx, rec.TopicCode, rec.PARENTCODE)) {
+    Status readError;
+    switch (checkTopicParent(ctx, rec.TopicCode, rec.PARENTCODE, &readError)) {
+    case TopicParentCheck::ReadFailed: return SaveCheck::readFailed(readError, F::Parent);
     case TopicParentCheck::OwnParent: return {QStringLiteral("A Topic cannot be its own parent!"), F::Parent};
     case TopicParentCheck::OwnAncestor: return {QStringLiteral("A Topic cannot be its own ancestor!"), F::None};
     case TopicParentCheck::Loop:

@@ -35,12 +35,14 @@ enum class TopicParentCheck : uint8_t {
     OwnParent,   // "A Topic cannot be its own parent!"
     OwnAncestor, // "A Topic cannot be its own ancestor!"
     Loop,        // the parents above it already go round in a loop
+    ReadFailed,  // a parent could not be read (`readError` tells why)
 };
 
 // Walks the parents from `parentCode` upwards. A missing topic or a head
 // topic ends the walk; the walk never visits a topic twice, so a loop among
 // other topics is reported instead of followed for ever.
-TopicParentCheck checkTopicParent(ThreadContext& ctx, int32_t topicCode, int32_t parentCode);
+TopicParentCheck checkTopicParent(ThreadContext& ctx, int32_t topicCode, int32_t parentCode,
+                                  Status* readError = nullptr);
 
 // The result of the save checks of a topic or an authority: the message and
 // which field takes the focus; empty message when the record may be saved.

@@ -101,28 +101,28 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
     const TempDataFile f = TempDataFile::withDefaults();
     ThreadContext ctx(f.path());
 
-    const std::optional<Account> clothing = ctx.file<Account>().fetch(Account::AccountKey, {70});
+    const std::optional<Account> clothing = test::fetched(ctx.file<Account>(), Account::AccountKey, {70});
     ASSERT_TRUE(clothing);
     EXPECT_EQ(clothing->AccountName, QStringLiteral("Accumulated depreciation  - Clothing"));
     EXPECT_EQ(clothing->PARENTCODE, 93);
     EXPECT_EQ(clothing->AccountClass, QStringLiteral("2"));
     EXPECT_EQ(clothing->AccountNumber, QStringLiteral("4400"));
     EXPECT_EQ(clothing->Active, 1);
-    const std::optional<Account> assets = ctx.file<Account>().fetch(Account::AccountKey, {1});
+    const std::optional<Account> assets = test::fetched(ctx.file<Account>(), Account::AccountKey, {1});
     ASSERT_TRUE(assets);
     EXPECT_EQ(assets->AccountNumber, QStringLiteral("0000"));
     EXPECT_EQ(assets->AccountType, 1);
-    const std::optional<Account> visa = ctx.file<Account>().fetch(Account::AccountKey, {44});
+    const std::optional<Account> visa = test::fetched(ctx.file<Account>(), Account::AccountKey, {44});
     ASSERT_TRUE(visa);
     EXPECT_EQ(visa->AccountType, 3);
 
-    const std::optional<Emails> plain = ctx.file<Emails>().fetch(Emails::EMAILKEY, {2});
+    const std::optional<Emails> plain = test::fetched(ctx.file<Emails>(), Emails::EMAILKEY, {2});
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->NAME, QStringLiteral("Standard - Plain"));
     EXPECT_EQ(plain->HTML, 0);
     EXPECT_EQ(plain->Text,
               QStringLiteral("Dear <i:m-csal>,\r\n\r\n\r\n\r\nYours sincerely\r\n\r\n<i:s-bn>\r\n\r\n<i:s-stmnt5>"));
-    const std::optional<Emails> receipt = ctx.file<Emails>().fetch(Emails::EMAILKEY, {5});
+    const std::optional<Emails> receipt = test::fetched(ctx.file<Emails>(), Emails::EMAILKEY, {5});
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->TOADDRESS, QStringLiteral("<i:m-cemail>"));
     EXPECT_EQ(receipt->SUBJECT, QStringLiteral("<i:m-mat>"));
@@ -135,13 +135,13 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
                   "attached receipt &lt;i:r-id&gt; for the amount of &lt;i:r-amt&gt; that we recently "
                   "received.<br><br>Thank you for your continuing instructions.<br><br><br>Yours sincerely"
                   "<br><br><br><br><br>&lt;i:s-bn&gt;<br><br>&lt;i:s-stmnt5&gt;<br>"));
-    const std::optional<Emails> standard = ctx.file<Emails>().fetch(Emails::EMAILKEY, {1});
+    const std::optional<Emails> standard = test::fetched(ctx.file<Emails>(), Emails::EMAILKEY, {1});
     ASSERT_TRUE(standard);
     EXPECT_TRUE(standard->Text.contains(
         QStringLiteral("<SPAN lang=EN-AU style=\"FONT-SIZE: 8.5pt; FONT-FAMILY: 'Times New Roman';")));
     EXPECT_TRUE(standard->Text.endsWith(QStringLiteral("\">&lt;i:s-stmnt5&gt;</SPAN></P></FONT></BODY></HTML>")));
 
-    const std::optional<Kit> pack = ctx.file<Kit>().fetch(Kit::KitNameKey, {QStringLiteral("Receipt")});
+    const std::optional<Kit> pack = test::fetched(ctx.file<Kit>(), Kit::KitNameKey, {QStringLiteral("Receipt")});
     ASSERT_TRUE(pack);
     EXPECT_EQ(pack->Context, QStringLiteral("Receipt"));
     std::vector<int> orders;
@@ -149,11 +149,11 @@ TEST_F(CreateDataFileTest, DefaultRecordsAreWrittenExactly)
         orders.push_back(i.ORDER);
     EXPECT_EQ(orders, (std::vector<int>{1, 3}));
 
-    const std::optional<TextNote> note = ctx.file<TextNote>().fetch(TextNote::NoteIdKey, {8});
+    const std::optional<TextNote> note = test::fetched(ctx.file<TextNote>(), TextNote::NoteIdKey, {8});
     ASSERT_TRUE(note);
     EXPECT_EQ(note->NOTETEXT, QStringLiteral("Attend Registrar's Judgment"));
-    EXPECT_TRUE(ctx.file<Lookups>().fetch(Lookups::LookupKey,
-                                          {QStringLiteral("Court"), QStringLiteral("NSW Land and Environment Court")}));
+    EXPECT_TRUE(test::fetched(ctx.file<Lookups>(), Lookups::LookupKey,
+                              {QStringLiteral("Court"), QStringLiteral("NSW Land and Environment Court")}));
 
     const std::vector<System> sys = test::rowsOf(ctx.file<System>(), System::BarristerKey);
     ASSERT_EQ(sys.size(), 1u);
@@ -268,21 +268,23 @@ TEST_F(CreateDataFileTest, SeedingStepsAddOnlyWhatIsMissing)
     EXPECT_EQ(rows<TextNote>(f.path()), 54);
     EXPECT_EQ(rows<Account>(f.path()), 69);
 
-    const std::optional<Kit> chaser = ctx.file<Kit>().fetch(Kit::KitNameKey, {QStringLiteral("Invoice Chaser")});
+    const std::optional<Kit> chaser =
+        test::fetched(ctx.file<Kit>(), Kit::KitNameKey, {QStringLiteral("Invoice Chaser")});
     ASSERT_TRUE(chaser);
     ASSERT_TRUE(ctx.relate<Kit>().remove(*chaser));
     EXPECT_EQ(rows<KitItem>(f.path()), 14);
     EXPECT_EQ(CreateDataFile(ctx, uint8_t(CreateMode::Packs)), 1);
     EXPECT_EQ(rows<Kit>(f.path()), 8);
     EXPECT_EQ(rows<KitItem>(f.path()), 17);
-    const std::optional<Kit> again = ctx.file<Kit>().fetch(Kit::KitNameKey, {QStringLiteral("Invoice Chaser")});
+    const std::optional<Kit> again =
+        test::fetched(ctx.file<Kit>(), Kit::KitNameKey, {QStringLiteral("Invoice Chaser")});
     ASSERT_TRUE(again);
-    EXPECT_EQ(ctx.file<KitItem>().count(KitItem::KitOrderKey, {again->KITCODE}), 3);
+    EXPECT_EQ(test::counted(ctx.file<KitItem>(), KitItem::KitOrderKey, {again->KITCODE}), 3);
 
     EXPECT_EQ(CreateDataFile(ctx, uint8_t(CreateMode::LabelTemplates)), 1);
     EXPECT_EQ(CreateDataFile(ctx, uint8_t(CreateMode::LabelTemplates)), 1);
     EXPECT_EQ(rows<LabelTemplate>(f.path()), 3);
-    const std::optional<LabelTemplate> postal = ctx.file<LabelTemplate>().fetch(LabelTemplate::LabelKey, {2});
+    const std::optional<LabelTemplate> postal = test::fetched(ctx.file<LabelTemplate>(), LabelTemplate::LabelKey, {2});
     ASSERT_TRUE(postal);
     EXPECT_EQ(postal->TEMPLATEDESCRIPTION, QStringLiteral("Postal Address"));
     EXPECT_EQ(postal->Template,

@@ -480,7 +480,7 @@ TEST_F(DataFileSafetyTest, NewFilesAndCopiesAreTheOwnersOnly)
     ASSERT_EQ(CreateDataFile(created, uint8_t(CreateMode::NewFile)), 1);
     {
         ThreadContext ctx(created); // an open connection has its "-wal" and "-shm"
-        ASSERT_EQ(ctx.file<System>().count(), 1);
+        ASSERT_EQ(test::counted(ctx.file<System>()), 1);
         for (const QString& f :
              QStringList{created, created + QStringLiteral("-wal"), created + QStringLiteral("-shm")}) {
             SCOPED_TRACE(f.toStdString());

@@ -243,7 +243,7 @@ TEST_F(FileLocksTest, RemovedWalIsSavedAndEveryConnectionReopenedOnce)
     EXPECT_EQ(probe(QStringLiteral("locks"), path), heldByUs()) << "the file is open again";
     // The other connection was reopened with it and writes to the new "-wal".
     ASSERT_TRUE(addRow(second, 5));
-    EXPECT_EQ(second.file<Lookups>().count(), first.file<Lookups>().count());
+    EXPECT_EQ(test::counted(second.file<Lookups>()), test::counted(first.file<Lookups>()));
 
     // Told once, after the write, whatever happens again.
     ASSERT_EQ(probe(QStringLiteral("remove"), path), "");

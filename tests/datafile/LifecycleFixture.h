@@ -6,6 +6,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "platform/Prompt.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -43,7 +44,7 @@ template <class T>
 int64_t rows(const QString& dataFile)
 {
     ThreadContext ctx(dataFile);
-    return ctx.file<T>().count();
+    return test::counted(ctx.file<T>());
 }
 
 } // namespace zarn::test

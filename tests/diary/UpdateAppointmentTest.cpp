@@ -89,7 +89,8 @@ TEST_F(UpdateAppointmentTest, ANewAppointmentIsPrimedAndItsFinishFollowsItsStart
         EXPECT_EQ(f.reminderList()->currentText(), QStringLiteral("30 minutes"));
         EXPECT_TRUE(f.save());
     });
-    EXPECT_EQ(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {stored.AppointmentId})->REMINDERMINUTESBEFORE,
+    EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {stored.AppointmentId})
+                  ->REMINDERMINUTESBEFORE,
               30);
 }
 
@@ -226,15 +227,16 @@ TEST_F(UpdateAppointmentTest, AnEndOnTheFirstDateIsASeriesOfOneAndAnEarlierEndDr
     // The moved occurrence after the new end went with its replacement.
     ASSERT_EQ(exceptions().size(), 1u);
     EXPECT_EQ(exceptions()[0].ExceptionDate, first + 7);
-    EXPECT_FALSE(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {moved.AppointmentId}));
+    EXPECT_FALSE(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {moved.AppointmentId}));
 
     prompts().answer(2);
-    const Appointment ending = *ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {series.AppointmentId});
+    const Appointment ending =
+        *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId});
     run(Request::Change, ending, {.user = 1, .date = first, .occurrenceDate = first}, [&](UpdateAppointment& f) {
         f.endByField()->setDate(first);
         EXPECT_TRUE(f.save());
     });
-    const auto stored = ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {series.AppointmentId});
+    const auto stored = test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId});
     EXPECT_EQ(stored->RECURRINGUNTIL, 1);
     EXPECT_EQ(stored->RECURRINGUNTILDATE, first);
     EXPECT_EQ(occurrences(first, first + 28).size(), 1u);
@@ -304,7 +306,8 @@ TEST_F(UpdateAppointmentTest, AChangeOfARecordAnotherUserChangedIsRefused)
     const Appointment once = add(wednesdayAhead());
     run(Request::Change, once, {.user = 1}, [&](UpdateAppointment& f) {
         ThreadContext other(file.path());
-        Appointment theirs = *other.file<Appointment>().fetch(Appointment::AppointmentKey, {once.AppointmentId});
+        Appointment theirs =
+            *test::fetched(other.file<Appointment>(), Appointment::AppointmentKey, {once.AppointmentId});
         theirs.LOCATION = QStringLiteral("Court 3");
         ASSERT_TRUE(isOk(other.file<Appointment>().update(theirs)));
         f.subjectEdit()->setText(QStringLiteral("Moved"));
@@ -312,7 +315,7 @@ TEST_F(UpdateAppointmentTest, AChangeOfARecordAnotherUserChangedIsRefused)
         EXPECT_FALSE(f.save());
         ASSERT_EQ(prompts().messages().size(), 1u);
     });
-    const auto stored = ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {once.AppointmentId});
+    const auto stored = test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {once.AppointmentId});
     EXPECT_EQ(stored->SUBJECT, QStringLiteral("Conference"));
     EXPECT_EQ(stored->LOCATION, QStringLiteral("Court 3"));
 }
@@ -355,9 +358,10 @@ TEST_F(UpdateAppointmentTest, DeletionsLeaveTheRowsTheyMean)
             if (id == series.AppointmentId)
                 listed.push_back(date - first);
         EXPECT_EQ(listed, c.listed);
-        EXPECT_EQ(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {series.AppointmentId}).has_value(),
+        EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId})
+                      .has_value(),
                   c.seriesKept);
-        EXPECT_EQ(ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {moved.AppointmentId}).has_value(),
+        EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {moved.AppointmentId}).has_value(),
                   c.movedKept);
     }
 }

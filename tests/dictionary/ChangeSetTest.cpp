@@ -4,6 +4,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/Tasks.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(ChangeSetTest, ChildrenOfANewParentGetItsNumber)
     EXPECT_EQ(changes.record<MatterContact>(first).JobCode, job);
     EXPECT_EQ(changes.record<MatterContact>(first).Order, 1);
     EXPECT_EQ(changes.record<MatterContact>(second).Order, 2);
-    EXPECT_EQ(ctx.file<MatterContact>().count(MatterContact::MatterOrderKey, {job}), 2);
+    EXPECT_EQ(test::counted(ctx.file<MatterContact>(), MatterContact::MatterOrderKey, {job}), 2);
     EXPECT_EQ(notices, QStringList{"Matter"});
 }
 
@@ -92,8 +93,8 @@ TEST_F(ChangeSetTest, UpdatesAndDeletesKeepTheRules)
     WriteTransaction tx(ctx);
     EXPECT_EQ(changes.apply(tx).code, Status::Code::Restricted);
     ASSERT_TRUE(tx.commit());
-    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {kept.JobCode})->Reference, QString());
-    EXPECT_EQ(ctx.file<Matter>().count(), 2);
+    EXPECT_EQ(test::fetched(ctx.file<Matter>(), Matter::CodeKey, {kept.JobCode})->Reference, QString());
+    EXPECT_EQ(test::counted(ctx.file<Matter>()), 2);
 }
 
 } // namespace

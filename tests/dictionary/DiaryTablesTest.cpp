@@ -9,6 +9,7 @@
 #include "dictionary/tables/TaskPackItem.h"
 #include "dictionary/tables/Tasks.h"
 #include "platform/DateTime.h"
+#include "tests/common/ReadRows.h"
 #include "tests/dictionary/DictionaryFixture.h"
 
 namespace zarn::test {
@@ -139,7 +140,7 @@ TEST_F(DiaryTablesTest, DeletingARecurringAppointmentRunsTheHooksOfItsReplacemen
 
     WriteTransaction tx(ctx);
     ASSERT_TRUE(isOk(ctx.relate<Appointment>().remove(
-        *ctx.file<Appointment>().fetch(Appointment::AppointmentKey, {recurring.AppointmentId}))));
+        *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {recurring.AppointmentId}))));
     ASSERT_TRUE(isOk(tx.commit()));
 
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Appointment")), 0);
@@ -225,7 +226,7 @@ TEST_F(DiaryTablesTest, TaskChecksAndTemplateOperation)
     EXPECT_EQ(query(QStringLiteral("SELECT Status, TemplateOperation, TEMPLATE, DOCUMENTPACKID FROM Tasks")),
               QStringList{"Not Started|0||0"});
 
-    ASSERT_TRUE(isOk(ctx.file<Tasks>().remove(*ctx.file<Tasks>().fetch(Tasks::TaskKey, {t.TaskCode}))));
+    ASSERT_TRUE(isOk(ctx.file<Tasks>().remove(*test::fetched(ctx.file<Tasks>(), Tasks::TaskKey, {t.TaskCode}))));
     EXPECT_EQ(deletedItems(), QStringList{"Task|2|T-1|0|0"});
     EXPECT_TRUE(notices.contains(QStringLiteral("Tasks")));
 }

@@ -11,6 +11,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TextNote.h"
 #include "platform/DateTime.h"
+#include "tests/common/ReadRows.h"
 #include "tests/dictionary/DictionaryFixture.h"
 
 namespace zarn::test {
@@ -178,7 +179,7 @@ TEST_F(DocumentTablesTest, MatterTakesItsMacrosButNotItsRegisterEntries)
     Documents d = ctx.file<Documents>().prime();
     d.JobCode = job;
     ASSERT_TRUE(isOk(ctx.file<Documents>().insert(d)));
-    const Matter matter = *ctx.file<Matter>().fetch(Matter::CodeKey, {job});
+    const Matter matter = *test::fetched(ctx.file<Matter>(), Matter::CodeKey, {job});
 
     {
         WriteTransaction tx(ctx);
@@ -186,7 +187,7 @@ TEST_F(DocumentTablesTest, MatterTakesItsMacrosButNotItsRegisterEntries)
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Macro")), 1);
 
-    ASSERT_TRUE(isOk(ctx.file<Documents>().remove(*ctx.file<Documents>().fetch(Documents::JobKey, {job}))));
+    ASSERT_TRUE(isOk(ctx.file<Documents>().remove(*test::fetched(ctx.file<Documents>(), Documents::JobKey, {job}))));
     WriteTransaction tx(ctx);
     ASSERT_TRUE(isOk(ctx.relate<Matter>().remove(matter)));
     ASSERT_TRUE(isOk(tx.commit()));

@@ -45,7 +45,7 @@ TEST_F(FileManagerTest, EveryFieldTypeComesBackAsWritten)
     ASSERT_TRUE(users.insert(u));
     EXPECT_EQ(u.FullName, QStringLiteral("Trailing blanks")) << "the record matches what is stored";
 
-    std::optional<Users> got = users.fetch(Users::UserKey, {u.USERCODE});
+    std::optional<Users> got = test::fetched(users, Users::UserKey, {u.USERCODE});
     ASSERT_TRUE(got);
     EXPECT_EQ(got->UserName, u.UserName);
     EXPECT_EQ(got->ACCESSRIGHTS, u.ACCESSRIGHTS);
@@ -82,7 +82,7 @@ TEST_F(FileManagerTest, ADateOutsideThePicturesRangeIsRefused)
                       QStringLiteral("The value of TLC:DATECHANGED must be in range 29/12/1800 to 31/12/9999."));
         }
     }
-    EXPECT_EQ(stamps.count(), 3);
+    EXPECT_EQ(test::counted(stamps), 3);
 }
 
 TEST_F(FileManagerTest, AutoNumbersAreHighestPlusOnePerLeadingComponents)
@@ -210,10 +210,10 @@ TEST_F(FileManagerTest, OptionalUniqueKeyIgnoresBlanksAndCase)
             << s.message.toStdString();
         EXPECT_EQ(b.zRow, RecordMeta{}) << "a refused insert leaves the record unsaved";
     }
-    EXPECT_EQ(fm.count(), 3);
+    EXPECT_EQ(test::counted(fm), 3);
     // The OPT key leaves the blanks out of a walk.
     EXPECT_EQ(test::rowsOf(fm, Matter::ShortnameKey).size(), 1u);
-    EXPECT_EQ(fm.fetch(Matter::ShortnameKey, {QStringLiteral("ÉMILE V CROWN")})->JobCode, a.JobCode);
+    EXPECT_EQ(test::fetched(fm, Matter::ShortnameKey, {QStringLiteral("ÉMILE V CROWN")})->JobCode, a.JobCode);
 }
 
 TEST_F(FileManagerTest, TextsAndAmountsThatDoNotFitAreRefusedNeverCut)
@@ -243,14 +243,14 @@ TEST_F(FileManagerTest, TextsAndAmountsThatDoNotFitAreRefusedNeverCut)
         EXPECT_EQ(s.code, Status::Code::Invalid);
         EXPECT_EQ(s.message, QString::fromUtf8(c.message));
     }
-    EXPECT_EQ(fm.count(), 1) << "nothing of a refused record is written";
+    EXPECT_EQ(test::counted(fm), 1) << "nothing of a refused record is written";
 
     // Places beyond the column's scale round half away from zero when stored.
     Matter rounded = matterNamed(ctx, QString());
     rounded.RatePerHour = Decimal(9999999994, 3); // 9,999,999.994
     rounded.RatePerDay = Decimal(-1005, 3);       // -1.005
     ASSERT_TRUE(fm.insert(rounded));
-    const std::optional<Matter> back = fm.fetch(Matter::CodeKey, {rounded.JobCode});
+    const std::optional<Matter> back = test::fetched(fm, Matter::CodeKey, {rounded.JobCode});
     EXPECT_EQ(back->RatePerHour, Decimal(999999999, 2));
     EXPECT_EQ(back->RatePerDay, Decimal(-101, 2));
 }
@@ -263,8 +263,8 @@ TEST_F(FileManagerTest, AStaleUpdateOrDeleteIsRefused)
     Matter m = matterNamed(ctx, QStringLiteral("Shared"));
     ASSERT_TRUE(ctx.file<Matter>().insert(m));
 
-    Matter mine = *ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
-    Matter theirs = *other.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
+    Matter mine = *test::fetched(ctx.file<Matter>(), Matter::CodeKey, {m.JobCode});
+    Matter theirs = *test::fetched(other.file<Matter>(), Matter::CodeKey, {m.JobCode});
     mine.Reference = QStringLiteral("mine");
     ASSERT_TRUE(ctx.file<Matter>().update(mine));
     EXPECT_EQ(mine.zRow.version, theirs.zRow.version + 1);
@@ -277,7 +277,7 @@ TEST_F(FileManagerTest, AStaleUpdateOrDeleteIsRefused)
     EXPECT_TRUE(s.message.startsWith(QStringLiteral("This record was changed by another station.|")));
     EXPECT_EQ(theirs.zRow, read);
     EXPECT_EQ(other.relate<Matter>().remove(theirs).code, Status::Code::Changed);
-    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("mine"));
+    EXPECT_EQ(test::fetched(ctx.file<Matter>(), Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("mine"));
 
     // The same through the before-and-after form, which does not read the
     // row again: a stale copy is refused, a row deleted meanwhile is gone.
@@ -285,15 +285,15 @@ TEST_F(FileManagerTest, AStaleUpdateOrDeleteIsRefused)
     after.ShortName = QStringLiteral("Renamed");
     s = other.file<Matter>().update(theirs, after);
     EXPECT_EQ(s.title, QStringLiteral("Record Was Not Updated"));
-    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->ShortName, QStringLiteral("Shared"));
+    EXPECT_EQ(test::fetched(ctx.file<Matter>(), Matter::CodeKey, {m.JobCode})->ShortName, QStringLiteral("Shared"));
 
-    Matter fresh = *other.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
+    Matter fresh = *test::fetched(other.file<Matter>(), Matter::CodeKey, {m.JobCode});
     Matter changed = fresh;
     changed.Reference = QStringLiteral("theirs");
     EXPECT_TRUE(other.file<Matter>().update(fresh, changed));
-    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("theirs"));
+    EXPECT_EQ(test::fetched(ctx.file<Matter>(), Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("theirs"));
 
-    ASSERT_TRUE(ctx.relate<Matter>().remove(*ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})));
+    ASSERT_TRUE(ctx.relate<Matter>().remove(*test::fetched(ctx.file<Matter>(), Matter::CodeKey, {m.JobCode})));
     after = changed;
     after.Reference = QStringLiteral("late");
     s = other.file<Matter>().update(changed, after);
@@ -351,7 +351,7 @@ TEST_F(FileManagerTest, KeyWalksCrossPagesInKeyOrder)
         ASSERT_TRUE(tx.commit());
     }
     const std::vector<Matter> active = test::rowsOf(matters, Matter::ActiveKey, {1});
-    EXPECT_EQ(int64_t(active.size()), matters.count(Matter::ActiveKey, {1}));
+    EXPECT_EQ(int64_t(active.size()), test::counted(matters, Matter::ActiveKey, {1}));
     for (std::size_t i = 1; i < active.size(); ++i)
         ASSERT_LT(active[i - 1].ShortName.toCaseFolded(), active[i].ShortName.toCaseFolded());
     SetTableLocation(FileHistory::table(), QString());
@@ -370,7 +370,7 @@ TEST_F(FileManagerTest, FileNamesCompareWithCase)
     FileHistory again = history.prime();
     again.FILENAME = QStringLiteral("/home/a/Practice.ZRN");
     EXPECT_EQ(history.insert(again).code, Status::Code::Duplicate);
-    EXPECT_EQ(history.fetch(FileHistory::FileNameKey, {QStringLiteral("/home/a/PRACTICE.ZRN")})->FILEID, 2);
+    EXPECT_EQ(test::fetched(history, FileHistory::FileNameKey, {QStringLiteral("/home/a/PRACTICE.ZRN")})->FILEID, 2);
     SetTableLocation(FileHistory::table(), QString());
 }
 
@@ -394,8 +394,7 @@ TEST_F(FileManagerTest, ALockThatDoesNotClearIsReported)
                                                     "when making changes to the Matter file.")))
         << s.message.toStdString();
     // Reading goes on beside the writer.
-    EXPECT_EQ(waiting.file<Matter>().count(), 0);
-    EXPECT_TRUE(waiting.file<Matter>().lastError());
+    EXPECT_EQ(test::counted(waiting.file<Matter>()), 0);
 
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
@@ -451,10 +450,10 @@ TEST_F(FileManagerTest, FetchOnADuplicateKeyGivesTheFirstInKeyOrder)
         c.CompanyContactCode = 7;
         ASSERT_TRUE(people.insert(c));
     }
-    EXPECT_EQ(people.fetch(Contact::CompanyContactKey, {7})->ContactName, QStringLiteral("Abbot"));
-    EXPECT_FALSE(people.fetch(Contact::CompanyContactKey, {7, QStringLiteral("m")}))
+    EXPECT_EQ(test::fetched(people, Contact::CompanyContactKey, {7})->ContactName, QStringLiteral("Abbot"));
+    EXPECT_FALSE(test::fetched(people, Contact::CompanyContactKey, {7, QStringLiteral("m")}))
         << "all components given: an exact match or nothing";
-    EXPECT_EQ(people.fetch(Contact::CompanyContactKey, {7, QStringLiteral("MILLS")})->ContactName,
+    EXPECT_EQ(test::fetched(people, Contact::CompanyContactKey, {7, QStringLiteral("MILLS")})->ContactName,
               QStringLiteral("Mills"));
 }
 
@@ -487,9 +486,12 @@ TEST_F(FileManagerTest, SumsAddExactlyOverAKeyPrefixAndRefuseWhatCannotBeSummed)
     EXPECT_EQ((*got)[0].scale(), 2);
     EXPECT_EQ((*got)[1], Decimal(6));
 
-    auto none = matters.sums({QStringLiteral("TotalValue")}, Matter::CodeKey, {int32_t(999)});
-    ASSERT_TRUE(none);
-    EXPECT_EQ((*none)[0], Decimal(0, 2)) << "no rows sum to zero";
+    std::vector<Decimal> none;
+    ASSERT_TRUE(matters.sums(none, {QStringLiteral("TotalValue")}, Matter::CodeKey, {int32_t(999)}));
+    EXPECT_EQ(none[0], Decimal(0, 2)) << "no rows sum to zero";
+    std::vector<Decimal> refused{Decimal(1)};
+    EXPECT_FALSE(matters.sums(refused, {QStringLiteral("NoSuchField")}, Matter::CodeKey, {int32_t(999)}));
+    EXPECT_TRUE(refused.empty()) << "a failed sum leaves nothing that could pass for one";
 
     EXPECT_FALSE(users.sumRows({QStringLiteral("UserName")}, nullptr, {}, {}));
     EXPECT_FALSE(users.lastError());

@@ -42,7 +42,7 @@ protected:
         for (const Matter& m : test::rowsOf(fm, Matter::CodeKey, {}, f))
             out << m.ShortName;
         EXPECT_TRUE(fm.lastError()) << fm.lastError().message.toStdString();
-        EXPECT_EQ(fm.count(f), out.size());
+        EXPECT_EQ(test::counted(fm, f), int64_t(out.size()));
         return out;
     }
 };
@@ -98,7 +98,7 @@ TEST_F(FilterTest, ComparisonsAndTheirCombinations)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ctx.file<Matter>().count(c.filter), c.count);
+        EXPECT_EQ(test::counted(ctx.file<Matter>(), c.filter), c.count);
     }
 }
 
@@ -108,8 +108,9 @@ TEST_F(FilterTest, OnlyDeclaredFieldsAndFittingValues)
     for (const Filter& bad : {Filter::eq(QStringLiteral("ShortName\" OR 1=1 --"), 1),
                               Filter::eq(QStringLiteral("Date"), QStringLiteral("x")),
                               Filter::contains(QStringLiteral("Date"), QStringLiteral("8"))}) {
-        EXPECT_EQ(fm.count(bad), 0);
-        EXPECT_EQ(fm.lastError().code, Status::Code::Invalid);
+        int64_t n = -1;
+        EXPECT_EQ(fm.count(n, bad).code, Status::Code::Invalid);
+        EXPECT_EQ(n, 0);
         std::vector<Matter> rows{Matter{}};
         EXPECT_EQ(fm.read(rows, Matter::CodeKey, {}, bad).code, Status::Code::Invalid);
         EXPECT_TRUE(rows.empty());

@@ -5,6 +5,7 @@
 #include "dictionary/Connection.h"
 #include "dictionary/Schema.h"
 #include "dictionary/tables/Matter.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(HookTest, HooksSeeTheStoredRecordAndMayWriteTheirOwnTable)
         return Status::ok();
     };
 
-    Probe p = *ctx.file<Probe>().fetch(Probe::CodeKey, {1});
+    Probe p = *test::fetched(ctx.file<Probe>(), Probe::CodeKey, {1});
     p.Group = 2;
     ASSERT_TRUE(ctx.file<Probe>().update(p));
     EXPECT_EQ(groups, (QList<int32_t>{1, 2}));

@@ -15,6 +15,7 @@
 #include "dictionary/tables/Tasks.h"
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -165,9 +166,9 @@ TEST_F(RelationTest, ARefusedDeleteInsideATransactionLeavesTheCallerDeciding)
     Matter keep = ctx.file<Matter>().prime();
     ASSERT_TRUE(ctx.file<Matter>().insert(keep));
     EXPECT_EQ(ctx.relate<Matter>().remove(m).code, Status::Code::Restricted);
-    EXPECT_EQ(ctx.file<MatterContact>().count(), 1);
+    EXPECT_EQ(test::counted(ctx.file<MatterContact>()), 1);
     ASSERT_TRUE(tx.commit());
-    EXPECT_EQ(ctx.file<Matter>().count(), 2);
+    EXPECT_EQ(test::counted(ctx.file<Matter>()), 2);
 }
 
 // Both declarations of "Firm" carry the table's restricts: a payee with
@@ -183,13 +184,13 @@ TEST_F(RelationTest, FirmRestrictsApplyThroughEitherDeclaration)
     const Status added = ctx.file<Income>().insert(in);
     ASSERT_TRUE(added) << added.message.toStdString();
 
-    Person asPerson = *ctx.file<Person>().fetch(Person::CodeKey, {payee.ContactCode});
+    Person asPerson = *test::fetched(ctx.file<Person>(), Person::CodeKey, {payee.ContactCode});
     Status s = ctx.relate<Person>().remove(asPerson);
     EXPECT_EQ(s.code, Status::Code::Restricted);
     EXPECT_TRUE(s.message.contains(QStringLiteral("Receive Money window")));
     s = ctx.relate<Contact>().remove(payee);
     EXPECT_EQ(s.code, Status::Code::Restricted);
-    EXPECT_EQ(ctx.file<Contact>().count(), 1);
+    EXPECT_EQ(test::counted(ctx.file<Contact>()), 1);
 }
 
 // A firm with people is refused by the relation rule through either
@@ -208,13 +209,13 @@ TEST_F(RelationTest, AFirmWithPeopleStays)
         ASSERT_TRUE(ctx.file<Contact>().insert(p));
     }
     EXPECT_EQ(ctx.relate<Contact>().remove(firm).title, QStringLiteral("Cannot delete record!"));
-    const Person asPerson = *ctx.file<Person>().fetch(Person::CodeKey, {firm.ContactCode});
+    const Person asPerson = *test::fetched(ctx.file<Person>(), Person::CodeKey, {firm.ContactCode});
     EXPECT_EQ(ctx.relate<Person>().remove(asPerson).title, QStringLiteral("Cannot delete record!"));
     const Status guard = ctx.file<Person>().remove(asPerson);
     EXPECT_EQ(guard.code, Status::Code::Restricted);
     EXPECT_EQ(guard.title, QStringLiteral("Delete Company"));
     EXPECT_EQ(guard.message, QStringLiteral("You cannont delete a company that has people attached to it"));
-    EXPECT_EQ(ctx.file<Contact>().count(), 3);
+    EXPECT_EQ(test::counted(ctx.file<Contact>()), 3);
 
     // Other kinds of contact are deleted without the look-up.
     for (uint8_t type : {0, 2, 3}) {
@@ -246,7 +247,8 @@ TEST_F(RelationTest, KeyChangesRestrictOrCascade)
                              "restricted from change and have been reset to original values."));
     EXPECT_EQ(renumbered.ContactCode, firm.ContactCode) << "the linking field is set back";
     EXPECT_EQ(renumbered.Salutation, QStringLiteral("changed too"));
-    EXPECT_EQ(ctx.file<Contact>().fetch(Contact::CodeKey, {firm.ContactCode})->zRow, firm.zRow) << "nothing written";
+    EXPECT_EQ(test::fetched(ctx.file<Contact>(), Contact::CodeKey, {firm.ContactCode})->zRow, firm.zRow)
+        << "nothing written";
 
     Users u = ctx.file<Users>().prime();
     u.UserName = QStringLiteral("clerk");
@@ -259,17 +261,17 @@ TEST_F(RelationTest, KeyChangesRestrictOrCascade)
     }
     u.USERCODE = 7;
     ASSERT_TRUE(ctx.relate<Users>().update(u));
-    EXPECT_EQ(ctx.file<Appointment>().count(Filter::eq(QStringLiteral("USERCODE"), 7)), 2);
+    EXPECT_EQ(test::counted(ctx.file<Appointment>(), Filter::eq(QStringLiteral("USERCODE"), 7)), 2);
 
     // Deleting the user takes the appointments and, through them, their exceptions.
-    const Appointment first = *ctx.file<Appointment>().fetch(Appointment::UserDateTimeKey, {7});
+    const Appointment first = *test::fetched(ctx.file<Appointment>(), Appointment::UserDateTimeKey, {7});
     AptmntExc x = ctx.file<AptmntExc>().prime();
     x.APPOINTMENTID = first.AppointmentId;
     x.ExceptionDate = 80007;
     ASSERT_TRUE(ctx.file<AptmntExc>().insert(x));
     ASSERT_TRUE(ctx.relate<Users>().remove(u));
-    EXPECT_EQ(ctx.file<Appointment>().count(), 0);
-    EXPECT_EQ(ctx.file<AptmntExc>().count(), 0);
+    EXPECT_EQ(test::counted(ctx.file<Appointment>()), 0);
+    EXPECT_EQ(test::counted(ctx.file<AptmntExc>()), 0);
 }
 
 } // namespace

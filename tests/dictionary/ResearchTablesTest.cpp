@@ -8,6 +8,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterAuthority.h"
 #include "dictionary/tables/Topic.h"
+#include "tests/common/ReadRows.h"
 #include "tests/dictionary/DictionaryFixture.h"
 
 namespace zarn::test {
@@ -54,7 +55,8 @@ protected:
     Status removeTopic(const Topic& t)
     {
         WriteTransaction tx(ctx);
-        if (Status s = ctx.relate<Topic>().remove(*ctx.file<Topic>().fetch(Topic::TopicKey, {t.TopicCode})); !s)
+        if (Status s = ctx.relate<Topic>().remove(*test::fetched(ctx.file<Topic>(), Topic::TopicKey, {t.TopicCode}));
+            !s)
             return s;
         return tx.commit();
     }
@@ -212,13 +214,13 @@ TEST_F(ResearchTablesTest, TopicsWithChildrenOrAuthoritiesStay)
         EXPECT_EQ(ctx.relate<Authority>().remove(a).title, QStringLiteral("Cannot delete record!"));
     }
     WriteTransaction tx(ctx);
-    ASSERT_TRUE(isOk(ctx.relate<Matter>().remove(*ctx.file<Matter>().fetch(Matter::CodeKey, {job}))));
+    ASSERT_TRUE(isOk(ctx.relate<Matter>().remove(*test::fetched(ctx.file<Matter>(), Matter::CodeKey, {job}))));
     ASSERT_TRUE(isOk(tx.commit()));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MatterAuthority")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Authority")), 1);
 
-    ASSERT_TRUE(
-        isOk(ctx.file<Authority>().remove(*ctx.file<Authority>().fetch(Authority::AuthorityKey, {a.AuthorityCode}))));
+    ASSERT_TRUE(isOk(ctx.file<Authority>().remove(
+        *test::fetched(ctx.file<Authority>(), Authority::AuthorityKey, {a.AuthorityCode}))));
     EXPECT_TRUE(isOk(removeTopic(sub)));
     EXPECT_TRUE(isOk(removeTopic(law)));
 }

@@ -7,6 +7,7 @@
 #include "dictionary/tables/AllTables.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/Tips.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -103,8 +104,7 @@ TEST_F(SchemaTest, ASideFileIsMadeEmptyOnFirstUse)
     SetTableLocation(Tips::table(), tips);
     ASSERT_FALSE(QFileInfo::exists(tips));
     ThreadContext fresh;
-    EXPECT_EQ(fresh.file<Tips>().count(), 0);
-    EXPECT_TRUE(fresh.file<Tips>().lastError());
+    EXPECT_EQ(test::counted(fresh.file<Tips>()), 0);
     EXPECT_TRUE(QFileInfo::exists(tips));
     SetTableLocation(Tips::table(), QString());
 }
@@ -121,15 +121,17 @@ TEST_F(SchemaTest, TableNamesRebindForNewContexts)
 
     SetTableNames(false, QString());
     ThreadContext none;
-    EXPECT_FALSE(none.file<Matter>().fetch(Matter::CodeKey, {1}));
-    EXPECT_EQ(none.file<Matter>().lastError().title, QStringLiteral("File Usage Error"));
+    std::optional<Matter> unread = Matter{};
+    EXPECT_EQ(none.file<Matter>().fetch(unread, Matter::CodeKey, {1}).title, QStringLiteral("File Usage Error"));
+    EXPECT_FALSE(unread) << "a failed fetch leaves no record behind";
 
     SetTableNames(true, second.path());
     ThreadContext late;
-    EXPECT_FALSE(late.file<Matter>().fetch(Matter::CodeKey, {1}));
-    EXPECT_TRUE(early.file<Matter>().fetch(Matter::CodeKey, {1})) << "an open context keeps its file";
+    EXPECT_FALSE(test::fetched(late.file<Matter>(), Matter::CodeKey, {1}));
+    EXPECT_TRUE(test::fetched(early.file<Matter>(), Matter::CodeKey, {1})) << "an open context keeps its file";
     ASSERT_TRUE(early.close());
-    EXPECT_FALSE(early.file<Matter>().fetch(Matter::CodeKey, {1})) << "after closing it takes the file named now";
+    EXPECT_FALSE(test::fetched(early.file<Matter>(), Matter::CodeKey, {1}))
+        << "after closing it takes the file named now";
     SetTableNames(false, QString());
 }
 

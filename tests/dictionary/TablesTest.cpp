@@ -34,7 +34,7 @@ TEST_F(TablesTest, MatterStampsUnlessSuppressed)
     m.Reference = QStringLiteral("changed");
     ASSERT_TRUE(fm.update(m));
     EXPECT_EQ(m.ModifiedDate, DateTime::today());
-    EXPECT_EQ(fm.fetch(Matter::CodeKey, {m.JobCode})->ModifiedTime, m.ModifiedTime);
+    EXPECT_EQ(test::fetched(fm, Matter::CodeKey, {m.JobCode})->ModifiedTime, m.ModifiedTime);
 
     // A synchronised copy keeps the stamps it brought; the notice still goes out.
     notices.clear();
@@ -43,7 +43,7 @@ TEST_F(TablesTest, MatterStampsUnlessSuppressed)
     m.ModifiedTime = 5678;
     ASSERT_TRUE(fm.update(m));
     ctx.SuppressStamps = false;
-    const Matter stored = *fm.fetch(Matter::CodeKey, {m.JobCode});
+    const Matter stored = *test::fetched(fm, Matter::CodeKey, {m.JobCode});
     EXPECT_EQ(stored.ModifiedDate, 1234);
     EXPECT_EQ(stored.ModifiedTime, 5678);
     EXPECT_EQ(notices, QStringList{"Matter"});
@@ -147,7 +147,7 @@ TEST_F(TablesTest, TableLastChangedStampsInsertThenUpdate)
     ASSERT_TRUE(SetTableLastChanged(ctx, QStringLiteral("contact sync"), 0, true, 0, false, &previous, &written));
     EXPECT_EQ(previous, (ChangeStamp{80000, 4000}));
     EXPECT_EQ(written.date, DateTime::today());
-    EXPECT_EQ(ctx.file<TableLastChanged>().count(), 1);
+    EXPECT_EQ(test::counted(ctx.file<TableLastChanged>()), 1);
     EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Contact Sync")), written);
     EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Task Sync")), ChangeStamp{});
 
@@ -185,7 +185,7 @@ TEST_F(TablesTest, UserPasswordHoldsAHash)
     u.USERPASSWORD = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$") + QString(22, QLatin1Char('s'))
                      + QLatin1Char('$') + QString(43, QLatin1Char('h'));
     ASSERT_TRUE(fm.insert(u));
-    EXPECT_EQ(fm.fetch(Users::UsernameKey, {QStringLiteral("COUNSEL")})->USERPASSWORD, u.USERPASSWORD);
+    EXPECT_EQ(test::fetched(fm, Users::UsernameKey, {QStringLiteral("COUNSEL")})->USERPASSWORD, u.USERPASSWORD);
     Users second = fm.prime();
     second.UserName = QStringLiteral("Counsel");
     EXPECT_EQ(fm.insert(second).code, Status::Code::Duplicate);

@@ -5,6 +5,7 @@
 #include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/Matter.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(TransactionTest, MarkedMattersAreRecomputedOnceBeforeCommit)
     QStringList calls;
     services().RecalcMatterInvoiceTotals = [&](ThreadContext& c, int32_t job) {
         calls << QStringLiteral("invoices %1").arg(job);
-        Matter m = *c.file<Matter>().fetch(Matter::CodeKey, {job});
+        Matter m = *test::fetched(c.file<Matter>(), Matter::CodeKey, {job});
         m.InvoicedValue = Decimal(12345, 2);
         return c.file<Matter>().update(m);
     };

@@ -7,6 +7,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/System.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -147,10 +148,10 @@ TEST_F(ValueCheckTest, AnUpdateWithABadValueChangesNothing)
     m.GSTType = 5;
     EXPECT_EQ(ctx.file<Matter>().update(m).title, QStringLiteral("Value Error"));
     EXPECT_EQ(ctx.file<Matter>().update(m).title, QStringLiteral("Value Error"));
-    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("before"));
+    EXPECT_EQ(test::fetched(ctx.file<Matter>(), Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("before"));
     m.GSTType = 2;
     EXPECT_TRUE(ctx.file<Matter>().update(m));
-    EXPECT_EQ(ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("after"));
+    EXPECT_EQ(test::fetched(ctx.file<Matter>(), Matter::CodeKey, {m.JobCode})->Reference, QStringLiteral("after"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "dictionary/tables/ReceiptAllocation.h"
 #include "dictionary/tables/WorkItems.h"
 #include "dictionary/tables/WorkType.h"
+#include "tests/common/ReadRows.h"
 #include "tests/dictionary/DictionaryFixture.h"
 
 namespace zarn::test {
@@ -240,7 +241,7 @@ TEST_F(WorkTablesTest, OutstandingAmountFollowsTotalAndPayments)
     ASSERT_TRUE(isOk(ctx.file<Invoice>().insert(i)));
     EXPECT_EQ(i.AmountOutstanding, money("80.00"));
 
-    Invoice1 child = *ctx.file<Invoice1>().fetch(Invoice1::InvoiceKey, {i.InvoiceCode});
+    Invoice1 child = *test::fetched(ctx.file<Invoice1>(), Invoice1::InvoiceKey, {i.InvoiceCode});
     child.AmountPaid = money("110.00");
     child.AmountOutstanding = money("999.00");
     ASSERT_TRUE(isOk(ctx.file<Invoice1>().update(child)));
@@ -294,9 +295,12 @@ TEST_F(WorkTablesTest, InvoicedWorkAndInvoicesWithWorkStay)
 
     // Neither declaration of the invoice table deletes an invoice that bills work.
     WriteTransaction tx(ctx);
-    EXPECT_EQ(ctx.relate<Invoice>().remove(*ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {i.InvoiceCode})).title,
-              QStringLiteral("Cannot delete record!"));
-    EXPECT_EQ(ctx.relate<Invoice1>().remove(*ctx.file<Invoice1>().fetch(Invoice1::InvoiceKey, {i.InvoiceCode})).title,
+    EXPECT_EQ(
+        ctx.relate<Invoice>().remove(*test::fetched(ctx.file<Invoice>(), Invoice::InvoiceKey, {i.InvoiceCode})).title,
+        QStringLiteral("Cannot delete record!"));
+    EXPECT_EQ(ctx.relate<Invoice1>()
+                  .remove(*test::fetched(ctx.file<Invoice1>(), Invoice1::InvoiceKey, {i.InvoiceCode}))
+                  .title,
               QStringLiteral("Cannot delete record!"));
 }
 

@@ -93,7 +93,7 @@ TempDataFile FrameTest::practiceFile(const QString& practiceName, const std::vec
     for (const UserSpec& wanted : users) {
         Users u = ctx.file<Users>().prime();
         u.UserName = wanted.name;
-        u.USERID = wanted.name.left(1) + QString::number(ctx.file<Users>().count());
+        u.USERID = wanted.name.left(1) + QString::number(test::counted(ctx.file<Users>()));
         u.FullName = wanted.name;
         u.USERPASSWORD = HashPassword(wanted.password);
         u.ACCESSRIGHTS = wanted.rights;

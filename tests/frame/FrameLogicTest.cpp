@@ -20,6 +20,7 @@
 #include "frame/RebuildKeys.h"
 #include "framework/utility/AppErrorClass.h"
 #include "platform/DateTime.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/frame/FrameFixture.h"
 
@@ -192,7 +193,7 @@ TEST_F(RebuildKeysTest, KeysPutOutOfOrderAreRebuilt)
         ThreadContext ctx(data.path());
         int found = 0;
         for (const char* name : {"Alice", "Bruce", "Carol", "Derek", "Erin", "Frank", "Grace"})
-            found += ctx.file<Users>().fetch(Users::UsernameKey, {QString::fromLatin1(name)}).has_value();
+            found += test::fetched(ctx.file<Users>(), Users::UsernameKey, {QString::fromLatin1(name)}).has_value();
         return found;
     };
     ASSERT_LT(findable(), 7);

@@ -160,7 +160,7 @@ TEST_F(LogonTest, TheRightPasswordSignsTheChosenUserOnAndRenewsAWeakHash)
     {
         // A hash from older settings.
         ThreadContext ctx(f.path());
-        Users clerk = *ctx.file<Users>().fetch(Users::UsernameKey, {QStringLiteral("Clerk")});
+        Users clerk = *test::fetched(ctx.file<Users>(), Users::UsernameKey, {QStringLiteral("Clerk")});
         Users weak = clerk;
         char out[crypto_pwhash_STRBYTES];
         ASSERT_EQ(crypto_pwhash_str(out, "clerk pw", 8, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
@@ -181,7 +181,8 @@ TEST_F(LogonTest, TheRightPasswordSignsTheChosenUserOnAndRenewsAWeakHash)
     EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Invoices), 0);
     EXPECT_TRUE(prompts().messages().empty());
     ThreadContext ctx(f.path());
-    const QString renewed = ctx.file<Users>().fetch(Users::UsernameKey, {QStringLiteral("Clerk")})->USERPASSWORD;
+    const QString renewed =
+        test::fetched(ctx.file<Users>(), Users::UsernameKey, {QStringLiteral("Clerk")})->USERPASSWORD;
     EXPECT_FALSE(PasswordNeedsRehash(renewed));
     EXPECT_TRUE(VerifyPassword(renewed, QStringLiteral("clerk pw")));
 
@@ -238,7 +239,7 @@ TEST_F(LogonTest, AUserRemovedMeanwhileIsNotFound)
                                                                {QStringLiteral("Jane"), QString(), everyRight()}});
     whenShown<LogonWindow>([&f](LogonWindow& w) {
         ThreadContext other(f.path());
-        Users clerk = *other.file<Users>().fetch(Users::UsernameKey, {QStringLiteral("Clerk")});
+        Users clerk = *test::fetched(other.file<Users>(), Users::UsernameKey, {QStringLiteral("Clerk")});
         ASSERT_TRUE(other.file<Users>().remove(clerk).isOk());
         tryPassword(w, QStringLiteral("Clerk"), QString());
         ASSERT_EQ(prompts().messages().size(), 1u);
@@ -255,8 +256,8 @@ TEST_F(LogonTest, TheLastUserWhoMaintainsUsersStays)
                                   {{QStringLiteral("Jane"), QString(), everyRight()},
                                    {QStringLiteral("Clerk"), QString(), onlyRights({{Area::Users, Right::Access}})}});
     ThreadContext ctx(f.path());
-    const Users jane = *ctx.file<Users>().fetch(Users::UsernameKey, {QStringLiteral("Jane")});
-    const Users clerk = *ctx.file<Users>().fetch(Users::UsernameKey, {QStringLiteral("Clerk")});
+    const Users jane = *test::fetched(ctx.file<Users>(), Users::UsernameKey, {QStringLiteral("Jane")});
+    const Users clerk = *test::fetched(ctx.file<Users>(), Users::UsernameKey, {QStringLiteral("Clerk")});
     Users demoted = jane;
     demoted.ACCESSRIGHTS[std::size_t(*areaElement(Area::Users) - 1)] = Right::Access;
 

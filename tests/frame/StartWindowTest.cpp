@@ -15,6 +15,7 @@
 #include "frame/UpdateFileHistory.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/frame/FrameFixture.h"
 
 namespace zarn::test {
@@ -143,11 +144,11 @@ TEST_F(StartWindowTest, ConfiguringAnEntryEditsItAndAVanishedOneIsReported)
         f.saveButton()->click();
     });
     configureMenu(menu)->actions()[0]->trigger();
-    EXPECT_EQ(ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {entry.FILENAME})->DESCRIPTION,
+    EXPECT_EQ(test::fetched(ctx.file<FileHistory>(), FileHistory::FileNameKey, {entry.FILENAME})->DESCRIPTION,
               QStringLiteral("My Chambers"));
 
     ASSERT_TRUE(ctx.file<FileHistory>()
-                    .remove(*ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {entry.FILENAME}))
+                    .remove(*test::fetched(ctx.file<FileHistory>(), FileHistory::FileNameKey, {entry.FILENAME}))
                     .isOk());
     configureMenu(menu)->actions()[0]->trigger();
     ASSERT_EQ(prompts().messages().size(), 1u);
@@ -165,7 +166,10 @@ protected:
         whenShown<UpdateFileHistory>(std::move(step));
         return form.Run();
     }
-    FileHistory stored(const QString& name) { return *ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {name}); }
+    FileHistory stored(const QString& name)
+    {
+        return *test::fetched(ctx.file<FileHistory>(), FileHistory::FileNameKey, {name});
+    }
 };
 
 TEST_F(UpdateFileHistoryTest, TheSameFileCannotBeListedTwice)
@@ -227,7 +231,7 @@ TEST_F(UpdateFileHistoryTest, SynchronisingAsksFirstAndNoKeepsTheFormOpen)
         prompts().answer(Button::Yes);
         f.deleteButton()->click();
     });
-    EXPECT_FALSE(ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {b.FILENAME}));
+    EXPECT_FALSE(test::fetched(ctx.file<FileHistory>(), FileHistory::FileNameKey, {b.FILENAME}));
     EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Confirm Delete"));
 }
 

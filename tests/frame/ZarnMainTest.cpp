@@ -518,8 +518,8 @@ TEST_F(ZarnMainTest, AFileWithoutItsSettingsRecordOpensWithADefaultOne)
     open(f);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Zarn - "));
     ThreadContext ctx(f.path());
-    EXPECT_EQ(ctx.file<System>().count(), 1);
-    EXPECT_EQ(ctx.file<Users>().count(), 1);
+    EXPECT_EQ(test::counted(ctx.file<System>()), 1);
+    EXPECT_EQ(test::counted(ctx.file<Users>()), 1);
 }
 
 TEST_F(ZarnMainTest, TheOpenFileIsNotRebuiltUnderItsWindows)

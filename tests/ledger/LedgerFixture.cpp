@@ -8,6 +8,7 @@
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "platform/DateTime.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 
@@ -50,7 +51,7 @@ uint8_t LedgerFixture::remove(uint8_t linkType, int32_t code)
 
 Account LedgerFixture::account(int32_t code)
 {
-    const auto a = ctx->file<Account>().fetch(Account::AccountKey, {code});
+    const auto a = test::fetched(ctx->file<Account>(), Account::AccountKey, {code});
     EXPECT_TRUE(a.has_value()) << "account " << code;
     return a.value_or(Account{});
 }
@@ -71,7 +72,7 @@ void LedgerFixture::setBalance(int32_t code, const Decimal& signedValue)
 
 void LedgerFixture::setCloseDate(int32_t date)
 {
-    auto s = ctx->file<System>().fetch(System::BarristerKey, {});
+    auto s = test::fetched(ctx->file<System>(), System::BarristerKey, {});
     ASSERT_TRUE(s.has_value());
     s->CLOSEACCOUNTSDATE = date;
     WriteTransaction tx(*ctx);
@@ -81,12 +82,12 @@ void LedgerFixture::setCloseDate(int32_t date)
 
 int64_t LedgerFixture::journals()
 {
-    return ctx->file<Journal>().count();
+    return test::counted(ctx->file<Journal>());
 }
 
 int64_t LedgerFixture::items()
 {
-    return ctx->file<JournalItem>().count();
+    return test::counted(ctx->file<JournalItem>());
 }
 
 } // namespace zarn::test

@@ -241,13 +241,13 @@ TEST_F(ContactViewTest, NewContactsTakeTheirKindFromTheView)
 
 TEST_F(ContactViewTest, AKnownNameIsNeitherAskedNorAdded)
 {
-    const int64_t before = ctx->file<Person>().count();
+    const int64_t before = test::counted(ctx->file<Person>());
     for (const char* name : {"Firm", "person", "Old Firm ", "", "   "}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(createPayeePayor(*ctx, QString::fromLatin1(name)).added);
     }
     EXPECT_TRUE(prompts().messages().empty());
-    EXPECT_EQ(ctx->file<Person>().count(), before);
+    EXPECT_EQ(test::counted(ctx->file<Person>()), before);
 }
 
 TEST_F(ContactViewTest, ANewNameIsOfferedAndCreatedAsAPayee)
@@ -261,14 +261,14 @@ TEST_F(ContactViewTest, ANewNameIsOfferedAndCreatedAsAPayee)
                                      "create them so they are available next time?"));
     EXPECT_EQ(q.customButtons, QStringLiteral("Create|Create && Edit|Don't Create"));
     EXPECT_EQ(q.icon, Icon::Exclamation);
-    EXPECT_FALSE(ctx->file<Person>().fetch(Person::ContactKey, {QStringLiteral("Telstra")}));
+    EXPECT_FALSE(test::fetched(ctx->file<Person>(), Person::ContactKey, {QStringLiteral("Telstra")}));
 
     const QString longName = QString(150, QLatin1Char('x'));
     prompts().answer(1); // Create
     const PayeeCreation made = createPayeePayor(*ctx, longName);
     ASSERT_TRUE(made.added);
     EXPECT_FALSE(made.edit);
-    const auto stored = ctx->file<Person>().fetch(Person::CodeKey, {made.contact.ContactCode});
+    const auto stored = test::fetched(ctx->file<Person>(), Person::CodeKey, {made.contact.ContactCode});
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->ContactName, longName.left(100));
     EXPECT_EQ(stored->ContactType, ContactKind::PayeePayor);

@@ -146,7 +146,7 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
          MatterField::None},
         {"the matter being edited is no duplicate of itself",
          [this](Matter& m) {
-             const Matter stored = *ctx->file<Matter>().fetch(Matter::ShortnameKey, {QStringLiteral("SMITH")});
+             const Matter stored = *test::fetched(ctx->file<Matter>(), Matter::ShortnameKey, {QStringLiteral("SMITH")});
              m.JobCode = stored.JobCode;
              m.Matter = stored.Matter;
              m.ShortName = stored.ShortName;
@@ -320,8 +320,8 @@ TEST_F(MatterContactSetTest, AddingRemovingAndReorderingAreWrittenTogether)
     ASSERT_TRUE(save(set).isOk());
     EXPECT_EQ(linked(job, MatterRole::Correspondent), (std::vector<int32_t>{code(2), code(1), code(3)}));
     EXPECT_EQ(linked(job, MatterRole::Defendant), (std::vector<int32_t>{code(1)}));
-    const auto p = ctx->file<MatterContact>().fetch(MatterContact::PersonMatterKey,
-                                                    {plaintiff.ContactCode, job, MatterRole::Plaintiff});
+    const auto p = test::fetched(ctx->file<MatterContact>(), MatterContact::PersonMatterKey,
+                                 {plaintiff.ContactCode, job, MatterRole::Plaintiff});
     ASSERT_TRUE(p);
     EXPECT_EQ(p->SOLICITORCODE, solicitor.ContactCode);
 
@@ -359,8 +359,8 @@ TEST_F(MatterContactSetTest, AFailedSaveWritesNothing)
     // Another window changes Cath's link after the form read it.
     {
         ThreadContext other;
-        MatterContact theirs = *other.file<MatterContact>().fetch(MatterContact::PersonMatterKey,
-                                                                  {code(2), job, MatterRole::Correspondent});
+        MatterContact theirs = *test::fetched(other.file<MatterContact>(), MatterContact::PersonMatterKey,
+                                              {code(2), job, MatterRole::Correspondent});
         theirs.SOLICITORCODE = solicitor.ContactCode;
         WriteTransaction tx(other);
         ASSERT_TRUE(other.file<MatterContact>().update(theirs).isOk());
@@ -401,7 +401,12 @@ TEST_F(MatterContactSetTest, PrimaryContactIsTheTopCorrespondent)
 {
     Person found;
     MatterContact top;
-    EXPECT_EQ(CountMatterContacts(*ctx, job), 3);
+    const auto correspondents = [this](int32_t matter) {
+        int32_t n = -1;
+        EXPECT_TRUE(CountMatterContacts(*ctx, matter, n));
+        return n;
+    };
+    EXPECT_EQ(correspondents(job), 3);
     EXPECT_EQ(GetPrimaryMatterContact(*ctx, job, found, &top), Level::Done);
     EXPECT_EQ(found.ContactName, QStringLiteral("Anne"));
     EXPECT_EQ(top.PERSONCODE, code(0));
@@ -409,7 +414,7 @@ TEST_F(MatterContactSetTest, PrimaryContactIsTheTopCorrespondent)
     // Parties only: no correspondent, a cleared person.
     const int32_t partiesOnly = addMatter(QStringLiteral("M2"), QStringLiteral("Matter Two"), firm.ContactCode);
     link(partiesOnly, plaintiff.ContactCode, MatterRole::Plaintiff, 1);
-    EXPECT_EQ(CountMatterContacts(*ctx, partiesOnly), 0);
+    EXPECT_EQ(correspondents(partiesOnly), 0);
     EXPECT_EQ(GetPrimaryMatterContact(*ctx, partiesOnly, found), Level::Failed);
     EXPECT_TRUE(found.ContactName.isEmpty());
     EXPECT_EQ(found.ContactCode, 0);
@@ -418,7 +423,7 @@ TEST_F(MatterContactSetTest, PrimaryContactIsTheTopCorrespondent)
     const int32_t missingTop = addMatter(QStringLiteral("M3"), QStringLiteral("Matter Three"), firm.ContactCode);
     link(missingTop, 99999, MatterRole::Correspondent, 1);
     link(missingTop, code(1), MatterRole::Correspondent, 2);
-    EXPECT_EQ(CountMatterContacts(*ctx, missingTop), 2);
+    EXPECT_EQ(correspondents(missingTop), 2);
     EXPECT_EQ(GetPrimaryMatterContact(*ctx, missingTop, found), Level::Failed);
     EXPECT_TRUE(found.ContactName.isEmpty());
 }

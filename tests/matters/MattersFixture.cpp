@@ -104,7 +104,7 @@ std::vector<int32_t> MattersFixture::linked(int32_t job, uint8_t type)
 
 std::optional<Matter> MattersFixture::matter(int32_t job)
 {
-    return ctx->file<Matter>().fetch(Matter::CodeKey, {job});
+    return test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job});
 }
 
 std::vector<Matter> MattersFixture::matters()

@@ -16,6 +16,7 @@
 #include "matters/SelectMatterContact.h"
 #include "matters/UpdateContact.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/matters/MattersFixture.h"
 
 namespace zarn::test {
@@ -115,7 +116,7 @@ TEST_F(SelectionTest, ANewContactFromFirmPeopleBelongsToTheFirm)
         EXPECT_EQ(s.listedCodes().size(), 2u);
         s.TakeCancelled();
     });
-    const auto cath = ctx->file<Person>().fetch(Person::ContactKey, {QStringLiteral("Cath")});
+    const auto cath = test::fetched(ctx->file<Person>(), Person::ContactKey, {QStringLiteral("Cath")});
     ASSERT_TRUE(cath);
     EXPECT_EQ(cath->CompanyContactCode, firm.ContactCode);
     EXPECT_EQ(cath->USEPARENTADDRESS, 1);
@@ -132,7 +133,7 @@ TEST_F(SelectionTest, CreateAndEditOpensTheNewPayee)
         form.TakeCancelled();
     });
     EXPECT_TRUE(AddPayeePayor(*ctx, QStringLiteral("Telstra")));
-    EXPECT_TRUE(ctx->file<Person>().fetch(Person::ContactKey, {QStringLiteral("telstra")}));
+    EXPECT_TRUE(test::fetched(ctx->file<Person>(), Person::ContactKey, {QStringLiteral("telstra")}));
 }
 
 TEST_F(SelectionTest, MatterSelectionListsActiveMattersUntilAskedForAll)

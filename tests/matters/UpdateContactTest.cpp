@@ -15,6 +15,7 @@
 #include "matters/ContactSelection.h"
 #include "matters/SelectContact.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/matters/MattersFixture.h"
 
 namespace zarn::test {
@@ -78,7 +79,7 @@ TEST_F(UpdateContactTest, ANewContactOfAFirmUsesItsAddress)
         form.field(QStringLiteral("PRACTICINGCERTIFICATENO"))->setText(QStringLiteral("PC-1234"));
         EXPECT_TRUE(form.save());
     });
-    const auto stored = ctx->file<Person>().fetch(Person::CodeKey, {form.record.ContactCode});
+    const auto stored = test::fetched(ctx->file<Person>(), Person::CodeKey, {form.record.ContactCode});
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->ContactName, QStringLiteral("Anne Person"));
     EXPECT_EQ(stored->CompanyContactCode, firm.ContactCode);
@@ -118,7 +119,7 @@ TEST_F(UpdateContactTest, TheTypeRuleFollowsTheKindChosen)
         chooseType(form, ContactKind::Firm);
         EXPECT_TRUE(form.save());
     });
-    const Person stored = *ctx->file<Person>().fetch(Person::CodeKey, {anne.ContactCode});
+    const Person stored = *test::fetched(ctx->file<Person>(), Person::CodeKey, {anne.ContactCode});
     EXPECT_EQ(stored.ContactType, ContactKind::Firm);
     EXPECT_EQ(stored.CompanyContactCode, 0);
     EXPECT_EQ(stored.USEPARENTADDRESS, 0);
@@ -183,7 +184,7 @@ TEST_F(UpdateContactTest, ChoosingAFirmAsksAboutItsAddress)
         EXPECT_EQ(form.firmNameEdit()->text(), QStringLiteral("Other Firm"));
         EXPECT_TRUE(form.save());
     });
-    const Person stored = *ctx->file<Person>().fetch(Person::CodeKey, {anne.ContactCode});
+    const Person stored = *test::fetched(ctx->file<Person>(), Person::CodeKey, {anne.ContactCode});
     EXPECT_EQ(stored.CompanyContactCode, otherFirm.ContactCode);
     EXPECT_EQ(stored.USEPARENTADDRESS, 1);
     EXPECT_EQ(stored.Title, QStringLiteral("Typed, not saved"));
@@ -210,7 +211,7 @@ TEST_F(UpdateContactTest, SaveChecksKeepTheFormOpen)
         EXPECT_TRUE(form.save());
     });
     EXPECT_EQ(r, Response::Completed);
-    const Person stored = *ctx->file<Person>().fetch(Person::CodeKey, {form.record.ContactCode});
+    const Person stored = *test::fetched(ctx->file<Person>(), Person::CodeKey, {form.record.ContactCode});
     EXPECT_EQ(stored.ContactName, QStringLiteral("Pat\nParty"));
     EXPECT_EQ(stored.ContactType, ContactKind::Party);
     EXPECT_EQ(stored.SAMEASSTREET, 1);

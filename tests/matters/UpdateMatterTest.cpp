@@ -144,7 +144,7 @@ TEST_F(UpdateMatterTest, AnEmptyLookupTableGetsItsDefaults)
         EXPECT_GE(form.lookupList(QStringLiteral("Court"))->findText(QStringLiteral("Supreme Court")), 0);
         form.cancelButton()->click();
     });
-    EXPECT_GT(ctx->file<Lookups>().count(), 0);
+    EXPECT_GT(test::counted(ctx->file<Lookups>()), 0);
     EXPECT_TRUE(matters().empty());
 }
 
@@ -278,7 +278,7 @@ TEST_F(UpdateMatterTest, CorrespondentsAreAddedReorderedAndRemovedAtSave)
         EXPECT_TRUE(form.save());
     });
     EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[2].ContactCode, people[1].ContactCode}));
-    EXPECT_TRUE(ctx->file<Person>().fetch(Person::CodeKey, {people[0].ContactCode})); // the contact stays
+    EXPECT_TRUE(test::fetched(ctx->file<Person>(), Person::CodeKey, {people[0].ContactCode})); // the contact stays
 }
 
 TEST_F(UpdateMatterTest, CancelWritesNoContactChanges)
@@ -324,8 +324,8 @@ TEST_F(UpdateMatterTest, APartyKeepsToItsTabAndTakesASolicitor)
         EXPECT_EQ(form.correspondents()->shownNames(), (QStringList{"Anne", "Bob"}));
         EXPECT_TRUE(form.save());
     });
-    const auto stored = ctx->file<MatterContact>().fetch(MatterContact::PersonMatterKey,
-                                                         {defendant.ContactCode, job, MatterRole::Defendant});
+    const auto stored = test::fetched(ctx->file<MatterContact>(), MatterContact::PersonMatterKey,
+                                      {defendant.ContactCode, job, MatterRole::Defendant});
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->SOLICITORCODE, acting.ContactCode);
     EXPECT_EQ(stored->Order, 1);
@@ -339,8 +339,8 @@ TEST_F(UpdateMatterTest, APartyKeepsToItsTabAndTakesASolicitor)
         EXPECT_EQ(parties.shownNames(), QStringList{"Dee Defendant"});
         EXPECT_TRUE(again.save());
     });
-    EXPECT_EQ(ctx->file<MatterContact>()
-                  .fetch(MatterContact::PersonMatterKey, {defendant.ContactCode, job, MatterRole::Defendant})
+    EXPECT_EQ(test::fetched(ctx->file<MatterContact>(), MatterContact::PersonMatterKey,
+                            {defendant.ContactCode, job, MatterRole::Defendant})
                   ->SOLICITORCODE,
               0);
 }
@@ -377,7 +377,7 @@ TEST_F(UpdateMatterTest, ASaveRefusedByTheFileWritesNothing)
         // Another window changes the matter after the form read it.
         {
             ThreadContext other;
-            Matter theirs = *other.file<Matter>().fetch(Matter::CodeKey, {job});
+            Matter theirs = *test::fetched(other.file<Matter>(), Matter::CodeKey, {job});
             theirs.Reference = QStringLiteral("Theirs");
             WriteTransaction tx(other);
             ASSERT_TRUE(other.file<Matter>().update(theirs).isOk());

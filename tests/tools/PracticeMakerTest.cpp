@@ -53,18 +53,18 @@ TEST(PracticeMakerTest, TinyPracticeHoldsWhatItWasAskedFor)
 {
     const TempDataFile f = TempDataFile::practice(TempDataFile::Size::Tiny);
     ThreadContext ctx(f.path());
-    EXPECT_EQ(ctx.file<Matter>().count(), 5);
-    EXPECT_EQ(ctx.file<Contact>().count(), 20);
+    EXPECT_EQ(test::counted(ctx.file<Matter>()), 5);
+    EXPECT_EQ(test::counted(ctx.file<Contact>()), 20);
     // The work asked for, and the disbursements its matter expenses paid.
-    const int64_t paid = ctx.file<Expenditure>().count(Filter::ne(QStringLiteral("WORKITEMCODE"), 0));
+    const int64_t paid = test::counted(ctx.file<Expenditure>(), Filter::ne(QStringLiteral("WORKITEMCODE"), 0));
     EXPECT_GT(paid, 0);
-    EXPECT_EQ(ctx.file<WorkItems>().count(), 50 + paid);
-    EXPECT_EQ(ctx.file<Appointment>().count(), 15);
-    EXPECT_EQ(ctx.file<Tasks>().count(), 10);
-    EXPECT_EQ(ctx.file<Documents>().count(), 15);
-    EXPECT_GE(ctx.file<MatterContact>().count(), 5);
-    EXPECT_EQ(ctx.file<Account>().count(), 69);
-    EXPECT_EQ(ctx.file<Users>().count(), 1);
+    EXPECT_EQ(test::counted(ctx.file<WorkItems>()), 50 + paid);
+    EXPECT_EQ(test::counted(ctx.file<Appointment>()), 15);
+    EXPECT_EQ(test::counted(ctx.file<Tasks>()), 10);
+    EXPECT_EQ(test::counted(ctx.file<Documents>()), 15);
+    EXPECT_GE(test::counted(ctx.file<MatterContact>()), 5);
+    EXPECT_EQ(test::counted(ctx.file<Account>()), 69);
+    EXPECT_EQ(test::counted(ctx.file<Users>()), 1);
     const std::vector<System> sys = test::rowsOf(ctx.file<System>(), System::BarristerKey);
     ASSERT_EQ(sys.size(), 1u);
     EXPECT_FALSE(sys.front().BARRISTERSNAME.isEmpty());
@@ -103,7 +103,7 @@ TEST(PracticeMakerTest, ContactsAreAsAskedAndMattersComeInEveryGstType)
         QString path = dir.filePath(QStringLiteral("p%1.ZRN").arg(++n));
         ASSERT_TRUE(PracticeMaker(c.size).build(path));
         ThreadContext ctx(path);
-        EXPECT_EQ(ctx.file<Contact>().count(), c.contacts);
+        EXPECT_EQ(test::counted(ctx.file<Contact>()), c.contacts);
         std::set<int> types;
         for (const Matter& m : test::rowsOf(ctx.file<Matter>(), Matter::CodeKey))
             types.insert(m.GSTType);

@@ -718,7 +718,13 @@ private:
             byMonth.erase(std::prev(byMonth.end()));
             for (const auto& [month, items] : byMonth) {
                 InvoiceDraft draft;
-                draft.matter = *m_ctx.file<Matter>().fetch(Matter::CodeKey, {m.JobCode});
+                std::optional<Matter> stored;
+                if (Status s = m_ctx.file<Matter>().fetch(stored, Matter::CodeKey, {m.JobCode}); !s)
+                    return s;
+                if (!stored)
+                    return Status::fail(Status::Code::NotFound, QStringLiteral("Make Practice"),
+                                        QStringLiteral("Matter %1 is gone.").arg(m.JobCode));
+                draft.matter = *stored;
                 // Dated the first day of the next month.
                 const int next = month + 1;
                 draft.invoice = primeInvoice(m_ctx, draft.matter, 30);
@@ -762,7 +768,9 @@ private:
             const int kind = int(listed.InvoiceCode % 10);
             if (paidOn > m_last || kind == 0 || kind == 7)
                 continue;
-            const std::optional<Invoice> inv = m_ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {listed.InvoiceCode});
+            std::optional<Invoice> inv;
+            if (Status s = m_ctx.file<Invoice>().fetch(inv, Invoice::InvoiceKey, {listed.InvoiceCode}); !s)
+                return s;
             if (!inv || inv->AmountOutstanding.sign() <= 0)
                 continue;
             ReceiptDraft d;

@@ -111,8 +111,8 @@ Level EditInvoices::List::FormatRecord()
     std::optional<Matter> m;
     if (auto it = m_matters.constFind(inv.JobCode); it != m_matters.constEnd())
         m = *it;
-    else
-        m = context().file<Matter>().fetch(Matter::CodeKey, {inv.JobCode});
+    else if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {inv.JobCode}); !s)
+        reportReadFailure(s);
     MatterName = m ? m->ShortName : QString();
     RowText = QStringLiteral("Inv #:") + Picture(u"@n08").format(int64_t(inv.InvoiceCode)) + QStringLiteral(" - ")
               + MatterName.trimmed();
@@ -120,8 +120,13 @@ Level EditInvoices::List::FormatRecord()
     if (m && m->FirmCode != 0) {
         if (auto it = m_firms.constFind(m->FirmCode); it != m_firms.constEnd())
             SolicitorName = *it;
-        else if (auto c = context().file<Contact>().fetch(Contact::CodeKey, {m->FirmCode}))
-            SolicitorName = c->ContactName;
+        else {
+            std::optional<Contact> c;
+            if (Status s = context().file<Contact>().fetch(c, Contact::CodeKey, {m->FirmCode}); !s)
+                reportReadFailure(s);
+            if (c)
+                SolicitorName = c->ContactName;
+        }
     }
     return Level::Done;
 }

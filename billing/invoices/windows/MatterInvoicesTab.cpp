@@ -233,7 +233,9 @@ void MatterInvoicesTab::reload()
     m_list->resizeColumnsToContents();
     m_list->horizontalHeader()->setStretchLastSection(true);
 
-    const std::optional<Matter> m = m_ctx.file<Matter>().fetch(Matter::CodeKey, {m_job});
+    std::optional<Matter> m;
+    if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
+        showFileError(s);
     m_invoiceTotal->setText(money(m_sumTotal));
     m_received->setText(money(m_sumReceived));
     m_outstanding->setText(money(m_sumOutstanding));

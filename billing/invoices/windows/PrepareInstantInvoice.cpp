@@ -226,16 +226,22 @@ qint32 PrepareInstantInvoice(ThreadContext& ctx, qint32 jobCode, QWidget* parent
     }
     InstantInvoiceDraft d;
     auto& matters = ctx.file<Matter>();
-    const std::optional<Matter> m = matters.fetch(Matter::CodeKey, {jobCode});
+    std::optional<Matter> m;
+    const Status read = matters.fetch(m, Matter::CodeKey, {jobCode});
     if (!m) {
-        if (!matters.lastError().isOk())
-            showMessage(matters.lastError().title, matters.lastError().message, Icon::Exclamation);
+        if (!read)
+            showMessage(read.title, read.message, Icon::Exclamation);
         else
             showMessage({}, QStringLiteral("Could not locate matter : ") + QString::number(jobCode));
         return 0;
     }
     d.matter = *m;
-    if (const std::optional<Contact> c = ctx.file<Contact>().fetch(Contact::CodeKey, {m->FirmCode}))
+    std::optional<Contact> c;
+    if (Status s = ctx.file<Contact>().fetch(c, Contact::CodeKey, {m->FirmCode}); !s) {
+        showMessage(s.title, s.message, Icon::Exclamation);
+        return 0;
+    }
+    if (c)
         d.contact = *c;
     const std::optional<System> sys = practiceSystemRecord(ctx);
     d.invoice = primeInvoice(ctx, d.matter, sys ? sys->DUEDATEOFFSET : 0);

@@ -86,11 +86,17 @@ bool canWriteOff()
 UpdateInvoiceWindow::UpdateInvoiceWindow(ThreadContext& ctx, const Invoice& invoice, bool change, QWidget* parent)
     : AppFormManager(QStringLiteral("UpdateInvoice"), ctx, parent), m_invoice(invoice), m_change(change)
 {
-    if (const auto m = ctx.file<Matter>().fetch(Matter::CodeKey, {invoice.JobCode})) {
+    std::optional<Matter> m;
+    std::optional<Contact> c;
+    Status s = ctx.file<Matter>().fetch(m, Matter::CodeKey, {invoice.JobCode});
+    if (s && m)
+        s = ctx.file<Contact>().fetch(c, Contact::CodeKey, {m->FirmCode});
+    if (!s)
+        showFileError(s);
+    if (m)
         m_matterName = m->Matter.trimmed();
-        if (const auto c = ctx.file<Contact>().fetch(Contact::CodeKey, {m->FirmCode}))
-            m_clientName = c->ContactName.trimmed();
-    }
+    if (c)
+        m_clientName = c->ContactName.trimmed();
     build();
 }
 
@@ -241,7 +247,9 @@ void UpdateInvoiceWindow::invoiceDateAccepted()
 void UpdateInvoiceWindow::reload()
 {
     ThreadContext& ctx = context();
-    if (auto fresh = ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {m_invoice.InvoiceCode})) {
+    std::optional<Invoice> fresh;
+    Status freshRead = ctx.file<Invoice>().fetch(fresh, Invoice::InvoiceKey, {m_invoice.InvoiceCode});
+    if (fresh) {
         // The header keeps what the user typed; the amounts follow the file.
         m_invoice.AmountPaid = fresh->AmountPaid;
         m_invoice.AmountOutstanding = fresh->AmountOutstanding;
@@ -252,7 +260,9 @@ void UpdateInvoiceWindow::reload()
     std::vector<WorkItems> items;
     std::vector<ReceiptAllocation> allocations;
     std::vector<Invoice> interest;
-    Status read = ctx.file<WorkItems>().read(items, WorkItems::InvoiceOrderKey, {m_invoice.InvoiceCode});
+    Status read = std::move(freshRead);
+    if (Status s = ctx.file<WorkItems>().read(items, WorkItems::InvoiceOrderKey, {m_invoice.InvoiceCode}); read && !s)
+        read = std::move(s);
     if (Status s = ctx.file<ReceiptAllocation>().read(allocations, ReceiptAllocation::AllocationInvoiceKey,
                                                       {m_invoice.InvoiceCode});
         read && !s)
@@ -275,7 +285,11 @@ void UpdateInvoiceWindow::reload()
     m_receipts->setRowCount(0);
     auto& incomes = ctx.file<Income>();
     for (const ReceiptAllocation& a : allocations) {
-        const std::optional<Income> inc = incomes.fetch(Income::IncomeKey, {a.ReceiptCode});
+        std::optional<Income> inc;
+        if (Status s = incomes.fetch(inc, Income::IncomeKey, {a.ReceiptCode}); read && !s) {
+            read = std::move(s);
+            showFileError(read);
+        }
         const bool receipt = inc && inc->IncomeClass.trimmed() == QStringLiteral("Receipt");
         const int r = m_receipts->rowCount();
         m_receipts->insertRow(r);
@@ -379,10 +393,11 @@ Response UpdateInvoice(ThreadContext& ctx, Request request, qint32 invoiceCode, 
         return Response::Cancelled;
     }
     auto& invoices = ctx.file<Invoice>();
-    const std::optional<Invoice> inv = invoices.fetch(Invoice::InvoiceKey, {invoiceCode});
+    std::optional<Invoice> inv;
+    const Status read = invoices.fetch(inv, Invoice::InvoiceKey, {invoiceCode});
     if (!inv) {
-        if (!invoices.lastError().isOk())
-            showMessage(invoices.lastError().title, invoices.lastError().message, Icon::Exclamation);
+        if (!read)
+            showMessage(read.title, read.message, Icon::Exclamation);
         else
             showMessage({}, QStringLiteral("Couldn't locate invoice ") + QString::number(invoiceCode));
         return Response::Cancelled;

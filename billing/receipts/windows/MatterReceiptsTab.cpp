@@ -142,7 +142,9 @@ void MatterReceiptsTab::reload()
     m_list->resizeColumnsToContents();
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setUpdatesEnabled(true);
-    const std::optional<Matter> m = m_ctx.file<Matter>().fetch(Matter::CodeKey, {m_job});
+    std::optional<Matter> m;
+    if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {m_job}); !s)
+        showFileError(s);
     m_totalReceipts->setText(m ? Picture(u"@n$-17.2").format(m->ReceivedValue).trimmed() : QString());
     if (!keep || !selectReceipt(keep))
         if (m_list->rowCount() > 0)

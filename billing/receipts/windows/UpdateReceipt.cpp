@@ -66,10 +66,13 @@ UpdateReceiptWindow::UpdateReceiptWindow(ThreadContext& ctx, const Income& recei
 {
     m_draft.income = receipt;
     m_draft.amountReceived = receipt.Amount + receipt.GST;
-    if (const auto firm = ctx.file<Contact>().fetch(Contact::CodeKey, {receipt.FirmCode}))
-        m_draft.firm = *firm;
-    else
+    std::optional<Contact> firm;
+    if (Status s = ctx.file<Contact>().fetch(firm, Contact::CodeKey, {receipt.FirmCode}); !s)
+        showFileError(s);
+    else if (!firm)
         showMessage({}, QStringLiteral("Couldn't locate firm ") + QString::number(receipt.FirmCode));
+    if (firm)
+        m_draft.firm = *firm;
     QString firmName = m_draft.firm.ContactName;
     m_draft.entries = LoadReceiptAllocations(ctx, receipt, &firmName);
     m_draft.firm.ContactName = firmName;
@@ -433,10 +436,11 @@ Response UpdateReceipt(ThreadContext& ctx, Request request, qint32 code, QWidget
         if ((rights & Right::Access) == 0)
             return refused();
         auto& incomes = ctx.file<Income>();
-        const std::optional<Income> inc = incomes.fetch(Income::IncomeKey, {code});
+        std::optional<Income> inc;
+        const Status read = incomes.fetch(inc, Income::IncomeKey, {code});
         if (!inc) {
-            if (!incomes.lastError().isOk())
-                showMessage(incomes.lastError().title, incomes.lastError().message, Icon::Exclamation);
+            if (!read)
+                showMessage(read.title, read.message, Icon::Exclamation);
             else
                 showMessage({}, QStringLiteral("Couldn't locate receipt ") + QString::number(code));
             return Response::Cancelled;

@@ -73,7 +73,13 @@ StartResult runReportJob(const ReportJob& job)
         return StartResult::Refused;
     }
     FirmLines firm;
-    if (const auto sys = run->ctx.file<System>().fetch(System::BarristerKey, {}))
+    std::optional<System> sys;
+    if (Status s = run->ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s) {
+        showFileError(s);
+        end();
+        return StartResult::Refused;
+    }
+    if (sys)
         firm = firmLines(*sys, DateTime::today(), DateTime::clockNow());
     else
         firm.PRINTED = printedStamp(DateTime::today(), DateTime::clockNow());

@@ -10,6 +10,7 @@
 #include "framework/security/AccessRightsClass.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -79,7 +80,7 @@ WorkItems DayBookFixture::addEntry(int32_t job, const char* quantity, const char
 std::optional<WorkItems> DayBookFixture::stored(int32_t code)
 {
     ThreadContext other;
-    return other.file<WorkItems>().fetch(WorkItems::CodeKey, {code});
+    return test::fetched(other.file<WorkItems>(), WorkItems::CodeKey, {code});
 }
 
 } // namespace zarn::test

@@ -150,10 +150,10 @@ TEST_F(EditDayBookTest, ListsThePeriodWithItsTotals)
 TEST_F(EditDayBookTest, EntersChangesAndDeletesInPlace)
 {
     const int32_t job = addMatter(QStringLiteral("Brown"), GST::Exclusive, "200.00");
-    const Decimal unbilledBefore = ctx->file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE;
+    const Decimal unbilledBefore = test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE;
     EditDayBook* w = open();
     ASSERT_NE(w, nullptr);
-    Matter chosen = *ctx->file<Matter>().fetch(Matter::CodeKey, {job});
+    Matter chosen = *test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job});
     w->setMatterChooser([chosen] { return std::optional<Matter>(chosen); });
 
     w->newButton()->click();
@@ -184,7 +184,8 @@ TEST_F(EditDayBookTest, EntersChangesAndDeletesInPlace)
     EXPECT_EQ(saved.Quantity, dec("540001"));
     EXPECT_EQ(saved.Price, dec("100.00"));
     EXPECT_EQ(saved.GST, dec("10.00"));
-    EXPECT_EQ(ctx->file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE, unbilledBefore + dec("110.00"));
+    EXPECT_EQ(test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE,
+              unbilledBefore + dec("110.00"));
     ASSERT_EQ(w->list().LocateRow(saved.WORKITEMCODE, 0), Level::Done);
 
     // The type changes the duration's form, not the price.
@@ -205,7 +206,7 @@ TEST_F(EditDayBookTest, EntersChangesAndDeletesInPlace)
     w->deleteButton()->click();
     settle();
     EXPECT_FALSE(stored(saved.WORKITEMCODE));
-    EXPECT_EQ(ctx->file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE, unbilledBefore);
+    EXPECT_EQ(test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE, unbilledBefore);
 }
 
 // Corrections are written at once, only for unbilled entries; cancelling

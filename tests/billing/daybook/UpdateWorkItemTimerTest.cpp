@@ -157,7 +157,7 @@ TEST_F(UpdateWorkItemTimerTest, AnEntryInvoicedMeanwhileIsNotWrittenBack)
     t->start();
     *now += 30 * kMinute;
     t->tick();
-    WorkItems billed = *ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {w.WORKITEMCODE});
+    WorkItems billed = *test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {w.WORKITEMCODE});
     billed.InvoiceCode = 8;
     ASSERT_TRUE(ctx->file<WorkItems>().update(billed).isOk());
     prompts().answer(Button::Ok); // the hh:mm notice

@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
     {
         return sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE %2").arg(QLatin1String(table), where), bind);
     }
-    Income income(int32_t code) { return *ctx->file<Income>().fetch(Income::IncomeKey, {code}); }
+    Income income(int32_t code) { return *test::fetched(ctx->file<Income>(), Income::IncomeKey, {code}); }
     // Every table a removal or write-off touches, as plain SQL sees it.
     QString snapshot()
     {

@@ -95,12 +95,12 @@ void InvoiceFixture::setSystem(const std::function<void(System&)>& change)
 
 Matter InvoiceFixture::matter(int32_t job)
 {
-    return ctx->file<Matter>().fetch(Matter::CodeKey, {job}).value_or(Matter{});
+    return test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job}).value_or(Matter{});
 }
 
 WorkItems InvoiceFixture::item(int32_t code)
 {
-    return ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {code}).value_or(WorkItems{});
+    return test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {code}).value_or(WorkItems{});
 }
 
 int64_t InvoiceFixture::invoiceCount()

@@ -13,6 +13,7 @@
 #include "platform/DateTime.h"
 #include "tests/billing/invoices/InvoiceFixture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(InvoiceLayoutTest, LetterheadAndSolicitorAddressTexts)
     EXPECT_EQ(p->SolicitorAddress, QStringLiteral("Hale & Partners\r\nLevel 4, 20 Bond Street\r\nSydney\r\nNSW 2000"
                                                   "\r\n\r\nReference: JH:1234"));
     // A DX takes the place of the street address.
-    Contact c = *ctx->file<Contact>().fetch(Contact::CodeKey, {contactCode});
+    Contact c = *test::fetched(ctx->file<Contact>(), Contact::CodeKey, {contactCode});
     c.DX = QStringLiteral("1234");
     c.DXSUBURB = QStringLiteral("Sydney");
     ASSERT_TRUE(ctx->file<Contact>().update(c).isOk());

@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "tests/billing/invoices/InvoiceFixture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(InvoicePreparationTest, ItemGSTFollowsTheMatterAndTheSavePostsIt)
         const auto before = balances();
         const InvoiceSaveResult r = saveInvoice(*ctx, d);
         ASSERT_EQ(r.outcome, InvoiceSaveResult::Outcome::Saved);
-        const Invoice inv = *ctx->file<Invoice>().fetch(Invoice::InvoiceKey, {r.invoiceCode});
+        const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {r.invoiceCode});
         EXPECT_EQ(inv.AmountOutstanding, cents(35000 + c.gst));
         for (const InvoiceItemRow& row : d.rows) {
             if (row.isHeading())
@@ -70,7 +71,8 @@ TEST_F(InvoicePreparationTest, ItemGSTFollowsTheMatterAndTheSavePostsIt)
         }
         EXPECT_EQ(item(untagged).InvoiceCode, 0);
 
-        const auto journal = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Invoice, r.invoiceCode});
+        const auto journal =
+            test::fetched(ctx->file<Journal>(), Journal::LinkKey, {JournalLink::Invoice, r.invoiceCode});
         ASSERT_TRUE(journal.has_value());
         EXPECT_EQ(journal->Description,
                   QStringLiteral("Consultancy; Inv# %1; %2").arg(r.invoiceCode).arg(matter(job).Matter));
@@ -305,7 +307,7 @@ TEST_F(InvoicePreparationTest, InstantInvoiceChecksInOrderAndBillsGSTFreeMatters
     const auto before = balances();
     const InstantInvoiceSaveResult r = saveInstantInvoice(*ctx, d);
     ASSERT_EQ(r.outcome, InvoiceSaveResult::Outcome::Saved);
-    const Invoice inv = *ctx->file<Invoice>().fetch(Invoice::InvoiceKey, {r.invoiceCode});
+    const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {r.invoiceCode});
     EXPECT_EQ(inv.InvoiceTotal, cents(10000));
     EXPECT_EQ(inv.GST, cents(0));
     const WorkItems w = item(d.item.WORKITEMCODE);

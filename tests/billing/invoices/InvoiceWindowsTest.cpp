@@ -22,6 +22,7 @@
 #include "platform/Prompt.h"
 #include "tests/billing/invoices/InvoiceFixture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -83,7 +84,7 @@ TEST_F(InvoiceWindowsTest, PrepareInvoiceSavesTheTaggedWorkAndPreviewsIt)
     ASSERT_GT(code, 0);
     EXPECT_EQ(item(b).INVOICEORDER, 2);
     EXPECT_EQ(item(a).INVOICEORDER, 3);
-    const Invoice inv = *ctx->file<Invoice>().fetch(Invoice::InvoiceKey, {code});
+    const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {code});
     EXPECT_EQ(inv.Comment, QStringLiteral("Thank you"));
     expectTotalsMatchSQL(job);
     // The invoice is previewed once the form has closed.

@@ -10,6 +10,7 @@
 #include "dictionary/tables/ReceiptAllocation.h"
 #include "dictionary/tables/WorkItems.h"
 #include "tests/billing/pricing/PricingFixture.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -61,7 +62,7 @@ protected:
     Matter committed(int32_t job)
     {
         ThreadContext reader(file.path());
-        return reader.file<Matter>().fetch(Matter::CodeKey, {job}).value_or(Matter{});
+        return test::fetched(reader.file<Matter>(), Matter::CodeKey, {job}).value_or(Matter{});
     }
     void expectWork(int32_t job, const char* total, const char* unbilled)
     {
@@ -141,12 +142,12 @@ TEST_F(MatterTotalsTest, InvoiceTotalsCountPaymentsAndTheMattersOwnCredits)
     {
         WriteTransaction tx(ctx);
         auto& allocations = ctx.file<ReceiptAllocation>();
-        const ReceiptAllocation credit = *allocations.fetch(ReceiptAllocation::ReceiptAllocationKey, {2});
+        const ReceiptAllocation credit = *test::fetched(allocations, ReceiptAllocation::ReceiptAllocationKey, {2});
         ReceiptAllocation used = credit;
         used.JobCode = 0;
         used.InvoiceCode = invoice.InvoiceCode;
         ASSERT_TRUE(isOk(allocations.update(credit, used)));
-        const Invoice stored = *ctx.file<Invoice>().fetch(Invoice::InvoiceKey, {invoice.InvoiceCode});
+        const Invoice stored = *test::fetched(ctx.file<Invoice>(), Invoice::InvoiceKey, {invoice.InvoiceCode});
         Invoice paid = stored;
         paid.AmountPaid += money("40.00");
         ASSERT_TRUE(isOk(ctx.file<Invoice>().update(stored, paid)));
@@ -172,7 +173,7 @@ TEST_F(MatterTotalsTest, TotalsFollowEveryChangeOfAnItem)
     expectWork(a, "231.00", "231.00");
 
     // Moved to another matter: both follow.
-    item = *items.fetch(WorkItems::CodeKey, {item.WORKITEMCODE});
+    item = *test::fetched(items, WorkItems::CodeKey, {item.WORKITEMCODE});
     changed = item;
     changed.JobCode = b;
     ASSERT_TRUE(isOk(items.update(item, changed)));
@@ -183,7 +184,7 @@ TEST_F(MatterTotalsTest, TotalsFollowEveryChangeOfAnItem)
     {
         WriteTransaction tx(ctx);
         const Invoice invoice = addInvoice(b, "200", "20", "0");
-        item = *items.fetch(WorkItems::CodeKey, {item.WORKITEMCODE});
+        item = *test::fetched(items, WorkItems::CodeKey, {item.WORKITEMCODE});
         changed = item;
         changed.InvoiceCode = invoice.InvoiceCode;
         ASSERT_TRUE(isOk(items.update(item, changed)));
@@ -193,7 +194,7 @@ TEST_F(MatterTotalsTest, TotalsFollowEveryChangeOfAnItem)
     expectInvoiced(b, "220.00", "0.00");
 
     // Deleted.
-    const WorkItems last = *items.fetch(WorkItems::MatterDateKey, {a});
+    const WorkItems last = *test::fetched(items, WorkItems::MatterDateKey, {a});
     ASSERT_TRUE(isOk(items.remove(last)));
     expectWork(a, "0.00", "0.00");
 }
@@ -258,7 +259,7 @@ TEST_F(MatterTotalsTest, ATotalThatCannotBeSavedFailsTheWholeTransaction)
     EXPECT_TRUE(s.message.startsWith(QStringLiteral("Unable to update matter table "))) << s.message.toStdString();
     EXPECT_EQ(s.title, QStringLiteral("Range Error"));
     ThreadContext reader(file.path());
-    EXPECT_EQ(reader.file<WorkItems>().count(), 0);
+    EXPECT_EQ(test::counted(reader.file<WorkItems>()), 0);
     expectWork(job, "0.00", "0.00");
 }
 
@@ -272,7 +273,7 @@ TEST_F(MatterTotalsTest, RecalculatingAllMattersRepairsStaleTotals)
     addMatter(QStringLiteral("EMPTY"), GST::Exclusive);
     // Totals written over by hand, as an older data file may hold them.
     for (int32_t job : {a, b}) {
-        const Matter stored = *ctx.file<Matter>().fetch(Matter::CodeKey, {job});
+        const Matter stored = *test::fetched(ctx.file<Matter>(), Matter::CodeKey, {job});
         Matter stale = stored;
         stale.TotalValue = stale.UNBILLEDVALUE = stale.InvoicedValue = stale.ReceivedValue = money("9.99");
         ASSERT_TRUE(isOk(ctx.file<Matter>().update(stored, stale)));

@@ -10,6 +10,7 @@
 #include "dictionary/tables/System.h"
 #include "matters/MatterRules.h"
 #include "tests/billing/invoices/InvoiceFixture.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -55,7 +56,7 @@ protected:
         sqlite3_close(db);
     }
 
-    Invoice invoice(int32_t code) { return *ctx->file<Invoice>().fetch(Invoice::InvoiceKey, {code}); }
+    Invoice invoice(int32_t code) { return *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {code}); }
 
     ReceiptDraft draft(int32_t job, int64_t amountCents)
     {

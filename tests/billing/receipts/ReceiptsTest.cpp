@@ -11,6 +11,7 @@
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 
 namespace zarn::test {
 namespace {
@@ -191,10 +192,11 @@ TEST_F(ReceiptsTest, AReceiptPaysTwoInvoicesKeepsACreditAndPostsIt)
                     "SELECT \"JobCode\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"),
                 r.receiptCode),
             c.firm ? 0 : job);
-        const Income inc = *ctx->file<Income>().fetch(Income::IncomeKey, {r.receiptCode});
+        const Income inc = *test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.receiptCode});
         EXPECT_EQ(inc.Amount + inc.GST, cents(40000));
         EXPECT_EQ(inc.IncomeClass, QStringLiteral("Receipt"));
-        const Journal j = *ctx->file<Journal>().fetch(Journal::LinkKey, {int(JournalLink::Receipt), r.receiptCode});
+        const Journal j =
+            *test::fetched(ctx->file<Journal>(), Journal::LinkKey, {int(JournalLink::Receipt), r.receiptCode});
         EXPECT_EQ(j.Description, QStringLiteral("Payment; Rec# %1; ").arg(r.receiptCode) + matter(job).Matter);
         expectBalancesMoved(before);
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"JournalItem\" WHERE \"JournalId\" = ?"), j.JournalId), 2);
@@ -208,7 +210,7 @@ TEST_F(ReceiptsTest, AReceiptPaysTwoInvoicesKeepsACreditAndPostsIt)
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?"),
                       r.receiptCode),
                   0);
-        EXPECT_FALSE(ctx->file<Income>().fetch(Income::IncomeKey, {r.receiptCode}));
+        EXPECT_FALSE(test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.receiptCode}));
         expectBalancesMoved(before);
         expectReceivedMatchesSQL(job);
         expectReceivedMatchesSQL(other);
@@ -244,7 +246,7 @@ TEST_F(ReceiptsTest, RemovalOfAReconciledReceiptChangesNothing)
     EXPECT_TRUE(shown[1].contains(QStringLiteral("already been reconciled"))) << shown[1].toStdString();
     EXPECT_TRUE(shown[2].contains(QStringLiteral("The system was unable to remove the receipt allocations")));
     EXPECT_EQ(invoice(inv).AmountOutstanding, cents(0));
-    EXPECT_TRUE(ctx->file<Income>().fetch(Income::IncomeKey, {r.receiptCode}));
+    EXPECT_TRUE(test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.receiptCode}));
     expectReceivedMatchesSQL(job);
 }
 
@@ -364,7 +366,7 @@ TEST_F(CreditsTest, GSTFreeInvoiceLowersTheReceiptsGSTAndSaysSo)
 {
     const int32_t job = addMatter(GST::Free);
     const int32_t receipt = credit(job, 11000, 46001);
-    const Income before = *ctx->file<Income>().fetch(Income::IncomeKey, {receipt});
+    const Income before = *test::fetched(ctx->file<Income>(), Income::IncomeKey, {receipt});
     EXPECT_EQ(before.GST, cents(1000));
     const int32_t inv = addInvoice(job, 11000, 0);
     CreditDraft d;
@@ -372,7 +374,7 @@ TEST_F(CreditsTest, GSTFreeInvoiceLowersTheReceiptsGSTAndSaysSo)
     autoAllocateCredits(d);
     prompts().clear();
     ASSERT_TRUE(saveCreditAllocation(*ctx, d));
-    const Income after = *ctx->file<Income>().fetch(Income::IncomeKey, {receipt});
+    const Income after = *test::fetched(ctx->file<Income>(), Income::IncomeKey, {receipt});
     EXPECT_EQ(after.GST, cents(0));
     EXPECT_EQ(after.Amount, cents(11000));
     ASSERT_EQ(prompts().shown().size(), 1);
@@ -491,7 +493,7 @@ TEST_F(ReceiptsTest, AllocationsThatCannotBeReadAreReportedOnce)
     ReceiptDraft d = draft(job, 11000);
     const ReceiptSaveResult r = saveReceipt(*ctx, d);
     ASSERT_EQ(r.outcome, Outcome::Saved);
-    const Income receipt = *ctx->file<Income>().fetch(Income::IncomeKey, {r.receiptCode});
+    const Income receipt = *test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.receiptCode});
     ASSERT_EQ(LoadReceiptAllocations(*ctx, receipt).size(), 1u);
 
     ASSERT_TRUE(ctx->close());

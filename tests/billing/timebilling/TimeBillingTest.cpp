@@ -168,7 +168,7 @@ protected:
         return 0;
     }
 
-    Matter matter(int32_t job) { return *ctx->file<Matter>().fetch(Matter::CodeKey, {job}); }
+    Matter matter(int32_t job) { return *test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job}); }
 
     std::optional<TempDataFile> file;
     std::optional<ThreadContext> ctx;
@@ -241,7 +241,7 @@ TEST_F(TimeBillingTest, AGSTFreeMatterShowsNoGSTButKeepsIt)
     EditMatterTimeAndBilling* w = open(job);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->wipTotalIncGSTField()->text(), QLatin1String("$200.00"));
-    EXPECT_EQ(ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {item.WORKITEMCODE})->GST, money(2000));
+    EXPECT_EQ(test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {item.WORKITEMCODE})->GST, money(2000));
     w->list().SelectRow(rowOf(*w, item.WORKITEMCODE));
     w->changeButton()->click();
     ASSERT_TRUE(w->list().isEditing());
@@ -253,7 +253,7 @@ TEST_F(TimeBillingTest, AGSTFreeMatterShowsNoGSTButKeepsIt)
     w->saveButton()->click();
     settle();
     ASSERT_FALSE(w->list().isEditing());
-    const WorkItems stored = *ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {item.WORKITEMCODE});
+    const WorkItems stored = *test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {item.WORKITEMCODE});
     EXPECT_EQ(stored.Price, money(30000));
     EXPECT_EQ(stored.GST, money(3000));
     EXPECT_EQ(stored.PriceIncGST, money(33000));
@@ -310,18 +310,18 @@ TEST_F(TimeBillingTest, ATimeEntryIsPricedCheckedAndSavedInPlace)
     EXPECT_EQ(w->priceIncGSTField()->value(), money(11000));
 
     // No text: refused, nothing written.
-    const int64_t before = ctx->file<WorkItems>().count();
+    const int64_t before = test::counted(ctx->file<WorkItems>());
     w->saveButton()->click();
     EXPECT_TRUE(w->list().isEditing());
     EXPECT_EQ(prompts().shown().value(0), QLatin1String("Time Costing|You need to enter some text for the item"));
-    EXPECT_EQ(ctx->file<WorkItems>().count(), before);
+    EXPECT_EQ(test::counted(ctx->file<WorkItems>()), before);
 
     w->textField()->setPlainText(QStringLiteral("Advice on {NOPE}"));
     w->commentField()->setPlainText(QStringLiteral("call back"));
     w->saveButton()->click();
     settle();
     ASSERT_FALSE(w->list().isEditing());
-    ASSERT_EQ(ctx->file<WorkItems>().count(), before + 1);
+    ASSERT_EQ(test::counted(ctx->file<WorkItems>()), before + 1);
     WorkItems saved;
     for (const WorkItems& i : test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}))
         saved = i;
@@ -401,7 +401,7 @@ TEST_F(TimeBillingTest, ADisbursementInPlaceIsPostedAsAMatterExpense)
     EditMatterTimeAndBilling* w = open(job);
     ASSERT_NE(w, nullptr);
     const Decimal unbilled = matter(job).UNBILLEDVALUE;
-    const int64_t payments = ctx->file<Expenditure>().count();
+    const int64_t payments = test::counted(ctx->file<Expenditure>());
     // Inserting on a disbursement row enters a disbursement.
     w->list().SelectRow(rowOf(*w, earlier.WORKITEMCODE));
     ASSERT_EQ(w->entryType(), EditMatterTimeAndBilling::EntryType::Disbursement);
@@ -427,7 +427,7 @@ TEST_F(TimeBillingTest, ADisbursementInPlaceIsPostedAsAMatterExpense)
     EXPECT_EQ(prompts().messages()[0].title, QLatin1String("GST Value"));
     EXPECT_EQ(prompts().messages()[2].text,
               QLatin1String("The total GST can never be more than 10% of the overall amount. Please correct this."));
-    EXPECT_EQ(ctx->file<Expenditure>().count(), payments);
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), payments);
 
     // "Calculate" puts the GST right and refuses once, so the user sees it.
     prompts().clear();
@@ -439,7 +439,7 @@ TEST_F(TimeBillingTest, ADisbursementInPlaceIsPostedAsAMatterExpense)
     settle();
     ASSERT_FALSE(w->list().isEditing());
 
-    ASSERT_EQ(ctx->file<Expenditure>().count(), payments + 1);
+    ASSERT_EQ(test::counted(ctx->file<Expenditure>()), payments + 1);
     Expenditure paid;
     for (const Expenditure& e : test::allRows(ctx->file<Expenditure>()))
         if (e.Note == QLatin1String("Filing fee"))
@@ -447,11 +447,13 @@ TEST_F(TimeBillingTest, ADisbursementInPlaceIsPostedAsAMatterExpense)
     EXPECT_EQ(paid.ExpenditureClass, QLatin1String("Matter Expense"));
     EXPECT_EQ(paid.Amount, money(10000));
     EXPECT_EQ(paid.GST, money(1000));
-    const std::optional<WorkItems> item = ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {paid.WORKITEMCODE});
+    const std::optional<WorkItems> item =
+        test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {paid.WORKITEMCODE});
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->JobCode, job);
     EXPECT_EQ(item->ItemType, 2);
-    EXPECT_TRUE(ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, paid.EXPENDITURECODE}));
+    EXPECT_TRUE(
+        test::fetched(ctx->file<Journal>(), Journal::LinkKey, {JournalLink::Expenditure, paid.EXPENDITURECODE}));
     EXPECT_EQ(matter(job).UNBILLEDVALUE, unbilled + money(11000));
     EXPECT_GT(rowOf(*w, item->WORKITEMCODE), 0);
 }
@@ -532,20 +534,20 @@ TEST_F(TimeBillingTest, RepricingOffersStoresAndSkips)
     EXPECT_EQ(offers[0].item.WORKITEMCODE, hours.WORKITEMCODE);
     EXPECT_EQ(offers[0].now, (TimeEntryPrice{money(50000), money(5000), money(55000)}));
     EXPECT_EQ(run.stored, 0);
-    EXPECT_EQ(ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {hours.WORKITEMCODE})->Price, money(40000));
+    EXPECT_EQ(test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {hours.WORKITEMCODE})->Price, money(40000));
 
     // Changed by someone else after it was offered: not overwritten.
-    WorkItems other = *ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {hours.WORKITEMCODE});
+    WorkItems other = *test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {hours.WORKITEMCODE});
     other.Comment = QStringLiteral("touched");
     ASSERT_TRUE(ctx->file<WorkItems>().update(other).isOk());
     const Status stale = storeRepricedItem(*ctx, offers[0]);
     EXPECT_FALSE(stale.isOk());
-    EXPECT_EQ(ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {hours.WORKITEMCODE})->Price, money(40000));
+    EXPECT_EQ(test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {hours.WORKITEMCODE})->Price, money(40000));
 
     run = repriceTimeEntries(*ctx, settings, job, [](const RepriceOffer&) { return true; });
     EXPECT_EQ(run.offered, 1);
     EXPECT_EQ(run.stored, 1);
-    const WorkItems after = *ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {hours.WORKITEMCODE});
+    const WorkItems after = *test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {hours.WORKITEMCODE});
     EXPECT_EQ(after.Price, money(50000));
     EXPECT_EQ(after.GST, money(5000));
     EXPECT_EQ(after.PriceIncGST, money(55000));
@@ -573,7 +575,7 @@ TEST_F(TimeBillingTest, RecalcTimeEntriesAsksAndReloads)
     w->list().finishLoading();
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages()[0].text, QLatin1String("Do you want change the amount on this Time Entry?"));
-    EXPECT_EQ(ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {hours.WORKITEMCODE})->Price, money(50000));
+    EXPECT_EQ(test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {hours.WORKITEMCODE})->Price, money(50000));
     EXPECT_EQ(w->wipTotalField()->text(), QLatin1String("$500.00"));
 }
 

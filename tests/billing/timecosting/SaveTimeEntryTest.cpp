@@ -63,18 +63,18 @@ protected:
     std::optional<WorkItems> stored(int32_t code)
     {
         ThreadContext other(file.path());
-        return other.file<WorkItems>().fetch(WorkItems::CodeKey, {code});
+        return test::fetched(other.file<WorkItems>(), WorkItems::CodeKey, {code});
     }
     Decimal unbilled()
     {
         ThreadContext other(file.path());
-        return other.file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE;
+        return test::fetched(other.file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE;
     }
     // Another user invoices or edits the item meanwhile.
     void elsewhere(int32_t code, const std::function<void(WorkItems&)>& change)
     {
         ThreadContext other(file.path());
-        WorkItems w = *other.file<WorkItems>().fetch(WorkItems::CodeKey, {code});
+        WorkItems w = *test::fetched(other.file<WorkItems>(), WorkItems::CodeKey, {code});
         change(w);
         ASSERT_TRUE(other.file<WorkItems>().update(w).isOk());
     }

@@ -5,6 +5,7 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/Account.h"
 #include "tests/common/HeldDataFile.h"
+#include "tests/common/ReadRows.h"
 #include "tests/conversion/verify/VerifyFixture.h"
 
 namespace zarn::test {
@@ -61,7 +62,7 @@ TEST_F(VerifyChecksTest, ASeededFileGivesEachFindingInReportOrder)
         UPDATE "Account" SET "OpeningBalance" = 50000, "OpeningBalanceDebitCredit" = 'DR' WHERE "AccountCode" = 21;
         UPDATE "Account" SET "OpeningBalance" = 200000, "OpeningBalanceDebitCredit" = 'DR' WHERE "AccountCode" = 4;
     )");
-    const std::optional<Account> bank = ctx->file<Account>().fetch(Account::AccountKey, {4});
+    const std::optional<Account> bank = test::fetched(ctx->file<Account>(), Account::AccountKey, {4});
     ASSERT_TRUE(bank);
 
     struct Case {

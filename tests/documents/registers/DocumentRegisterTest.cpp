@@ -327,7 +327,7 @@ TEST_F(DocumentRegisterTest, MatterRegisterListsItsMatterAndAddsAPhoneCall)
     EXPECT_NE(std::find(ids.begin(), ids.end(), mine), ids.end());
     ThreadContext c;
     for (int32_t id : ids)
-        EXPECT_EQ(c.file<Documents>().fetch(Documents::DocumentKey, {id})->JobCode, job);
+        EXPECT_EQ(test::fetched(c.file<Documents>(), Documents::DocumentKey, {id})->JobCode, job);
     // A second start for the same matter brings the open window forward.
     EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatterDocuments"), {job}), StartResult::AlreadyOpen);
 
@@ -404,7 +404,7 @@ TEST_F(DocumentRegisterTest, DeletingMovesOnlyFilesOfTheDocumentsFolderToTheTras
     // Outside the folder: the entry goes, the file stays and nothing more is asked.
     prompts().answer(Button::Yes);
     remove(out);
-    EXPECT_FALSE(ThreadContext().file<Documents>().fetch(Documents::DocumentKey, {out}));
+    EXPECT_FALSE(test::fetched(ThreadContext().file<Documents>(), Documents::DocumentKey, {out}));
     EXPECT_TRUE(QFile::exists(elsewhere));
     EXPECT_FALSE(prompts().unansweredLeft());
 
@@ -412,7 +412,7 @@ TEST_F(DocumentRegisterTest, DeletingMovesOnlyFilesOfTheDocumentsFolderToTheTras
     prompts().answer(Button::Yes);
     prompts().answer(Button::Yes);
     remove(in);
-    EXPECT_FALSE(ThreadContext().file<Documents>().fetch(Documents::DocumentKey, {in}));
+    EXPECT_FALSE(test::fetched(ThreadContext().file<Documents>(), Documents::DocumentKey, {in}));
     EXPECT_FALSE(QFile::exists(inside));
     const QString trash =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files/old.doc");
@@ -485,7 +485,7 @@ TEST_F(DocumentRegisterTest, AllMattersRegisterFiltersByStatusAndMatter)
     ThreadContext c;
     // At the start: Draft entries of every matter.
     for (int32_t id : listed(*w))
-        EXPECT_EQ(c.file<Documents>().fetch(Documents::DocumentKey, {id})->DraftStatus, 0);
+        EXPECT_EQ(test::fetched(c.file<Documents>(), Documents::DocumentKey, {id})->DraftStatus, 0);
     EXPECT_TRUE(has(draftA));
     EXPECT_TRUE(has(draftB));
     EXPECT_FALSE(has(doneA));

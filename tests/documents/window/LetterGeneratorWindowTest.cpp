@@ -241,10 +241,10 @@ TEST_F(DocumentsWindowTest, OpeningRestoresTheDefaultsAPracticeIsShortOf)
         ASSERT_TRUE(ctx->file<LabelTemplate>().remove(t).isOk());
     const int32_t job = test::allRows(ctx->file<Matter>()).front().JobCode;
     ASSERT_NE(open({QStringLiteral("Matter"), QStringList(), job, QVariantList(), 3}), nullptr);
-    EXPECT_GE(ctx->file<Emails>().count(), 6);
-    EXPECT_GE(ctx->file<LabelTemplate>().count(), 2);
+    EXPECT_GE(test::counted(ctx->file<Emails>()), 6);
+    EXPECT_GE(test::counted(ctx->file<LabelTemplate>()), 2);
     // The packs made by the test are kept beside the defaults.
-    EXPECT_GE(ctx->file<Kit>().count(), 8 + 3);
+    EXPECT_GE(test::counted(ctx->file<Kit>()), 8 + 3);
 }
 
 namespace {

@@ -113,7 +113,7 @@ System SettingsTest::systemRecord()
 std::optional<FileHistory> SettingsTest::historyEntry()
 {
     ThreadContext ctx;
-    return ctx.file<FileHistory>().fetch(FileHistory::FileNameKey, {m_file.path()});
+    return test::fetched(ctx.file<FileHistory>(), FileHistory::FileNameKey, {m_file.path()});
 }
 
 QString SettingsTest::setting(const QString& section, const QString& key, const QString& fallback)

@@ -26,6 +26,7 @@
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/frame/settings/SettingsFixture.h"
 
 namespace zarn::test {
@@ -311,7 +312,7 @@ TEST_F(UpdateSystemTest, WithoutAHistoryEntryTheFilesGroupsAreOffAndSaveSkipsThe
     });
     EXPECT_FALSE(historyEntry());
     ThreadContext ctx;
-    EXPECT_EQ(ctx.file<FileHistory>().count(), 0);
+    EXPECT_EQ(test::counted(ctx.file<FileHistory>()), 0);
 }
 
 TEST_F(UpdateSystemTest, RemovingTheHistoryEntryIsImmediateAndOutlivesCancel)
@@ -414,7 +415,7 @@ TEST_F(UpdateSystemTest, AFileWithoutItsSettingsRecordGetsOneFromTheForm)
     ASSERT_EQ(lifecycleServices().UpdateSystem(ctx, Request::Insert, 1, primed), Response::Completed);
     EXPECT_EQ(primed.BARRISTERSNAME, QStringLiteral("New Practice"));
     EXPECT_EQ(systemRecord().BARRISTERSNAME, QStringLiteral("New Practice"));
-    EXPECT_EQ(ctx.file<System>().count(), 1);
+    EXPECT_EQ(test::counted(ctx.file<System>()), 1);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "framework/security/AccessRightsClass.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/frame/settings/SettingsFixture.h"
 
 namespace zarn::test {
@@ -68,7 +69,7 @@ protected:
     std::optional<Users> user(const QString& name)
     {
         ThreadContext ctx;
-        return ctx.file<Users>().fetch(Users::UsernameKey, {name});
+        return test::fetched(ctx.file<Users>(), Users::UsernameKey, {name});
     }
 
     // Selects the list's row of a user.
@@ -190,7 +191,7 @@ TEST_F(UsersTest, TheFormRefusesBlankNamesAndDuplicates)
         }
     }
     ThreadContext ctx;
-    EXPECT_EQ(ctx.file<Users>().count(), 2);
+    EXPECT_EQ(test::counted(ctx.file<Users>()), 2);
 }
 
 TEST_F(UsersTest, AStoredAllRightsMaskIsReducedToTheBoxesOnSave)

@@ -22,7 +22,7 @@ protected:
     std::vector<Macro> matterMacros() { return test::rowsOf(ctx->file<Macro>(), Macro::CodeKey, {job}); }
     std::optional<GlobalMacro> global(const QString& code)
     {
-        return ctx->file<GlobalMacro>().fetch(GlobalMacro::CodeKey, {code});
+        return test::fetched(ctx->file<GlobalMacro>(), GlobalMacro::CodeKey, {code});
     }
 };
 
@@ -174,7 +174,7 @@ TEST_F(MacroWindowsTest, APhraseDifferingOnlyInCaseIsRefused)
         EXPECT_EQ(prompts().messages().size(), 1u);
     });
     EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
-    EXPECT_EQ(ctx->file<TextNote>().count(TextNote::KeyNote, {QStringLiteral("zulu read brief")}), 1);
+    EXPECT_EQ(test::counted(ctx->file<TextNote>(), TextNote::KeyNote, {QStringLiteral("zulu read brief")}), 1);
 }
 
 TEST_F(MacroWindowsTest, ANewPhraseTakesItsPlaceAndViewingChangesNothing)
@@ -199,7 +199,7 @@ TEST_F(MacroWindowsTest, ANewPhraseTakesItsPlaceAndViewingChangesNothing)
     EXPECT_EQ(window.Run(), Response::Completed); // a maintenance list completes on Close
 
     const std::optional<TextNote> stored =
-        ctx->file<TextNote>().fetch(TextNote::KeyNote, {QStringLiteral("attend view")});
+        test::fetched(ctx->file<TextNote>(), TextNote::KeyNote, {QStringLiteral("attend view")});
     ASSERT_TRUE(stored.has_value());
     UpdatePredictiveText view(*ctx, *stored);
     runForm(view, Request::View, [&] {
@@ -207,7 +207,8 @@ TEST_F(MacroWindowsTest, ANewPhraseTakesItsPlaceAndViewingChangesNothing)
         view.saveButton()->click();
     });
     EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
-    EXPECT_EQ(ctx->file<TextNote>().fetch(TextNote::KeyNote, {QStringLiteral("attend view")})->zRow, stored->zRow);
+    EXPECT_EQ(test::fetched(ctx->file<TextNote>(), TextNote::KeyNote, {QStringLiteral("attend view")})->zRow,
+              stored->zRow);
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(EditListEditingTest, AnInPlaceChangeOfARecordChangedElsewhereIsRefused)
     ASSERT_EQ(w->list.Change(), Level::Done);
     {
         ThreadContext other;
-        Matter theirs = *other.file<Matter>().fetch(Matter::CodeKey, {code});
+        Matter theirs = *test::fetched(other.file<Matter>(), Matter::CodeKey, {code});
         theirs.Matter = QStringLiteral("theirs");
         ASSERT_TRUE(other.file<Matter>().update(theirs).isOk());
     }

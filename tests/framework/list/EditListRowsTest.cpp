@@ -13,6 +13,7 @@
 #include "framework/list/ListRowModel.h"
 #include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/framework/list/ListFixture.h"
 
 namespace zarn::test {
@@ -192,7 +193,7 @@ TEST_F(EditListRowsTest, UpdateQueueAddsRefreshesAndRemovesOneRecord)
 
     {
         ThreadContext other;
-        Matter m = *other.file<Matter>().fetch(Matter::CodeKey, {c});
+        Matter m = *test::fetched(other.file<Matter>(), Matter::CodeKey, {c});
         m.ShortName = QStringLiteral("C2");
         ASSERT_TRUE(other.file<Matter>().update(m).isOk());
     }
@@ -243,7 +244,7 @@ TEST_F(EditListRowsTest, RefreshInPlaceShowsWhatIsStoredNow)
     MatterWindow* w = open();
     {
         ThreadContext other;
-        Matter m = *other.file<Matter>().fetch(Matter::CodeKey, {a});
+        Matter m = *test::fetched(other.file<Matter>(), Matter::CodeKey, {a});
         m.ShortName = QStringLiteral("A2");
         ASSERT_TRUE(other.file<Matter>().update(m).isOk());
     }
@@ -479,7 +480,7 @@ TEST_F(EditListRowsTest, ATreeWithACycleEnds)
     const int32_t y = addTopic(QStringLiteral("Y"), x);
     {
         ThreadContext c;
-        Topic t = *c.file<Topic>().fetch(Topic::TopicKey, {x});
+        Topic t = *test::fetched(c.file<Topic>(), Topic::TopicKey, {x});
         t.PARENTCODE = y;
         ASSERT_TRUE(c.file<Topic>().update(t).isOk());
     }

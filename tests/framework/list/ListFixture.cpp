@@ -347,7 +347,7 @@ int32_t ListFixture::addMatter(const QString& shortName, const QString& matter, 
 void ListFixture::removeMatter(int32_t code)
 {
     ThreadContext c;
-    const std::optional<Matter> m = c.file<Matter>().fetch(Matter::CodeKey, {code});
+    const std::optional<Matter> m = test::fetched(c.file<Matter>(), Matter::CodeKey, {code});
     ASSERT_TRUE(m.has_value());
     WriteTransaction tx(c);
     EXPECT_TRUE(c.relate<Matter>().remove(*m).isOk());

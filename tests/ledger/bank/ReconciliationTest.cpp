@@ -6,6 +6,7 @@
 #include "ledger/spend/SpendMoney.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/ledger/receive/ReceiveFixture.h"
 
 namespace zarn::test {
@@ -131,7 +132,7 @@ TEST_F(ReconciliationTest, BankFeeAndInterestPostTheirLines)
     auto feeLines = lines(JournalLink::Expenditure, fee.recordCode);
     std::sort(feeLines.begin(), feeLines.end());
     EXPECT_EQ(feeLines, (std::vector<std::pair<int32_t, Decimal>>{{kBank, -money(1250)}, {kBankCharges, money(1250)}}));
-    const auto feeEntry = ctx->file<Journal>().fetch(Journal::JournalKey, {journal});
+    const auto feeEntry = test::fetched(ctx->file<Journal>(), Journal::JournalKey, {journal});
     EXPECT_EQ(feeEntry->Description.trimmed(), QLatin1String("Expenditure; Expense; Bank Fee"));
 
     BankEntry interest = bankEntry(BankEntry::Interest, 320, "4-2000");
@@ -140,10 +141,10 @@ TEST_F(ReconciliationTest, BankFeeAndInterestPostTheirLines)
     auto got = lines(JournalLink::Income, interest.recordCode);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::pair<int32_t, Decimal>>{{kBank, money(320)}, {kInterest, -money(320)}}));
-    const auto i = ctx->file<Income>().fetch(Income::IncomeKey, {interest.recordCode});
+    const auto i = test::fetched(ctx->file<Income>(), Income::IncomeKey, {interest.recordCode});
     EXPECT_EQ(i->IncomeClass, QLatin1String("Income"));
     EXPECT_EQ(i->GST, money(0));
-    EXPECT_EQ(ctx->file<Journal>().fetch(Journal::JournalKey, {journal})->Description.trimmed(),
+    EXPECT_EQ(test::fetched(ctx->file<Journal>(), Journal::JournalKey, {journal})->Description.trimmed(),
               QLatin1String("Income; Income; Bank Interest"));
     expectBalancesMatchSQL();
 }

@@ -33,7 +33,7 @@ protected:
         if (expense)
             post({{kTelephone, money(expense)}}, {{kBank, money(expense)}}, date);
     }
-    int32_t closeDate() { return ctx->file<System>().fetch(System::BarristerKey, {})->CLOSEACCOUNTSDATE; }
+    int32_t closeDate() { return test::fetched(ctx->file<System>(), System::BarristerKey, {})->CLOSEACCOUNTSDATE; }
     int64_t openItems(int32_t account)
     {
         int64_t n = 0;
@@ -81,7 +81,7 @@ TEST_F(CloseYearAccountsTest, TheResultMovesIntoRetainedProfitsAndThePeriodClose
         EXPECT_EQ(balance(kTelephone), money(0));
         EXPECT_EQ(openItems(kConsultancy), 0);
         EXPECT_EQ(openItems(kTelephone), 0);
-        const auto closing = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::YearEnd, end});
+        const auto closing = test::fetched(ctx->file<Journal>(), Journal::LinkKey, {JournalLink::YearEnd, end});
         ASSERT_TRUE(closing);
         EXPECT_TRUE(closing->Description.startsWith(QStringLiteral("Closing Period as at ")));
         EXPECT_EQ(openItems(kRetained), c.income == c.expense ? 0 : 1);
@@ -127,7 +127,7 @@ TEST_F(CloseYearAccountsTest, PostingsSinceTheBalancesWereShownStopTheClose)
 
 TEST_F(CloseYearAccountsTest, AMissingRetainedProfitsAccountPreventsTheClose)
 {
-    auto s = ctx->file<System>().fetch(System::BarristerKey, {});
+    auto s = test::fetched(ctx->file<System>(), System::BarristerKey, {});
     s->RETAINEDEARNINGSACCOUNT = 0;
     {
         WriteTransaction tx(*ctx);

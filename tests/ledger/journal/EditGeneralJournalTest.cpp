@@ -15,6 +15,7 @@
 #include "ledger/posting/MakeJournalEntry.h"
 #include "matters/FormFields.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/ledger/journal/JournalFixture.h"
 
 namespace zarn::test {
@@ -180,7 +181,7 @@ TEST_F(EditGeneralJournalTest, ButtonsFollowTheOriginAndOpenTheRecordBehind)
     EXPECT_TRUE(w->deleteButton()->isEnabled());
     prompts().answer(Button::Yes);
     w->deleteEntry();
-    EXPECT_FALSE(ctx->file<Journal>().fetch(Journal::JournalKey, {manual}));
+    EXPECT_FALSE(test::fetched(ctx->file<Journal>(), Journal::JournalKey, {manual}));
     EXPECT_EQ(w->model().rowCount(), 3);
 
     w->printButton()->click();

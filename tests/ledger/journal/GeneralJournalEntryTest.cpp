@@ -9,6 +9,7 @@
 #include "ledger/posting/GeneralJournalEntry.h"
 #include "matters/FormFields.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/ledger/journal/JournalFixture.h"
 
 namespace zarn::test {
@@ -16,7 +17,10 @@ namespace {
 
 class GeneralJournalEntryTest : public JournalFixture {
 protected:
-    std::optional<Journal> journal(int32_t id) { return ctx->file<Journal>().fetch(Journal::JournalKey, {id}); }
+    std::optional<Journal> journal(int32_t id)
+    {
+        return test::fetched(ctx->file<Journal>(), Journal::JournalKey, {id});
+    }
 
     // Runs the form with `request` on `j`, doing `steps` once it shows.
     Response runForm(Request request, Journal& j, std::function<void(UpdateGeneralJournalEntry&)> steps = {})

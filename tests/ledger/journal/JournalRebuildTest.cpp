@@ -79,7 +79,7 @@ protected:
     {
         std::vector<Line> out;
         for (const JournalItem& i : test::allRows(ctx->file<JournalItem>())) {
-            const auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {i.JournalId});
+            const auto j = test::fetched(ctx->file<Journal>(), Journal::JournalKey, {i.JournalId});
             out.emplace_back(j ? j->LinkType : -1, j ? j->LINKCODE : -1, i.Date, i.AccountCode, i.Amount.units(),
                              i.DebitCredit);
         }
@@ -130,14 +130,14 @@ TEST_F(JournalRebuildTest, RepairPostsOnlyTheEntriesThatLostTheirItems)
     ASSERT_TRUE(r.status.isOk());
     EXPECT_EQ(r.posted, 1);
     EXPECT_EQ(examined, std::vector<int>{lost});
-    EXPECT_FALSE(ctx->file<Journal>().fetch(Journal::JournalKey, {lost}));
-    const auto again = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, 40});
+    EXPECT_FALSE(test::fetched(ctx->file<Journal>(), Journal::JournalKey, {lost}));
+    const auto again = test::fetched(ctx->file<Journal>(), Journal::LinkKey, {JournalLink::Expenditure, 40});
     ASSERT_TRUE(again);
     EXPECT_GT(again->JournalId, closing);
     EXPECT_EQ(again->Description, QStringLiteral("Expenditure; Expense"));
     EXPECT_EQ(items(), keptItems + 3);
     for (int32_t id : {kept1, kept2, manual, closing})
-        EXPECT_TRUE(ctx->file<Journal>().fetch(Journal::JournalKey, {id})) << id;
+        EXPECT_TRUE(test::fetched(ctx->file<Journal>(), Journal::JournalKey, {id})) << id;
 }
 
 TEST_F(JournalRebuildTest, AWriteOffIsSplitByTheGSTOfItsInvoices)
@@ -223,7 +223,7 @@ TEST_F(JournalRebuildTest, UpdateJournalReproducesWhatTheFormsPosted)
 
 TEST_F(JournalRebuildTest, ARefusedRecordLeavesNoBalanceChangeAndTheRunGoesOn)
 {
-    auto sys = ctx->file<System>().fetch(System::BarristerKey, {});
+    auto sys = test::fetched(ctx->file<System>(), System::BarristerKey, {});
     sys->GSTPAYABLEACCOUNT = 0;
     {
         WriteTransaction tx(*ctx);

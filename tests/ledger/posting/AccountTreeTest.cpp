@@ -115,7 +115,7 @@ TEST_F(AccountTreeTest, DatesClosedItemsAndTheItemList)
     post({{kTelephone, money(400)}}, {{kBank, money(400)}}, d3);
     {
         WriteTransaction tx(*ctx);
-        auto item = ctx->file<JournalItem>().fetch(JournalItem::JournalItemKey, {j1, kTelephone});
+        auto item = test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {j1, kTelephone});
         item->Closed = 1;
         ASSERT_TRUE(ctx->file<JournalItem>().update(*item).isOk());
         ASSERT_TRUE(tx.commit().isOk());

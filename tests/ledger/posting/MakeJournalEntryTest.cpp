@@ -45,10 +45,10 @@ TEST_F(MakeJournalEntryTest, ThreeItemsMoveEachBalanceAndChangeSideAcrossZero)
     EXPECT_EQ(account(kConsultancy).OpeningBalance, money(0));
     EXPECT_EQ(account(kConsultancy).OpeningBalanceDebitCredit, QStringLiteral("DR"));
 
-    const auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {id});
+    const auto j = test::fetched(ctx->file<Journal>(), Journal::JournalKey, {id});
     ASSERT_TRUE(j.has_value());
     EXPECT_EQ(j->Date, day);
-    const auto item = ctx->file<JournalItem>().fetch(JournalItem::JournalItemKey, {id, kConsultancy});
+    const auto item = test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {id, kConsultancy});
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->DebitCredit, QStringLiteral("CR"));
     EXPECT_EQ(item->Date, day);
@@ -183,7 +183,7 @@ TEST_F(MakeJournalEntryTest, ZeroLinesEmptyListsAndAGeneralJournalEntryFilingIts
     const int32_t gj = post({{kBank, money(100)}}, {{kConsultancy, money(100)}}, 0, JournalLink::GeneralJournal, 0);
     const int32_t gj2 = post({{kBank, money(100)}}, {{kConsultancy, money(100)}}, 0, JournalLink::GeneralJournal, 0);
     for (int32_t n : {gj, gj2}) {
-        const auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {n});
+        const auto j = test::fetched(ctx->file<Journal>(), Journal::JournalKey, {n});
         ASSERT_TRUE(j.has_value());
         EXPECT_EQ(j->LINKCODE, n);
         EXPECT_EQ(j->LinkType, 6);
@@ -252,14 +252,14 @@ TEST_F(MakeJournalEntryTest, ClosedOrReconciledItemsBlockRemovalAndTheCheckWrite
             WriteTransaction tx(*ctx);
             if (c.itemReconciled || c.itemClosed) {
                 // The second item (by account code) carries the mark, so the first is undone before the refusal.
-                auto item = ctx->file<JournalItem>().fetch(JournalItem::JournalItemKey, {id, kConsultancy});
+                auto item = test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {id, kConsultancy});
                 ASSERT_TRUE(item.has_value());
                 item->ReconciledDate = c.itemReconciled ? day : 0;
                 item->Closed = c.itemClosed ? 1 : 0;
                 ASSERT_TRUE(ctx->file<JournalItem>().update(*item).isOk());
             }
             if (c.journalClosed) {
-                auto j = ctx->file<Journal>().fetch(Journal::JournalKey, {id});
+                auto j = test::fetched(ctx->file<Journal>(), Journal::JournalKey, {id});
                 j->Closed = 1;
                 ASSERT_TRUE(ctx->file<Journal>().update(*j).isOk());
             }
@@ -277,7 +277,7 @@ TEST_F(MakeJournalEntryTest, ClosedOrReconciledItemsBlockRemovalAndTheCheckWrite
         EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Remove Jouranl Entry"));
         EXPECT_EQ(prompts().messages()[0].text, c.text);
         EXPECT_EQ(balance(kBank), bankBefore.OpeningBalance);
-        EXPECT_TRUE(ctx->file<JournalItem>().fetch(JournalItem::JournalItemKey, {id, kBank}).has_value());
+        EXPECT_TRUE(test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {id, kBank}).has_value());
     }
     prompts().clear();
     EXPECT_EQ(CanChangeJournalEntry(*ctx, JournalLink::Expenditure, 999), 1);
@@ -310,7 +310,7 @@ TEST_F(MakeJournalEntryTest, RemoveThenRepostLeavesEveryBalanceAsItWas)
     const int32_t gj = post({{kInsurance, money(300)}}, {{kBank, money(300)}});
     EXPECT_EQ(remove(JournalLink::JournalId, gj), 1);
     EXPECT_EQ(balance(kInsurance), money(0));
-    EXPECT_FALSE(ctx->file<Journal>().fetch(Journal::JournalKey, {gj}).has_value());
+    EXPECT_FALSE(test::fetched(ctx->file<Journal>(), Journal::JournalKey, {gj}).has_value());
 }
 
 TEST_F(MakeJournalEntryTest, LinkNotesComeFromTheExpenditureOrIncome)
@@ -340,7 +340,7 @@ TEST_F(MakeJournalEntryTest, LinkNotesComeFromTheExpenditureOrIncome)
                           Case{JournalLink::Invoice, 40, QStringLiteral("Spend Money; Expense ")},
                           Case{JournalLink::Income, 40, QStringLiteral("Spend Money; Expense ")}}) {
         QString d = QStringLiteral("Spend Money; Expense ");
-        AppendJournalLinkNote(*ctx, d, c.type, c.code);
+        EXPECT_TRUE(AppendJournalLinkNote(*ctx, d, c.type, c.code));
         EXPECT_EQ(d, c.expected) << int(c.type);
     }
 }

@@ -30,7 +30,7 @@ TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
     for (const Journal& j : journals)
         ++byType[j.LinkType];
     EXPECT_EQ(byType[6], 392);
-    EXPECT_EQ(byType[3], ctx.file<Expenditure>().count());
+    EXPECT_EQ(byType[3], test::counted(ctx.file<Expenditure>()));
     int64_t otherIncome = 0;
     for (const Income& i : test::allRows(ctx.file<Income>()))
         otherIncome += i.IncomeClass.trimmed() != QLatin1String("Receipt")
@@ -40,9 +40,9 @@ TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
     std::map<int32_t, Decimal> sums;
     for (const Journal& j : journals) {
         if (j.LinkType == 3) {
-            EXPECT_TRUE(ctx.file<Expenditure>().fetch(Expenditure::ExpenditureKey, {j.LINKCODE}).has_value());
+            EXPECT_TRUE(test::fetched(ctx.file<Expenditure>(), Expenditure::ExpenditureKey, {j.LINKCODE}).has_value());
         } else if (j.LinkType == 4) {
-            EXPECT_TRUE(ctx.file<Income>().fetch(Income::IncomeKey, {j.LINKCODE}).has_value());
+            EXPECT_TRUE(test::fetched(ctx.file<Income>(), Income::IncomeKey, {j.LINKCODE}).has_value());
         } else if (j.LinkType == 6) {
             EXPECT_EQ(j.LINKCODE, j.JournalId);
         }

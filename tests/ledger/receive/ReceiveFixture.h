@@ -50,7 +50,7 @@ protected:
     std::vector<std::pair<int32_t, Decimal>> lines(uint8_t linkType, int32_t code)
     {
         std::vector<std::pair<int32_t, Decimal>> out;
-        const auto j = ctx->file<Journal>().fetch(Journal::LinkKey, {linkType, code});
+        const auto j = test::fetched(ctx->file<Journal>(), Journal::LinkKey, {linkType, code});
         if (!j)
             return out;
         for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {j->JournalId}))

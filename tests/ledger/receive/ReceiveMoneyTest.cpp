@@ -79,7 +79,8 @@ TEST_F(ReceiveMoneyTest, EachClassPostsItsLines)
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
-        const auto j = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Income, r.income.IncomeCode});
+        const auto j =
+            test::fetched(ctx->file<Journal>(), Journal::LinkKey, {JournalLink::Income, r.income.IncomeCode});
         ASSERT_TRUE(j);
         EXPECT_EQ(j->Description.trimmed(), QStringLiteral("Receive Money; ") + QString::fromLatin1(c.cls));
         expectBalancesMatchSQL();
@@ -261,7 +262,7 @@ TEST_F(ReceiveMoneyTest, ChangeMovesTheBalancesAndDeleteTakesThemBack)
     expectBalancesMatchSQL();
     ASSERT_TRUE(deleteIncomeEntry(*ctx, r.income).isOk());
     EXPECT_EQ(journals(), 0);
-    EXPECT_FALSE(ctx->file<Income>().fetch(Income::IncomeKey, {r.income.IncomeCode}));
+    EXPECT_FALSE(test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.income.IncomeCode}));
     expectBalancesMatchSQL();
 }
 
@@ -287,7 +288,7 @@ TEST_F(ReceiveMoneyTest, AReconciledEntryStaysAndAFailedRepostLeavesBothAsTheyWe
         EXPECT_FALSE(deleteIncomeEntry(*ctx, r.income).isOk());
         EXPECT_FALSE(rec->messages().empty());
     }
-    EXPECT_EQ(ctx->file<Income>().fetch(Income::IncomeKey, {r.income.IncomeCode})->Amount, money(10000));
+    EXPECT_EQ(test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.income.IncomeCode})->Amount, money(10000));
     EXPECT_EQ(balance(kBank), money(11000));
 
     // A new entry moved into a closed period: the re-post is refused, the
@@ -301,7 +302,7 @@ TEST_F(ReceiveMoneyTest, AReconciledEntryStaysAndAFailedRepostLeavesBothAsTheyWe
     const Status s = saveIncomeEntry(*ctx, moved, false);
     EXPECT_FALSE(s.isOk());
     EXPECT_EQ(s.title, QLatin1String("Cancelled Invoice"));
-    const auto stored = ctx->file<Income>().fetch(Income::IncomeKey, {other.income.IncomeCode});
+    const auto stored = test::fetched(ctx->file<Income>(), Income::IncomeKey, {other.income.IncomeCode});
     EXPECT_EQ(stored->IncomeDate, day);
     EXPECT_EQ(stored->Amount, money(10000));
     EXPECT_EQ(lines(JournalLink::Income, other.income.IncomeCode).size(), 3u);

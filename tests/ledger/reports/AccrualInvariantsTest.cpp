@@ -33,7 +33,7 @@ TEST_P(AccrualInvariantsTest, ReportsAgreeWithTheJournalOfAMadePractice)
     ThreadContext ctx(f.path());
     const int32_t from = DateTime::fromYmd(2020, 7, 1), to = DateTime::fromYmd(2021, 6, 30);
     if (closed) {
-        const std::optional<System> sys = ctx.file<System>().fetch(System::BarristerKey, {});
+        const std::optional<System> sys = test::fetched(ctx.file<System>(), System::BarristerKey, {});
         ASSERT_TRUE(sys && sys->CLOSEACCOUNTSDATE >= to) << "the year is not closed";
     }
     std::map<int32_t, uint8_t> linkOf;

@@ -90,7 +90,7 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     const Expenditure e = *test::allRows(ctx->file<Expenditure>()).begin();
     ASSERT_NE(e.WORKITEMCODE, 0);
     EXPECT_EQ(balance(kBank), money(-11000));
-    EXPECT_EQ(ctx->file<Matter>().fetch(Matter::CodeKey, {job})->UNBILLEDVALUE, money(11000));
+    EXPECT_EQ(test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE, money(11000));
     EXPECT_EQ(w->spendTotal()->text(), QLatin1String("$110.00"));
 
     // A new amount re-posts the entry and moves the disbursement.
@@ -104,7 +104,7 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     settle();
     ASSERT_FALSE(w->list().isEditing());
     EXPECT_EQ(balance(kBank), money(-22000));
-    EXPECT_EQ(ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {e.WORKITEMCODE})->PriceIncGST, money(22000));
+    EXPECT_EQ(test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {e.WORKITEMCODE})->PriceIncGST, money(22000));
     EXPECT_EQ(journals(), 1);
 
     // Delete takes the record, its entry and its disbursement.
@@ -113,8 +113,8 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     prompts().answer(Button::Yes);
     w->deleteButton()->click();
     settle();
-    EXPECT_EQ(ctx->file<Expenditure>().count(), 0);
-    EXPECT_EQ(ctx->file<WorkItems>().count(), 0);
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 0);
+    EXPECT_EQ(test::counted(ctx->file<WorkItems>()), 0);
     EXPECT_EQ(journals(), 0);
     EXPECT_EQ(balance(kBank), money(0));
     EXPECT_TRUE(w->list().rows().empty());

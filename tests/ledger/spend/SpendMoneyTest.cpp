@@ -41,15 +41,22 @@ protected:
         return p;
     }
 
-    Matter matter(int32_t code) { return ctx->file<Matter>().fetch(Matter::CodeKey, {code}).value_or(Matter{}); }
+    Matter matter(int32_t code)
+    {
+        return test::fetched(ctx->file<Matter>(), Matter::CodeKey, {code}).value_or(Matter{});
+    }
 
-    std::optional<WorkItems> workItem(int32_t code) { return ctx->file<WorkItems>().fetch(WorkItems::CodeKey, {code}); }
+    std::optional<WorkItems> workItem(int32_t code)
+    {
+        return test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {code});
+    }
 
     // The lines of the payment's journal entry: account, signed amount (debit positive).
     std::vector<std::pair<int32_t, Decimal>> lines(int32_t expenditureCode)
     {
         std::vector<std::pair<int32_t, Decimal>> out;
-        const auto j = ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, expenditureCode});
+        const auto j =
+            test::fetched(ctx->file<Journal>(), Journal::LinkKey, {JournalLink::Expenditure, expenditureCode});
         if (!j)
             return out;
         for (const JournalItem& i : test::allRows(ctx->file<JournalItem>()))
@@ -260,8 +267,8 @@ TEST_F(SpendMoneyTest, PostingLines)
         for (const auto& [code, cents] : c.expected)
             expected.emplace_back(code, money(cents));
         EXPECT_EQ(lines(p.expense.EXPENDITURECODE), expected);
-        const auto j =
-            ctx->file<Journal>().fetch(Journal::LinkKey, {JournalLink::Expenditure, p.expense.EXPENDITURECODE});
+        const auto j = test::fetched(ctx->file<Journal>(), Journal::LinkKey,
+                                     {JournalLink::Expenditure, p.expense.EXPENDITURECODE});
         ASSERT_TRUE(j.has_value());
         EXPECT_EQ(j->Description, QStringLiteral("Spend Money; ") + QLatin1String(c.cls));
     }
@@ -307,7 +314,7 @@ TEST_F(SpendMoneyTest, MatterExpenseLifecycle)
     SpendPayment none = expense(kMatterExpense);
     const Status s = saveSpendPayment(*ctx, none, true);
     EXPECT_EQ(s.message, QLatin1String("A valid matter has not been selected for this matter expense"));
-    EXPECT_EQ(ctx->file<Expenditure>().count(), 1);
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 1);
     EXPECT_EQ(journals(), 1);
 }
 
@@ -331,7 +338,7 @@ TEST_F(SpendMoneyTest, InvoicedDisbursementRefusesChangeAndDelete)
     const Status s = deleteSpendPayment(*ctx, p.expense);
     EXPECT_EQ(s.title, QLatin1String("Delete Matter Expense"));
     EXPECT_EQ(s.message, invoiced);
-    EXPECT_EQ(ctx->file<Expenditure>().count(), 1);
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 1);
     EXPECT_EQ(journals(), 1);
     EXPECT_TRUE(workItem(p.expense.WORKITEMCODE).has_value());
 }
@@ -371,7 +378,7 @@ TEST_F(SpendMoneyTest, APaymentOfNothingIsRefused)
     const Status s = saveSpendPayment(*ctx, p, true);
     EXPECT_FALSE(s.isOk());
     EXPECT_EQ(s.title, QLatin1String("Spend Money"));
-    EXPECT_EQ(ctx->file<Expenditure>().count(), 0);
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 0);
     EXPECT_EQ(journals(), 0);
 }
 
@@ -382,9 +389,9 @@ TEST_F(SpendMoneyTest, DeleteTakesJournalAndDisbursement)
     p.matterCode = job;
     ASSERT_TRUE(saveSpendPayment(*ctx, p, true).isOk());
     const Expenditure stored =
-        *ctx->file<Expenditure>().fetch(Expenditure::ExpenditureKey, {p.expense.EXPENDITURECODE});
+        *test::fetched(ctx->file<Expenditure>(), Expenditure::ExpenditureKey, {p.expense.EXPENDITURECODE});
     ASSERT_TRUE(deleteSpendPayment(*ctx, stored).isOk());
-    EXPECT_EQ(ctx->file<Expenditure>().count(), 0);
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 0);
     EXPECT_EQ(journals(), 0);
     EXPECT_FALSE(workItem(p.expense.WORKITEMCODE).has_value());
     EXPECT_EQ(matter(job).UNBILLEDVALUE, money(0));
@@ -401,8 +408,8 @@ TEST_F(SpendMoneyTest, ClosedDateRollsEverythingBack)
     const Status s = saveSpendPayment(*ctx, p, true);
     EXPECT_FALSE(s.isOk());
     EXPECT_EQ(s.title, QLatin1String("Insert Expense"));
-    EXPECT_EQ(ctx->file<Expenditure>().count(), 0);
-    EXPECT_EQ(ctx->file<WorkItems>().count(), 0);
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 0);
+    EXPECT_EQ(test::counted(ctx->file<WorkItems>()), 0);
     EXPECT_EQ(journals(), 0);
     EXPECT_EQ(matter(job).UNBILLEDVALUE, money(0));
 }

@@ -18,6 +18,7 @@
 #include "ledger/windows/UpdateAccount.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/ledger/LedgerFixture.h"
 
@@ -137,7 +138,7 @@ TEST_F(LedgerWindowsTest, ANewAccountFromTheChartFallsUnderItsHeader)
     });
     chart->editAccount(Request::Insert);
     const auto made =
-        ctx->file<Account>().fetch(Account::AccountNumberKey, {QStringLiteral("5"), QStringLiteral("8150")});
+        test::fetched(ctx->file<Account>(), Account::AccountNumberKey, {QStringLiteral("5"), QStringLiteral("8150")});
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(made->PARENTCODE, 91); // 5-8000 Office Running Expenses
     EXPECT_EQ(made->AccountType, 2);
@@ -201,7 +202,7 @@ TEST_F(LedgerWindowsTest, ChangesAndDeletesKeepToTheRules)
     ASSERT_TRUE(chart->list().highlight(kInsurance));
     whenShown<UpdateAccount>([](UpdateAccount& form) { form.saveButton()->click(); });
     chart->editAccount(Request::Delete);
-    EXPECT_FALSE(ctx->file<Account>().fetch(Account::AccountKey, {kInsurance}).has_value());
+    EXPECT_FALSE(test::fetched(ctx->file<Account>(), Account::AccountKey, {kInsurance}).has_value());
     EXPECT_FALSE(
         chart->list().columnTexts(QStringLiteral("LOC:AccDesc")).contains(QStringLiteral("5-8300    Insurance")));
 }

@@ -225,7 +225,7 @@ TEST_F(EditAuthoritiesTest, TopicTabChecksTheTree)
     prompts().answer(Button::Yes);
     w->topics().Delete();
     ThreadContext c;
-    EXPECT_TRUE(c.file<Topic>().fetch(Topic::TopicKey, {contract}).has_value());
+    EXPECT_TRUE(test::fetched(c.file<Topic>(), Topic::TopicKey, {contract}).has_value());
 }
 
 } // namespace

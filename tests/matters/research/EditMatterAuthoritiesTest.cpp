@@ -12,6 +12,7 @@
 #include "dictionary/tables/Topic.h"
 #include "matters/research/EditMatterAuthorities.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/matters/research/ResearchWindowFixture.h"
 
 namespace zarn::test {
@@ -28,7 +29,7 @@ protected:
         firm.ContactName = QStringLiteral("Firm");
         ASSERT_TRUE(c.file<Contact>().insert(firm).isOk());
         job = addMatter(QStringLiteral("Smith"));
-        Matter m = *c.file<Matter>().fetch(Matter::CodeKey, {job});
+        Matter m = *test::fetched(c.file<Matter>(), Matter::CodeKey, {job});
         m.FirmCode = firm.ContactCode;
         ASSERT_TRUE(c.file<Matter>().update(m).isOk());
         Topic t = c.file<Topic>().prime();
@@ -57,7 +58,7 @@ protected:
     static int64_t links()
     {
         ThreadContext c;
-        return c.file<MatterAuthority>().count();
+        return test::counted(c.file<MatterAuthority>());
     }
     int32_t job = 0;
 };

@@ -27,7 +27,7 @@ std::vector<EstimateItem> items(int32_t job)
 Matter matter(int32_t job)
 {
     ThreadContext c;
-    return *c.file<Matter>().fetch(Matter::CodeKey, {job});
+    return *test::fetched(c.file<Matter>(), Matter::CodeKey, {job});
 }
 
 Decimal money(const char* text)
@@ -224,7 +224,7 @@ TEST_F(EditMatterEstimatesTest, ATypeChangeConvertsTheQuantityAndPricesIt)
     const int32_t job = addMatter(QStringLiteral("White"));
     {
         ThreadContext c;
-        Matter m = *c.file<Matter>().fetch(Matter::CodeKey, {job});
+        Matter m = *test::fetched(c.file<Matter>(), Matter::CodeKey, {job});
         m.RatePerHour = money("300");
         ASSERT_TRUE(c.file<Matter>().update(m).isOk());
     }

@@ -19,6 +19,7 @@
 #include "matters/research/TopicTree.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
+#include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 
 namespace zarn {
@@ -44,7 +45,7 @@ protected:
     }
     void setParent(int32_t code, int32_t parent)
     {
-        Topic t = *ctx.file<Topic>().fetch(Topic::TopicKey, {code});
+        Topic t = *test::fetched(ctx.file<Topic>(), Topic::TopicKey, {code});
         t.PARENTCODE = parent;
         ASSERT_TRUE(ctx.file<Topic>().update(t).isOk());
     }
@@ -139,7 +140,7 @@ TEST_F(ResearchRules, TopicSaveChecksInOrder)
     EXPECT_EQ(checkTopicSave(ctx, blank, true).message,
               "The Topic name cannot be blank, please enter a different topic");
 
-    Topic lawRec = *ctx.file<Topic>().fetch(Topic::TopicKey, {law});
+    Topic lawRec = *test::fetched(ctx.file<Topic>(), Topic::TopicKey, {law});
     lawRec.PARENTCODE = contract;
     const SaveCheck ancestor = checkTopicSave(ctx, lawRec, false);
     EXPECT_EQ(ancestor.message, "A Topic cannot be its own ancestor!");
@@ -147,7 +148,7 @@ TEST_F(ResearchRules, TopicSaveChecksInOrder)
     EXPECT_TRUE(checkTopicSave(ctx, lawRec, true).ok());
     EXPECT_EQ(lawRec.PARENTCODE, 0);
 
-    Topic self = *ctx.file<Topic>().fetch(Topic::TopicKey, {contract});
+    Topic self = *test::fetched(ctx.file<Topic>(), Topic::TopicKey, {contract});
     self.PARENTCODE = contract;
     const SaveCheck parent = checkTopicSave(ctx, self, false);
     EXPECT_EQ(parent.message, "A Topic cannot be its own parent!");
@@ -216,7 +217,7 @@ TEST_F(ResearchRules, RecalcMatterEstimateTotals)
         for (const auto& [from, to] : c.items)
             addItem(job, from, to);
         ASSERT_TRUE(RecalcMatterEstimate(ctx, job).isOk());
-        const Matter m = *ctx.file<Matter>().fetch(Matter::CodeKey, {job});
+        const Matter m = *test::fetched(ctx.file<Matter>(), Matter::CodeKey, {job});
         SCOPED_TRACE(job);
         EXPECT_EQ(m.EstimateFromTotal, money(c.from));
         EXPECT_EQ(m.EstimateToTotal, money(c.to));
@@ -232,9 +233,9 @@ TEST_F(ResearchRules, RecalcMatterEstimateIsUndoneWithTheItemsTransaction)
         ASSERT_TRUE(RecalcMatterEstimate(ctx, job).isOk());
         tx.rollback();
     }
-    const Matter m = *ctx.file<Matter>().fetch(Matter::CodeKey, {job});
+    const Matter m = *test::fetched(ctx.file<Matter>(), Matter::CodeKey, {job});
     EXPECT_EQ(m.EstimateFromTotal, money("0"));
-    EXPECT_EQ(ctx.file<EstimateItem>().count(), 0);
+    EXPECT_EQ(test::counted(ctx.file<EstimateItem>()), 0);
     EXPECT_EQ(RecalcMatterEstimate(ctx, 9999).code, Status::Code::NotFound);
 }
 
