@@ -8,7 +8,9 @@
 //
 // zarn_bench_conversion [CURRENT.ZRN]   (default: a large practice is made)
 
+#include <array>
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -63,13 +65,31 @@ bool plainSql(const QString& path, const QString& backup, int version)
         const TableShape old = oldShape(*layout);
         const TableShape current = currentShape(*table);
         const QString temp = current.stored + QLatin1Char('2');
+        // Fields a routine moves to another name, keys among them.
+        static const std::vector<std::array<const char*, 3>> moved = {
+            {"APTV6", "AppointmentId", "SYSID"},  {"APTV6", "APPOINTMENTDATE", "DATE"},
+            {"APTV6", "APPOINTMENTTIME", "TIME"}, {"APTV6", "USERCODE", "SCHEDULEDID"},
+            {"AXV6", "APPOINTMENTID", "SYSID"},   {"AXV6", "ExceptionDate", "DATE"},
+            {"FIRV6", "ContactCode", "FIRMCODE"}, {"FIRV6", "ContactName", "FIRMNAME"},
+            {"ESIV6", "EstimateCode", "JOBCODE"}, {"ESIV6", "PriceFrom", "PRICE"},
+            {"INCV6", "IncomeDate", "DATE"},      {"CHRV6", "DateFrom", "DATE"},
+        };
         QByteArray into, from;
+        for (const auto& [name, to, was] : moved)
+            if (layout->name == QLatin1String(name)) {
+                into += (into.isEmpty() ? "" : ",") + quoted(QString::fromLatin1(to));
+                from += (from.isEmpty() ? "" : ",") + quoted(QString::fromLatin1(was));
+            }
         for (const TableDef::Column& c : current.columns)
             for (const TableDef::Column& o : old.columns)
                 if (o.name.compare(c.name, Qt::CaseInsensitive) == 0 && isText(o.kind) == isText(c.kind)) {
                     into += (into.isEmpty() ? "" : ",") + quoted(c.name);
                     from += (from.isEmpty() ? "" : ",") + quoted(o.name);
                 }
+        if (into.isEmpty()) { // no field keeps its name: the rows alone
+            into = "\"zRowVersion\"";
+            from = "0";
+        }
         QByteArray sql = schema::createTable(temp, current.columns) + ";INSERT INTO " + quoted(temp) + "(" + into
                          + ") SELECT " + from + " FROM " + quoted(current.stored) + ";DROP TABLE "
                          + quoted(current.stored) + ";ALTER TABLE " + quoted(temp) + " RENAME TO "
@@ -77,6 +97,10 @@ bool plainSql(const QString& path, const QString& backup, int version)
         for (const auto& [name, index] : schema::createIndexes(current.stored, current.columns, current.keys))
             sql += index + ";";
         ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            std::printf("plain SQL of %s: %s\n", qPrintable(current.stored), sqlite3_errmsg(db));
+            break;
+        }
     }
     if (version == 6)
         ok = ok
@@ -88,6 +112,8 @@ bool plainSql(const QString& path, const QString& backup, int version)
                     "'Receipt', AMOUNTRECEIVED, DATERECEIVED FROM Receipt",
                     nullptr, nullptr, nullptr)
                     == SQLITE_OK;
+    if (!ok)
+        std::printf("plain SQL: %s\n", sqlite3_errmsg(db));
     ok = ok && sqlite3_exec(db, "UPDATE Version SET VERSION=1400; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
