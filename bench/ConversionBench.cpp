@@ -1,4 +1,5 @@
-// A large practice written as version 7 and converted to the current version,
+// A large practice written as version 7, and again as version 6 (firms and
+// persons, parties, receipts and income to merge), converted to the current version,
 // timed from the conversion call until the last version is written (the
 // backup in; the matters' totals, which the open recomputes afterwards, out),
 // beside the SQL the same work needs in one run: an online backup, then per
@@ -7,7 +8,9 @@
 //
 // zarn_bench_conversion [CURRENT.ZRN]   (default: a large practice is made)
 
+#include <array>
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,14 +38,21 @@ public:
     QString chooseFile(const FileChoice&) override { return {}; }
 };
 
+bool isText(FieldKind k)
+{
+    return k == FieldKind::Text || k == FieldKind::Memo;
+}
+
 QByteArray quoted(const QString& s)
 {
     return '"' + s.toUtf8() + '"';
 }
 
 // The plain SQL of the same conversion: every table the ladder converts from
-// version 7, copied by name with INSERT ... SELECT.
-bool plainSql(const QString& path, const QString& backup)
+// `version`, copied by name with INSERT ... SELECT; from version 6 also the
+// merges as single statements (persons into contacts, receipts into income,
+// the matter contacts renumbered).
+bool plainSql(const QString& path, const QString& backup, int version)
 {
     CopyError error;
     if (!snapshotDataFile(path, backup, false, &error))
@@ -51,17 +61,35 @@ bool plainSql(const QString& path, const QString& backup)
     sqlite3_open(path.toUtf8().constData(), &db);
     schema::registerFunctions(db);
     bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const auto& [table, layout] : layoutsAtVersion(7)) {
+    for (const auto& [table, layout] : layoutsAtVersion(version)) {
         const TableShape old = oldShape(*layout);
         const TableShape current = currentShape(*table);
         const QString temp = current.stored + QLatin1Char('2');
+        // Fields a routine moves to another name, keys among them.
+        static const std::vector<std::array<const char*, 3>> moved = {
+            {"APTV6", "AppointmentId", "SYSID"},  {"APTV6", "APPOINTMENTDATE", "DATE"},
+            {"APTV6", "APPOINTMENTTIME", "TIME"}, {"APTV6", "USERCODE", "SCHEDULEDID"},
+            {"AXV6", "APPOINTMENTID", "SYSID"},   {"AXV6", "ExceptionDate", "DATE"},
+            {"FIRV6", "ContactCode", "FIRMCODE"}, {"FIRV6", "ContactName", "FIRMNAME"},
+            {"ESIV6", "EstimateCode", "JOBCODE"}, {"ESIV6", "PriceFrom", "PRICE"},
+            {"INCV6", "IncomeDate", "DATE"},      {"CHRV6", "DateFrom", "DATE"},
+        };
         QByteArray into, from;
+        for (const auto& [name, to, was] : moved)
+            if (layout->name == QLatin1String(name)) {
+                into += (into.isEmpty() ? "" : ",") + quoted(QString::fromLatin1(to));
+                from += (from.isEmpty() ? "" : ",") + quoted(QString::fromLatin1(was));
+            }
         for (const TableDef::Column& c : current.columns)
             for (const TableDef::Column& o : old.columns)
-                if (o.name.compare(c.name, Qt::CaseInsensitive) == 0) {
+                if (o.name.compare(c.name, Qt::CaseInsensitive) == 0 && isText(o.kind) == isText(c.kind)) {
                     into += (into.isEmpty() ? "" : ",") + quoted(c.name);
                     from += (from.isEmpty() ? "" : ",") + quoted(o.name);
                 }
+        if (into.isEmpty()) { // no field keeps its name: the rows alone
+            into = "\"zRowVersion\"";
+            from = "0";
+        }
         QByteArray sql = schema::createTable(temp, current.columns) + ";INSERT INTO " + quoted(temp) + "(" + into
                          + ") SELECT " + from + " FROM " + quoted(current.stored) + ";DROP TABLE "
                          + quoted(current.stored) + ";ALTER TABLE " + quoted(temp) + " RENAME TO "
@@ -69,7 +97,23 @@ bool plainSql(const QString& path, const QString& backup)
         for (const auto& [name, index] : schema::createIndexes(current.stored, current.columns, current.keys))
             sql += index + ";";
         ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            std::printf("plain SQL of %s: %s\n", qPrintable(current.stored), sqlite3_errmsg(db));
+            break;
+        }
     }
+    if (version == 6)
+        ok = ok
+             && sqlite3_exec(
+                    db,
+                    "INSERT INTO Firm(ContactCode, ContactType, ContactName) SELECT PERSONCODE + 1000000, 0, "
+                    "FORMALNAME FROM Person; UPDATE MatterContact SET PERSONCODE = PERSONCODE + 1000000; "
+                    "INSERT INTO Income(IncomeCode, IncomeClass, Amount, IncomeDate) SELECT RECEIPTCODE + 1000000, "
+                    "'Receipt', AMOUNTRECEIVED, DATERECEIVED FROM Receipt",
+                    nullptr, nullptr, nullptr)
+                    == SQLITE_OK;
+    if (!ok)
+        std::printf("plain SQL: %s\n", sqlite3_errmsg(db));
     ok = ok && sqlite3_exec(db, "UPDATE Version SET VERSION=1400; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
@@ -91,29 +135,33 @@ int main(int argc, char** argv)
         if (!bench::makePractice(source, PracticeSize::large()))
             return 1;
     }
-    double engine = 1e9, sql = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const QString a = dir.filePath(QStringLiteral("A%1.ZRN").arg(run));
-        const QString b = dir.filePath(QStringLiteral("B%1.ZRN").arg(run));
-        if (Status s = makeOldVersion(a, 7, source); !s) {
-            std::printf("make-old-version failed: %s\n", qPrintable(s.message));
-            return 1;
+    for (int version : {7, 6}) {
+        double engine = 1e9, sql = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const QString a = dir.filePath(QStringLiteral("A%1-%2.ZRN").arg(version).arg(run));
+            const QString b = dir.filePath(QStringLiteral("B%1-%2.ZRN").arg(version).arg(run));
+            if (Status s = makeOldVersion(a, version, source); !s) {
+                std::printf("make-old-version failed: %s\n", qPrintable(s.message));
+                return 1;
+            }
+            QFile::copy(a, b);
+            ConversionOutcome o;
+            engine = std::min(engine, bench::timed([&] { o = ConvertDataFile(a); }));
+            if (o.result != 5) {
+                std::printf("the conversion failed (%d)\n", o.result);
+                return 1;
+            }
+            bool ok = false;
+            sql = std::min(sql, bench::timed([&] { ok = plainSql(b, b + QStringLiteral(".copy"), version); }));
+            if (!ok) {
+                std::printf("the plain SQL failed\n");
+                return 1;
+            }
+            for (const QString& f : QStringList{a, b, b + QStringLiteral(".copy"), o.backup})
+                QFile::remove(f);
         }
-        QFile::copy(a, b);
-        uint8_t result = 0;
-        engine = std::min(engine, bench::timed([&] { result = ConvertDataFile(a).result; }));
-        if (result != 5) {
-            std::printf("the conversion failed (%d)\n", result);
-            return 1;
-        }
-        bool ok = false;
-        sql = std::min(sql, bench::timed([&] { ok = plainSql(b, b + QStringLiteral(".copy")); }));
-        if (!ok) {
-            std::printf("the plain SQL failed\n");
-            return 1;
-        }
+        std::printf("conversion %d to 14: %.2f s; plain SQL: %.2f s; ratio %.2f (goal within 3)\n", version, engine,
+                    sql, engine / sql);
     }
-    std::printf("conversion 7 to 14: %.2f s; plain SQL: %.2f s; ratio %.2f (goal within 3)\n", engine, sql,
-                engine / sql);
     return 0;
 }

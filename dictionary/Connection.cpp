@@ -219,6 +219,16 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     return c;
 }
 
+std::unique_ptr<Connection> Connection::borrow(sqlite3* db, const QString& path)
+{
+    std::unique_ptr<Connection> c(new Connection);
+    c->m_db = db;
+    c->m_borrowed = true;
+    c->m_path = path;
+    c->m_owner = std::this_thread::get_id();
+    return c;
+}
+
 bool Connection::openDb(Status& error)
 {
     const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, m_flags, nullptr);
@@ -235,7 +245,7 @@ void Connection::closeDb()
     for (sqlite3_stmt* s : std::as_const(m_cache))
         sqlite3_finalize(s);
     m_cache.clear();
-    if (m_db)
+    if (m_db && !m_borrowed)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
 }

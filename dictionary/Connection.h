@@ -57,6 +57,10 @@ public:
     // Opens `path`; a data file must exist, a side file is made when missing.
     // The tables of the file are made when they do not exist.
     static std::unique_ptr<Connection> open(const QString& path, Kind kind, Status& error);
+    // Works through a connection to a data file opened elsewhere (the
+    // conversion's, which holds the file alone): nothing is made or set on
+    // it, and it is left open when this object goes.
+    static std::unique_ptr<Connection> borrow(sqlite3* db, const QString& path);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -145,6 +149,7 @@ private:
     Status reopenAll();
 
     sqlite3* m_db = nullptr;
+    bool m_borrowed = false;
     QString m_path;
     Kind m_kind = Kind::DataFile;
     int m_flags = 0;

@@ -20,6 +20,7 @@ std::atomic<int> g_nextContextId{1};
 struct ThreadContext::Private {
     QString fixedDataFile;
     QString dataFile;
+    sqlite3* borrowed = nullptr;
     int id = g_nextContextId++;
     // Managers go before the connections they use.
     std::unique_ptr<Connection> data;
@@ -33,6 +34,12 @@ ThreadContext::ThreadContext() : d(std::make_unique<Private>()) {}
 ThreadContext::ThreadContext(const QString& dataFile) : d(std::make_unique<Private>())
 {
     d->fixedDataFile = dataFile;
+}
+
+ThreadContext::ThreadContext(const QString& dataFile, sqlite3* borrowed) : d(std::make_unique<Private>())
+{
+    d->fixedDataFile = dataFile;
+    d->borrowed = borrowed;
 }
 
 ThreadContext::~ThreadContext()
@@ -82,6 +89,11 @@ Connection* ThreadContext::connection(const TableDef* table, Status* error)
     }
     if (d->data)
         return d->data.get();
+    if (d->borrowed) {
+        d->data = Connection::borrow(d->borrowed, d->fixedDataFile);
+        d->dataFile = d->fixedDataFile;
+        return d->data.get();
+    }
     const QString path = d->fixedDataFile.isEmpty() ? boundDataFile() : d->fixedDataFile;
     if (path.isEmpty()) {
         if (error)

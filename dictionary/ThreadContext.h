@@ -7,6 +7,8 @@
 
 #include "dictionary/TableDecl.h"
 
+struct sqlite3;
+
 namespace zarn {
 
 class Connection;
@@ -34,6 +36,9 @@ class ThreadContext {
 public:
     ThreadContext();
     explicit ThreadContext(const QString& dataFile);
+    // A context on a connection to `dataFile` opened elsewhere, which it
+    // uses as it is and leaves open (the conversion's, inside its steps).
+    ThreadContext(const QString& dataFile, sqlite3* borrowed);
     ~ThreadContext();
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;

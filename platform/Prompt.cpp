@@ -118,6 +118,11 @@ bool messagesHeld()
     return held().depth > 0;
 }
 
+std::vector<PromptMessage> takeHeldMessages()
+{
+    return std::exchange(held().waiting, {});
+}
+
 void showMessage(const QString& title, const QString& text, Icon icon)
 {
     PromptMessage m;

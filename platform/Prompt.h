@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,9 @@ std::unique_ptr<Prompt> installPrompt(std::unique_ptr<Prompt> p);
 void holdMessages();
 void releaseMessages();
 bool messagesHeld();
+// Takes the messages waiting on this thread without showing them, for work
+// that hands its messages to another thread to show.
+std::vector<PromptMessage> takeHeldMessages();
 
 // Short forms for the common cases.
 void showMessage(const QString& title, const QString& text, Icon icon = Icon::None);

@@ -6,6 +6,8 @@
 
 namespace zarn {
 
+struct JournalProgress;
+
 // What the "Converting Database" window shows while a table is converted.
 struct ConversionProgress {
     QString text;      // "Converting Authority"
@@ -20,6 +22,9 @@ struct ConversionProgress {
 struct ConversionServices {
     std::function<void(const ConversionProgress&)> ShowProgress;
     std::function<void()> EndProgress;
+    // The journal repair's window, "Update Journal".
+    std::function<void(const JournalProgress&)> ShowJournalProgress;
+    std::function<void()> EndJournalProgress;
 };
 
 ConversionServices& conversionServices();

@@ -15,6 +15,8 @@
 #include "datafile/DataFileCheck.h"
 #include "datafile/DefaultRecords.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "ledger/posting/JournalRebuild.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -33,6 +35,8 @@ void runWithProgress(ConversionRun& run, const std::function<void()>& work)
     if (!app || QThread::currentThread() != app->thread()) {
         run.progress = window.ShowProgress;
         run.endProgress = window.EndProgress;
+        run.journalProgress = window.ShowJournalProgress;
+        run.endJournalProgress = window.EndJournalProgress;
         work();
         return;
     }
@@ -55,6 +59,24 @@ void runWithProgress(ConversionRun& run, const std::function<void()>& work)
             },
             Qt::QueuedConnection);
     };
+    run.journalProgress = [&relay](const JournalProgress& p) {
+        QMetaObject::invokeMethod(
+            &relay,
+            [p] {
+                if (conversionServices().ShowJournalProgress)
+                    conversionServices().ShowJournalProgress(p);
+            },
+            Qt::QueuedConnection);
+    };
+    run.endJournalProgress = [&relay] {
+        QMetaObject::invokeMethod(
+            &relay,
+            [] {
+                if (conversionServices().EndJournalProgress)
+                    conversionServices().EndJournalProgress();
+            },
+            Qt::QueuedConnection);
+    };
     QEventLoop loop;
     QThread* thread = QThread::create(work);
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
@@ -67,6 +89,8 @@ void runWithProgress(ConversionRun& run, const std::function<void()>& work)
     QCoreApplication::sendPostedEvents(&relay);
     run.progress = {};
     run.endProgress = {};
+    run.journalProgress = {};
+    run.endJournalProgress = {};
 }
 
 void showAll(const ConversionRun& run)
@@ -129,39 +153,57 @@ bool runLadder(ConversionRun& run, int& version)
     for (const LadderStep& step : conversionLadder()) {
         if (step.from != version)
             continue;
-        if (!file.exec("BEGIN IMMEDIATE")) {
-            run.say(QStringLiteral("The conversion could not start ") + QString::fromLatin1(step.operation)
-                        + QStringLiteral(" (") + file.errorText() + QStringLiteral(")."),
-                    kConvertTitle, Icon::Exclamation);
-            return false;
-        }
+        // The step's context works on the run's own connection, so that what
+        // the ledger writes in the closing work joins the step's transaction.
+        ThreadContext ctx(file.path(), file.db());
+        run.ctx = &ctx;
+        run.stepListed.clear();
+        // What is said inside the step waits, and goes to the caller with the
+        // run's own messages.
+        holdMessages();
+        const std::size_t said = run.messages.size();
         bool ok = true;
-        // A routine that fails undoes the whole step, so the routines after it
-        // would only be undone too.
-        for (const TableRoutine& routine : step.routines)
-            if (!(ok = convertTable(run, routine)))
-                break;
-        if (ok && step.closing)
-            step.closing(run);
-        // SQLite ends a transaction itself after some failures (a full disk).
-        ok = ok && file.inTransaction();
-        if (ok && !writeVersion(file, step.from + 1)) {
-            run.say(QStringLiteral("The new data file version could not be written (") + file.errorText()
-                        + QStringLiteral(")."),
-                    kConvertTitle, Icon::Exclamation);
-            ok = false;
+        {
+            WriteTransaction tx(ctx);
+            if (!tx) {
+                run.say(QStringLiteral("The conversion could not start ") + QString::fromLatin1(step.operation)
+                            + QStringLiteral(" (") + tx.status().message + QStringLiteral(")."),
+                        kConvertTitle, Icon::Exclamation);
+                ok = false;
+            }
+            // A routine that fails undoes the whole step, so the routines after
+            // it would only be undone too.
+            for (const TableRoutine& routine : step.routines)
+                if (ok && !(ok = convertTable(run, routine)))
+                    break;
+            if (ok && step.closing)
+                step.closing(run);
+            // SQLite ends a transaction itself after some failures (a full disk).
+            ok = ok && file.inTransaction();
+            if (ok && !writeVersion(file, step.from + 1)) {
+                run.say(QStringLiteral("The new data file version could not be written (") + file.errorText()
+                            + QStringLiteral(")."),
+                        kConvertTitle, Icon::Exclamation);
+                ok = false;
+            }
+            if (ok) {
+                if (const Status s = tx.commit(); !s) {
+                    run.say(QStringLiteral("The conversion to version %1 could not be saved (").arg(step.from + 1)
+                                + s.message + QStringLiteral(")."),
+                            kConvertTitle, Icon::Exclamation);
+                    ok = false;
+                }
+            }
+            // Leaving the scope without a commit rolls the whole step back.
         }
-        if (ok && !file.exec("COMMIT")) {
-            run.say(QStringLiteral("The conversion to version %1 could not be saved (").arg(step.from + 1)
-                        + file.errorText() + QStringLiteral(")."),
-                    kConvertTitle, Icon::Exclamation);
-            ok = false;
-        }
-        if (!ok) {
-            if (file.inTransaction())
-                file.exec("ROLLBACK");
+        std::vector<PromptMessage> held = takeHeldMessages();
+        run.messages.insert(run.messages.begin() + std::ptrdiff_t(std::min(said, run.messages.size())),
+                            std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+        releaseMessages();
+        run.ctx = nullptr;
+        if (!ok)
             return false;
-        }
+        run.listed += run.stepListed;
         version = step.from + 1;
     }
     return version == DataVersion;
@@ -235,6 +277,17 @@ ConversionOutcome ConvertDataFile(const QString& path)
             run.say(note, kConvertTitle, Icon::Exclamation);
         else
             run.messages.back().text += QStringLiteral("||") + note;
+    }
+    if (!run.listed.isEmpty()) {
+        // Nothing of these was lost: each is in the converted file as it
+        // stood, and Verify Data File finds them again.
+        constexpr int kShown = 20;
+        QStringList lines = run.listed.mid(0, kShown);
+        if (run.listed.size() > kShown)
+            lines << QStringLiteral("... and %1 more.").arg(run.listed.size() - kShown);
+        run.say(QStringLiteral("These records were converted although something they refer to is missing:||")
+                    + lines.join(QLatin1Char('|')),
+                kConvertTitle, Icon::Information);
     }
     showAll(run);
     out.result = done ? 5 : 3;

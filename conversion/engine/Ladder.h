@@ -16,7 +16,7 @@ struct LadderStep {
     std::function<void(ConversionRun&)> closing;
 };
 
-// The steps this release can run, lowest first (7→8 up to 13→14).
+// The steps this release can run, lowest first (6→7 up to 13→14).
 const std::vector<LadderStep>& conversionLadder();
 // The lowest version the ladder starts from.
 int lowestConvertibleVersion();
@@ -41,6 +41,16 @@ ConversionFault& conversionFault();
 // account. Each write-off is its own savepoint; a problem is reported and the
 // walk goes on.
 void FixWriteOffs(ConversionRun& run);
+
+// Step 6→7: its twelve routines and its closing work, the journal's repair
+// and then FixAccountOpeningBalances.
+LadderStep stepSixToSeven();
+
+// The closing work of step 6→7: each account that is not a header gets its
+// balance in the account tree (its journal) as its balance, a positive amount
+// with "DR" or "CR". An account that cannot be read or written is reported
+// and the others go on.
+void FixAccountOpeningBalances(ConversionRun& run);
 
 // The matter of a document's context (GetContextMatter, read through the
 // conversion's connection): the id itself for "Matter", the invoice's

@@ -48,6 +48,9 @@ struct OldMemo {
 struct OldLayout {
     QString name;  // "AUTV13"
     QString table; // the dictionary table it is a layout of ("Authority")
+    // The table's own name in the data file when no dictionary table of
+    // today holds it ("Person", "ApptRecur"); empty: the dictionary table's.
+    QString stored;
     int statedBytes = 0;
     std::vector<OldField> fields;
     std::vector<OldGroup> groups;

@@ -293,12 +293,15 @@ Row clearedRow(const TableShape& shape)
     return r;
 }
 
-bool copyByName(const TableShape& old, const Row& from, const TableShape& current, Row& to, QString& error)
+bool copyByName(const TableShape& old, const Row& from, const TableShape& current, Row& to, QString& error,
+                const std::vector<int>& skip)
 {
     for (std::size_t j = 0; j < current.columns.size(); ++j) {
         const TableDef::Column& c = current.columns[j];
         for (std::size_t i = 0; i < old.columns.size(); ++i)
             if (old.columns[i].name.compare(c.name, Qt::CaseInsensitive) == 0) {
+                if (std::find(skip.begin(), skip.end(), int(i)) != skip.end())
+                    break;
                 if (!convertValue(old.columns[i], from[i], c, to[j], error))
                     return false;
                 break;
@@ -359,10 +362,17 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
         return end(false);
     }
 
+    const RowColumns columns{&old, &current};
+    std::unique_ptr<RoutineWork> work = routine.work ? routine.work(columns, run) : nullptr;
+    std::vector<int> skip;
+    if (work)
+        for (const QString& n : work->notCopied())
+            skip.push_back(columns.oldColumn(n.toLatin1().constData()));
+
     QByteArray select = "SELECT ";
     for (std::size_t i = 0; i < old.columns.size(); ++i)
         select += (i ? "," : "") + quoted(old.columns[i].name);
-    select += " FROM " + quoted(current.stored) + " ORDER BY \"zRowId\"";
+    select += " FROM " + quoted(current.stored) + " ORDER BY " + (work ? work->order() : QByteArray("\"zRowId\""));
     QByteArray insert = "INSERT INTO " + quoted(temp) + "(";
     QByteArray values = ") VALUES(";
     for (std::size_t j = 0; j < current.columns.size(); ++j) {
@@ -377,7 +387,39 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
         return end(false);
     }
 
-    const RowColumns columns{&old, &current};
+    int adds = 0;
+    const auto addRow = [&](const Row& to, QString& why) {
+        for (std::size_t j = 0; j < to.size(); ++j)
+            bindCell(add.get(), int(j) + 1, to[j]);
+        bool added = true;
+        if (run.failAtAdd > 0 && run.failRoutine == name && ++adds == run.failAtAdd) {
+            added = false;
+            why = QStringLiteral("the add was made to fail");
+        } else if (sqlite3_step(add.get()) != SQLITE_DONE) {
+            added = false;
+            why = file.errorText();
+        }
+        sqlite3_reset(add.get());
+        return added;
+    };
+    const auto counted = [&] {
+        ++progress.processed;
+        if (progress.processed % 20 == 0) {
+            progress.percent = progress.total > 0 ? int(int64_t(progress.processed) * 100 / progress.total) : 0;
+            show();
+        }
+    };
+    RoutineStage stage{run, columns, addRow, progress.total, 0, counted, [&](const QString& text) {
+                           progress.text = text;
+                           show();
+                       }};
+    if (work) {
+        if (!work->begin(stage))
+            return end(false);
+        progress.total = stage.total;
+        show();
+    }
+
     const RowHook hook = routine.hook ? routine.hook(columns, run) : RowHook();
     const Row blank = clearedRow(current);
     Row from(old.columns.size());
@@ -386,29 +428,24 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
         for (std::size_t i = 0; i < old.columns.size(); ++i)
             from[i] = readCell(read.get(), int(i));
         Row to = blank;
-        bool ok = copyByName(old, from, current, to, error) && (!hook || hook(from, to, error));
-        if (ok) {
-            for (std::size_t j = 0; j < to.size(); ++j)
-                bindCell(add.get(), int(j) + 1, to[j]);
-            if (run.failAtAdd > 0 && run.failRoutine == name && progress.processed + 1 == run.failAtAdd) {
-                ok = false;
-                error = QStringLiteral("the add was made to fail");
-            } else if (sqlite3_step(add.get()) != SQLITE_DONE) {
-                ok = false;
-                error = file.errorText();
+        bool ok = copyByName(old, from, current, to, error, skip) && (!hook || hook(from, to, error));
+        if (ok && work) {
+            const RoutineWork::Outcome o = work->row(from, to);
+            if (o == RoutineWork::Outcome::Refused) {
+                sqlite3_reset(read.get());
+                return end(false);
             }
-            sqlite3_reset(add.get());
+            if (o == RoutineWork::Outcome::Skip)
+                continue;
         }
+        ok = ok && addRow(to, error);
         if (!ok) {
             run.say(QStringLiteral("Couldn't add new record - ") + name + QStringLiteral(" - aborting conversion ")
                     + error);
+            sqlite3_reset(read.get());
             return end(false);
         }
-        ++progress.processed;
-        if (progress.processed % 20 == 0) {
-            progress.percent = progress.total > 0 ? int(int64_t(progress.processed) * 100 / progress.total) : 0;
-            show();
-        }
+        counted();
     }
     if (rc != SQLITE_DONE) {
         run.say(QStringLiteral("open ") + label + QStringLiteral(" : ") + name + QLatin1Char(' ') + file.path()
@@ -416,6 +453,12 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
         return end(false);
     }
     sqlite3_reset(read.get());
+    if (work) {
+        stage.processed = progress.processed;
+        if (!work->end(stage))
+            return end(false);
+        work.reset();
+    }
 
     // The swap: the old table and its indexes go, the keys are built once on
     // the new records under their own names, and the new table takes the

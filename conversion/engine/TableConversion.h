@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "conversion/engine/OldLayouts.h"
 #include "platform/Prompt.h"
@@ -13,7 +15,9 @@
 namespace zarn {
 
 class ConversionFile;
+class ThreadContext;
 struct ConversionProgress;
+struct JournalProgress;
 
 // Whether a stored table is at a layout: its columns (order, declared type
 // and size) and its indexes (columns, order, unique, partial, descending)
@@ -47,12 +51,45 @@ using RowHook = std::function<bool(const Row& old, Row& current, QString& error)
 struct ConversionRun;
 using RowHookFactory = std::function<RowHook(const RowColumns&, ConversionRun&)>;
 
+// Where a routine that does more than copy records stands while it runs:
+// adding a record of its own to the temporary table, and the progress total.
+struct RoutineStage {
+    ConversionRun& run;
+    const RowColumns& columns;
+    std::function<bool(const Row&, QString&)> add; // into the temporary table
+    int total = 0;                                 // records the window counts to
+    int processed = 0;
+    // Counts one more record in the window.
+    std::function<void()> step;
+    // Changes the window's text line ("Merging Contacts").
+    std::function<void(const QString&)> retitle;
+};
+
+// What a routine does beyond copying records: it may read its old records in
+// another order, leave old fields out of the copy by name, do work of its own
+// before the first record (other tables, a savepoint), on each record, and
+// after the last one (records of a second old table). A step it refuses has
+// already said why (ConversionRun::say); the routine then fails.
+class RoutineWork {
+public:
+    virtual ~RoutineWork() = default;
+    virtual QByteArray order() const { return "\"zRowId\""; }
+    virtual std::vector<QString> notCopied() const { return {}; }
+    virtual bool begin(RoutineStage&) { return true; }
+    enum class Outcome { Add, Skip, Refused };
+    // After the copy by name; Skip leaves the record out, uncounted.
+    virtual Outcome row(const Row&, Row&) { return Outcome::Add; }
+    virtual bool end(RoutineStage&) { return true; }
+};
+using RoutineWorkFactory = std::function<std::unique_ptr<RoutineWork>(const RowColumns&, ConversionRun&)>;
+
 // One table conversion: its name as messages give it, its old layout and its
 // own moves.
 struct TableRoutine {
     const char* name = nullptr;   // "ConvertAuthorityV13"
     const char* layout = nullptr; // "AUTV13"
     RowHookFactory hook;
+    RoutineWorkFactory work;
 };
 
 // The state one conversion run shares between its routines.
@@ -62,6 +99,18 @@ struct ConversionRun {
     std::vector<PromptMessage> messages;                     // shown by the caller, in order, on its own thread
     std::function<void(const ConversionProgress&)> progress; // may be empty
     std::function<void()> endProgress;
+    // The journal repair's window ("Update Journal"); may be empty.
+    std::function<void(const JournalProgress&)> journalProgress;
+    std::function<void()> endJournalProgress;
+    // The step's context on the run's connection, inside the step's
+    // transaction: what the ledger's routines write through.
+    ThreadContext* ctx = nullptr;
+    // The highest firm or contact code the merging routines have met.
+    int32_t contactCounter = 0;
+    // Records brought over although something they refer to is missing:
+    // those of the steps that completed, told once after the conversion.
+    QStringList listed;
+    QStringList stepListed;
     // A fault to provoke in tests: the add numbered failAtAdd (from 1) of the
     // routine named fails.
     QString failRoutine;
@@ -80,7 +129,9 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
 // The copy by name of one old record into a cleared current one: strings cut
 // to the new length (trailing blanks are not stored), numbers converted to
 // the new type and scale; a number the new field cannot hold fails.
-bool copyByName(const TableShape& old, const Row& from, const TableShape& current, Row& to, QString& error);
+// Old columns in `skip` are left out.
+bool copyByName(const TableShape& old, const Row& from, const TableShape& current, Row& to, QString& error,
+                const std::vector<int>& skip = {});
 // A cleared record of a shape: texts blank, numbers 0.
 Row clearedRow(const TableShape& shape);
 

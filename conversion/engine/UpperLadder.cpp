@@ -136,6 +136,7 @@ void hashPasswords(ConversionRun& run)
 std::vector<LadderStep> makeLadder()
 {
     return {
+        stepSixToSeven(),
         {7, "ConvertToVersion8", {{"ConvertDocumentsV7", "DOCV7", documentsHook(true, true, false)}}, {}},
         {8,
          "ConvertToVersion9",

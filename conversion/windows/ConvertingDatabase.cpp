@@ -1,5 +1,7 @@
 #include "conversion/windows/ConvertingDatabase.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "conversion/engine/ConversionServices.h"
+#include "ledger/posting/JournalRebuild.h"
 
 namespace zarn {
 
@@ -71,6 +74,47 @@ QPointer<ConvertingDatabase>& window()
     return w;
 }
 
+// The journal's repair, which the conversion runs once its tables are done:
+// the entry being posted again, and how many of them.
+class UpdateJournalWindow : public QDialog {
+public:
+    UpdateJournalWindow()
+    {
+        setWindowTitle(QStringLiteral("Update Journal"));
+        setObjectName(QStringLiteral("UpdateJournal"));
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        auto* v = new QVBoxLayout(this);
+        m_text = new QLabel(QStringLiteral("Updating Journal #"), this);
+        m_text->setAccessibleName(QStringLiteral("Entry being posted"));
+        v->addWidget(m_text);
+        m_bar = new QProgressBar(this);
+        m_bar->setAccessibleName(QStringLiteral("Progress"));
+        v->addWidget(m_bar);
+        setMinimumWidth(320);
+    }
+
+    void show(const JournalProgress& p)
+    {
+        m_text->setText(p.prompt + QLatin1Char(' ') + p.text);
+        m_bar->setRange(0, std::max(1, p.total));
+        m_bar->setValue(p.done);
+        if (!isVisible())
+            QDialog::show();
+        raise();
+    }
+
+private:
+    QLabel* m_text;
+    QProgressBar* m_bar;
+};
+
+QPointer<UpdateJournalWindow>& journalWindow()
+{
+    static QPointer<UpdateJournalWindow> w;
+    return w;
+}
+
 } // namespace
 
 void installConvertingDatabaseWindow()
@@ -85,6 +129,17 @@ void installConvertingDatabaseWindow()
         if (window()) {
             window()->close();
             delete window().data();
+        }
+    };
+    s.ShowJournalProgress = [](const JournalProgress& p) {
+        if (!journalWindow())
+            journalWindow() = new UpdateJournalWindow;
+        journalWindow()->show(p);
+    };
+    s.EndJournalProgress = [] {
+        if (journalWindow()) {
+            journalWindow()->close();
+            delete journalWindow().data();
         }
     };
 }

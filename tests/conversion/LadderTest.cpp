@@ -235,9 +235,9 @@ TEST_F(LadderTest, VersionsItCannotConvertAndNoLeaveTheFileUntouched)
     } cases[] = {
         {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(1400)", 0, 0, false, nullptr, nullptr},
         {"DELETE FROM Version", 0, 3, true, "Conversion Error",
-         "This data file is older than version 7. This release of Zarn cannot convert it yet."},
-        {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(600)", 0, 3, true, "Conversion Error",
-         "older than version 7"},
+         "This data file is older than version 6. This release of Zarn cannot convert it yet."},
+        {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(500)", 0, 3, true, "Conversion Error",
+         "older than version 6"},
         {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(0)", 0, 3, true, "Data File",
          "You are attempting to open a later version"},
         {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(-100)", 0, 3, true, "Data File",

@@ -253,9 +253,9 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
          "You are attempting to open a later version of the data file."},
         {"UPDATE \"Version\" SET \"VERSION\"=-100", "Data File",
          "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=600", "Conversion Error",
-         "This data file is older than version 7. This release of Zarn cannot convert it yet."},
-        {"DELETE FROM \"Version\"", "Conversion Error", "This data file is older than version 7."},
+        {"UPDATE \"Version\" SET \"VERSION\"=500", "Conversion Error",
+         "This data file is older than version 6. This release of Zarn cannot convert it yet."},
+        {"DELETE FROM \"Version\"", "Conversion Error", "This data file is older than version 6."},
         {"SELECT 1", nullptr, nullptr},
     };
     int n = 0;

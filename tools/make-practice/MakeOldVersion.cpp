@@ -19,7 +19,7 @@ int main(int argc, char** argv)
                        "the conversion."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("version"), QStringLiteral("Data-file version to lay the file out as (7 to 13)."),
+        {QStringLiteral("version"), QStringLiteral("Data-file version to lay the file out as (6 to 13)."),
          QStringLiteral("n")},
         {QStringLiteral("from"), QStringLiteral("A current data file whose records are mapped back."),
          QStringLiteral("file")},
@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     } else {
         bool ok = false;
         const int version = parser.value(QStringLiteral("version")).toInt(&ok);
-        if (!ok || version < 7 || version >= zarn::DataVersion) {
-            std::fprintf(stderr, "make-old-version: --version needs a number from 7 to 13\n");
+        if (!ok || version < 6 || version >= zarn::DataVersion) {
+            std::fprintf(stderr, "make-old-version: --version needs a number from 6 to 13\n");
             return 2;
         }
         s = zarn::makeOldVersion(path, version, parser.value(QStringLiteral("from")));

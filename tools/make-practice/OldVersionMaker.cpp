@@ -144,6 +144,284 @@ bool mapBack(ConversionFile& f, const TableDef& table, const OldLayout& layout, 
     return true;
 }
 
+// How a table is mapped back where its old record is not a copy by name of
+// today's: an SQL expression for some old fields (the rest by name, else
+// blank), over what the FROM clause names as t, with a condition.
+struct BackMap {
+    std::vector<std::pair<const char*, QByteArray>> exprs;
+    QByteArray from; // empty: the table itself
+    QByteArray where;
+};
+
+// Writes the records the map selects into a new table `into` at `old`'s
+// layout, each value fitted to its old field.
+bool writeOld(ConversionFile& f, const TableShape& current, const TableShape& old, const QString& into,
+              const BackMap& map, QString& error)
+{
+    if (!exec(f, schema::createTable(into, old.columns), error))
+        return false;
+    QByteArray select = "SELECT ";
+    for (std::size_t i = 0; i < old.columns.size(); ++i) {
+        const TableDef::Column& c = old.columns[i];
+        QByteArray expr;
+        for (const auto& [name, e] : map.exprs)
+            if (c.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                expr = e;
+        if (expr.isEmpty())
+            for (const TableDef::Column& cur : current.columns)
+                if (cur.name.compare(c.name, Qt::CaseInsensitive) == 0)
+                    expr = "t." + quoted(cur.name);
+        if (expr.isEmpty())
+            expr = c.kind == FieldKind::Text || c.kind == FieldKind::Memo ? "''" : "0";
+        select += (i ? "," : "") + expr;
+    }
+    select += " FROM " + (map.from.isEmpty() ? quoted(current.stored) + " t" : map.from);
+    if (!map.where.isEmpty())
+        select += " WHERE " + map.where;
+    select += " ORDER BY t.\"zRowId\"";
+    QByteArray insert = "INSERT INTO " + quoted(into) + "(";
+    QByteArray values = ") VALUES(";
+    for (std::size_t j = 0; j < old.columns.size(); ++j) {
+        insert += (j ? "," : "") + quoted(old.columns[j].name);
+        values += j ? ",?" : "?";
+    }
+    Statement read(f.db(), select);
+    Statement add(f.db(), insert + values + ")");
+    if (!read || !add) {
+        error = f.errorText() + QStringLiteral(" (") + QString::fromUtf8(select.left(200)) + QLatin1Char(')');
+        return false;
+    }
+    TableShape wide = old;
+    for (TableDef::Column& c : wide.columns) {
+        if (c.kind == FieldKind::Decimal)
+            c.precision = 18;
+        if (c.kind == FieldKind::Byte || c.kind == FieldKind::Short)
+            c.kind = FieldKind::Long;
+    }
+    const Row blank = clearedRow(old);
+    int rc;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+        Row from(old.columns.size());
+        for (std::size_t i = 0; i < old.columns.size(); ++i) {
+            Cell& c = from[i];
+            if (sqlite3_column_type(read.get(), int(i)) == SQLITE_TEXT) {
+                c.type = Cell::Type::Text;
+                c.s = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read.get(), int(i))));
+            } else {
+                c.i = sqlite3_column_int64(read.get(), int(i));
+            }
+        }
+        Row to = blank;
+        if (!copyByName(wide, from, wide, to, error))
+            return false;
+        for (std::size_t j = 0; j < to.size(); ++j) {
+            const Cell c = fitted(old.columns[j], to[j]);
+            if (c.type == Cell::Type::Text)
+                sqlite3_bind_text(add.get(), int(j) + 1, c.s.constData(), int(c.s.size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_int64(add.get(), int(j) + 1, c.i);
+        }
+        if (sqlite3_step(add.get()) != SQLITE_DONE) {
+            error = f.errorText();
+            return false;
+        }
+        sqlite3_reset(add.get());
+    }
+    if (rc != SQLITE_DONE) {
+        error = f.errorText();
+        return false;
+    }
+    for (const auto& [name, sql] : schema::createIndexes(into, old.columns, old.keys))
+        if (!exec(f, sql, error))
+            return false;
+    return true;
+}
+
+// Replaces a table by its records at an old layout, through a map.
+bool mapBackBy(ConversionFile& f, const TableDef& table, const OldLayout& layout, const BackMap& map, QString& error)
+{
+    const TableShape current = currentShape(table);
+    const TableShape old = oldShape(layout);
+    const QString temp = table.stored() + QStringLiteral("_old");
+    if (!writeOld(f, current, old, temp, map, error))
+        return false;
+    // The indexes were made under the temporary name: they go with it.
+    if (!exec(f, "DROP TABLE " + quoted(table.stored()), error))
+        return false;
+    Statement indexes(f.db(), "SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=?1");
+    std::vector<QByteArray> names;
+    const QByteArray t = temp.toUtf8();
+    sqlite3_bind_text(indexes.get(), 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    while (indexes && sqlite3_step(indexes.get()) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), 0)));
+    sqlite3_reset(indexes.get());
+    for (const QByteArray& n : names)
+        if (!exec(f, "DROP INDEX " + quoted(QString::fromUtf8(n)), error))
+            return false;
+    if (!exec(f, "ALTER TABLE " + quoted(temp) + " RENAME TO " + quoted(table.stored()), error))
+        return false;
+    for (const auto& [name, sql] : schema::createIndexes(old.stored, old.columns, old.keys))
+        if (!exec(f, sql, error))
+            return false;
+    return true;
+}
+
+// Version 6 kept persons, receipts and recurrences in tables of their own,
+// the parties of a matter inside the matter, and disbursements as work items
+// with their own journal. What the maps below read of other tables is taken
+// first, while every table still has today's layout.
+bool prepareVersionSix(ConversionFile& f, QString& error)
+{
+    const char* steps[] = {
+        // Persons numbered in code order; a firm of a person is one that stays a firm.
+        "CREATE TEMP TABLE zPerson AS SELECT \"ContactCode\" AS contact, ROW_NUMBER() OVER (ORDER BY "
+        "\"ContactCode\") AS person, CASE WHEN \"CompanyContactCode\" IN (SELECT \"ContactCode\" FROM \"Firm\" WHERE "
+        "\"ContactType\" IN (1, 3)) THEN \"CompanyContactCode\" ELSE 0 END AS firm FROM \"Firm\" WHERE "
+        "\"ContactType\" = 0",
+        "CREATE INDEX temp.zPersonContact ON zPerson(contact)",
+        // Up to six plaintiffs and six defendants of a matter, by name.
+        "CREATE TEMP TABLE zParties AS SELECT job, side, ord, name FROM (SELECT m.\"JobCode\" AS job, m.\"Type\" AS "
+        "side, ROW_NUMBER() OVER (PARTITION BY m.\"JobCode\", m.\"Type\" ORDER BY m.\"Order\", m.\"zRowId\") AS ord, "
+        "c.\"ContactName\" AS name FROM \"MatterContact\" m JOIN \"Firm\" c ON c.\"ContactCode\" = m.\"PERSONCODE\" "
+        "WHERE m.\"Type\" IN (1, 2)) WHERE ord <= 6",
+        "CREATE INDEX temp.zPartiesJob ON zParties(job, side, ord)",
+        // A disbursement's accounts: its expenditure's, else the first bank
+        // account and the disbursements account.
+        "CREATE TEMP TABLE zDisb AS SELECT w.\"WORKITEMCODE\" AS work, w.\"ItemDate\" AS date, w.\"Price\" AS price, "
+        "w.\"GST\" AS gst, e.\"EXPENDITURECODE\" AS exp, coalesce(e.\"BankAccountCode\", (SELECT \"AccountCode\" FROM "
+        "\"Account\" WHERE \"AccountType\" = 3 ORDER BY \"AccountCode\" LIMIT 1), 0) AS bank, "
+        "coalesce(e.\"ExpenseAccountCode\", (SELECT \"DISBURSEMENTACCOUNT\" FROM \"System\" ORDER BY \"zRowId\" "
+        "LIMIT 1), 0) AS expense FROM \"WorkItem\" w LEFT JOIN \"Expenditure\" e ON e.\"WORKITEMCODE\" = "
+        "w.\"WORKITEMCODE\" WHERE w.\"ItemType\" = 2",
+        "CREATE INDEX temp.zDisbWork ON zDisb(work)",
+        // A disbursement's journal belonged to the work item (link type 5).
+        "UPDATE \"Journal\" SET \"LinkType\" = 5, \"LINKCODE\" = (SELECT work FROM zDisb WHERE exp = "
+        "\"Journal\".\"LINKCODE\") WHERE \"LinkType\" = 3 AND \"LINKCODE\" IN (SELECT exp FROM zDisb WHERE exp IS "
+        "NOT NULL)",
+        // A disbursement that was never paid through an expenditure gets the
+        // journal version 6 made for it.
+        "CREATE TEMP TABLE zPosted AS SELECT (SELECT coalesce(max(\"JournalId\"), 0) FROM \"Journal\") + "
+        "ROW_NUMBER() OVER (ORDER BY work) AS id, work, date, price, gst, bank, expense FROM zDisb WHERE exp IS NULL "
+        "AND bank <> 0 AND expense <> 0",
+        "INSERT INTO \"Journal\"(\"JournalId\", \"Date\", \"Description\", \"LINKCODE\", \"LinkType\") SELECT id, "
+        "date, 'Disbursement', work, 5 FROM zPosted",
+        "INSERT INTO \"JournalItem\"(\"JournalId\", \"AccountCode\", \"Amount\", \"DebitCredit\", \"Date\") SELECT id, "
+        "expense, price, 'DR', date FROM zPosted",
+        "INSERT INTO \"JournalItem\"(\"JournalId\", \"AccountCode\", \"Amount\", \"DebitCredit\", \"Date\") SELECT id, "
+        "(SELECT \"GSTPAYABLEACCOUNT\" FROM \"System\" ORDER BY \"zRowId\" LIMIT 1), gst, 'DR', date FROM zPosted "
+        "WHERE gst <> 0",
+        "INSERT INTO \"JournalItem\"(\"JournalId\", \"AccountCode\", \"Amount\", \"DebitCredit\", \"Date\") SELECT id, "
+        "bank, price + gst, 'CR', date FROM zPosted",
+        // Receipts and write-offs were receipts of a matter.
+        "DELETE FROM \"Receipt\"",
+        "INSERT INTO \"Receipt\"(\"ReceiptCode\", \"DATERECEIVED\", \"AMOUNTRECEIVED\", \"JobCode\", \"PaymentType\", "
+        "\"BankAccountCode\", \"Note\") SELECT i.\"IncomeCode\", i.\"IncomeDate\", i.\"Amount\" + i.\"GST\", "
+        "coalesce((SELECT v.\"JobCode\" FROM \"ReceiptAllocation\" a JOIN \"Invoice\" v ON v.\"InvoiceCode\" = "
+        "a.\"InvoiceCode\" WHERE a.\"ReceiptCode\" = i.\"IncomeCode\" ORDER BY a.\"AllocationCode\" LIMIT 1), "
+        "(SELECT a.\"JobCode\" FROM \"ReceiptAllocation\" a WHERE a.\"ReceiptCode\" = i.\"IncomeCode\" AND "
+        "a.\"JobCode\" <> 0 LIMIT 1), 0), CASE WHEN i.\"IncomeClass\" = 'Write Off' THEN 'Write Off' ELSE "
+        "rtrim(substr(i.\"IncomeType\", 1, 12)) END, i.\"BankAccountCode\", substr(i.\"Note\", 1, 1000) FROM "
+        "\"Income\" i WHERE i.\"IncomeClass\" IN ('Receipt', 'Write Off')",
+    };
+    for (const char* sql : steps)
+        if (!exec(f, QByteArray(sql), error))
+            return false;
+    // The recurrence of each recurring appointment.
+    const OldLayout* recur = oldLayout(QStringLiteral("ARV6"));
+    BackMap r;
+    r.where = "t.\"FREQUENCY\" > 1";
+    r.exprs = {{"SYSID", "t.\"AppointmentId\""},
+               {"SCHEDULEDID", "t.\"USERCODE\""},
+               {"DATE", "t.\"APPOINTMENTDATE\""},
+               {"ENDDATE", "t.\"APPOINTMENTENDDATE\""},
+               {"CUSTOMDAYS", "t.\"DAYFREQUENCY\""},
+               {"MONTHLYOPTIONS", "t.\"MONTHOPTIONS\""},
+               {"MONTHLYOPTIONDAY", "t.\"MONTHOPTIONDAY\""},
+               {"RECURRINGOPTIONS", "CASE WHEN t.\"RECURRINGUNTIL\" = 0 THEN 0 ELSE 2 END"},
+               {"RSUNDAY", "(t.\"WEEKDAYMASK\" & 1) <> 0"},
+               {"RMONDAY", "(t.\"WEEKDAYMASK\" & 2) <> 0"},
+               {"RTUESDAY", "(t.\"WEEKDAYMASK\" & 4) <> 0"},
+               {"RWEDNESDAY", "(t.\"WEEKDAYMASK\" & 8) <> 0"},
+               {"RTHURSDAY", "(t.\"WEEKDAYMASK\" & 16) <> 0"},
+               {"RFRIDAY", "(t.\"WEEKDAYMASK\" & 32) <> 0"},
+               {"RSATURDAY", "(t.\"WEEKDAYMASK\" & 64) <> 0"},
+               {"MONTHFREQ", "t.\"MONTHWHICHWEEK\""},
+               {"DAYFREQ", "t.\"MONTHWHICHDAY\""}};
+    if (!writeOld(f, currentShape(*tableOfLayout(*recur)), oldShape(*recur), recur->stored, r, error))
+        return false;
+    // Persons, under names their firm holds once.
+    const OldLayout* person = oldLayout(QStringLiteral("PERV6"));
+    BackMap p;
+    p.from = "(SELECT c.*, z.person, z.firm, ROW_NUMBER() OVER (PARTITION BY z.firm, zarn_fold(c.\"ContactName\") "
+             "ORDER BY c.\"ContactCode\") AS n FROM \"Firm\" c JOIN zPerson z ON z.contact = c.\"ContactCode\") t";
+    p.exprs = {{"PERSONCODE", "t.person"},
+               {"FIRMCODE", "t.firm"},
+               {"FORMALNAME", "CASE WHEN t.n > 1 THEN substr(t.\"ContactName\", 1, 90) || ' (' || t.n || ')' ELSE "
+                              "t.\"ContactName\" END"}};
+    return writeOld(f, currentShape(*tableOfLayout(*person)), oldShape(*person), person->stored, p, error);
+}
+
+// The maps of the tables whose version-6 record is not a copy by name.
+BackMap versionSixMap(const QString& layout)
+{
+    BackMap m;
+    if (layout == QLatin1String("MTCV6")) {
+        m.from = "\"MatterContact\" t JOIN zPerson z ON z.contact = t.\"PERSONCODE\"";
+        m.where = "t.\"Type\" = 0";
+        m.exprs = {{"PERSONCODE", "z.person"}, {"TYPE", "''"}};
+    } else if (layout == QLatin1String("CHRV6")) {
+        m.exprs = {{"DATE", "t.\"DateFrom\""}};
+    } else if (layout == QLatin1String("EXPV6")) {
+        m.where = "t.\"WORKITEMCODE\" = 0";
+    } else if (layout == QLatin1String("WKIV6")) {
+        m.from = "\"WorkItem\" t LEFT JOIN zDisb d ON d.work = t.\"WORKITEMCODE\"";
+        m.exprs = {{"BANKACCOUNTCODE", "coalesce(d.bank, 0)"}, {"EXPENSEACCOUNTCODE", "coalesce(d.expense, 0)"}};
+    } else if (layout == QLatin1String("ESIV6")) {
+        m.exprs = {{"JOBCODE", "t.\"EstimateCode\""},
+                   {"SERVICE", "t.\"Service\""},
+                   {"QUANTITY", "t.\"QUANTITYFROM\""},
+                   {"QUANTITYTYPE", "t.\"QuantityTypeFrom\""},
+                   {"PRICE", "t.\"PriceFrom\""}};
+    } else if (layout == QLatin1String("APTV6")) {
+        // The reminder's moment, as many minutes before the appointment.
+        const QByteArray minutes = "(CASE WHEN t.\"REMINDER\" <> 0 THEN t.\"REMINDERMINUTESBEFORE\" ELSE 0 END)";
+        const QByteArray time = "(t.\"APPOINTMENTTIME\" - (" + minutes + " % 1440) * 6000)";
+        m.exprs = {{"SYSID", "t.\"AppointmentId\""},
+                   {"DATE", "t.\"APPOINTMENTDATE\""},
+                   {"TIME", "t.\"APPOINTMENTTIME\""},
+                   {"SCHEDULEDID", "t.\"USERCODE\""},
+                   {"TYPE", "t.\"APPOINTMENTTYPE\""},
+                   {"REMINDERDATE", "CASE WHEN t.\"REMINDER\" = 0 THEN 0 ELSE t.\"APPOINTMENTDATE\" - " + minutes
+                                        + " / 1440 - (CASE WHEN " + time + " < 1 THEN 1 ELSE 0 END) END"},
+                   {"REMINDERTIME", "CASE WHEN t.\"REMINDER\" = 0 THEN 0 ELSE " + time + " + (CASE WHEN " + time
+                                        + " < 1 THEN 8640000 ELSE 0 END) END"}};
+    } else if (layout == QLatin1String("AXV6")) {
+        m.where = "t.\"APPOINTMENTREMOVED\" <> 0";
+        m.exprs = {{"SYSID", "t.\"APPOINTMENTID\""}, {"DATE", "t.\"ExceptionDate\""}};
+    } else if (layout == QLatin1String("FIRV6")) {
+        m.from = "(SELECT *, ROW_NUMBER() OVER (PARTITION BY zarn_fold(\"ContactName\"), zarn_fold(rtrim(substr("
+                 "\"Suburb\", 1, 30))) ORDER BY \"ContactCode\") AS n FROM \"Firm\") t";
+        m.where = "t.\"ContactType\" IN (1, 3)";
+        m.exprs = {{"FIRMCODE", "t.\"ContactCode\""},
+                   {"FIRMNAME", "CASE WHEN t.n > 1 THEN substr(t.\"ContactName\", 1, 90) || ' (' || t.n || ')' ELSE "
+                                "t.\"ContactName\" END"}};
+    } else if (layout == QLatin1String("MATV6")) {
+        m.exprs = {{"GSTFREE", "t.\"GSTType\" = 2"}};
+        static const char* const fields[] = {"PLAINTIFF1", "PLAINTIFF2", "PLAINTIFF3", "PLAINTIFF4",
+                                             "PLAINTIFF5", "PLAINTIFF6", "DEFENDANT1", "DEFENDANT2",
+                                             "DEFENDANT3", "DEFENDANT4", "DEFENDANT5", "DEFENDANT6"};
+        for (int i = 0; i < 12; ++i)
+            m.exprs.emplace_back(fields[i], QByteArray("coalesce((SELECT name FROM zParties z WHERE z.job = "
+                                                       "t.\"JobCode\" AND z.side = ")
+                                                + (i < 6 ? "1" : "2") + " AND z.ord = " + QByteArray::number(i % 6 + 1)
+                                                + "), '')");
+    } else if (layout == QLatin1String("INCV6")) {
+        m.where = "t.\"IncomeClass\" NOT IN ('Receipt', 'Write Off')";
+        m.exprs = {{"DATE", "t.\"IncomeDate\""}};
+    }
+    return m;
+}
+
 bool addSeed(ConversionFile& f, const std::vector<OldSeedRow>& seed, QString& error)
 {
     for (const OldSeedRow& row : seed) {
@@ -225,8 +503,14 @@ Status makeOldVersion(const QString& path, int version, const QString& source, c
     QString error;
     std::unique_ptr<ConversionFile> f = ConversionFile::open(path, true, refusal, error);
     bool ok = f && exec(*f, "BEGIN IMMEDIATE", error);
-    for (const auto& [table, layout] : layoutsAtVersion(version))
-        ok = ok && mapBack(*f, *table, *layout, error);
+    ok = ok && (version != 6 || prepareVersionSix(*f, error));
+    for (const auto& [table, layout] : layoutsAtVersion(version)) {
+        const BackMap map = version == 6 ? versionSixMap(layout->name) : BackMap{};
+        if (map.exprs.empty() && map.where.isEmpty() && map.from.isEmpty())
+            ok = ok && mapBack(*f, *table, *layout, error);
+        else
+            ok = ok && mapBackBy(*f, *table, *layout, map, error);
+    }
     ok = ok && exec(*f, "DELETE FROM \"Version\"", error);
     if (ok && version > 1)
         ok = exec(*f, "INSERT INTO \"Version\"(\"VERSION\") VALUES(" + QByteArray::number(version * 100) + ")", error);
