@@ -451,13 +451,20 @@ EditListClass::QueueAnswer EditListClass::UpdateQueue(int32_t recordId, int32_t 
     }
 
     switch (action) {
-    case QueueAction::Add:
+    case QueueAction::Add: {
+        // A load that read the table after the record was written (the rest
+        // of a chunked load read through above, or a reload started while a
+        // form was open) lists it already: its rows are replaced. They go
+        // before the record is read, as taking them away moves the selection.
+        int listed = 0;
+        removeRecordRows(recordId, subId, &listed);
         if (FetchRecord(recordId, subId) == Level::Done) {
             AddRecordRows();
             m_model->appendRows(takeBuiltRows());
             keep = {recordId, subId, false, true};
         }
         break;
+    }
     case QueueAction::Refresh: {
         int first = 0;
         removeRecordRows(recordId, subId, &first);

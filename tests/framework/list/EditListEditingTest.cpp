@@ -54,6 +54,41 @@ TEST_F(EditListEditingTest, AFormInsertShowsTheNewRecordAndACancelledOneWritesNo
     EXPECT_EQ(w->list.model()->index(0, 1).data().toString(), QStringLiteral("Changed"));
 }
 
+// A load that reads the table after a new record was written lists it
+// already: the insert's own update of the rows must not list it again. The
+// load is either the rest of a chunked load, read through when the insert
+// updates the rows, or a reload a notice starts while the form is open.
+TEST_F(EditListEditingTest, ARecordInsertedWhileALoadRunsIsListedOnce)
+{
+    addMatter(QStringLiteral("B"));
+    addMatter(QStringLiteral("C"));
+
+    // In place, while the rows still come in one by one.
+    auto* inPlace = new MatterWindow(false, QStringLiteral("in place"));
+    inPlace->list.setChunkRows(1);
+    ASSERT_EQ(tm->startWindow(inPlace), StartResult::Opened);
+    ASSERT_TRUE(inPlace->list.isLoading());
+    ASSERT_EQ(inPlace->list.Insert(false), Level::Done);
+    inPlace->shortNameEdit->setText(QStringLiteral("A"));
+    ASSERT_EQ(inPlace->list.SaveEdit(), Level::Done);
+    EXPECT_FALSE(inPlace->list.isLoading());
+    EXPECT_EQ(shortNames(inPlace->list), (QStringList{"A", "B", "C"}));
+    const int32_t a = stored().back().JobCode;
+    EXPECT_EQ(inPlace->list.selectedRecord(), a);
+
+    // Through the form, the list reloaded once the form has saved.
+    MatterWindow* form = open(true, QStringLiteral("form"));
+    ASSERT_EQ(shortNames(form->list), (QStringList{"A", "B", "C"}));
+    form->list.onForm = [form](MatterForm& f) {
+        f.shortName->setText(QStringLiteral("D"));
+        f.ok->click();
+        form->list.Reset(true);
+    };
+    ASSERT_EQ(form->list.Insert(false), Level::Done);
+    EXPECT_EQ(shortNames(form->list), (QStringList{"A", "B", "C", "D"}));
+    EXPECT_EQ(form->list.selectedRecord(), stored().back().JobCode);
+}
+
 // A save writes the record and what AfterWrite adds in one transaction: when
 // AfterWrite fails nothing is written and the edit stays open to try again.
 TEST_F(EditListEditingTest, AnInPlaceSaveCommitsOrRollsBackAsAWhole)
