@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: installs what is missing and configures build/.
 # Sourced, not run.
 
-RUN_PACKAGES=(qt6-base-dev libgl1-mesa-dev libsqlite3-dev libcurl4-openssl-dev
+RUN_PACKAGES=(qt6-base-dev libgl1-mesa-dev libsqlite3-dev libcurl4-gnutls-dev
               libhunspell-dev hunspell-en-au libsodium-dev xdg-utils adwaita-icon-theme
               fonts-dejavu-core libreoffice-writer fonts-liberation2
               libical-dev libetpan-dev libgmime-3.0-dev)
