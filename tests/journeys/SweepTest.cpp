@@ -328,9 +328,12 @@ protected:
         delete poll;
 
         // What started by name.
+        // A window brought forward, or one that opened and closed itself
+        // before we looked (a progress window whose work was quick), was seen.
         bool forward = false;
         for (std::size_t i = startsBefore; i < starts.size(); ++i) {
-            forward = forward || starts[i].result == StartResult::AlreadyOpen;
+            forward =
+                forward || starts[i].result == StartResult::AlreadyOpen || starts[i].result == StartResult::Opened;
             startedFrom[starts[i].name].insert(where);
         }
         for (std::size_t i = messagesBefore; i < m_user->shown.size(); ++i) {
