@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -318,10 +319,13 @@ TEST_F(UpdateFileHistoryTest, AnotherCalendarServerAsksThenClearsTheLinksAndPass
     // The passwords are in the secrets file only, never in the history.
     EXPECT_EQ(storeDavPassword(data.path()), QStringLiteral("Dav-Secret-1"));
     EXPECT_EQ(storeMailPassword(data.path()), QStringLiteral("Mail-Secret-2"));
-    QFile history(TableLocation(FileHistory::table()));
-    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
-    const QByteArray bytes = history.readAll();
-    EXPECT_FALSE(bytes.contains("Dav-Secret-1") || bytes.contains("Mail-Secret-2"));
+    // Searched by another process: a descriptor of the open history file
+    // opened and closed here would drop this process's SQLite locks on it.
+    const int found = QProcess::execute(QStringLiteral("grep"),
+                                        {QStringLiteral("-a"), QStringLiteral("-q"), QStringLiteral("-e"),
+                                         QStringLiteral("Dav-Secret-1"), QStringLiteral("-e"),
+                                         QStringLiteral("Mail-Secret-2"), TableLocation(FileHistory::table())});
+    EXPECT_EQ(found, 1) << "grep answers 1 when no line holds either password, 0 when one does";
 
     // Left empty, a password field keeps what is stored; the same server asks nothing.
     const size_t shown = prompts().messages().size();
