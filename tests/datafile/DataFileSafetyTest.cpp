@@ -532,9 +532,16 @@ TEST_F(DataFileSafetyTest, KilledPracticeMakerLeavesNoFileUnderTheName)
     ASSERT_TRUE(run.waitForStarted());
     QElapsedTimer waited;
     waited.start();
-    while (leftovers().isEmpty() && run.state() == QProcess::Running && waited.elapsed() < 60000)
+    // The maker first reserves a name and then builds the file under it; wait
+    // for the file itself, since the reservation alone comes and goes.
+    const auto building = [this] {
+        const QStringList partial = leftovers();
+        return std::any_of(partial.begin(), partial.end(),
+                           [](const QString& name) { return name.endsWith(QStringLiteral(".ZRN")); });
+    };
+    while (!building() && run.state() == QProcess::Running && waited.elapsed() < 60000)
         QThread::msleep(20);
-    ASSERT_FALSE(leftovers().isEmpty()) << "the maker never started its file";
+    ASSERT_TRUE(building()) << "the maker never started its file";
     run.kill();
     run.waitForFinished();
     EXPECT_FALSE(QFileInfo::exists(target));
