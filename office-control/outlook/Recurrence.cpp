@@ -234,6 +234,59 @@ void removeX(icalcomponent* c, const char* name)
     }
 }
 
+// libical's zones split a rule that never changed at 2037 (a rule with an
+// UNTIL, then the same rule again without one); some readers drop such a
+// rule and lose summer time. One rule without an end says the same.
+void joinObservances(icalcomponent* vtz)
+{
+    auto ruleWithoutEnd = [](icalcomponent* c) -> QByteArray {
+        icalproperty* r = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        if (!r)
+            return {};
+        icalrecurrencetype rule = icalproperty_get_rrule(r);
+        rule.until = icaltime_null_time();
+        return ruleString(rule);
+    };
+    auto same = [](icalcomponent* a, icalcomponent* b, icalproperty_kind k) {
+        icalproperty* x = icalcomponent_get_first_property(a, k);
+        icalproperty* y = icalcomponent_get_first_property(b, k);
+        if (!x || !y)
+            return !x && !y;
+        return qstrcmp(icalproperty_get_value_as_string(x), icalproperty_get_value_as_string(y)) == 0;
+    };
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        std::vector<icalcomponent*> obs;
+        for (icalcomponent* c = icalcomponent_get_first_component(vtz, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(vtz, ICAL_ANY_COMPONENT))
+            obs.push_back(c);
+        for (icalcomponent* a : obs) {
+            icalproperty* ra = icalcomponent_get_first_property(a, ICAL_RRULE_PROPERTY);
+            if (!ra || icaltime_is_null_time(icalproperty_get_rrule(ra).until))
+                continue;
+            for (icalcomponent* b : obs) {
+                if (a == b || icalcomponent_isa(a) != icalcomponent_isa(b) || ruleWithoutEnd(a) != ruleWithoutEnd(b)
+                    || !same(a, b, ICAL_TZOFFSETFROM_PROPERTY) || !same(a, b, ICAL_TZOFFSETTO_PROPERTY)
+                    || !same(a, b, ICAL_TZNAME_PROPERTY))
+                    continue;
+                icalproperty* rb = icalcomponent_get_first_property(b, ICAL_RRULE_PROPERTY);
+                if (!icaltime_is_null_time(icalproperty_get_rrule(rb).until))
+                    continue;
+                icalrecurrencetype open = icalproperty_get_rrule(ra);
+                open.until = icaltime_null_time();
+                icalproperty_set_rrule(ra, open);
+                icalcomponent_remove_component(vtz, b);
+                icalcomponent_free(b);
+                joined = true;
+                break;
+            }
+            if (joined)
+                break;
+        }
+    }
+}
+
 void ensureVTimezone(icalcomponent* calendar, const LocalZone& z, const QDate& from, bool renew)
 {
     if (!calendar || !z.zone || z.zone == utc() || z.name.isEmpty())
@@ -262,6 +315,7 @@ void ensureVTimezone(icalcomponent* calendar, const LocalZone& z, const QDate& f
     start.day = 1;
     start.zone = utc();
     icaltimezone_truncate_vtimezone(vtz, start, icaltime_null_time(), 0);
+    joinObservances(vtz);
     // Zones first, as other programs expect them before the events.
     icalcomponent* first = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
     icalcomponent_add_component(calendar, vtz);
@@ -729,7 +783,8 @@ std::optional<Pattern> Series::pattern(QString* why) const
         // program may also count its weeks from its week start.
         QList<QDate> starts;
         if (icalproperty* x = xProperty(m_master, "X-ZARN-PATTERN-START")) {
-            const QDate s = dateOf(QByteArray(icalproperty_get_x(x) ? icalproperty_get_x(x) : ""));
+            const char* v = icalproperty_get_value_as_string(x);
+            const QDate s = dateOf(QByteArray(v ? v : ""));
             if (s.isValid() && s <= t.start.date())
                 starts << s;
         }
