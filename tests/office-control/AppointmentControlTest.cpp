@@ -86,11 +86,14 @@ struct Http {
         return status;
     }
 
-    // The hrefs of the collection's events that the server finds on a day (its own expansion).
+    // The hrefs of the collection's events that the server finds on a local day (its own expansion).
     QStringList onDay(const QString& collection, const QDate& day)
     {
-        const QByteArray from = day.toString("yyyyMMdd").toLatin1() + "T000000Z";
-        const QByteArray to = day.addDays(1).toString("yyyyMMdd").toLatin1() + "T000000Z";
+        auto utc = [](const QDate& d) {
+            return QDateTime(d, QTime(0, 0)).toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1();
+        };
+        const QByteArray from = utc(day);
+        const QByteArray to = utc(day.addDays(1));
         const QByteArray query = "<?xml version=\"1.0\"?><C:calendar-query xmlns:D=\"DAV:\" "
                                  "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><D:getetag/></D:prop>"
                                  "<C:filter><C:comp-filter name=\"VCALENDAR\"><C:comp-filter name=\"VEVENT\">"
@@ -550,4 +553,291 @@ TEST_F(AppointmentControl, EverySeriesShowsTheDiarysOccurrencesElsewhereAndComes
             EXPECT_EQ(back.RECURRINGUNTILDATE, record.RECURRINGUNTILDATE);
         }
     }
+}
+
+TEST_F(AppointmentControl, RulesOfOtherProgramsComeBackExactlyOrAreRefusedByName)
+{
+    ScopedZone zone("Australia/Sydney");
+    std::unique_ptr<Object> c = station("mirror-foreign");
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->call("CreateItem", {Value("Appointment")}).text(), "-1");
+    ASSERT_EQ(c->call("SaveItem", {Value("Appointment")}).text(), "-1");
+    const QString collection = collectionOf(c->call("GetAppointmentProperty", {Value("EntryID")}).text());
+
+    struct Accepted {
+        const char* name;
+        const char* event;
+        std::vector<std::pair<const char*, const char*>> pattern;
+    };
+    const Accepted accepted[] = {
+        {"COUNT becomes an end date",
+         "DTSTART;TZID=Australia/Sydney:20250106T090000\r\nRRULE:FREQ=WEEKLY;COUNT=5;BYDAY=MO\r\n",
+         {{"RecurrenceType", "1"}, {"DayOfWeekMask", "2"}, {"NoEndDate", "False"}, {"PatternEndDate", "03/02/2025"}}},
+        {"UNTIL in UTC is read in the series' zone",
+         "DTSTART;TZID=Australia/Sydney:20250106T090000\r\nRRULE:FREQ=DAILY;UNTIL=20250109T225959Z\r\n",
+         {{"RecurrenceType", "0"}, {"PatternEndDate", "10/01/2025"}}},
+        {"the last day by BYMONTHDAY=-1",
+         "DTSTART:20250131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n",
+         {{"RecurrenceType", "3"}, {"DayOfWeekMask", "127"}, {"Instance", "5"}, {"NoEndDate", "True"}}},
+        {"every weekday as a daily rule",
+         "DTSTART:20250106T083000\r\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\r\n",
+         {{"RecurrenceType", "1"}, {"DayOfWeekMask", "62"}, {"Interval", "1"}}},
+        {"the last weekday by BYSETPOS",
+         "DTSTART:20250131T090000\r\nRRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\r\n",
+         {{"RecurrenceType", "3"}, {"DayOfWeekMask", "62"}, {"Instance", "5"}}},
+        {"fortnightly with weeks from Sunday",
+         "DTSTART:20250107T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;WKST=SU\r\n",
+         {{"RecurrenceType", "1"}, {"Interval", "2"}, {"DayOfWeekMask", "20"}, {"PatternStartDate", "07/01/2025"}}},
+        {"29 February yearly, all day",
+         "DTSTART;VALUE=DATE:20080229\r\nRRULE:FREQ=YEARLY\r\n",
+         {{"RecurrenceType", "5"}, {"DayOfMonth", "29"}, {"MonthOfYear", "2"}}},
+        {"the second Tuesday of March",
+         "DTSTART:20250311T090000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2TU\r\n",
+         {{"RecurrenceType", "6"}, {"MonthOfYear", "3"}, {"Instance", "2"}, {"DayOfWeekMask", "4"}}},
+    };
+    for (const Accepted& a : accepted) {
+        SCOPED_TRACE(a.name);
+        const QString id =
+            putForeign(collection, QByteArray("BEGIN:VEVENT\r\nUID:" + QByteArray(a.name).replace(' ', '-')
+                                              + "\r\nDTSTAMP:20250101T000000Z\r\n" + a.event
+                                              + "SUMMARY:Elsewhere\r\nEND:VEVENT\r\n"));
+        ASSERT_EQ(c->call("GetItem", {Value("Appointment"), Value(id)}).text(), "-1");
+        ASSERT_EQ(c->call("GetRecurrencePattern").text(), "-1")
+            << c->call("GetLastErrorDescription").text().toStdString();
+        for (const auto& [name, value] : a.pattern)
+            EXPECT_EQ(c->call("GetRecurrenceProperty", {Value(name)}).text().toStdString(), value) << name;
+    }
+
+    struct Refused {
+        const char* event;
+        const char* named; // what the message names
+    };
+    const Refused refused[] = {
+        {"DTSTART:20250106T090000\r\nRRULE:FREQ=WEEKLY\r\nRDATE:20250108T090000\r\n", "RDATE"},
+        {"DTSTART:20250106T090000\r\nRRULE:FREQ=DAILY\r\nEXRULE:FREQ=WEEKLY;BYDAY=SA,SU\r\n", "EXRULE"},
+        {"DTSTART:20250106T090000\r\nRRULE:FREQ=HOURLY;INTERVAL=4\r\n", "FREQ=HOURLY"},
+        {"DTSTART:20250106T090000\r\nRRULE:FREQ=DAILY;BYHOUR=9,15\r\n", "BYHOUR"},
+        {"DTSTART:20250113T090000\r\nRRULE:FREQ=YEARLY;BYWEEKNO=3;BYDAY=MO\r\n", "BYWEEKNO"},
+        {"DTSTART:20250410T090000\r\nRRULE:FREQ=YEARLY;BYYEARDAY=100\r\n", "BYYEARDAY"},
+        {"DTSTART:20250101T090000\r\nRRULE:FREQ=YEARLY;BYMONTH=1,7;BYMONTHDAY=1\r\n", "BYMONTH=1,7"},
+        {"DTSTART:20250106T090000\r\nRRULE:FREQ=MONTHLY;BYDAY=1MO,-1FR\r\n", "BYDAY=1MO,-1FR"},
+        {"DTSTART:20250131T090000\r\nRRULE:FREQ=MONTHLY;BYDAY=5FR\r\n", "BYDAY=5FR"},
+        {"DTSTART:20250124T090000\r\nRRULE:FREQ=MONTHLY;BYDAY=-2FR\r\n", "BYDAY=-2FR"},
+        {"DTSTART:20250107T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n", "DTSTART"},
+        {"DTSTART:20250109T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;WKST=SU\r\n", "WKST=SU"},
+    };
+    int n = 0;
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.named);
+        const QString id = putForeign(collection, QByteArray("BEGIN:VEVENT\r\nUID:refused-" + QByteArray::number(++n)
+                                                             + "\r\nDTSTAMP:20250101T000000Z\r\n" + r.event
+                                                             + "SUMMARY:Elsewhere\r\nEND:VEVENT\r\n"));
+        ASSERT_EQ(http.request("GET", id), 200);
+        const QByteArray before = http.body;
+        ASSERT_EQ(c->call("GetItem", {Value("Appointment"), Value(id)}).text(), "-1");
+        EXPECT_EQ(c->call("GetRecurrencePattern").text(), "0");
+        EXPECT_TRUE(c->call("GetLastErrorDescription").text().contains(r.named))
+            << c->call("GetLastErrorDescription").text().toStdString();
+        // Never rewritten: a save is refused and the server keeps the other program's text.
+        c->call("SetAppointmentProperty", {Value("Subject"), Value("Changed here")});
+        EXPECT_EQ(c->call("SaveItem", {Value("Appointment")}).text(), "0");
+        ASSERT_EQ(http.request("GET", id), 200);
+        EXPECT_EQ(http.body, before);
+    }
+
+    // A change of all later occurrences cannot be held either.
+    const QString id = putForeign(collection, "BEGIN:VEVENT\r\nUID:later\r\nDTSTAMP:20250101T000000Z\r\n"
+                                              "DTSTART:20250106T090000\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n"
+                                              "BEGIN:VEVENT\r\nUID:later\r\nDTSTAMP:20250101T000000Z\r\n"
+                                              "RECURRENCE-ID;RANGE=THISANDFUTURE:20250120T090000\r\n"
+                                              "DTSTART:20250120T110000\r\nEND:VEVENT\r\n");
+    ASSERT_EQ(c->call("GetItem", {Value("Appointment"), Value(id)}).text(), "-1");
+    EXPECT_EQ(c->call("GetRecurrencePattern").text(), "0");
+    EXPECT_TRUE(c->call("GetLastErrorDescription").text().contains("THISANDFUTURE"));
+}
+
+TEST_F(AppointmentControl, DeletedAndMovedOccurrencesReachOtherProgramsAndComeBackAsExceptions)
+{
+    ScopedZone zone("Australia/Sydney");
+    std::unique_ptr<Object> a = station("mirror-x-a");
+    std::unique_ptr<Object> b = station("mirror-x-b");
+    ASSERT_TRUE(a && b);
+    const SeriesCase weekly{"Mondays", "Australia/Sydney", QDate(2025, 1, 6), QTime(10, 0), 3, 1, 2, 0, 0, "", "", {}};
+    writeSeries(*a, recordOf(weekly));
+    const QString id = a->call("GetAppointmentProperty", {Value("EntryID")}).text();
+    const Value apt("Appointment");
+
+    // One occurrence deleted, one moved to the next afternoon, as the synchronisation does it.
+    ASSERT_EQ(a->call("GetAppointmentInstance", {Value("13/01/2025 10:00")}).text(), "-1");
+    ASSERT_EQ(a->call("DeleteItem", {apt}).text(), "-1") << a->call("GetLastErrorDescription").text().toStdString();
+    ASSERT_EQ(a->call("GetItem", {apt, Value(id)}).text(), "-1");
+    ASSERT_EQ(a->call("GetAppointmentInstance", {Value("20/01/2025 10:00")}).text(), "-1");
+    EXPECT_EQ(a->call("GetAppointmentProperty", {Value("RecurrenceState")}).text(), "2");
+    a->call("SetAppointmentProperty", {Value("Start"), Value("21/01/2025 15:00")});
+    a->call("SetAppointmentProperty", {Value("Subject"), Value("Moved")});
+    ASSERT_EQ(a->call("SaveItem", {apt}).text(), "-1") << a->call("GetLastErrorDescription").text().toStdString();
+
+    ASSERT_EQ(http.request("GET", id), 200);
+    const QByteArray ics = http.body;
+    EXPECT_TRUE(ics.contains("EXDATE;TZID=Australia/Sydney:20250113T100000")) << ics.constData();
+    EXPECT_TRUE(ics.contains("RECURRENCE-ID;TZID=Australia/Sydney:20250120T100000")) << ics.constData();
+    const OtherView other = otherProgram(ics, QDate(2025, 2, 10));
+    ASSERT_TRUE(other.failure.isEmpty()) << other.failure.toStdString();
+    EXPECT_EQ(other.starts.join(' ').toStdString(),
+              "2025-01-06T10:00 2025-01-21T15:00 2025-01-27T10:00 2025-02-03T10:00 2025-02-10T10:00");
+
+    // The server's own expansion agrees on a late day, the deleted day and the moved one.
+    const QString calendar = collectionOf(id);
+    EXPECT_TRUE(http.onDay(calendar, QDate(2027, 3, 1)).contains(id));
+    EXPECT_FALSE(http.onDay(calendar, QDate(2025, 1, 13)).contains(id));
+    EXPECT_TRUE(http.onDay(calendar, QDate(2025, 1, 21)).contains(id));
+
+    // Another station reads the exceptions.
+    ASSERT_EQ(b->call("GetItem", {apt, Value(id)}).text(), "-1");
+    ASSERT_EQ(b->call("GetRecurrencePattern").text(), "-1");
+    EXPECT_EQ(b->call("GetRecurrenceProperty", {Value("Exception Count")}).text(), "2");
+    EXPECT_EQ(b->call("GetRecurrenceProperty", {Value("Exception List")}).text(), "-13/01/2025,+20/01/2025");
+    EXPECT_EQ(b->call("GetExceptionProperty", {Value::integer(1), Value("Deleted")}).text(), "True");
+    EXPECT_EQ(b->call("GetExceptionProperty", {Value::integer(2), Value("OriginalDate")}).text(), "20/01/2025");
+    EXPECT_EQ(b->call("GetExceptionProperty", {Value::integer(2), Value("Colour")}).text(), "");
+    EXPECT_EQ(b->call("GetExceptionProperty", {Value::integer(2), Value("Get Appointment")}).text(),
+              "Appointment Found");
+    EXPECT_EQ(b->call("GetAppointmentProperty", {Value("Start")}).text(), "21/01/2025 15:00:00");
+    EXPECT_EQ(b->call("GetAppointmentProperty", {Value("Subject")}).text(), "Moved");
+    EXPECT_EQ(b->call("GetAppointmentProperty", {Value("RecurrenceState")}).text(), "3");
+
+    // The moved occurrence is found where it was; a moment that is no occurrence is not.
+    ASSERT_EQ(b->call("GetItem", {apt, Value(id)}).text(), "-1");
+    EXPECT_EQ(b->call("GetAppointmentInstance", {Value("20/01/2025 10:00")}).text(), "-1");
+    EXPECT_EQ(b->call("GetAppointmentProperty", {Value("Start")}).text(), "21/01/2025 15:00:00");
+    EXPECT_EQ(b->call("GetAppointmentInstance", {Value("14/01/2025 10:00")}).text(), "0");
+    EXPECT_NE(b->call("GetLastErrorNumber").text(), "0");
+
+    // Another program writes the deletion in UTC, cancels one more occurrence and adds an alarm.
+    QByteArray text = ics;
+    text.replace("EXDATE;TZID=Australia/Sydney:20250113T100000", "EXDATE:20250112T230000Z");
+    const qsizetype u = text.indexOf("UID:");
+    const QByteArray uidLine = text.mid(u, text.indexOf("\r\n", u) - u);
+    text.replace("END:VCALENDAR",
+                 QByteArray("BEGIN:VEVENT\r\n" + uidLine
+                            + "\r\nDTSTAMP:20250101T000000Z\r\nRECURRENCE-ID;TZID=Australia/Sydney:20250127T100000\r\n"
+                              "DTSTART;TZID=Australia/Sydney:20250127T100000\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n"
+                              "END:VCALENDAR"));
+    const qsizetype firstEnd = text.indexOf("END:VEVENT");
+    text.insert(firstEnd, "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:theirs\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n");
+    ASSERT_EQ(http.request("PUT", id, text, "Content-Type: text/calendar") / 100, 2) << http.body.constData();
+    ASSERT_EQ(b->call("GetItem", {apt, Value(id)}).text(), "-1");
+    ASSERT_EQ(b->call("GetRecurrencePattern").text(), "-1") << b->call("GetLastErrorDescription").text().toStdString();
+    EXPECT_EQ(b->call("GetRecurrenceProperty", {Value("Exception List")}).text(),
+              "-13/01/2025,+20/01/2025,-27/01/2025");
+
+    // A write of the pattern keeps the other program's alarm and every exception.
+    b->call("SetRecurrenceProperty", {Value("NoEndDate"), Value("False")});
+    b->call("SetRecurrenceProperty", {Value("PatternEndDate"), Value("31/12/2025")});
+    ASSERT_EQ(b->call("SaveItem", {apt}).text(), "-1") << b->call("GetLastErrorDescription").text().toStdString();
+    ASSERT_EQ(http.request("GET", id), 200);
+    EXPECT_TRUE(http.body.contains("TRIGGER:-PT30M")) << http.body.constData();
+    ASSERT_EQ(a->call("GetItem", {apt, Value(id)}).text(), "-1");
+    ASSERT_EQ(a->call("GetRecurrencePattern").text(), "-1");
+    EXPECT_EQ(a->call("GetRecurrenceProperty", {Value("Exception List")}).text(),
+              "-13/01/2025,+20/01/2025,-27/01/2025");
+    EXPECT_EQ(a->call("GetRecurrenceProperty", {Value("PatternEndDate")}).text(), "31/12/2025");
+    EXPECT_FALSE(http.onDay(calendar, QDate(2026, 1, 5)).contains(id));
+}
+
+TEST_F(AppointmentControl, ValuesReadInFixedFormsAndPatternValuesAreCheckedWithTheirMessages)
+{
+    ScopedZone zone("Australia/Sydney");
+    std::unique_ptr<Object> c = station("mirror-values");
+    ASSERT_TRUE(c);
+    const Value apt("Appointment");
+    ASSERT_EQ(c->call("CreateItem", {apt}).text(), "-1");
+    c->call("SetAppointmentProperty", {Value("Subject"), Value("Mention")});
+    ASSERT_EQ(c->call("SetAppointmentProperty", {Value("Start"), Value("05/03/2008 14:30")}).text(), "-1");
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("StartDate")}).text(), "05/03/2008");
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("StartTime")}).text(), "14:30:00");
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("Start")}).text(), "05/03/2008 14:30:00");
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("IsRecurring")}).text(), "False");
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("Folder")}).text(), "Appointment");
+
+    test::prompts().clear();
+    EXPECT_EQ(c->call("ClearRecurrencePattern").text(), "0");
+    EXPECT_EQ(c->call("SetAppointmentProperty", {Value("Colour"), Value("red")}).text(), "-1");
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("Colour")}).text(), "");
+    EXPECT_EQ(c->call("GetLastErrorNumber").text(), "0");
+    ASSERT_EQ(c->call("GetRecurrencePattern").text(), "-1");
+    EXPECT_EQ(c->call("GetRecurrenceProperty", {Value("Colour")}).text(), "");
+    EXPECT_EQ(c->call("SetRecurrenceProperty", {Value("Colour"), Value("1")}).text(), "");
+    QStringList texts;
+    for (const PromptMessage& m : test::prompts().messages())
+        texts << m.text;
+    EXPECT_EQ(texts, QStringList({"not Recurrence", "Unknown Property Colour", "Unknown Property Colour",
+                                  "Unknown Property : Colour", "Unknown property Colour"}));
+
+    // Sensitivity: only 2 is private.
+    c->call("SetAppointmentProperty", {Value("Sensitivity"), Value("3")});
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("Sensitivity")}).text(), "0");
+    c->call("SetAppointmentProperty", {Value("Sensitivity"), Value("2")});
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("Sensitivity")}).text(), "2");
+    EXPECT_EQ(c->call("SetAppointmentProperty", {Value("Duration"), Value("abc")}).text(), "0");
+    EXPECT_EQ(c->call("GetLastErrorNumber").text(), "13");
+
+    struct Check {
+        const char* name;
+        const char* value;
+        const char* message; // empty: none
+        const char* reads;
+    };
+    const Check checks[] = {
+        {"RecurrenceType", "4", "The RecurranceType is invalid 4 it will use a default value of Daily", "0"},
+        {"RecurrenceType", "-1", "The RecurranceType is invalid -1 it will use a default value of Daily", "0"},
+        {"RecurrenceType", "5", "", "5"},
+        {"MonthOfYear", "13", "The MonthOfYear is invalid 13 it will use a default value of January", "1"},
+        {"MonthOfYear", "12", "", "12"},
+        {"DayOfMonth", "32", "The DayOfMonth is invalid 32 it will use a default value of the first day", "1"},
+        {"DayOfMonth", "31", "", "31"},
+        {"RecurrenceType", "1", "", "1"},
+        {"DayOfWeekMask", "0", "The DayOfWeekMask is invalid 0 it will use a default value of Mondays only", "2"},
+        {"DayOfWeekMask", "200", "The DayOfWeekMask is invalid 200 it will use a default value of Every Day", "127"},
+        {"DayOfWeekMask", "10", "", "10"},
+        {"PatternStartDate", "10/03/2008", "", "10/03/2008"},
+    };
+    for (const Check& k : checks) {
+        SCOPED_TRACE(std::string(k.name) + " " + k.value);
+        test::prompts().clear();
+        const QString title = "Mention " + c->call("GetAppointmentProperty", {Value("Start")}).text();
+        EXPECT_EQ(c->call("SetRecurrenceProperty", {Value(k.name), Value(k.value)}).text(), "");
+        EXPECT_EQ(c->call("GetRecurrenceProperty", {Value(k.name)}).text().toStdString(), k.reads);
+        if (*k.message) {
+            ASSERT_EQ(test::prompts().messages().size(), 1u);
+            EXPECT_EQ(test::prompts().messages()[0].title.toStdString(), title.toStdString());
+            EXPECT_EQ(test::prompts().messages()[0].text.toStdString(), k.message);
+        } else {
+            EXPECT_TRUE(test::prompts().messages().empty());
+        }
+    }
+    // The pattern start is what "PatternStartDate" writes; the end stays open.
+    EXPECT_EQ(c->call("GetRecurrenceProperty", {Value("PatternEndDate")}).text(), "01/01/4501");
+    EXPECT_EQ(c->call("GetRecurrenceProperty", {Value("StartTime")}).text(), "14:30:00");
+
+    // A value that does not convert: the box names it, the error is kept.
+    test::prompts().clear();
+    EXPECT_EQ(c->call("SetRecurrenceProperty", {Value("Interval"), Value("")}).text(), "");
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    // Writing the pattern moved the appointment to its first occurrence.
+    EXPECT_EQ(test::prompts().messages()[0].title, "Mention 10/03/2008 14:30:00");
+    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("Interval :  : "))
+        << test::prompts().messages()[0].text.toStdString();
+    EXPECT_EQ(c->call("GetLastErrorNumber").text(), "13");
+
+    // Saved: private, weekly on Monday and Wednesday from the new pattern start.
+    ASSERT_EQ(c->call("SaveItem", {apt}).text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+    ASSERT_EQ(http.request("GET", c->call("GetAppointmentProperty", {Value("EntryID")}).text()), 200);
+    EXPECT_TRUE(http.body.contains("CLASS:PRIVATE")) << http.body.constData();
+    // Weeks from a Monday: the rule's own default week start.
+    EXPECT_TRUE(http.body.contains("RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n")) << http.body.constData();
+    EXPECT_TRUE(http.body.contains("DTSTART;TZID=Australia/Sydney:20080310T143000")) << http.body.constData();
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("IsRecurring")}).text(), "True");
+    EXPECT_EQ(c->call("ClearRecurrencePattern").text(), "-1");
+    EXPECT_EQ(c->call("GetAppointmentProperty", {Value("IsRecurring")}).text(), "False");
 }
