@@ -421,8 +421,8 @@ Pattern patternOfRule(const icalrecurrencetype& r, const QByteArray& text, const
     if (ordinals && (plain || bitCount(mask) > 1))
         refuse(text, QStringLiteral("it gives an ordinal to each of several days"));
     if (ordinals && !(ordinal == -1 || (ordinal >= 1 && ordinal <= 4)))
-        refuse(text, QStringLiteral("it asks for the %1 day of a month, which only the first to fourth and the last "
-                                    "can be")
+        refuse(text, QStringLiteral("it asks for weekday number %1 of a month; only the first to fourth and the "
+                                    "last can be held")
                          .arg(ordinal));
     const int setPos = anySet(r.by_set_pos) ? r.by_set_pos[0] : 0;
     if (setPos && (ordinals || !plain))
