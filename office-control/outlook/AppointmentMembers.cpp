@@ -422,7 +422,12 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
             } else if (is("Duration")) {
                 p->duration = v.number;
             } else if (is("End")) {
-                p->duration = int(QDateTime(firstOccurrence(*p), p->startTime).secsTo(v.moment) / 60);
+                // The end of the first date the series was given.
+                const QDateTime start(p->patternStart, p->startTime);
+                p->duration = isTimeOnly(v.moment) ? int(p->startTime.secsTo(v.moment.time()) / 60)
+                                                   : int(start.secsTo(v.moment) / 60);
+                if (p->duration < 0)
+                    p->duration = 0;
             } else {
                 p->startTime = v.moment.time();
                 if (!isTimeOnly(v.moment))
@@ -762,6 +767,8 @@ bool AppointmentMembers::deleteOccurrence(std::shared_ptr<Item>& current)
         if (icalcomponent* m = it.mainComponent())
             Series(it.calendar(), m).deleteOccurrence(original);
     });
+    // What is left current is the series.
+    m_occurrenceItem.reset();
     return true;
 }
 

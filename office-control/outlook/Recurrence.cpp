@@ -779,8 +779,9 @@ std::optional<Pattern> Series::pattern(QString* why) const
             }
         }
 
-        // The pattern's start: ours, else the start; a weekly rule of another
-        // program may also count its weeks from its week start.
+        // The pattern's start: ours, else the start. A weekly rule whose week
+        // start (WKST) groups other days into its weeks than seven-day blocks
+        // from there fails the comparison below and is refused.
         QList<QDate> starts;
         if (icalproperty* x = xProperty(m_master, "X-ZARN-PATTERN-START")) {
             const char* v = icalproperty_get_value_as_string(x);
@@ -789,10 +790,6 @@ std::optional<Pattern> Series::pattern(QString* why) const
                 starts << s;
         }
         starts << t.start.date();
-        if (p.recurrenceType == kRecursWeekly) {
-            const int wkst = (rule.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : int(rule.week_start)) - 1;
-            starts << t.start.date().addDays(-((dayIndex(t.start.date()) - wkst + 7) % 7));
-        }
         for (const QDate& s : starts) {
             Pattern candidate = p;
             candidate.patternStart = s;
@@ -857,7 +854,6 @@ void Series::write(const Pattern& given)
         return;
     const Pattern p = filled(given);
     const std::vector<SeriesException> before = exceptions();
-    const LocalZone z = localZone();
     QDate first = firstOccurrence(p);
     if (!first.isValid())
         first = p.patternStart;
@@ -903,7 +899,6 @@ void Series::write(const Pattern& given)
             icalcomponent_remove_component(m_calendar, o);
             icalcomponent_free(o);
         }
-    (void)z;
 }
 
 void Series::clear()
