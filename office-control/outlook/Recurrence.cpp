@@ -989,8 +989,12 @@ void setLocalTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind
     if (!t.isValid())
         return;
     const LocalZone z = localZone();
+    // The series' own start sets how far back the zone's rules go; an
+    // occurrence's start only needs them there.
+    const bool seriesStart =
+        kind == ICAL_DTSTART_PROPERTY && !icalcomponent_get_first_property(comp, ICAL_RECURRENCEID_PROPERTY);
     if (!isDate)
-        ensureVTimezone(calendar, z, t.date(), kind == ICAL_DTSTART_PROPERTY);
+        ensureVTimezone(calendar, z, t.date(), seriesStart);
     icalcomponent_add_property(comp, newTimeProperty(kind, fromLocal(t, isDate, isDate ? nullptr : z.zone), z.name));
 }
 
