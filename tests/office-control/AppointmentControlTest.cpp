@@ -841,3 +841,45 @@ TEST_F(AppointmentControl, ValuesReadInFixedFormsAndPatternValuesAreCheckedWithT
     EXPECT_EQ(c->call("ClearRecurrencePattern").text(), "-1");
     EXPECT_EQ(c->call("GetAppointmentProperty", {Value("IsRecurring")}).text(), "False");
 }
+
+TEST_F(AppointmentControl, WrittenTextsConvertByFixedFormsOrFailWithTheirErrors)
+{
+    ScopedZone zone("Australia/Sydney");
+    std::unique_ptr<Object> c = station("mirror-texts");
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->call("CreateItem", {Value("Appointment")}).text(), "-1");
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* reads; // null: the write fails with the error number below
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Start", "05/03/2008 2:30 PM", "05/03/2008 14:30:00", nullptr},
+        {"Start", "2008-03-05T14:30", "05/03/2008 14:30:00", nullptr},
+        {"Start", "5/3/2008 14:30:15", "05/03/2008 14:30:15", nullptr},
+        {"Start", "06/03/2008", "06/03/2008", nullptr},
+        {"Start", "31/02/2008 10:00", nullptr, "13"},
+        {"Start", "", nullptr, "13"},
+        {"Duration", "90", "90", nullptr},
+        {"Duration", "90.5", "90", nullptr},
+        {"Duration", "91.5", "92", nullptr},
+        {"Duration", "40000", nullptr, "6"},
+        {"Duration", "1,5", nullptr, "13"},
+        {"ReminderSet", "TRUE", "True", nullptr},
+        {"ReminderSet", "0", "False", nullptr},
+        {"ReminderSet", "-1", "True", nullptr},
+        {"ReminderSet", "yes", nullptr, "13"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " " + k.value);
+        const QString result = c->call("SetAppointmentProperty", {Value(k.name), Value(k.value)}).text();
+        if (k.reads) {
+            EXPECT_EQ(result, "-1");
+            EXPECT_EQ(c->call("GetAppointmentProperty", {Value(k.name)}).text().toStdString(), k.reads);
+        } else {
+            EXPECT_EQ(result, "0");
+            EXPECT_EQ(c->call("GetLastErrorNumber").text().toStdString(), k.error);
+        }
+    }
+}
