@@ -31,11 +31,7 @@ icalproperty* findProperty(icalcomponent* c, const char* name)
     const icalproperty_kind k = icalproperty_string_to_kind(name);
     if (k != ICAL_X_PROPERTY)
         return k == ICAL_NO_PROPERTY ? nullptr : icalcomponent_get_first_property(c, k);
-    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY))
-        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
-            return p;
-    return nullptr;
+    return xProperty(c, name);
 }
 
 QString textOf(icalcomponent* c, const char* name)

@@ -217,15 +217,6 @@ void removeAll(icalcomponent* c, icalproperty_kind kind)
     }
 }
 
-icalproperty* xProperty(icalcomponent* c, const char* name)
-{
-    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY))
-        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
-            return p;
-    return nullptr;
-}
-
 void removeX(icalcomponent* c, const char* name)
 {
     while (icalproperty* p = xProperty(c, name)) {
@@ -696,6 +687,15 @@ LocalZone localZone()
     if (z.zone)
         z.name = id;
     return z;
+}
+
+icalproperty* xProperty(icalcomponent* c, const char* name)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY))
+        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
+            return p;
+    return nullptr;
 }
 
 // ---- a series in its calendar ----
