@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "office-control/Control.h"
+#include "office-control/outlook/AppointmentMembers.h"
 #include "office-control/outlook/DavStore.h"
 #include "office-control/outlook/MailStore.h"
 
@@ -66,6 +67,7 @@ private:
     QHash<int, Walk> m_walks;
     QHash<int, std::shared_ptr<Item>> m_current;
     std::unique_ptr<QTemporaryDir> m_openFolder;
+    std::unique_ptr<AppointmentMembers> m_appointments;
     bool m_emailHeaderOnly = false;
     int32_t m_lastErrorNumber = 0;
     std::string m_lastErrorDescription;
