@@ -278,6 +278,15 @@ bool ensureMyobExportFolder(const QString& folder, QString* error)
     return QFileInfo(folder).isDir();
 }
 
+QString messageLines(const QStringList& lines)
+{
+    constexpr int kMost = 30;
+    if (lines.size() <= kMost)
+        return lines.join(QLatin1Char('|'));
+    return lines.mid(0, kMost - 1).join(QLatin1Char('|')) + QStringLiteral("|... and ")
+           + QString::number(lines.size() - (kMost - 1)) + QStringLiteral(" more");
+}
+
 QString eightDigits(int32_t code)
 {
     return Picture(u"@n08").format(int64_t(code));

@@ -91,6 +91,10 @@ QString myobExportFolder(const UtilityClass& utility);
 // with *error set when it cannot be made or is not a folder.
 bool ensureMyobExportFolder(const QString& folder, QString* error);
 
+// Lines for a message, "|" between them: the first 29 and "... and n more"
+// when there are over 30, so that the message fits on the screen.
+QString messageLines(const QStringList& lines);
+
 // "00000012": a code as the posting's texts show it.
 QString eightDigits(int32_t code);
 

@@ -469,14 +469,14 @@ void PostingRun::sayWhatIsLeft()
     if (!m_notPosted.isEmpty())
         showMessage(kTitle,
                     QStringLiteral("These entries were not posted and will be offered again next time:||")
-                        + m_notPosted.join(QLatin1Char('|')),
+                        + messageLines(m_notPosted),
                     Icon::Exclamation);
     if (!m_credits.isEmpty())
         showMessage(kTitle,
                     QStringLiteral("There were ") + QString::number(m_credits.size())
                         + QStringLiteral(" credits kept from receipts that were not posted into RECEIVEPAY.TXT.|They "
                                          "need to be manually entered into MYOB:||")
-                        + m_credits.join(QLatin1Char('|')),
+                        + messageLines(m_credits),
                     Icon::Exclamation);
 }
 

@@ -49,6 +49,12 @@ bool ExportAccounts::List::CheckAccess(int32_t right)
     return right == Right::Tag || TagEditListClass::CheckAccess(right);
 }
 
+void ExportAccounts::List::sortByDateFirst()
+{
+    if (m_window.GetWindowSetting(QStringLiteral("ListSortOrder")).isEmpty())
+        CURRENTSORTORDER = 2; // the Date column; the tag column comes first
+}
+
 QString ExportAccounts::List::GetTitle()
 {
     return QStringLiteral("Post to MYOB software");
@@ -192,6 +198,7 @@ Level ExportAccounts::Init()
         showFileError(s);
     m_list.InitQueue<ExportAccountsRow>(*this, m_rows, &ExportAccountsRow::JournalId, false,
                                         [](const ExportAccountsRow& r) { return r.Description; });
+    m_list.sortByDateFirst();
     m_list.INITIALMODE = uint8_t(EditListClass::Mode::Tagging);
     m_list.SetQueueFields();
     m_list.SetTagFields(true, {.tagItem = m_tag, .untagItem = m_untag, .tagAll = m_tagAll, .untagAll = m_untagAll});
@@ -201,13 +208,13 @@ Level ExportAccounts::Init()
                          .FIELDDESC = "Type",
                          .PICTURESTR = "@s20",
                          .value = [rowOf] { return FieldValue(rowOf().Type); },
-                         .width = 15});
+                         .width = 18});
     m_list.AddColumn(3, {.FIELDNAME = "JRN:Date",
                          .FIELDDESC = "Date",
                          .FIELDDATATYPE = "DATE",
                          .PICTURESTR = "@d17b",
                          .value = [rowOf] { return FieldValue(rowOf().Date); },
-                         .width = 11,
+                         .width = 13,
                          .alignment = Qt::AlignCenter});
     m_list.AddColumn(4, {.FIELDNAME = "LOC:Amount",
                          .FIELDDESC = "Amount",
@@ -255,7 +262,7 @@ Level ExportAccounts::Init()
         m_list.finishLoading();
         m_list.TagAll(true);
         if (!missing.isEmpty())
-            showMessage(QString(), missing.join(QLatin1Char('|')));
+            showMessage(QString(), messageLines(missing));
         showMessage(QStringLiteral("Post to MYOB Software"),
                     QStringLiteral("Before using the Post to MYOB software, please make sure that you have read and "
                                    "fully understand how to post data from ZARN to MYOB software."),
@@ -315,7 +322,7 @@ void ExportAccounts::reloadRows(bool retag)
     if (retag)
         m_list.TagAll(true);
     if (!missing.isEmpty())
-        showMessage(QString(), missing.join(QLatin1Char('|')));
+        showMessage(QString(), messageLines(missing));
 }
 
 void ExportAccounts::Reset(bool force)

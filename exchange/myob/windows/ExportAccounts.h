@@ -46,6 +46,8 @@ public:
         // Posting is what the window is for: whoever may open it tags.
         bool CheckAccess(int32_t right) override;
         QString GetTitle() override;
+        // Dated order until the user sorts by another column.
+        void sortByDateFirst();
 
     private:
         ExportAccounts& m_window;

@@ -6,13 +6,17 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "dictionary/tables/System.h"
 #include "exchange/myob/WriteOffsReport.h"
 #include "exchange/myob/windows/ExportAccounts.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/report/PageModel.h"
+#include "framework/report/PdfReportWriter.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/reports/AccrualReports.h"
@@ -242,6 +246,19 @@ TEST(WriteOffsReportTest, ThePracticeHeadsThePageAndEachWriteOffHasALine)
                                   "Harbour Legal Pty Ltd",
                                   "$-1.50",
                                   "Page : 1"}));
+
+    // Printed, each write-off reads as one line.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("writeoffs.pdf"));
+    ASSERT_TRUE(PdfReportWriter().write(*pages, pdf).isOk());
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression line(
+        QStringLiteral(R"(15/03/2007 +00000016 +Re Bell Estate +Bell & Co Lawyers +\$200\.00)"));
+    EXPECT_TRUE(text.contains(line)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Instructing Solicitor/Direct Brief"))) << text.toStdString();
 }
 
 } // namespace
