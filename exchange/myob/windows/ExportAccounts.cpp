@@ -165,6 +165,7 @@ ExportAccounts::ExportAccounts() : AppWindowManager(QStringLiteral("ExportAccoun
         if (row >= 0 && row < int(myobFormats().size()))
             m_version = myobFormats()[std::size_t(row)].MQ_VERSION;
     });
+    offerCopyPastePopup(this);
     connect(m_post, &QPushButton::clicked, this, [this] { Post(); });
     connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
     resize(1000, 620);

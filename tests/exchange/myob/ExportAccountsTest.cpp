@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/System.h"
 #include "exchange/myob/WriteOffsReport.h"
 #include "exchange/myob/windows/ExportAccounts.h"
@@ -198,6 +199,44 @@ TEST_F(ExportAccountsTest, ChangingAChoiceListsAndTagsAgain)
     w->fromDateField()->setDate(DateTime::fromYmd(2007, 2, 1));
     Q_EMIT w->fromDateField()->datePicked(DateTime::fromYmd(2007, 2, 1));
     EXPECT_EQ(listedIds(*w), (std::set<int32_t>{101, 102, 105, 107, 108, 109, 110, 111, 112, 113, 114}));
+}
+
+TEST_F(ExportAccountsTest, TheListReadsAgainWhenItComesBackAfterAPostingElsewhere)
+{
+    ExportAccounts* w = open(QStringLiteral("16"));
+    ASSERT_NE(w, nullptr);
+    auto* other = new QWidget;
+    QMdiSubWindow* away = area.addSubWindow(other);
+    other->show();
+    area.setActiveSubWindow(away);
+    settle();
+    {
+        // Another window posts an entry and marks one posted.
+        ThreadContext elsewhere(file.path());
+        WriteTransaction tx(elsewhere);
+        Journal j = elsewhere.file<Journal>().prime();
+        j.JournalId = 120;
+        j.Date = march2007(20);
+        j.Description = QStringLiteral("Telephone");
+        j.LinkType = 6;
+        ASSERT_TRUE(elsewhere.file<Journal>().insert(j).isOk());
+        std::optional<Journal> posted = fetched(elsewhere.file<Journal>(), Journal::JournalKey, {110});
+        ASSERT_TRUE(posted);
+        Journal marked = *posted;
+        marked.ExportedDate = march2007(31);
+        ASSERT_TRUE(elsewhere.file<Journal>().update(*posted, marked).isOk());
+        tx.notice(QStringLiteral("Journal"));
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    settle();
+    EXPECT_TRUE(listedIds(*w).contains(110)) << "not read again while in the background";
+    area.setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    settle();
+    EXPECT_TRUE(listedIds(*w).contains(120));
+    EXPECT_FALSE(listedIds(*w).contains(110));
+    // Tags stay as the user left them; the new entry comes untagged.
+    EXPECT_TRUE(taggedIds(*w).contains(101));
+    EXPECT_FALSE(taggedIds(*w).contains(120));
 }
 
 TEST(WriteOffsReportTest, ThePracticeHeadsThePageAndEachWriteOffHasALine)
