@@ -300,7 +300,7 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
         const int32_t number =
             it == feeBySeq.end() ? 0 : exportNumber(m_lists.transactions[it->second].f[ix::TRFEENUMB]).value_or(0);
         if (number < 1) {
-            m_log.entry(QStringLiteral("Invoice line not added\t%1\t%2\t%3\tNo Invoice %4")
+            m_log.entry(QStringLiteral("%1\t%2\t%3\tNo Invoice for transaction %4")
                             .arg(clip(l[ix::LIDATE]), clip(l[ix::LIAMOUNT]), clip(l[ix::LIDETAIL]), clip(l[ix::LITRSEQ])));
             continue;
         }

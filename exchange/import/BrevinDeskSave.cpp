@@ -426,7 +426,7 @@ Status BrevinDeskImport::SaveFees()
     };
 
     // The three figures of a matter whose balance the transactions do not explain.
-    const auto figures = [](const MatterRow& m) {
+    const auto figures = [](const MatterRow& m) -> QString {
         const Decimal bd = amountOf(m.f[ix::MABALANCE]);
         return money(bd).trimmed() + u'\t' + money(bd - m.BALANCE).trimmed() + u'\t' + money(m.BALANCE);
     };
@@ -695,6 +695,9 @@ Status BrevinDeskImport::SaveAccounts()
         a.AccountType = 2;
         a.AccountName = fit(t, "AccountName", clip(r.f[ix::CHNAME]).left(40));
         a.Active = 1;
+        // An expense account's side; its opening balance is 0.
+        a.OpeningBalanceDebitCredit = QStringLiteral("DR");
+        a.LASTRECONCILEDDEBITCREDIT = QStringLiteral("DR");
         record(QStringLiteral("Account ") + a.AccountName);
         if (Status s = fm.insert(a); !s)
             m_log.entry(QStringLiteral("Couldn't add Account %1 : %2").arg(a.AccountName, s.message));
