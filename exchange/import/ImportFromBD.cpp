@@ -60,6 +60,7 @@ struct PreviewColumn {
     QString name;
     QString picture; // "@s40", "@n-9", "@d17b", "@n-15.2"
     QString type;    // STRING, LONG, DATE, DECIMAL
+    int width = 0;   // characters the values need
 };
 
 // A tab of the preview: one column per field of its list.
@@ -98,7 +99,7 @@ public:
                     return index < static_cast<int>(r.values.size()) ? r.values[static_cast<size_t>(index)]
                                                                      : FieldValue(QString());
                 },
-                c.type, std::max(8, static_cast<int>(c.name.size()) + 2));
+                c.type, std::max(static_cast<int>(c.name.size()) + 5, std::min(c.width, 30)));
         }
     }
 
@@ -115,7 +116,8 @@ namespace {
 void addFileColumns(std::vector<PreviewColumn>& cols, const ExportLayout& layout, const QString& prefix = {})
 {
     for (const ExportField& f : layout.fields)
-        cols.push_back({prefix + QString::fromLatin1(f.name), QStringLiteral("@s%1").arg(f.width), QStringLiteral("STRING")});
+        cols.push_back(
+            {prefix + QString::fromLatin1(f.name), QStringLiteral("@s%1").arg(f.width), QStringLiteral("STRING"), f.width});
 }
 
 void addFields(std::vector<FieldValue>& v, const QStringList& fields)
@@ -126,7 +128,7 @@ void addFields(std::vector<FieldValue>& v, const QStringList& fields)
 
 PreviewColumn longColumn(const char* name)
 {
-    return {QString::fromLatin1(name), QStringLiteral("@n-9"), QStringLiteral("LONG")};
+    return {QString::fromLatin1(name), QStringLiteral("@n-9"), QStringLiteral("LONG"), 9};
 }
 
 } // namespace
@@ -213,7 +215,7 @@ ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
     };
     {
         std::vector<PreviewColumn> c{longColumn("MATTERCODE"), longColumn("FIRMCODE"), longColumn("PERSONCODE"),
-                                     {QStringLiteral("INVOICEDUPTO"), QStringLiteral("@d17b"), QStringLiteral("DATE")},
+                                     {QStringLiteral("INVOICEDUPTO"), QStringLiteral("@d17b"), QStringLiteral("DATE"), 14},
                                      {QStringLiteral("BALANCE"), QStringLiteral("@n-15.2"), QStringLiteral("DECIMAL")}};
         addFileColumns(c, matterLayout());
         add(QStringLiteral("Matter"), std::move(c), [](const ImportLists& l, std::vector<PreviewRow>& rows) {
@@ -239,7 +241,7 @@ ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
     }
     {
         std::vector<PreviewColumn> c{longColumn("MATTERCODE"),
-                                     {QStringLiteral("MATTERNAME"), QStringLiteral("@s40"), QStringLiteral("STRING")}};
+                                     {QStringLiteral("MATTERNAME"), QStringLiteral("@s40"), QStringLiteral("STRING"), 30}};
         addFileColumns(c, transactionLayout());
         c.push_back(longColumn("ISRECEIPT"));
         c.push_back(longColumn("ISWRITEOFF"));
@@ -262,7 +264,7 @@ ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
         c.push_back(longColumn("MATTERCODE"));
         c.push_back(longColumn("INVOICECODE"));
         c.push_back(longColumn("WORKITEMCODE"));
-        c.push_back({QStringLiteral("WIPDATE"), QStringLiteral("@d17b"), QStringLiteral("DATE")});
+        c.push_back({QStringLiteral("WIPDATE"), QStringLiteral("@d17b"), QStringLiteral("DATE"), 14});
         add(QStringLiteral("Time Sheet"), std::move(c), [](const ImportLists& l, std::vector<PreviewRow>& rows) {
             for (const WorkRow& w : l.work) {
                 PreviewRow r{.id = static_cast<int32_t>(rows.size() + 1)};
@@ -299,7 +301,7 @@ ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
     }
     {
         std::vector<PreviewColumn> c{longColumn("EXPENSECODE"), longColumn("ACCOUNTCODE"), longColumn("HASGST"),
-                                     {QStringLiteral("DATE"), QStringLiteral("@d17b"), QStringLiteral("DATE")}};
+                                     {QStringLiteral("DATE"), QStringLiteral("@d17b"), QStringLiteral("DATE"), 14}};
         addFileColumns(c, chequeItemLayout());
         std::vector<PreviewColumn> cheque;
         addFileColumns(cheque, chequeLayout());
