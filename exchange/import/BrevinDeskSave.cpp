@@ -633,34 +633,61 @@ Status BrevinDeskImport::SaveReceipts()
     return tx.commit();
 }
 
+namespace {
+
+// Pairs of numbers a query gives (a matter and its latest date), the
+// higher second kept per first.
+Status latestDates(ThreadContext& ctx, const QByteArray& sql, std::unordered_map<int32_t, int32_t>& out)
+{
+    Status error;
+    Connection* c = ctx.connection(nullptr, &error);
+    if (!c)
+        return error;
+    Stmt st = c->prepare(sql, &error);
+    if (!st)
+        return error;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const auto job = static_cast<int32_t>(sqlite3_column_int64(st.get(), 0));
+        const auto date = static_cast<int32_t>(sqlite3_column_int64(st.get(), 1));
+        out[job] = std::max(out[job], date);
+    }
+    if (rc != SQLITE_DONE)
+        return Status::fail(Status::Code::IoError, QStringLiteral("Set Active Matters"),
+                            QString::fromUtf8(sqlite3_errmsg(c->db())));
+    return Status::ok();
+}
+
+} // namespace
+
 Status BrevinDeskImport::RemoveWriteOffWIP()
 {
     step(QStringLiteral("Remove Write Off WIP"));
     WriteTransaction tx(m_ctx);
     if (!tx)
         return tx.status();
-    std::vector<Invoice> invoices;
-    std::vector<Income> incomes;
-    if (Status s = m_ctx.file<Invoice>().readAll(invoices); !s)
-        return s;
-    if (Status s = m_ctx.file<Income>().readAll(incomes); !s)
-        return s;
-    std::unordered_set<int32_t> invoiceCodes, incomeCodes;
-    for (const Invoice& i : invoices)
-        invoiceCodes.insert(i.InvoiceCode);
-    for (const Income& i : incomes)
-        incomeCodes.insert(i.IncomeCode);
-    std::vector<WorkItems1> items;
-    if (Status s = m_ctx.file<WorkItems1>().read(items, WorkItems::InvoiceDateKey, {},
-                                                 Filter::gt(QStringLiteral("InvoiceCode"), int32_t{0}));
+    // Numbers of income (receipts, write-offs) that no invoice has: only work
+    // charged to one of them is looked at.
+    std::unordered_map<int32_t, int32_t> orphans;
+    if (Status s = latestDates(m_ctx,
+                               "SELECT \"IncomeCode\", 0 FROM \"Income\" WHERE \"IncomeCode\" NOT IN "
+                               "(SELECT \"InvoiceCode\" FROM \"Invoice\")",
+                               orphans);
         !s)
         return s;
+    std::vector<FieldValue> codes;
+    for (const auto& [code, unused] : orphans)
+        codes.emplace_back(code);
+    std::vector<WorkItems1> items;
+    if (!codes.empty())
+        if (Status s = m_ctx.file<WorkItems1>().read(items, WorkItems::InvoiceDateKey, {},
+                                                     Filter::in(QStringLiteral("InvoiceCode"), std::move(codes)));
+            !s)
+            return s;
     auto& fm = m_ctx.file<WorkItems1>();
     static const Picture amount(u"@N-14.2");
     for (WorkItems1& w : items) {
         tick();
-        if (invoiceCodes.contains(w.InvoiceCode) || !incomeCodes.contains(w.InvoiceCode))
-            continue;
         // Work charged to a write-off: the work is gone with the write-off.
         const int32_t was = w.InvoiceCode;
         m_log.entry(QStringLiteral("Work item %1 removed: invoice %2 was not imported and %2 is a receipt or write-off\t%3\t%4\t%5")
@@ -839,32 +866,6 @@ Status BrevinDeskImport::SaveMatterTotals()
     }
     return tx.commit();
 }
-
-namespace {
-
-// The latest date per matter of one table's rows.
-Status latestDates(ThreadContext& ctx, const QByteArray& sql, std::unordered_map<int32_t, int32_t>& out)
-{
-    Status error;
-    Connection* c = ctx.connection(nullptr, &error);
-    if (!c)
-        return error;
-    Stmt st = c->prepare(sql, &error);
-    if (!st)
-        return error;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        const auto job = static_cast<int32_t>(sqlite3_column_int64(st.get(), 0));
-        const auto date = static_cast<int32_t>(sqlite3_column_int64(st.get(), 1));
-        out[job] = std::max(out[job], date);
-    }
-    if (rc != SQLITE_DONE)
-        return Status::fail(Status::Code::IoError, QStringLiteral("Set Active Matters"),
-                            QString::fromUtf8(sqlite3_errmsg(c->db())));
-    return Status::ok();
-}
-
-} // namespace
 
 Status BrevinDeskImport::SetActiveMatters(int32_t offset)
 {

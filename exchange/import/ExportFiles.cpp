@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "platform/DateTime.h"
 #include "platform/Picture.h"
 
 namespace zarn {
@@ -26,6 +27,14 @@ constexpr char16_t kCp1252High[32] = {
 
 QString cleanNumberText(const QString& text)
 {
+    // Most amounts are written plainly: nothing to take out.
+    bool plain = !text.isEmpty();
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        const QChar c = text[i];
+        plain = c.isDigit() || c == u'.' || (c == u'-' && i == 0);
+    }
+    if (plain && !text.startsWith(u'.') && !text.endsWith(u'.') && !text.startsWith(QLatin1String("-.")))
+        return text;
     QString t;
     t.reserve(text.size());
     for (QChar c : text)
@@ -43,13 +52,6 @@ QString cleanNumberText(const QString& text)
     if (t.endsWith(u'.'))
         t.chop(1);
     return t;
-}
-
-QString unquoted(QString field)
-{
-    if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
-        field = field.mid(1, field.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    return field;
 }
 
 } // namespace
@@ -186,13 +188,57 @@ const ExportLayout& chronologyLayout()
     return l;
 }
 
+namespace {
+
+// The year the two-digit years are read around, taken once: reading the
+// clock for every field is what made large files slow.
+int referenceYear()
+{
+    static const int year = DateTime::toYmd(DateTime::today()).year;
+    return year;
+}
+
+// "5 Mar 07" or "5 Mar 2007", the form the other program writes; 0 when the
+// text is in another form.
+int32_t canonicalDate(QStringView t, bool& matched)
+{
+    matched = false;
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    const qsizetype first = t.indexOf(u' ');
+    const qsizetype second = first < 0 ? -1 : t.indexOf(u' ', first + 1);
+    if (first < 1 || first > 2 || second != first + 4 || t.size() - second - 1 < 2)
+        return 0;
+    const QStringView day = t.left(first), month = t.mid(first + 1, 3), year = t.mid(second + 1);
+    int m = 0;
+    for (int i = 0; i < 12 && !m; ++i)
+        if (month.compare(QLatin1String(months[i]), Qt::CaseInsensitive) == 0)
+            m = i + 1;
+    bool dayOk = false, yearOk = false;
+    const int d = day.toInt(&dayOk);
+    int y = year.toInt(&yearOk);
+    if (!m || !dayOk || !yearOk || (year.size() != 2 && year.size() != 4))
+        return 0;
+    if (year.size() == 2) {
+        const int firstYear = referenceYear() - 80;
+        y = firstYear + ((y - firstYear) % 100 + 100) % 100;
+    }
+    matched = true;
+    return DateTime::fromYmd(y, m, d);
+}
+
+} // namespace
+
 std::optional<int32_t> exportDate(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0;
+    bool matched = false;
+    if (const int32_t date = canonicalDate(t, matched); matched)
+        return date == DateTime::kNoDate ? std::nullopt : std::optional<int32_t>(date);
     static const Picture picture(u"@D7");
-    return picture.readDate(t);
+    return picture.readDate(t, {.referenceYear = referenceYear()});
 }
 
 std::optional<Decimal> exportAmount(const QString& text)
@@ -250,25 +296,30 @@ bool ExportFileReader::open()
         m_error = QFileInfo(m_path).isDir() ? QStringLiteral("It is a folder") : file.errorString();
         return false;
     }
-    m_lines = decodeExportText(file.readAll()).split(u'\n');
+    m_text = decodeExportText(file.readAll());
     m_at = 0;
+    m_number = 0;
     return true;
 }
 
 std::optional<ExportLine> ExportFileReader::next()
 {
-    const QString fileName = QFileInfo(m_path).fileName();
-    while (m_at < m_lines.size()) {
+    while (m_at < m_text.size()) {
         ExportLine line;
-        line.number = ++m_at;
-        QString text = m_lines[m_at - 1];
+        line.number = ++m_number;
+        qsizetype end = m_text.indexOf(u'\n', m_at);
+        if (end < 0)
+            end = m_text.size();
+        QStringView text = QStringView(m_text).mid(m_at, end - m_at);
+        m_at = end + 1;
         if (text.endsWith(u'\r'))
             text.chop(1);
         if (text.trimmed().isEmpty())
             continue;
-        const QStringList raw = text.split(u'\t');
+        const QList<QStringView> raw = text.split(u'\t');
         const auto refuse = [&](const QString& why) {
-            m_refused << QStringLiteral("%1 %2 line %3: %4").arg(QString::fromLatin1(m_layout.description), fileName)
+            m_refused << QStringLiteral("%1 %2 line %3: %4")
+                             .arg(QString::fromLatin1(m_layout.description), QFileInfo(m_path).fileName())
                              .arg(line.number)
                              .arg(why);
         };
@@ -278,11 +329,15 @@ std::optional<ExportLine> ExportFileReader::next()
             continue;
         }
         bool usable = true;
+        line.fields.reserve(wanted);
         for (qsizetype i = 0; i < wanted && usable; ++i) {
             const ExportField& f = m_layout.fields[static_cast<size_t>(i)];
-            QString value = unquoted(raw[i]);
-            if (value.size() > f.width)
-                value.truncate(f.width);
+            QStringView field = raw[i];
+            if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
+                field = field.mid(1, field.size() - 2);
+            QString value = field.left(f.width).toString();
+            if (value.contains(QLatin1String("\"\"")))
+                value.replace(QLatin1String("\"\""), QLatin1String("\""));
             bool reads = true;
             switch (f.kind) {
             case ExportKind::Text: break;

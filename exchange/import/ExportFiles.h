@@ -84,8 +84,9 @@ private:
     const ExportLayout& m_layout;
     QString m_path;
     QString m_error;
-    QStringList m_lines;
-    int m_at = 0;
+    QString m_text;
+    qsizetype m_at = 0;
+    int m_number = 0;
     QStringList m_refused;
 };
 
