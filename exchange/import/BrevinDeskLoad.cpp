@@ -42,11 +42,16 @@ int32_t highestOf(FileManagerBase& fm, const KeyRef& key)
 const std::vector<ImportPaths::Setting>& ImportPaths::settings()
 {
     static const std::vector<Setting> s{
-        {"Matter", "Files", &ImportPaths::MATTERFILE},       {"Firm", "Files", &ImportPaths::FIRMPATH},
-        {"Firm", "Fees", &ImportPaths::FEESPATH},            {"TimeSheet", "Files", &ImportPaths::TIMESHEETPATH},
-        {"TimeSheet2", "Files", &ImportPaths::TIMESHEETPATH2}, {"Person", "Files", &ImportPaths::PERSONPATH},
-        {"Matter", "Accounts", &ImportPaths::ACCOUNTPATH},   {"Matter", "Cheque", &ImportPaths::CHEQUEPATH},
-        {"Matter", "Items", &ImportPaths::ITEMSPATH},        {"Matter", "Chrono", &ImportPaths::CHRONOLOGYPATH},
+        {"Matter", "Files", &ImportPaths::MATTERFILE},
+        {"Firm", "Files", &ImportPaths::FIRMPATH},
+        {"Firm", "Fees", &ImportPaths::FEESPATH},
+        {"TimeSheet", "Files", &ImportPaths::TIMESHEETPATH},
+        {"TimeSheet2", "Files", &ImportPaths::TIMESHEETPATH2},
+        {"Person", "Files", &ImportPaths::PERSONPATH},
+        {"Matter", "Accounts", &ImportPaths::ACCOUNTPATH},
+        {"Matter", "Cheque", &ImportPaths::CHEQUEPATH},
+        {"Matter", "Items", &ImportPaths::ITEMSPATH},
+        {"Matter", "Chrono", &ImportPaths::CHRONOLOGYPATH},
     };
     return s;
 }
@@ -300,8 +305,9 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
         const int32_t number =
             it == feeBySeq.end() ? 0 : exportNumber(m_lists.transactions[it->second].f[ix::TRFEENUMB]).value_or(0);
         if (number < 1) {
-            m_log.entry(QStringLiteral("%1\t%2\t%3\tNo Invoice for transaction %4")
-                            .arg(clip(l[ix::LIDATE]), clip(l[ix::LIAMOUNT]), clip(l[ix::LIDETAIL]), clip(l[ix::LITRSEQ])));
+            m_log.entry(
+                QStringLiteral("%1\t%2\t%3\tNo Invoice for transaction %4")
+                    .arg(clip(l[ix::LIDATE]), clip(l[ix::LIAMOUNT]), clip(l[ix::LIDETAIL]), clip(l[ix::LITRSEQ])));
             continue;
         }
         WorkRow w;
@@ -367,8 +373,8 @@ void BrevinDeskImport::LoadItems(const QString& path)
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         QStringList& f = line->fields;
-        if (exportAmount(f[ix::ITAMOUNT]).value_or(Decimal(0, 2)).isZero() ||
-            exportNumber(f[ix::ITCESEQ]).value_or(0) == 0)
+        if (exportAmount(f[ix::ITAMOUNT]).value_or(Decimal(0, 2)).isZero()
+            || exportNumber(f[ix::ITCESEQ]).value_or(0) == 0)
             continue;
         ChequeItemRow item{.EXPENSECODE = ++code, .item = f};
         if (auto it = chequeBySeq.find(f[ix::ITCESEQ]); it != chequeBySeq.end()) {
@@ -381,8 +387,9 @@ void BrevinDeskImport::LoadItems(const QString& path)
         item.DATE = exportDate(item.cheque[ix::CEDATE]).value_or(0);
         auto acc = accountBySeq.find(f[ix::ITCHSEQ]);
         if (acc == accountBySeq.end()) {
-            if (m_cb.breakLoading &&
-                m_cb.breakLoading(QStringLiteral("coulnt locate account :") + clip(f[ix::ITCHSEQ]) + QStringLiteral(" break?")))
+            if (m_cb.breakLoading
+                && m_cb.breakLoading(QStringLiteral("coulnt locate account :") + clip(f[ix::ITCHSEQ])
+                                     + QStringLiteral(" break?")))
                 break;
             // Each missing account gets a temporary account of its own; the
             // items of one account share it.

@@ -131,9 +131,8 @@ std::vector<size_t> byFeeNumber(const std::vector<TransactionRow>& rows)
 {
     std::vector<size_t> order(rows.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
-        return rows[a].f[ix::TRFEENUMB] < rows[b].f[ix::TRFEENUMB];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&rows](size_t a, size_t b) { return rows[a].f[ix::TRFEENUMB] < rows[b].f[ix::TRFEENUMB]; });
     return order;
 }
 
@@ -157,7 +156,8 @@ void BrevinDeskImport::planInvoiceNumbers()
         if (!t.ISRECEIPT)
             next = std::max(next, exportNumber(t.f[ix::TRFEENUMB]).value_or(0));
     const auto fresh = [&] {
-        while (taken.contains(++next)) {}
+        while (taken.contains(++next)) {
+        }
         taken.insert(next);
         return next;
     };
@@ -327,7 +327,8 @@ Status BrevinDeskImport::SaveMatters()
         for (int counter = 1; isDuplicateOf(s, "ShortnameKey") && counter <= kRetries; ++counter) {
             const QString number = QString::number(counter);
             const qsizetype room = 30 - number.size();
-            m.ShortName = name.left(std::min<qsizetype>(28, room)).leftJustified(std::min<qsizetype>(28, room)) + number;
+            m.ShortName =
+                name.left(std::min<qsizetype>(28, room)).leftJustified(std::min<qsizetype>(28, room)) + number;
             s = fm.insert(m);
         }
         if (!s) {
@@ -454,9 +455,11 @@ Status BrevinDeskImport::SaveFees()
                     QStringLiteral("Imported from Brevin Desk - Generated Invoice due to initial balance for matter");
                 record(QStringLiteral("Invoice %1").arg(inv.InvoiceCode));
                 if (Status s = fm.insert(inv); !s)
-                    m_log.entry(QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(s.message, name));
-                m_log.entry(u'\t' + name + QStringLiteral("\tInvoice Created : %1\t").arg(inv.InvoiceCode, 8, 10, QChar(u'0')) +
-                            figures(m));
+                    m_log.entry(
+                        QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(s.message, name));
+                m_log.entry(u'\t' + name
+                            + QStringLiteral("\tInvoice Created : %1\t").arg(inv.InvoiceCode, 8, 10, QChar(u'0'))
+                            + figures(m));
             } else {
                 TransactionRow r;
                 r.MATTERCODE = m.MATTERCODE;
@@ -497,7 +500,8 @@ Status BrevinDeskImport::SaveFees()
         inv.Comment = QStringLiteral("Imported from Brevin Desk");
         record(QStringLiteral("Invoice %1").arg(inv.InvoiceCode));
         if (Status s = fm.insert(inv); !s)
-            m_log.entry(QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(s.message, r.MATTERNAME));
+            m_log.entry(
+                QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(s.message, r.MATTERNAME));
     }
     return tx.commit();
 }
@@ -690,10 +694,12 @@ Status BrevinDeskImport::RemoveWriteOffWIP()
         tick();
         // Work charged to a write-off: the work is gone with the write-off.
         const int32_t was = w.InvoiceCode;
-        m_log.entry(QStringLiteral("Work item %1 removed: invoice %2 was not imported and %2 is a receipt or write-off\t%3\t%4\t%5")
-                        .arg(w.WORKITEMCODE)
-                        .arg(was)
-                        .arg(date5(w.ItemDate), amount.format(w.PriceIncGST).trimmed(), w.AdditionalText.left(255)));
+        m_log.entry(
+            QStringLiteral(
+                "Work item %1 removed: invoice %2 was not imported and %2 is a receipt or write-off\t%3\t%4\t%5")
+                .arg(w.WORKITEMCODE)
+                .arg(was)
+                .arg(date5(w.ItemDate), amount.format(w.PriceIncGST).trimmed(), w.AdditionalText.left(255)));
         w.InvoiceCode = 0;
         if (Status s = fm.update(w); !s)
             m_log.entry(QStringLiteral("Cant update WKI %1 : %2").arg(w.WORKITEMCODE).arg(s.message));
@@ -755,8 +761,9 @@ Status BrevinDeskImport::SaveExpenditures()
             if (flag == QLatin1String("C") || flag == QLatin1String("D"))
                 kind = amount.sign() > 0 ? Kind::Expense : Kind::Income;
             else if (flag == QLatin1String("A"))
-                kind = amount.sign() > 0 ? (payee == QLatin1String("Sundry Practice Debtors") ? Kind::Skip : Kind::Income)
-                                         : Kind::Expense;
+                kind = amount.sign() > 0
+                           ? (payee == QLatin1String("Sundry Practice Debtors") ? Kind::Skip : Kind::Income)
+                           : Kind::Expense;
         }
         if (kind == Kind::Skip)
             continue;
@@ -875,8 +882,8 @@ Status BrevinDeskImport::SetActiveMatters(int32_t offset)
                                latest);
         !s)
         return s;
-    if (Status s = latestDates(m_ctx, "SELECT \"JobCode\", MAX(\"ItemDate\") FROM \"WorkItem\" GROUP BY \"JobCode\"",
-                               latest);
+    if (Status s =
+            latestDates(m_ctx, "SELECT \"JobCode\", MAX(\"ItemDate\") FROM \"WorkItem\" GROUP BY \"JobCode\"", latest);
         !s)
         return s;
     std::vector<Matter> matters;

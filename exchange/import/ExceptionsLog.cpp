@@ -34,11 +34,12 @@ bool ExceptionsLog::open(const QString& path)
     m_path = path;
     m_entries = 0;
     const QByteArray name = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(name.constData(), &st) == 0) {
         // A folder of that name is not ours to remove.
         if (S_ISDIR(st.st_mode) || ::unlink(name.constData()) != 0) {
-            m_error = S_ISDIR(st.st_mode) ? QStringLiteral("A folder has that name") : QString::fromLocal8Bit(std::strerror(errno));
+            m_error = S_ISDIR(st.st_mode) ? QStringLiteral("A folder has that name")
+                                          : QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
     }

@@ -59,10 +59,22 @@ QString cleanNumberText(const QString& text)
 const ExportLayout& solicitorLayout()
 {
     static const ExportLayout l{"Solicitor file",
-                                {{"SOSEQ", 20},     {"SOLASTDRAW", 40}, {"SONAME", 40},     {"SOSTREET", 35},
-                                 {"SOSUBURB", 35},  {"SOTEL", 15},      {"SOBALANCE", 20},  {"SOFAX", 15},
-                                 {"SOBANK", 20},    {"SOBRANCH", 25},   {"SOCOUNTRY", 30},  {"SOFNAME", 25},
-                                 {"SOSALUT", 20},   {"SOFEEARNER", 20}, {"SOACN", 11},      {"SOACCOUNTS", 30},
+                                {{"SOSEQ", 20},
+                                 {"SOLASTDRAW", 40},
+                                 {"SONAME", 40},
+                                 {"SOSTREET", 35},
+                                 {"SOSUBURB", 35},
+                                 {"SOTEL", 15},
+                                 {"SOBALANCE", 20},
+                                 {"SOFAX", 15},
+                                 {"SOBANK", 20},
+                                 {"SOBRANCH", 25},
+                                 {"SOCOUNTRY", 30},
+                                 {"SOFNAME", 25},
+                                 {"SOSALUT", 20},
+                                 {"SOFEEARNER", 20},
+                                 {"SOACN", 11},
+                                 {"SOACCOUNTS", 30},
                                  {"SOREFSEQ", 20}}};
     return l;
 }
@@ -86,20 +98,21 @@ const ExportLayout& personLayout()
 
 const ExportLayout& matterLayout()
 {
-    static const ExportLayout l{
-        "Matter file",
-        {{"MASEQ", 20},        {"MADATE", 20, D},      {"MACLREF", 25},        {"MANAME", 110},
-         {"MAGROSS", 20},      {"MABALANCE", 20, A},   {"MASOSEQ", 20},        {"MALASTWIP", 20},
-         {"MALASTREMDATE", 20}, {"MALASTLTRNO", 20},   {"MAFAMLAW", 20},       {"MALZEROBAL", 20},
-         {"MAINCODE", 20},     {"MALSTCR", 20},        {"MACOMMENT", 500},     {"MALASTWIPD", 20, D},
-         {"MALASTWIPW", 20},   {"MAREVDATE", 20},      {"MATRLFLAG", 20},      {"MATYPE", 20},
-         {"MALASTDRDATE", 20}, {"MALASTDRAMOUNT", 20}, {"MAFEEEARNER", 20},    {"MAQUOTE", 20, A},
-         {"MALSTEPDATE", 20},  {"MALSTEPSEQ", 20},     {"MAFOLLOWUP", 20},     {"MALASTDRAW", 40},
-         {"MABANK", 20},       {"MABRANCH", 25},       {"MARFSEQ", 20},        {"MALWIPSEQ", 20},
-         {"MAFEEAGDATE", 20, D}, {"MAFEEAGT", 20},     {"MATRUSTB", 20},       {"MAFOLLOWUPA", 20},
-         {"MALASTDRAWA", 35},  {"MABANKA", 20},        {"MABRANCHA", 25},      {"MAP1A", 80},
-         {"MAP2A", 80},        {"MAPLAINTA", 15},      {"MAACTFORA", 12},      {"MAPROBOBOA", 20},
-         {"MAQUOTEA", 20}}};
+    static const ExportLayout l{"Matter file", {{"MASEQ", 20},          {"MADATE", 20, D},   {"MACLREF", 25},
+                                                {"MANAME", 110},        {"MAGROSS", 20},     {"MABALANCE", 20, A},
+                                                {"MASOSEQ", 20},        {"MALASTWIP", 20},   {"MALASTREMDATE", 20},
+                                                {"MALASTLTRNO", 20},    {"MAFAMLAW", 20},    {"MALZEROBAL", 20},
+                                                {"MAINCODE", 20},       {"MALSTCR", 20},     {"MACOMMENT", 500},
+                                                {"MALASTWIPD", 20, D},  {"MALASTWIPW", 20},  {"MAREVDATE", 20},
+                                                {"MATRLFLAG", 20},      {"MATYPE", 20},      {"MALASTDRDATE", 20},
+                                                {"MALASTDRAMOUNT", 20}, {"MAFEEEARNER", 20}, {"MAQUOTE", 20, A},
+                                                {"MALSTEPDATE", 20},    {"MALSTEPSEQ", 20},  {"MAFOLLOWUP", 20},
+                                                {"MALASTDRAW", 40},     {"MABANK", 20},      {"MABRANCH", 25},
+                                                {"MARFSEQ", 20},        {"MALWIPSEQ", 20},   {"MAFEEAGDATE", 20, D},
+                                                {"MAFEEAGT", 20},       {"MATRUSTB", 20},    {"MAFOLLOWUPA", 20},
+                                                {"MALASTDRAWA", 35},    {"MABANKA", 20},     {"MABRANCHA", 25},
+                                                {"MAP1A", 80},          {"MAP2A", 80},       {"MAPLAINTA", 15},
+                                                {"MAACTFORA", 12},      {"MAPROBOBOA", 20},  {"MAQUOTEA", 20}}};
     return l;
 }
 
@@ -138,9 +151,9 @@ const ExportLayout& wipLayout()
 
 const ExportLayout& invoiceLineLayout()
 {
-    static const ExportLayout l{
-        "Inv Lines file",
-        {{"LISEQ", 20}, {"LIDETAIL", 255}, {"LIAMOUNT", 20, A}, {"LIDATE", 20, D}, {"LIDISB", 20}, {"TRSEQ", 20}}};
+    static const ExportLayout
+        l{"Inv Lines file",
+          {{"LISEQ", 20}, {"LIDETAIL", 255}, {"LIAMOUNT", 20, A}, {"LIDATE", 20, D}, {"LIDISB", 20}, {"TRSEQ", 20}}};
     return l;
 }
 
@@ -167,8 +180,7 @@ const ExportLayout& chequeLayout()
 
 const ExportLayout& chequeItemLayout()
 {
-    static const ExportLayout l{"Cheque Item file",
-                                {{"ITSEQ", 20}, {"ITAMOUNT", 20, A}, {"CHSEQ", 20}, {"CESEQ", 20}}};
+    static const ExportLayout l{"Cheque Item file", {{"ITSEQ", 20}, {"ITAMOUNT", 20, A}, {"CHSEQ", 20}, {"CESEQ", 20}}};
     return l;
 }
 
@@ -258,8 +270,8 @@ std::optional<int32_t> exportNumber(const QString& text)
     if (!d)
         return std::nullopt;
     int64_t whole = 0;
-    if (!d->truncated(0).unitsAt(0, whole) || whole > std::numeric_limits<int32_t>::max() ||
-        whole < std::numeric_limits<int32_t>::min())
+    if (!d->truncated(0).unitsAt(0, whole) || whole > std::numeric_limits<int32_t>::max()
+        || whole < std::numeric_limits<int32_t>::min())
         return std::nullopt;
     return static_cast<int32_t>(whole);
 }

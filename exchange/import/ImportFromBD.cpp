@@ -41,10 +41,10 @@ struct FileRow {
 
 // In the order of ImportPaths::settings().
 const FileRow kFiles[] = {
-    {"Matter File :", "Select Matter File"},        {"Solicitor File :", "Select Solicitor File"},
-    {"Transaction File :", "Select Fees File"},     {"WIP File :", "Select Time Sheet File"},
-    {"Inv Lines File :", "Select Time Sheet File"}, {"Instructor File :", "Select Person File"},
-    {"Accounts File :", "Select Account File"},     {"Cheque File :", "Select Cheque File"},
+    {"Matter File :", "Select Matter File"},           {"Solicitor File :", "Select Solicitor File"},
+    {"Transaction File :", "Select Fees File"},        {"WIP File :", "Select Time Sheet File"},
+    {"Inv Lines File :", "Select Time Sheet File"},    {"Instructor File :", "Select Person File"},
+    {"Accounts File :", "Select Account File"},        {"Cheque File :", "Select Cheque File"},
     {"Cheque Item File :", "Select Cheque Item File"}, {"Chronology File :", "Select Chronology File"},
 };
 
@@ -116,8 +116,8 @@ namespace {
 void addFileColumns(std::vector<PreviewColumn>& cols, const ExportLayout& layout, const QString& prefix = {})
 {
     for (const ExportField& f : layout.fields)
-        cols.push_back(
-            {prefix + QString::fromLatin1(f.name), QStringLiteral("@s%1").arg(f.width), QStringLiteral("STRING"), f.width});
+        cols.push_back({prefix + QString::fromLatin1(f.name), QStringLiteral("@s%1").arg(f.width),
+                        QStringLiteral("STRING"), f.width});
 }
 
 void addFields(std::vector<FieldValue>& v, const QStringList& fields)
@@ -214,8 +214,11 @@ ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
         m_previews.push_back(tab);
     };
     {
-        std::vector<PreviewColumn> c{longColumn("MATTERCODE"), longColumn("FIRMCODE"), longColumn("PERSONCODE"),
-                                     {QStringLiteral("INVOICEDUPTO"), QStringLiteral("@d17b"), QStringLiteral("DATE"), 14},
+        std::vector<PreviewColumn> c{longColumn("MATTERCODE"),
+                                     longColumn("FIRMCODE"),
+                                     longColumn("PERSONCODE"),
+                                     {QStringLiteral("INVOICEDUPTO"), QStringLiteral("@d17b"), QStringLiteral("DATE"),
+                                      14},
                                      {QStringLiteral("BALANCE"), QStringLiteral("@n-15.2"), QStringLiteral("DECIMAL")}};
         addFileColumns(c, matterLayout());
         add(QStringLiteral("Matter"), std::move(c), [](const ImportLists& l, std::vector<PreviewRow>& rows) {
@@ -241,7 +244,8 @@ ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
     }
     {
         std::vector<PreviewColumn> c{longColumn("MATTERCODE"),
-                                     {QStringLiteral("MATTERNAME"), QStringLiteral("@s40"), QStringLiteral("STRING"), 30}};
+                                     {QStringLiteral("MATTERNAME"), QStringLiteral("@s40"), QStringLiteral("STRING"),
+                                      30}};
         addFileColumns(c, transactionLayout());
         c.push_back(longColumn("ISRECEIPT"));
         c.push_back(longColumn("ISWRITEOFF"));
@@ -300,7 +304,9 @@ ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
         });
     }
     {
-        std::vector<PreviewColumn> c{longColumn("EXPENSECODE"), longColumn("ACCOUNTCODE"), longColumn("HASGST"),
+        std::vector<PreviewColumn> c{longColumn("EXPENSECODE"),
+                                     longColumn("ACCOUNTCODE"),
+                                     longColumn("HASGST"),
                                      {QStringLiteral("DATE"), QStringLiteral("@d17b"), QStringLiteral("DATE"), 14}};
         addFileColumns(c, chequeItemLayout());
         std::vector<PreviewColumn> cheque;
@@ -352,7 +358,8 @@ Level ImportFromBDWindow::Init()
         m_paths[i]->setText(p.*ImportPaths::settings()[i].path);
     if (!m_log.open(ExceptionsLog::pathFor(m_dataFile))) {
         showMessage(kTitle,
-                    QStringLiteral("The exceptions log %1 could not be created: %2").arg(m_log.path(), m_log.errorText()),
+                    QStringLiteral("The exceptions log %1 could not be created: %2")
+                        .arg(m_log.path(), m_log.errorText()),
                     Icon::Stop);
         return Level::Failed;
     }
@@ -416,9 +423,9 @@ ImportOptions ImportFromBDWindow::options() const
 void ImportFromBDWindow::choose(int row)
 {
     const QString chosen = prompt().chooseFile({.kind = FileChoice::Kind::Open,
-                                               .title = QString::fromLatin1(kFiles[row].dialogTitle),
-                                               .path = m_paths[static_cast<size_t>(row)]->text(),
-                                               .filter = QStringLiteral("Text Files (*.txt);;All Files (*)")});
+                                                .title = QString::fromLatin1(kFiles[row].dialogTitle),
+                                                .path = m_paths[static_cast<size_t>(row)]->text(),
+                                                .filter = QStringLiteral("Text Files (*.txt);;All Files (*)")});
     if (!chosen.isEmpty())
         m_paths[static_cast<size_t>(row)]->setText(chosen);
 }
@@ -437,7 +444,8 @@ void ImportFromBDWindow::start(ImportJob::Work work)
     }
 }
 
-void ImportFromBDWindow::finished(ImportJob::Work work, bool ok, const QString& title, const QString& message, int logged)
+void ImportFromBDWindow::finished(ImportJob::Work work, bool ok, const QString& title, const QString& message,
+                                  int logged)
 {
     m_running = false;
     if (work == ImportJob::Work::Save)
@@ -448,8 +456,7 @@ void ImportFromBDWindow::finished(ImportJob::Work work, bool ok, const QString& 
     if (work == ImportJob::Work::Load || work == ImportJob::Work::Save) {
         const QString what = work == ImportJob::Work::Load ? QStringLiteral("Loading") : QStringLiteral("Saving");
         const QString rows = logged == 1 ? QStringLiteral("1 row was") : QStringLiteral("%1 rows were").arg(logged);
-        showMessage(kTitle,
-                    QStringLiteral("%1 the data is finished.|%2 logged in %3").arg(what, rows, m_log.path()),
+        showMessage(kTitle, QStringLiteral("%1 the data is finished.|%2 logged in %3").arg(what, rows, m_log.path()),
                     logged ? Icon::Exclamation : Icon::Information);
     }
     Q_EMIT workDone();

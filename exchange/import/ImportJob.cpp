@@ -51,8 +51,8 @@ BrevinDeskImport& ImportJob::importer()
                 Q_EMIT progressed(0);
         };
         cb.breakLoading = [](const QString& question) {
-            return ask(QStringLiteral("account"), question, Icon::Question, Button::Yes | Button::No, Button::No) ==
-                   Button::Yes;
+            return ask(QStringLiteral("account"), question, Icon::Question, Button::Yes | Button::No, Button::No)
+                   == Button::Yes;
         };
         m_import = std::make_unique<BrevinDeskImport>(*m_ctx, m_log, std::move(cb));
     }
@@ -122,7 +122,8 @@ R onGuiThread(F&& f)
     if (!app || QThread::currentThread() == app->thread())
         return f();
     R answer{};
-    QMetaObject::invokeMethod(app, [&] { answer = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = f(); }, Qt::BlockingQueuedConnection);
     return answer;
 }
 

@@ -79,11 +79,11 @@ namespace ix {
 // solicitor
 constexpr int SOSEQ = 0, SONAME = 2, SOSTREET = 3, SOSUBURB = 4, SOTEL = 5, SOFAX = 7, SOACN = 14;
 // person
-constexpr int INCODE = 1, INFNAME = 2, INLNAME = 3, INDIRECTL = 4, INSOSEQ = 5, INSALUT = 6, INMOBILE = 8,
-              INHFAX = 9, INEMAIL = 10;
+constexpr int INCODE = 1, INFNAME = 2, INLNAME = 3, INDIRECTL = 4, INSOSEQ = 5, INSALUT = 6, INMOBILE = 8, INHFAX = 9,
+              INEMAIL = 10;
 // matter
-constexpr int MASEQ = 0, MADATE = 1, MACLREF = 2, MANAME = 3, MABALANCE = 5, MASOSEQ = 6, MAINCODE = 12,
-              MACOMMENT = 14, MALASTWIPD = 15, MAQUOTE = 23, MAFEEAGDATE = 32;
+constexpr int MASEQ = 0, MADATE = 1, MACLREF = 2, MANAME = 3, MABALANCE = 5, MASOSEQ = 6, MAINCODE = 12, MACOMMENT = 14,
+              MALASTWIPD = 15, MAQUOTE = 23, MAFEEAGDATE = 32;
 // transaction
 constexpr int TRSEQ = 0, TRDATE = 1, TRAMOUNT = 2, TRFLAG = 3, TRMASEQ = 4, TRFEENUMB = 5;
 // work in progress
@@ -97,8 +97,8 @@ constexpr int CESEQ = 0, CENUMB = 1, CEDATE = 2, CEPAYEE = 3, CEFLAG = 5, CECOMM
 // cheque item
 constexpr int ITAMOUNT = 1, ITCHSEQ = 2, ITCESEQ = 3;
 // chronology
-constexpr int CRSEQ = 0, CRDATE = 1, CRDETAIL = 2, CRPRIVIL = 3, CRPNUMB = 5, CRXREF = 6, CRCOMMENT = 7,
-              CRTOPIC = 8, CRMASEQ = 9;
+constexpr int CRSEQ = 0, CRDATE = 1, CRDETAIL = 2, CRPRIVIL = 3, CRPNUMB = 5, CRXREF = 6, CRCOMMENT = 7, CRTOPIC = 8,
+              CRMASEQ = 9;
 } // namespace ix
 
 struct ImportLists {

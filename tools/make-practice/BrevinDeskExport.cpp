@@ -14,17 +14,17 @@ namespace zarn {
 namespace {
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kWords[] = {"Contract", "Estate", "Lease", "Appeal", "Custody", "Probate", "Tender", "Claim",
-                              "Review", "Advice", "Dispute", "Licence"};
-const char* const kSurnames[] = {"Brown", "Nguyen", "Smith", "Patel", "Jones", "Chen", "Walker", "Kelly",
-                                 "Murphy", "Singh", "Taylor", "Wilson"};
+const char* const kWords[] = {"Contract", "Estate", "Lease",  "Appeal", "Custody", "Probate",
+                              "Tender",   "Claim",  "Review", "Advice", "Dispute", "Licence"};
+const char* const kSurnames[] = {"Brown",  "Nguyen", "Smith",  "Patel", "Jones",  "Chen",
+                                 "Walker", "Kelly",  "Murphy", "Singh", "Taylor", "Wilson"};
 
 // "5 Mar 07", as the other program writes its dates.
 QByteArray dateText(int32_t date)
 {
     const DateTime::Ymd d = DateTime::toYmd(date);
-    return QByteArray::number(d.day) + ' ' + kMonths[d.month - 1] + ' ' +
-           QByteArray::number(d.year % 100).rightJustified(2, '0');
+    return QByteArray::number(d.day) + ' ' + kMonths[d.month - 1] + ' '
+           + QByteArray::number(d.year % 100).rightJustified(2, '0');
 }
 
 QByteArray money(int64_t cents)
@@ -36,7 +36,10 @@ QByteArray money(int64_t cents)
 
 class Writer {
 public:
-    explicit Writer(const QString& path) : m_file(path) { m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    explicit Writer(const QString& path) : m_file(path)
+    {
+        m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
     void row(std::initializer_list<QByteArray> fields)
     {
         bool first = true;
@@ -92,11 +95,16 @@ Status writeBrevinDeskExport(const QString& folder, const BrevinDeskExportSize& 
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("The folder %1 cannot be made").arg(folder));
     const QDir dir(folder);
-    BrevinDeskExportFiles files{dir.filePath(QStringLiteral("Matters.txt")),      dir.filePath(QStringLiteral("Solicitors.txt")),
-                                dir.filePath(QStringLiteral("Transactions.txt")), dir.filePath(QStringLiteral("WIP.txt")),
-                                dir.filePath(QStringLiteral("InvLines.txt")),     dir.filePath(QStringLiteral("Instructors.txt")),
-                                dir.filePath(QStringLiteral("Accounts.txt")),     dir.filePath(QStringLiteral("Cheques.txt")),
-                                dir.filePath(QStringLiteral("ChequeItems.txt")),  dir.filePath(QStringLiteral("Chronology.txt"))};
+    BrevinDeskExportFiles files{dir.filePath(QStringLiteral("Matters.txt")),
+                                dir.filePath(QStringLiteral("Solicitors.txt")),
+                                dir.filePath(QStringLiteral("Transactions.txt")),
+                                dir.filePath(QStringLiteral("WIP.txt")),
+                                dir.filePath(QStringLiteral("InvLines.txt")),
+                                dir.filePath(QStringLiteral("Instructors.txt")),
+                                dir.filePath(QStringLiteral("Accounts.txt")),
+                                dir.filePath(QStringLiteral("Cheques.txt")),
+                                dir.filePath(QStringLiteral("ChequeItems.txt")),
+                                dir.filePath(QStringLiteral("Chronology.txt"))};
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
 
@@ -111,9 +119,10 @@ Status writeBrevinDeskExport(const QString& folder, const BrevinDeskExportSize& 
         chequeFile(files.cheques), items(files.chequeItems), chrono(files.chronology);
 
     for (int f = 0; f < firms; ++f)
-        solicitors.row({QByteArray::number(100 + f), "", "Chambers " + QByteArray::number(f + 1) + ' ' + kSurnames[f % 12],
-                        QByteArray::number(f + 1) + " George St", "Sydney", "02 9000 " + QByteArray::number(1000 + f), "",
-                        "02 9001 " + QByteArray::number(1000 + f), "", "", "", "", "", "", "", "", ""});
+        solicitors.row({QByteArray::number(100 + f), "",
+                        "Chambers " + QByteArray::number(f + 1) + ' ' + kSurnames[f % 12],
+                        QByteArray::number(f + 1) + " George St", "Sydney", "02 9000 " + QByteArray::number(1000 + f),
+                        "", "02 9001 " + QByteArray::number(1000 + f), "", "", "", "", "", "", "", "", ""});
     for (int p = 0; p < persons; ++p)
         instructors.row({QByteArray::number(p + 1), "P" + QByteArray::number(p + 1), "Alex",
                          QByteArray(kSurnames[p % 12]) + QByteArray::number(p), "02 9222 0000",

@@ -41,8 +41,9 @@ int main(int argc, char** argv)
          QStringLiteral("yyyy-mm-dd")},
         {QStringLiteral("tasks"), QStringLiteral("Number of tasks (default: two a matter)."), QStringLiteral("n")},
         {QStringLiteral("brevin-desk-export"),
-         QStringLiteral("Write the ten export files of the other practice program for --matters matters, four "
-                        "transactions and --work-items lines a matter's worth, into the folder, instead of a data file."),
+         QStringLiteral("Write the ten export files of the other practice program into the folder instead of a "
+                        "data file: --matters matters, four transactions each, and --work-items work and invoice "
+                        "lines."),
          QStringLiteral("folder")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
@@ -88,9 +89,11 @@ int main(int argc, char** argv)
         }
     }
     if (parser.isSet(QStringLiteral("brevin-desk-export"))) {
-        const zarn::BrevinDeskExportSize exportSize{
-            .matters = size.matters, .transactions = size.matters * 4, .lines = size.workItems};
-        if (const zarn::Status s = zarn::writeBrevinDeskExport(parser.value(QStringLiteral("brevin-desk-export")), exportSize);
+        const zarn::BrevinDeskExportSize exportSize{.matters = size.matters,
+                                                    .transactions = size.matters * 4,
+                                                    .lines = size.workItems};
+        if (const zarn::Status s =
+                zarn::writeBrevinDeskExport(parser.value(QStringLiteral("brevin-desk-export")), exportSize);
             !s) {
             std::fprintf(stderr, "make-practice: %s\n", qPrintable(s.message));
             return 1;

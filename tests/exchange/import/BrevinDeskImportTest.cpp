@@ -2,6 +2,7 @@
 #include <map>
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 
@@ -77,8 +78,8 @@ protected:
         EXPECT_TRUE(log.open(ExceptionsLog::pathFor(file.path())));
         BrevinDeskImport::Callbacks cb;
         cb.breakLoading = [](const QString& q) {
-            return ask(QStringLiteral("account"), q, Icon::Question, Button::Yes | Button::No, Button::No) ==
-                   Button::Yes;
+            return ask(QStringLiteral("account"), q, Icon::Question, Button::Yes | Button::No, Button::No)
+                   == Button::Yes;
         };
         run = std::make_unique<BrevinDeskImport>(ctx, log, std::move(cb));
         // Each loaded fixture asks about its two missing accounts.
@@ -120,10 +121,7 @@ protected:
     std::optional<Invoice> invoice(int32_t code) { return fetched(ctx.file<Invoice>(), Invoice::InvoiceKey, {code}); }
     std::optional<Income> income(int32_t code) { return fetched(ctx.file<Income>(), Income::IncomeKey, {code}); }
 
-    static int64_t counted(FileManagerBase& fm)
-    {
-        return fm.countRows(nullptr, {}, {});
-    }
+    static int64_t counted(FileManagerBase& fm) { return fm.countRows(nullptr, {}, {}); }
 
     TempDataFile file = TempDataFile::withDefaults();
     ThreadContext ctx{file.path()};
@@ -144,9 +142,12 @@ TEST(ExportFilesTest, FieldTextsReadAsTheOtherProgramWroteThem)
         const char* text;
         std::optional<int32_t> date;
     } dates[] = {
-        {"5 Mar 07", DateTime::fromYmd(2007, 3, 5)}, {"30 Jun 00", DateTime::fromYmd(2000, 6, 30)},
-        {"1 Jul 2000", DateTime::fromYmd(2000, 7, 1)}, {"", 0},
-        {"31 Feb 07", std::nullopt},                 {"31 Foo 07", std::nullopt},
+        {"5 Mar 07", DateTime::fromYmd(2007, 3, 5)},
+        {"30 Jun 00", DateTime::fromYmd(2000, 6, 30)},
+        {"1 Jul 2000", DateTime::fromYmd(2000, 7, 1)},
+        {"", 0},
+        {"31 Feb 07", std::nullopt},
+        {"31 Foo 07", std::nullopt},
     };
     for (const Case& c : dates) {
         SCOPED_TRACE(c.text);
@@ -156,8 +157,8 @@ TEST(ExportFilesTest, FieldTextsReadAsTheOtherProgramWroteThem)
         const char* text;
         std::optional<Decimal> value;
     } amounts[] = {
-        {"$1,234.50", money("1234.50")}, {"-200", money("-200")}, {"  12.345 ", money("12.35")},
-        {"", money("0")},                {"12x.00", std::nullopt}, {"1.2.3", std::nullopt},
+        {"$1,234.50", money("1234.50")}, {"-200", money("-200")}, {"  12.345 ", money("12.35")}, {"", money("0")},
+        {"12x.00", std::nullopt},        {"1.2.3", std::nullopt},
     };
     for (const Amount& a : amounts) {
         SCOPED_TRACE(a.text);
@@ -196,7 +197,8 @@ TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)
     EXPECT_EQ(brown.RatePerHour, money("330"));
     EXPECT_EQ(brown.FEEAGREEMENTDATE, DateTime::fromYmd(2006, 7, 3));
     EXPECT_EQ(brown.GSTType, 1);
-    const std::vector<MatterContact> links = rowsOf(ctx.file<MatterContact>(), MatterContact::MatterOrderKey, {brown.JobCode});
+    const std::vector<MatterContact> links =
+        rowsOf(ctx.file<MatterContact>(), MatterContact::MatterOrderKey, {brown.JobCode});
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].PERSONCODE, firm1 + 2);
     EXPECT_TRUE(rowsOf(ctx.file<MatterContact>(), MatterContact::MatterOrderKey,
@@ -245,7 +247,7 @@ TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)
         const char* paid;
     } fees[] = {
         {4001, "1000.00", "0.00", "1000.00"}, {5001, "1000.00", "100.00", "600.00"}, {5002, "272.73", "27.27", "0.00"},
-        {5003, "727.27", "72.73", "800.00"},  {5004, "45.45", "4.55", "0.00"},      {5006, "90.91", "9.09", "100.00"},
+        {5003, "727.27", "72.73", "800.00"},  {5004, "45.45", "4.55", "0.00"},       {5006, "90.91", "9.09", "100.00"},
         {5007, "200.00", "20.00", "0.00"},
     };
     EXPECT_EQ(allRows(ctx.file<Invoice>()).size(), std::size(fees));
@@ -267,7 +269,7 @@ TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)
         const char* amount;
         const char* gst;
     } receipts[] = {
-        {7001, "Receipt", "545.45", "54.55"}, {7002, "Receipt", "1500.00", "0.00"},
+        {7001, "Receipt", "545.45", "54.55"},   {7002, "Receipt", "1500.00", "0.00"},
         {7003, "Write Off", "181.82", "18.18"}, {7004, "Receipt", "545.45", "54.55"},
         {7005, "Receipt", "90.91", "9.09"},
     };
@@ -318,7 +320,8 @@ TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)
 
     // Chronology: topic and page number cut, privileged in any case, the
     // entry of no matter refused.
-    const std::vector<Chronology> chrono = rowsOf(ctx.file<Chronology>(), Chronology::ChronologyDateKey, {brown.JobCode});
+    const std::vector<Chronology> chrono =
+        rowsOf(ctx.file<Chronology>(), Chronology::ChronologyDateKey, {brown.JobCode});
     ASSERT_EQ(chrono.size(), 2u);
     EXPECT_EQ(chrono[0].Topic, QStringLiteral("Liability and quantu"));
     EXPECT_EQ(chrono[0].BriefPageNo, QStringLiteral("12345"));
@@ -365,8 +368,8 @@ TEST_F(ImportTest, ExceptionsLogListsEveryRowLeftOut)
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i;
     // The chronology entry of no matter is refused by the data file, with its reason.
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Couldn't add chrono : ")) &&
-                lines.last().contains(QStringLiteral(" : ")))
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Couldn't add chrono : "))
+                && lines.last().contains(QStringLiteral(" : ")))
         << lines.last().toStdString();
     EXPECT_EQ(lines.size(), expected.size() + 1) << lines.join(u'\n').toStdString();
     EXPECT_EQ(log.entries(), 15);
@@ -406,10 +409,10 @@ TEST_F(ImportTest, BalanceDifferencesBecomeInvoicesAndReceipts)
     const QStringList lines = logLines();
     EXPECT_TRUE(lines.contains(
         QStringLiteral("Matters out of balance\tMatter\tCreated what\tBD Value\tZARN Value\tInvoice Created Value ")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("\tDunn Estate\tInvoice Created : 00005007\t$1,000.00\t$0.00\t") +
-                               Picture(u"@N$-17.2").format(money("1000"))));
-    EXPECT_TRUE(lines.contains(QStringLiteral("\tCredit Matter\tReceipt Created\t$0.00\t$300.00\t") +
-                               Picture(u"@N$-17.2").format(money("-300"))));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tDunn Estate\tInvoice Created : 00005007\t$1,000.00\t$0.00\t")
+                               + Picture(u"@N$-17.2").format(money("1000"))));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tCredit Matter\tReceipt Created\t$0.00\t$300.00\t")
+                               + Picture(u"@N$-17.2").format(money("-300"))));
 }
 
 TEST_F(ImportTest, MattersOutOfBalanceCanBeKeptOut)
@@ -424,7 +427,7 @@ TEST_F(ImportTest, MattersOutOfBalanceCanBeKeptOut)
     int receipts = 0;
     for (const Income& i : allRows(ctx.file<Income>()))
         receipts += i.IncomeClass == QLatin1String("Receipt") ? 1 : 0;
-    EXPECT_EQ(receipts, 4); // 7001, 7002, 7004 and 7005: none made for Credit Matter
+    EXPECT_EQ(receipts, 4);     // 7001, 7002, 7004 and 7005: none made for Credit Matter
     EXPECT_TRUE(invoice(5007)); // the duplicate fee still moves above the highest
 
     const QStringList lines = logLines();
@@ -436,8 +439,8 @@ TEST_F(ImportTest, MattersOutOfBalanceCanBeKeptOut)
     // Credit Matter's fee.
     EXPECT_EQ(lines.count(QStringLiteral("Credit Matter")), 2);
     EXPECT_EQ(lines.count(QStringLiteral("Dunn Estate")), 2); // the matter and its chronology entry
-    EXPECT_TRUE(lines.contains(QStringLiteral("\tDunn Estate\tNothing created: matter not imported\t$1,000.00\t$0.00\t") +
-                               Picture(u"@N$-17.2").format(money("1000"))));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tDunn Estate\tNothing created: matter not imported\t$1,000.00\t$0.00\t")
+                               + Picture(u"@N$-17.2").format(money("1000"))));
 }
 
 TEST_F(ImportTest, ContactsAndMattersOnly)
@@ -465,8 +468,8 @@ TEST_F(ImportTest, ActiveMattersFollowTheOffset)
     ASSERT_TRUE(f.open(QIODevice::Append));
     const Picture d7(u"@D7");
     const auto line = [&](int days, const char* maseq) -> QByteArray {
-        return ("W9\t" + d7.format(int64_t{DateTime::today() + days}).trimmed().toUtf8() + "\tRecent\t10.00\t\t\t\t\t\t\t" +
-                maseq + "\r\n");
+        return ("W9\t" + d7.format(int64_t{DateTime::today() + days}).trimmed().toUtf8()
+                + "\tRecent\t10.00\t\t\t\t\t\t\t" + maseq + "\r\n");
     };
     f.write(line(-10, "106"));
     f.write(line(5, "102"));
@@ -482,6 +485,32 @@ TEST_F(ImportTest, ActiveMattersFollowTheOffset)
     ASSERT_TRUE(run->SetActiveMatters(0).isOk());
     EXPECT_EQ(matterNamed(QStringLiteral("Bad Line Matter")).Active, 0);
     EXPECT_EQ(matterNamed(QStringLiteral("Credit Matter")).Active, 1);
+}
+
+TEST_F(ImportTest, MattersSharingTheirNamesStartGetShortNamesOfTheirOwn)
+{
+    // 101 matters whose first 28 characters are the same.
+    const QString matters = file.folder() + QStringLiteral("Matters.txt");
+    QFile f(matters);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 101; ++i) {
+        QStringList fields(45);
+        fields[0] = QString::number(i + 1);
+        fields[3] = QStringLiteral("Commonwealth Bank of Australia v Party %1").arg(i);
+        f.write(fields.join(u'\t').toUtf8() + "\r\n");
+    }
+    f.close();
+    ImportPaths paths;
+    paths.MATTERFILE = matters;
+    run->LoadData(paths); // the other files are not there: each says so
+    ASSERT_TRUE(run->SaveData({.CONTACTSONLY = true}).isOk());
+    QSet<QString> names;
+    for (const Matter& m : allRows(ctx.file<Matter>()))
+        names.insert(m.ShortName);
+    EXPECT_EQ(names.size(), 101);
+    EXPECT_TRUE(names.contains(QStringLiteral("Commonwealth Bank of Australia")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Commonwealth Bank of Austra100")));
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("couldn't open ")).size(), 9);
 }
 
 TEST_F(ImportTest, ASecondLoadReplacesTheLists)

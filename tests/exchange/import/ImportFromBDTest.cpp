@@ -111,8 +111,8 @@ TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
         }
         const QString log = QFileInfo(dataFile).absolutePath() + QStringLiteral("/Exceptions.txt");
         EXPECT_TRUE(prompts().shown().contains(QStringLiteral("Import Brevin Desk|Loading the data is finished.|9 rows "
-                                                              "were logged in ") +
-                                               log))
+                                                              "were logged in ")
+                                               + log))
             << prompts().shown().join(u'\n').toStdString();
 
         pressAndWait(w, w.saveButton());
@@ -128,7 +128,8 @@ TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
 
     // The paths went back to "Importer.ini", the chosen one with them.
     EXPECT_EQ(ImportPaths::read(AppUtility()).CHRONOLOGYPATH, fixture("Chronology.txt"));
-    EXPECT_EQ(IniFile(paths::iniFile(QStringLiteral("Importer.ini"))).value(QStringLiteral("Matter"), QStringLiteral("Files")),
+    EXPECT_EQ(IniFile(paths::iniFile(QStringLiteral("Importer.ini")))
+                  .value(QStringLiteral("Matter"), QStringLiteral("Files")),
               before.MATTERFILE);
 
     // The new data file holds what the files held.
