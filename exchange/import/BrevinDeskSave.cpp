@@ -80,9 +80,17 @@ QString date5(int32_t date)
     return p.format(int64_t{date}).trimmed();
 }
 
+// A refused insert whose clash is on the key named ("ShortnameKey").
 bool isDuplicateOf(const Status& s, const char* key)
 {
-    return s.code == Status::Code::Duplicate && s.message.endsWith(QLatin1String(key), Qt::CaseInsensitive);
+    return s.code == Status::Code::Duplicate
+           && s.message.section(u'|', 0, 0).endsWith(QLatin1Char(':') + QLatin1String(key), Qt::CaseInsensitive);
+}
+
+// A refusal's reason for a line of the log, without the lines a message box adds.
+QString errorText(const Status& s)
+{
+    return s.message.section(u'|', 0, 0);
 }
 
 } // namespace
@@ -257,7 +265,7 @@ Status BrevinDeskImport::SavePersons()
         c.Active = 1;
         record(QStringLiteral("Person ") + c.ContactName);
         if (Status s = fm.insert(c); !s)
-            m_log.entry(QStringLiteral("Couldn't add person %1 : %2").arg(c.ContactName, s.message));
+            m_log.entry(QStringLiteral("Couldn't add person %1 : %2").arg(c.ContactName, errorText(s)));
     }
     return tx.commit();
 }
@@ -284,7 +292,7 @@ Status BrevinDeskImport::SaveSolicitors()
         c.Active = 1;
         record(QStringLiteral("Firm ") + c.ContactName);
         if (Status s = fm.insert(c); !s)
-            m_log.entry(QStringLiteral("Couldn't add firm %1 : %2 %3").arg(c.ContactName, c.Suburb, s.message));
+            m_log.entry(QStringLiteral("Couldn't add firm %1 : %2 %3").arg(c.ContactName, c.Suburb, errorText(s)));
     }
     return tx.commit();
 }
@@ -332,7 +340,7 @@ Status BrevinDeskImport::SaveMatters()
             s = fm.insert(m);
         }
         if (!s) {
-            m_log.entry(QStringLiteral("Couldn't add matter %1 : %2").arg(name, s.message));
+            m_log.entry(QStringLiteral("Couldn't add matter %1 : %2").arg(name, errorText(s)));
             continue;
         }
         if (r.PERSONCODE >= 1) {
@@ -399,7 +407,7 @@ Status BrevinDeskImport::SaveTimeSheets()
                 wi.InvoiceCode = it->second;
         record(QStringLiteral("WIP %1").arg(wi.WORKITEMCODE));
         if (Status s = fm.insert(wi); !s)
-            m_log.entry(QStringLiteral("Couldn't add work item ") + s.message);
+            m_log.entry(QStringLiteral("Couldn't add work item ") + errorText(s));
     }
     return tx.commit();
 }
@@ -456,7 +464,7 @@ Status BrevinDeskImport::SaveFees()
                 record(QStringLiteral("Invoice %1").arg(inv.InvoiceCode));
                 if (Status s = fm.insert(inv); !s)
                     m_log.entry(
-                        QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(s.message, name));
+                        QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(errorText(s), name));
                 m_log.entry(u'\t' + name
                             + QStringLiteral("\tInvoice Created : %1\t").arg(inv.InvoiceCode, 8, 10, QChar(u'0'))
                             + figures(m));
@@ -501,7 +509,7 @@ Status BrevinDeskImport::SaveFees()
         record(QStringLiteral("Invoice %1").arg(inv.InvoiceCode));
         if (Status s = fm.insert(inv); !s)
             m_log.entry(
-                QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(s.message, r.MATTERNAME));
+                QStringLiteral("Couldn't add Invoice %1 : %2\t%3").arg(inv.InvoiceCode).arg(errorText(s), r.MATTERNAME));
     }
     return tx.commit();
 }
@@ -554,7 +562,7 @@ Status BrevinDeskImport::SaveReceipts()
             s = incomes.insert(inc);
         }
         if (!s) {
-            m_log.entry(QStringLiteral("Add receipt %1 : %2").arg(inc.IncomeCode).arg(s.message));
+            m_log.entry(QStringLiteral("Add receipt %1 : %2").arg(inc.IncomeCode).arg(errorText(s)));
             continue;
         }
 
@@ -577,7 +585,7 @@ Status BrevinDeskImport::SaveReceipts()
             a.Amount = part;
             if (Status as = allocations.insert(a); !as) {
                 m_log.entry(QStringLiteral("Add Allocation %1%2 : %3 : %4 : %5")
-                                .arg(as.message)
+                                .arg(errorText(as))
                                 .arg(inc.IncomeCode)
                                 .arg(counter)
                                 .arg(invoiceCode)
@@ -603,7 +611,7 @@ Status BrevinDeskImport::SaveReceipts()
                 break;
             }
             if (Status us = invoices.update(i); !us) {
-                m_log.entry(QStringLiteral("Update Invoice ") + us.message);
+                m_log.entry(QStringLiteral("Update Invoice ") + errorText(us));
                 failed = true;
                 break;
             }
@@ -628,7 +636,7 @@ Status BrevinDeskImport::SaveReceipts()
             inc.FirmCode = 0;
         }
         if (Status us = incomes.update(inc); !us) {
-            m_log.entry(QStringLiteral("Add receipt %1 : %2").arg(inc.IncomeCode).arg(us.message));
+            m_log.entry(QStringLiteral("Add receipt %1 : %2").arg(inc.IncomeCode).arg(errorText(us)));
             continue;
         }
         if (Status c = row.commit(); !c)
@@ -702,9 +710,9 @@ Status BrevinDeskImport::RemoveWriteOffWIP()
                 .arg(date5(w.ItemDate), amount.format(w.PriceIncGST).trimmed(), w.AdditionalText.left(255)));
         w.InvoiceCode = 0;
         if (Status s = fm.update(w); !s)
-            m_log.entry(QStringLiteral("Cant update WKI %1 : %2").arg(w.WORKITEMCODE).arg(s.message));
+            m_log.entry(QStringLiteral("Cant update WKI %1 : %2").arg(w.WORKITEMCODE).arg(errorText(s)));
         if (Status s = fm.remove(w); !s)
-            m_log.entry(QStringLiteral("Couldn't remove work item %1 : %2").arg(w.WORKITEMCODE).arg(s.message));
+            m_log.entry(QStringLiteral("Couldn't remove work item %1 : %2").arg(w.WORKITEMCODE).arg(errorText(s)));
     }
     return tx.commit();
 }
@@ -733,7 +741,7 @@ Status BrevinDeskImport::SaveAccounts()
         a.LASTRECONCILEDDEBITCREDIT = QStringLiteral("DR");
         record(QStringLiteral("Account ") + a.AccountName);
         if (Status s = fm.insert(a); !s)
-            m_log.entry(QStringLiteral("Couldn't add Account %1 : %2").arg(a.AccountName, s.message));
+            m_log.entry(QStringLiteral("Couldn't add Account %1 : %2").arg(a.AccountName, errorText(s)));
     }
     return tx.commit();
 }
@@ -792,7 +800,7 @@ Status BrevinDeskImport::SaveExpenditures()
             e.ExpenseAccountCode = r.ACCOUNTCODE;
             record(QStringLiteral("Expenditure %1 : %2").arg(payee, clip(note)));
             if (Status s = expenses.insert(e); !s)
-                m_log.entry(QStringLiteral("Couldn't add Expenditure %1 : %2").arg(clip(note), s.message));
+                m_log.entry(QStringLiteral("Couldn't add Expenditure %1 : %2").arg(clip(note), errorText(s)));
         } else {
             Income i;
             i.IncomeCode = ++nextIncome;
@@ -807,7 +815,7 @@ Status BrevinDeskImport::SaveExpenditures()
             i.IncomeAccountCode = r.ACCOUNTCODE;
             record(QStringLiteral("Income %1 : %2").arg(payee, clip(note)));
             if (Status s = incomes.insert(i); !s)
-                m_log.entry(QStringLiteral("Couldn't add Income %1 : %2").arg(clip(note), s.message));
+                m_log.entry(QStringLiteral("Couldn't add Income %1 : %2").arg(clip(note), errorText(s)));
         }
     }
     return tx.commit();
@@ -838,7 +846,7 @@ Status BrevinDeskImport::SaveChronos()
         c.AdditionalText = fit(t, "AdditionalText", r.f[ix::CRDETAIL]);
         record(QStringLiteral("Chrono %1").arg(c.CHRONOLOGYCODE));
         if (Status s = fm.insert(c); !s)
-            m_log.entry(QStringLiteral("Couldn't add chrono : %1 : %2").arg(c.CHRONOLOGYCODE).arg(s.message));
+            m_log.entry(QStringLiteral("Couldn't add chrono : %1 : %2").arg(c.CHRONOLOGYCODE).arg(errorText(s)));
     }
     return tx.commit();
 }
