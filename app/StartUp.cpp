@@ -16,6 +16,7 @@
 #include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Tips.h"
 #include "documents/editor/TemplateEditorWindows.h"
+#include "exchange/import/ImportFromBD.h"
 #include "frame/RecentDataFiles.h"
 #include "frame/ZarnMain.h"
 #include "framework/utility/AppUtilityClass.h"
@@ -51,11 +52,11 @@ void runTemplateEditor()
     OpenCloseDataFile(0, {});
 }
 
-// The importer is a run of its own; until it exists the run says so and ends.
+// The importer is a run of its own: a new data file, then its window; the
+// run ends when the window closes (or at once when no file was created).
 void runImporter()
 {
-    showMessage(QStringLiteral("Import Brevin Desk"), QStringLiteral("The importer is not built yet."),
-                Icon::Information);
+    ImportFromBD();
 }
 
 void runFrame()

@@ -12,11 +12,13 @@
 #include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
 #include "platform/DateTime.h"
+#include "tools/make-practice/BrevinDeskExport.h"
 #include "tools/make-practice/DiaryMaker.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 // make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N]
 //               [--close-years] [--diaries N] [--today YYYY-MM-DD] [--tasks N] FILE
+// make-practice --brevin-desk-export FOLDER [--matters N] [--work-items N]
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -38,6 +40,11 @@ int main(int argc, char** argv)
         {QStringLiteral("today"), QStringLiteral("The practice's last day (default: the day it is made)."),
          QStringLiteral("yyyy-mm-dd")},
         {QStringLiteral("tasks"), QStringLiteral("Number of tasks (default: two a matter)."), QStringLiteral("n")},
+        {QStringLiteral("brevin-desk-export"),
+         QStringLiteral("Write the ten export files of the other practice program into the folder instead of a "
+                        "data file: --matters matters, four transactions each, and --work-items work and invoice "
+                        "lines."),
+         QStringLiteral("folder")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
     parser.process(app);
@@ -80,6 +87,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "make-practice: --today needs a date as yyyy-mm-dd\n");
             return 2;
         }
+    }
+    if (parser.isSet(QStringLiteral("brevin-desk-export"))) {
+        const zarn::BrevinDeskExportSize exportSize{.matters = size.matters,
+                                                    .transactions = size.matters * 4,
+                                                    .lines = size.workItems};
+        if (const zarn::Status s =
+                zarn::writeBrevinDeskExport(parser.value(QStringLiteral("brevin-desk-export")), exportSize);
+            !s) {
+            std::fprintf(stderr, "make-practice: %s\n", qPrintable(s.message));
+            return 1;
+        }
+        return 0;
     }
     if (parser.positionalArguments().size() != 1) {
         parser.showHelp(2);

@@ -1,0 +1,437 @@
+#include <algorithm>
+#include <unordered_set>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Chronology.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/WorkItems.h"
+#include "exchange/import/BrevinDeskImport.h"
+#include "exchange/import/ExceptionsLog.h"
+#include "exchange/import/ExportFiles.h"
+#include "framework/utility/UtilityClass.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kIni = QStringLiteral("Importer.ini");
+
+QString clip(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+// The highest code of a table's key, 0 for none; a failed read counts as 0
+// and the inserts then name the clash.
+int32_t highestOf(FileManagerBase& fm, const KeyRef& key)
+{
+    return static_cast<int32_t>(std::max<int64_t>(fm.nextNumber(key) - 1, 0));
+}
+
+} // namespace
+
+const std::vector<ImportPaths::Setting>& ImportPaths::settings()
+{
+    static const std::vector<Setting> s{
+        {"Matter", "Files", &ImportPaths::MATTERFILE},
+        {"Firm", "Files", &ImportPaths::FIRMPATH},
+        {"Firm", "Fees", &ImportPaths::FEESPATH},
+        {"TimeSheet", "Files", &ImportPaths::TIMESHEETPATH},
+        {"TimeSheet2", "Files", &ImportPaths::TIMESHEETPATH2},
+        {"Person", "Files", &ImportPaths::PERSONPATH},
+        {"Matter", "Accounts", &ImportPaths::ACCOUNTPATH},
+        {"Matter", "Cheque", &ImportPaths::CHEQUEPATH},
+        {"Matter", "Items", &ImportPaths::ITEMSPATH},
+        {"Matter", "Chrono", &ImportPaths::CHRONOLOGYPATH},
+    };
+    return s;
+}
+
+ImportPaths ImportPaths::read(const UtilityClass& utility)
+{
+    ImportPaths p;
+    for (const Setting& s : settings())
+        p.*s.path = utility.GetSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key), {}, kIni);
+    return p;
+}
+
+void ImportPaths::write(const UtilityClass& utility) const
+{
+    for (const Setting& s : settings())
+        utility.PutSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key), this->*s.path, kIni);
+}
+
+BrevinDeskImport::BrevinDeskImport(ThreadContext& ctx, ExceptionsLog& log, Callbacks callbacks)
+    : m_ctx(ctx), m_log(log), m_cb(std::move(callbacks))
+{}
+
+void BrevinDeskImport::step(const QString& name)
+{
+    m_records = 0;
+    if (m_cb.step)
+        m_cb.step(name);
+    if (m_cb.progress)
+        m_cb.progress(0);
+}
+
+void BrevinDeskImport::record(const QString& text)
+{
+    if (m_cb.record)
+        m_cb.record(text);
+}
+
+void BrevinDeskImport::tick()
+{
+    m_records = m_records >= 1000 ? 1 : m_records + 1;
+    if (m_cb.progress)
+        m_cb.progress(m_records);
+}
+
+bool BrevinDeskImport::openFile(ExportFileReader& reader, const QString& prefix)
+{
+    if (reader.open())
+        return true;
+    // The path as the user gave it, and why it did not open.
+    showMessage(QStringLiteral("Import Brevin Desk"), prefix + QStringLiteral(" : ") + reader.errorText(),
+                Icon::Exclamation);
+    return false;
+}
+
+void BrevinDeskImport::refusedLines(const ExportFileReader& reader)
+{
+    for (const QString& line : reader.refused())
+        m_log.entry(line);
+}
+
+void BrevinDeskImport::LoadData(const ImportPaths& paths)
+{
+    // A second load starts again from empty lists.
+    m_lists = ImportLists{};
+    m_firmBySeq.clear();
+    m_matterBySeq.clear();
+    m_matterByCode.clear();
+    LoadSolicitors(paths.FIRMPATH);
+    LoadPersons(paths.PERSONPATH);
+    LoadMatters(paths.MATTERFILE);
+    LoadFees(paths.FEESPATH);
+    LoadTimeSheets(paths.TIMESHEETPATH, paths.TIMESHEETPATH2);
+    LoadAccounts(paths.ACCOUNTPATH);
+    LoadCheques(paths.CHEQUEPATH);
+    LoadItems(paths.ITEMSPATH);
+    LoadChronos(paths.CHRONOLOGYPATH);
+}
+
+void BrevinDeskImport::LoadSolicitors(const QString& path)
+{
+    step(QStringLiteral("Load Solicitors"));
+    ExportFileReader reader(solicitorLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open Firm ") + clip(path)))
+        return;
+    int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        m_lists.firms.push_back({.FIRMCODE = ++code, .f = std::move(line->fields)});
+    }
+    refusedLines(reader);
+    std::stable_sort(m_lists.firms.begin(), m_lists.firms.end(),
+                     [](const FirmRow& a, const FirmRow& b) { return a.f[ix::SOSEQ] < b.f[ix::SOSEQ]; });
+    for (size_t i = 0; i < m_lists.firms.size(); ++i)
+        m_firmBySeq.emplace(m_lists.firms[i].f[ix::SOSEQ], i);
+}
+
+void BrevinDeskImport::LoadPersons(const QString& path)
+{
+    step(QStringLiteral("Load Persons"));
+    ExportFileReader reader(personLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open persons ") + clip(path)))
+        return;
+    // Persons are numbered after the firms, above every contact of the file.
+    int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
+    for (const FirmRow& f : m_lists.firms)
+        code = std::max(code, f.FIRMCODE);
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        PersonRow p{.PERSONCODE = ++code, .f = std::move(line->fields)};
+        if (auto it = m_firmBySeq.find(p.f[ix::INSOSEQ]); it != m_firmBySeq.end())
+            p.FIRMCODE = m_lists.firms[it->second].FIRMCODE;
+        m_lists.persons.push_back(std::move(p));
+    }
+    refusedLines(reader);
+    std::stable_sort(m_lists.persons.begin(), m_lists.persons.end(),
+                     [](const PersonRow& a, const PersonRow& b) { return a.f[ix::INCODE] < b.f[ix::INCODE]; });
+}
+
+void BrevinDeskImport::LoadMatters(const QString& path)
+{
+    step(QStringLiteral("Load Matters"));
+    m_lists.lastMatterCode = highestOf(m_ctx.file<Matter>(), Matter::CodeKey);
+    ExportFileReader reader(matterLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open Matter ") + clip(path)))
+        return;
+    std::unordered_map<QString, int32_t> personByCode;
+    for (const PersonRow& p : m_lists.persons)
+        personByCode.emplace(p.f[ix::INCODE], p.PERSONCODE);
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        MatterRow m{.MATTERCODE = ++m_lists.lastMatterCode, .f = std::move(line->fields)};
+        m.BALANCE = exportAmount(m.f[ix::MABALANCE]).value_or(Decimal(0, 2));
+        if (auto it = m_firmBySeq.find(m.f[ix::MASOSEQ]); it != m_firmBySeq.end())
+            m.FIRMCODE = m_lists.firms[it->second].FIRMCODE;
+        m.INVOICEDUPTO = exportDate(m.f[ix::MALASTWIPD]).value_or(0);
+        if (!m.f[ix::MAINCODE].trimmed().isEmpty())
+            if (auto it = personByCode.find(m.f[ix::MAINCODE]); it != personByCode.end())
+                m.PERSONCODE = it->second;
+        m_lists.matters.push_back(std::move(m));
+    }
+    refusedLines(reader);
+    std::stable_sort(m_lists.matters.begin(), m_lists.matters.end(),
+                     [](const MatterRow& a, const MatterRow& b) { return a.f[ix::MANAME] < b.f[ix::MANAME]; });
+    for (size_t i = 0; i < m_lists.matters.size(); ++i) {
+        m_matterBySeq.emplace(m_lists.matters[i].f[ix::MASEQ], i);
+        m_matterByCode.emplace(m_lists.matters[i].MATTERCODE, i);
+    }
+}
+
+void BrevinDeskImport::LoadFees(const QString& path)
+{
+    step(QStringLiteral("Load Fees"));
+    ExportFileReader reader(transactionLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open Fees ") + clip(path)))
+        return;
+    static const Picture d7(u"@D7");
+    int unknown = 0;
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        TransactionRow t{.f = std::move(line->fields)};
+        const QString& seq = t.f[ix::TRMASEQ];
+        auto it = m_matterBySeq.find(seq);
+        if (it != m_matterBySeq.end()) {
+            t.MATTERCODE = m_lists.matters[it->second].MATTERCODE;
+            t.MATTERNAME = clip(m_lists.matters[it->second].f[ix::MANAME]);
+        } else {
+            MatterRow m;
+            m.MATTERCODE = ++m_lists.lastMatterCode;
+            m.f = QStringList(static_cast<qsizetype>(matterLayout().fields.size()), QString());
+            m.f[ix::MASEQ] = seq;
+            m.f[ix::MADATE] = d7.format(int64_t{DateTime::today()}).trimmed();
+            m.f[ix::MANAME] = QStringLiteral("Unknown Matter %1").arg(++unknown);
+            m_log.entry(QStringLiteral("No matter for invoice. Matter created. %1 : %2 : %3 : %4")
+                            .arg(m.f[ix::MANAME], clip(seq))
+                            .arg(unknown)
+                            .arg(m.MATTERCODE));
+            t.MATTERCODE = m.MATTERCODE;
+            m_lists.matters.push_back(std::move(m));
+            it = m_matterBySeq.emplace(seq, m_lists.matters.size() - 1).first;
+            m_matterByCode.emplace(t.MATTERCODE, m_lists.matters.size() - 1);
+        }
+        const Decimal amount = exportAmount(t.f[ix::TRAMOUNT]).value_or(Decimal(0, 2));
+        const QString flag = t.f[ix::TRFLAG].trimmed();
+        const bool receiptFlag = flag == QLatin1String("Y") || flag == QLatin1String("Z");
+        const bool negative = amount.sign() < 0;
+        t.ISRECEIPT = receiptFlag ? !negative : negative;
+        t.ISWRITEOFF = !receiptFlag && negative;
+        t.AMOUNT = amount.abs();
+        MatterRow& matter = m_lists.matters[it->second];
+        if (t.ISRECEIPT) {
+            matter.BALANCE += t.AMOUNT;
+            m_lists.highestReceipt = std::max(m_lists.highestReceipt, exportNumber(t.f[ix::TRFEENUMB]).value_or(0));
+        } else {
+            matter.BALANCE -= t.AMOUNT;
+        }
+        m_lists.transactions.push_back(std::move(t));
+    }
+    refusedLines(reader);
+}
+
+void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& linesPath)
+{
+    step(QStringLiteral("Load Time Sheets"));
+    m_log.header(QStringLiteral("WIP not Added\r\nDate\tAmount\tDetail\tReason\tMatter"));
+    int32_t base = highestOf(m_ctx.file<WorkItems>(), WorkItems::CodeKey);
+    int32_t lastCode = base;
+    ExportFileReader wip(wipLayout(), wipPath);
+    if (openFile(wip, QStringLiteral("couldn't open WIP ") + clip(wipPath))) {
+        while (std::optional<ExportLine> line = wip.next()) {
+            tick();
+            WorkRow w{.f = std::move(line->fields)};
+            // Lines not added still count, as the other program numbered them.
+            w.WORKITEMCODE = base + line->number;
+            lastCode = std::max(lastCode, w.WORKITEMCODE);
+            w.WIPDATE = exportDate(w.f[ix::WIDATE]).value_or(0);
+            auto it = m_matterBySeq.find(w.f[ix::WIMASEQ]);
+            if (it == m_matterBySeq.end()) {
+                m_log.entry(QStringLiteral("%1\t%2\t%3\tNo Matter")
+                                .arg(clip(w.f[ix::WIDATE]), clip(w.f[ix::WIAMOUNT]), clip(w.f[ix::WIDETAIL])));
+                continue;
+            }
+            const MatterRow& m = m_lists.matters[it->second];
+            w.MATTERCODE = m.MATTERCODE;
+            if (w.WIPDATE > m.INVOICEDUPTO || m.INVOICEDUPTO == 0)
+                m_lists.work.push_back(std::move(w));
+        }
+        refusedLines(wip);
+    }
+
+    step(QStringLiteral("Load Lines"));
+    ExportFileReader lines(invoiceLineLayout(), linesPath);
+    if (!openFile(lines, QStringLiteral("couldn't open WIP ") + clip(linesPath)))
+        return;
+    while (std::optional<ExportLine> line = lines.next()) {
+        tick();
+        m_lists.lines.push_back(std::move(line->fields));
+    }
+    refusedLines(lines);
+    std::stable_sort(m_lists.lines.begin(), m_lists.lines.end(),
+                     [](const QStringList& a, const QStringList& b) { return a[ix::LITRSEQ] < b[ix::LITRSEQ]; });
+
+    // FindLineFee: the first fee of the transaction's sequence.
+    std::unordered_map<QString, size_t> feeBySeq;
+    for (size_t i = 0; i < m_lists.transactions.size(); ++i) {
+        const TransactionRow& t = m_lists.transactions[i];
+        if (!t.ISRECEIPT)
+            feeBySeq.emplace(t.f[ix::TRSEQ], i);
+    }
+    for (const QStringList& l : m_lists.lines) {
+        auto it = feeBySeq.find(l[ix::LITRSEQ]);
+        const int32_t number =
+            it == feeBySeq.end() ? 0 : exportNumber(m_lists.transactions[it->second].f[ix::TRFEENUMB]).value_or(0);
+        if (number < 1) {
+            m_log.entry(
+                QStringLiteral("%1\t%2\t%3\tNo Invoice for transaction %4")
+                    .arg(clip(l[ix::LIDATE]), clip(l[ix::LIAMOUNT]), clip(l[ix::LIDETAIL]), clip(l[ix::LITRSEQ])));
+            continue;
+        }
+        WorkRow w;
+        w.f = QStringList(static_cast<qsizetype>(wipLayout().fields.size()), QString());
+        w.f[ix::WIDETAIL] = l[ix::LIDETAIL];
+        w.f[ix::WIAMOUNT] = l[ix::LIAMOUNT];
+        w.f[ix::WIDATE] = l[ix::LIDATE];
+        w.WORKITEMCODE = ++lastCode;
+        w.WIPDATE = exportDate(l[ix::LIDATE]).value_or(0);
+        w.INVOICECODE = number;
+        w.MATTERCODE = m_lists.transactions[it->second].MATTERCODE;
+        w.fee = static_cast<int>(it->second);
+        m_lists.work.push_back(std::move(w));
+    }
+}
+
+void BrevinDeskImport::LoadAccounts(const QString& path)
+{
+    step(QStringLiteral("Load Accounts"));
+    int32_t code = highestOf(m_ctx.file<Account>(), Account::AccountKey);
+    m_lists.nextAccountCode = code + 1;
+    ExportFileReader reader(accountLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open Accounts ") + clip(path)))
+        return;
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        m_lists.accounts.push_back({.ACCOUNTCODE = ++code, .f = std::move(line->fields)});
+    }
+    refusedLines(reader);
+    m_lists.nextAccountCode = code + 1;
+}
+
+void BrevinDeskImport::LoadCheques(const QString& path)
+{
+    step(QStringLiteral("Load Cheques"));
+    ExportFileReader reader(chequeLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open Cheques ") + clip(path)))
+        return;
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        m_lists.cheques.push_back(std::move(line->fields));
+    }
+    refusedLines(reader);
+}
+
+void BrevinDeskImport::LoadItems(const QString& path)
+{
+    step(QStringLiteral("Load Items"));
+    std::stable_sort(m_lists.cheques.begin(), m_lists.cheques.end(),
+                     [](const QStringList& a, const QStringList& b) { return a[ix::CESEQ] < b[ix::CESEQ]; });
+    std::stable_sort(m_lists.accounts.begin(), m_lists.accounts.end(),
+                     [](const AccountRow& a, const AccountRow& b) { return a.f[ix::CHSEQ] < b.f[ix::CHSEQ]; });
+    std::unordered_map<QString, size_t> chequeBySeq, accountBySeq;
+    for (size_t i = 0; i < m_lists.cheques.size(); ++i)
+        chequeBySeq.emplace(m_lists.cheques[i][ix::CESEQ], i);
+    for (size_t i = 0; i < m_lists.accounts.size(); ++i)
+        accountBySeq.emplace(m_lists.accounts[i].f[ix::CHSEQ], i);
+
+    ExportFileReader reader(chequeItemLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open Items ") + clip(path)))
+        return;
+    int32_t code = highestOf(m_ctx.file<Expenditure>(), Expenditure::ExpenditureKey);
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        QStringList& f = line->fields;
+        if (exportAmount(f[ix::ITAMOUNT]).value_or(Decimal(0, 2)).isZero()
+            || exportNumber(f[ix::ITCESEQ]).value_or(0) == 0)
+            continue;
+        ChequeItemRow item{.EXPENSECODE = ++code, .item = f};
+        if (auto it = chequeBySeq.find(f[ix::ITCESEQ]); it != chequeBySeq.end()) {
+            item.cheque = m_lists.cheques[it->second];
+        } else {
+            m_log.entry(QStringLiteral("coulnt locate cheque ") + f[ix::ITCESEQ]);
+            item.EXPENSECODE = 0;
+            item.cheque = QStringList(static_cast<qsizetype>(chequeLayout().fields.size()), QString());
+        }
+        item.DATE = exportDate(item.cheque[ix::CEDATE]).value_or(0);
+        auto acc = accountBySeq.find(f[ix::ITCHSEQ]);
+        if (acc == accountBySeq.end()) {
+            if (m_cb.breakLoading
+                && m_cb.breakLoading(QStringLiteral("coulnt locate account :") + clip(f[ix::ITCHSEQ])
+                                     + QStringLiteral(" break?")))
+                break;
+            // Each missing account gets a temporary account of its own; the
+            // items of one account share it.
+            AccountRow temp{.ACCOUNTCODE = m_lists.nextAccountCode++,
+                            .f = {f[ix::ITCHSEQ], QString(), QStringLiteral("Temporary Account"), QStringLiteral("P"),
+                                  QStringLiteral("0")},
+                            .temporary = true};
+            m_lists.accounts.push_back(std::move(temp));
+            acc = accountBySeq.emplace(f[ix::ITCHSEQ], m_lists.accounts.size() - 1).first;
+        }
+        const AccountRow& account = m_lists.accounts[acc->second];
+        item.ACCOUNTCODE = account.ACCOUNTCODE;
+        item.HASGST = exportNumber(account.f[ix::CHGST]).value_or(0) != 0;
+        m_lists.items.push_back(std::move(item));
+    }
+    refusedLines(reader);
+    std::stable_sort(m_lists.accounts.begin(), m_lists.accounts.end(),
+                     [](const AccountRow& a, const AccountRow& b) { return a.f[ix::CHSEQ] < b.f[ix::CHSEQ]; });
+    std::stable_sort(m_lists.items.begin(), m_lists.items.end(),
+                     [](const ChequeItemRow& a, const ChequeItemRow& b) { return a.EXPENSECODE < b.EXPENSECODE; });
+}
+
+void BrevinDeskImport::LoadChronos(const QString& path)
+{
+    step(QStringLiteral("Load Chronos"));
+    ExportFileReader reader(chronologyLayout(), path);
+    if (!openFile(reader, QStringLiteral("couldn't open Chrono ") + clip(path)))
+        return;
+    int32_t code = highestOf(m_ctx.file<Chronology>(), Chronology::ChronologyKey);
+    while (std::optional<ExportLine> line = reader.next()) {
+        tick();
+        ChronoRow c{.CHRONOCODE = ++code, .f = std::move(line->fields)};
+        if (auto it = m_matterBySeq.find(c.f[ix::CRMASEQ]); it != m_matterBySeq.end())
+            c.JOBCODE = m_lists.matters[it->second].MATTERCODE;
+        m_lists.chronos.push_back(std::move(c));
+    }
+    refusedLines(reader);
+    std::stable_sort(m_lists.chronos.begin(), m_lists.chronos.end(), [](const ChronoRow& a, const ChronoRow& b) {
+        if (a.JOBCODE != b.JOBCODE)
+            return a.JOBCODE < b.JOBCODE;
+        return a.f[ix::CRSEQ] < b.f[ix::CRSEQ];
+    });
+}
+
+} // namespace zarn

@@ -1,0 +1,372 @@
+#include "exchange/import/ExportFiles.h"
+
+#include <limits>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr ExportKind T = ExportKind::Text;
+constexpr ExportKind D = ExportKind::Date;
+constexpr ExportKind A = ExportKind::Amount;
+constexpr ExportKind N = ExportKind::Number;
+
+// Windows-1252 from 0x80 to 0x9F; the rest of the high half is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+QString cleanNumberText(const QString& text)
+{
+    // Most amounts are written plainly: nothing to take out.
+    bool plain = !text.isEmpty();
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        const QChar c = text[i];
+        plain = c.isDigit() || c == u'.' || (c == u'-' && i == 0);
+    }
+    if (plain && !text.startsWith(u'.') && !text.endsWith(u'.') && !text.startsWith(QLatin1String("-.")))
+        return text;
+    QString t;
+    t.reserve(text.size());
+    for (QChar c : text)
+        if (c != u'$' && c != u',' && !c.isSpace())
+            t += c;
+    // A sign after the currency sign or at the end, as some exports write it.
+    if (t.endsWith(u'-') && !t.startsWith(u'-'))
+        t = u'-' + t.chopped(1);
+    if (t.startsWith(u'(') && t.endsWith(u')'))
+        t = u'-' + t.mid(1, t.size() - 2);
+    if (t.startsWith(u'+'))
+        t.remove(0, 1);
+    if (t.startsWith(u'.') || t.startsWith(QLatin1String("-.")))
+        t.insert(t.startsWith(u'-') ? 1 : 0, u'0');
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
+} // namespace
+
+const ExportLayout& solicitorLayout()
+{
+    static const ExportLayout l{"Solicitor file",
+                                {{"SOSEQ", 20},
+                                 {"SOLASTDRAW", 40},
+                                 {"SONAME", 40},
+                                 {"SOSTREET", 35},
+                                 {"SOSUBURB", 35},
+                                 {"SOTEL", 15},
+                                 {"SOBALANCE", 20},
+                                 {"SOFAX", 15},
+                                 {"SOBANK", 20},
+                                 {"SOBRANCH", 25},
+                                 {"SOCOUNTRY", 30},
+                                 {"SOFNAME", 25},
+                                 {"SOSALUT", 20},
+                                 {"SOFEEARNER", 20},
+                                 {"SOACN", 11},
+                                 {"SOACCOUNTS", 30},
+                                 {"SOREFSEQ", 20}}};
+    return l;
+}
+
+const ExportLayout& personLayout()
+{
+    static const ExportLayout l{"Instructor file",
+                                {{"INSEQ", 20},
+                                 {"INCODE", 20},
+                                 {"INFNAME", 15},
+                                 {"INLNAME", 20},
+                                 {"INDIRECTL", 15},
+                                 {"INSOSEQ", 20},
+                                 {"INSALUT", 12},
+                                 {"INITS", 20},
+                                 {"INMOBILE", 15},
+                                 {"INHFAX", 15},
+                                 {"INEMAIL", 20}}};
+    return l;
+}
+
+const ExportLayout& matterLayout()
+{
+    static const ExportLayout l{"Matter file", {{"MASEQ", 20},          {"MADATE", 20, D},   {"MACLREF", 25},
+                                                {"MANAME", 110},        {"MAGROSS", 20},     {"MABALANCE", 20, A},
+                                                {"MASOSEQ", 20},        {"MALASTWIP", 20},   {"MALASTREMDATE", 20},
+                                                {"MALASTLTRNO", 20},    {"MAFAMLAW", 20},    {"MALZEROBAL", 20},
+                                                {"MAINCODE", 20},       {"MALSTCR", 20},     {"MACOMMENT", 500},
+                                                {"MALASTWIPD", 20, D},  {"MALASTWIPW", 20},  {"MAREVDATE", 20},
+                                                {"MATRLFLAG", 20},      {"MATYPE", 20},      {"MALASTDRDATE", 20},
+                                                {"MALASTDRAMOUNT", 20}, {"MAFEEEARNER", 20}, {"MAQUOTE", 20, A},
+                                                {"MALSTEPDATE", 20},    {"MALSTEPSEQ", 20},  {"MAFOLLOWUP", 20},
+                                                {"MALASTDRAW", 40},     {"MABANK", 20},      {"MABRANCH", 25},
+                                                {"MARFSEQ", 20},        {"MALWIPSEQ", 20},   {"MAFEEAGDATE", 20, D},
+                                                {"MAFEEAGT", 20},       {"MATRUSTB", 20},    {"MAFOLLOWUPA", 20},
+                                                {"MALASTDRAWA", 35},    {"MABANKA", 20},     {"MABRANCHA", 25},
+                                                {"MAP1A", 80},          {"MAP2A", 80},       {"MAPLAINTA", 15},
+                                                {"MAACTFORA", 12},      {"MAPROBOBOA", 20},  {"MAQUOTEA", 20}}};
+    return l;
+}
+
+const ExportLayout& transactionLayout()
+{
+    static const ExportLayout l{"Transaction file",
+                                {{"TRSEQ", 20},
+                                 {"TRDATE", 20, D},
+                                 {"TRAMOUNT", 20, A},
+                                 {"TRFLAG", 20},
+                                 {"TRMASEQ", 20},
+                                 {"TRFEENUMB", 20, N},
+                                 {"TRPROFEE", 20},
+                                 {"TRFEEEARNER", 20},
+                                 {"TRRECEIPTREQ", 20},
+                                 {"TRGST", 20}}};
+    return l;
+}
+
+const ExportLayout& wipLayout()
+{
+    static const ExportLayout l{"WIP file",
+                                {{"WISEQ", 20},
+                                 {"WIDATE", 20, D},
+                                 {"WIDETAIL", 255},
+                                 {"WIAMOUNT", 20, A},
+                                 {"WIDISB", 20},
+                                 {"WIFEEARNER", 20},
+                                 {"WIUNIT", 20},
+                                 {"WIRATE", 20},
+                                 {"WITIME2", 20, A},
+                                 {"WIUNIT2", 20},
+                                 {"MASEQ", 20}}};
+    return l;
+}
+
+const ExportLayout& invoiceLineLayout()
+{
+    static const ExportLayout
+        l{"Inv Lines file",
+          {{"LISEQ", 20}, {"LIDETAIL", 255}, {"LIAMOUNT", 20, A}, {"LIDATE", 20, D}, {"LIDISB", 20}, {"TRSEQ", 20}}};
+    return l;
+}
+
+const ExportLayout& accountLayout()
+{
+    static const ExportLayout l{"Accounts file",
+                                {{"CHSEQ", 20}, {"CHCODE", 20}, {"CHNAME", 100}, {"CHBSPL", 20}, {"CHGST", 20, N}}};
+    return l;
+}
+
+const ExportLayout& chequeLayout()
+{
+    static const ExportLayout l{"Cheque file",
+                                {{"CESEQ", 20},
+                                 {"CENUMB", 20, N},
+                                 {"CEDATE", 20, D},
+                                 {"CEPAYEE", 100},
+                                 {"CEAMOUNT", 20},
+                                 {"CEFLAG", 20},
+                                 {"CECOMMENT", 255},
+                                 {"CEPRESENT", 20}}};
+    return l;
+}
+
+const ExportLayout& chequeItemLayout()
+{
+    static const ExportLayout l{"Cheque Item file", {{"ITSEQ", 20}, {"ITAMOUNT", 20, A}, {"CHSEQ", 20}, {"CESEQ", 20}}};
+    return l;
+}
+
+const ExportLayout& chronologyLayout()
+{
+    static const ExportLayout l{"Chronology file",
+                                {{"CRSEQ", 20},
+                                 {"CRDATE", 20, D},
+                                 {"CRDETAIL", 1000},
+                                 {"CRPRIVIL", 20},
+                                 {"CRSORT", 20},
+                                 {"CRPNUMB", 20},
+                                 {"CRXREF", 20},
+                                 {"CRCOMMENT", 255},
+                                 {"CRTOPIC", 50},
+                                 {"MASEQ", 20}}};
+    return l;
+}
+
+namespace {
+
+// The year the two-digit years are read around, taken once: reading the
+// clock for every field is what made large files slow.
+int referenceYear()
+{
+    static const int year = DateTime::toYmd(DateTime::today()).year;
+    return year;
+}
+
+// "5 Mar 07" or "5 Mar 2007", the form the other program writes; 0 when the
+// text is in another form.
+int32_t canonicalDate(QStringView t, bool& matched)
+{
+    matched = false;
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    const qsizetype first = t.indexOf(u' ');
+    const qsizetype second = first < 0 ? -1 : t.indexOf(u' ', first + 1);
+    if (first < 1 || first > 2 || second != first + 4 || t.size() - second - 1 < 2)
+        return 0;
+    const QStringView day = t.left(first), month = t.mid(first + 1, 3), year = t.mid(second + 1);
+    int m = 0;
+    for (int i = 0; i < 12 && !m; ++i)
+        if (month.compare(QLatin1String(months[i]), Qt::CaseInsensitive) == 0)
+            m = i + 1;
+    bool dayOk = false, yearOk = false;
+    const int d = day.toInt(&dayOk);
+    int y = year.toInt(&yearOk);
+    if (!m || !dayOk || !yearOk || (year.size() != 2 && year.size() != 4))
+        return 0;
+    if (year.size() == 2) {
+        const int firstYear = referenceYear() - 80;
+        y = firstYear + ((y - firstYear) % 100 + 100) % 100;
+    }
+    matched = true;
+    return DateTime::fromYmd(y, m, d);
+}
+
+} // namespace
+
+std::optional<int32_t> exportDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool matched = false;
+    if (const int32_t date = canonicalDate(t, matched); matched)
+        return date == DateTime::kNoDate ? std::nullopt : std::optional<int32_t>(date);
+    static const Picture picture(u"@D7");
+    return picture.readDate(t, {.referenceYear = referenceYear()});
+}
+
+std::optional<Decimal> exportAmount(const QString& text)
+{
+    const QString t = cleanNumberText(text);
+    if (t.isEmpty() || t == QLatin1String("-"))
+        return Decimal(0, 2);
+    std::optional<Decimal> d = Decimal::fromText(t);
+    if (!d || !d->isValid())
+        return std::nullopt;
+    return d->rounded(2);
+}
+
+std::optional<int32_t> exportNumber(const QString& text)
+{
+    const std::optional<Decimal> d = exportAmount(text);
+    if (!d)
+        return std::nullopt;
+    int64_t whole = 0;
+    if (!d->truncated(0).unitsAt(0, whole) || whole > std::numeric_limits<int32_t>::max()
+        || whole < std::numeric_limits<int32_t>::min())
+        return std::nullopt;
+    return static_cast<int32_t>(whole);
+}
+
+QString decodeExportText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    text.clear();
+    text.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        text += (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+ExportFileReader::ExportFileReader(const ExportLayout& layout, QString path) : m_layout(layout), m_path(std::move(path))
+{}
+
+bool ExportFileReader::open()
+{
+    QFile file(m_path);
+    if (m_path.trimmed().isEmpty()) {
+        m_error = QStringLiteral("No file was chosen");
+        return false;
+    }
+    if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_error = QFileInfo(m_path).isDir() ? QStringLiteral("It is a folder") : file.errorString();
+        return false;
+    }
+    m_text = decodeExportText(file.readAll());
+    m_at = 0;
+    m_number = 0;
+    return true;
+}
+
+std::optional<ExportLine> ExportFileReader::next()
+{
+    while (m_at < m_text.size()) {
+        ExportLine line;
+        line.number = ++m_number;
+        qsizetype end = m_text.indexOf(u'\n', m_at);
+        if (end < 0)
+            end = m_text.size();
+        QStringView text = QStringView(m_text).mid(m_at, end - m_at);
+        m_at = end + 1;
+        if (text.endsWith(u'\r'))
+            text.chop(1);
+        if (text.trimmed().isEmpty())
+            continue;
+        const QList<QStringView> raw = text.split(u'\t');
+        const auto refuse = [&](const QString& why) {
+            m_refused << QStringLiteral("%1 %2 line %3: %4")
+                             .arg(QString::fromLatin1(m_layout.description), QFileInfo(m_path).fileName())
+                             .arg(line.number)
+                             .arg(why);
+        };
+        const qsizetype wanted = static_cast<qsizetype>(m_layout.fields.size());
+        if (raw.size() < wanted) {
+            refuse(QStringLiteral("%1 fields where %2 are needed").arg(raw.size()).arg(wanted));
+            continue;
+        }
+        bool usable = true;
+        line.fields.reserve(wanted);
+        for (qsizetype i = 0; i < wanted && usable; ++i) {
+            const ExportField& f = m_layout.fields[static_cast<size_t>(i)];
+            QStringView field = raw[i];
+            if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
+                field = field.mid(1, field.size() - 2);
+            QString value = field.left(f.width).toString();
+            if (value.contains(QLatin1String("\"\"")))
+                value.replace(QLatin1String("\"\""), QLatin1String("\""));
+            bool reads = true;
+            switch (f.kind) {
+            case ExportKind::Text: break;
+            case ExportKind::Date: reads = exportDate(value).has_value(); break;
+            case ExportKind::Amount: reads = exportAmount(value).has_value(); break;
+            case ExportKind::Number: reads = exportNumber(value).has_value(); break;
+            }
+            if (!reads) {
+                refuse(QStringLiteral("%1 \"%2\" does not read").arg(QString::fromLatin1(f.name), value.trimmed()));
+                usable = false;
+            }
+            line.fields << value;
+        }
+        if (usable)
+            return line;
+    }
+    return std::nullopt;
+}
+
+} // namespace zarn

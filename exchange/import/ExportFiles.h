@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/Decimal.h"
+
+namespace zarn {
+
+// The ten tab-delimited files the other practice program exports, read as
+// outside input: every line is checked before it is used.
+//
+//     ExportFileReader r(kMatterFile, path);
+//     if (!r.open()) ... r.errorText()
+//     while (auto line = r.next()) { ... line->fields[3] ... }
+//     for (const QString& bad : r.refused()) log(bad);
+//
+// A file is read as UTF-8 when all of it is valid UTF-8, else as
+// Windows-1252. Lines end in LF or CR LF; surrounding double quotes of a
+// field are stripped; every field is cut to its width. A line with fewer
+// fields than its layout, or whose date, amount or number fields do not read,
+// is refused with the file and line number (see refused()); blank lines are
+// passed over. Fields beyond the layout are ignored.
+
+enum class ExportKind : uint8_t { Text, Date, Amount, Number };
+
+struct ExportField {
+    const char* name;
+    int width;
+    ExportKind kind = ExportKind::Text;
+};
+
+struct ExportLayout {
+    const char* description; // "Matter file", used in refusals
+    std::vector<ExportField> fields;
+};
+
+// The layouts, in the files' field order.
+const ExportLayout& solicitorLayout();
+const ExportLayout& personLayout();
+const ExportLayout& matterLayout();
+const ExportLayout& transactionLayout();
+const ExportLayout& wipLayout();
+const ExportLayout& invoiceLineLayout();
+const ExportLayout& accountLayout();
+const ExportLayout& chequeLayout();
+const ExportLayout& chequeItemLayout();
+const ExportLayout& chronologyLayout();
+
+// Conversions of a field's text; nullopt when it does not read. Blank reads
+// as 0 for each. A date is day, month name and two- or four-digit year
+// ("5 Mar 07"), two-digit years in the runtime's window; amounts and numbers
+// drop a currency sign, thousands separators and blanks.
+std::optional<int32_t> exportDate(const QString& text);
+std::optional<Decimal> exportAmount(const QString& text);
+// A whole number (the decimals dropped), within a LONG.
+std::optional<int32_t> exportNumber(const QString& text);
+
+// The bytes of a file as text: UTF-8 when valid (a BOM dropped), else Windows-1252.
+QString decodeExportText(const QByteArray& bytes);
+
+struct ExportLine {
+    int number = 0; // 1 for the file's first line
+    QStringList fields;
+};
+
+class ExportFileReader {
+public:
+    ExportFileReader(const ExportLayout& layout, QString path);
+
+    // False when the file cannot be read; errorText() says why.
+    bool open();
+    const QString& errorText() const { return m_error; }
+    // The next usable line; nullopt at the end.
+    std::optional<ExportLine> next();
+    // "Matter file line 4: ..." for each line passed over, in order.
+    const QStringList& refused() const { return m_refused; }
+
+private:
+    const ExportLayout& m_layout;
+    QString m_path;
+    QString m_error;
+    QString m_text;
+    qsizetype m_at = 0;
+    int m_number = 0;
+    QStringList m_refused;
+};
+
+} // namespace zarn

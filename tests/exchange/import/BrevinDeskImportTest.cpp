@@ -1,0 +1,619 @@
+#include <algorithm>
+#include <map>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include "billing/pricing/PricingServices.h"
+#include "dictionary/Services.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Chronology.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Income.h"
+#include "dictionary/tables/Invoice.h"
+#include "dictionary/tables/Journal.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/ReceiptAllocation.h"
+#include "dictionary/tables/WorkItems.h"
+#include "exchange/import/BrevinDeskImport.h"
+#include "exchange/import/ExceptionsLog.h"
+#include "exchange/import/ExportFiles.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+#include "platform/Prompt.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
+#include "tests/common/TempDataFile.h"
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace zarn::test {
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(ZARN_IMPORT_FIXTURE "/") + QString::fromLatin1(name);
+}
+
+ImportPaths fixturePaths()
+{
+    ImportPaths p;
+    p.MATTERFILE = fixture("Matters.txt");
+    p.FIRMPATH = fixture("Solicitors.txt");
+    p.FEESPATH = fixture("Transactions.txt");
+    p.TIMESHEETPATH = fixture("WIP.txt");
+    p.TIMESHEETPATH2 = fixture("InvLines.txt");
+    p.PERSONPATH = fixture("Instructors.txt");
+    p.ACCOUNTPATH = fixture("Accounts.txt");
+    p.CHEQUEPATH = fixture("Cheques.txt");
+    p.ITEMSPATH = fixture("ChequeItems.txt");
+    p.CHRONOLOGYPATH = fixture("Chronology.txt");
+    return p;
+}
+
+Decimal money(const char* text)
+{
+    return Decimal::fromText(QString::fromLatin1(text))->rounded(2);
+}
+
+// A new data file, the fixture's ten files and the import's exceptions log
+// beside the data file, with matter totals kept as the program keeps them.
+class ImportTest : public ::testing::Test {
+protected:
+    ImportTest() : m_saved(services())
+    {
+        installPricingServices(services());
+        EXPECT_TRUE(log.open(ExceptionsLog::pathFor(file.path())));
+        BrevinDeskImport::Callbacks cb;
+        cb.breakLoading = [](const QString& q) {
+            return ask(QStringLiteral("account"), q, Icon::Question, Button::Yes | Button::No, Button::No)
+                   == Button::Yes;
+        };
+        run = std::make_unique<BrevinDeskImport>(ctx, log, std::move(cb));
+        // Each loaded fixture asks about its two missing accounts.
+        contacts = counted(ctx.file<Contact>());
+        accounts = static_cast<int32_t>(ctx.file<Account>().nextNumber(Account::AccountKey) - 1);
+    }
+    ~ImportTest() override { services() = m_saved; }
+
+    void load(const ImportPaths& paths = fixturePaths())
+    {
+        prompts().answer(Button::No);
+        prompts().answer(Button::No);
+        run->LoadData(paths);
+        EXPECT_FALSE(prompts().unansweredLeft());
+    }
+    void loadAndSave(const ImportOptions& options = {})
+    {
+        load();
+        const Status s = run->SaveData(options);
+        ASSERT_TRUE(s.isOk()) << s.message.toStdString();
+    }
+    QStringList logLines()
+    {
+        QFile f(log.path());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        if (text.endsWith(QLatin1String("\r\n")))
+            text.chop(2);
+        return text.split(QStringLiteral("\r\n"));
+    }
+    Matter matterNamed(const QString& name)
+    {
+        for (const Matter& m : allRows(ctx.file<Matter>()))
+            if (m.Matter == name)
+                return m;
+        ADD_FAILURE() << "no matter " << name.toStdString();
+        return {};
+    }
+    std::optional<Invoice> invoice(int32_t code) { return fetched(ctx.file<Invoice>(), Invoice::InvoiceKey, {code}); }
+    std::optional<Income> income(int32_t code) { return fetched(ctx.file<Income>(), Income::IncomeKey, {code}); }
+
+    static int64_t counted(FileManagerBase& fm) { return fm.countRows(nullptr, {}, {}); }
+
+    TempDataFile file = TempDataFile::withDefaults();
+    ThreadContext ctx{file.path()};
+    ExceptionsLog log;
+    std::unique_ptr<BrevinDeskImport> run;
+    int64_t contacts = 0;
+    int32_t accounts = 0;
+
+private:
+    Services m_saved;
+};
+
+} // namespace
+
+TEST(ExportFilesTest, FieldTextsReadAsTheOtherProgramWroteThem)
+{
+    struct Case {
+        const char* text;
+        std::optional<int32_t> date;
+    } dates[] = {
+        {"5 Mar 07", DateTime::fromYmd(2007, 3, 5)},
+        {"30 Jun 00", DateTime::fromYmd(2000, 6, 30)},
+        {"1 Jul 2000", DateTime::fromYmd(2000, 7, 1)},
+        {"", 0},
+        {"31 Feb 07", std::nullopt},
+        {"31 Foo 07", std::nullopt},
+    };
+    for (const Case& c : dates) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(exportDate(QString::fromLatin1(c.text)), c.date);
+    }
+    struct Amount {
+        const char* text;
+        std::optional<Decimal> value;
+    } amounts[] = {
+        {"$1,234.50", money("1234.50")}, {"-200", money("-200")}, {"  12.345 ", money("12.35")}, {"", money("0")},
+        {"12x.00", std::nullopt},        {"1.2.3", std::nullopt},
+    };
+    for (const Amount& a : amounts) {
+        SCOPED_TRACE(a.text);
+        EXPECT_EQ(exportAmount(QString::fromLatin1(a.text)), a.value);
+    }
+    EXPECT_EQ(exportNumber(QStringLiteral("5,001")), 5001);
+    EXPECT_EQ(exportNumber(QStringLiteral("99999999999")), std::nullopt);
+
+    // Valid UTF-8 is UTF-8; anything else is Windows-1252.
+    EXPECT_EQ(decodeExportText(QByteArray("Zo\xc3\xab \xe2\x80\x93")), QString::fromUtf8("Zoë –"));
+    EXPECT_EQ(decodeExportText(QByteArray("Caf\xe9 \x96 \x80")), QString::fromUtf8("Café – €"));
+}
+
+TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)
+{
+    loadAndSave();
+
+    // Contacts: the Windows-1252 firm, quotes stripped, persons after the firms.
+    std::map<int32_t, Contact> byCode;
+    for (const Contact& c : allRows(ctx.file<Contact>()))
+        byCode[c.ContactCode] = c;
+    const int32_t firm1 = static_cast<int32_t>(contacts) + 1;
+    ASSERT_TRUE(byCode.contains(firm1 + 3));
+    EXPECT_EQ(byCode[firm1].ContactName, QString::fromUtf8("Café Chambers"));
+    EXPECT_EQ(byCode[firm1].ContactType, 1);
+    EXPECT_EQ(byCode[firm1 + 1].ContactName, QStringLiteral("Bligh Lawyers"));
+    EXPECT_EQ(byCode[firm1 + 2].ContactName, QString::fromUtf8("Zoë Brown"));
+    EXPECT_EQ(byCode[firm1 + 2].CompanyContactCode, firm1);
+    EXPECT_EQ(byCode[firm1 + 3].CompanyContactCode, firm1 + 1);
+
+    // Matters, the unknown one included, with their instructing persons.
+    EXPECT_EQ(allRows(ctx.file<Matter>()).size(), 8u);
+    const Matter brown = matterNamed(QStringLiteral("Brown v Smith"));
+    EXPECT_EQ(brown.FirmCode, firm1);
+    EXPECT_EQ(brown.Reference, QStringLiteral("REF-100"));
+    EXPECT_EQ(brown.RatePerHour, money("330"));
+    EXPECT_EQ(brown.FEEAGREEMENTDATE, DateTime::fromYmd(2006, 7, 3));
+    EXPECT_EQ(brown.GSTType, 1);
+    const std::vector<MatterContact> links =
+        rowsOf(ctx.file<MatterContact>(), MatterContact::MatterOrderKey, {brown.JobCode});
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].PERSONCODE, firm1 + 2);
+    EXPECT_TRUE(rowsOf(ctx.file<MatterContact>(), MatterContact::MatterOrderKey,
+                       {matterNamed(QStringLiteral("Write Off Matter")).JobCode})
+                    .empty());
+    const Matter unknown = matterNamed(QStringLiteral("Unknown Matter 1"));
+
+    // Work: after "invoiced up to" only, and the invoiced lines on their invoices.
+    std::map<QString, WorkItems> work;
+    for (const WorkItems& w : allRows(ctx.file<WorkItems>()))
+        work[w.AdditionalText] = w;
+    EXPECT_EQ(work.size(), 6u);
+    EXPECT_FALSE(work.contains(QStringLiteral("Work on the invoiced-up-to date")));
+    struct Item {
+        const char* text;
+        const char* gst;
+        const char* incGst;
+        const char* quantity;
+        const char* type;
+        int32_t invoice;
+    } items[] = {
+        {"Drafting advice", "30.00", "330.00", "1.50", "H", 0},
+        {"Advice before GST", "0.00", "200.00", "1.00", "D", 0},
+        {"Fixed fee item", "112.23", "1234.50", "0.00", "F", 0},
+        {"Conference", "54.55", "600.00", "0.00", "F", 5001},
+        {"Letter of advice", "45.45", "500.00", "0.00", "F", 5001},
+        // The fee whose number was taken moved to a new number, its line with it.
+        {"Duplicate fee work", "20.00", "220.00", "0.00", "F", 5007},
+    };
+    for (const Item& i : items) {
+        SCOPED_TRACE(i.text);
+        const WorkItems& w = work[QString::fromLatin1(i.text)];
+        EXPECT_EQ(w.GST, money(i.gst));
+        EXPECT_EQ(w.PriceIncGST, money(i.incGst));
+        EXPECT_EQ(w.Price, w.PriceIncGST - w.GST);
+        EXPECT_EQ(w.Quantity, money(i.quantity));
+        EXPECT_EQ(w.QuantityType, QString::fromLatin1(i.type));
+        EXPECT_EQ(w.InvoiceCode, i.invoice);
+    }
+
+    // Invoices: GST only from 1 July 2000, the totals without it.
+    struct Fee {
+        int32_t code;
+        const char* total;
+        const char* gst;
+        const char* paid;
+    } fees[] = {
+        {4001, "1000.00", "0.00", "1000.00"}, {5001, "1000.00", "100.00", "600.00"}, {5002, "272.73", "27.27", "0.00"},
+        {5003, "727.27", "72.73", "800.00"},  {5004, "45.45", "4.55", "0.00"},       {5006, "90.91", "9.09", "100.00"},
+        {5007, "200.00", "20.00", "0.00"},
+    };
+    EXPECT_EQ(allRows(ctx.file<Invoice>()).size(), std::size(fees));
+    for (const Fee& f : fees) {
+        SCOPED_TRACE(f.code);
+        const std::optional<Invoice> inv = invoice(f.code);
+        ASSERT_TRUE(inv);
+        EXPECT_EQ(inv->InvoiceTotal, money(f.total));
+        EXPECT_EQ(inv->GST, money(f.gst));
+        EXPECT_EQ(inv->AmountPaid, money(f.paid));
+        EXPECT_EQ(inv->AmountOutstanding, inv->InvoiceTotal + inv->GST - inv->AmountPaid);
+    }
+    EXPECT_EQ(invoice(5006)->JobCode, unknown.JobCode);
+
+    // Receipts and the write-off, allocated to their matters' invoices.
+    struct Receipt {
+        int32_t code;
+        const char* cls;
+        const char* amount;
+        const char* gst;
+    } receipts[] = {
+        {7001, "Receipt", "545.45", "54.55"},   {7002, "Receipt", "1500.00", "0.00"},
+        {7003, "Write Off", "181.82", "18.18"}, {7004, "Receipt", "545.45", "54.55"},
+        {7005, "Receipt", "90.91", "9.09"},
+    };
+    for (const Receipt& r : receipts) {
+        SCOPED_TRACE(r.code);
+        const std::optional<Income> i = income(r.code);
+        ASSERT_TRUE(i);
+        EXPECT_EQ(i->IncomeClass, QString::fromLatin1(r.cls));
+        EXPECT_EQ(i->IncomeType, QStringLiteral("Cheque"));
+        EXPECT_EQ(i->Amount, money(r.amount));
+        EXPECT_EQ(i->GST, money(r.gst));
+    }
+    EXPECT_EQ(income(7001)->FirmCode, firm1);
+    // The receipt larger than its matter's invoices leaves the rest as a credit.
+    const std::vector<ReceiptAllocation> credit =
+        rowsOf(ctx.file<ReceiptAllocation>(), ReceiptAllocation::ReceiptAllocationKey, {7002});
+    ASSERT_EQ(credit.size(), 2u);
+    EXPECT_EQ(credit[0].InvoiceCode, 4001);
+    EXPECT_EQ(credit[0].Amount, money("1000"));
+    EXPECT_EQ(credit[1].InvoiceCode, 0);
+    EXPECT_EQ(credit[1].JobCode, matterNamed(QStringLiteral("Old Matter pre GST")).JobCode);
+    EXPECT_EQ(credit[1].Amount, money("500"));
+
+    // Cheque items: expenses and income by flag and sign, income numbered
+    // above the receipts, each missing account with a temporary account of its own.
+    const std::vector<Expenditure> expenses = allRows(ctx.file<Expenditure>());
+    ASSERT_EQ(expenses.size(), 1u);
+    EXPECT_EQ(expenses[0].Amount, money("1000"));
+    EXPECT_EQ(expenses[0].GST, money("100"));
+    EXPECT_EQ(expenses[0].Payee, QStringLiteral("Landlord Pty Ltd"));
+    EXPECT_EQ(expenses[0].ChequeNo, 101);
+    std::map<int32_t, Income> other;
+    for (const Income& i : allRows(ctx.file<Income>()))
+        if (i.IncomeClass == QLatin1String("Income"))
+            other[i.IncomeCode] = i;
+    ASSERT_EQ(other.size(), 5u);
+    EXPECT_EQ(other.begin()->first, 7006);
+    EXPECT_EQ(other[7006].Amount, money("50"));
+    const int32_t temp9 = accounts + 3, temp8 = accounts + 4;
+    EXPECT_EQ(other[7008].IncomeAccountCode, temp9);
+    EXPECT_EQ(other[7009].IncomeAccountCode, temp8);
+    EXPECT_EQ(other[7010].IncomeAccountCode, temp9);
+    const std::optional<Account> temp = fetched(ctx.file<Account>(), Account::AccountKey, {temp8});
+    ASSERT_TRUE(temp);
+    EXPECT_EQ(temp->AccountName, QStringLiteral("Temporary Account"));
+    EXPECT_EQ(temp->AccountClass, QStringLiteral("5"));
+    EXPECT_EQ(temp->AccountNumber, Picture(u"@N04").format(int64_t{temp8}).trimmed());
+
+    // Chronology: topic and page number cut, privileged in any case, the
+    // entry of no matter refused.
+    const std::vector<Chronology> chrono =
+        rowsOf(ctx.file<Chronology>(), Chronology::ChronologyDateKey, {brown.JobCode});
+    ASSERT_EQ(chrono.size(), 2u);
+    EXPECT_EQ(chrono[0].Topic, QStringLiteral("Liability and quantu"));
+    EXPECT_EQ(chrono[0].BriefPageNo, QStringLiteral("12345"));
+    EXPECT_EQ(chrono[0].Privileged, 1);
+    EXPECT_EQ(chrono[1].Privileged, 0);
+    EXPECT_EQ(allRows(ctx.file<Chronology>()).size(), 3u);
+
+    // The journal holds what was imported, and the matters their totals.
+    EXPECT_FALSE(allRows(ctx.file<Journal>()).empty());
+    const Matter totals = matterNamed(QStringLiteral("Brown v Smith"));
+    EXPECT_EQ(totals.InvoicedValue, money("1100"));
+    EXPECT_EQ(totals.ReceivedValue, money("600"));
+    EXPECT_EQ(totals.UNBILLEDVALUE, money("330"));
+    EXPECT_EQ(totals.Active, 0); // nothing of 2006 is recent
+}
+
+TEST_F(ImportTest, ExceptionsLogListsEveryRowLeftOut)
+{
+    loadAndSave();
+    const QString brownCode = QString::number(matterNamed(QStringLiteral("Unknown Matter 1")).JobCode);
+    const QStringList expected{
+        QStringLiteral("No matter for invoice. Matter created. Unknown Matter 1 : 999 : 1 : ") + brownCode,
+        QStringLiteral("Transaction file Transactions.txt line 13: TRAMOUNT \"12x.00\" does not read"),
+        QStringLiteral("Transaction file Transactions.txt line 14: 3 fields where 10 are needed"),
+        QStringLiteral("WIP not Added"),
+        QStringLiteral("Date\tAmount\tDetail\tReason\tMatter"),
+        QStringLiteral("5 Jun 07\t55.00\tOrphan work\tNo Matter"),
+        QStringLiteral("WIP file WIP.txt line 5: WIDATE \"31 Foo 07\" does not read"),
+        QStringLiteral("WIP file WIP.txt line 6: 3 fields where 11 are needed"),
+        QStringLiteral("20 Aug 06\t600.00\tReceipt line\tNo Invoice for transaction T2"),
+        QStringLiteral("1 Jan 07\t10.00\tNo such transaction\tNo Invoice for transaction T99"),
+        QStringLiteral("coulnt locate cheque 77"),
+        QStringLiteral("Matters out of balance\tMatter\tBD Value\tZARN Value\tDifference"),
+        QStringLiteral("\tCredit Matter\t$0.00\t$300.00\t") + Picture(u"@N$-17.2").format(money("-300")),
+        QStringLiteral("\tDunn Estate\t$1,000.00\t$0.00\t") + Picture(u"@N$-17.2").format(money("1000")),
+        QStringLiteral("Unallocated Receipts"),
+        QStringLiteral("Receipt ID\tReason\tAmount\tMatter"),
+        QStringLiteral("7002\tcreate credit receipt\t500.00\t1/04/99\tOld Matter pre GST"),
+        QStringLiteral("Bad Cheque  : 10.00"),
+        QStringLiteral("Bad Cheque X : 12.00"),
+    };
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), expected.size() + 1) << lines.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+    // The chronology entry of no matter is refused by the data file, with its reason.
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Couldn't add chrono : "))
+                && lines.last().contains(QStringLiteral(" : ")))
+        << lines.last().toStdString();
+    EXPECT_EQ(lines.size(), expected.size() + 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(log.entries(), 15);
+}
+
+TEST_F(ImportTest, TaxFollowsTheOptionAndTheDate)
+{
+    loadAndSave({.INCGST = false});
+    // Exclusive: the GST on top, the invoice total the imported amount.
+    EXPECT_EQ(invoice(5001)->InvoiceTotal, money("1100"));
+    EXPECT_EQ(invoice(5001)->GST, money("110"));
+    EXPECT_EQ(invoice(4001)->GST, money("0"));
+    // A receipt is grossed up from 1 July 2000 on, and not before.
+    EXPECT_EQ(income(7001)->Amount + income(7001)->GST, money("660"));
+    EXPECT_EQ(income(7002)->Amount, money("1500"));
+    EXPECT_EQ(matterNamed(QStringLiteral("Brown v Smith")).GSTType, 0);
+}
+
+TEST_F(ImportTest, BalanceDifferencesBecomeInvoicesAndReceipts)
+{
+    loadAndSave({.CREATEINVSFORBALANCEDIFFS = true});
+    // Dunn Estate shows 1,000.00 owing and has no transactions: an invoice
+    // above the highest fee number; the duplicate fee moves above that.
+    const std::optional<Invoice> made = invoice(5007);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->JobCode, matterNamed(QStringLiteral("Dunn Estate")).JobCode);
+    EXPECT_EQ(made->InvoiceTotal, money("909.09"));
+    EXPECT_EQ(made->GST, money("90.91"));
+    EXPECT_EQ(made->InvoiceDate, DateTime::fromYmd(2005, 3, 1));
+    EXPECT_EQ(invoice(5008)->InvoiceTotal, money("200"));
+    // Credit Matter's fees exceed what it owes: a receipt that pays them.
+    const std::optional<Income> receipt = income(7006);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->Amount + receipt->GST, money("300"));
+    EXPECT_EQ(invoice(5002)->AmountPaid, money("300"));
+
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("Matters out of balance\tMatter\tCreated what\tBD Value\tZARN Value\tInvoice Created Value ")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tDunn Estate\tInvoice Created : 00005007\t$1,000.00\t$0.00\t")
+                               + Picture(u"@N$-17.2").format(money("1000"))));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tCredit Matter\tReceipt Created\t$0.00\t$300.00\t")
+                               + Picture(u"@N$-17.2").format(money("-300"))));
+}
+
+TEST_F(ImportTest, MattersOutOfBalanceCanBeKeptOut)
+{
+    loadAndSave({.DONTIMPORTOUTOFBALANCEMATTERS = true, .CREATEINVSFORBALANCEDIFFS = true});
+    for (const Matter& m : allRows(ctx.file<Matter>()))
+        EXPECT_TRUE(m.Matter != QLatin1String("Dunn Estate") && m.Matter != QLatin1String("Credit Matter"));
+    // No invoice or receipt is made for a matter that is not there.
+    for (const Invoice& i : allRows(ctx.file<Invoice>()))
+        EXPECT_NE(i.Comment.left(50), QStringLiteral("Imported from Brevin Desk - Generated Invoice due"));
+    EXPECT_FALSE(invoice(5002));
+    int receipts = 0;
+    for (const Income& i : allRows(ctx.file<Income>()))
+        receipts += i.IncomeClass == QLatin1String("Receipt") ? 1 : 0;
+    EXPECT_EQ(receipts, 4);     // 7001, 7002, 7004 and 7005: none made for Credit Matter
+    EXPECT_TRUE(invoice(5007)); // the duplicate fee still moves above the highest
+
+    const QStringList lines = logLines();
+    const qsizetype at = lines.indexOf(QStringLiteral("Matters not imported due to imbalance "));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines[at + 1], QStringLiteral("Credit Matter"));
+    EXPECT_EQ(lines[at + 2], QStringLiteral("Dunn Estate"));
+    // Every skipped row of them is named too: Dunn Estate's chronology entry,
+    // Credit Matter's fee.
+    EXPECT_EQ(lines.count(QStringLiteral("Credit Matter")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("Dunn Estate")), 2); // the matter and its chronology entry
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tDunn Estate\tNothing created: matter not imported\t$1,000.00\t$0.00\t")
+                               + Picture(u"@N$-17.2").format(money("1000"))));
+}
+
+TEST_F(ImportTest, ContactsAndMattersOnly)
+{
+    loadAndSave({.CONTACTSONLY = true});
+    EXPECT_EQ(allRows(ctx.file<Matter>()).size(), 8u);
+    EXPECT_EQ(counted(ctx.file<Contact>()), contacts + 4);
+    // Only the unbilled work; nothing of money, accounts or chronology.
+    EXPECT_EQ(allRows(ctx.file<WorkItems>()).size(), 3u);
+    EXPECT_TRUE(allRows(ctx.file<Invoice>()).empty());
+    EXPECT_TRUE(allRows(ctx.file<Income>()).empty());
+    EXPECT_TRUE(allRows(ctx.file<Expenditure>()).empty());
+    EXPECT_TRUE(allRows(ctx.file<Chronology>()).empty());
+    EXPECT_TRUE(allRows(ctx.file<Journal>()).empty());
+    EXPECT_EQ(ctx.file<Account>().nextNumber(Account::AccountKey) - 1, accounts);
+    EXPECT_EQ(matterNamed(QStringLiteral("Brown v Smith")).UNBILLEDVALUE, money("330"));
+}
+
+TEST_F(ImportTest, ActiveMattersFollowTheOffset)
+{
+    // A copy of the WIP file with work of ten days ago and of next week.
+    const QString wip = file.folder() + QStringLiteral("WIP.txt");
+    ASSERT_TRUE(QFile::copy(fixture("WIP.txt"), wip));
+    QFile f(wip);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    const Picture d7(u"@D7");
+    const auto line = [&](int days, const char* maseq) -> QByteArray {
+        return ("W9\t" + d7.format(int64_t{DateTime::today() + days}).trimmed().toUtf8()
+                + "\tRecent\t10.00\t\t\t\t\t\t\t" + maseq + "\r\n");
+    };
+    f.write(line(-10, "106"));
+    f.write(line(5, "102"));
+    f.close();
+    ImportPaths paths = fixturePaths();
+    paths.TIMESHEETPATH = wip;
+    load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
+    EXPECT_EQ(matterNamed(QStringLiteral("Bad Line Matter")).Active, 1);
+    EXPECT_EQ(matterNamed(QStringLiteral("Credit Matter")).Active, 1);
+    EXPECT_EQ(matterNamed(QStringLiteral("Brown v Smith")).Active, 0);
+
+    ASSERT_TRUE(run->SetActiveMatters(0).isOk());
+    EXPECT_EQ(matterNamed(QStringLiteral("Bad Line Matter")).Active, 0);
+    EXPECT_EQ(matterNamed(QStringLiteral("Credit Matter")).Active, 1);
+}
+
+TEST_F(ImportTest, MattersSharingTheirNamesStartGetShortNamesOfTheirOwn)
+{
+    // 101 matters whose first 28 characters are the same.
+    const QString matters = file.folder() + QStringLiteral("Matters.txt");
+    QFile f(matters);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 101; ++i) {
+        QStringList fields(45);
+        fields[0] = QString::number(i + 1);
+        fields[3] = QStringLiteral("Commonwealth Bank of Australia v Party %1").arg(i);
+        f.write(fields.join(u'\t').toUtf8() + "\r\n");
+    }
+    f.close();
+    ImportPaths paths;
+    paths.MATTERFILE = matters;
+    run->LoadData(paths); // the other files are not there: each says so
+    ASSERT_TRUE(run->SaveData({.CONTACTSONLY = true}).isOk());
+    QSet<QString> names;
+    for (const Matter& m : allRows(ctx.file<Matter>()))
+        names.insert(m.ShortName);
+    EXPECT_EQ(names.size(), 101);
+    EXPECT_TRUE(names.contains(QStringLiteral("Commonwealth Bank of Australia")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Commonwealth Bank of Austra100")));
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("couldn't open ")).size(), 9);
+}
+
+TEST_F(ImportTest, ASecondLoadReplacesTheLists)
+{
+    load();
+    const ImportLists first = run->lists();
+    load();
+    const ImportLists& second = run->lists();
+    EXPECT_EQ(second.matters.size(), first.matters.size());
+    EXPECT_EQ(second.transactions.size(), first.transactions.size());
+    EXPECT_EQ(second.work.size(), first.work.size());
+    EXPECT_EQ(second.accounts.size(), first.accounts.size());
+    for (size_t i = 0; i < first.matters.size(); ++i)
+        EXPECT_EQ(second.matters[i].MATTERCODE, first.matters[i].MATTERCODE);
+    EXPECT_EQ(first.matters.size(), 8u);
+    EXPECT_EQ(first.transactions.size(), 12u);
+}
+
+TEST_F(ImportTest, AnsweringYesStopsTheChequeItems)
+{
+    prompts().answer(Button::Yes);
+    run->LoadData(fixturePaths());
+    EXPECT_FALSE(prompts().unansweredLeft());
+    // Items before the first missing account stay; the rest are not read.
+    EXPECT_EQ(run->lists().items.size(), 4u);
+    EXPECT_EQ(run->lists().chronos.size(), 4u); // the later files still load
+}
+
+TEST_F(ImportTest, AFileThatCannotBeOpenedStopsOnlyItsOwnLoad)
+{
+    ImportPaths paths = fixturePaths();
+    paths.MATTERFILE = file.folder() + QStringLiteral("missing.txt");
+    load(paths);
+    ASSERT_FALSE(prompts().shown().filter(QStringLiteral("couldn't open Matter ")).isEmpty());
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("couldn't open Matter "))[0].contains(paths.MATTERFILE));
+    // Each matter sequence of the transactions becomes one unknown matter.
+    EXPECT_EQ(run->lists().matters.size(), 6u);
+    EXPECT_EQ(run->lists().firms.size(), 2u);
+}
+
+TEST_F(ImportTest, WorkOfAWriteOffIsRemovedAndLogged)
+{
+    // Work charged to number 9001, which is no invoice but a write-off.
+    Matter m = ctx.file<Matter>().prime();
+    m.JobCode = 50;
+    m.ShortName = m.Matter = QStringLiteral("Written off");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    Income w;
+    w.IncomeCode = 9001;
+    w.IncomeClass = QStringLiteral("Write Off");
+    w.IncomeType = QStringLiteral("Cheque");
+    w.IncomeDate = DateTime::fromYmd(2007, 1, 1);
+    ASSERT_TRUE(ctx.file<Income>().insert(w).isOk());
+    for (int32_t invoiceCode : {9001, 9002}) {
+        WorkItems1 item;
+        item.JobCode = 50;
+        item.ItemType = 1;
+        item.QuantityType = QStringLiteral("F");
+        item.ItemDate = DateTime::fromYmd(2006, 12, 1);
+        item.PriceIncGST = money("110");
+        item.InvoiceCode = invoiceCode;
+        item.AdditionalText = QStringLiteral("Charged");
+        ASSERT_TRUE(ctx.file<WorkItems1>().insert(item).isOk());
+    }
+    ASSERT_TRUE(run->RemoveWriteOffWIP().isOk());
+    const std::vector<WorkItems> left = allRows(ctx.file<WorkItems>());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].InvoiceCode, 9002); // no income of that number: not a write-off
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("invoice 9001 was not imported")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t1/12/06\t110.00\tCharged"))) << lines[0].toStdString();
+}
+
+TEST(ExceptionsLogTest, IsMadeAnewAndNeverThroughALink)
+{
+    const TempDataFile file = TempDataFile::schemaOnly();
+    const QString path = ExceptionsLog::pathFor(file.path());
+    EXPECT_EQ(path, file.folder() + QStringLiteral("Exceptions.txt"));
+    const QString elsewhere = file.folder() + QStringLiteral("elsewhere.txt");
+    {
+        QFile target(elsewhere);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    ExceptionsLog log;
+    ASSERT_TRUE(log.open(path)) << log.errorText().toStdString();
+    log.header(QStringLiteral("Head\r\nA\tB"));
+    log.entry(QStringLiteral("row"));
+    log.close();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile written(path), target(elsewhere);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("Head\r\nA\tB\r\nrow\r\n"));
+    EXPECT_EQ(target.readAll(), QByteArray("keep me"));
+    EXPECT_EQ(log.entries(), 1);
+
+    // Opened again, the old entries are gone.
+    ASSERT_TRUE(log.open(path));
+    log.close();
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+} // namespace zarn::test

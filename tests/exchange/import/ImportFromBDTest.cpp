@@ -1,0 +1,142 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/StartUp.h"
+#include "datafile/CommandLine.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Invoice.h"
+#include "dictionary/tables/Matter.h"
+#include "exchange/import/BrevinDeskImport.h"
+#include "exchange/import/ImportFromBD.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
+#include "tests/common/WindowTestSupport.h"
+
+namespace zarn::test {
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(ZARN_IMPORT_FIXTURE "/") + QString::fromLatin1(name);
+}
+
+// The importer as File > "Start Brevin Desk Importer" starts it: a run of
+// the program with "mode=import".
+void startImporterRun()
+{
+    setCommandLine(CommandLine::parse({QStringLiteral("zarn"), QStringLiteral("mode=import")}));
+    StartUp();
+    setCommandLine(CommandLine::parse({QStringLiteral("zarn")}));
+}
+
+// Presses a button of the window and waits for its work to end.
+void pressAndWait(ImportFromBDWindow& w, QPushButton* button)
+{
+    QEventLoop loop;
+    QObject::connect(&w, &ImportFromBDWindow::workDone, &loop, &QEventLoop::quit);
+    button->click();
+    if (w.isRunning())
+        loop.exec();
+}
+
+} // namespace
+
+TEST(ImportFromBDTest, CancellingTheNewDataFileEndsTheRunWithNothingWritten)
+{
+    prompts().answerFile({});
+    startImporterRun();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    ASSERT_EQ(prompts().fileChoices().size(), 1u);
+    EXPECT_EQ(prompts().fileChoices()[0].title, QStringLiteral("Create Data File"));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<ImportFromBDWindow*>(top), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(paths::iniFile(QStringLiteral("Importer.ini"))));
+    EXPECT_FALSE(QFileInfo::exists(paths::defaultDataFileFolder() + QStringLiteral("Exceptions.txt")));
+}
+
+TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
+{
+    // The ten paths as an earlier run left them.
+    ImportPaths before;
+    before.MATTERFILE = fixture("Matters.txt");
+    before.FIRMPATH = fixture("Solicitors.txt");
+    before.FEESPATH = fixture("Transactions.txt");
+    before.TIMESHEETPATH = fixture("WIP.txt");
+    before.TIMESHEETPATH2 = fixture("InvLines.txt");
+    before.PERSONPATH = fixture("Instructors.txt");
+    before.ACCOUNTPATH = fixture("Accounts.txt");
+    before.CHEQUEPATH = fixture("Cheques.txt");
+    before.ITEMSPATH = fixture("ChequeItems.txt");
+    before.CHRONOLOGYPATH = QString(); // chosen in the window
+    before.write(AppUtility());
+
+    QTemporaryDir dir;
+    const QString dataFile = dir.filePath(QStringLiteral("Imported.ZRN"));
+    prompts().answerFile(dataFile);
+    bool ran = false;
+    whenShown<ImportFromBDWindow>([&](ImportFromBDWindow& w) {
+        ran = true;
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Import Brevin Desk"));
+        EXPECT_EQ(w.pathEntry(0)->text(), before.MATTERFILE);
+        EXPECT_EQ(w.pathEntry(9)->text(), QString());
+        EXPECT_TRUE(w.includesGST()->isChecked());
+        EXPECT_FALSE(w.contactsOnly()->isChecked());
+        // "..." beside the chronology file.
+        prompts().answerFile(fixture("Chronology.txt"));
+        for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
+            if (b->accessibleName() == QLatin1String("Select Chronology File"))
+                b->click();
+        EXPECT_EQ(w.pathEntry(9)->text(), fixture("Chronology.txt"));
+
+        prompts().answer(Button::No); // the two missing accounts
+        prompts().answer(Button::No);
+        pressAndWait(w, w.loadButton());
+        const int rows[] = {8, 2, 12, 6, 4, 5, 9};
+        for (int tab = 0; tab < w.tabs()->count(); ++tab) {
+            SCOPED_TRACE(w.tabs()->tabText(tab).toStdString());
+            EXPECT_EQ(w.previewRows(tab), rows[tab]);
+        }
+        const QString log = QFileInfo(dataFile).absolutePath() + QStringLiteral("/Exceptions.txt");
+        EXPECT_TRUE(prompts().shown().contains(QStringLiteral("Import Brevin Desk|Loading the data is finished.|9 rows "
+                                                              "were logged in ")
+                                               + log))
+            << prompts().shown().join(u'\n').toStdString();
+
+        pressAndWait(w, w.saveButton());
+        EXPECT_TRUE(prompts().shown().contains(
+            QStringLiteral("Import Brevin Desk|Saving the data is finished.|6 rows were logged in ") + log));
+        EXPECT_FALSE(w.saveButton()->isEnabled()); // a second save would write everything again
+        EXPECT_TRUE(w.loadButton()->isEnabled());
+        w.closeButton()->click();
+    });
+    startImporterRun();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(prompts().unansweredLeft());
+
+    // The paths went back to "Importer.ini", the chosen one with them.
+    EXPECT_EQ(ImportPaths::read(AppUtility()).CHRONOLOGYPATH, fixture("Chronology.txt"));
+    EXPECT_EQ(IniFile(paths::iniFile(QStringLiteral("Importer.ini")))
+                  .value(QStringLiteral("Matter"), QStringLiteral("Files")),
+              before.MATTERFILE);
+
+    // The new data file holds what the files held.
+    ThreadContext ctx(dataFile);
+    EXPECT_EQ(allRows(ctx.file<Matter>()).size(), 8u);
+    EXPECT_EQ(allRows(ctx.file<Invoice>()).size(), 7u);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Exceptions.txt"))));
+}
+
+} // namespace zarn::test
