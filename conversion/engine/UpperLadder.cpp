@@ -135,7 +135,8 @@ void hashPasswords(ConversionRun& run)
 
 std::vector<LadderStep> makeLadder()
 {
-    return {
+    std::vector<LadderStep> ladder = stepsOneToSix();
+    std::vector<LadderStep> upper = {
         stepSixToSeven(),
         {7, "ConvertToVersion8", {{"ConvertDocumentsV7", "DOCV7", documentsHook(true, true, false)}}, {}},
         {8,
@@ -173,6 +174,9 @@ std::vector<LadderStep> makeLadder()
              hashPasswords(run);
          }},
     };
+    for (LadderStep& step : upper)
+        ladder.push_back(std::move(step));
+    return ladder;
 }
 
 } // namespace
