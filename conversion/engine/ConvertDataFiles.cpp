@@ -142,11 +142,6 @@ ConversionServices& conversionServices()
     return s;
 }
 
-int lowestConvertibleVersion()
-{
-    return conversionLadder().front().from;
-}
-
 bool runLadder(ConversionRun& run, int& version)
 {
     ConversionFile& file = *run.file;

@@ -21,8 +21,6 @@ struct LadderStep {
 
 // The steps this release can run, lowest first (1→2 up to 13→14).
 const std::vector<LadderStep>& conversionLadder();
-// The lowest version the ladder starts from.
-int lowestConvertibleVersion();
 
 // Runs the steps from `version` up, each in one transaction of its own:
 // routines, table swaps, closing work and the new version. A step that fails
