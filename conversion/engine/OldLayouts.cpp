@@ -1347,17 +1347,13 @@ void versionsOneToFive(std::vector<OldLayout>& out)
                       .str("COUNT", 31)
                       .key("BY_MONTH", {"MONTH", "YEAR", "SYSID"}, Dup | Opt)
                       .done());
-    // Today's record keeps one access-rights number; the other 39 of the
-    // old record have no place in it.
-    out.push_back(Builder("USRV5", "Users", 977)
-                      .lng("USERCODE")
-                      .str("USERID", 5)
-                      .str("USERNAME", 40)
-                      .str("USERPASSWORD", 20)
-                      .str("FULLNAME", 255)
-                      .lng("ACCESSRIGHTS")
-                      .block(156)
-                      .lng("PASSWORDLASTCHANGED")
+    // The 40 access-rights masks are the columns ACCESSRIGHTS_1 to _40, as
+    // today's record holds them.
+    Builder users("USRV5", "Users", 977);
+    users.lng("USERCODE").str("USERID", 5).str("USERNAME", 40).str("USERPASSWORD", 20).str("FULLNAME", 255);
+    for (int i = 1; i <= 40; ++i)
+        users.lng(QByteArray("ACCESSRIGHTS_" + QByteArray::number(i)).constData());
+    out.push_back(users.lng("PASSWORDLASTCHANGED")
                       .dec("BASEHOURLYRATE", 13, 2)
                       .dec("BASEDAILYRATE", 13, 2)
                       .str("POSITION", 100)

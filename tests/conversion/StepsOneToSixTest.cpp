@@ -176,6 +176,8 @@ std::vector<OldSeedRow> oldSeed(int version)
                   {"USERID", "AB"},
                   {"USERNAME", "Alice"},
                   {"USERPASSWORD", "secret"},
+                  {"ACCESSRIGHTS_1", 7},
+                  {"ACCESSRIGHTS_40", 9},
                   {"BASEHOURLYRATE", 20000},
                   {"BASEDAILYRATE", 140000}});
     return rows;
@@ -206,7 +208,8 @@ const Probe kProbes[] = {
                     "APPOINTMENTTYPE, REMINDER, REMINDERMINUTESBEFORE, FREQUENCY, Note FROM Appointment ORDER BY "
                     "AppointmentId"},
     {"AptmntExc", "SELECT APPOINTMENTID, ExceptionDate, APPOINTMENTREMOVED FROM ApptCount ORDER BY APPOINTMENTID"},
-    {"Users", "SELECT USERCODE, USERID, RATEPERHOUR, RATEPERDAY FROM Users"},
+    {"Users", "SELECT USERCODE, USERID, UserName, RATEPERHOUR, RATEPERDAY, ACCESSRIGHTS_1, ACCESSRIGHTS_2, "
+              "ACCESSRIGHTS_40 FROM Users"},
     {"System", "SELECT DXNUMBER, INVOICETEMPLATE, RECEIPTTEMPLATE, SUMMARYINVOICETEMPLATE, FEEAGREEMENTSTATEMENT, "
                "STATEMENT2, STATEMENT3, STATEMENT4, TRACKDOCUMENTS, SAVEDOCUMENTS, INTERESTRATE, TAXRATE, COUNTRY, "
                "AccountingType, DUEDATEOFFSET, DefaultExpenseType, DefaultIncomeType, DISBURSEMENTACCOUNT FROM System"},
@@ -270,7 +273,7 @@ QStringList expectedAfter(int version)
         << "Appointment: 32|80200|3600033|1|6000|3|Conference|Meeting|0|15|1|";
     out << "AptmntExc: 12|2004|0"
         << "AptmntExc: 13|2004|0";
-    out << "Users: 1|AB|20000|140000";
+    out << "Users: 1|AB|Alice|20000|140000|7|0|9";
     if (version <= 2)
         out << "System: DX 1234|Internal:ClientOutstanding|Receipt.dot|Summary Invoice.dot|Per the agreement|"
                    + kStatement2 + "|" + kStatement3 + "||1|1|900|1000|Australia|Accrual|30|Cheque|Cash|48";
@@ -587,7 +590,8 @@ TEST_F(StepsOneToSixTest, APracticeMadeBackIntoVersionsOneThreeAndFiveComesThrou
         for (const char* sql :
              {"SELECT count(*), sum(Price), sum(GST) FROM WorkItem", "SELECT count(*), sum(InvoiceTotal) FROM Invoice",
               "SELECT count(*), sum(Amount + GST) FROM Income", "SELECT count(*) FROM Matter",
-              "SELECT count(*) FROM Firm WHERE ContactType IN (0, 1, 3)", "SELECT count(*) FROM Users",
+              "SELECT count(*) FROM Firm WHERE ContactType IN (0, 1, 3)",
+              "SELECT count(*), sum(ACCESSRIGHTS_1), sum(ACCESSRIGHTS_40), sum(RATEPERHOUR) FROM Users",
               "SELECT count(*) FROM Appointment"})
             EXPECT_EQ(rows(path, sql), rows(made, sql)) << sql;
         // Every matter contact names a contact.
