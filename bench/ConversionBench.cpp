@@ -79,7 +79,7 @@ bool plainSql(const QString& path, const QString& backup, int version)
             {"TSAV5", "APPOINTMENTTIME", "TIME"}, {"TSAV5", "USERCODE", "SCHEDULEDID"},
             {"FIRV5", "ContactCode", "FIRMCODE"}, {"FIRV5", "ContactName", "FIRMNAME"},
             {"FIRV3", "ContactCode", "FIRMCODE"}, {"FIRV3", "ContactName", "FIRMNAME"},
-            {"CHRV4", "DateFrom", "DATE"},
+            {"CHRV4", "DateFrom", "DATE"},        {"TXNV4", "NOTEID", "NOTEID"},
         };
         QByteArray into, from;
         for (const auto& [name, to, was] : moved)

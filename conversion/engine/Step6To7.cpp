@@ -122,9 +122,11 @@ public:
                 "\"ExpenditureType\", \"ChequeNo\", \"Payee\", \"Amount\", \"GST\", \"Date\", \"Note\", "
                 "\"BankAccountCode\", \"ExpenseAccountCode\") VALUES(?1, ?2, 'Matter Expense', 'Cash', 0, '', ?3, ?4, "
                 "?5, ?6, ?7, ?8)");
+        // The last term lets the journal of version 5, whose link key
+        // leaves out unlinked entries, find the entry by that key.
         m_relink = std::make_unique<Statement>(
             db, "UPDATE \"Journal\" SET \"LinkType\"=3, \"LINKCODE\"=?1, \"zRowVersion\"=\"zRowVersion\"+1 "
-                "WHERE \"LinkType\"=5 AND \"LINKCODE\"=?2");
+                "WHERE \"LinkType\"=5 AND \"LINKCODE\"=?2 AND (\"LinkType\"<>0 OR \"LINKCODE\"<>0)");
         if (!*m_add || !*m_relink) {
             m_run.say(QStringLiteral("Couldnt add expenditure ") + m_run.file->errorText());
             return false;
