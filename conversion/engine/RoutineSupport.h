@@ -152,5 +152,10 @@ RowHookFactory chronologyFormat();
 RoutineWorkFactory workItemsWork(int version);
 // Firms and persons become contacts (firms of version 3, 5 or 6).
 RoutineWorkFactory firmWork(int version);
+// The system record (layout of version 2, 3, 5, 52 for version 5's second
+// form, or 6) gains the settings later versions brought. Version 2 takes its
+// invoice statements from the settings; version 5's second form and version
+// 6 kept their own document tracking, version 6 its own interest rate.
+RowHookFactory systemRecord(int layout);
 
 } // namespace zarn::convert

@@ -645,61 +645,6 @@ private:
     int m_defendant[6], m_plaintiff[6];
 };
 
-// The settings version 7 brought; the old record's two uninterpreted blocks
-// are not kept.
-RowHookFactory systemV6()
-{
-    return [](const RowColumns& rc, ConversionRun&) -> RowHook {
-        const Cols c(rc);
-        const int invoice = c.cur("INVOICETEMPLATE"), receipt = c.cur("RECEIPTTEMPLATE");
-        struct Fixed {
-            int column;
-            int64_t number;
-            const char* text; // null: the number
-        };
-        const QByteArray expense =
-            setting(QStringLiteral("Config"), QStringLiteral("ExpenseType"), QStringLiteral("Cash")).toUtf8();
-        const QByteArray income =
-            setting(QStringLiteral("Config"), QStringLiteral("IncomeType"), QStringLiteral("Cash")).toUtf8();
-        const std::vector<Fixed> fixed = {
-            {c.cur("SUMMARYINVOICETEMPLATE"), 0, "Summary Invoice.dot"},
-            {c.cur("GSTType"), 0, nullptr},
-            {c.cur("MULTIFEEEARNER"), 0, nullptr},
-            {c.cur("REQUIREFEEEARNER"), 0, nullptr},
-            {c.cur("REQUIREFEETYPE"), 0, nullptr},
-            {c.cur("RATEPRIORITY"), 0, nullptr},
-            {c.cur("COUNTRY"), 0, "Australia"},
-            {c.cur("LANGUAGE"), 0, "English"},
-            {c.cur("INDUSTRY"), 0, "Legal"},
-            {c.cur("TAXTYPE"), 0, "GST"},
-            {c.cur("TAXRATE"), 1000, nullptr},
-            {c.cur("CURRENCYSYMBOL"), 0, "$"},
-            {c.cur("AccountingType"), 0, "Accrual"},
-            {c.cur("DUEDATEOFFSET"), 30, nullptr},
-            {c.cur("SAVEDOCUMENTS"), 1, nullptr},
-            {c.cur("DIRECTORYSAVESTRATEGY"), 0, nullptr},
-            {c.cur("DOCUMENTSAVESTRATEGY"), 0, nullptr},
-            {c.cur("TemplateHeader"), 0, ""},
-            {c.cur("TemplateFooter"), 0, ""},
-        };
-        const int expenseType = c.cur("DefaultExpenseType"), incomeType = c.cur("DefaultIncomeType");
-        return [=](const Row&, Row& r, QString&) {
-            for (int column : {invoice, receipt})
-                if (txt(r, column) == "Internal:FirmOutstanding")
-                    setText(r, column, "Internal:ClientOutstanding");
-            for (const Fixed& f : fixed) {
-                if (f.text)
-                    setText(r, f.column, f.text);
-                else
-                    setInt(r, f.column, f.number);
-            }
-            setText(r, expenseType, cut(expense, 20));
-            setText(r, incomeType, cut(income, 20));
-            return true;
-        };
-    };
-}
-
 // Other income is renumbered above the receipts, walked from the highest
 // code down so that a journal moved on never meets one still to move; then
 // each receipt becomes income of its own code.
@@ -979,7 +924,7 @@ LadderStep stepSixToSeven()
              {"ConvertAptmntExcV6", "AXV6", {}, work<AptmntExcV6>()},
              {"ConvertFirmV6", "FIRV6", {}, firmWork(6)},
              {"ConvertMatterV6", "MATV6", {}, work<MatterV6>()},
-             {"ConvertSystemV6", "SYSV6", systemV6(), {}},
+             {"ConvertSystemV6", "SYSV6", systemRecord(6), {}},
              {"ConvertIncomeV6", "INCV6", {}, work<IncomeV6>()}},
             [](ConversionRun& run) {
                 repairJournal(run);

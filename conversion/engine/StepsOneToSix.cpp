@@ -3,6 +3,8 @@
 // gains its settings, firms and persons become contacts, and an
 // appointment's schedule and details become one appointment.
 
+#include <algorithm>
+#include <limits>
 #include <set>
 
 #include <QFileInfo>
@@ -69,93 +71,6 @@ RoutineWorkFactory matterWithPerson(bool raised)
 {
     return [raised](const RowColumns& rc, ConversionRun& run) -> std::unique_ptr<RoutineWork> {
         return std::make_unique<MatterWithPerson>(rc, run, raised);
-    };
-}
-
-// The system record of versions 2, 3 and 5 gains the settings later versions
-// brought. Version 2 takes its invoice statements from the settings; version
-// 5's second form kept its own document tracking.
-RowHookFactory systemRecord(int layout)
-{
-    return [layout](const RowColumns& rc, ConversionRun&) -> RowHook {
-        const Cols c(rc);
-        const int invoice = c.cur("INVOICETEMPLATE"), receipt = c.cur("RECEIPTTEMPLATE");
-        struct Fixed {
-            int column;
-            int64_t number;
-            const char* text; // null: the number
-        };
-        std::vector<Fixed> fixed = {
-            {c.cur("SUMMARYINVOICETEMPLATE"), 0, "Summary Invoice.dot"},
-            {c.cur("SAVEDOCUMENTS"), 1, nullptr},
-            {c.cur("INTERESTRATE"), 900, nullptr},
-            {c.cur("MULTIFEEEARNER"), 0, nullptr},
-            {c.cur("REQUIREFEEEARNER"), 0, nullptr},
-            {c.cur("REQUIREFEETYPE"), 0, nullptr},
-            {c.cur("RATEPRIORITY"), 0, nullptr},
-            {c.cur("COUNTRY"), 0, "Australia"},
-            {c.cur("LANGUAGE"), 0, "English"},
-            {c.cur("INDUSTRY"), 0, "Legal"},
-            {c.cur("TAXTYPE"), 0, "GST"},
-            {c.cur("TAXRATE"), 1000, nullptr},
-            {c.cur("CURRENCYSYMBOL"), 0, "$"},
-            {c.cur("AccountingType"), 0, "Accrual"},
-            {c.cur("DUEDATEOFFSET"), 30, nullptr},
-            {c.cur("GSTType"), 0, nullptr},
-            {c.cur("DIRECTORYSAVESTRATEGY"), 0, nullptr},
-            {c.cur("DOCUMENTSAVESTRATEGY"), 0, nullptr},
-            {c.cur("TemplateHeader"), 0, ""},
-            {c.cur("TemplateFooter"), 0, ""},
-        };
-        if (layout != 52)
-            fixed.push_back({c.cur("TRACKDOCUMENTS"), 1, nullptr});
-        if (layout == 2)
-            fixed.push_back({receipt, 0, "Receipt.dot"});
-        std::vector<std::pair<int, QByteArray>> statements;
-        if (layout == 2) {
-            const QString section = QStringLiteral("Invoice");
-            const std::pair<const char*, const char*> defaults[] = {
-                {"Statement1", "This invoice is pursuant to the costs agreement dated"},
-                {"Statement2",
-                 "Payment is due within 30 days after date of issue.  Interest at the rate stipulated by the New South "
-                 "Wales Supreme Court Rules is payable on all amounts outstanding for more than 30 days after the date "
-                 "of issue of this invoice."},
-                {"Statement3",
-                 "Notice pursuant to Legal Profession Regulation 2002: You may apply to have the fees charged in this "
-                 "invoice assessed under Part 11 of the Legal Profession Act 1987 within 30 days after receipt of this "
-                 "invoice."},
-                {"Statement4", ""},
-                {"Statement5", ""},
-            };
-            const char* const fields[] = {"FEEAGREEMENTSTATEMENT", "STATEMENT2", "STATEMENT3", "STATEMENT4",
-                                          "STATEMENT5"};
-            for (int i = 0; i < 5; ++i)
-                statements.emplace_back(c.cur(fields[i]), cut(setting(section, QString::fromLatin1(defaults[i].first),
-                                                                      QString::fromUtf8(defaults[i].second))
-                                                                  .toUtf8(),
-                                                              1000));
-        }
-        const QByteArray expense =
-            cut(setting(QStringLiteral("Config"), QStringLiteral("ExpenseType"), QStringLiteral("Cash")).toUtf8(), 20);
-        const QByteArray income =
-            cut(setting(QStringLiteral("Config"), QStringLiteral("IncomeType"), QStringLiteral("Cash")).toUtf8(), 20);
-        const int expenseType = c.cur("DefaultExpenseType"), incomeType = c.cur("DefaultIncomeType");
-        return [=](const Row&, Row& r, QString&) {
-            for (const Fixed& f : fixed) {
-                if (f.text)
-                    setText(r, f.column, f.text);
-                else
-                    setInt(r, f.column, f.number);
-            }
-            for (const auto& [column, text] : statements)
-                setText(r, column, text);
-            for (int column : {invoice, receipt})
-                if (txt(r, column) == "Internal:FirmOutstanding")
-                    setText(r, column, "Internal:ClientOutstanding");
-            setText(r, expenseType, expense);
-            setText(r, incomeType, income);
-            return true;
-        };
     };
 }
 
@@ -505,6 +420,95 @@ RoutineWorkFactory appointmentCounts()
 }
 
 } // namespace
+
+namespace convert {
+
+RowHookFactory systemRecord(int layout)
+{
+    return [layout](const RowColumns& rc, ConversionRun&) -> RowHook {
+        const Cols c(rc);
+        const int invoice = c.cur("INVOICETEMPLATE"), receipt = c.cur("RECEIPTTEMPLATE");
+        struct Fixed {
+            int column;
+            int64_t number;
+            const char* text; // null: the number
+        };
+        std::vector<Fixed> fixed = {
+            {c.cur("SUMMARYINVOICETEMPLATE"), 0, "Summary Invoice.dot"},
+            {c.cur("SAVEDOCUMENTS"), 1, nullptr},
+            {c.cur("MULTIFEEEARNER"), 0, nullptr},
+            {c.cur("REQUIREFEEEARNER"), 0, nullptr},
+            {c.cur("REQUIREFEETYPE"), 0, nullptr},
+            {c.cur("RATEPRIORITY"), 0, nullptr},
+            {c.cur("COUNTRY"), 0, "Australia"},
+            {c.cur("LANGUAGE"), 0, "English"},
+            {c.cur("INDUSTRY"), 0, "Legal"},
+            {c.cur("TAXTYPE"), 0, "GST"},
+            {c.cur("TAXRATE"), 1000, nullptr},
+            {c.cur("CURRENCYSYMBOL"), 0, "$"},
+            {c.cur("AccountingType"), 0, "Accrual"},
+            {c.cur("DUEDATEOFFSET"), 30, nullptr},
+            {c.cur("GSTType"), 0, nullptr},
+            {c.cur("DIRECTORYSAVESTRATEGY"), 0, nullptr},
+            {c.cur("DOCUMENTSAVESTRATEGY"), 0, nullptr},
+            {c.cur("TemplateHeader"), 0, ""},
+            {c.cur("TemplateFooter"), 0, ""},
+        };
+        if (layout < 6) // version 6 kept its own
+            fixed.push_back({c.cur("INTERESTRATE"), 900, nullptr});
+        if (layout < 6 && layout != 52)
+            fixed.push_back({c.cur("TRACKDOCUMENTS"), 1, nullptr});
+        if (layout == 2)
+            fixed.push_back({receipt, 0, "Receipt.dot"});
+        std::vector<std::pair<int, QByteArray>> statements;
+        if (layout == 2) {
+            const QString section = QStringLiteral("Invoice");
+            const std::pair<const char*, const char*> defaults[] = {
+                {"Statement1", "This invoice is pursuant to the costs agreement dated"},
+                {"Statement2",
+                 "Payment is due within 30 days after date of issue.  Interest at the rate stipulated by the New South "
+                 "Wales Supreme Court Rules is payable on all amounts outstanding for more than 30 days after the date "
+                 "of issue of this invoice."},
+                {"Statement3",
+                 "Notice pursuant to Legal Profession Regulation 2002: You may apply to have the fees charged in this "
+                 "invoice assessed under Part 11 of the Legal Profession Act 1987 within 30 days after receipt of this "
+                 "invoice."},
+                {"Statement4", ""},
+                {"Statement5", ""},
+            };
+            const char* const fields[] = {"FEEAGREEMENTSTATEMENT", "STATEMENT2", "STATEMENT3", "STATEMENT4",
+                                          "STATEMENT5"};
+            for (int i = 0; i < 5; ++i)
+                statements.emplace_back(c.cur(fields[i]), cut(setting(section, QString::fromLatin1(defaults[i].first),
+                                                                      QString::fromUtf8(defaults[i].second))
+                                                                  .toUtf8(),
+                                                              1000));
+        }
+        const QByteArray expense =
+            cut(setting(QStringLiteral("Config"), QStringLiteral("ExpenseType"), QStringLiteral("Cash")).toUtf8(), 20);
+        const QByteArray income =
+            cut(setting(QStringLiteral("Config"), QStringLiteral("IncomeType"), QStringLiteral("Cash")).toUtf8(), 20);
+        const int expenseType = c.cur("DefaultExpenseType"), incomeType = c.cur("DefaultIncomeType");
+        return [=](const Row&, Row& r, QString&) {
+            for (const Fixed& f : fixed) {
+                if (f.text)
+                    setText(r, f.column, f.text);
+                else
+                    setInt(r, f.column, f.number);
+            }
+            for (const auto& [column, text] : statements)
+                setText(r, column, text);
+            for (int column : {invoice, receipt})
+                if (txt(r, column) == "Internal:FirmOutstanding")
+                    setText(r, column, "Internal:ClientOutstanding");
+            setText(r, expenseType, expense);
+            setText(r, incomeType, income);
+            return true;
+        };
+    };
+}
+
+} // namespace convert
 
 bool hasOldSystemRecord(ConversionFile& file, int32_t* disbursementAccount)
 {
