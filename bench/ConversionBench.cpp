@@ -6,7 +6,9 @@
 // converted table CREATE, INSERT ... SELECT, DROP, RENAME and its index
 // builds, all in one transaction. Run by hand; prints the ratio.
 //
-// zarn_bench_conversion [CURRENT.ZRN]   (default: a large practice is made)
+// zarn_bench_conversion [CURRENT.ZRN [VERSION...]]
+//   (default: a large practice is made, converted from versions 7 and 6;
+//    any version from 1 to 13 may be named)
 
 #include <array>
 #include <cstdio>
@@ -49,7 +51,7 @@ QByteArray quoted(const QString& s)
 }
 
 // The plain SQL of the same conversion: every table the ladder converts from
-// `version`, copied by name with INSERT ... SELECT; from version 6 also the
+// `version`, copied by name with INSERT ... SELECT; from version 6 down also the
 // merges as single statements (persons into contacts, receipts into income,
 // the matter contacts renumbered).
 bool plainSql(const QString& path, const QString& backup, int version)
@@ -73,6 +75,11 @@ bool plainSql(const QString& path, const QString& backup, int version)
             {"FIRV6", "ContactCode", "FIRMCODE"}, {"FIRV6", "ContactName", "FIRMNAME"},
             {"ESIV6", "EstimateCode", "JOBCODE"}, {"ESIV6", "PriceFrom", "PRICE"},
             {"INCV6", "IncomeDate", "DATE"},      {"CHRV6", "DateFrom", "DATE"},
+            {"TSAV5", "AppointmentId", "SYSID"},  {"TSAV5", "APPOINTMENTDATE", "DATE"},
+            {"TSAV5", "APPOINTMENTTIME", "TIME"}, {"TSAV5", "USERCODE", "SCHEDULEDID"},
+            {"FIRV5", "ContactCode", "FIRMCODE"}, {"FIRV5", "ContactName", "FIRMNAME"},
+            {"FIRV3", "ContactCode", "FIRMCODE"}, {"FIRV3", "ContactName", "FIRMNAME"},
+            {"CHRV4", "DateFrom", "DATE"},        {"TXNV4", "NOTEID", "NOTEID"},
         };
         QByteArray into, from;
         for (const auto& [name, to, was] : moved)
@@ -102,7 +109,7 @@ bool plainSql(const QString& path, const QString& backup, int version)
             break;
         }
     }
-    if (version == 6)
+    if (version <= 6)
         ok = ok
              && sqlite3_exec(
                     db,
@@ -135,7 +142,12 @@ int main(int argc, char** argv)
         if (!bench::makePractice(source, PracticeSize::large()))
             return 1;
     }
-    for (int version : {7, 6}) {
+    std::vector<int> versions;
+    for (int i = 2; i < argc; ++i)
+        versions.push_back(QString::fromLocal8Bit(argv[i]).toInt());
+    if (versions.empty())
+        versions = {7, 6};
+    for (int version : versions) {
         double engine = 1e9, sql = 1e9;
         for (int run = 0; run < 3; ++run) {
             const QString a = dir.filePath(QStringLiteral("A%1-%2.ZRN").arg(version).arg(run));

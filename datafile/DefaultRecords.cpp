@@ -1,5 +1,7 @@
 #include "datafile/DefaultRecords.h"
 
+#include <optional>
+
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -429,6 +431,14 @@ Status AddTextNoteRecords(ThreadContext& ctx)
         for (const char* text : kTextNotes) {
             TextNote n = ctx.file<TextNote>().prime();
             n.NOTEID = ++id;
+            // In a file with notes of its own (a converted one) a number that
+            // is taken gives way to the next free one; a text that is there
+            // already is not added twice.
+            std::optional<TextNote> taken;
+            if (Status s = ctx.file<TextNote>().fetch(taken, TextNote::NoteIdKey, {n.NOTEID}); !s)
+                return s;
+            if (taken)
+                n.NOTEID = 0;
             n.NOTETEXT = QString::fromUtf8(text);
             if (Status s = add(ctx, std::move(n)); !s)
                 return s;

@@ -142,11 +142,6 @@ ConversionServices& conversionServices()
     return s;
 }
 
-int lowestConvertibleVersion()
-{
-    return conversionLadder().front().from;
-}
-
 bool runLadder(ConversionRun& run, int& version)
 {
     ConversionFile& file = *run.file;
@@ -171,10 +166,12 @@ bool runLadder(ConversionRun& run, int& version)
                         kConvertTitle, Icon::Exclamation);
                 ok = false;
             }
+            if (ok && step.check)
+                ok = step.check(run);
             // A routine that fails undoes the whole step, so the routines after
             // it would only be undone too.
             for (const TableRoutine& routine : step.routines)
-                if (ok && !(ok = convertTable(run, routine)))
+                if (ok && !(ok = routine.elsewhere ? routine.elsewhere(run) : convertTable(run, routine)))
                     break;
             if (ok && step.closing)
                 step.closing(run);
@@ -228,22 +225,20 @@ ConversionOutcome ConvertDataFile(const QString& path)
                     Icon::Question);
         return {3, true, {}};
     }
-    const int lowest = lowestConvertibleVersion();
-    if (whole < lowest) {
-        showMessage(QStringLiteral("Conversion Error"),
-                    QStringLiteral("This data file is older than version %1. This release of Zarn cannot convert it "
-                                   "yet.")
-                        .arg(lowest),
-                    Icon::Stop);
-        return {3, true, {}};
-    }
-
     ConversionFile::Refusal refusal;
     QString error;
-    // Refused before the question when another connection has the file open.
-    if (!ConversionFile::open(path, true, refusal, error)) {
-        showMessage(kConvertTitle, refusalText(path, refusal, error), Icon::Exclamation);
-        return {3, true, {}};
+    {
+        // Refused before the question when another connection has the file open.
+        std::unique_ptr<ConversionFile> look = ConversionFile::open(path, true, refusal, error);
+        if (!look) {
+            showMessage(kConvertTitle, refusalText(path, refusal, error), Icon::Exclamation);
+            return {3, true, {}};
+        }
+        // A version-1 file without its system record cannot take the first
+        // step: it is neither backed up nor changed, and the open says that
+        // the conversion failed.
+        if (whole == 1 && !hasOldSystemRecord(*look))
+            return {3, false, {}};
     }
     if (ask(kConvertTitle,
             QStringLiteral("The system needs to convert the data file to the new version.|Once this is done you will "
@@ -280,12 +275,13 @@ ConversionOutcome ConvertDataFile(const QString& path)
     }
     if (!run.listed.isEmpty()) {
         // Nothing of these was lost: each is in the converted file as it
-        // stood, and Verify Data File finds them again.
+        // stood (a text note left out has its text there under another
+        // number), and Verify Data File finds the orphans again.
         constexpr int kShown = 20;
         QStringList lines = run.listed.mid(0, kShown);
         if (run.listed.size() > kShown)
             lines << QStringLiteral("... and %1 more.").arg(run.listed.size() - kShown);
-        run.say(QStringLiteral("These records were converted although something they refer to is missing:||")
+        run.say(QStringLiteral("These records could not be converted exactly as they stood:||")
                     + lines.join(QLatin1Char('|')),
                 kConvertTitle, Icon::Information);
     }

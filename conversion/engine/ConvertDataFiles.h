@@ -19,8 +19,9 @@ struct ConversionOutcome {
 };
 
 // Brings the data file at `path` up to the current version: it reads the
-// version without writing; refuses a later or unknown version and one older
-// than the ladder reaches; refuses a file another connection has open; asks,
+// version without writing; refuses a later or unknown version; refuses a file
+// another connection has open, and a version-1 file without the system record
+// its first step needs (3, left to the open to report); asks,
 // backs the file up and runs the ladder on a thread of its own while the
 // "Converting Database" window shows each table. Nothing is written before
 // the user has agreed and the backup is made.

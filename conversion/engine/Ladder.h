@@ -14,12 +14,13 @@ struct LadderStep {
     const char* operation = nullptr; // "ConvertToVersion14"
     std::vector<TableRoutine> routines;
     std::function<void(ConversionRun&)> closing;
+    // What the step needs before it converts anything; false: the step fails
+    // with nothing converted.
+    std::function<bool(ConversionRun&)> check;
 };
 
-// The steps this release can run, lowest first (6→7 up to 13→14).
+// The steps this release can run, lowest first (1→2 up to 13→14).
 const std::vector<LadderStep>& conversionLadder();
-// The lowest version the ladder starts from.
-int lowestConvertibleVersion();
 
 // Runs the steps from `version` up, each in one transaction of its own:
 // routines, table swaps, closing work and the new version. A step that fails
@@ -41,6 +42,14 @@ ConversionFault& conversionFault();
 // account. Each write-off is its own savepoint; a problem is reported and the
 // walk goes on.
 void FixWriteOffs(ConversionRun& run);
+
+// Steps 1→2 up to 5→6, lowest first.
+std::vector<LadderStep> stepsOneToSix();
+
+// Whether a version-1 data file has the system record step 1→2 needs: its
+// System table at the old layout, with a record. With `disbursementAccount`,
+// that record's disbursement account.
+bool hasOldSystemRecord(ConversionFile& file, int32_t* disbursementAccount = nullptr);
 
 // Step 6→7: its twelve routines and its closing work, the journal's repair
 // and then FixAccountOpeningBalances.

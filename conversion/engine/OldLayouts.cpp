@@ -967,6 +967,410 @@ void versionSix(std::vector<OldLayout>& out)
                       .done());
 }
 
+// The layouts of versions 1 to 5, which steps 1 to 2 up to 5 to 6 convert.
+Builder& oldSystemAddress(Builder& b)
+{
+    return b.str("BARRISTERSNAME", 100)
+        .str("CHAMBERS", 255)
+        .str("ADDRESS1", 100)
+        .str("ADDRESS2", 100)
+        .str("SUBURB", 50)
+        .str("POSTCODE", 10)
+        .str("STATE", 20)
+        .str("POSTALADDRESS1", 100)
+        .str("POSTALADDRESS2", 100)
+        .str("POSTALSUBURB", 50)
+        .str("POSTALPOSTCODE", 10)
+        .str("POSTALSTATE", 20)
+        .str("DXNUMBER", 20)
+        .str("DXSUBURB", 50)
+        .str("DXSTATE", 20)
+        .str("PHONE1", 20)
+        .str("PHONE2", 20)
+        .str("FAX1", 20)
+        .str("FAX2", 20)
+        .str("EMAIL", 100)
+        .str("WWW", 100);
+}
+
+Builder& accountDefaults(Builder& b)
+{
+    return b.group("ACCOUNTDEFAULTS", 44)
+        .lng("RECEIVABLESACCOUNT")
+        .lng("CUSTRECEIPTSACCOUNT")
+        .lng("PAYABLESACCOUNT")
+        .lng("CURRENTEARNINGSACCOUNT")
+        .lng("RETAINEDEARNINGSACCOUNT")
+        .lng("HISTORICALBALANCINGACCOUNT")
+        .lng("INCOMEACCOUNT")
+        .lng("GSTPAYABLEACCOUNT")
+        .lng("CONSULTANCYACCOUNT")
+        .lng("DISBURSEMENTACCOUNT")
+        .lng("BADDEBTACCOUNT")
+        .end();
+}
+
+Builder& oldFirm(Builder& b, bool web)
+{
+    b.lng("FIRMCODE")
+        .str("FIRMNAME", 100)
+        .str("ADDRESS1", 40)
+        .str("ADDRESS2", 40)
+        .str("SUBURB", 30)
+        .str("STATE", 3)
+        .str("POSTCODE", 4)
+        .str("DX", 10)
+        .str("DXSUBURB", 30)
+        .str("POSTALADDRESS1", 40)
+        .str("POSTALADDRESS2", 40)
+        .str("POSTALSUBURB", 30)
+        .str("POSTALSTATE", 3)
+        .str("POSTALPOSTCODE", 4)
+        .str("PHONE", 15)
+        .str("FAX", 15)
+        .str("EMAIL", 60);
+    if (web)
+        b.str("WEBADDRESS", 255);
+    return b.str("LEGALNUMBER", 6)
+        .str("ACN", 20)
+        .str("ABN", 20)
+        .key("CODEKEY", {"FIRMCODE"}, Primary | Unique)
+        .key("NAMESUBURBKEY", {"FIRMNAME", "SUBURB"}, Unique | Opt)
+        .memo("NOTES", 10000);
+}
+
+void versionsOneToFive(std::vector<OldLayout>& out)
+{
+    const auto matter = [](const char* name, int bytes, bool gstType) {
+        Builder b(name, "Matter", bytes);
+        b.lng("JOBCODE")
+            .str("MATTER", 100)
+            .lng("FIRMCODE")
+            .str("REFERENCE", 25)
+            .str("SHORTNAME", 30)
+            .str("NOTES", 255)
+            .str("MATTERNO", 70)
+            .lng("DATE")
+            .str("BILLINGMETHOD", 1)
+            .dec("RATEPERHOUR", 9, 2)
+            .dec("RATEPERDAY", 9, 2)
+            .dec("FIXEDRATE", 9, 2)
+            .dec("TOTALVALUE", 13, 2)
+            .dec("INVOICEDVALUE", 13, 2)
+            .dec("RECEIVEDVALUE", 13, 2)
+            .dec("ESTIMATEFROMTOTAL", 13, 2)
+            .lng("FEEAGREEMENTDATE")
+            .byte("ACTIVE");
+        if (gstType)
+            b.byte("GSTTYPE");
+        return b.lng("PERSONCODE")
+            .key("CODEKEY", {"JOBCODE"}, Primary | Unique)
+            .key("CONTACTKEY", {"PERSONCODE", "SHORTNAME"}, Dup | Opt)
+            .key("ACTIVEKEY", {"ACTIVE", "SHORTNAME"}, Dup)
+            .key("DATEKEY", {"DATE"}, Dup | Opt)
+            .key("FIRMKEY", {"FIRMCODE", "JOBCODE"}, Dup)
+            .key("MATTERKEY", {"MATTER"}, Dup)
+            .key("SHORTNAMEKEY", {"SHORTNAME"}, Unique | Opt)
+            .done();
+    };
+    out.push_back(matter("MATV1", 545, false));
+    out.push_back(matter("MATV3", 546, true));
+
+    const auto workItems = [](const char* name, int bytes, bool three) {
+        Builder b(name, "WorkItems", bytes);
+        b.lng("JOBCODE")
+            .lng("WORKITEMCODE")
+            .lng("ITEMDATE")
+            .dec("QUANTITY", 11, 2)
+            .dec("GST", 11, 2)
+            .str("QUANTITYTYPE", 1)
+            .dec("PRICE", 11, 2);
+        if (three)
+            b.dec("PRICEINCGST", 11, 2);
+        b.lng("INVOICECODE").byte("ITEMTYPE").lng("BANKACCOUNTCODE");
+        if (three)
+            b.lng("EXPENSEACCOUNTCODE");
+        return b.key("CODEKEY", {"WORKITEMCODE"}, Primary | Unique)
+            .key("INVOICEDATEKEY", {"INVOICECODE", "ITEMDATE"}, Dup)
+            .key("MATTERDATEKEY", {"JOBCODE", "ITEMDATE"}, Dup)
+            .key("DATEKEY", {"ITEMDATE"}, Dup)
+            .key("TYPEDATEKEY", {"ITEMTYPE", "ITEMDATE"}, Dup | Opt)
+            .memo("ADDITIONALTEXT", 64000)
+            .done();
+    };
+    out.push_back(workItems("WKIV1", 40, false));
+    out.push_back(workItems("WKIV3", 50, true));
+
+    const auto system = [](const char* name, int bytes, bool receipt) {
+        Builder b(name, "System", bytes);
+        oldSystemAddress(b)
+            .dec("HOURLYBASERATE", 13, 2)
+            .dec("DAILYBASERATE", 13, 2)
+            .str("ABN", 20)
+            .block(8)
+            .str("INVOICETEMPLATE", 255);
+        if (receipt)
+            b.str("RECEIPTTEMPLATE", 255);
+        b.lng("CLOSEACCOUNTSDATE");
+        return accountDefaults(b).block(88).done();
+    };
+    out.push_back(system("SYSV2", 1718, false));
+    out.push_back(system("SYSV3", 1973, true));
+
+    Builder firm3("FIRV3", "Contact", 514);
+    out.push_back(oldFirm(firm3, false).done());
+    Builder firm5("FIRV5", "Contact", 769);
+    out.push_back(oldFirm(firm5, true).done());
+    OldLayout person = Builder("PERV5", "Contact", 418)
+                           .lng("PERSONCODE")
+                           .lng("FIRMCODE")
+                           .str("FORMALNAME", 100)
+                           .str("SALUTATION", 100)
+                           .str("TITLE", 50)
+                           .str("PHONE", 20)
+                           .str("MOBILE", 20)
+                           .str("FAX", 20)
+                           .str("EMAIL", 100)
+                           .key("PERSONKEY", {"PERSONCODE"}, Primary | Unique)
+                           .key("FIRMFORMALNAMEKEY", {"FIRMCODE", "FORMALNAME"}, Unique)
+                           .memo("NOTES", 10000)
+                           .done();
+    person.stored = QStringLiteral("Person");
+    out.push_back(person);
+
+    const OldLayout authority3 = Builder("AUTV3", "Authority", 518)
+                                     .lng("AUTHORITYCODE")
+                                     .str("AUTHORITY", 255)
+                                     .str("CITATION", 255)
+                                     .lng("TOPICCODE")
+                                     .key("AUTHORITYKEY", {"AUTHORITYCODE"}, Primary | Unique)
+                                     .key("TOPICKEY", {"TOPICCODE", "AUTHORITY"}, Unique)
+                                     .key("AUTHORITYNAMEKEY", {"AUTHORITY"}, Unique)
+                                     .memo("NOTES", 1000)
+                                     .done();
+    out.push_back(authority3);
+    out.push_back(
+        Builder(authority3).renamed("AUTV4", 773).insertAfter("CITATION", "COMMENT", FieldKind::Text, 255).done());
+
+    out.push_back(Builder("FIEV3", "Fields", 374)
+                      .lng("CODE")
+                      .str("NAME", 35)
+                      .str("FORMULA", 255)
+                      .str("DESCRIPTION", 60)
+                      .str("DEFAULTFORMAT", 20)
+                      .key("ORDERKEY", {"CODE"}, Primary | Unique)
+                      .key("NAMEKEY", {"NAME"}, Unique)
+                      .done());
+    out.push_back(Builder("TOPV4", "Topic", 54)
+                      .lng("TOPICCODE")
+                      .str("TOPICNAME", 50)
+                      .key("TOPICKEY", {"TOPICCODE"}, Primary | Unique)
+                      .key("TOPICNAMEKEY", {"TOPICNAME"}, Unique)
+                      .done());
+    out.push_back(Builder("CHRV4", "Chronology", 549)
+                      .lng("JOBCODE")
+                      .lng("CHRONOLOGYCODE")
+                      .lng("DATE")
+                      .str("FORMAT", 1)
+                      .str("TOPIC", 20)
+                      .byte("PRIVILEGED")
+                      .str("BRIEFPAGENO", 5)
+                      .str("REFERENCE", 255)
+                      .str("COMMENT", 255)
+                      .key("CHRONOLOGYDATEKEY", {"JOBCODE", "DATE"}, Dup)
+                      .key("CHRONOLOGYKEY", {"CHRONOLOGYCODE"}, Primary | Unique)
+                      .memo("ADDITIONALTEXT", 64000)
+                      .done());
+    out.push_back(Builder("TXNV4", "TextNote", 20)
+                      .str("NOTEID", 20)
+                      .key("NOTEIDKEY", {"NOTEID"}, Primary | Unique)
+                      .memo("NOTETEXT", 64000)
+                      .done());
+    out.push_back(Builder("TSAV5", "Appointment", 20)
+                      .lng("SYSID")
+                      .lng("DATE")
+                      .lng("TIME")
+                      .lng("SCHEDULEDID")
+                      .lng("DURATION")
+                      .key("BY_SYSID", {"SYSID"}, Primary | Unique)
+                      .key("BY_DATETIME", {"DATE", "TIME"}, Dup | Opt)
+                      .key("BY_SCHEDULEDID", {"SCHEDULEDID"}, Dup | Opt)
+                      .key("BY_SCHEDDATETIME", {"SCHEDULEDID", "DATE", "TIME"}, Dup | Opt)
+                      .done());
+    // The appointments' details: version 5 kept them in a table of their own.
+    OldLayout details = Builder("TSAD", "Appointment", 5585)
+                            .lng("SYSID")
+                            .lng("JOBCODE")
+                            .lng("DATE")
+                            .lng("TIME")
+                            .shortInt("DURATION")
+                            .str("NOTE", 5000)
+                            .str("SUBJECT", 255)
+                            .str("LOCATION", 255)
+                            .lng("EMPLOYEEID")
+                            .str("EMPLOYEECODE", 3)
+                            .str("TYPE", 20)
+                            .str("CATEGORY", 20)
+                            .byte("MIGRATED")
+                            .byte("REMINDER")
+                            .lng("REMINDERDATE")
+                            .lng("REMINDERTIME")
+                            .key("BY_SYSID", {"SYSID"}, Primary | Unique)
+                            .key("APPTJOBKEY", {"JOBCODE", "DATE", "TIME"}, Dup | Opt)
+                            .key("BY_DATE", {"DATE", "TIME"}, Dup | Opt)
+                            .done();
+    details.stored = QStringLiteral("ApptData");
+    out.push_back(details);
+
+    const OldLayout invoice5 = Builder("INVV5", "Invoice", 41)
+                                   .lng("INVOICECODE")
+                                   .lng("JOBCODE")
+                                   .lng("INVOICEDATE")
+                                   .lng("DUEDATE")
+                                   .lng("PRINTEDDATE")
+                                   .dec("INVOICETOTAL", 13, 2)
+                                   .dec("GST", 13, 2)
+                                   .dec("AMOUNTPAID", 13, 2)
+                                   .key("INVOICEKEY", {"INVOICECODE"}, Primary | Unique)
+                                   .key("INVOICEMATTERKEY", {"JOBCODE", "INVOICEDATE"}, Dup | Opt)
+                                   .key("INVOICEDATEKEY", {"INVOICEDATE"}, Dup | Opt)
+                                   .memo("COMMENT", 64000)
+                                   .done();
+    out.push_back(invoice5);
+    OldLayout invoice52 = Builder(invoice5).renamed("INVV52", 48).done();
+    invoice52.fields.push_back({QStringLiteral("AMOUNTOUTSTANDING"), FieldKind::Decimal, 0, 13, 2});
+    out.push_back(Builder(invoice52).key("INVOICEOUTSTANDINGKEY", {"AMOUNTOUTSTANDING"}, Dup).done());
+
+    out.push_back(Builder("JRNV5", "Journal", 276)
+                      .lng("JOURNALID")
+                      .lng("DATE")
+                      .str("DESCRIPTION", 255)
+                      .byte("LINKTYPE")
+                      .lng("LINKCODE")
+                      .lng("EXPORTEDDATE")
+                      .lng("CLOSED")
+                      .key("JOURNALKEY", {"JOURNALID"}, Primary | Unique)
+                      .key("EXPORTEDDATEKEY", {"EXPORTEDDATE"}, Dup | Opt)
+                      .key("JOURNALDATEKEY", {"DATE"}, Dup | Opt)
+                      .key("LINKKEY", {"LINKTYPE", "LINKCODE"}, Unique | Opt)
+                      .key("CLOSEDKEY", {"CLOSED"}, Dup | Opt)
+                      .done());
+    out.push_back(Builder("MATV5", "Matter", 699)
+                      .lng("JOBCODE")
+                      .str("MATTER", 255)
+                      .lng("FIRMCODE")
+                      .str("REFERENCE", 25)
+                      .str("SHORTNAME", 30)
+                      .str("NOTES", 255)
+                      .str("MATTERNO", 70)
+                      .lng("DATE")
+                      .str("BILLINGMETHOD", 1)
+                      .dec("RATEPERHOUR", 9, 2)
+                      .dec("RATEPERDAY", 9, 2)
+                      .dec("FIXEDRATE", 9, 2)
+                      .dec("TOTALVALUE", 13, 2)
+                      .dec("INVOICEDVALUE", 13, 2)
+                      .dec("RECEIVEDVALUE", 13, 2)
+                      .dec("ESTIMATEFROMTOTAL", 13, 2)
+                      .lng("FEEAGREEMENTDATE")
+                      .byte("ACTIVE")
+                      .byte("GSTTYPE")
+                      .byte("GSTFREE")
+                      .byte("ONCHARGEDISBURSEMENTGST")
+                      .key("CODEKEY", {"JOBCODE"}, Primary | Unique)
+                      .key("CONTACTKEY", {"SHORTNAME"}, Dup | Opt)
+                      .key("ACTIVEKEY", {"ACTIVE", "SHORTNAME"}, Dup)
+                      .key("DATEKEY", {"DATE"}, Dup | Opt)
+                      .key("FIRMKEY", {"FIRMCODE", "JOBCODE"}, Dup)
+                      .key("MATTERKEY", {"MATTER"}, Dup)
+                      .key("SHORTNAMEKEY", {"SHORTNAME"}, Unique | Opt)
+                      .done());
+
+    const auto system5 = [](const char* name, bool track) {
+        Builder b(name, "System", 6973);
+        b.str("BARRISTERSNAME", 100)
+            .str("CHAMBERS", 255)
+            .group("ADDRESSGROUP", 280)
+            .str("ADDRESS1", 100)
+            .str("ADDRESS2", 100)
+            .str("SUBURB", 50)
+            .str("POSTCODE", 10)
+            .str("STATE", 20)
+            .end()
+            .group("POSTALADDRESSGROUP", 280)
+            .str("POSTALADDRESS1", 100)
+            .str("POSTALADDRESS2", 100)
+            .str("POSTALSUBURB", 50)
+            .str("POSTALPOSTCODE", 10)
+            .str("POSTALSTATE", 20)
+            .end()
+            .group("DXGROUP", 90)
+            .str("DXNUMBER", 20)
+            .str("DXSUBURB", 50)
+            .str("DXSTATE", 20)
+            .end()
+            .group("CONTACTGROUP", 280)
+            .str("PHONE1", 20)
+            .str("PHONE2", 20)
+            .str("FAX1", 20)
+            .str("FAX2", 20)
+            .str("EMAIL", 100)
+            .str("WWW", 100)
+            .end()
+            .group("BUSINESSGROUP", 5548)
+            .dec("HOURLYBASERATE", 13, 2)
+            .dec("DAILYBASERATE", 13, 2)
+            .str("ABN", 20)
+            .group("INVOICEDEFAULTS", 5255)
+            .str("INVOICETEMPLATE", 255)
+            .str("FEEAGREEMENTSTATEMENT", 1000)
+            .str("STATEMENT2", 1000)
+            .str("STATEMENT3", 1000)
+            .str("STATEMENT4", 1000)
+            .str("STATEMENT5", 1000)
+            .end()
+            .str("RECEIPTTEMPLATE", 255)
+            .lng("CLOSEACCOUNTSDATE")
+            .end();
+        accountDefaults(b);
+        if (!track)
+            return b.block(96).done();
+        return b.lng("TRACKDOCUMENTS").block(92).key("BARRISTERKEY", {"BARRISTERSNAME"}, Primary | Unique).done();
+    };
+    out.push_back(system5("SYSV5", false));
+    out.push_back(system5("SYSV52", true));
+
+    out.push_back(Builder("TSCV5", "AptmntExc", 40)
+                      .lng("SYSID")
+                      .byte("MONTH")
+                      .lng("YEAR")
+                      .str("COUNT", 31)
+                      .key("BY_MONTH", {"MONTH", "YEAR", "SYSID"}, Dup | Opt)
+                      .done());
+    // The 40 access-rights masks are the columns ACCESSRIGHTS_1 to _40, as
+    // today's record holds them.
+    Builder users("USRV5", "Users", 977);
+    users.lng("USERCODE").str("USERID", 5).str("USERNAME", 40).str("USERPASSWORD", 20).str("FULLNAME", 255);
+    for (int i = 1; i <= 40; ++i)
+        users.lng(QByteArray("ACCESSRIGHTS_" + QByteArray::number(i)).constData());
+    out.push_back(users.lng("PASSWORDLASTCHANGED")
+                      .dec("BASEHOURLYRATE", 13, 2)
+                      .dec("BASEDAILYRATE", 13, 2)
+                      .str("POSITION", 100)
+                      .str("PHONE1", 20)
+                      .str("PHONE2", 20)
+                      .str("FAX1", 20)
+                      .str("FAX2", 20)
+                      .str("MOBILE", 20)
+                      .str("EMAIL", 255)
+                      .str("STATUS", 20)
+                      .key("USERKEY", {"USERCODE"}, Primary | Unique)
+                      .key("USERIDKEY", {"USERID"}, Unique)
+                      .key("USERNAMEKEY", {"USERNAME"}, Unique)
+                      .memo("COMMENT", 10000)
+                      .done());
+}
+
 std::vector<OldLayout> makeCatalogue()
 {
     std::vector<OldLayout> out;
@@ -980,6 +1384,7 @@ std::vector<OldLayout> makeCatalogue()
     diary(out);
     history(out);
     versionSix(out);
+    versionsOneToFive(out);
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "conversion/engine/ConversionFile.h"
 #include "conversion/engine/Ladder.h"
+#include "conversion/engine/RoutineSupport.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "ledger/posting/AccountTree.h"
@@ -22,121 +23,9 @@
 
 namespace zarn {
 
+using namespace convert;
+
 namespace {
-
-// Column positions of the old and the current record, resolved once.
-struct Cols {
-    explicit Cols(const RowColumns& c) : c(c) {}
-    int cur(const char* name) const
-    {
-        const int i = c.currentColumn(name);
-        Q_ASSERT_X(i >= 0, "step 6 to 7", name);
-        return i;
-    }
-    int old(const char* name) const
-    {
-        const int i = c.oldColumn(name);
-        Q_ASSERT_X(i >= 0, "step 6 to 7", name);
-        return i;
-    }
-    const RowColumns& c;
-};
-
-int64_t num(const Row& r, int column)
-{
-    return r[std::size_t(column)].i;
-}
-
-const QByteArray& txt(const Row& r, int column)
-{
-    return r[std::size_t(column)].s;
-}
-
-void setInt(Row& r, int column, int64_t v)
-{
-    r[std::size_t(column)].type = Cell::Type::Int;
-    r[std::size_t(column)].i = v;
-}
-
-void setText(Row& r, int column, const QByteArray& text)
-{
-    r[std::size_t(column)].type = Cell::Type::Text;
-    r[std::size_t(column)].s = text;
-}
-
-// The first `n` characters of a text, trailing blanks dropped.
-QByteArray cut(const QByteArray& s, int n)
-{
-    QString t = QString::fromUtf8(s).left(n);
-    while (t.endsWith(QLatin1Char(' ')))
-        t.chop(1);
-    return t.toUtf8();
-}
-
-QByteArray quoted(const QString& name)
-{
-    QByteArray s = name.toUtf8();
-    s.replace('"', "\"\"");
-    return '"' + s + '"';
-}
-
-// Divides, rounding halves away from zero; 0 for a division by 0.
-int64_t roundedDivide(__int128 v, __int128 by)
-{
-    if (by == 0)
-        return 0;
-    if (by < 0) {
-        v = -v;
-        by = -by;
-    }
-    const __int128 q = v / by;
-    const __int128 r = v % by;
-    if (2 * (r < 0 ? -r : r) >= by)
-        return int64_t(v < 0 ? q - 1 : q + 1);
-    return int64_t(q);
-}
-
-// Whether a table of the file is at a layout; `why` tells otherwise.
-bool tableAt(ConversionFile& file, const TableShape& shape, QString& why)
-{
-    LayoutState state = LayoutState::Other;
-    if (!layoutState(file, shape, state, why))
-        return false;
-    if (state == LayoutState::At)
-        return true;
-    why = QStringLiteral("the table ") + shape.stored
-          + (state == LayoutState::Absent ? QStringLiteral(" is missing") : QStringLiteral(" has another layout"));
-    return false;
-}
-
-// A whole number from SQL; nothing when there is no row or it fails.
-std::optional<int64_t> single(sqlite3* db, const QByteArray& sql, int64_t bound = 0, bool bind = false)
-{
-    Statement s(db, sql);
-    if (!s)
-        return std::nullopt;
-    if (bind)
-        sqlite3_bind_int64(s.get(), 1, bound);
-    if (sqlite3_step(s.get()) != SQLITE_ROW)
-        return std::nullopt;
-    return sqlite3_column_int64(s.get(), 0);
-}
-
-// A "Config" setting of the settings store: the per-user store when the
-// machine chose it, else "zarn.ini".
-QString configSetting(const QString& entry, const QString& fallback)
-{
-    bool ok = false;
-    const int n = IniFile(paths::machineFile())
-                      .value(QStringLiteral("Zarn"), QStringLiteral("UseRegistry"), {})
-                      .trimmed()
-                      .toInt(&ok);
-    if (ok && n != 0) {
-        const QString v = IniFile(paths::registryFile()).value(QStringLiteral("Config"), entry, {}).trimmed();
-        return v.isEmpty() ? fallback : v;
-    }
-    return IniFile(paths::iniFile()).value(QStringLiteral("Config"), entry, fallback);
-}
 
 // --- the routines of the tables -------------------------------------------
 
@@ -192,10 +81,13 @@ RowHookFactory expenditureV6()
 
 // Each disbursement becomes an expenditure of its own, numbered on from the
 // highest one, and its journal moves from the work item to the expenditure.
-// Both happen inside a savepoint of the step's transaction.
+// Both happen inside a savepoint of the step's transaction. Work items of
+// versions 1 and 3 had no charged amounts yet (they are the amounts), and
+// those of version 1 neither the price with GST nor an expense account (the
+// old system record's disbursement account).
 class WorkItemsV6 final : public RoutineWork {
 public:
-    WorkItemsV6(const RowColumns& rc, ConversionRun& run) : m_run(run)
+    WorkItemsV6(const RowColumns& rc, ConversionRun& run, int version) : m_run(run), m_version(version)
     {
         const Cols c(rc);
         m_invoice = c.cur("InvoiceCode");
@@ -207,7 +99,13 @@ public:
         m_gst = c.old("GST");
         m_text = c.old("ADDITIONALTEXT");
         m_bank = c.old("BANKACCOUNTCODE");
-        m_expense = c.old("EXPENSEACCOUNTCODE");
+        m_expense = version == 1 ? -1 : c.old("EXPENSEACCOUNTCODE");
+        m_newPrice = c.cur("Price");
+        m_newGst = c.cur("GST");
+        m_incGst = c.cur("PriceIncGST");
+        m_gstCharged = c.cur("GSTCHARGED");
+        m_priceCharged = c.cur("PRICECHARGED");
+        m_incCharged = c.cur("PRICEINCGSTCHARGED");
     }
 
     bool begin(RoutineStage&) override
@@ -224,9 +122,11 @@ public:
                 "\"ExpenditureType\", \"ChequeNo\", \"Payee\", \"Amount\", \"GST\", \"Date\", \"Note\", "
                 "\"BankAccountCode\", \"ExpenseAccountCode\") VALUES(?1, ?2, 'Matter Expense', 'Cash', 0, '', ?3, ?4, "
                 "?5, ?6, ?7, ?8)");
+        // The last term lets the journal of version 5, whose link key
+        // leaves out unlinked entries, find the entry by that key.
         m_relink = std::make_unique<Statement>(
             db, "UPDATE \"Journal\" SET \"LinkType\"=3, \"LINKCODE\"=?1, \"zRowVersion\"=\"zRowVersion\"+1 "
-                "WHERE \"LinkType\"=5 AND \"LINKCODE\"=?2");
+                "WHERE \"LinkType\"=5 AND \"LINKCODE\"=?2 AND (\"LinkType\"<>0 OR \"LINKCODE\"<>0)");
         if (!*m_add || !*m_relink) {
             m_run.say(QStringLiteral("Couldnt add expenditure ") + m_run.file->errorText());
             return false;
@@ -238,6 +138,13 @@ public:
     {
         if (num(r, m_invoice) > 0)
             setInt(r, m_order, num(r, m_date));
+        if (m_version == 1)
+            setInt(r, m_incGst, num(r, m_newPrice) + num(r, m_newGst));
+        if (m_version < 6) {
+            setInt(r, m_gstCharged, num(r, m_newGst));
+            setInt(r, m_priceCharged, num(r, m_newPrice));
+            setInt(r, m_incCharged, num(r, m_incGst));
+        }
         if (num(r, m_type) != 2)
             return Outcome::Add;
         const int64_t code = ++m_last;
@@ -250,7 +157,7 @@ public:
         sqlite3_bind_int64(a, 5, num(r, m_date));
         sqlite3_bind_text(a, 6, note.constData(), int(note.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(a, 7, num(old, m_bank));
-        sqlite3_bind_int64(a, 8, num(old, m_expense));
+        sqlite3_bind_int64(a, 8, m_expense < 0 ? m_run.oldDisbursementAccount : num(old, m_expense));
         const bool added = sqlite3_step(a) == SQLITE_DONE;
         sqlite3_reset(a);
         if (!added) {
@@ -285,7 +192,9 @@ private:
     std::unique_ptr<WriteTransaction> m_tx; // rolled back to its savepoint unless committed
     std::unique_ptr<Statement> m_add, m_relink;
     int64_t m_last = 0;
+    int m_version;
     int m_invoice, m_order, m_date, m_type, m_code, m_price, m_gst, m_text, m_bank, m_expense;
+    int m_newPrice, m_newGst, m_incGst, m_gstCharged, m_priceCharged, m_incCharged;
 };
 
 // Estimate items get a range; GST at 10.00, the rate this step writes into
@@ -463,11 +372,16 @@ private:
 };
 
 // Firms keep their codes; persons follow the highest firm code; the matter
-// contacts, converted already, are renumbered in place to match.
+// contacts, converted already, are renumbered in place to match. Firms and
+// persons before version 6 had no active flag (all were active) and the
+// firm's legal number was its practising certificate's.
 class FirmV6 final : public RoutineWork {
 public:
-    FirmV6(const RowColumns& rc, ConversionRun& run)
-        : m_run(run), m_person(oldShape(*oldLayout(QStringLiteral("PERV6")))), m_cols(rc)
+    FirmV6(const RowColumns& rc, ConversionRun& run, int version)
+        : m_run(run),
+          m_version(version),
+          m_person(oldShape(*oldLayout(version == 6 ? QStringLiteral("PERV6") : QStringLiteral("PERV5")))),
+          m_cols(rc)
     {
         const Cols c(rc);
         m_firmCode = c.old("FIRMCODE");
@@ -478,13 +392,16 @@ public:
         m_parent = c.cur("USEPARENTADDRESS");
         m_name = c.cur("ContactName");
         m_same = c.cur("SAMEASSTREET");
+        m_active = c.cur("Active");
+        m_certificate = c.cur("PRACTICINGCERTIFICATENO");
+        m_legal = version == 6 ? -1 : c.old("LEGALNUMBER");
     }
 
     bool begin(RoutineStage& stage) override
     {
         QString why;
         if (!tableAt(*m_run.file, m_person, why)) {
-            m_run.say(QStringLiteral("Couldn't open PersonV6 aborting conversion ") + why);
+            m_run.say(personMessage() + why);
             return false;
         }
         const std::optional<int64_t> persons =
@@ -507,6 +424,10 @@ public:
         setInt(r, m_parent, 0);
         setText(r, m_name, txt(old, m_firmName));
         setInt(r, m_same, 0);
+        if (m_legal >= 0) {
+            setInt(r, m_active, 1);
+            setText(r, m_certificate, txt(old, m_legal));
+        }
         if (code > m_run.contactCounter)
             m_run.contactCounter = int32_t(code);
         return Outcome::Add;
@@ -515,6 +436,11 @@ public:
     bool end(RoutineStage& stage) override { return persons(stage) && matterContacts(stage); }
 
 private:
+    QString personMessage() const
+    {
+        return QStringLiteral("Couldn't open PersonV%1 aborting conversion ").arg(m_version == 6 ? 6 : 5);
+    }
+
     bool persons(RoutineStage& stage)
     {
         stage.retitle(QStringLiteral("Merging Contacts"));
@@ -525,7 +451,7 @@ private:
             select += (i ? "," : "") + quoted(m_person.columns[i].name);
         Statement read(db, select + " FROM " + quoted(m_person.stored) + " ORDER BY \"zRowId\"");
         if (!read) {
-            m_run.say(QStringLiteral("Couldn't open PersonV6 aborting conversion ") + m_run.file->errorText());
+            m_run.say(personMessage() + m_run.file->errorText());
             return false;
         }
         const RowColumns pc{&m_person, &current};
@@ -555,6 +481,8 @@ private:
                 setInt(to, m_parent, 1);
                 setText(to, m_name, txt(from, formalName));
                 setInt(to, m_same, 0);
+                if (m_version < 6)
+                    setInt(to, m_active, 1);
                 ok = stage.add(to, error);
             }
             if (!ok) {
@@ -564,7 +492,7 @@ private:
             stage.step();
         }
         if (rc != SQLITE_DONE) {
-            m_run.say(QStringLiteral("Couldn't open PersonV6 aborting conversion ") + m_run.file->errorText());
+            m_run.say(personMessage() + m_run.file->errorText());
             return false;
         }
         return true;
@@ -617,9 +545,10 @@ private:
     }
 
     ConversionRun& m_run;
+    int m_version;
     TableShape m_person;
     RowColumns m_cols;
-    int m_firmCode, m_firmName, m_code, m_type, m_company, m_parent, m_name, m_same;
+    int m_firmCode, m_firmName, m_code, m_type, m_company, m_parent, m_name, m_same, m_active, m_certificate, m_legal;
 };
 
 // The plaintiffs and defendants typed into a version-6 matter become contacts
@@ -715,59 +644,6 @@ private:
     int m_job;
     int m_defendant[6], m_plaintiff[6];
 };
-
-// The settings version 7 brought; the old record's two uninterpreted blocks
-// are not kept.
-RowHookFactory systemV6()
-{
-    return [](const RowColumns& rc, ConversionRun&) -> RowHook {
-        const Cols c(rc);
-        const int invoice = c.cur("INVOICETEMPLATE"), receipt = c.cur("RECEIPTTEMPLATE");
-        struct Fixed {
-            int column;
-            int64_t number;
-            const char* text; // null: the number
-        };
-        const QByteArray expense = configSetting(QStringLiteral("ExpenseType"), QStringLiteral("Cash")).toUtf8();
-        const QByteArray income = configSetting(QStringLiteral("IncomeType"), QStringLiteral("Cash")).toUtf8();
-        const std::vector<Fixed> fixed = {
-            {c.cur("SUMMARYINVOICETEMPLATE"), 0, "Summary Invoice.dot"},
-            {c.cur("GSTType"), 0, nullptr},
-            {c.cur("MULTIFEEEARNER"), 0, nullptr},
-            {c.cur("REQUIREFEEEARNER"), 0, nullptr},
-            {c.cur("REQUIREFEETYPE"), 0, nullptr},
-            {c.cur("RATEPRIORITY"), 0, nullptr},
-            {c.cur("COUNTRY"), 0, "Australia"},
-            {c.cur("LANGUAGE"), 0, "English"},
-            {c.cur("INDUSTRY"), 0, "Legal"},
-            {c.cur("TAXTYPE"), 0, "GST"},
-            {c.cur("TAXRATE"), 1000, nullptr},
-            {c.cur("CURRENCYSYMBOL"), 0, "$"},
-            {c.cur("AccountingType"), 0, "Accrual"},
-            {c.cur("DUEDATEOFFSET"), 30, nullptr},
-            {c.cur("SAVEDOCUMENTS"), 1, nullptr},
-            {c.cur("DIRECTORYSAVESTRATEGY"), 0, nullptr},
-            {c.cur("DOCUMENTSAVESTRATEGY"), 0, nullptr},
-            {c.cur("TemplateHeader"), 0, ""},
-            {c.cur("TemplateFooter"), 0, ""},
-        };
-        const int expenseType = c.cur("DefaultExpenseType"), incomeType = c.cur("DefaultIncomeType");
-        return [=](const Row&, Row& r, QString&) {
-            for (int column : {invoice, receipt})
-                if (txt(r, column) == "Internal:FirmOutstanding")
-                    setText(r, column, "Internal:ClientOutstanding");
-            for (const Fixed& f : fixed) {
-                if (f.text)
-                    setText(r, f.column, f.text);
-                else
-                    setInt(r, f.column, f.number);
-            }
-            setText(r, expenseType, cut(expense, 20));
-            setText(r, incomeType, cut(income, 20));
-            return true;
-        };
-    };
-}
 
 // Other income is renumbered above the receipts, walked from the highest
 // code down so that a journal moved on never meets one still to move; then
@@ -945,19 +821,6 @@ private:
     int m_dateOld, m_code, m_date, m_firm, m_class, m_type, m_payee, m_amount, m_gst, m_note, m_bank, m_account;
 };
 
-template <class W>
-RoutineWorkFactory work()
-{
-    return [](const RowColumns& rc, ConversionRun& run) -> std::unique_ptr<RoutineWork> {
-        if constexpr (std::is_constructible_v<W, const RowColumns&, ConversionRun&>)
-            return std::make_unique<W>(rc, run);
-        else if constexpr (std::is_constructible_v<W, const RowColumns&>)
-            return std::make_unique<W>(rc);
-        else
-            return std::make_unique<W>();
-    };
-}
-
 // The repair's progress goes to its window about twenty times a second.
 void repairJournal(ConversionRun& run)
 {
@@ -1014,6 +877,39 @@ void FixAccountOpeningBalances(ConversionRun& run)
     }
 }
 
+namespace convert {
+
+TableRoutine matterContactV6Routine()
+{
+    return {"ConvertMatterContactV6", "MTCV6", matterContactV6(), work<NoTypeText>()};
+}
+
+TableRoutine expenditureV6Routine()
+{
+    return {"ConvertExpenditureV6", "EXPV6", expenditureV6(), {}};
+}
+
+RowHookFactory chronologyFormat()
+{
+    return chronologyV6();
+}
+
+RoutineWorkFactory workItemsWork(int version)
+{
+    return [version](const RowColumns& rc, ConversionRun& run) -> std::unique_ptr<RoutineWork> {
+        return std::make_unique<WorkItemsV6>(rc, run, version);
+    };
+}
+
+RoutineWorkFactory firmWork(int version)
+{
+    return [version](const RowColumns& rc, ConversionRun& run) -> std::unique_ptr<RoutineWork> {
+        return std::make_unique<FirmV6>(rc, run, version);
+    };
+}
+
+} // namespace convert
+
 LadderStep stepSixToSeven()
 {
     return {6,
@@ -1021,14 +917,14 @@ LadderStep stepSixToSeven()
             {{"ConvertMatterContactV6", "MTCV6", matterContactV6(), work<NoTypeText>()},
              {"ConvertReceiptAllocationV6", "RCAV6", {}, {}},
              {"ConvertChronologyV6", "CHRV6", chronologyV6(), {}},
-             {"ConvertExpenditureV6", "EXPV6", expenditureV6(), {}},
-             {"ConvertWorkItemsV6", "WKIV6", {}, work<WorkItemsV6>()},
+             expenditureV6Routine(),
+             {"ConvertWorkItemsV6", "WKIV6", {}, workItemsWork(6)},
              {"ConvertEstimateItemV6", "ESIV6", estimateItemV6(), {}},
              {"ConvertAppointmentV6", "APTV6", {}, work<AppointmentV6>()},
              {"ConvertAptmntExcV6", "AXV6", {}, work<AptmntExcV6>()},
-             {"ConvertFirmV6", "FIRV6", {}, work<FirmV6>()},
+             {"ConvertFirmV6", "FIRV6", {}, firmWork(6)},
              {"ConvertMatterV6", "MATV6", {}, work<MatterV6>()},
-             {"ConvertSystemV6", "SYSV6", systemV6(), {}},
+             {"ConvertSystemV6", "SYSV6", systemRecord(6), {}},
              {"ConvertIncomeV6", "INCV6", {}, work<IncomeV6>()}},
             [](ConversionRun& run) {
                 repairJournal(run);

@@ -90,6 +90,9 @@ struct TableRoutine {
     const char* layout = nullptr; // "AUTV13"
     RowHookFactory hook;
     RoutineWorkFactory work;
+    // A routine that converts a table outside the data file (a side file):
+    // run in place of the conversion of the data file's table.
+    std::function<bool(ConversionRun&)> elsewhere;
 };
 
 // The state one conversion run shares between its routines.
@@ -107,6 +110,9 @@ struct ConversionRun {
     ThreadContext* ctx = nullptr;
     // The highest firm or contact code the merging routines have met.
     int32_t contactCounter = 0;
+    // The disbursement account of a version-1 file's system record, which
+    // its disbursements' expenditures are charged to.
+    int32_t oldDisbursementAccount = 0;
     // Records brought over although something they refer to is missing:
     // those of the steps that completed, told once after the conversion.
     QStringList listed;

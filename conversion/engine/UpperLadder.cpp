@@ -2,10 +2,13 @@
 
 #include "conversion/engine/ConversionFile.h"
 #include "conversion/engine/Ladder.h"
+#include "conversion/engine/RoutineSupport.h"
 #include "dictionary/Services.h"
 #include "frame/PasswordHash.h"
 
 namespace zarn {
+
+using namespace convert;
 
 namespace {
 
@@ -14,43 +17,13 @@ QString supportTelephone()
     return services().SupportTelephone ? services().SupportTelephone().trimmed() : QString();
 }
 
-// A hook that sets current fields from old ones through resolved positions.
-struct Columns {
-    explicit Columns(const RowColumns& c) : c(c) {}
-    int cur(const char* name) const
-    {
-        const int i = c.currentColumn(name);
-        Q_ASSERT_X(i >= 0, "conversion routine", name);
-        return i;
-    }
-    int old(const char* name) const
-    {
-        const int i = c.oldColumn(name);
-        Q_ASSERT_X(i >= 0, "conversion routine", name);
-        return i;
-    }
-    const RowColumns& c;
-};
-
-void setInt(Row& r, int column, int64_t v)
-{
-    r[std::size_t(column)].type = Cell::Type::Int;
-    r[std::size_t(column)].i = v;
-}
-
-void setText(Row& r, int column, const char* text)
-{
-    r[std::size_t(column)].type = Cell::Type::Text;
-    r[std::size_t(column)].s = QByteArray(text);
-}
-
 // DOC:JobCode from the document's context, with draft status 1, and for
 // the oldest documents type 1; a version-9 document's type also becomes its
 // class.
 RowHookFactory documentsHook(bool withMatter, bool typeOne, bool classFromType)
 {
     return [withMatter, typeOne, classFromType](const RowColumns& rc, ConversionRun& run) -> RowHook {
-        const Columns c(rc);
+        const Cols c(rc);
         const int context = c.cur("CONTEXT"), contextId = c.cur("CONTEXTID"), job = c.cur("JobCode");
         const int draft = c.cur("DraftStatus"), type = c.cur("DocumentType"), cls = c.cur("DocumentClass");
         const int oldType = classFromType ? c.old("DOCUMENTTYPE") : -1;
@@ -71,7 +44,7 @@ RowHookFactory documentsHook(bool withMatter, bool typeOne, bool classFromType)
 RowHookFactory appointmentV8()
 {
     return [](const RowColumns& rc, ConversionRun&) -> RowHook {
-        const int frequency = Columns(rc).cur("FREQUENCY");
+        const int frequency = Cols(rc).cur("FREQUENCY");
         return [frequency](const Row&, Row& r, QString&) {
             if (r[std::size_t(frequency)].i <= 1)
                 setInt(r, frequency, 1);
@@ -83,7 +56,7 @@ RowHookFactory appointmentV8()
 RowHookFactory systemV9()
 {
     return [](const RowColumns& rc, ConversionRun&) -> RowHook {
-        const Columns c(rc);
+        const Cols c(rc);
         const int summary = c.cur("SUMMARYINVOICETEMPLATE"), save = c.cur("SAVEDOCUMENTS");
         return [=](const Row&, Row& r, QString&) {
             setText(r, summary, "Summary Invoice.dot");
@@ -96,7 +69,7 @@ RowHookFactory systemV9()
 RowHookFactory workItemsV9()
 {
     return [](const RowColumns& rc, ConversionRun&) -> RowHook {
-        const Columns c(rc);
+        const Cols c(rc);
         const int order = c.cur("INVOICEORDER"), invoice = c.cur("InvoiceCode"), date = c.cur("ItemDate");
         return [=](const Row&, Row& r, QString&) {
             setInt(r, order, r[std::size_t(invoice)].i > 0 ? r[std::size_t(date)].i : 0);
@@ -135,7 +108,8 @@ void hashPasswords(ConversionRun& run)
 
 std::vector<LadderStep> makeLadder()
 {
-    return {
+    std::vector<LadderStep> ladder = stepsOneToSix();
+    std::vector<LadderStep> upper = {
         stepSixToSeven(),
         {7, "ConvertToVersion8", {{"ConvertDocumentsV7", "DOCV7", documentsHook(true, true, false)}}, {}},
         {8,
@@ -173,6 +147,9 @@ std::vector<LadderStep> makeLadder()
              hashPasswords(run);
          }},
     };
+    for (LadderStep& step : upper)
+        ladder.push_back(std::move(step));
+    return ladder;
 }
 
 } // namespace

@@ -234,10 +234,8 @@ TEST_F(LadderTest, VersionsItCannotConvertAndNoLeaveTheFileUntouched)
         const char* text;
     } cases[] = {
         {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(1400)", 0, 0, false, nullptr, nullptr},
-        {"DELETE FROM Version", 0, 3, true, "Conversion Error",
-         "This data file is older than version 6. This release of Zarn cannot convert it yet."},
-        {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(500)", 0, 3, true, "Conversion Error",
-         "older than version 6"},
+        // Version 1 without the old system record step 1 to 2 needs: the open says the conversion failed.
+        {"DELETE FROM Version", 0, 3, false, nullptr, nullptr},
         {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(0)", 0, 3, true, "Data File",
          "You are attempting to open a later version"},
         {"DELETE FROM Version; INSERT INTO Version(VERSION) VALUES(-100)", 0, 3, true, "Data File",

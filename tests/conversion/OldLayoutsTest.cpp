@@ -16,7 +16,7 @@ namespace {
 
 TEST(OldLayouts, RecordAndGroupSizesAreTheStatedOnes)
 {
-    ASSERT_EQ(oldLayouts().size(), 37u);
+    ASSERT_EQ(oldLayouts().size(), 62u);
     for (const OldLayout& l : oldLayouts()) {
         SCOPED_TRACE(l.name.toStdString());
         EXPECT_EQ(recordBytes(l), l.statedBytes);

@@ -516,7 +516,7 @@ TEST_F(Step6To7Test, WhatRefersToSomethingMissingIsConvertedAndListed)
                           {{"RECEIPTCODE", 5}, {"ALLOCATIONCODE", 2}, {"INVOICECODE", 99}, {"AMOUNT", 500}}});
          },
          5, "5|7|1000|100",
-         "These records were converted although something they refer to is missing:||Receipt 5: its allocation to "
+         "These records could not be converted exactly as they stood:||Receipt 5: its allocation to "
          "invoice 99, which does not exist, added no GST."},
         {"a receipt of a missing matter names no firm",
          [](std::vector<OldSeedRow>& s) {
@@ -525,7 +525,7 @@ TEST_F(Step6To7Test, WhatRefersToSomethingMissingIsConvertedAndListed)
                      r.values[3].second = 42;
          },
          5, "5|0|1000|100",
-         "These records were converted although something they refer to is missing:||Receipt 5: its matter 42 does "
+         "These records could not be converted exactly as they stood:||Receipt 5: its matter 42 does "
          "not exist, so its income names no firm."},
         {"a file without its recurrence table stops at version 6",
          [](std::vector<OldSeedRow>& s) {

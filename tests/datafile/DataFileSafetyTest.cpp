@@ -244,6 +244,7 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
         const char* sql;
         const char* title; // null: the file opens
         const char* text;
+        uint8_t answer = 4; // 3: the conversion says nothing, the open says it failed
     } cases[] = {
         {"UPDATE \"Version\" SET \"VERSION\"=9900", "Data File",
          "You are attempting to open a later version of the data file."},
@@ -253,9 +254,8 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
          "You are attempting to open a later version of the data file."},
         {"UPDATE \"Version\" SET \"VERSION\"=-100", "Data File",
          "You are attempting to open a later version of the data file."},
-        {"UPDATE \"Version\" SET \"VERSION\"=500", "Conversion Error",
-         "This data file is older than version 6. This release of Zarn cannot convert it yet."},
-        {"DELETE FROM \"Version\"", "Conversion Error", "This data file is older than version 6."},
+        // Version 1 (no version record) without the system record its first step needs.
+        {"DELETE FROM \"Version\"", "Conversion Error", "There was a problem attempting to convert the data file.", 3},
         {"SELECT 1", nullptr, nullptr},
     };
     int n = 0;
@@ -275,15 +275,18 @@ TEST_F(DataFileSafetyTest, VersionGateOfTheProgramRefusesOtherVersionsUntouched)
             continue;
         }
         // Refused with the reason, which the open does not repeat.
-        EXPECT_EQ(answer, 4);
-        ASSERT_EQ(prompts().messages().size(), 1u);
-        EXPECT_EQ(prompts().messages().front().title, QString::fromUtf8(c.title));
-        EXPECT_TRUE(prompts().messages().front().text.contains(QString::fromUtf8(c.text)));
+        EXPECT_EQ(answer, c.answer);
+        ASSERT_EQ(prompts().messages().size(), c.answer == 4 ? 1u : 0u);
+        if (c.answer == 4) {
+            EXPECT_EQ(prompts().messages().front().title, QString::fromUtf8(c.title));
+            EXPECT_TRUE(prompts().messages().front().text.contains(QString::fromUtf8(c.text)));
+        }
 
         // Through the open: one message, file unchanged.
         prompts().clear();
         EXPECT_EQ(OpenCloseDataFile(1, path), 0);
         EXPECT_EQ(messageTitles(), QStringList{QString::fromUtf8(c.title)});
+        EXPECT_TRUE(prompts().messages().back().text.contains(QString::fromUtf8(c.text)));
         EXPECT_FALSE(practiceSession().DataFileOpened);
         EXPECT_EQ(bytesOf(path), before);
         EXPECT_EQ(sideFileBeside(path), QString());

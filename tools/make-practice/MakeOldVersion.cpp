@@ -9,6 +9,7 @@
 
 // make-old-version --version N [--from CURRENT.ZRN] FILE
 // make-old-version --history 1|2 [--entry DATAFILE]... FILE
+// make-old-version --fields [--from Fields.dat] FILE
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -19,14 +20,16 @@ int main(int argc, char** argv)
                        "the conversion."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("version"), QStringLiteral("Data-file version to lay the file out as (6 to 13)."),
+        {QStringLiteral("version"), QStringLiteral("Data-file version to lay the file out as (1 to 13)."),
          QStringLiteral("n")},
-        {QStringLiteral("from"), QStringLiteral("A current data file whose records are mapped back."),
+        {QStringLiteral("from"),
+         QStringLiteral("A current data file (or, with --fields, field catalogue) whose records are mapped back."),
          QStringLiteral("file")},
         {QStringLiteral("history"), QStringLiteral("Write a history file of layout 1 or 2 instead."),
          QStringLiteral("n")},
         {QStringLiteral("entry"), QStringLiteral("A data file listed in the history file (repeatable)."),
          QStringLiteral("file")},
+        {QStringLiteral("fields"), QStringLiteral("Write a template field catalogue as versions 1 to 3 kept it.")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The file to write (must not exist)."));
     parser.process(app);
@@ -51,11 +54,13 @@ int main(int argc, char** argv)
                              {QStringLiteral("LASTOPENEDTIME"), 0}}});
         }
         s = zarn::makeOldHistoryFile(path, layout, rows);
+    } else if (parser.isSet(QStringLiteral("fields"))) {
+        s = zarn::makeOldFieldsFile(path, parser.value(QStringLiteral("from")));
     } else {
         bool ok = false;
         const int version = parser.value(QStringLiteral("version")).toInt(&ok);
-        if (!ok || version < 6 || version >= zarn::DataVersion) {
-            std::fprintf(stderr, "make-old-version: --version needs a number from 6 to 13\n");
+        if (!ok || version < 1 || version >= zarn::DataVersion) {
+            std::fprintf(stderr, "make-old-version: --version needs a number from 1 to 13\n");
             return 2;
         }
         s = zarn::makeOldVersion(path, version, parser.value(QStringLiteral("from")));

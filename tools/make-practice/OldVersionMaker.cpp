@@ -197,6 +197,9 @@ bool writeOld(ConversionFile& f, const TableShape& current, const TableShape& ol
             c.precision = 18;
         if (c.kind == FieldKind::Byte || c.kind == FieldKind::Short)
             c.kind = FieldKind::Long;
+        // A password's hash is kept whole, so that its user still signs on.
+        if (c.name == QLatin1String("USERPASSWORD"))
+            c.size = 0;
     }
     const Row blank = clearedRow(old);
     int rc;
@@ -270,7 +273,26 @@ bool mapBackBy(ConversionFile& f, const TableDef& table, const OldLayout& layout
 // the parties of a matter inside the matter, and disbursements as work items
 // with their own journal. What the maps below read of other tables is taken
 // first, while every table still has today's layout.
-bool prepareVersionSix(ConversionFile& f, QString& error)
+// The reminder's moment, as many minutes before the appointment t.
+const QByteArray kReminderMinutes = "(CASE WHEN t.\"REMINDER\" <> 0 THEN t.\"REMINDERMINUTESBEFORE\" ELSE 0 END)";
+const QByteArray kReminderTime = "(t.\"APPOINTMENTTIME\" - (" + kReminderMinutes + " % 1440) * 6000)";
+
+QByteArray reminderDate()
+{
+    return "CASE WHEN t.\"REMINDER\" = 0 THEN 0 ELSE t.\"APPOINTMENTDATE\" - " + kReminderMinutes
+           + " / 1440 - (CASE WHEN " + kReminderTime + " < 1 THEN 1 ELSE 0 END) END";
+}
+
+QByteArray reminderTime()
+{
+    return "CASE WHEN t.\"REMINDER\" = 0 THEN 0 ELSE " + kReminderTime + " + (CASE WHEN " + kReminderTime
+           + " < 1 THEN 8640000 ELSE 0 END) END";
+}
+
+// What versions 6 and before kept apart: persons, receipts, a disbursement's
+// journal on its work item, and (version 6) the recurrence of an appointment
+// or (versions 1 to 5) its details.
+bool prepareUpToSix(ConversionFile& f, int version, QString& error)
 {
     const char* steps[] = {
         // Persons numbered in code order; a firm of a person is one that stays a firm.
@@ -326,6 +348,26 @@ bool prepareVersionSix(ConversionFile& f, QString& error)
     for (const char* sql : steps)
         if (!exec(f, QByteArray(sql), error))
             return false;
+    const OldLayout* person = oldLayout(version == 6 ? QStringLiteral("PERV6") : QStringLiteral("PERV5"));
+    BackMap p;
+    p.from = "(SELECT c.*, z.person, z.firm, ROW_NUMBER() OVER (PARTITION BY z.firm, zarn_fold(c.\"ContactName\") "
+             "ORDER BY c.\"ContactCode\") AS n FROM \"Firm\" c JOIN zPerson z ON z.contact = c.\"ContactCode\") t";
+    p.exprs = {{"PERSONCODE", "t.person"},
+               {"FIRMCODE", "t.firm"},
+               {"FORMALNAME", "CASE WHEN t.n > 1 THEN substr(t.\"ContactName\", 1, 90) || ' (' || t.n || ')' ELSE "
+                              "t.\"ContactName\" END"}};
+    if (!writeOld(f, currentShape(*tableOfLayout(*person)), oldShape(*person), person->stored, p, error))
+        return false;
+    if (version < 6) {
+        // Each appointment's details, beside its schedule record.
+        const OldLayout* details = oldLayout(QStringLiteral("TSAD"));
+        BackMap d;
+        d.exprs = {{"SYSID", "t.\"AppointmentId\""},  {"DATE", "t.\"APPOINTMENTDATE\""},
+                   {"TIME", "t.\"APPOINTMENTTIME\""}, {"NOTE", "t.\"Note\""},
+                   {"EMPLOYEEID", "t.\"USERCODE\""},  {"TYPE", "t.\"APPOINTMENTTYPE\""},
+                   {"REMINDERDATE", reminderDate()},  {"REMINDERTIME", reminderTime()}};
+        return writeOld(f, currentShape(*tableOfLayout(*details)), oldShape(*details), details->stored, d, error);
+    }
     // The recurrence of each recurring appointment.
     const OldLayout* recur = oldLayout(QStringLiteral("ARV6"));
     BackMap r;
@@ -347,24 +389,53 @@ bool prepareVersionSix(ConversionFile& f, QString& error)
                {"RSATURDAY", "(t.\"WEEKDAYMASK\" & 64) <> 0"},
                {"MONTHFREQ", "t.\"MONTHWHICHWEEK\""},
                {"DAYFREQ", "t.\"MONTHWHICHDAY\""}};
-    if (!writeOld(f, currentShape(*tableOfLayout(*recur)), oldShape(*recur), recur->stored, r, error))
-        return false;
-    // Persons, under names their firm holds once.
-    const OldLayout* person = oldLayout(QStringLiteral("PERV6"));
-    BackMap p;
-    p.from = "(SELECT c.*, z.person, z.firm, ROW_NUMBER() OVER (PARTITION BY z.firm, zarn_fold(c.\"ContactName\") "
-             "ORDER BY c.\"ContactCode\") AS n FROM \"Firm\" c JOIN zPerson z ON z.contact = c.\"ContactCode\") t";
-    p.exprs = {{"PERSONCODE", "t.person"},
-               {"FIRMCODE", "t.firm"},
-               {"FORMALNAME", "CASE WHEN t.n > 1 THEN substr(t.\"ContactName\", 1, 90) || ' (' || t.n || ')' ELSE "
-                              "t.\"ContactName\" END"}};
-    return writeOld(f, currentShape(*tableOfLayout(*person)), oldShape(*person), person->stored, p, error);
+    return writeOld(f, currentShape(*tableOfLayout(*recur)), oldShape(*recur), recur->stored, r, error);
 }
 
-// The maps of the tables whose version-6 record is not a copy by name.
-BackMap versionSixMap(const QString& layout)
+// The maps of the tables whose record of version 6 or before is not a copy
+// by name.
+BackMap upToSixMap(const QString& layout)
 {
     BackMap m;
+    // Firms under names that are unique with their suburb.
+    const QByteArray firms = "(SELECT *, ROW_NUMBER() OVER (PARTITION BY zarn_fold(\"ContactName\"), zarn_fold(rtrim("
+                             "substr(\"Suburb\", 1, 30))) ORDER BY \"ContactCode\") AS n FROM \"Firm\") t";
+    const QByteArray firmName = "CASE WHEN t.n > 1 THEN substr(t.\"ContactName\", 1, 90) || ' (' || t.n || ')' ELSE "
+                                "t.\"ContactName\" END";
+    if (layout == QLatin1String("FIRV3") || layout == QLatin1String("FIRV5")) {
+        m.from = firms;
+        m.where = "t.\"ContactType\" IN (1, 3)";
+        m.exprs = {{"FIRMCODE", "t.\"ContactCode\""},
+                   {"FIRMNAME", firmName},
+                   {"LEGALNUMBER", "t.\"PRACTICINGCERTIFICATENO\""}};
+    } else if (layout == QLatin1String("CHRV4")) {
+        m.exprs = {{"DATE", "t.\"DateFrom\""}};
+    } else if (layout == QLatin1String("WKIV1") || layout == QLatin1String("WKIV3")) {
+        m.from = "\"WorkItem\" t LEFT JOIN zDisb d ON d.work = t.\"WORKITEMCODE\"";
+        m.exprs = {{"BANKACCOUNTCODE", "coalesce(d.bank, 0)"}, {"EXPENSEACCOUNTCODE", "coalesce(d.expense, 0)"}};
+    } else if (layout == QLatin1String("MATV5")) {
+        m.exprs = {{"GSTFREE", "t.\"GSTType\" = 2"}};
+    } else if (layout == QLatin1String("AUTV3") || layout == QLatin1String("AUTV4")) {
+        // Authorities under names that are unique.
+        m.from = "(SELECT *, ROW_NUMBER() OVER (PARTITION BY zarn_fold(\"Authority\") ORDER BY \"AuthorityCode\") AS n "
+                 "FROM \"Authority\") t";
+        m.exprs = {{"AUTHORITY", "CASE WHEN t.n > 1 THEN substr(t.\"Authority\", 1, 245) || ' (' || t.n || ')' ELSE "
+                                 "t.\"Authority\" END"},
+                   {"NOTES", "t.\"Reference\""},
+                   {"COMMENT", "t.\"WebAddress\""}};
+    } else if (layout == QLatin1String("TSAV5")) {
+        m.exprs = {{"SYSID", "t.\"AppointmentId\""},
+                   {"DATE", "t.\"APPOINTMENTDATE\""},
+                   {"TIME", "t.\"APPOINTMENTTIME\""},
+                   {"SCHEDULEDID", "t.\"USERCODE\""}};
+    } else if (layout == QLatin1String("TSCV5")) {
+        // The counts of occurrences meant nothing once converted: none are made.
+        m.where = "0";
+    } else if (layout == QLatin1String("USRV5")) {
+        m.exprs = {{"BASEHOURLYRATE", "t.\"RATEPERHOUR\""}, {"BASEDAILYRATE", "t.\"RATEPERDAY\""}};
+    }
+    if (!m.exprs.empty() || !m.where.isEmpty() || !m.from.isEmpty())
+        return m;
     if (layout == QLatin1String("MTCV6")) {
         m.from = "\"MatterContact\" t JOIN zPerson z ON z.contact = t.\"PERSONCODE\"";
         m.where = "t.\"Type\" = 0";
@@ -383,18 +454,10 @@ BackMap versionSixMap(const QString& layout)
                    {"QUANTITYTYPE", "t.\"QuantityTypeFrom\""},
                    {"PRICE", "t.\"PriceFrom\""}};
     } else if (layout == QLatin1String("APTV6")) {
-        // The reminder's moment, as many minutes before the appointment.
-        const QByteArray minutes = "(CASE WHEN t.\"REMINDER\" <> 0 THEN t.\"REMINDERMINUTESBEFORE\" ELSE 0 END)";
-        const QByteArray time = "(t.\"APPOINTMENTTIME\" - (" + minutes + " % 1440) * 6000)";
-        m.exprs = {{"SYSID", "t.\"AppointmentId\""},
-                   {"DATE", "t.\"APPOINTMENTDATE\""},
-                   {"TIME", "t.\"APPOINTMENTTIME\""},
-                   {"SCHEDULEDID", "t.\"USERCODE\""},
-                   {"TYPE", "t.\"APPOINTMENTTYPE\""},
-                   {"REMINDERDATE", "CASE WHEN t.\"REMINDER\" = 0 THEN 0 ELSE t.\"APPOINTMENTDATE\" - " + minutes
-                                        + " / 1440 - (CASE WHEN " + time + " < 1 THEN 1 ELSE 0 END) END"},
-                   {"REMINDERTIME", "CASE WHEN t.\"REMINDER\" = 0 THEN 0 ELSE " + time + " + (CASE WHEN " + time
-                                        + " < 1 THEN 8640000 ELSE 0 END) END"}};
+        m.exprs = {{"SYSID", "t.\"AppointmentId\""},  {"DATE", "t.\"APPOINTMENTDATE\""},
+                   {"TIME", "t.\"APPOINTMENTTIME\""}, {"SCHEDULEDID", "t.\"USERCODE\""},
+                   {"TYPE", "t.\"APPOINTMENTTYPE\""}, {"REMINDERDATE", reminderDate()},
+                   {"REMINDERTIME", reminderTime()}};
     } else if (layout == QLatin1String("AXV6")) {
         m.where = "t.\"APPOINTMENTREMOVED\" <> 0";
         m.exprs = {{"SYSID", "t.\"APPOINTMENTID\""}, {"DATE", "t.\"ExceptionDate\""}};
@@ -475,7 +538,7 @@ std::vector<std::pair<const TableDef*, const OldLayout*>> layoutsAtVersion(int v
         for (const TableRoutine& r : step.routines) {
             const OldLayout* l = oldLayout(QString::fromLatin1(r.layout));
             const TableDef* t = l ? tableOfLayout(*l) : nullptr;
-            if (!t)
+            if (!t || t->isSideFile())
                 continue;
             bool seen = false;
             for (const auto& [table, layout] : out)
@@ -503,9 +566,9 @@ Status makeOldVersion(const QString& path, int version, const QString& source, c
     QString error;
     std::unique_ptr<ConversionFile> f = ConversionFile::open(path, true, refusal, error);
     bool ok = f && exec(*f, "BEGIN IMMEDIATE", error);
-    ok = ok && (version != 6 || prepareVersionSix(*f, error));
+    ok = ok && (version > 6 || prepareUpToSix(*f, version, error));
     for (const auto& [table, layout] : layoutsAtVersion(version)) {
-        const BackMap map = version == 6 ? versionSixMap(layout->name) : BackMap{};
+        const BackMap map = version <= 6 ? upToSixMap(layout->name) : BackMap{};
         if (map.exprs.empty() && map.where.isEmpty() && map.from.isEmpty())
             ok = ok && mapBack(*f, *table, *layout, error);
         else
@@ -542,6 +605,39 @@ Status makeOldHistoryFile(const QString& path, const QString& layoutName, const 
         f && exec(*f, "BEGIN IMMEDIATE", error) && exec(*f, schema::createTable(shape.stored, shape.columns), error);
     for (const auto& [name, sql] : schema::createIndexes(shape.stored, shape.columns, shape.keys))
         ok = ok && exec(*f, sql, error);
+    ok = ok && addSeed(*f, seed, error) && exec(*f, "COMMIT", error);
+    f.reset();
+    if (!ok) {
+        QFile::remove(path);
+        return failed(path, error);
+    }
+    return Status::ok();
+}
+
+Status makeOldFieldsFile(const QString& path, const QString& source, const std::vector<OldSeedRow>& seed)
+{
+    const OldLayout* layout = oldLayout(QStringLiteral("FIEV3"));
+    if (QFileInfo::exists(path))
+        return failed(path, QStringLiteral("the file exists already"));
+    if (!source.isEmpty() && !QFile::copy(source, path))
+        return failed(path, QStringLiteral("the field catalogue ") + source + QStringLiteral(" could not be copied"));
+    if (source.isEmpty()) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_close_v2(db);
+    }
+    ConversionFile::Refusal refusal;
+    QString error;
+    std::unique_ptr<ConversionFile> f = ConversionFile::open(path, false, refusal, error);
+    bool ok = f && exec(*f, "BEGIN IMMEDIATE", error);
+    if (ok && source.isEmpty()) {
+        const TableShape shape = oldShape(*layout);
+        ok = exec(*f, schema::createTable(shape.stored, shape.columns), error);
+        for (const auto& [name, sql] : schema::createIndexes(shape.stored, shape.columns, shape.keys))
+            ok = ok && exec(*f, sql, error);
+    } else if (ok) {
+        ok = mapBack(*f, *tableOfLayout(*layout), *layout, error);
+    }
     ok = ok && addSeed(*f, seed, error) && exec(*f, "COMMIT", error);
     f.reset();
     if (!ok) {

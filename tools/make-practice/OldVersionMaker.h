@@ -21,9 +21,11 @@ struct OldSeedRow {
     std::vector<std::pair<QString, QVariant>> values;
 };
 
-// The layout each table has in a data file of `version`: the old layout of
-// the first routine that converts it at a step from `version` up; tables
-// without one are at their current layout and are not listed.
+// The layout each table of the data file has in a data file of `version`:
+// the old layout of the first routine that converts it at a step from
+// `version` up; tables without one are at their current layout and are not
+// listed. Files of version 6 and before also hold the old persons, and
+// version 6 the recurrences, versions 1 to 5 the appointments' details.
 std::vector<std::pair<const TableDef*, const OldLayout*>> layoutsAtVersion(int version);
 
 // Writes a data file at `path` (which must not exist) laid out as `version`:
@@ -34,6 +36,11 @@ std::vector<std::pair<const TableDef*, const OldLayout*>> layoutsAtVersion(int v
 // `version` (there is none at version 1).
 Status makeOldVersion(const QString& path, int version, const QString& source = {},
                       const std::vector<OldSeedRow>& seed = {});
+
+// Writes a template field catalogue ("Fields.dat") at `path` laid out as
+// version 3 kept it: the catalogue `source` mapped back, or an empty one;
+// then the `seed` records (table "Fields").
+Status makeOldFieldsFile(const QString& path, const QString& source = {}, const std::vector<OldSeedRow>& seed = {});
 
 // Writes a history file ("History.dat") at `path` laid out as `layout`
 // ("FHV1", "FHV2") holding `seed` (table "FileHistory").
