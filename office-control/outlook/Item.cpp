@@ -282,13 +282,24 @@ QString Item::property(const QByteArray& name) const
 
 void Item::setProperty(const QByteArray& name, const QString& value)
 {
-    Write w{name.toUpper(), value};
+    Write w{name.toUpper(), value, {}};
+    apply(w);
+    m_writes.push_back(std::move(w));
+}
+
+void Item::edit(std::function<void(Item&)> change)
+{
+    Write w{{}, {}, std::move(change)};
     apply(w);
     m_writes.push_back(std::move(w));
 }
 
 void Item::apply(const Write& w)
 {
+    if (w.change) {
+        w.change(*this);
+        return;
+    }
     if (m_kind == Kind::Contact) {
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
             if (cardName(m_lines[i]) != w.name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,10 +61,18 @@ public:
     // Takes a newer copy from the server and makes the recorded writes again on it.
     void rebase(const QByteArray& etag, const QByteArray& data);
 
+    // The VCALENDAR of a calendar item and its main component; null for others.
+    icalcomponent* calendar() const { return m_ical; }
+    icalcomponent* mainComponent() const { return main(); }
+    // A write beyond one property (a recurrence, an occurrence), recorded like
+    // setProperty so that it is made again on a newer copy.
+    void edit(std::function<void(Item&)> change);
+
 private:
     struct Write {
         QByteArray name;
         QString value;
+        std::function<void(Item&)> change;
     };
     void apply(const Write& w);
     icalcomponent* main() const;

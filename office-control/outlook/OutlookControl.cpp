@@ -156,6 +156,7 @@ std::vector<Member> outlookMembers()
         {"CreateItem", kBase + 6, B, {kind}, silent},
         {"DeleteItem", kBase + 7, B, {kind}, silent},
         {"GetItem", kBase + 8, B, {kind, p("EntryId", S)}, silent},
+        {"GetAppointmentInstance", kBase + 9, B, {p("EntryDate", S)}, silent},
         {"SaveItem", kBase + 10, B, {kind}, silent},
         {"SaveItemToFile", kBase + 11, B, {kind, p("FileName", S)}, silent},
         {"SaveEmailAttachment", kBase + 12, B, {p("AttachmentNo", I), p("FileName", S)}, silent},
@@ -164,6 +165,11 @@ std::vector<Member> outlookMembers()
         {"GetNextItem", kBase + 15, B, {kind}, silent},
         {"GetAppointmentProperty", kBase + 16, S, {p("AppProp", S)}, silent},
         {"SetAppointmentProperty", kBase + 17, B, {p("AppProp", S), p("PropertyValue", S)}, silent},
+        {"GetRecurrencePattern", kBase + 18, B, {}, silent},
+        {"ClearRecurrencePattern", kBase + 19, B, {}, silent},
+        {"GetRecurrenceProperty", kBase + 20, S, {p("RecurProp", S)}, silent},
+        {"SetRecurrenceProperty", kBase + 21, S, {p("RecurProp", S), p("PropertyValue", S)}, silent},
+        {"GetExceptionProperty", kBase + 22, S, {p("Instance", I), p("ExceptProp", S)}, silent},
         {"GetContactProperty", kBase + 23, S, {p("ContactProp", S)}, silent},
         {"SetContactProperty", kBase + 24, B, {p("ContactProp", S), p("PropertyValue", S)}, silent},
         {"GetTaskProperty", kBase + 25, S, {p("TaskProp", S)}, silent},
@@ -188,7 +194,9 @@ std::vector<Member> outlookMembers()
     };
 }
 
-OutlookControl::OutlookControl(const ClassEntry& entry) : Control(entry) {}
+OutlookControl::OutlookControl(const ClassEntry& entry)
+    : Control(entry), m_appointments(std::make_unique<AppointmentMembers>(m_store))
+{}
 
 OutlookControl::~OutlookControl()
 {
@@ -229,6 +237,8 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
     if (name == "GetItemCount")
         return Answer::longValue(0);
     if (name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos)
+        return Answer::string({});
+    if (name == "SetRecurrenceProperty")
         return Answer::string({});
     return boolean(false);
 }
@@ -291,6 +301,8 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         return boolean(initItems(text(0), text(1)));
     if (name == "SaveEmailAttachment")
         return boolean(saveAttachment(args[0].number, text(1)));
+    if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
+        return a;
 
     const bool getProp = name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos;
     const bool setProp = name.rfind("Set", 0) == 0 && name.find("Property") != std::string::npos;
@@ -331,12 +343,19 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         if (*kind == Kind::Email)
             throw Failure{kErrorBadValue, "An e-mail in the mailbox cannot be changed."};
         needStore(*kind);
+        if (*kind == Kind::Appointment)
+            m_appointments->checkSave(current(*kind));
         m_store.save(current(*kind));
         return boolean(true);
     }
     if (name == "DeleteItem") {
         needStore(*kind);
         Item& item = current(*kind);
+        // One occurrence goes inside its series.
+        if (*kind == Kind::Appointment && m_appointments->deleteOccurrence(m_current[int(*kind)])) {
+            m_store.save(item);
+            return boolean(true);
+        }
         if (*kind == Kind::Email)
             m_mailbox.moveToTrash(item.href());
         else

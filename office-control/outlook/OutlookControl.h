@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "office-control/Control.h"
+#include "office-control/outlook/AppointmentMembers.h"
 #include "office-control/outlook/DavStore.h"
 #include "office-control/outlook/EmailProperties.h"
 #include "office-control/outlook/MailStore.h"
@@ -74,6 +75,7 @@ private:
     QHash<int, Walk> m_walks;
     QHash<int, std::shared_ptr<Item>> m_current;
     std::unique_ptr<QTemporaryDir> m_openFolder;
+    std::unique_ptr<AppointmentMembers> m_appointments;
     bool m_emailHeaderOnly = false;
     EmailFacts m_emailFacts;
     std::shared_ptr<Item> m_parsedFor; // the e-mail m_parsed was made of
