@@ -196,7 +196,14 @@ std::vector<Member> outlookMembers()
 
 OutlookControl::OutlookControl(const ClassEntry& entry)
     : Control(entry), m_appointments(std::make_unique<AppointmentMembers>(m_store))
-{}
+{
+    m_properties = std::make_unique<ItemProperties>(
+        [this](Kind k) {
+            current(k);
+            return m_current.value(int(k));
+        },
+        [this](Kind k) { return m_store.folderName(k); });
+}
 
 OutlookControl::~OutlookControl()
 {
@@ -234,6 +241,8 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
         sendMessage("next item " + d);
     else if (name == "SaveEmailAttachment")
         sendMessage("Couldn't save Attachment " + d);
+    if (const std::optional<std::string> m = ItemProperties::failureMessage(name, args, f, m_entry.name))
+        sendMessage(*m);
     if (name == "GetItemCount")
         return Answer::longValue(0);
     if (name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos)
@@ -302,6 +311,8 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
     if (name == "SaveEmailAttachment")
         return boolean(saveAttachment(args[0].number, text(1)));
     if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
+        return a;
+    if (Answer a; m_properties->dispatch(name, args, a))
         return a;
 
     const bool getProp = name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos;

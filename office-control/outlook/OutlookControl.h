@@ -10,6 +10,7 @@
 #include "office-control/outlook/AppointmentMembers.h"
 #include "office-control/outlook/DavStore.h"
 #include "office-control/outlook/EmailProperties.h"
+#include "office-control/outlook/ItemProperties.h"
 #include "office-control/outlook/MailStore.h"
 
 class QTemporaryDir;
@@ -76,6 +77,7 @@ private:
     QHash<int, std::shared_ptr<Item>> m_current;
     std::unique_ptr<QTemporaryDir> m_openFolder;
     std::unique_ptr<AppointmentMembers> m_appointments;
+    std::unique_ptr<ItemProperties> m_properties; // contacts, tasks and notes
     bool m_emailHeaderOnly = false;
     EmailFacts m_emailFacts;
     std::shared_ptr<Item> m_parsedFor; // the e-mail m_parsed was made of
