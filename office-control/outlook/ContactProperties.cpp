@@ -434,7 +434,8 @@ void writeNth(CardEdit& card, const Row& row, int slotClass, int n, const QStrin
     while (found.size() <= n)
         found << card.add(fresh);
     Property& p = card.at(found[n]);
-    p.value = text ? vcard::escape(value) : vcard::plain(value);
+    // Links and numbers are escaped like text: servers and programs read them so.
+    p.value = vcard::escape(text ? value : QString::fromUtf8(vcard::plain(value)));
     card.changed(found[n]);
 }
 
@@ -503,6 +504,20 @@ void nameFromFull(CardEdit& card, const QString& full)
         middle = rest.mid(1).join(QLatin1Char(' '));
     } else {
         QStringList words = f.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A courtesy title before the name and a post-nominal after it.
+        static const QStringList titles = {"Mr", "Mrs", "Ms", "Miss", "Mx", "Dr", "Prof", "Sir", "Dame", "Hon", "Rev"};
+        static const QStringList suffixes = {"Jr", "Sr", "II", "III", "SC", "QC", "KC", "AM", "AO", "OAM"};
+        auto bare = [](QString w) { return w.remove(QLatin1Char('.')); };
+        if (words.size() > 1 && titles.contains(bare(words.first()), Qt::CaseInsensitive)) {
+            const QString t = words.takeFirst();
+            if (parts[3].isEmpty())
+                parts[3] = t;
+        }
+        if (words.size() > 1 && suffixes.contains(bare(words.last()))) {
+            const QString t = words.takeLast();
+            if (parts[4].isEmpty())
+                parts[4] = t;
+        }
         if (!words.isEmpty())
             family = words.takeLast();
         if (!words.isEmpty())

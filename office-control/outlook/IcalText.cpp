@@ -44,8 +44,10 @@ icalproperty* made(icalproperty_kind k, const char* name, const QString& value)
     const QByteArray text = s.text.toUtf8();
     icalproperty* p = icalproperty_new(k);
     if (k == ICAL_X_PROPERTY) {
+        // An X- value of its own kind: libical escapes its breaks, and no
+        // VALUE=TEXT is added for other programs to trip over.
         icalproperty_set_x_name(p, name);
-        icalproperty_set_value(p, icalvalue_new_text(text.constData()));
+        icalproperty_set_value(p, icalvalue_new_x(text.constData()));
     } else {
         icalproperty_set_value(p, icalvalue_new_text(text.constData()));
     }
