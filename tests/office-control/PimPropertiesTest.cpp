@@ -348,6 +348,28 @@ TEST_F(PimProperties, NamesAMemberDoesNotHaveAndFailuresShowTheMembersMessages)
     EXPECT_EQ(c->call("GetContactProperty", {Value("BusinesshomePage")}).text(), "https://a.example/");
     EXPECT_EQ(c->call("GetContactProperty", {Value("WebPage")}).text(), "");
 
+    // The mailing address is one of the three: the business one until another is chosen.
+    EXPECT_EQ(c->call("GetContactProperty", {Value("SelectedMailingAddress")}).text(), "0");
+    c->call("SetContactProperty", {Value("MailingAddressCity"), Value("Newcastle")});
+    EXPECT_EQ(c->call("GetContactProperty", {Value("SelectedMailingAddress")}).text(), "2");
+    EXPECT_EQ(c->call("GetContactProperty", {Value("BusinessAddressCity")}).text(), "Newcastle");
+    // A whole address is split into its parts where it can be.
+    const std::vector<Write> wholes = {{"7 Ferry Rd\rGlebe NSW 2037", "7 Ferry Rd|Glebe|NSW|2037|"},
+                                       {"PO Box 1\rDX 9\rBendigo VIC 3550\rAustralia",
+                                        "PO Box 1\rDX 9|Bendigo|VIC|3550|Australia"},
+                                       {"Rural Route 2\rnear the mill", "Rural Route 2\rnear the mill||||"}};
+    for (const Write& w : wholes) {
+        SCOPED_TRACE(w.value.toStdString());
+        const QString value = QString::fromUtf8(w.name);
+        c->call("SetContactProperty", {Value("HomeAddress"), Value(value)});
+        EXPECT_EQ(c->call("GetContactProperty", {Value("HomeAddress")}).text(), value);
+        QStringList parts;
+        for (const char* n : {"HomeAddressStreet", "HomeAddressCity", "HomeAddressState", "HomeAddressPostalCode",
+                              "HomeAddressCountry"})
+            parts << c->call("GetContactProperty", {Value(n)}).text();
+        EXPECT_EQ(parts.join('|'), w.value);
+    }
+
     c->call("SetTaskProperty", {Value("DueDate"), Value("07/12/2026")});
     EXPECT_EQ(c->call("SetTaskProperty", {Value("DueDate"), Value("")}).text(), "-1");
     EXPECT_EQ(c->call("GetTaskProperty", {Value("DueDate")}).text(), "07/12/2026");
