@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "office-control/outlook/Email.h"
+#include "office-control/outlook/PropertyValues.h"
 
 namespace zarn::office::outlook {
 
@@ -89,11 +90,11 @@ std::optional<QString> emailProperty(const Email& mail, const EmailFacts& facts,
         return mailboxOf(facts.id);
     if (is("ReceivedDate")) {
         const QDateTime t = receivedOf(mail, facts);
-        return t.isValid() ? t.date().toString(QStringLiteral("dd/MM/yyyy")) : QString();
+        return t.isValid() ? dateText(t.date()) : QString();
     }
     if (is("ReceivedTime")) {
         const QDateTime t = receivedOf(mail, facts);
-        return t.isValid() ? t.time().toString(QStringLiteral("HH:mm:ss")) : QString();
+        return t.isValid() ? timeText(t.time()) : QString();
     }
     if (is("Recipients")) {
         QStringList all;
