@@ -6,12 +6,13 @@
 // (as the control's mirror holds them) with the vCard reader alone, in the
 // same run. Run by hand; prints the ratio.
 //
-//     build/bin/zarn_bench_contact_properties [data-file]
+//     build/bin/zarn_bench_contact_properties [data-file [how-many]]
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,7 +144,9 @@ int main(int argc, char** argv)
     const QString dataFile = bench::practiceFile(argc, argv, made);
     if (dataFile.isEmpty())
         return 1;
-    const QList<QByteArray> written = cards(dataFile);
+    QList<QByteArray> written = cards(dataFile);
+    if (argc > 2)
+        written = written.mid(0, std::atoi(argv[2]));
     std::printf("%lld contacts written as vCards\n", static_cast<long long>(written.size()));
     if (written.isEmpty())
         return 1;

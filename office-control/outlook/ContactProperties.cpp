@@ -565,10 +565,12 @@ bool isContactWriteName(const QString& name)
     return r && !r->readOnly;
 }
 
-QString contactProperty(const ContactCard& card, const QString& name)
+std::optional<QString> contactProperty(const ContactCard& card, const QString& name)
 {
     const Row* r = rowOf(name);
-    return r ? read(card.props, *r) : QString();
+    if (!r)
+        return std::nullopt;
+    return read(card.props, *r);
 }
 
 void setContactProperty(QList<QByteArray>& lines, const QString& name, const QString& value)

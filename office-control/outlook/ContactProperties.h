@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 
@@ -28,8 +30,9 @@ ContactCard parseCard(const QList<QByteArray>& lines);
 bool isContactReadName(const QString& name);
 bool isContactWriteName(const QString& name);
 
-// The value of a read name; EntryID and Folder are the control's.
-QString contactProperty(const ContactCard& card, const QString& name);
+// The value of a read name; EntryID and Folder are the control's. Nothing
+// for a name GetContactProperty does not have.
+std::optional<QString> contactProperty(const ContactCard& card, const QString& name);
 // Writes a write name into the card's lines; throws Failure on a value that
 // does not convert.
 void setContactProperty(QList<QByteArray>& lines, const QString& name, const QString& value);

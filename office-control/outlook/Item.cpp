@@ -8,61 +8,6 @@ namespace zarn::office::outlook {
 
 namespace {
 
-// vCard text values escape backslash, comma, semicolon and line breaks.
-QByteArray escapeCard(const QString& value)
-{
-    QByteArray out;
-    for (const char ch : value.toUtf8()) {
-        switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case ',': out += "\\,"; break;
-        case ';': out += "\\;"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
-QString unescapeCard(const QByteArray& value)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            const char n = value[++i];
-            out += (n == 'n' || n == 'N') ? '\n' : n;
-        } else {
-            out += value[i];
-        }
-    }
-    return QString::fromUtf8(out);
-}
-
-// The property name of a card line, without its group ("item1.EMAIL").
-QByteArray cardName(const QByteArray& line)
-{
-    qsizetype end = 0;
-    while (end < line.size() && line[end] != ':' && line[end] != ';')
-        ++end;
-    QByteArray name = line.left(end).toUpper();
-    const qsizetype dot = name.indexOf('.');
-    return dot >= 0 ? name.mid(dot + 1) : name;
-}
-
-// The value of a card line: after the first colon outside quotes.
-qsizetype valueStart(const QByteArray& line)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ':' && !quoted)
-            return i + 1;
-    }
-    return line.size();
-}
-
 icalproperty_kind icalKind(const QByteArray& name)
 {
     return icalproperty_string_to_kind(name.constData());
@@ -108,7 +53,7 @@ Item::~Item()
 QByteArray Item::blank(Kind kind, const QString& uid)
 {
     if (kind == Kind::Contact)
-        return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + escapeCard(uid) + "\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + vcard::escape(uid) + "\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
     const icaltimetype now = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
     const QByteArray stamp = QByteArray(icaltime_as_ical_string(now));
     QByteArray body = "UID:" + uid.toUtf8() + "\r\nDTSTAMP:" + stamp + "\r\n";
@@ -189,12 +134,12 @@ bool Item::ofKind() const
     if (m_kind == Kind::Contact) {
         bool card = false;
         for (const QByteArray& l : m_lines) {
-            const QByteArray name = cardName(l);
-            if (name == "BEGIN" && l.mid(valueStart(l)).trimmed().toUpper() == "VCARD")
+            const QByteArray name = vcard::nameOf(l);
+            if (name == "BEGIN" && l.mid(vcard::valueOffset(l)).trimmed().toUpper() == "VCARD")
                 card = true;
             // A group of contacts (a distribution list) is not a contact.
             if ((name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND")
-                && l.mid(valueStart(l)).trimmed().toLower() == "group")
+                && l.mid(vcard::valueOffset(l)).trimmed().toLower() == "group")
                 return false;
         }
         return card;
@@ -232,8 +177,8 @@ QString Item::property(const QByteArray& name) const
     if (m_kind == Kind::Contact) {
         const QByteArray want = name.toUpper();
         for (const QByteArray& l : m_lines)
-            if (cardName(l) == want)
-                return unescapeCard(l.mid(valueStart(l)));
+            if (vcard::nameOf(l) == want)
+                return vcard::unescape(l.mid(vcard::valueOffset(l)));
         return {};
     }
     icalcomponent* c = main();
@@ -269,23 +214,23 @@ void Item::apply(const Write& w)
     }
     if (m_kind == Kind::Contact) {
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            if (cardName(m_lines[i]) != w.name)
+            if (vcard::nameOf(m_lines[i]) != w.name)
                 continue;
             if (w.value.isEmpty())
                 m_lines.removeAt(i);
             else
-                m_lines[i] = m_lines[i].left(valueStart(m_lines[i])) + escapeCard(w.value);
+                m_lines[i] = m_lines[i].left(vcard::valueOffset(m_lines[i])) + vcard::escape(w.value);
             return;
         }
         if (w.value.isEmpty())
             return;
         qsizetype end = m_lines.size();
         for (qsizetype i = m_lines.size() - 1; i >= 0; --i)
-            if (cardName(m_lines[i]) == "END") {
+            if (vcard::nameOf(m_lines[i]) == "END") {
                 end = i;
                 break;
             }
-        m_lines.insert(end, w.name + ':' + escapeCard(w.value));
+        m_lines.insert(end, w.name + ':' + vcard::escape(w.value));
         return;
     }
     icalcomponent* c = main();

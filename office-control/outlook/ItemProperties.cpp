@@ -79,7 +79,7 @@ QString ItemProperties::getContact(const QString& name)
         return item->href();
     if (name == QLatin1String("Folder"))
         return m_folder(Kind::Contact);
-    return contactProperty(card(item), name);
+    return contactProperty(card(item), name).value_or(QString());
 }
 
 bool ItemProperties::setContact(const QString& name, const QString& value)

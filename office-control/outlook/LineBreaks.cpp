@@ -16,6 +16,8 @@ StoredText storedText(const QString& value)
 
 QString programText(const QString& stored, const QByteArray& style)
 {
+    if (!stored.contains(QLatin1Char('\n')) && !stored.contains(QLatin1Char('\r')))
+        return stored;
     QString out = stored;
     out.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (style == "CR")

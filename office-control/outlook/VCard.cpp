@@ -118,6 +118,11 @@ QByteArray fold(const QList<QByteArray>& lines)
     return out;
 }
 
+qsizetype valueOffset(const QByteArray& line)
+{
+    return qMin(valueStart(line) + 1, line.size());
+}
+
 QByteArray nameOf(const QByteArray& line)
 {
     qsizetype end = 0, dot = -1;

@@ -41,6 +41,8 @@ QByteArray fold(const QList<QByteArray>& lines);
 
 // The name of a content line (upper case, without its group), cheaply.
 QByteArray nameOf(const QByteArray& line);
+// Where a content line's value starts: after the first colon outside quotes.
+qsizetype valueOffset(const QByteArray& line);
 Property parse(const QByteArray& line);
 QByteArray format(const Property& p);
 
