@@ -16,6 +16,8 @@ constexpr int clampScale(int scale)
     return scale < 0 ? 0 : (scale > Decimal::kMaxScale ? Decimal::kMaxScale : scale);
 }
 
+constexpr i128 kI128Min = static_cast<i128>(static_cast<unsigned __int128>(1) << 127);
+
 bool fitsInt64(i128 v)
 {
     return v >= std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max();
@@ -226,7 +228,9 @@ namespace {
 // answers an invalid Exact).
 bool reduce(i128& num, i128& den)
 {
-    if (den == 0)
+    // The bottom of the range has no positive counterpart: neither part may
+    // be it, so that signs can always be turned.
+    if (den == 0 || num == kI128Min || den == kI128Min)
         return false;
     if (den < 0) {
         num = -num;
@@ -308,7 +312,7 @@ Decimal::Exact operator*(const Decimal::Exact& a, const Decimal::Exact& b)
     const i128 ad = g2 > 1 ? a.m_den / g2 : a.m_den;
     // Both factors are reduced, so after the cross-reduction so is the product.
     Decimal::Exact r;
-    if (__builtin_mul_overflow(an, bn, &r.m_num) || __builtin_mul_overflow(ad, bd, &r.m_den))
+    if (__builtin_mul_overflow(an, bn, &r.m_num) || __builtin_mul_overflow(ad, bd, &r.m_den) || r.m_num == kI128Min)
         return invalidExact();
     return r;
 }

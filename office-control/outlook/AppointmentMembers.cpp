@@ -31,11 +31,7 @@ icalproperty* findProperty(icalcomponent* c, const char* name)
     const icalproperty_kind k = icalproperty_string_to_kind(name);
     if (k != ICAL_X_PROPERTY)
         return k == ICAL_NO_PROPERTY ? nullptr : icalcomponent_get_first_property(c, k);
-    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY))
-        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
-            return p;
-    return nullptr;
+    return xProperty(c, name);
 }
 
 QString textOf(icalcomponent* c, const char* name)
@@ -422,7 +418,12 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
             } else if (is("Duration")) {
                 p->duration = v.number;
             } else if (is("End")) {
-                p->duration = int(QDateTime(firstOccurrence(*p), p->startTime).secsTo(v.moment) / 60);
+                // The end of the first date the series was given.
+                const QDateTime start(p->patternStart, p->startTime);
+                p->duration = isTimeOnly(v.moment) ? int(p->startTime.secsTo(v.moment.time()) / 60)
+                                                   : int(start.secsTo(v.moment) / 60);
+                if (p->duration < 0)
+                    p->duration = 0;
             } else {
                 p->startTime = v.moment.time();
                 if (!isTimeOnly(v.moment))
@@ -762,6 +763,8 @@ bool AppointmentMembers::deleteOccurrence(std::shared_ptr<Item>& current)
         if (icalcomponent* m = it.mainComponent())
             Series(it.calendar(), m).deleteOccurrence(original);
     });
+    // What is left current is the series.
+    m_occurrenceItem.reset();
     return true;
 }
 

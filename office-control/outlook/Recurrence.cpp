@@ -217,20 +217,64 @@ void removeAll(icalcomponent* c, icalproperty_kind kind)
     }
 }
 
-icalproperty* xProperty(icalcomponent* c, const char* name)
-{
-    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY))
-        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
-            return p;
-    return nullptr;
-}
-
 void removeX(icalcomponent* c, const char* name)
 {
     while (icalproperty* p = xProperty(c, name)) {
         icalcomponent_remove_property(c, p);
         icalproperty_free(p);
+    }
+}
+
+// libical's zones split a rule that never changed at 2037 (a rule with an
+// UNTIL, then the same rule again without one); some readers drop such a
+// rule and lose summer time. One rule without an end says the same.
+void joinObservances(icalcomponent* vtz)
+{
+    auto ruleWithoutEnd = [](icalcomponent* c) -> QByteArray {
+        icalproperty* r = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        if (!r)
+            return {};
+        icalrecurrencetype rule = icalproperty_get_rrule(r);
+        rule.until = icaltime_null_time();
+        return ruleString(rule);
+    };
+    auto same = [](icalcomponent* a, icalcomponent* b, icalproperty_kind k) {
+        icalproperty* x = icalcomponent_get_first_property(a, k);
+        icalproperty* y = icalcomponent_get_first_property(b, k);
+        if (!x || !y)
+            return !x && !y;
+        return qstrcmp(icalproperty_get_value_as_string(x), icalproperty_get_value_as_string(y)) == 0;
+    };
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        std::vector<icalcomponent*> obs;
+        for (icalcomponent* c = icalcomponent_get_first_component(vtz, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(vtz, ICAL_ANY_COMPONENT))
+            obs.push_back(c);
+        for (icalcomponent* a : obs) {
+            icalproperty* ra = icalcomponent_get_first_property(a, ICAL_RRULE_PROPERTY);
+            if (!ra || icaltime_is_null_time(icalproperty_get_rrule(ra).until))
+                continue;
+            for (icalcomponent* b : obs) {
+                if (a == b || icalcomponent_isa(a) != icalcomponent_isa(b) || ruleWithoutEnd(a) != ruleWithoutEnd(b)
+                    || !same(a, b, ICAL_TZOFFSETFROM_PROPERTY) || !same(a, b, ICAL_TZOFFSETTO_PROPERTY)
+                    || !same(a, b, ICAL_TZNAME_PROPERTY))
+                    continue;
+                icalproperty* rb = icalcomponent_get_first_property(b, ICAL_RRULE_PROPERTY);
+                if (!icaltime_is_null_time(icalproperty_get_rrule(rb).until))
+                    continue;
+                icalrecurrencetype open = icalproperty_get_rrule(ra);
+                open.until = icaltime_null_time();
+                icalproperty_set_rrule(ra, open);
+                icalcomponent_remove_component(vtz, b);
+                icalcomponent_free(b);
+                joined = true;
+                break;
+            }
+            if (joined)
+                break;
+        }
     }
 }
 
@@ -262,6 +306,7 @@ void ensureVTimezone(icalcomponent* calendar, const LocalZone& z, const QDate& f
     start.day = 1;
     start.zone = utc();
     icaltimezone_truncate_vtimezone(vtz, start, icaltime_null_time(), 0);
+    joinObservances(vtz);
     // Zones first, as other programs expect them before the events.
     icalcomponent* first = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
     icalcomponent_add_component(calendar, vtz);
@@ -367,8 +412,8 @@ Pattern patternOfRule(const icalrecurrencetype& r, const QByteArray& text, const
     if (ordinals && (plain || bitCount(mask) > 1))
         refuse(text, QStringLiteral("it gives an ordinal to each of several days"));
     if (ordinals && !(ordinal == -1 || (ordinal >= 1 && ordinal <= 4)))
-        refuse(text, QStringLiteral("it asks for the %1 day of a month, which only the first to fourth and the last "
-                                    "can be")
+        refuse(text, QStringLiteral("it asks for weekday number %1 of a month; only the first to fourth and the "
+                                    "last can be held")
                          .arg(ordinal));
     const int setPos = anySet(r.by_set_pos) ? r.by_set_pos[0] : 0;
     if (setPos && (ordinals || !plain))
@@ -644,6 +689,15 @@ LocalZone localZone()
     return z;
 }
 
+icalproperty* xProperty(icalcomponent* c, const char* name)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY))
+        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
+            return p;
+    return nullptr;
+}
+
 // ---- a series in its calendar ----
 
 Series::Series(icalcomponent* calendar, icalcomponent* master) : m_calendar(calendar), m_master(master) {}
@@ -725,19 +779,17 @@ std::optional<Pattern> Series::pattern(QString* why) const
             }
         }
 
-        // The pattern's start: ours, else the start; a weekly rule of another
-        // program may also count its weeks from its week start.
+        // The pattern's start: ours, else the start. A weekly rule whose week
+        // start (WKST) groups other days into its weeks than seven-day blocks
+        // from there fails the comparison below and is refused.
         QList<QDate> starts;
         if (icalproperty* x = xProperty(m_master, "X-ZARN-PATTERN-START")) {
-            const QDate s = dateOf(QByteArray(icalproperty_get_x(x) ? icalproperty_get_x(x) : ""));
+            const char* v = icalproperty_get_value_as_string(x);
+            const QDate s = dateOf(QByteArray(v ? v : ""));
             if (s.isValid() && s <= t.start.date())
                 starts << s;
         }
         starts << t.start.date();
-        if (p.recurrenceType == kRecursWeekly) {
-            const int wkst = (rule.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : int(rule.week_start)) - 1;
-            starts << t.start.date().addDays(-((dayIndex(t.start.date()) - wkst + 7) % 7));
-        }
         for (const QDate& s : starts) {
             Pattern candidate = p;
             candidate.patternStart = s;
@@ -802,7 +854,6 @@ void Series::write(const Pattern& given)
         return;
     const Pattern p = filled(given);
     const std::vector<SeriesException> before = exceptions();
-    const LocalZone z = localZone();
     QDate first = firstOccurrence(p);
     if (!first.isValid())
         first = p.patternStart;
@@ -848,7 +899,6 @@ void Series::write(const Pattern& given)
             icalcomponent_remove_component(m_calendar, o);
             icalcomponent_free(o);
         }
-    (void)z;
 }
 
 void Series::clear()
@@ -939,8 +989,12 @@ void setLocalTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind
     if (!t.isValid())
         return;
     const LocalZone z = localZone();
+    // The series' own start sets how far back the zone's rules go; an
+    // occurrence's start only needs them there.
+    const bool seriesStart =
+        kind == ICAL_DTSTART_PROPERTY && !icalcomponent_get_first_property(comp, ICAL_RECURRENCEID_PROPERTY);
     if (!isDate)
-        ensureVTimezone(calendar, z, t.date(), kind == ICAL_DTSTART_PROPERTY);
+        ensureVTimezone(calendar, z, t.date(), seriesStart);
     icalcomponent_add_property(comp, newTimeProperty(kind, fromLocal(t, isDate, isDate ? nullptr : z.zone), z.name));
 }
 

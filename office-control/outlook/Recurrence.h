@@ -25,6 +25,8 @@ struct icalcomponent_impl;
 typedef struct icalcomponent_impl icalcomponent;
 struct _icaltimezone;
 typedef struct _icaltimezone icaltimezone;
+struct icalproperty_impl;
+typedef struct icalproperty_impl icalproperty;
 
 namespace zarn::office::outlook {
 
@@ -123,6 +125,9 @@ private:
 QDateTime localTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind, bool* isDate = nullptr);
 // Writes a local moment (or a date) with the local zone's TZID and VTIMEZONE.
 void setLocalTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind, const QDateTime& t, bool isDate);
+
+// A property of our own (X-ZARN-...) or another program's by its name.
+icalproperty* xProperty(icalcomponent* c, const char* name);
 
 // Expands the iCalendar texts' master events with libical (their rules, from
 // DTSTART, for `days` days), as the local starts of the occurrences; used to

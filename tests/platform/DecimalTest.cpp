@@ -149,6 +149,14 @@ TEST(Decimal, OverflowGivesAnInvalidValueThatSpreads)
     EXPECT_EQ(Decimal::invalid().toText(), u"####");
     // A large intermediate that comes back into range is fine.
     EXPECT_EQ((big * Decimal(4) / Decimal(8)).rounded(0).units(), std::numeric_limits<int64_t>::max() / 2 + 1);
+    // A chain that lands exactly on the bottom of the working range, which has
+    // no positive counterpart, is an overflow too: its sign cannot be turned.
+    const Decimal::Exact low(Decimal(std::numeric_limits<int64_t>::min(), 0));
+    const Decimal::Exact bottom = low * -low * Decimal::Exact(2);
+    EXPECT_FALSE(bottom.isValid());
+    EXPECT_FALSE((-bottom).rounded(0).isValid());
+    EXPECT_FALSE((bottom * bottom).isValid());
+    EXPECT_TRUE((low * -low).isValid());
 }
 
 TEST(Decimal, ComparesAcrossScales)
