@@ -3,14 +3,14 @@
 // property names the synchronisation uses, so that what another program
 // shows can be checked against what the control wrote and read.
 //
-//   ZARN_STORE_PASSWORD=... zarn-store-item URL USER MIRROR-FOLDER create Contact FullName="Ann Lee" ...
+//   ZARN_DAV_PASSWORD=... zarn-store-item URL USER MIRROR-FOLDER create Contact FullName="Ann Lee" ...
 //   zarn-store-item URL USER MIRROR-FOLDER set Task ENTRY-ID Status=Completed
 //   zarn-store-item URL USER MIRROR-FOLDER show Note ENTRY-ID Body Subject
 //   zarn-store-item URL USER MIRROR-FOLDER list Contact
 //
 // In values, \r, \n and \\ stand for a carriage return, a line feed and a
 // backslash; shown values write their breaks the same way. The password is
-// read from ZARN_STORE_PASSWORD, or else from the first line of standard input.
+// read from ZARN_DAV_PASSWORD, or else from the first line of standard input.
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +51,7 @@ int usage()
                          "       zarn-store-item URL USER MIRROR-FOLDER set KIND ENTRY-ID NAME=VALUE...\n"
                          "       zarn-store-item URL USER MIRROR-FOLDER show KIND ENTRY-ID NAME...\n"
                          "       zarn-store-item URL USER MIRROR-FOLDER list KIND\n"
-                         "KIND is Contact, Task or Note; the password comes from ZARN_STORE_PASSWORD or stdin.\n");
+                         "KIND is Contact, Task or Note; the password comes from ZARN_DAV_PASSWORD or stdin.\n");
     return 2;
 }
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const QString url = a[1], user = a[2], mirror = a[3], action = a[4], kind = a[5];
     if (kind != u"Contact" && kind != u"Task" && kind != u"Note")
         return usage();
-    QString password = qEnvironmentVariable("ZARN_STORE_PASSWORD");
+    QString password = qEnvironmentVariable("ZARN_DAV_PASSWORD");
     if (password.isEmpty())
         password = QTextStream(stdin).readLine();
 
