@@ -2,99 +2,11 @@
 
 #include <libical/ical.h>
 
+#include "office-control/outlook/VCard.h"
+
 namespace zarn::office::outlook {
 
 namespace {
-
-// vCard text values escape backslash, comma, semicolon and line breaks.
-QByteArray escapeCard(const QString& value)
-{
-    QByteArray out;
-    for (const char ch : value.toUtf8()) {
-        switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case ',': out += "\\,"; break;
-        case ';': out += "\\;"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
-QString unescapeCard(const QByteArray& value)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            const char n = value[++i];
-            out += (n == 'n' || n == 'N') ? '\n' : n;
-        } else {
-            out += value[i];
-        }
-    }
-    return QString::fromUtf8(out);
-}
-
-// The property name of a card line, without its group ("item1.EMAIL").
-QByteArray cardName(const QByteArray& line)
-{
-    qsizetype end = 0;
-    while (end < line.size() && line[end] != ':' && line[end] != ';')
-        ++end;
-    QByteArray name = line.left(end).toUpper();
-    const qsizetype dot = name.indexOf('.');
-    return dot >= 0 ? name.mid(dot + 1) : name;
-}
-
-// The value of a card line: after the first colon outside quotes.
-qsizetype valueStart(const QByteArray& line)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ':' && !quoted)
-            return i + 1;
-    }
-    return line.size();
-}
-
-QList<QByteArray> unfold(const QByteArray& text)
-{
-    QList<QByteArray> lines;
-    for (QByteArray raw : text.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        if ((raw.startsWith(' ') || raw.startsWith('\t')) && !lines.isEmpty())
-            lines.last() += raw.mid(1);
-        else if (!raw.isEmpty())
-            lines.push_back(raw);
-    }
-    return lines;
-}
-
-QByteArray fold(const QList<QByteArray>& lines)
-{
-    QByteArray out;
-    for (const QByteArray& l : lines) {
-        // Lines of at most 75 octets, not cutting a UTF-8 sequence.
-        qsizetype pos = 0;
-        bool first = true;
-        while (pos < l.size()) {
-            qsizetype take = qMin<qsizetype>(first ? 75 : 74, l.size() - pos);
-            while (take > 1 && pos + take < l.size() && (uchar(l[pos + take]) & 0xC0) == 0x80)
-                --take;
-            if (!first)
-                out += ' ';
-            out += l.mid(pos, take) + "\r\n";
-            pos += take;
-            first = false;
-        }
-    }
-    return out;
-}
 
 icalproperty_kind icalKind(const QByteArray& name)
 {
@@ -141,7 +53,7 @@ Item::~Item()
 QByteArray Item::blank(Kind kind, const QString& uid)
 {
     if (kind == Kind::Contact)
-        return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + escapeCard(uid) + "\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + vcard::escape(uid) + "\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
     const icaltimetype now = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
     const QByteArray stamp = QByteArray(icaltime_as_ical_string(now));
     QByteArray body = "UID:" + uid.toUtf8() + "\r\nDTSTAMP:" + stamp + "\r\n";
@@ -180,7 +92,7 @@ void Item::rebase(const QByteArray& etag, const QByteArray& data)
     if (m_kind == Kind::Email)
         m_raw = data;
     else if (m_kind == Kind::Contact)
-        m_lines = unfold(data);
+        m_lines = vcard::unfold(data);
     else
         m_ical = icalparser_parse_string(data.constData());
     for (const Write& w : m_writes)
@@ -192,7 +104,7 @@ QByteArray Item::data() const
     if (m_kind == Kind::Email)
         return m_raw;
     if (m_kind == Kind::Contact)
-        return fold(m_lines);
+        return vcard::fold(m_lines);
     if (!m_ical)
         return {};
     char* text = icalcomponent_as_ical_string_r(m_ical);
@@ -222,12 +134,12 @@ bool Item::ofKind() const
     if (m_kind == Kind::Contact) {
         bool card = false;
         for (const QByteArray& l : m_lines) {
-            const QByteArray name = cardName(l);
-            if (name == "BEGIN" && l.mid(valueStart(l)).trimmed().toUpper() == "VCARD")
+            const QByteArray name = vcard::nameOf(l);
+            if (name == "BEGIN" && l.mid(vcard::valueOffset(l)).trimmed().toUpper() == "VCARD")
                 card = true;
             // A group of contacts (a distribution list) is not a contact.
             if ((name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND")
-                && l.mid(valueStart(l)).trimmed().toLower() == "group")
+                && l.mid(vcard::valueOffset(l)).trimmed().toLower() == "group")
                 return false;
         }
         return card;
@@ -265,8 +177,8 @@ QString Item::property(const QByteArray& name) const
     if (m_kind == Kind::Contact) {
         const QByteArray want = name.toUpper();
         for (const QByteArray& l : m_lines)
-            if (cardName(l) == want)
-                return unescapeCard(l.mid(valueStart(l)));
+            if (vcard::nameOf(l) == want)
+                return vcard::unescape(l.mid(vcard::valueOffset(l)));
         return {};
     }
     icalcomponent* c = main();
@@ -302,23 +214,23 @@ void Item::apply(const Write& w)
     }
     if (m_kind == Kind::Contact) {
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            if (cardName(m_lines[i]) != w.name)
+            if (vcard::nameOf(m_lines[i]) != w.name)
                 continue;
             if (w.value.isEmpty())
                 m_lines.removeAt(i);
             else
-                m_lines[i] = m_lines[i].left(valueStart(m_lines[i])) + escapeCard(w.value);
+                m_lines[i] = m_lines[i].left(vcard::valueOffset(m_lines[i])) + vcard::escape(w.value);
             return;
         }
         if (w.value.isEmpty())
             return;
         qsizetype end = m_lines.size();
         for (qsizetype i = m_lines.size() - 1; i >= 0; --i)
-            if (cardName(m_lines[i]) == "END") {
+            if (vcard::nameOf(m_lines[i]) == "END") {
                 end = i;
                 break;
             }
-        m_lines.insert(end, w.name + ':' + escapeCard(w.value));
+        m_lines.insert(end, w.name + ':' + vcard::escape(w.value));
         return;
     }
     icalcomponent* c = main();

@@ -58,6 +58,9 @@ public:
     // Sets (or, with an empty value, removes) a property and records the write.
     void setProperty(const QByteArray& name, const QString& value);
     bool hasWrites() const { return !m_writes.empty(); }
+    // The unfolded content lines of a contact's card; changed only inside edit().
+    const QList<QByteArray>& cardLines() const { return m_lines; }
+    QList<QByteArray>& cardLines() { return m_lines; }
     // Takes a newer copy from the server and makes the recorded writes again on it.
     void rebase(const QByteArray& etag, const QByteArray& data);
 

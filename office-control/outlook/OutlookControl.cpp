@@ -196,7 +196,14 @@ std::vector<Member> outlookMembers()
 
 OutlookControl::OutlookControl(const ClassEntry& entry)
     : Control(entry), m_appointments(std::make_unique<AppointmentMembers>(m_store))
-{}
+{
+    m_properties = std::make_unique<ItemProperties>(
+        [this](Kind k) {
+            current(k);
+            return m_current.value(int(k));
+        },
+        [this](Kind k) { return m_store.folderName(k); });
+}
 
 OutlookControl::~OutlookControl()
 {
@@ -234,6 +241,8 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
         sendMessage("next item " + d);
     else if (name == "SaveEmailAttachment")
         sendMessage("Couldn't save Attachment " + d);
+    if (const std::optional<std::string> m = ItemProperties::failureMessage(name, args, f, m_entry.name))
+        sendMessage(*m);
     if (name == "GetItemCount")
         return Answer::longValue(0);
     if (name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos)
@@ -302,6 +311,8 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
     if (name == "SaveEmailAttachment")
         return boolean(saveAttachment(args[0].number, text(1)));
     if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
+        return a;
+    if (Answer a; m_properties->dispatch(name, args, a))
         return a;
 
     const bool getProp = name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos;
@@ -407,6 +418,7 @@ bool OutlookControl::initItems(const QString& word, const QString& condition)
             if (!after || h.received.toMSecsSinceEpoch() > *after) {
                 w.ids.push_back(h.id);
                 w.headers.insert(h.id, h.header);
+                w.facts.insert(h.id, EmailFacts{h.id, h.received, h.size});
             }
     } else {
         m_store.refresh(row->kind);
@@ -429,6 +441,7 @@ bool OutlookControl::walk(Kind kind, bool first)
             // The headers the listing brought; the rest when a member needs it.
             item = std::make_shared<Item>(kind, id, QByteArray(), w.headers.value(id), false);
             m_emailHeaderOnly = true;
+            m_emailFacts = w.facts.value(id, EmailFacts{id, {}, -1});
         } else {
             item = m_store.fromMirror(kind, id);
         }
@@ -451,12 +464,31 @@ Item& OutlookControl::wholeEmail()
     return item;
 }
 
+const Email& OutlookControl::parsedEmail(bool whole)
+{
+    const std::shared_ptr<Item> item = m_current.value(int(Kind::Email));
+    if (!item)
+        current(Kind::Email);
+    if (whole)
+        wholeEmail();
+    const bool complete = !m_emailHeaderOnly;
+    if (!m_parsed || m_parsedFor != item || (complete && !m_parsedWhole)) {
+        m_parsed = std::make_unique<Email>(item->data());
+        m_parsedFor = item;
+        m_parsedWhole = complete;
+    }
+    return *m_parsed;
+}
+
 bool OutlookControl::getItem(Kind kind, const QString& id)
 {
     needStore(kind);
     if (kind == Kind::Email) {
-        m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), m_mailbox.fetch(id, true), false);
+        MailHeader facts;
+        const QByteArray raw = m_mailbox.fetch(id, true, &facts);
+        m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), raw, false);
         m_emailHeaderOnly = false;
+        m_emailFacts = EmailFacts{id, facts.received, facts.size};
     } else
         m_current[int(kind)] = m_store.fetch(kind, id);
     return true;
@@ -553,7 +585,7 @@ bool OutlookControl::newEmail(const Args& args)
 
 bool OutlookControl::saveAttachment(int number, const QString& path)
 {
-    const Email mail(wholeEmail().data());
+    const Email& mail = parsedEmail(true);
     QString why;
     if (!mail.saveAttachment(number, path, &why))
         throw Failure{kErrorBadValue, why.toStdString()};
@@ -562,30 +594,17 @@ bool OutlookControl::saveAttachment(int number, const QString& path)
 
 QString OutlookControl::getProperty(Kind kind, const QString& name)
 {
+    if (kind == Kind::Email) {
+        // A name the member does not have is told before the e-mail is looked at.
+        if (!isEmailProperty(name)) {
+            sendMessage("Unknown Property " + name.toStdString());
+            return {};
+        }
+        return emailProperty(parsedEmail(needsWholeEmail(name)), m_emailFacts, name).value_or(QString());
+    }
     Item& item = current(kind);
     if (name == QLatin1String("EntryID"))
         return item.href();
-    if (kind == Kind::Email) {
-        const bool headerOnly = name == QLatin1String("Subject") || name == QLatin1String("To")
-                                || name == QLatin1String("CC") || name == QLatin1String("BCC")
-                                || name == QLatin1String("SenderName");
-        const Email mail(headerOnly ? item.data() : wholeEmail().data());
-        if (name == QLatin1String("Subject"))
-            return mail.subject();
-        if (name == QLatin1String("Body"))
-            return mail.textBody();
-        if (name == QLatin1String("HTMLBody"))
-            return mail.htmlBody();
-        if (name == QLatin1String("To") || name == QLatin1String("CC") || name == QLatin1String("BCC"))
-            return mail.header(name.toUtf8().constData());
-        if (name == QLatin1String("SenderName"))
-            return mail.header("From");
-        if (name == QLatin1String("Attachments"))
-            return mail.attachmentNames().join(QLatin1Char(';'));
-        if (name == QLatin1String("Attachment Count"))
-            return QString::number(mail.attachmentNames().size());
-        return {};
-    }
     if (name == QLatin1String("Folder"))
         return m_store.folderName(kind);
     const char* stored = storedName(kind, name);

@@ -13,6 +13,7 @@
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/office-control/ForeignDav.h"
 
 using namespace zarn;
 using namespace zarn::automation;
@@ -22,65 +23,6 @@ namespace {
 
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("s3cret-Pa55");
-
-// Another program using the same server (a phone, another calendar): plain
-// requests without the control.
-struct Foreign {
-    QString base;
-    long status = 0;
-    QByteArray etag;
-    QByteArray body;
-
-    long request(const char* method, const QString& href, const QByteArray& data = {}, const char* header = nullptr)
-    {
-        CURL* c = curl_easy_init();
-        const QByteArray url = (base + href.mid(1)).toUtf8();
-        const QByteArray auth = (kUser + ":" + kPassword).toUtf8();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_USERPWD, auth.constData());
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
-        if (!data.isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, data.constData());
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(data.size()));
-        }
-        curl_slist* h = curl_slist_append(nullptr, "Expect:");
-        if (header)
-            h = curl_slist_append(h, header);
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
-        body.clear();
-        etag.clear();
-        curl_easy_setopt(
-            c, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-                static_cast<QByteArray*>(out)->append(d, qsizetype(s * n));
-                return s * n;
-            });
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-        curl_easy_setopt(
-            c, CURLOPT_HEADERFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-                const QByteArray line = QByteArray(d, qsizetype(s * n)).trimmed();
-                if (line.toLower().startsWith("etag:"))
-                    *static_cast<QByteArray*>(out) = line.mid(5).trimmed();
-                return s * n;
-            });
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &etag);
-        status = curl_easy_perform(c) == CURLE_OK ? 0 : -1;
-        if (status == 0)
-            curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-        curl_slist_free_all(h);
-        curl_easy_cleanup(c);
-        return status;
-    }
-    // Changes one line of an item as the other program would, keeping the rest.
-    void edit(const QString& href, const QByteArray& from, const QByteArray& to)
-    {
-        ASSERT_EQ(request("GET", href), 200);
-        QByteArray text = body;
-        ASSERT_TRUE(text.contains(from)) << text.constData();
-        text.replace(from, to);
-        const QByteArray ifMatch = QByteArray("If-Match: ") + etag;
-        ASSERT_EQ(request("PUT", href, text, ifMatch.constData()) / 100, 2);
-    }
-};
 
 class StoreControl : public ::testing::Test {
 protected:
@@ -114,7 +56,7 @@ protected:
 
     static RadicaleServer* server;
     QTemporaryDir m_dir;
-    Foreign foreign{server ? server->url() : QString()};
+    test::ForeignDav foreign{server ? server->url() : QString(), kUser, kPassword};
 };
 
 RadicaleServer* StoreControl::server = nullptr;

@@ -1,0 +1,238 @@
+// The 23 contact names the contact synchronisation reads, for every contact
+// of a made practice (20,000 at the default size) written as vCards by the
+// control's own writer and put on a CardDAV server on loopback: a walk of the
+// contacts with GetFirstItem/GetNextItem and the 23 GetContactProperty calls
+// each, timed from the first read to the last, beside parsing the same cards
+// (as the control's mirror holds them) with the vCard reader alone, in the
+// same run. Run by hand; prints the ratio.
+//
+//     build/bin/zarn_bench_contact_properties [data-file [how-many]]
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
+#include "office-control/outlook/ContactProperties.h"
+#include "office-control/outlook/Item.h"
+#include "office-control/outlook/VCard.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+
+using namespace zarn;
+using automation::Value;
+namespace outlook = zarn::office::outlook;
+
+namespace {
+
+const QString kUser = QStringLiteral("bench"), kPassword = QStringLiteral("bench-pass");
+
+// What the contact synchronisation reads of an item (its values and the engine's two).
+const char* const kNames[] = {"EntryID",
+                              "Folder",
+                              "FullName",
+                              "Nickname",
+                              "CompanyName",
+                              "JobTitle",
+                              "BusinessAddressStreet",
+                              "BusinessAddressCity",
+                              "BusinessAddressState",
+                              "BusinessAddressPostalCode",
+                              "OtherAddressStreet",
+                              "OtherAddressCity",
+                              "OtherAddressState",
+                              "OtherAddressPostalCode",
+                              "BusinessTelephoneNumber",
+                              "HomeTelephoneNumber",
+                              "BusinessFaxNumber",
+                              "OtherFaxNumber",
+                              "MobileTelephoneNumber",
+                              "Email1Address",
+                              "WebPage",
+                              "GovernmentIDNumber",
+                              "Body"};
+
+// The practice's contacts as the synchronisation writes them.
+QList<QByteArray> cards(const QString& dataFile)
+{
+    QList<QByteArray> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dataFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "SELECT f.\"ContactName\", f.\"Salutation\", c.\"ContactName\", f.\"Title\", f.\"Address1\","
+        " f.\"Address2\", f.\"Suburb\", f.\"State\", f.\"Postcode\", f.\"PostalAddress1\","
+        " f.\"PostalAddress2\", f.\"POSTALSUBURB\", f.\"PostalState\", f.\"PostalPostcode\", f.\"Phone\","
+        " f.\"Phone2\", f.\"Fax\", f.\"FAX2\", f.\"Mobile\", f.\"Email\", f.\"WebAddress\", f.\"ACN\","
+        " f.\"Notes\" FROM \"Firm\" f LEFT JOIN \"Firm\" c ON c.\"ContactCode\" = f.\"CompanyContactCode\""
+        " AND f.\"CompanyContactCode\" > 0",
+        -1, &st, nullptr);
+    auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<QByteArray> lines = outlook::vcard::unfold(outlook::Item::blank(outlook::Kind::Contact, uid));
+        const std::pair<const char*, QString> values[] = {
+            {"FullName", text(0)},
+            {"Nickname", text(1)},
+            {"CompanyName", text(2)},
+            {"JobTitle", text(3)},
+            {"BusinessAddressStreet", text(4).trimmed() + QChar(13) + text(5)},
+            {"BusinessAddressCity", text(6)},
+            {"BusinessAddressState", text(7)},
+            {"BusinessAddressPostalCode", text(8)},
+            {"OtherAddressStreet", text(9).trimmed() + QChar(13) + text(10)},
+            {"OtherAddressCity", text(11)},
+            {"OtherAddressState", text(12)},
+            {"OtherAddressPostalCode", text(13)},
+            {"BusinessTelephoneNumber", text(14)},
+            {"HomeTelephoneNumber", text(15)},
+            {"BusinessFaxNumber", text(16)},
+            {"OtherFaxNumber", text(17)},
+            {"MobileTelephoneNumber", text(18)},
+            {"Email1Address", text(19)},
+            {"WebPage", text(20)},
+            {"GovernmentIDNumber", text(21)},
+            {"Body", text(22)},
+        };
+        for (const auto& [name, value] : values)
+            outlook::setContactProperty(lines, QString::fromLatin1(name), value);
+        out.push_back(outlook::vcard::fold(lines));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// The cards as the control's mirror holds them, after the server had them.
+QList<QByteArray> mirrored(const QString& folder)
+{
+    QList<QByteArray> out;
+    QDirIterator it(folder, {QStringLiteral("*.mirror")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(it.next().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM item WHERE collection LIKE '%/contact/'", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        out.push_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir made;
+    const QString dataFile = bench::practiceFile(argc, argv, made);
+    if (dataFile.isEmpty())
+        return 1;
+    QList<QByteArray> written = cards(dataFile);
+    if (argc > 2)
+        written = written.mid(0, std::atoi(argv[2]));
+    std::printf("%lld contacts written as vCards\n", static_cast<long long>(written.size()));
+    if (written.isEmpty())
+        return 1;
+
+    test::RadicaleServer server({{kUser, kPassword}});
+    if (!server.running()) {
+        std::printf("the contacts server did not start: %s\n", qPrintable(server.failure()));
+        return 1;
+    }
+    QTemporaryDir dir;
+    QString why;
+    auto store = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+    if (!store) {
+        std::printf("the store control could not be made: %s\n", qPrintable(why));
+        return 1;
+    }
+    store->call(QStringLiteral("SetDavAccount"),
+                {Value(server.url()), Value(kUser), Value(kPassword), Value(dir.filePath(QStringLiteral("mirror")))});
+    if (store->call(QStringLiteral("StartOutlook")).text() != u"-1") {
+        std::printf("the store control did not start: %s\n",
+                    qPrintable(store->call(QStringLiteral("GetLastErrorDescription")).text()));
+        return 1;
+    }
+    // The cards go into the server's own folder of the address book, as its
+    // storage keeps them; putting 20,000 one by one would take longer than
+    // the whole measurement.
+    QString book;
+    QDirIterator folders(server.storageFolder(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString f = folders.next();
+        if (f.endsWith(QStringLiteral("/bench/contact")))
+            book = f;
+    }
+    if (book.isEmpty()) {
+        std::printf("the address book's folder was not found under %s\n", qPrintable(server.storageFolder()));
+        return 1;
+    }
+    for (const QByteArray& card : written) {
+        const QByteArray uid = card.mid(card.indexOf("UID:") + 4, 36);
+        QFile f(book + QLatin1Char('/') + QString::fromLatin1(uid) + QStringLiteral(".vcf"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(card) != card.size()) {
+            std::printf("could not write %s\n", qPrintable(f.fileName()));
+            return 1;
+        }
+    }
+    // The server reads and indexes new files on the first listing, which
+    // takes minutes for 20,000; done once here, outside the control's timeout.
+    std::printf("the server indexes them...\n");
+    const double index = bench::timed([&] {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-u"),
+                    kUser + QLatin1Char(':') + kPassword, QStringLiteral("-X"), QStringLiteral("PROPFIND"),
+                    QStringLiteral("-H"), QStringLiteral("Depth: 1"), server.url() + QStringLiteral("bench/contact/")});
+        curl.waitForFinished(-1);
+    });
+    std::printf("indexed in %.1f s; reading them into the control's mirror...\n", index);
+    const double sync = bench::timed([&] { store->call(QStringLiteral("InitItems"), {Value("Contact"), Value("")}); });
+    const QString count = store->call(QStringLiteral("GetItemCount"), {Value("Contact")}).text();
+    std::printf("InitItems: %s contacts in %.1f s\n", qPrintable(count), sync);
+    const QList<QByteArray> texts = mirrored(dir.path());
+
+    const int runs = 3;
+    long long reads = 0, chars = 0;
+    const double control = bench::best(
+        runs, [] {},
+        [&] {
+            reads = chars = 0;
+            for (bool more = store->call(QStringLiteral("GetFirstItem"), {Value("Contact")}).text() == u"-1"; more;
+                 more = store->call(QStringLiteral("GetNextItem"), {Value("Contact")}).text() == u"-1")
+                for (const char* name : kNames) {
+                    chars += store->call(QStringLiteral("GetContactProperty"), {Value(name)}).text().size();
+                    ++reads;
+                }
+        });
+    long long properties = 0;
+    const double parse = bench::best(
+        runs, [] {},
+        [&] {
+            properties = 0;
+            for (const QByteArray& text : texts)
+                properties += outlook::vcard::read(text).size();
+        });
+    std::printf("%lld reads of %zu names (%lld characters) over the walk: %.3f s; parsing the same %lld cards alone "
+                "(%lld properties): %.3f s\nratio %.2f (aim: within 1.5)\n",
+                reads, std::size(kNames), chars, control, static_cast<long long>(texts.size()), properties, parse,
+                control / parse);
+    return 0;
+}
