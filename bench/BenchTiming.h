@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace zarn::bench {
 
@@ -57,14 +58,22 @@ inline ListLoad timeListLoads(int rounds, const std::function<void()>& select, c
     return t;
 }
 
-// The first screen and the full load, each beside the SELECT, with the goal of
-// each ratio when `goals`.
-inline void printListRatios(const ListLoad& t, bool goals = true)
+// The line scripts/bench.sh reads for each measured path, "<path>: ratio
+// 2.41 aim 3 met": Zarn's time over the plain SQL's (or the plain work's), and
+// the most it may be. The path names no colon.
+inline void printRatio(const char* path, double ratio, double aim)
 {
-    std::printf("first screen: %.4f s, %.3f of the SELECT%s\n", t.firstScreen, t.firstScreen / t.select,
-                goals ? " (goal under 0.1)" : "");
-    std::printf("full load: %.4f s, %.2f times the SELECT%s\n", t.fullLoad, t.fullLoad / t.select,
-                goals ? " (goal within 3)" : "");
+    std::printf("%s: ratio %.3g aim %g %s\n", path, ratio, aim, ratio <= aim ? "met" : "not met");
+    std::fflush(stdout);
+}
+
+// The first screen and the full load of `path`, each beside the SELECT.
+inline void printListRatios(const char* path, const ListLoad& t, double firstAim = 0.1, double fullAim = 3)
+{
+    std::printf("%s: first screen %.4f s, full load %.4f s, SELECT %.4f s\n", path, t.firstScreen, t.fullLoad,
+                t.select);
+    printRatio((std::string(path) + ", first screen").c_str(), t.firstScreen / t.select, firstAim);
+    printRatio((std::string(path) + ", full load").c_str(), t.fullLoad / t.select, fullAim);
 }
 
 } // namespace zarn::bench

@@ -79,6 +79,7 @@ int main(int argc, char** argv)
         5, [&] { bench::plainSelect(db, kJoinSql, {kBank}); }, [&] { w->reload(); }, [] {});
     std::printf("Account Reconciliation: %zu rows, calculated %s; JOIN %d rows, %.4f s\n", w->rows().size(),
                 qPrintable(w->calculated().toText()), selected, t.select);
-    std::printf("reload: %.4f s, %.2f times the JOIN (goal within 3)\n", t.fullLoad, t.fullLoad / t.select);
+    std::printf("reload: %.4f s\n", t.fullLoad);
+    bench::printRatio("bank reconciliation, 50,000 unreconciled items", t.fullLoad / t.select, 3);
     return 0;
 }

@@ -114,6 +114,6 @@ int main(int argc, char** argv)
         [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
     std::printf("Time and Billing: %zu rows, Ex GST %s, hours %s; SELECT %d rows, %.4f s\n", w->list().rows().size(),
                 qPrintable(w->wipTotalField()->text()), qPrintable(w->hoursTotalField()->text()), selected, t.select);
-    bench::printListRatios(t);
+    bench::printListRatios("time and billing, busiest matter", t);
     return 0;
 }
