@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include <QtGlobal>
+
 namespace zarn::bench {
 
 inline double seconds(std::chrono::steady_clock::duration d)
@@ -47,6 +49,9 @@ inline ListLoad timeListLoads(int rounds, const std::function<void()>& select, c
                               const std::function<void()>& finish)
 {
     ListLoad t;
+    // More rounds for a profiler to sample: ZARN_BENCH_ROUNDS.
+    if (const int asked = qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS"); asked > 0)
+        rounds = asked;
     for (int round = 0; round < rounds; ++round) {
         t.select = std::min(t.select, timed(select));
         const auto t0 = std::chrono::steady_clock::now();
