@@ -57,9 +57,19 @@ inline ListLoad timeListLoads(int rounds, const std::function<void()>& select, c
         const auto t0 = std::chrono::steady_clock::now();
         reload();
         t.firstScreen = std::min(t.firstScreen, seconds(std::chrono::steady_clock::now() - t0));
-        finish();
+        if (!qEnvironmentVariableIsSet("ZARN_BENCH_FIRST_SCREEN_ONLY")) // to profile the first screen alone
+            finish();
         t.fullLoad = std::min(t.fullLoad, seconds(std::chrono::steady_clock::now() - t0));
     }
+    // The first screen is a few milliseconds, where one busy moment weighs:
+    // it is timed again on its own, beside the SELECT as before.
+    for (int round = 0; round < 2 * rounds; ++round) {
+        t.select = std::min(t.select, timed(select));
+        const auto t0 = std::chrono::steady_clock::now();
+        reload();
+        t.firstScreen = std::min(t.firstScreen, seconds(std::chrono::steady_clock::now() - t0));
+    }
+    finish();
     return t;
 }
 

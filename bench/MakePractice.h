@@ -3,12 +3,17 @@
 // A made practice for a benchmark to run over.
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Matter.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::bench {
@@ -30,6 +35,29 @@ inline bool makePractice(QString& path, const PracticeSize& size)
 inline QString sharedPractice()
 {
     return qEnvironmentVariable("ZARN_BENCH_PRACTICE");
+}
+
+// The busiest matter and the bank account of 50,000 unreconciled items of a
+// practice made with the busy ledger (the large size); 0 where it has none.
+struct BusyLedger {
+    int32_t matter = 0;
+    int32_t bank = 0;
+};
+inline BusyLedger busyLedgerOf(const QString& path)
+{
+    BusyLedger b;
+    if (path.isEmpty())
+        return b;
+    ThreadContext ctx(path);
+    std::optional<Matter> m;
+    if (ctx.file<Matter>().fetch(m, Matter::ShortnameKey, {QStringLiteral("BUSIEST")}) && m)
+        b.matter = m->JobCode;
+    std::vector<Account> accounts;
+    if (ctx.file<Account>().readAll(accounts))
+        for (const Account& a : accounts)
+            if (a.AccountName.trimmed() == QLatin1String("Operating Account"))
+                b.bank = a.AccountCode;
+    return b;
 }
 
 // A copy of the shared practice in `made`, for a benchmark that writes to

@@ -7,6 +7,7 @@
 // ratios.
 
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -168,8 +169,16 @@ int main(int argc, char** argv)
     bench::printRatio("receipt form, firm option", firmPlain > 0 ? firmOption / firmPlain : 0.0, 3);
 
     // The tab on a window of its own, as the time and billing window holds it.
-    AppWindowManager window(QStringLiteral("EditMatterTimeAndBilling"), ctx);
-    auto* shown = new MatterReceiptsTab(window, s.receiptMatter, &window);
+    // The large practice's busiest matter when there is one, else the matter made here.
+    const bench::BusyLedger busy = bench::busyLedgerOf(bench::sharedPractice());
+    std::optional<ThreadContext> shared;
+    if (busy.matter)
+        shared.emplace(bench::sharedPractice());
+    ThreadContext& tabCtx = shared ? *shared : ctx;
+    const int32_t tabMatter = busy.matter ? busy.matter : s.receiptMatter;
+    db = tabCtx.connection(nullptr)->db();
+    AppWindowManager window(QStringLiteral("EditMatterTimeAndBilling"), tabCtx);
+    auto* shown = new MatterReceiptsTab(window, tabMatter, &window);
     MatterReceiptsTab& tab = *shown;
     (new QVBoxLayout(&window))->addWidget(shown);
     window.Init();
@@ -203,7 +212,7 @@ int main(int argc, char** argv)
                 UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a WHERE a."FirmCode" <> 0 AND a."FirmCode" =
                     (SELECT m."FirmCode" FROM "Matter" m WHERE m."JobCode" = ?1))
             ORDER BY i."IncomeCode", m."ShortName", a."InvoiceCode", a."AllocationCode")",
-                          s.receiptMatter);
+                          tabMatter);
         });
     std::printf("receipts tab, %d receipts: %d rows in %.4f s, plain SQL %d rows in %.4f s\n", kReceipts,
                 int(tab.list().rows().size()), tabTime, plainReceipts, tabPlain);

@@ -37,7 +37,13 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 targets=(make-practice)
 for n in "${names[@]}"; do targets+=("zarn_bench_$n"); done
-cmake --build "$build" -j"${ZARN_BUILD_JOBS:-3}" --target "${targets[@]}" >/dev/null
+buildlog="$(mktemp)"
+if ! cmake --build "$build" -j"${ZARN_BUILD_JOBS:-3}" --target "${targets[@]}" >"$buildlog" 2>&1; then
+    grep -E "error|FAILED" "$buildlog" >&2 || tail -20 "$buildlog" >&2
+    rm -f "$buildlog"
+    exit 1
+fi
+rm -f "$buildlog"
 
 practice="$build/bench-practice/$size.ZRN"
 if [ ! -f "$practice" ]; then
