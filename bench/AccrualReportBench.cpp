@@ -94,9 +94,9 @@ int main(int argc, char** argv)
         raw = std::min(raw, rawSql(path, c.sql, from, to));
         if (c.report == AccrualReport::LedgerDetail)
             raw += rawSql(path, grouped, from, to) * 2; // opening and ending balances
-        std::printf("%s: collect %.3f s, + layout %.3f s (%d pages, %zu lines); SQL %.3f s; ratios %.2f / %.2f\n",
-                    c.name, collect, collect + layout, pages, data.lines.size(), raw, collect / raw,
-                    (collect + layout) / raw);
+        std::printf("%s: collect %.3f s, + layout %.3f s (%d pages, %zu lines); SQL %.3f s; collection alone %.2f\n",
+                    c.name, collect, collect + layout, pages, data.lines.size(), raw, collect / raw);
+        bench::printRatio(c.name, (collect + layout) / raw, 3);
     }
     return 0;
 }

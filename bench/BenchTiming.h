@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
+
+#include <QtGlobal>
 
 namespace zarn::bench {
 
@@ -46,25 +49,46 @@ inline ListLoad timeListLoads(int rounds, const std::function<void()>& select, c
                               const std::function<void()>& finish)
 {
     ListLoad t;
+    // More rounds for a profiler to sample: ZARN_BENCH_ROUNDS.
+    if (const int asked = qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS"); asked > 0)
+        rounds = asked;
     for (int round = 0; round < rounds; ++round) {
         t.select = std::min(t.select, timed(select));
         const auto t0 = std::chrono::steady_clock::now();
         reload();
         t.firstScreen = std::min(t.firstScreen, seconds(std::chrono::steady_clock::now() - t0));
-        finish();
+        if (!qEnvironmentVariableIsSet("ZARN_BENCH_FIRST_SCREEN_ONLY")) // to profile the first screen alone
+            finish();
         t.fullLoad = std::min(t.fullLoad, seconds(std::chrono::steady_clock::now() - t0));
     }
+    // The first screen is a few milliseconds, where one busy moment weighs:
+    // it is timed again on its own, beside the SELECT as before.
+    for (int round = 0; round < 2 * rounds; ++round) {
+        t.select = std::min(t.select, timed(select));
+        const auto t0 = std::chrono::steady_clock::now();
+        reload();
+        t.firstScreen = std::min(t.firstScreen, seconds(std::chrono::steady_clock::now() - t0));
+    }
+    finish();
     return t;
 }
 
-// The first screen and the full load, each beside the SELECT, with the goal of
-// each ratio when `goals`.
-inline void printListRatios(const ListLoad& t, bool goals = true)
+// The line scripts/bench.sh reads for each measured path, "<path>: ratio
+// 2.41 aim 3 met": Zarn's time over the plain SQL's (or the plain work's), and
+// the most it may be. The path names no colon.
+inline void printRatio(const char* path, double ratio, double aim)
 {
-    std::printf("first screen: %.4f s, %.3f of the SELECT%s\n", t.firstScreen, t.firstScreen / t.select,
-                goals ? " (goal under 0.1)" : "");
-    std::printf("full load: %.4f s, %.2f times the SELECT%s\n", t.fullLoad, t.fullLoad / t.select,
-                goals ? " (goal within 3)" : "");
+    std::printf("%s: ratio %.3g aim %g %s\n", path, ratio, aim, ratio <= aim ? "met" : "not met");
+    std::fflush(stdout);
+}
+
+// The first screen and the full load of `path`, each beside the SELECT.
+inline void printListRatios(const char* path, const ListLoad& t, double firstAim = 0.1, double fullAim = 3)
+{
+    std::printf("%s: first screen %.4f s, full load %.4f s, SELECT %.4f s\n", path, t.firstScreen, t.fullLoad,
+                t.select);
+    printRatio((std::string(path) + ", first screen").c_str(), t.firstScreen / t.select, firstAim);
+    printRatio((std::string(path) + ", full load").c_str(), t.fullLoad / t.select, fullAim);
 }
 
 } // namespace zarn::bench

@@ -172,8 +172,8 @@ int main(int argc, char** argv)
             for (const QString& f : QStringList{a, b, b + QStringLiteral(".copy"), o.backup})
                 QFile::remove(f);
         }
-        std::printf("conversion %d to 14: %.2f s; plain SQL: %.2f s; ratio %.2f (goal within 3)\n", version, engine,
-                    sql, engine / sql);
+        std::printf("conversion %d to 14: %.2f s; plain SQL: %.2f s\n", version, engine, sql);
+        bench::printRatio(qPrintable(QStringLiteral("conversion %1 to 14").arg(version)), engine / sql, 3);
     }
     return 0;
 }

@@ -71,6 +71,6 @@ int main(int argc, char** argv)
         [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
     std::printf("Day Book: %zu rows (%s, %s hours); SELECT %d rows, %.4f s\n", w->list().rows().size(),
                 qPrintable(w->wipTotal()->text()), qPrintable(w->hoursTotal()->text()), selected, t.select);
-    bench::printListRatios(t);
+    bench::printListRatios("day book, ten years", t);
     return 0;
 }

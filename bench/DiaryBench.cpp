@@ -110,9 +110,9 @@ int main(int argc, char** argv)
                                   }
                               }));
         }
-        std::printf("%s, %d users: expanded %zu occurrences in %.4f s; SELECT of %d rows %.4f s; %.2f times the "
-                    "SELECT (goal within 3)\n",
-                    r.name, kUsers, occurrences, expand, rows, select, expand / select);
+        std::printf("%s, %d users: expanded %zu occurrences in %.4f s; SELECT of %d rows %.4f s\n", r.name, kUsers,
+                    occurrences, expand, rows, select);
+        bench::printRatio((std::string("diary expansion, ") + r.name).c_str(), expand / select, 3);
     }
     return 0;
 }

@@ -117,8 +117,9 @@ int main(int argc, char** argv)
                                + diary->weekView().schedule()->blocks().size()
                                + diary->month2View().schedule()->blocks().size() + diary->monthView().dayTexts().size();
     std::printf("four views: %zu blocks and cell lines in %.5f s; expansion of the same ranges: %zu occurrences in "
-                "%.5f s; %.2f times the expansion (goal within 2)\n",
-                blocks, reset, expanded, expand, reset / expand);
+                "%.5f s\n",
+                blocks, reset, expanded, expand);
+    bench::printRatio("diary views, busiest month", reset / expand, 2);
     // Where the time goes: each view alone, and the lists' stamp check.
     const auto each = [&](const char* name, const std::function<void()>& work) {
         std::printf("  %-28s %.5f s\n", name,

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "dictionary/Schema.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -282,14 +283,16 @@ void Scan_Raw(benchmark::State& state)
         std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem ORDER BY WORKITEMCODE,zRowId";
     sqlite3_stmt* st = raw.prepare(sql.c_str());
     for (auto _ : state) {
+        // Kept in a vector, as the engine's read hands them over.
         int64_t n = 0;
+        std::vector<WorkItems> rows;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            WorkItems w;
-            readRaw(st, w);
-            benchmark::DoNotOptimize(w);
+            readRaw(st, rows.emplace_back());
             ++n;
         }
         sqlite3_reset(st);
+        for (const WorkItems& w : rows)
+            benchmark::DoNotOptimize(w);
         if (n != kRows)
             state.SkipWithError("scan missed rows");
     }
@@ -317,12 +320,13 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nengine / raw SQLite (aim: within 1.5 for insert and fetch)\n");
+        std::printf("\n");
         for (const char* op : {"Insert", "Fetch", "Scan"}) {
             const auto e = m_times.find(std::string(op) + "_Engine/iterations:" + (op[0] == 'S' ? "5" : "3"));
             const auto r = m_times.find(std::string(op) + "_Raw/iterations:" + (op[0] == 'S' ? "5" : "3"));
             if (e != m_times.end() && r != m_times.end() && r->second > 0)
-                std::printf("  %-6s %.2f\n", op, e->second / r->second);
+                bench::printRatio((std::string("table engine, ") + op + " 100,000 work items").c_str(),
+                                  e->second / r->second, 1.5);
         }
     }
 

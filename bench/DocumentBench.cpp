@@ -133,6 +133,7 @@ int main(int argc, char** argv)
                     "(call by call %.2f s, ratio %.1fx)\n",
                     entries, plain, merged, plain > 0 ? merged / plain : 0.0, callByCall,
                     plain > 0 ? callByCall / plain : 0.0);
+        bench::printRatio("invoice document, 200 time entries", plain > 0 ? merged / plain : 0.0, 4);
     }
     automation::unloadUnused();
     return rc;

@@ -138,6 +138,7 @@ int main(int argc, char** argv)
                     "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
                     ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
                     plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
+        bench::printRatio("document pack, 100 matters", plain > 0 ? merged / plain : 0.0, 4);
     }
     automation::unloadUnused();
     return rc;

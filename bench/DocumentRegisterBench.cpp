@@ -37,12 +37,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 50000;
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    std::printf("making a practice of %d register entries...\n", entries);
-    PracticeSize size{500, 1000, 2000};
-    size.documents = entries;
-    if (!bench::makePractice(path, size))
-        return 1;
+    QString path = bench::sharedPractice();
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("Bench.ZRN"));
+        std::printf("making a practice of %d register entries...\n", entries);
+        PracticeSize size{500, 1000, 2000};
+        size.documents = entries;
+        if (!bench::makePractice(path, size))
+            return 1;
+    }
     SetTableNames(true, path);
     bench::Desktop desktop;
     registerDocumentRegisterWindows(desktop.tm);
@@ -63,6 +66,6 @@ int main(int argc, char** argv)
     std::printf("document register: %d entries (%d rows after the reload call, %d when loaded); first screen "
                 "%.4f s, all rows %.3f s; SELECT %.3f s\n",
                 rows, firstRows, w->list().model()->rowCount(), t.firstScreen, t.fullLoad, t.select);
-    bench::printListRatios(t, false);
+    bench::printListRatios("document register, all entries", t);
     return 0;
 }

@@ -223,8 +223,8 @@ int main(int argc, char** argv)
         engine = std::min(engine, engineSave(a, setup, run == 0 ? &printed : nullptr));
         raw = std::min(raw, rawSave(b, setup));
     }
-    std::printf("invoice of %d items: save %.3f s, raw statements %.3f s, ratio %.2f\n", kItems, engine, raw,
-                raw > 0 ? engine / raw : 0.0);
+    std::printf("invoice of %d items: save %.3f s, raw statements %.3f s\n", kItems, engine, raw);
+    bench::printRatio("invoice save, 3,000 items", raw > 0 ? engine / raw : 0.0, 3);
 
     if (printed) {
         const QString pdf = dir.filePath(QStringLiteral("invoice.pdf"));

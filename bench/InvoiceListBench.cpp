@@ -36,10 +36,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int matters = argc > 1 ? std::atoi(argv[1]) : 3000;
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    std::printf("making a practice of %d matters...\n", matters);
-    if (!bench::makePractice(path, PracticeSize{matters, matters * 2, matters * 30}))
-        return 1;
+    QString path = bench::sharedPractice();
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("Bench.ZRN"));
+        std::printf("making a practice of %d matters...\n", matters);
+        if (!bench::makePractice(path, PracticeSize{matters, matters * 2, matters * 30}))
+            return 1;
+    }
     SetTableNames(true, path);
     bench::Desktop desktop;
     registerInvoiceWindows(desktop.tm);
@@ -57,6 +60,6 @@ int main(int argc, char** argv)
         [&] { w->list().finishLoading(); });
     std::printf("invoice list: %d invoices; first screen %.4f s, all rows and totals %.3f s; SELECT %.3f s\n", rows,
                 t.firstScreen, t.fullLoad, t.select);
-    bench::printListRatios(t, false);
+    bench::printListRatios("invoice list, all invoices", t);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
 #include "billing/pricing/PricingServices.h"
+#include "dictionary/Connection.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
@@ -39,9 +40,18 @@ using bench::best;
 
 namespace {
 
-// Removes the entries no record can post again, through the engine.
+// Removes the entries no record can post again, through the engine. A made
+// practice closes its financial years and reconciles its bank statements,
+// which the rebuild rightly refuses to post over; the benchmark's own copy
+// has those marks cleared first, as no window of the program can.
 bool removeManualEntries(ThreadContext& ctx)
 {
+    if (sqlite3_exec(ctx.connection(nullptr)->db(), R"(UPDATE "JournalItem" SET "Closed" = 0, "ReconciledDate" = 0
+                                         WHERE "Closed" <> 0 OR "ReconciledDate" <> 0;
+                                         UPDATE "Journal" SET "Closed" = 0 WHERE "Closed" <> 0)",
+                     nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return false;
     std::vector<Journal> journals;
     if (!ctx.file<Journal>().readAll(journals))
         return false;
@@ -150,10 +160,9 @@ bool rebuild(const QString& path, const char* what)
                                 1, [] {}, [&] { rawWrite(db, rows); }));
     }
     sqlite3_close(db);
-    std::printf("%s UpdateJournal: %d entries posted (%d refused) in %.4f s, %.1f us a record; raw statements %.4f s; "
-                "%.2f times (goal within 2)\n",
-                what, last.posted, last.refused, engine, engine * 1e6 / std::max(1, last.posted + last.refused), raw,
-                engine / raw);
+    std::printf("%s UpdateJournal: %d entries posted (%d refused) in %.4f s, %.1f us a record; raw statements %.4f s\n",
+                what, last.posted, last.refused, engine, engine * 1e6 / std::max(1, last.posted + last.refused), raw);
+    bench::printRatio((std::string("journal rebuild, ") + what).c_str(), engine / raw, 2);
     return true;
 }
 
@@ -171,7 +180,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     installPricingServices(services());
-    QString path = bench::practiceFile(argc, argv, dir);
+    QString path = bench::practiceFile(argc, argv, dir, true);
     QString tiny = dir.filePath(QStringLiteral("Tiny.ZRN"));
     if (path.isEmpty() || !bench::makePractice(tiny, PracticeSize::tiny()) || !rebuild(tiny, "tiny")
         || !rebuild(path, "practice"))
@@ -195,6 +204,6 @@ int main(int argc, char** argv)
         5, [&] { bench::plainSelect(db, kSelectSql); }, [&] { w->model().reload(all); },
         [&] { w->model().finishLoading(); });
     std::printf("General Journal: %d rows; SELECT %d rows, %.4f s\n", w->model().rowCount(), selected, t.select);
-    bench::printListRatios(t);
+    bench::printListRatios("general journal window", t);
     return 0;
 }

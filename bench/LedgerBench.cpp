@@ -247,9 +247,9 @@ void treeRun(QTemporaryDir& dir)
     });
     sqlite3_finalize(sum);
     sqlite3_close(db);
-    std::printf("account tree, 5 classes, 180,000 items: %.3f s (%zu rows); grouped SUM %.3f s (%d accounts); "
-                "ratio %.2f\n",
-                engine, tree.size(), raw, groups, raw > 0 ? engine / raw : 0.0);
+    std::printf("account tree, 5 classes, 180,000 items: %.3f s (%zu rows); grouped SUM %.3f s (%d accounts)\n", engine,
+                tree.size(), raw, groups);
+    bench::printRatio("account tree", raw > 0 ? engine / raw : 0.0, 2);
 }
 
 } // namespace
@@ -265,9 +265,13 @@ int main(int argc, char** argv)
     for (const Run& r : {Run{1000, false}, Run{10000, false}, Run{100000, false}, Run{10000, true}}) {
         const double engine = engineRun(dir, r.entries, r.perEntry);
         const double raw = rawRun(dir, r.entries, r.perEntry);
-        std::printf("%6d entries, %s: engine %.3f s (%.1f us an entry), raw %.3f s; ratio %.2f\n", r.entries,
-                    r.perEntry ? "a transaction each" : "one transaction", engine, engine * 1e6 / r.entries, raw,
-                    raw > 0 ? engine / raw : 0.0);
+        std::printf("%6d entries, %s: engine %.3f s (%.1f us an entry), raw %.3f s\n", r.entries,
+                    r.perEntry ? "a transaction each" : "one transaction", engine, engine * 1e6 / r.entries, raw);
+        bench::printRatio(qPrintable(QStringLiteral("posting %1 entries, %2")
+                                         .arg(r.entries)
+                                         .arg(r.perEntry ? QStringLiteral("a transaction each")
+                                                         : QStringLiteral("one transaction"))),
+                          raw > 0 ? engine / raw : 0.0, 2);
     }
     treeRun(dir);
     return 0;

@@ -108,6 +108,8 @@ int main(int argc, char** argv)
             path = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
     }
     QTemporaryDir made;
+    if (path.isEmpty())
+        path = bench::sharedPractice();
     if (path.isEmpty()) {
         path = made.filePath(QStringLiteral("ListBench.ZRN"));
         std::printf("making a practice of %d work items ...\n", kWorkItems);
@@ -160,11 +162,11 @@ int main(int argc, char** argv)
         });
     w.reset();
 
-    std::printf("plain SELECT: %d rows, %.3f s\n", selected, select);
-    std::printf("first screen: %.4f s, %.3f of the SELECT (goal under 0.1)\n", firstScreen, firstScreen / select);
-    std::printf("full load: %zu rows, %.3f s, %.2f times the SELECT (goal 3)\n", listed, fullLoad, fullLoad / select);
-    std::printf("(the same SELECT in the list's order, by the date key: %.3f s; the list %.2f times that)\n", byDate,
-                fullLoad / byDate);
+    // The list opens sorted by its date key, so the SELECT it is measured by reads in that order.
+    std::printf("plain SELECT: %d rows, %.3f s in key order, %.3f s in the list's order\n", selected, select, byDate);
+    std::printf("first screen %.4f s; full load %zu rows, %.3f s\n", firstScreen, listed, fullLoad);
+    bench::printRatio("work item list, first screen", firstScreen / byDate, 0.1);
+    bench::printRatio("work item list, full load", fullLoad / byDate, 3);
     std::printf("sort in memory: %.3f s; group by fee earner and back: %.3f s\n", sort, group);
     SetTableNames(false, QString());
     return 0;

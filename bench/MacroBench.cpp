@@ -134,9 +134,9 @@ int main(int argc, char** argv)
 
     std::printf("%lld texts (%lld characters expanded, %lld with a code that is no macro)\n", (long long)rows,
                 (long long)characters, (long long)missing);
-    std::printf(
-        "read and expanded %.3f s, plain SELECT %.3f s (%lld rows, %lld characters), ratio %.2f (aim: within 2)\n",
-        expanded, plain, (long long)plainRows, (long long)plainCharacters, expanded / plain);
+    std::printf("read and expanded %.3f s, plain SELECT %.3f s (%lld rows, %lld characters)\n", expanded, plain,
+                (long long)plainRows, (long long)plainCharacters);
+    bench::printRatio("macro texts read and expanded", expanded / plain, 2);
     std::printf("whole records through the table engine and expanded: %.3f s\n", records);
     return 0;
 }

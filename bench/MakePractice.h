@@ -3,11 +3,17 @@
 // A made practice for a benchmark to run over.
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Matter.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::bench {
@@ -24,12 +30,56 @@ inline bool makePractice(QString& path, const PracticeSize& size)
     return true;
 }
 
-// The data file named as the first argument, or else a standard practice made
-// in `made`; empty when it could not be made.
-inline QString practiceFile(int argc, char** argv, const QTemporaryDir& made)
+// The practice scripts/bench.sh made at the size it was asked for
+// (ZARN_BENCH_PRACTICE); empty when none was named.
+inline QString sharedPractice()
 {
-    if (argc > 1)
+    return qEnvironmentVariable("ZARN_BENCH_PRACTICE");
+}
+
+// The busiest matter and the bank account of 50,000 unreconciled items of a
+// practice made with the busy ledger (the large size); 0 where it has none.
+struct BusyLedger {
+    int32_t matter = 0;
+    int32_t bank = 0;
+};
+inline BusyLedger busyLedgerOf(const QString& path)
+{
+    BusyLedger b;
+    if (path.isEmpty())
+        return b;
+    ThreadContext ctx(path);
+    std::optional<Matter> m;
+    if (ctx.file<Matter>().fetch(m, Matter::ShortnameKey, {QStringLiteral("BUSIEST")}) && m)
+        b.matter = m->JobCode;
+    std::vector<Account> accounts;
+    if (ctx.file<Account>().readAll(accounts))
+        for (const Account& a : accounts)
+            if (a.AccountName.trimmed() == QLatin1String("Operating Account"))
+                b.bank = a.AccountCode;
+    return b;
+}
+
+// A copy of the shared practice in `made`, for a benchmark that writes to
+// its practice; empty when no practice was named or it could not be copied.
+inline QString sharedPracticeCopy(const QTemporaryDir& made)
+{
+    const QString shared = sharedPractice();
+    const QString copy = made.filePath(QStringLiteral("Copy.ZRN"));
+    if (shared.isEmpty() || QFile::exists(copy))
+        return QFile::exists(copy) ? copy : QString();
+    return QFile::copy(shared, copy) ? copy : QString();
+}
+
+// The data file named as the first argument, or else the shared practice, or
+// else a standard practice made in `made`; empty when it could not be made.
+// With `writes`, a shared practice is copied into `made` first.
+inline QString practiceFile(int argc, char** argv, const QTemporaryDir& made, bool writes = false)
+{
+    if (argc > 1 && argv[1][0] != '-')
         return QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    if (!sharedPractice().isEmpty())
+        return writes ? sharedPracticeCopy(made) : sharedPractice();
     QString path = made.filePath(QStringLiteral("Bench.ZRN"));
     std::printf("making a standard practice...\n");
     return makePractice(path, PracticeSize::standard()) ? path : QString();

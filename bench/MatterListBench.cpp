@@ -41,10 +41,13 @@ int main(int argc, char** argv)
     const int matters = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int contacts = argc > 2 ? std::atoi(argv[2]) : 50000;
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    std::printf("making a practice of %d matters and %d contacts...\n", matters, contacts);
-    if (!bench::makePractice(path, PracticeSize{matters, contacts, matters}))
-        return 1;
+    QString path = bench::sharedPractice();
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("Bench.ZRN"));
+        std::printf("making a practice of %d matters and %d contacts...\n", matters, contacts);
+        if (!bench::makePractice(path, PracticeSize{matters, contacts, matters}))
+            return 1;
+    }
     SetTableNames(true, path);
     bench::Desktop desktop;
     registerMatterLists(desktop.tm);
@@ -69,9 +72,11 @@ int main(int argc, char** argv)
         reloadTimes(contactsWindow, db,
                     "SELECT p.*, f.* FROM \"Firm\" p LEFT JOIN \"Firm\" f "
                     "ON f.\"ContactCode\" = p.\"CompanyContactCode\" ORDER BY p.\"ContactCode\"");
-    std::printf("matter list: %zu rows, %.3f s; SELECT %.3f s; ratio %.1f\n", mattersWindow->list().rows().size(),
-                matterList.fullLoad, matterList.select, matterList.fullLoad / matterList.select);
-    std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s; ratio %.1f\n", contactsWindow->list().rows().size(),
-                contactList.fullLoad, contactList.select, contactList.fullLoad / contactList.select);
+    std::printf("matter list: %zu rows, %.3f s; SELECT %.3f s\n", mattersWindow->list().rows().size(),
+                matterList.fullLoad, matterList.select);
+    bench::printRatio("matter list, full load", matterList.fullLoad / matterList.select, 3);
+    std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s\n", contactsWindow->list().rows().size(),
+                contactList.fullLoad, contactList.select);
+    bench::printRatio("contact list, full load", contactList.fullLoad / contactList.select, 3);
     return 0;
 }

@@ -33,21 +33,23 @@ namespace {
 
 // The fastest of three runs of statements stepped to their end, on the
 // context's own connection (it knows the data file's collation).
-double rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32_t from, int32_t to)
+double rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32_t from, int32_t to,
+              bench::Read read = bench::Read::StepOnly)
 {
     sqlite3* db = ctx.connection(nullptr)->db();
     return bench::best(
         3, [] {},
         [&] {
             for (const char* sql : sqls)
-                if (bench::plainSelect(db, sql, {from, to}, bench::Read::StepOnly) < 0)
+                if (bench::plainSelect(db, sql, {from, to}, read) < 0)
                     std::exit(1);
         });
 }
 
 void report(const char* what, double ours, double sql)
 {
-    std::printf("%-34s %8.3f s   SQL %8.3f s   ratio %6.2f\n", what, ours, sql, sql > 0 ? ours / sql : 0.0);
+    std::printf("%-34s %8.3f s   SQL %8.3f s\n", what, ours, sql);
+    bench::printRatio(what, sql > 0 ? ours / sql : 0.0, 3);
 }
 
 // The grouped sums the snapshot shows, per month, without its rows.
@@ -110,11 +112,18 @@ int main(int argc, char** argv)
                   0, last));
     std::printf("  %d pages\n", pages);
 
+    // Every outstanding invoice with the matter, solicitor and correspondent
+    // the detail shows, their texts read out, as the report reads them.
     const double agedSql =
-        rawSql(ctx, {R"(SELECT m."FirmCode", SUM(v."InvoiceTotal" + v."GST" - v."AmountPaid") FROM "Invoice" v
-                                      LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
-                                      WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 GROUP BY 1)"},
-               0, last);
+        rawSql(ctx, {R"(SELECT v."InvoiceCode", v."InvoiceDate", v."InvoiceTotal" + v."GST" - v."AmountPaid",
+                  m."ShortName", f."ContactCode", f."ContactName", f."Phone", f."Fax", v."AmountPaid",
+                  p."ContactName", p."Phone", p."Fax", p."Email"
+                  FROM "Invoice" v LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
+                  LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
+                  LEFT JOIN "Firm" p ON p."ContactCode" = (SELECT mc."PERSONCODE" FROM "MatterContact" mc
+                      WHERE mc."JobCode" = v."JobCode" AND mc."Type" = 0 ORDER BY mc."Order" LIMIT 1)
+                  WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 ORDER BY v."zRowId")"},
+               0, last, bench::Read::Texts);
     ours = bench::best(
         3, [] {}, [&] { collectAgedDebtors(ctx, last, QStringLiteral("Total"), true); });
     report("aged debtors, collection only", ours, agedSql);

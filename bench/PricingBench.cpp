@@ -28,19 +28,26 @@ using bench::seconds;
 
 namespace {
 
-// The four totals as the routines define them, for every matter at once.
+// The four totals as the routines define them, for every matter at once:
+// each table grouped by matter once, then every matter written.
 constexpr const char* kSqlTotals = R"(
-UPDATE "Matter" SET
-  "TotalValue" = (SELECT COALESCE(SUM("Price" + CASE WHEN "Matter"."GSTType" <> 2
-                        OR ("ItemType" = 2 AND "Matter"."ONCHARGEDISBURSEMENTGST" <> 0) THEN "GST" ELSE 0 END), 0)
-                  FROM "WorkItem" WHERE "WorkItem"."JobCode" = "Matter"."JobCode"),
-  "UNBILLEDVALUE" = (SELECT COALESCE(SUM("Price" + CASE WHEN "Matter"."GSTType" <> 2 THEN "GST" ELSE 0 END), 0)
-                  FROM "WorkItem" WHERE "WorkItem"."JobCode" = "Matter"."JobCode" AND "InvoiceCode" = 0),
-  "InvoicedValue" = (SELECT COALESCE(SUM("InvoiceTotal" + "GST"), 0)
-                  FROM "Invoice" WHERE "Invoice"."JobCode" = "Matter"."JobCode"),
-  "ReceivedValue" = (SELECT COALESCE(SUM("AmountPaid"), 0) FROM "Invoice" WHERE "Invoice"."JobCode" = "Matter"."JobCode")
-                  + (SELECT COALESCE(SUM("Amount"), 0) FROM "ReceiptAllocation"
-                     WHERE "ReceiptAllocation"."JobCode" = "Matter"."JobCode")
+UPDATE "Matter" SET "TotalValue" = t.total, "UNBILLEDVALUE" = t.unbilled, "InvoicedValue" = t.invoiced,
+                    "ReceivedValue" = t.received
+FROM (SELECT m."JobCode" AS job, COALESCE(w.total, 0) AS total, COALESCE(w.unbilled, 0) AS unbilled,
+             COALESCE(v.invoiced, 0) AS invoiced, COALESCE(v.paid, 0) + COALESCE(a.allocated, 0) AS received
+      FROM "Matter" m
+      LEFT JOIN (SELECT i."JobCode" AS job,
+                        SUM(i."Price" + CASE WHEN mm."GSTType" <> 2 OR (i."ItemType" = 2
+                            AND mm."ONCHARGEDISBURSEMENTGST" <> 0) THEN i."GST" ELSE 0 END) AS total,
+                        SUM(CASE WHEN i."InvoiceCode" = 0 THEN i."Price" + CASE WHEN mm."GSTType" <> 2
+                            THEN i."GST" ELSE 0 END ELSE 0 END) AS unbilled
+                 FROM "WorkItem" i JOIN "Matter" mm ON mm."JobCode" = i."JobCode" GROUP BY i."JobCode") w
+             ON w.job = m."JobCode"
+      LEFT JOIN (SELECT "JobCode" AS job, SUM("InvoiceTotal" + "GST") AS invoiced, SUM("AmountPaid") AS paid
+                 FROM "Invoice" GROUP BY "JobCode") v ON v.job = m."JobCode"
+      LEFT JOIN (SELECT "JobCode" AS job, SUM("Amount") AS allocated FROM "ReceiptAllocation" GROUP BY "JobCode") a
+             ON a.job = m."JobCode") t
+WHERE "Matter"."JobCode" = t.job
 )";
 
 } // namespace
@@ -51,10 +58,13 @@ int main(int argc, char** argv)
     const int matters = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int items = argc > 2 ? std::atoi(argv[2]) : 500000;
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    std::printf("making a practice of %d matters and %d work items...\n", matters, items);
-    if (!bench::makePractice(path, PracticeSize{matters, matters * 2, items}))
-        return 1;
+    QString path = argc > 1 ? QString() : bench::sharedPracticeCopy(dir);
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("Bench.ZRN"));
+        std::printf("making a practice of %d matters and %d work items...\n", matters, items);
+        if (!bench::makePractice(path, PracticeSize{matters, matters * 2, items}))
+            return 1;
+    }
     installPricingServices(services());
 
     ThreadContext ctx(path);
@@ -103,9 +113,8 @@ int main(int argc, char** argv)
     }
     ctx.close();
 
-    std::printf("best of %d, from zeroed totals: routines %.3f s, one UPDATE %.3f s, like-for-like ratio %.2f (aim: "
-                "within 2)\n",
-                kRuns, routines, sql, routines / sql);
+    std::printf("best of %d, from zeroed totals: routines %.3f s, one UPDATE %.3f s\n", kRuns, routines, sql);
+    bench::printRatio("matter totals of every matter", routines / sql, 2);
     std::printf("totals already right: routines %.3f s (reading only)\n", routinesReading);
     return 0;
 }

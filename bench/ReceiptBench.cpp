@@ -7,6 +7,7 @@
 // ratios.
 
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "billing/pricing/PricingServices.h"
 #include "billing/receipts/Receipts.h"
 #include "billing/receipts/windows/MatterReceiptsTab.h"
+#include "dictionary/Connection.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -105,7 +107,10 @@ Setup addData(ThreadContext& ctx)
 int plainRows(sqlite3* db, const char* query, int32_t bind)
 {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, query, -1, &st, nullptr);
+    if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) != SQLITE_OK) {
+        std::printf("SQL failed: %s\n", sqlite3_errmsg(db));
+        return -1;
+    }
     sqlite3_bind_int(st, 1, bind);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -131,8 +136,8 @@ int main(int argc, char** argv)
     GlobalSecurity().SetUser(1, QStringLiteral("Bench"), QStringLiteral("B"), allRights());
     ThreadContext ctx(path);
     const Setup s = addData(ctx);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // The context's own connection: it knows the data file's collation.
+    sqlite3* db = ctx.connection(nullptr)->db();
 
     ReceiptDraft d;
     if (!openReceiptDraft(ctx, s.firstMatter, d))
@@ -159,12 +164,21 @@ int main(int argc, char** argv)
             WHERE m."FirmCode" = ?1 AND v."InvoiceTotal" + v."GST" > v."AmountPaid" ORDER BY v."InvoiceCode")",
                                     s.firm);
         });
-    std::printf("firm option, %d matters: %zu invoices in %.4f s, plain SQL %d in %.4f s, ratio %.2f\n", kMatters,
-                listed, firmOption, plainListed, firmPlain, firmPlain > 0 ? firmOption / firmPlain : 0.0);
+    std::printf("firm option, %d matters: %zu invoices in %.4f s, plain SQL %d in %.4f s\n", kMatters, listed,
+                firmOption, plainListed, firmPlain);
+    bench::printRatio("receipt form, firm option", firmPlain > 0 ? firmOption / firmPlain : 0.0, 3);
 
     // The tab on a window of its own, as the time and billing window holds it.
-    AppWindowManager window(QStringLiteral("EditMatterTimeAndBilling"), ctx);
-    auto* shown = new MatterReceiptsTab(window, s.receiptMatter, &window);
+    // The large practice's busiest matter when there is one, else the matter made here.
+    const bench::BusyLedger busy = bench::busyLedgerOf(bench::sharedPractice());
+    std::optional<ThreadContext> shared;
+    if (busy.matter)
+        shared.emplace(bench::sharedPractice());
+    ThreadContext& tabCtx = shared ? *shared : ctx;
+    const int32_t tabMatter = busy.matter ? busy.matter : s.receiptMatter;
+    db = tabCtx.connection(nullptr)->db();
+    AppWindowManager window(QStringLiteral("EditMatterTimeAndBilling"), tabCtx);
+    auto* shown = new MatterReceiptsTab(window, tabMatter, &window);
     MatterReceiptsTab& tab = *shown;
     (new QVBoxLayout(&window))->addWidget(shown);
     window.Init();
@@ -172,27 +186,37 @@ int main(int argc, char** argv)
     window.show();
     window.windowOpened();
     app.processEvents();
+    const int rounds =
+        qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS") : 20;
     const double tabTime = bench::best(
-        5, [] {}, [&] { tab.reload(); });
+        rounds, [] {}, [&] { tab.reload(); });
     int plainReceipts = 0;
     const double tabPlain = bench::best(
-        5, [] {},
+        rounds, [] {},
         [&] {
+            // Each receipt with its allocations and what they name: the
+            // invoice's matter, or the matter or solicitor holding a credit.
             plainReceipts =
-                plainRows(db, R"(SELECT i."IncomeCode", i."IncomeDate", i."Amount" + i."GST", i."IncomeType", i."Note"
-            FROM "Income" i WHERE i."IncomeCode" IN (
+                plainRows(db, R"(SELECT i."IncomeCode", i."IncomeDate", i."Amount" + i."GST", i."IncomeType", i."Note",
+                a."AllocationCode", a."InvoiceCode", a."Amount", m."ShortName", cm."ShortName", cf."ContactName"
+            FROM "Income" i LEFT JOIN "ReceiptAllocation" a ON a."ReceiptCode" = i."IncomeCode"
+            LEFT JOIN "Invoice" v ON a."InvoiceCode" > 0 AND v."InvoiceCode" = a."InvoiceCode"
+            LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
+            LEFT JOIN "Matter" cm ON a."InvoiceCode" <= 0 AND a."JobCode" > 0 AND cm."JobCode" = a."JobCode"
+            LEFT JOIN "Firm" cf ON a."InvoiceCode" <= 0 AND a."JobCode" <= 0 AND a."FirmCode" > 0
+                AND cf."ContactCode" = a."FirmCode"
+            WHERE i."IncomeCode" IN (
                 SELECT a."ReceiptCode" FROM "ReceiptAllocation" a JOIN "Invoice" v ON v."InvoiceCode" = a."InvoiceCode"
                     WHERE v."JobCode" = ?1
                 UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a WHERE a."JobCode" = ?1
                 UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a WHERE a."FirmCode" <> 0 AND a."FirmCode" =
                     (SELECT m."FirmCode" FROM "Matter" m WHERE m."JobCode" = ?1))
-            ORDER BY i."IncomeCode")",
-                          s.receiptMatter);
+            ORDER BY i."IncomeCode", m."ShortName", a."InvoiceCode", a."AllocationCode")",
+                          tabMatter);
         });
-    std::printf("receipts tab, %d receipts: %d rows in %.4f s, plain SQL %d in %.4f s, ratio %.2f\n", kReceipts,
-                int(tab.list().rows().size()), tabTime, plainReceipts, tabPlain,
-                tabPlain > 0 ? tabTime / tabPlain : 0.0);
+    std::printf("receipts tab, %d receipts: %d rows in %.4f s, plain SQL %d rows in %.4f s\n", kReceipts,
+                int(tab.list().rows().size()), tabTime, plainReceipts, tabPlain);
+    bench::printRatio("receipts tab, 1,000 receipts", tabPlain > 0 ? tabTime / tabPlain : 0.0, 3);
     window.Kill();
-    sqlite3_close(db);
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "bench/BenchDesktop.h"
 #include "bench/BenchTiming.h"
+#include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
 #include "datafile/CreateDataFile.h"
 #include "dictionary/TableNames.h"
@@ -36,6 +37,28 @@ const char* const kJoinSql =
     "LEFT JOIN \"Income\" n ON j.\"LinkType\" = 4 AND n.\"IncomeCode\" = j.\"LINKCODE\" "
     "WHERE i.\"AccountCode\" = ?1 AND i.\"ReconciledDate\" = 0 ORDER BY j.\"Date\"";
 
+// The window's reload on `bank` of `path` beside the JOIN; the exit code.
+int measure(const QString& path, int32_t bank)
+{
+    SetTableNames(true, path);
+    bench::Desktop desktop;
+    registerReconciliationWindow(desktop.tm);
+    auto* w = desktop.open<EditAccountReconciliation>("EditAccountReconciliation", {QString::number(bank)});
+    if (!w)
+        return 1;
+    const bench::ReadOnlyDb db(path);
+    const int selected = bench::plainSelect(db, kJoinSql, {bank});
+    // The window's reload brings every row and the balance in one call: its
+    // first screen is its full load.
+    const bench::ListLoad t = bench::timeListLoads(
+        5, [&] { bench::plainSelect(db, kJoinSql, {bank}); }, [&] { w->reload(); }, [] {});
+    std::printf("Account Reconciliation: %zu rows, calculated %s; JOIN %d rows, %.4f s\n", w->rows().size(),
+                qPrintable(w->calculated().toText()), selected, t.select);
+    std::printf("reload: %.4f s\n", t.fullLoad);
+    bench::printRatio("bank reconciliation, 50,000 unreconciled items", t.fullLoad / t.select, 3);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,7 +66,12 @@ int main(int argc, char** argv)
     const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
+    // The large practice's busy bank account, else one made here.
+    QString path = bench::sharedPractice();
+    const int32_t bank = bench::busyLedgerOf(path).bank;
+    if (bank)
+        return measure(path, bank);
+    path = dir.filePath(QStringLiteral("Bench.ZRN"));
     if (!CreateDataFile(path, uint8_t(CreateMode::NewFile))) {
         std::printf("the data file could not be made\n");
         return 1;
@@ -66,19 +94,5 @@ int main(int argc, char** argv)
         if (!tx.commit())
             return 1;
     }
-    bench::Desktop desktop;
-    registerReconciliationWindow(desktop.tm);
-    auto* w = desktop.open<EditAccountReconciliation>("EditAccountReconciliation", {QString::number(kBank)});
-    if (!w)
-        return 1;
-    const bench::ReadOnlyDb db(path);
-    const int selected = bench::plainSelect(db, kJoinSql, {kBank});
-    // The window's reload brings every row and the balance in one call: its
-    // first screen is its full load.
-    const bench::ListLoad t = bench::timeListLoads(
-        5, [&] { bench::plainSelect(db, kJoinSql, {kBank}); }, [&] { w->reload(); }, [] {});
-    std::printf("Account Reconciliation: %zu rows, calculated %s; JOIN %d rows, %.4f s\n", w->rows().size(),
-                qPrintable(w->calculated().toText()), selected, t.select);
-    std::printf("reload: %.4f s, %.2f times the JOIN (goal within 3)\n", t.fullLoad, t.fullLoad / t.select);
-    return 0;
+    return measure(path, kBank);
 }

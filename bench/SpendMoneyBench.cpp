@@ -66,6 +66,6 @@ int main(int argc, char** argv)
         },
         [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
     std::printf("Spend Money: %zu rows; SELECT %d rows, %.4f s\n", w->list().rows().size(), selected, t.select);
-    bench::printListRatios(t);
+    bench::printListRatios("spend money, ten years", t);
     return 0;
 }

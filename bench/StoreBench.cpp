@@ -146,7 +146,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("InitItems and a walk of %d appointments: %.3f s; the same requests by plain libcurl: %.3f s "
-                "(%lld bytes)\nratio %.2f (goal: within 1.5)\n",
-                count, control, loop, static_cast<long long>(bytes), control / loop);
+                "(%lld bytes)\n",
+                count, control, loop, static_cast<long long>(bytes));
+    bench::printRatio("store control, 1,000 appointments", control / loop, 1.5);
     return 0;
 }

@@ -82,9 +82,9 @@ int main(int argc, char** argv)
                          }));
             load = std::min(load, bench::timed([&] { reminders.LoadReminders(); }));
         }
-        std::printf("LoadReminders: %zu reminders in %.4f s; SELECT of %d tasks and %zu occurrences %.4f s; "
-                    "%.2f times (goal within 3)\n",
-                    reminders.TASKQ().size(), load, rows, occurrences, plain, load / plain);
+        std::printf("LoadReminders: %zu reminders in %.4f s; SELECT of %d tasks and %zu occurrences %.4f s\n",
+                    reminders.TASKQ().size(), load, rows, occurrences, plain);
+        bench::printRatio("reminder load", load / plain, 3);
         installAppointmentQueues(nullptr);
     }
 
@@ -103,8 +103,9 @@ int main(int argc, char** argv)
                                    "t.\"Status\" <> 'Completed' ORDER BY t.\"TaskCode\"");
         },
         [w] { w->list().Reset(true); }, [w] { w->list().finishLoading(); });
-    std::printf("Tasks - All Matters: %zu rows in %.4f s; SELECT %.4f s; %.2f times (goal within 3)\n",
-                w->list().rows().size(), t.fullLoad, t.select, t.fullLoad / t.select);
+    std::printf("Tasks - All Matters: %zu rows in %.4f s; SELECT %.4f s\n", w->list().rows().size(), t.fullLoad,
+                t.select);
+    bench::printRatio("tasks of all matters, full load", t.fullLoad / t.select, 3);
     setDiaryClock(nullptr);
     return 0;
 }

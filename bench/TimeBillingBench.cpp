@@ -83,15 +83,22 @@ int main(int argc, char** argv)
     const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
     installPricingServices(services());
-    if (!bench::makePractice(path, PracticeSize::tiny()))
-        return 1;
-    SetTableNames(true, path);
-    const int32_t job = addBusyMatter();
-    if (job == 0) {
-        std::printf("the matter's items could not be written\n");
-        return 1;
+    // The large practice's busiest matter, else one made here.
+    QString path = bench::sharedPractice();
+    int32_t job = bench::busyLedgerOf(path).matter;
+    if (job) {
+        SetTableNames(true, path);
+    } else {
+        path = dir.filePath(QStringLiteral("Bench.ZRN"));
+        if (!bench::makePractice(path, PracticeSize::tiny()))
+            return 1;
+        SetTableNames(true, path);
+        job = addBusyMatter();
+        if (job == 0) {
+            std::printf("the matter's items could not be written\n");
+            return 1;
+        }
     }
     bench::Desktop desktop;
     registerTimeBillingWindows(desktop.tm);
@@ -114,6 +121,6 @@ int main(int argc, char** argv)
         [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
     std::printf("Time and Billing: %zu rows, Ex GST %s, hours %s; SELECT %d rows, %.4f s\n", w->list().rows().size(),
                 qPrintable(w->wipTotalField()->text()), qPrintable(w->hoursTotalField()->text()), selected, t.select);
-    bench::printListRatios(t);
+    bench::printListRatios("time and billing, busiest matter", t);
     return 0;
 }

@@ -104,8 +104,8 @@ int main(int argc, char** argv)
                                 std::exit(1);
                         }));
     }
-    std::printf("verify data file: %.3f s   anti-join SQL %.3f s   ratio %.2f (goal within 3)\n", ours, sql,
-                ours / sql);
+    std::printf("verify data file: %.3f s   anti-join SQL %.3f s\n", ours, sql);
+    bench::printRatio("verify data file", ours / sql, 3);
     std::printf("  %d page(s); the plain queries found %d row(s)\n", pages, findings);
     return 0;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include <QHash>
 #include <QString>
 
 #include "platform/Picture.h"
+#include "platform/Status.h"
 
 namespace zarn {
 
@@ -16,5 +21,11 @@ class ThreadContext;
 // function "ReceiptAllocations" passes what the template wrote): anything but
 // a whole number gives an empty text. At most 1000 characters.
 QString ReceiptAllocations(ThreadContext& ctx, const QString& receiptCode, const PictureContext& pictures = {});
+
+// The same texts for many receipts at once, in one read, by receipt number
+// (a receipt without allocations has none). A list shows these in place of
+// reading each row's allocations, invoices and matters one by one.
+Status ReceiptAllocationTexts(ThreadContext& ctx, const std::vector<int32_t>& receipts, const PictureContext& pictures,
+                              QHash<int32_t, QString>& texts);
 
 } // namespace zarn

@@ -7,6 +7,7 @@
 
 #include "billing/invoices/InvoicePreparation.h"
 #include "dictionary/Connection.h"
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -759,38 +760,32 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
 
 std::optional<std::vector<MatterReceiptRow>> matterReceipts(ThreadContext& ctx, int32_t jobCode)
 {
-    Connection* c = ctx.connection(nullptr);
-    if (!c)
-        return std::nullopt;
-    Stmt s = c->prepare(R"(SELECT i."IncomeCode", i."IncomeDate", i."IncomeType", i."Amount", i."GST", i."Note",
-            i."FirmCode", i."Payee"
-        FROM "Income" i WHERE i."IncomeCode" IN (
-            SELECT a."ReceiptCode" FROM "ReceiptAllocation" a JOIN "Invoice" v ON v."InvoiceCode" = a."InvoiceCode"
-                WHERE v."JobCode" = ?1
-            UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a WHERE a."JobCode" = ?1
-            UNION SELECT a."ReceiptCode" FROM "ReceiptAllocation" a
-                WHERE a."FirmCode" <> 0 AND a."FirmCode" = (SELECT m."FirmCode" FROM "Matter" m WHERE m."JobCode" = ?1))
-        ORDER BY i."IncomeCode")");
-    if (!s)
-        return std::nullopt;
-    sqlite3_bind_int(s.get(), 1, jobCode);
+    JoinedRead q(ctx, uR"(SELECT {i.IncomeCode}, {i.IncomeDate}, {i.IncomeType}, {i.Amount}, {i.GST}, {i.Note},
+            {i.FirmCode}, {i.Payee}
+        FROM {Income i} WHERE {i.IncomeCode} IN (
+            SELECT {a.ReceiptCode} FROM {ReceiptAllocation a} JOIN {Invoice v} ON {v.InvoiceCode} = {a.InvoiceCode}
+                WHERE {v.JobCode} = ?1
+            UNION SELECT {a.ReceiptCode} FROM {ReceiptAllocation a} WHERE {a.JobCode} = ?1
+            UNION SELECT {a.ReceiptCode} FROM {ReceiptAllocation a}
+                WHERE {a.FirmCode} <> 0 AND {a.FirmCode} = (SELECT {m.FirmCode} FROM {Matter m} WHERE {m.JobCode} = ?1))
+        ORDER BY {i.IncomeCode})");
+    q.bind(1, jobCode);
     std::vector<MatterReceiptRow> out;
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    while (q.next()) {
         MatterReceiptRow r;
-        r.income.IncomeCode = sqlite3_column_int(s.get(), 0);
-        r.income.IncomeDate = sqlite3_column_int(s.get(), 1);
-        r.income.IncomeType = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2)));
-        r.income.Amount = Decimal(sqlite3_column_int64(s.get(), 3), 2);
-        r.income.GST = Decimal(sqlite3_column_int64(s.get(), 4), 2);
-        r.income.Note = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 5)));
-        r.income.FirmCode = sqlite3_column_int(s.get(), 6);
-        r.income.Payee = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 7)));
+        r.income.IncomeCode = q.integer(0);
+        r.income.IncomeDate = q.integer(1);
+        r.income.IncomeType = q.text(2);
+        r.income.Amount = q.decimal(3);
+        r.income.GST = q.decimal(4);
+        r.income.Note = q.text(5);
+        r.income.FirmCode = q.integer(6);
+        r.income.Payee = q.text(7);
         r.income.IncomeClass = QStringLiteral("Receipt");
         r.total = r.income.Amount + r.income.GST;
         out.push_back(std::move(r));
     }
-    if (rc != SQLITE_DONE)
+    if (!q.status())
         return std::nullopt;
     return out;
 }

@@ -587,6 +587,7 @@ private:
     // Loading.
     void startLoad();
     void loadChunk();
+    int firstChunkRows() const; // the records the view shows at once, at most a chunk
     void finishLoad();
     void stopLoading();
     void showProgress(bool on);

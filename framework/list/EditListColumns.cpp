@@ -393,16 +393,20 @@ QString EditListClass::FormatGroupName(const QString& text)
 
 void EditListClass::AddGroupHeader(const QString& display, const FieldValue& value)
 {
+    // The headings are kept in order: a binary search, as a list of many
+    // groups asks once for each of its rows.
+    const FieldValue key = sortKey(value);
+    const auto at =
+        std::lower_bound(HEADERQ.begin(), HEADERQ.end(), key, [](const HeaderEntry& h, const FieldValue& k) {
+            return compareKeys(sortKey(h.value), k) < 0;
+        });
+    if (at != HEADERQ.end() && compareKeys(sortKey(at->value), key) == 0)
+        return;
     HeaderEntry e;
     e.HEADERDESC = value.toDisplay();
     e.HEADERDESCUPPER = e.HEADERDESC.toUpper();
     e.HEADERDISPLAY = FormatGroupName(display);
     e.value = value;
-    const FieldValue key = sortKey(value);
-    auto at = std::find_if(HEADERQ.begin(), HEADERQ.end(),
-                           [&](const HeaderEntry& h) { return compareKeys(sortKey(h.value), key) >= 0; });
-    if (at != HEADERQ.end() && compareKeys(sortKey(at->value), key) == 0)
-        return;
     HEADERQ.insert(at, std::move(e));
 }
 

@@ -263,7 +263,10 @@ void EditListClass::loadChunk()
         return;
     m_chunk.clear();
     m_chunkNext = 0;
-    const bool more = m_source->readChunk(m_chunk, m_chunkRows);
+    // The first chunk holds what the view shows at once, so the first screen
+    // waits for nothing more; a load finished at once reads whole chunks.
+    const int want = rowCount() == 0 && !m_finishing ? firstChunkRows() : m_chunkRows;
+    const bool more = m_source->readChunk(m_chunk, want);
     if (Status s = m_source->lastError(); !s)
         reportReadFailure(s);
     if (!m_chunk.empty())
@@ -300,6 +303,15 @@ void EditListClass::loadChunk()
     }
     if (!more || m_stopLoading || m_source->atEnd())
         finishLoad();
+}
+
+int EditListClass::firstChunkRows() const
+{
+    if (!m_view || !m_view->isVisible())
+        return m_chunkRows;
+    // A record takes one line at least: as many records as lines fit, and a few for the scroll.
+    const int line = std::max(1, m_view->fontMetrics().height());
+    return std::clamp(m_view->viewport()->height() / line + 8, 1, m_chunkRows);
 }
 
 void EditListClass::reportReadFailure(const Status& s)

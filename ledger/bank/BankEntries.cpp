@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include <QHash>
-
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -33,21 +32,6 @@ QString clipped(const QString& s)
     while (n > 0 && s.at(n - 1).isSpace())
         --n;
     return s.left(n);
-}
-
-// Reads the records of `codes` in one query, keyed by code.
-template <typename T, typename Key>
-Status readByCodes(ThreadContext& ctx, const QString& field, const std::vector<FieldValue>& codes, Key key,
-                   QHash<int32_t, T>& out)
-{
-    if (codes.empty())
-        return Status::ok();
-    std::vector<T> rows;
-    if (Status s = ctx.file<T>().readAll(rows, Filter::in(field, codes)); !s)
-        return s;
-    for (const T& r : rows)
-        out.insert(key(r), r);
-    return Status::ok();
 }
 
 } // namespace
@@ -154,88 +138,71 @@ Status loadReconciliation(ThreadContext& ctx, int32_t accountCode, int32_t state
                           std::vector<ReconcileRow>& rows)
 {
     rows.clear();
-    std::vector<JournalItem> items;
-    if (Status s =
-            ctx.file<JournalItem>().read(items, JournalItem::ReconciledKey, {accountCode, old ? statementDate : 0});
-        !s)
-        return s;
-
-    std::vector<FieldValue> ids;
-    ids.reserve(items.size());
-    for (const JournalItem& i : items)
-        ids.emplace_back(i.JournalId);
-    QHash<int32_t, Journal> journals;
-    if (const Status s = readByCodes<Journal>(
-            ctx, QStringLiteral("JournalId"), ids, [](const Journal& j) { return j.JournalId; }, journals);
-        !s)
-        return s;
-    std::vector<FieldValue> expenseCodes, incomeCodes;
-    for (const Journal& j : journals) {
-        if (j.LinkType == JournalLink::Expenditure)
-            expenseCodes.emplace_back(j.LINKCODE);
-        else if (j.LinkType == JournalLink::Income)
-            incomeCodes.emplace_back(j.LINKCODE);
-    }
-    QHash<int32_t, Expenditure> expenses;
-    QHash<int32_t, Income> incomes;
-    if (const Status s = readByCodes<Expenditure>(
-            ctx, QStringLiteral("EXPENDITURECODE"), expenseCodes,
-            [](const Expenditure& x) { return x.EXPENDITURECODE; }, expenses);
-        !s)
-        return s;
-    if (const Status s = readByCodes<Income>(
-            ctx, QStringLiteral("IncomeCode"), incomeCodes, [](const Income& i) { return i.IncomeCode; }, incomes);
-        !s)
-        return s;
+    // Every item with its journal and the expenditure or income behind it, in
+    // one read (null columns where none is found), in the items' key order.
+    JoinedRead q(ctx, uR"(SELECT {i.JournalId}, {i.Amount}, {i.DebitCredit}, {j.JournalId} IS NOT NULL, {j.Date},
+            {j.LinkType}, {j.LINKCODE}, {j.Description}, {x.EXPENDITURECODE} IS NOT NULL, {x.Note}, {x.ChequeNo},
+            {x.Payee}, {n.IncomeCode} IS NOT NULL, {n.Note}, {n.Payee}
+        FROM {JournalItem i}
+        LEFT JOIN {Journal j} ON {j.JournalId} = {i.JournalId}
+        LEFT JOIN {Expenditure x} ON {j.LinkType} = ?3 AND {x.EXPENDITURECODE} = {j.LINKCODE}
+        LEFT JOIN {Income n} ON {j.LinkType} = ?4 AND {n.IncomeCode} = {j.LINKCODE}
+        WHERE {i.AccountCode} = ?1 AND {i.ReconciledDate} = ?2 AND {rows i.ReconciledKey}
+        ORDER BY i."zRowId")");
+    q.bind(1, accountCode);
+    q.bind(2, old ? statementDate : 0);
+    q.bind(3, int32_t(JournalLink::Expenditure));
+    q.bind(4, int32_t(JournalLink::Income));
 
     std::map<int32_t, Decimal> chequeTotals;
     const Picture chequePicture(u"@n08b");
-    rows.reserve(items.size());
-    for (const JournalItem& item : items) {
+    while (q.next()) {
         ReconcileRow r;
-        r.journalId = item.JournalId;
+        r.journalId = q.integer(0);
+        const Decimal amount = q.decimal(1);
         int32_t cheque = 0;
-        const auto j = journals.constFind(item.JournalId);
-        if (j == journals.cend()) {
+        if (!q.integer(3)) {
             r.description = QStringLiteral("*BAD JOURNAL ITEM*");
         } else {
-            r.date = j->Date;
-            r.linkType = j->LinkType;
-            r.linkCode = j->LINKCODE;
-            QString text = clipped(j->Description);
+            r.date = q.integer(4);
+            r.linkType = uint8_t(q.integer(5));
+            r.linkCode = q.integer(6);
+            QString text = clipped(q.text(7));
             const auto withNote = [&text](const QString& note) {
                 text = QString(text + QStringLiteral(" : ") + clipped(note)).left(kDescriptionLength);
             };
-            if (j->LinkType == JournalLink::Expenditure) {
-                if (const auto x = expenses.constFind(j->LINKCODE); x != expenses.cend()) {
-                    withNote(x->Note);
-                    cheque = x->ChequeNo;
+            if (r.linkType == JournalLink::Expenditure) {
+                if (q.integer(8)) {
+                    withNote(q.text(9));
+                    cheque = q.integer(10);
                     r.chequeNo = chequePicture.format(int64_t(cheque)).trimmed();
-                    if (!x->Payee.trimmed().isEmpty())
-                        text += QStringLiteral("; Payee: ") + x->Payee.trimmed();
+                    if (const QString payee = q.text(11).trimmed(); !payee.isEmpty())
+                        text += QStringLiteral("; Payee: ") + payee;
                 }
-            } else if (j->LinkType == JournalLink::Income) {
-                if (const auto i = incomes.constFind(j->LINKCODE); i != incomes.cend()) {
-                    withNote(i->Note);
-                    if (!i->Payee.trimmed().isEmpty())
-                        text += QStringLiteral("; Payor: ") + i->Payee.trimmed();
+            } else if (r.linkType == JournalLink::Income) {
+                if (q.integer(12)) {
+                    withNote(q.text(13));
+                    if (const QString payor = q.text(14).trimmed(); !payor.isEmpty())
+                        text += QStringLiteral("; Payor: ") + payor;
                 }
             }
             r.description = text.left(kDescriptionLength);
         }
         if (cheque > 0)
-            chequeTotals[cheque] += item.Amount;
+            chequeTotals[cheque] += amount;
         if (!old && r.date > statementDate)
             continue;
-        const QString side = item.DebitCredit.trimmed();
+        const QString side = q.text(2).trimmed();
         if (side == QLatin1String("DR"))
-            r.debit = item.Amount;
+            r.debit = amount;
         else if (side == QLatin1String("CR"))
-            r.credit = item.Amount;
+            r.credit = amount;
         else
             r.description = QStringLiteral("*BAD ITEM* ") + r.description;
         rows.push_back(std::move(r));
     }
+    if (!q.status())
+        return q.status();
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ReconcileRow& a, const ReconcileRow& b) { return a.date < b.date; });
     for (ReconcileRow& r : rows)

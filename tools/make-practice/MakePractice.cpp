@@ -16,7 +16,7 @@
 #include "tools/make-practice/DiaryMaker.h"
 #include "tools/make-practice/PracticeMaker.h"
 
-// make-practice [--size tiny|default|large] [--matters N] [--contacts N] [--work-items N] [--documents N]
+// make-practice [--size tiny|default|large] [--busy-ledger] [--matters N] [--contacts N] [--work-items N] [--documents N]
 //               [--close-years] [--diaries N] [--today YYYY-MM-DD] [--tasks N] FILE
 // make-practice --brevin-desk-export FOLDER [--matters N] [--work-items N]
 int main(int argc, char** argv)
@@ -45,6 +45,9 @@ int main(int argc, char** argv)
                         "data file: --matters matters, four transactions each, and --work-items work and invoice "
                         "lines."),
          QStringLiteral("folder")},
+        {QStringLiteral("busy-ledger"),
+         QStringLiteral("Add the busiest matter (5,000 work items, 1,000 invoices and receipts) and a bank account of "
+                        "50,000 unreconciled items; the large size has them.")},
     });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The data file to make (must not exist)."));
     parser.process(app);
@@ -80,6 +83,8 @@ int main(int argc, char** argv)
         }
         *c.target = n;
     }
+    if (parser.isSet(QStringLiteral("busy-ledger")))
+        size.busyLedger = true;
     int32_t today = 0;
     if (parser.isSet(QStringLiteral("today"))) {
         today = zarn::DateTime::fromQDate(QDate::fromString(parser.value(QStringLiteral("today")), Qt::ISODate));

@@ -1,4 +1,5 @@
 #include "tools/make-practice/PracticeMaker.h"
+#include "tools/make-practice/BusyLedger.h"
 
 #include <algorithm>
 #include <iterator>
@@ -1197,6 +1198,8 @@ Status PracticeMaker::build(QString& path)
     {
         ThreadContext ctx(path);
         s = Filler(ctx, m_size, m_seed, m_today > 0 ? m_today : DateTime::today(), m_counts).run();
+        if (s && m_size.busyLedger)
+            s = addBusyLedger(ctx, m_today > 0 ? m_today : DateTime::today(), m_counts);
         if (s && m_closeYears)
             s = closeYears(ctx, m_counts);
     }

@@ -14,12 +14,13 @@ struct PracticeSize {
     int matters = 0;
     int contacts = 0;
     int workItems = 0;
-    int documents = -1; // register entries spread over the matters; -1: three a matter
-    int tasks = -1;     // tasks spread over the matters; -1: two a matter
+    int documents = -1;      // register entries spread over the matters; -1: three a matter
+    int tasks = -1;          // tasks spread over the matters; -1: two a matter
+    bool busyLedger = false; // the busiest matter and bank account (BusyLedger.h)
 
     static PracticeSize tiny() { return {5, 20, 50}; }               // for tests
     static PracticeSize standard() { return {5000, 20000, 150000}; } // a busy practice of ten years
-    static PracticeSize large() { return {15000, 60000, 450000}; }
+    static PracticeSize large() { return {15000, 60000, 450000, -1, -1, true}; }
 };
 
 // What a made practice holds, as written.

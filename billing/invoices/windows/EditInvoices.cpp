@@ -19,6 +19,7 @@
 #include "billing/invoices/windows/InterestInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
 #include "billing/invoices/windows/UpdateInvoice.h"
+#include "dictionary/JoinedRead.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/Journal.h"
@@ -77,30 +78,34 @@ Filter EditInvoices::List::GetFilter()
     return f;
 }
 
+// The matters' short names and their solicitors' names, in one read: the
+// list needs no more of them. False when the read failed (reported).
+bool EditInvoices::List::readMatterNames(const std::vector<int32_t>& jobs)
+{
+    QByteArray list = "[";
+    for (const int32_t job : jobs)
+        list += QByteArray::number(job) + ',';
+    list.back() = ']';
+    JoinedRead q(context(), uR"(SELECT {m.JobCode}, {m.ShortName}, {f.ContactName} FROM {Matter m}
+        LEFT JOIN {Contact f} ON {m.FirmCode} <> 0 AND {f.ContactCode} = {m.FirmCode}
+        WHERE {m.JobCode} IN (SELECT value FROM json_each(?1)))");
+    q.bind(1, QString::fromLatin1(list));
+    while (q.next())
+        m_matters.insert(q.integer(0), {q.text(1), q.text(2)});
+    reportReadFailure(q.status());
+    return q.status().isOk();
+}
+
 // One read per chunk for its matters and their solicitors.
 void EditInvoices::List::prepareChunk(const std::vector<SourceRecord>& chunk)
 {
-    std::vector<FieldValue> jobs;
-    for (const SourceRecord& r : chunk)
-        jobs.emplace_back(r.record.as<Invoice>().JobCode);
     m_matters.clear();
-    m_firms.clear();
-    if (jobs.empty())
-        return;
-    std::vector<Matter> matters;
-    reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), jobs)));
-    std::vector<FieldValue> firms;
-    for (const Matter& m : matters) {
-        m_matters.insert(m.JobCode, m);
-        if (m.FirmCode != 0)
-            firms.emplace_back(m.FirmCode);
-    }
-    std::vector<Contact> contacts;
-    if (!firms.empty())
-        reportReadFailure(
-            context().file<Contact>().readAll(contacts, Filter::in(QStringLiteral("ContactCode"), firms)));
-    for (const Contact& c : contacts)
-        m_firms.insert(c.ContactCode, c.ContactName);
+    std::vector<int32_t> jobs;
+    jobs.reserve(chunk.size());
+    for (const SourceRecord& r : chunk)
+        jobs.push_back(r.record.as<Invoice>().JobCode);
+    if (!jobs.empty())
+        readMatterNames(jobs);
 }
 
 Level EditInvoices::List::FormatRecord()
@@ -108,26 +113,16 @@ Level EditInvoices::List::FormatRecord()
     const Invoice& inv = record<Invoice>();
     Age = inv.AmountOutstanding.sign() > 0 ? DateTime::today() - inv.InvoiceDate + 1 : 0;
     Total = m_window.m_showExGST ? inv.InvoiceTotal : inv.InvoiceTotal + inv.GST;
-    std::optional<Matter> m;
-    if (auto it = m_matters.constFind(inv.JobCode); it != m_matters.constEnd())
-        m = *it;
-    else if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {inv.JobCode}); !s)
-        reportReadFailure(s);
-    MatterName = m ? m->ShortName : QString();
-    RowText = QStringLiteral("Inv #:") + Picture(u"@n08").format(int64_t(inv.InvoiceCode)) + QStringLiteral(" - ")
+    // A record of no chunk (one refreshed alone) reads its own.
+    auto it = m_matters.constFind(inv.JobCode);
+    if (it == m_matters.constEnd() && readMatterNames({inv.JobCode}))
+        it = m_matters.constFind(inv.JobCode);
+    const bool found = it != m_matters.constEnd();
+    MatterName = found ? it->shortName : QString();
+    static const Picture number(u"@n08");
+    RowText = QStringLiteral("Inv #:") + number.format(int64_t(inv.InvoiceCode)) + QStringLiteral(" - ")
               + MatterName.trimmed();
-    SolicitorName.clear();
-    if (m && m->FirmCode != 0) {
-        if (auto it = m_firms.constFind(m->FirmCode); it != m_firms.constEnd())
-            SolicitorName = *it;
-        else {
-            std::optional<Contact> c;
-            if (Status s = context().file<Contact>().fetch(c, Contact::CodeKey, {m->FirmCode}); !s)
-                reportReadFailure(s);
-            if (c)
-                SolicitorName = c->ContactName;
-        }
-    }
+    SolicitorName = found ? it->solicitor : QString();
     return Level::Done;
 }
 

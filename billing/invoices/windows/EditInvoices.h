@@ -70,8 +70,13 @@ public:
 
     private:
         EditInvoices& m_window;
-        QHash<int32_t, Matter> m_matters;
-        QHash<int32_t, QString> m_firms;
+        // The short name of each matter of the chunk and its solicitor's name.
+        struct MatterNames {
+            QString shortName;
+            QString solicitor;
+        };
+        bool readMatterNames(const std::vector<int32_t>& jobs);
+        QHash<int32_t, MatterNames> m_matters;
     };
 
     List& list() { return m_list; }

@@ -37,15 +37,22 @@ Status readReceipts(ThreadContext& ctx, int32_t job, std::vector<MatterReceiptsT
     if (!read)
         return Status::fail(Status::Code::IoError, QStringLiteral("Receipts and Credits"),
                             QStringLiteral("The receipts of this matter could not be read."));
-    const PictureContext pictures;
+    std::vector<int32_t> codes;
+    codes.reserve(read->size());
     for (const MatterReceiptRow& r : *read)
-        rows.push_back(
-            {.IncomeCode = r.income.IncomeCode,
-             .IncomeDate = r.income.IncomeDate,
-             .ReceiptTotal = r.total,
-             .IncomeType = r.income.IncomeType,
-             .ReceiptAllocations = ReceiptAllocations(ctx, QString::number(r.income.IncomeCode), pictures).trimmed(),
-             .Note = r.income.Note});
+        codes.push_back(r.income.IncomeCode);
+    // Every receipt's allocations in one read, not three or more reads a row.
+    QHash<int32_t, QString> texts;
+    if (Status s = ReceiptAllocationTexts(ctx, codes, PictureContext(), texts); !s)
+        return s;
+    rows.reserve(read->size());
+    for (const MatterReceiptRow& r : *read)
+        rows.push_back({.IncomeCode = r.income.IncomeCode,
+                        .IncomeDate = r.income.IncomeDate,
+                        .ReceiptTotal = r.total,
+                        .IncomeType = r.income.IncomeType,
+                        .ReceiptAllocations = texts.value(r.income.IncomeCode).trimmed(),
+                        .Note = r.income.Note});
     return Status::ok();
 }
 

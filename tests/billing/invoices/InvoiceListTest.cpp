@@ -17,6 +17,8 @@
 #include "billing/invoices/windows/InvoiceWindows.h"
 #include "billing/invoices/windows/MatterInvoicesTab.h"
 #include "billing/invoices/windows/UpdateInvoice.h"
+#include "dictionary/Connection.h"
+#include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Journal.h"
 #include "framework/list/ListDelegate.h"
@@ -231,6 +233,55 @@ TEST_F(InvoiceListTest, ListFiltersByAgeTitlesAndColoursItsRows)
     EXPECT_EQ(list.model()->index(rowOf(list, month) - 1, 5).data().toString().trimmed(), QStringLiteral("$200.00"));
     EXPECT_EQ(column(list, 7), received);
     EXPECT_EQ(column(list, 8), outstanding);
+}
+
+TEST_F(InvoiceListTest, RowsNameTheirMatterAndItsSolicitor)
+{
+    Contact firm = ctx->file<Contact>().prime();
+    firm.ContactType = 1;
+    firm.ContactName = QStringLiteral("Brown & Co");
+    ASSERT_TRUE(ctx->file<Contact>().insert(firm).isOk());
+    const int32_t briefed = addMatter(GST::Exclusive);
+    exec(QStringLiteral("UPDATE \"Matter\" SET \"FirmCode\" = %1 WHERE \"JobCode\" = ?1").arg(firm.ContactCode),
+         briefed);
+    const int32_t direct = addMatter(GST::Exclusive);
+    exec(QStringLiteral("UPDATE \"Matter\" SET \"FirmCode\" = 0 WHERE \"JobCode\" = ?1"), direct);
+    const int32_t lostFirm = addMatter(GST::Exclusive);
+    exec(QStringLiteral("UPDATE \"Matter\" SET \"FirmCode\" = 999 WHERE \"JobCode\" = ?1"), lostFirm);
+    const int32_t gone = addMatter(GST::Exclusive);
+    const int32_t a = invoiceAged(briefed, 1, 10000, 1000);
+    const int32_t b = invoiceAged(direct, 2, 10000, 1000);
+    const int32_t c = invoiceAged(lostFirm, 3, 10000, 1000);
+    const int32_t d = invoiceAged(gone, 4, 10000, 1000);
+    const int32_t e = invoiceAged(briefed, 5, 10000, 1000);
+    // Removed behind the program's back, through a connection that knows the file's collation.
+    ASSERT_EQ(sqlite3_exec(ctx->connection(nullptr)->db(),
+                           QByteArray("DELETE FROM \"Matter\" WHERE \"JobCode\" = " + QByteArray::number(gone))
+                               .constData(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    EditInvoices* w = open();
+    ASSERT_TRUE(w);
+    auto& list = w->list();
+    const auto cell = [&](int32_t id, int col) {
+        return list.model()->index(rowOf(list, id) - 1, col - 1).data().toString().trimmed();
+    };
+    const struct {
+        int32_t invoice;
+        QString matter;
+        const char* solicitor;
+    } cases[] = {
+        {a, matter(briefed).ShortName, "Brown & Co"}, {b, matter(direct).ShortName, ""},
+        {c, matter(lostFirm).ShortName, ""},          {d, QString(), ""},
+        {e, matter(briefed).ShortName, "Brown & Co"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.invoice);
+        ASSERT_NE(rowOf(list, k.invoice), 0);
+        EXPECT_EQ(cell(k.invoice, 3), k.matter.trimmed());
+        EXPECT_EQ(cell(k.invoice, 9), QString::fromLatin1(k.solicitor));
+    }
 }
 
 TEST_F(InvoiceListTest, SnapshotListsThePeriodWithItsChoicesLocked)

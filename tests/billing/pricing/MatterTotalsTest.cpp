@@ -349,6 +349,15 @@ TEST_F(MatterTotalsTest, ReceiptAllocationTexts)
     pounds.currencySymbol = QStringLiteral("£");
     EXPECT_EQ(ReceiptAllocations(ctx, QStringLiteral("1"), pounds),
               QStringLiteral(" Matter : SMITH Inv# 000123:£110.00"));
+
+    // Read for many receipts at once (as the receipts tab does), each text is the one read alone.
+    QHash<int32_t, QString> texts;
+    ASSERT_TRUE(isOk(ReceiptAllocationTexts(ctx, {7, 1, 2, 3, 4, 5, 6}, pounds, texts)));
+    EXPECT_FALSE(texts.contains(7));
+    for (int32_t receipt = 1; receipt <= 6; ++receipt) {
+        SCOPED_TRACE(receipt);
+        EXPECT_EQ(texts.value(receipt), ReceiptAllocations(ctx, QString::number(receipt), pounds));
+    }
 }
 
 } // namespace

@@ -134,7 +134,11 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
     ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
     EXPECT_TRUE(w->list.isLoading());
     EXPECT_EQ(w->list.chunks, 1);
-    EXPECT_EQ(w->list.rows().size(), 500u);
+    // The first chunk fills the view and no more, so it shows at once.
+    const std::size_t first = w->list.rows().size();
+    const QTableView* view = w->list.listControl();
+    EXPECT_GE(int(first), view->viewport()->height() / view->fontMetrics().height());
+    EXPECT_LT(first, 500u);
     EXPECT_EQ(w->list.selectedRow(), 1) << "the first rows are there to work with";
 
     addMatter(QStringLiteral("Other window"));
@@ -147,14 +151,14 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
         ASSERT_TRUE(tx.commit().isOk());
     }
 
-    // The bar shows the share read: nothing before the second chunk, then 1,000 of 1,202.
+    // The bar shows the share read: nothing before the second chunk, then the first and 500 more of 1,202.
     auto* progress = w->findChild<QProgressBar*>();
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->value(), 0);
     for (int turns = 0; w->list.chunks < 2 && turns < 100; ++turns)
         QCoreApplication::processEvents();
     ASSERT_TRUE(w->list.isLoading());
-    EXPECT_EQ(progress->value(), 1000 * 100 / 1202);
+    EXPECT_EQ(progress->value(), int((first + 500) * 100 / 1202));
 
     for (int turns = 0; w->list.isLoading() && turns < 100; ++turns)
         QCoreApplication::processEvents();

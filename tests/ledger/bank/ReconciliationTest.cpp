@@ -1,3 +1,4 @@
+#include "dictionary/Connection.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Income.h"
@@ -120,6 +121,48 @@ TEST_F(ReconciliationTest, LaterItemsWaitButCountInTheirChequeTotal)
     rows = load(day + 1);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].chequeTotal, money(10000));
+}
+
+TEST_F(ReconciliationTest, RowsSayWhatIsBehindThemInDateOrder)
+{
+    // A receipt with its payor, an entry naming an expenditure that is gone,
+    // and a bank item whose journal is gone; two items on one date keep the
+    // order they were posted in.
+    {
+        WriteTransaction tx(*ctx);
+        Income in = ctx->file<Income>().prime();
+        in.IncomeClass = QStringLiteral("Receipt");
+        in.IncomeType = QStringLiteral("Cheque");
+        in.IncomeDate = day - 1;
+        in.Amount = money(2500);
+        in.Note = QStringLiteral("Fees  ");
+        in.Payee = QStringLiteral("Acme");
+        ASSERT_TRUE(ctx->file<Income>().insert(in).isOk());
+        ASSERT_NE(MakeJournalEntry(*ctx, QStringLiteral("Income; Receipt"), JournalLink::Income, in.IncomeCode, day - 1,
+                                   {{kBank, money(2500)}}, {{kConsultancy, money(2500)}}),
+                  0);
+        ASSERT_NE(MakeJournalEntry(*ctx, QStringLiteral("Expenditure; Expense"), JournalLink::Expenditure, 4242,
+                                   day - 1, {{kTelephone, money(700)}}, {{kBank, money(700)}}),
+                  0);
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    // A damaged file: the entry of a deposit lost, its items left.
+    const int32_t lost = deposit(100, day - 2);
+    ASSERT_EQ(sqlite3_exec(ctx->connection(nullptr)->db(),
+                           QByteArray("DELETE FROM \"Journal\" WHERE \"JournalId\" = " + QByteArray::number(lost))
+                               .constData(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::vector<ReconcileRow> rows = load(day);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].description, QLatin1String("*BAD JOURNAL ITEM*"));
+    EXPECT_EQ(rows[0].debit, money(100));
+    EXPECT_EQ(rows[1].description, QLatin1String("Income; Receipt : Fees; Payor: Acme"));
+    EXPECT_EQ(rows[1].linkType, JournalLink::Income);
+    EXPECT_EQ(rows[1].debit, money(2500));
+    EXPECT_EQ(rows[2].description, QLatin1String("Expenditure; Expense"));
+    EXPECT_EQ(rows[2].credit, money(700));
+    EXPECT_TRUE(rows[2].chequeNo.isEmpty());
 }
 
 TEST_F(ReconciliationTest, BankFeeAndInterestPostTheirLines)
