@@ -69,23 +69,6 @@ QString receivedText(const EmailRow& e)
     return s;
 }
 
-// The display name of an address line's first address; the address itself when it has none.
-QString displayName(const QString& from, QString* address)
-{
-    QString f = from.trimmed();
-    const qsizetype lt = f.lastIndexOf(QLatin1Char('<'));
-    if (lt >= 0) {
-        const qsizetype gt = f.indexOf(QLatin1Char('>'), lt);
-        *address = f.mid(lt + 1, gt > lt ? gt - lt - 1 : -1).trimmed();
-        QString name = f.left(lt).trimmed();
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        return name.isEmpty() ? *address : name;
-    }
-    *address = f;
-    return f;
-}
-
 } // namespace
 
 // --- the list -------------------------------------------------------------------------------
@@ -640,7 +623,10 @@ bool EditEmails::readRow(EmailRow& row)
     row.subject = prop("Subject").left(255);
     row.addressTo = prop("To").left(1000);
     row.addressCc = prop("CC").left(1000);
-    row.addressFrom = displayName(prop("SenderName"), &row.senderAddress).left(1000);
+    row.senderAddress = prop("SenderEmailAddress");
+    row.addressFrom = prop("SenderName").trimmed().left(1000);
+    if (row.addressFrom.isEmpty())
+        row.addressFrom = row.senderAddress.left(1000);
     const QDate d = QDate::fromString(prop("ReceivedDate"), QStringLiteral("dd/MM/yyyy"));
     const QTime t = QTime::fromString(prop("ReceivedTime"), QStringLiteral("HH:mm:ss"));
     row.receivedDate = d.isValid() ? DateTime::fromQDate(d) : 0;

@@ -26,7 +26,7 @@ QString fromUtf8(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-// The decoded text of a leaf part.
+// The decoded text of a leaf part, with "\n" line breaks.
 QString partText(GMimePart* part)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
@@ -47,18 +47,77 @@ QString partText(GMimePart* part)
     QString out = QString::fromUtf8(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
     g_object_unref(filtered);
     g_object_unref(mem);
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return out;
+}
+
+QString addressText(InternetAddressList* list)
+{
+    QStringList out;
+    const int n = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < n; ++i) {
+        InternetAddress* a = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_GROUP(a)) {
+            const QString members = addressText(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+            if (!members.isEmpty())
+                out.push_back(members);
+            continue;
+        }
+        const QString name = fromUtf8(internet_address_get_name(a)).trimmed();
+        const QString addr = fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
+        out.push_back(name.isEmpty() || name == addr ? addr : QStringLiteral("%1 <%2>").arg(name, addr));
+    }
+    return out.join(QLatin1String("; "));
+}
+
+InternetAddressMailbox* firstMailbox(InternetAddressList* list)
+{
+    const int n = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < n; ++i) {
+        InternetAddress* a = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_MAILBOX(a))
+            return INTERNET_ADDRESS_MAILBOX(a);
+        if (INTERNET_ADDRESS_IS_GROUP(a))
+            if (InternetAddressMailbox* m = firstMailbox(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a))))
+                return m;
+    }
+    return nullptr;
+}
+
+// A part the HTML text shows inline: its Content-ID is named by "cid:" and
+// not merely the start of a longer one.
+bool embedded(GMimeObject* p, const QString& html)
+{
+    const char* id = g_mime_object_get_content_id(p);
+    if (!id || !*id || html.isEmpty())
+        return false;
+    const QString want = QStringLiteral("cid:") + QString::fromUtf8(id);
+    for (qsizetype at = html.indexOf(want, 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(want, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = at + want.size();
+        if (after >= html.size())
+            return true;
+        const QChar c = html.at(after);
+        if (!c.isLetterOrNumber() && c != QLatin1Char('@') && c != QLatin1Char('.') && c != QLatin1Char('-')
+            && c != QLatin1Char('_'))
+            return true;
+    }
+    return false;
 }
 
 struct Walker {
     QString text, html;
-    std::vector<GMimePart*> attachments;
-    std::vector<GMimePart*> inlineWithId;
+    std::vector<GMimeObject*> attachments;
 };
 
 void collect(GMimeObject*, GMimeObject* part, gpointer data)
 {
     auto* w = static_cast<Walker*>(data);
+    if (GMIME_IS_MESSAGE_PART(part)) {
+        // A forwarded message is an attachment of its own.
+        w->attachments.push_back(part);
+        return;
+    }
     if (!GMIME_IS_PART(part))
         return;
     GMimePart* p = GMIME_PART(part);
@@ -66,42 +125,39 @@ void collect(GMimeObject*, GMimeObject* part, gpointer data)
     GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
     const bool attachment = disp && g_mime_content_disposition_is_attachment(disp);
     const bool named = g_mime_part_get_filename(p) != nullptr;
-    if (!attachment && !named && g_mime_content_type_is_type(type, "text", "plain") && w->text.isEmpty()) {
-        w->text = partText(p);
+    if (!attachment && !named && g_mime_content_type_is_type(type, "text", "plain")) {
+        if (w->text.isEmpty())
+            w->text = partText(p);
         return;
     }
-    if (!attachment && !named && g_mime_content_type_is_type(type, "text", "html") && w->html.isEmpty()) {
-        w->html = partText(p);
+    if (!attachment && !named && g_mime_content_type_is_type(type, "text", "html")) {
+        if (w->html.isEmpty())
+            w->html = partText(p);
         return;
     }
-    w->attachments.push_back(p);
+    w->attachments.push_back(part);
 }
 
-Walker walk(GMimeMessage* m)
+// What a part is called: its file name, a forwarded message's subject, or a
+// made-up name with the type's usual extension.
+QString nameOf(GMimeObject* part, int number)
 {
-    Walker w;
-    if (m)
-        g_mime_message_foreach(m, &collect, &w);
-    return w;
-}
-
-// A part the HTML text shows inline: its Content-ID is named by "cid:".
-bool embedded(GMimePart* p, const QString& html)
-{
-    const char* id = g_mime_object_get_content_id(GMIME_OBJECT(p));
-    if (!id || !*id || html.isEmpty())
-        return false;
-    return html.contains(QStringLiteral("cid:") + QString::fromUtf8(id), Qt::CaseInsensitive);
-}
-
-std::vector<GMimePart*> numbered(GMimeMessage* m)
-{
-    const Walker w = walk(m);
-    std::vector<GMimePart*> out;
-    for (GMimePart* p : w.attachments)
-        if (!embedded(p, w.html))
-            out.push_back(p);
-    return out;
+    if (GMIME_IS_PART(part))
+        if (const char* name = g_mime_part_get_filename(GMIME_PART(part)))
+            return QString::fromUtf8(name);
+    if (const char* name = g_mime_object_get_content_disposition_parameter(part, "filename"))
+        return QString::fromUtf8(name);
+    if (GMIME_IS_MESSAGE_PART(part)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+        QString subject = inner ? fromUtf8(g_mime_message_get_subject(inner)).trimmed() : QString();
+        subject.replace(QLatin1Char('/'), QLatin1Char(' '));
+        return (subject.isEmpty() ? QStringLiteral("message") : subject) + QStringLiteral(".eml");
+    }
+    GMimeContentType* type = g_mime_object_get_content_type(part);
+    char* mime = type ? g_mime_content_type_get_mime_type(type) : nullptr;
+    const QString suffix = QMimeDatabase().mimeTypeForName(fromUtf8(mime)).preferredSuffix();
+    g_free(mime);
+    return QStringLiteral("attachment-%1").arg(number) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
 void addAddresses(GMimeMessage* m, GMimeAddressType type, const QStringList& list)
@@ -139,6 +195,7 @@ Email::Email(const QByteArray& raw)
 
 Email::~Email()
 {
+    m_parts.reset();
     if (m_message)
         g_object_unref(m_message);
 }
@@ -161,35 +218,118 @@ QString Email::subject() const
     return m_message ? fromUtf8(g_mime_message_get_subject(m_message)) : QString();
 }
 
+struct Email::Parts {
+    QString text, html;
+    std::vector<GMimeObject*> numbered;
+    QStringList names;
+};
+
+const Email::Parts& Email::parts() const
+{
+    if (!m_parts) {
+        m_parts = std::make_unique<Parts>();
+        Walker w;
+        if (m_message)
+            g_mime_message_foreach(m_message, &collect, &w);
+        m_parts->text = w.text;
+        m_parts->html = w.html;
+        for (GMimeObject* p : w.attachments)
+            if (!embedded(p, w.html)) {
+                m_parts->numbered.push_back(p);
+                m_parts->names.push_back(nameOf(p, int(m_parts->numbered.size())));
+            }
+    }
+    return *m_parts;
+}
+
 QString Email::textBody() const
 {
-    return walk(m_message).text;
+    const Parts& p = parts();
+    return p.text.isEmpty() && !p.html.isEmpty() ? htmlText(p.html) : p.text;
 }
 
 QString Email::htmlBody() const
 {
-    return walk(m_message).html;
+    return parts().html;
+}
+
+QString Email::senderName() const
+{
+    InternetAddressMailbox* from = m_message ? firstMailbox(g_mime_message_get_from(m_message)) : nullptr;
+    if (!from)
+        return header("From");
+    const QString name = fromUtf8(internet_address_get_name(INTERNET_ADDRESS(from))).trimmed();
+    return name.isEmpty() ? fromUtf8(internet_address_mailbox_get_addr(from)) : name;
+}
+
+QString Email::senderAddress() const
+{
+    InternetAddressMailbox* from = m_message ? firstMailbox(g_mime_message_get_from(m_message)) : nullptr;
+    return from ? fromUtf8(internet_address_mailbox_get_addr(from)) : QString();
+}
+
+QString Email::recipients(const char* name) const
+{
+    if (!m_message)
+        return {};
+    const GMimeAddressType type = g_ascii_strcasecmp(name, "Cc") == 0    ? GMIME_ADDRESS_TYPE_CC
+                                  : g_ascii_strcasecmp(name, "Bcc") == 0 ? GMIME_ADDRESS_TYPE_BCC
+                                                                         : GMIME_ADDRESS_TYPE_TO;
+    return addressText(g_mime_message_get_addresses(m_message, type));
+}
+
+int Email::importance() const
+{
+    const QString importance = header("Importance").toLower();
+    if (importance == QLatin1String("high"))
+        return 2;
+    if (importance == QLatin1String("low"))
+        return 0;
+    const QString priority = header("X-Priority");
+    if (priority.startsWith(QLatin1Char('1')) || priority.startsWith(QLatin1Char('2')))
+        return 2;
+    if (priority.startsWith(QLatin1Char('4')) || priority.startsWith(QLatin1Char('5')))
+        return 0;
+    const QString urgency = header("Priority").toLower();
+    if (urgency == QLatin1String("urgent"))
+        return 2;
+    if (urgency == QLatin1String("non-urgent"))
+        return 0;
+    return 1;
+}
+
+int Email::sensitivity() const
+{
+    const QString s = header("Sensitivity").toLower();
+    if (s == QLatin1String("personal"))
+        return 1;
+    if (s == QLatin1String("private"))
+        return 2;
+    if (s == QLatin1String("company-confidential"))
+        return 3;
+    return 0;
 }
 
 QStringList Email::attachmentNames() const
 {
-    QStringList out;
-    for (GMimePart* p : numbered(m_message))
-        out.push_back(fromUtf8(g_mime_part_get_filename(p)));
-    return out;
+    return parts().names;
 }
 
 bool Email::saveAttachment(int n, const QString& path, QString* error) const
 {
-    const std::vector<GMimePart*> parts = numbered(m_message);
-    if (n < 1 || size_t(n) > parts.size()) {
+    const std::vector<GMimeObject*>& numbered = parts().numbered;
+    if (n < 1 || size_t(n) > numbered.size()) {
         *error = QStringLiteral("The e-mail has no attachment number %1.").arg(n);
         return false;
     }
-    GMimeDataWrapper* content = g_mime_part_get_content(parts[size_t(n - 1)]);
+    GMimeObject* part = numbered[size_t(n - 1)];
     GMimeStream* mem = g_mime_stream_mem_new();
-    if (content)
+    if (GMIME_IS_MESSAGE_PART(part)) {
+        if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part)))
+            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, mem);
+    } else if (GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part))) {
         g_mime_data_wrapper_write_to_stream(content, mem);
+    }
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));
     const QByteArray data(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
     g_object_unref(mem);
@@ -264,6 +404,79 @@ QByteArray Email::compose(const OutgoingEmail& mail, QString* error)
     raw.replace("\r\n", "\n");
     raw.replace("\n", "\r\n");
     return raw;
+}
+
+} // namespace zarn::office::outlook
+
+namespace zarn::office::outlook {
+
+QString htmlText(const QString& html)
+{
+    QString s = html;
+    // What is never shown.
+    static const QRegularExpression hidden(QStringLiteral("<(head|style|script|title)\\b.*?</\\1\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression comment(QStringLiteral("<!--.*?-->"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    s.remove(comment).remove(hidden);
+    s.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockEnd(
+        QStringLiteral("</(p|div|tr|li|h[1-6]|table|blockquote|pre)\\s*>|<(p|div|tr|li|h[1-6]|table)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    s.replace(lineBreak, QStringLiteral("\n"));
+    s.replace(blockEnd, QStringLiteral("\n"));
+    static const QRegularExpression cell(QStringLiteral("</t[dh]\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    s.replace(cell, QStringLiteral("\t"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    s.remove(tag);
+    // Character references.
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"));
+    static const QHash<QString, QString> named{{QStringLiteral("amp"), QStringLiteral("&")},
+                                               {QStringLiteral("lt"), QStringLiteral("<")},
+                                               {QStringLiteral("gt"), QStringLiteral(">")},
+                                               {QStringLiteral("quot"), QStringLiteral("\"")},
+                                               {QStringLiteral("apos"), QStringLiteral("'")},
+                                               {QStringLiteral("nbsp"), QString(QChar(0xA0))}};
+    QString out;
+    qsizetype last = 0;
+    for (auto it = entity.globalMatch(s); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += s.mid(last, m.capturedStart() - last);
+        const QString e = m.captured(1);
+        QString r = m.captured(0);
+        if (e.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = e.at(1) == QLatin1Char('x') || e.at(1) == QLatin1Char('X') ? e.mid(2).toUInt(&ok, 16)
+                                                                                         : e.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF)
+                r = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        } else if (named.contains(e.toLower())) {
+            r = named.value(e.toLower());
+        }
+        out += r;
+        last = m.capturedEnd();
+    }
+    out += s.mid(last);
+    out.replace(QChar(0xA0), QLatin1Char(' '));
+    // Blanks around line breaks and runs of empty lines.
+    QStringList lines = out.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        l = l.trimmed();
+    QString text;
+    int empty = 0;
+    for (const QString& l : lines) {
+        if (l.isEmpty()) {
+            ++empty;
+            continue;
+        }
+        if (!text.isEmpty())
+            text += empty > 0 ? QStringLiteral("\n\n") : QStringLiteral("\n");
+        text += l;
+        empty = 0;
+    }
+    return text;
 }
 
 } // namespace zarn::office::outlook

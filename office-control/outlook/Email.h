@@ -6,12 +6,14 @@
 #include <QString>
 #include <QStringList>
 
-// One e-mail as MIME, read or written with GMime: its headers, plain and
-// HTML text and attachments. Inline parts that the HTML text refers to by
-// "cid:" are embedded pictures, not attachments; every other attachment is
-// numbered from 1 in the message's order.
+// One e-mail as MIME, read or written with GMime: its headers (RFC 2047
+// words decoded), plain and HTML text and attachments (RFC 2231 names
+// decoded). Inline parts that the HTML text refers to by "cid:" are embedded
+// pictures, not attachments; every other attachment is numbered from 1 in the
+// message's order. Text comes back with "\n" line breaks.
 
 typedef struct _GMimeMessage GMimeMessage;
+typedef struct _GMimeObject GMimeObject;
 
 namespace zarn::office::outlook {
 
@@ -34,8 +36,18 @@ public:
     bool valid() const { return m_message != nullptr; }
     QString header(const char* name) const;
     QString subject() const;
+    // The plain text part, or else the text of the HTML part.
     QString textBody() const;
     QString htmlBody() const;
+    // "From": the sender's name (the address when it has none) and address.
+    QString senderName() const;
+    QString senderAddress() const;
+    // "To", "Cc" or "Bcc" as "Name <address>" entries joined by "; ".
+    QString recipients(const char* header) const;
+    // 0 low, 1 normal, 2 high; from Importance, X-Priority or Priority.
+    int importance() const;
+    // 0 normal, 1 personal, 2 private, 3 confidential; from Sensitivity.
+    int sensitivity() const;
     // Names of the attachments that are not embedded in the HTML text.
     QStringList attachmentNames() const;
     // Writes attachment number n (from 1) to path; false when there is none
@@ -47,8 +59,15 @@ public:
     static QByteArray compose(const OutgoingEmail& mail, QString* error);
 
 private:
+    struct Parts;
+    const Parts& parts() const;
+
     GMimeMessage* m_message = nullptr;
+    mutable std::unique_ptr<Parts> m_parts;
 };
+
+// The text an HTML document shows, for a message without a plain part.
+QString htmlText(const QString& html);
 
 // Addresses of a list written with "," or ";" between them.
 QStringList splitAddresses(const QString& list);

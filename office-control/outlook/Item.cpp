@@ -2,6 +2,8 @@
 
 #include <libical/ical.h>
 
+#include "office-control/outlook/VCard.h"
+
 namespace zarn::office::outlook {
 
 namespace {
@@ -59,41 +61,6 @@ qsizetype valueStart(const QByteArray& line)
             return i + 1;
     }
     return line.size();
-}
-
-QList<QByteArray> unfold(const QByteArray& text)
-{
-    QList<QByteArray> lines;
-    for (QByteArray raw : text.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        if ((raw.startsWith(' ') || raw.startsWith('\t')) && !lines.isEmpty())
-            lines.last() += raw.mid(1);
-        else if (!raw.isEmpty())
-            lines.push_back(raw);
-    }
-    return lines;
-}
-
-QByteArray fold(const QList<QByteArray>& lines)
-{
-    QByteArray out;
-    for (const QByteArray& l : lines) {
-        // Lines of at most 75 octets, not cutting a UTF-8 sequence.
-        qsizetype pos = 0;
-        bool first = true;
-        while (pos < l.size()) {
-            qsizetype take = qMin<qsizetype>(first ? 75 : 74, l.size() - pos);
-            while (take > 1 && pos + take < l.size() && (uchar(l[pos + take]) & 0xC0) == 0x80)
-                --take;
-            if (!first)
-                out += ' ';
-            out += l.mid(pos, take) + "\r\n";
-            pos += take;
-            first = false;
-        }
-    }
-    return out;
 }
 
 icalproperty_kind icalKind(const QByteArray& name)
@@ -180,7 +147,7 @@ void Item::rebase(const QByteArray& etag, const QByteArray& data)
     if (m_kind == Kind::Email)
         m_raw = data;
     else if (m_kind == Kind::Contact)
-        m_lines = unfold(data);
+        m_lines = vcard::unfold(data);
     else
         m_ical = icalparser_parse_string(data.constData());
     for (const Write& w : m_writes)
@@ -192,7 +159,7 @@ QByteArray Item::data() const
     if (m_kind == Kind::Email)
         return m_raw;
     if (m_kind == Kind::Contact)
-        return fold(m_lines);
+        return vcard::fold(m_lines);
     if (!m_ical)
         return {};
     char* text = icalcomponent_as_ical_string_r(m_ical);
@@ -282,13 +249,24 @@ QString Item::property(const QByteArray& name) const
 
 void Item::setProperty(const QByteArray& name, const QString& value)
 {
-    Write w{name.toUpper(), value};
+    Write w{name.toUpper(), value, {}};
+    apply(w);
+    m_writes.push_back(std::move(w));
+}
+
+void Item::edit(std::function<void(Item&)> change)
+{
+    Write w{{}, {}, std::move(change)};
     apply(w);
     m_writes.push_back(std::move(w));
 }
 
 void Item::apply(const Write& w)
 {
+    if (w.change) {
+        w.change(*this);
+        return;
+    }
     if (m_kind == Kind::Contact) {
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
             if (cardName(m_lines[i]) != w.name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,13 +58,24 @@ public:
     // Sets (or, with an empty value, removes) a property and records the write.
     void setProperty(const QByteArray& name, const QString& value);
     bool hasWrites() const { return !m_writes.empty(); }
+    // The unfolded content lines of a contact's card; changed only inside edit().
+    const QList<QByteArray>& cardLines() const { return m_lines; }
+    QList<QByteArray>& cardLines() { return m_lines; }
     // Takes a newer copy from the server and makes the recorded writes again on it.
     void rebase(const QByteArray& etag, const QByteArray& data);
+
+    // The VCALENDAR of a calendar item and its main component; null for others.
+    icalcomponent* calendar() const { return m_ical; }
+    icalcomponent* mainComponent() const { return main(); }
+    // A write beyond one property (a recurrence, an occurrence), recorded like
+    // setProperty so that it is made again on a newer copy.
+    void edit(std::function<void(Item&)> change);
 
 private:
     struct Write {
         QByteArray name;
         QString value;
+        std::function<void(Item&)> change;
     };
     void apply(const Write& w);
     icalcomponent* main() const;

@@ -258,6 +258,7 @@ std::vector<MailHeader> MailStore::list(const QString& mailbox, std::optional<QD
     mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
     mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
     mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
+    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size());
     mailimap_fetch_type_new_fetch_att_list_add(type,
                                                mailimap_fetch_att_new_body_peek_section(mailimap_section_new_header()));
     clist* rows = nullptr;
@@ -278,6 +279,8 @@ std::vector<MailHeader> MailStore::list(const QString& mailbox, std::optional<QD
                 uid = s->att_data.att_uid;
             else if (s->att_type == MAILIMAP_MSG_ATT_INTERNALDATE)
                 h.received = fromImap(s->att_data.att_internal_date);
+            else if (s->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
+                h.size = qint64(s->att_data.att_rfc822_size);
             else if (s->att_type == MAILIMAP_MSG_ATT_BODY_SECTION && s->att_data.att_body_section)
                 h.header = QByteArray(s->att_data.att_body_section->sec_body_part,
                                       qsizetype(s->att_data.att_body_section->sec_length));
@@ -293,7 +296,7 @@ std::vector<MailHeader> MailStore::list(const QString& mailbox, std::optional<QD
     return out;
 }
 
-QByteArray MailStore::fetch(const QString& id, bool fresh)
+QByteArray MailStore::fetch(const QString& id, bool fresh, MailHeader* facts)
 {
     const Parsed p = parse(id);
     if (fresh && m_selected == p.mailbox)
@@ -301,8 +304,13 @@ QByteArray MailStore::fetch(const QString& id, bool fresh)
     if (select(p.mailbox) != p.validity)
         failWith(QStringLiteral("The e-mail %1 is no longer in the mailbox (its numbering changed).").arg(id), 404);
     mailimap_set* set = mailimap_set_new_single(p.uid);
-    mailimap_fetch_type* type =
-        mailimap_fetch_type_new_fetch_att(mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
+    mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
+    mailimap_fetch_type_new_fetch_att_list_add(type,
+                                               mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
+    if (facts) {
+        mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
+        mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size());
+    }
     clist* rows = nullptr;
     const int rc = mailimap_uid_fetch(m_imap, set, type, &rows);
     mailimap_fetch_type_free(type);
@@ -314,17 +322,28 @@ QByteArray MailStore::fetch(const QString& id, bool fresh)
         auto* msg = static_cast<mailimap_msg_att*>(clist_content(it));
         for (clistiter* a = clist_begin(msg->att_list); a; a = clist_next(a)) {
             auto* item = static_cast<mailimap_msg_att_item*>(clist_content(a));
-            if (item->att_type == MAILIMAP_MSG_ATT_ITEM_STATIC
-                && item->att_data.att_static->att_type == MAILIMAP_MSG_ATT_BODY_SECTION) {
-                auto* sec = item->att_data.att_static->att_data.att_body_section;
+            if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
+                continue;
+            mailimap_msg_att_static* s = item->att_data.att_static;
+            if (s->att_type == MAILIMAP_MSG_ATT_BODY_SECTION) {
+                auto* sec = s->att_data.att_body_section;
                 out = QByteArray(sec->sec_body_part, qsizetype(sec->sec_length));
                 found = true;
+            } else if (facts && s->att_type == MAILIMAP_MSG_ATT_INTERNALDATE) {
+                facts->received = fromImap(s->att_data.att_internal_date);
+            } else if (facts && s->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE) {
+                facts->size = qint64(s->att_data.att_rfc822_size);
             }
         }
     }
     mailimap_fetch_list_free(rows);
     if (!found)
         failWith(QStringLiteral("The e-mail %1 could not be found in the mailbox.").arg(id), 404);
+    if (facts) {
+        facts->id = id;
+        if (facts->size < 0)
+            facts->size = out.size();
+    }
     return out;
 }
 
@@ -408,6 +427,7 @@ std::vector<MailHeader> MailStore::headersOf(const QString& mailbox, const std::
     mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
     mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
     mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
+    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size());
     mailimap_fetch_type_new_fetch_att_list_add(type,
                                                mailimap_fetch_att_new_body_peek_section(mailimap_section_new_header()));
     clist* rows = nullptr;
@@ -429,6 +449,8 @@ std::vector<MailHeader> MailStore::headersOf(const QString& mailbox, const std::
                 uid = s->att_data.att_uid;
             else if (s->att_type == MAILIMAP_MSG_ATT_INTERNALDATE)
                 h.received = fromImap(s->att_data.att_internal_date);
+            else if (s->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
+                h.size = qint64(s->att_data.att_rfc822_size);
             else if (s->att_type == MAILIMAP_MSG_ATT_BODY_SECTION && s->att_data.att_body_section)
                 h.header = QByteArray(s->att_data.att_body_section->sec_body_part,
                                       qsizetype(s->att_data.att_body_section->sec_length));

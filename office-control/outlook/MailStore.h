@@ -32,6 +32,7 @@ struct MailHeader {
     QString id;
     QDateTime received;
     QByteArray header; // the message's header block
+    qint64 size = -1;  // octets as the server holds the message
 };
 
 class MailStore {
@@ -51,8 +52,9 @@ public:
     // oldest first, with their headers: one search and one fetch.
     std::vector<MailHeader> list(const QString& mailbox, std::optional<QDate> since);
     // The whole message as the server holds it; fresh asks the server for
-    // what other sessions changed in the mailbox first.
-    QByteArray fetch(const QString& id, bool fresh = false);
+    // what other sessions changed in the mailbox first. With facts, also its
+    // internal date and size (header left empty).
+    QByteArray fetch(const QString& id, bool fresh = false, MailHeader* facts = nullptr);
     void moveToTrash(const QString& id);
     void append(const QString& mailbox, const QByteArray& message, bool seen);
 

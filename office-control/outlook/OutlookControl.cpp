@@ -160,6 +160,7 @@ std::vector<Member> outlookMembers()
         {"CreateItem", kBase + 6, B, {kind}, silent},
         {"DeleteItem", kBase + 7, B, {kind}, silent},
         {"GetItem", kBase + 8, B, {kind, p("EntryId", S)}, silent},
+        {"GetAppointmentInstance", kBase + 9, B, {p("EntryDate", S)}, silent},
         {"SaveItem", kBase + 10, B, {kind}, silent},
         {"SaveItemToFile", kBase + 11, B, {kind, p("FileName", S)}, silent},
         {"SaveEmailAttachment", kBase + 12, B, {p("AttachmentNo", I), p("FileName", S)}, silent},
@@ -168,6 +169,11 @@ std::vector<Member> outlookMembers()
         {"GetNextItem", kBase + 15, B, {kind}, silent},
         {"GetAppointmentProperty", kBase + 16, S, {p("AppProp", S)}, silent},
         {"SetAppointmentProperty", kBase + 17, B, {p("AppProp", S), p("PropertyValue", S)}, silent},
+        {"GetRecurrencePattern", kBase + 18, B, {}, silent},
+        {"ClearRecurrencePattern", kBase + 19, B, {}, silent},
+        {"GetRecurrenceProperty", kBase + 20, S, {p("RecurProp", S)}, silent},
+        {"SetRecurrenceProperty", kBase + 21, S, {p("RecurProp", S), p("PropertyValue", S)}, silent},
+        {"GetExceptionProperty", kBase + 22, S, {p("Instance", I), p("ExceptProp", S)}, silent},
         {"GetContactProperty", kBase + 23, S, {p("ContactProp", S)}, silent},
         {"SetContactProperty", kBase + 24, B, {p("ContactProp", S), p("PropertyValue", S)}, silent},
         {"GetTaskProperty", kBase + 25, S, {p("TaskProp", S)}, silent},
@@ -198,7 +204,16 @@ std::vector<Member> outlookMembers()
     };
 }
 
-OutlookControl::OutlookControl(const ClassEntry& entry) : Control(entry) {}
+OutlookControl::OutlookControl(const ClassEntry& entry)
+    : Control(entry), m_appointments(std::make_unique<AppointmentMembers>(m_store))
+{
+    m_properties = std::make_unique<ItemProperties>(
+        [this](Kind k) {
+            current(k);
+            return m_current.value(int(k));
+        },
+        [this](Kind k) { return m_store.folderName(k); });
+}
 
 OutlookControl::~OutlookControl()
 {
@@ -236,9 +251,13 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
         sendMessage("next item " + d);
     else if (name == "SaveEmailAttachment")
         sendMessage("Couldn't save Attachment " + d);
+    if (const std::optional<std::string> m = ItemProperties::failureMessage(name, args, f, m_entry.name))
+        sendMessage(*m);
     if (name == "GetItemCount")
         return Answer::longValue(0);
     if (name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos)
+        return Answer::string({});
+    if (name == "SetRecurrenceProperty")
         return Answer::string({});
     return boolean(false);
 }
@@ -303,6 +322,10 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         return boolean(initEmails(text(0), text(1), text(2), text(3)));
     if (name == "SaveEmailAttachment")
         return boolean(saveAttachment(args[0].number, text(1)));
+    if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
+        return a;
+    if (Answer a; m_properties->dispatch(name, args, a))
+        return a;
 
     const bool getProp = name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos;
     const bool setProp = name.rfind("Set", 0) == 0 && name.find("Property") != std::string::npos;
@@ -343,12 +366,19 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         if (*kind == Kind::Email)
             throw Failure{kErrorBadValue, "An e-mail in the mailbox cannot be changed."};
         needStore(*kind);
+        if (*kind == Kind::Appointment)
+            m_appointments->checkSave(current(*kind));
         m_store.save(current(*kind));
         return boolean(true);
     }
     if (name == "DeleteItem") {
         needStore(*kind);
         Item& item = current(*kind);
+        // One occurrence goes inside its series.
+        if (*kind == Kind::Appointment && m_appointments->deleteOccurrence(m_current[int(*kind)])) {
+            m_store.save(item);
+            return boolean(true);
+        }
         if (*kind == Kind::Email)
             m_mailbox.moveToTrash(item.href());
         else
@@ -400,6 +430,7 @@ bool OutlookControl::initItems(const QString& word, const QString& condition)
             if (!after || h.received.toMSecsSinceEpoch() > *after) {
                 w.ids.push_back(h.id);
                 w.headers.insert(h.id, h.header);
+                w.facts.insert(h.id, EmailFacts{h.id, h.received, h.size});
             }
     } else {
         m_store.refresh(row->kind);
@@ -424,6 +455,7 @@ bool OutlookControl::walk(Kind kind, bool first)
             // The headers the listing brought; the rest when a member needs it.
             item = std::make_shared<Item>(kind, id, QByteArray(), w.headers.value(id), false);
             m_emailHeaderOnly = true;
+            m_emailFacts = w.facts.value(id, EmailFacts{id, {}, -1});
         } else {
             item = m_store.fromMirror(kind, id);
         }
@@ -483,20 +515,20 @@ bool OutlookControl::initEmails(const QString& word, const QString& from, const 
 bool OutlookControl::lazyEmail(Walk& w, qsizetype index)
 {
     const QString& id = w.ids[index];
-    if (!w.received.contains(id)) {
+    if (!w.facts.contains(id)) {
         // A small first batch puts the first screen up quickly, then larger ones.
         const qsizetype size = index == 0 ? 50 : 2000;
         const std::vector<quint32> batch(w.uids.begin() + index,
                                          w.uids.begin() + std::min<qsizetype>(index + size, w.uids.size()));
         for (MailHeader& h : m_mailbox.headersOf(w.mailbox, batch)) {
-            w.received.insert(h.id, h.received);
+            w.facts.insert(h.id, EmailFacts{h.id, h.received, h.size});
             w.headers.insert(h.id, std::move(h.header));
         }
         for (qsizetype i = index; i < index + qsizetype(batch.size()); ++i)
-            if (!w.received.contains(w.ids[i]))
-                w.received.insert(w.ids[i], QDateTime()); // removed meanwhile
+            if (!w.facts.contains(w.ids[i]))
+                w.facts.insert(w.ids[i], EmailFacts{w.ids[i], {}, -1}); // removed meanwhile
     }
-    const QDateTime t = w.received.value(id);
+    const QDateTime t = w.facts.value(id).received;
     return t.isValid() && t.toMSecsSinceEpoch() >= w.from && t.toMSecsSinceEpoch() < w.before;
 }
 
@@ -511,12 +543,31 @@ Item& OutlookControl::wholeEmail()
     return item;
 }
 
+const Email& OutlookControl::parsedEmail(bool whole)
+{
+    const std::shared_ptr<Item> item = m_current.value(int(Kind::Email));
+    if (!item)
+        current(Kind::Email);
+    if (whole)
+        wholeEmail();
+    const bool complete = !m_emailHeaderOnly;
+    if (!m_parsed || m_parsedFor != item || (complete && !m_parsedWhole)) {
+        m_parsed = std::make_unique<Email>(item->data());
+        m_parsedFor = item;
+        m_parsedWhole = complete;
+    }
+    return *m_parsed;
+}
+
 bool OutlookControl::getItem(Kind kind, const QString& id)
 {
     needStore(kind);
     if (kind == Kind::Email) {
-        m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), m_mailbox.fetch(id, true), false);
+        MailHeader facts;
+        const QByteArray raw = m_mailbox.fetch(id, true, &facts);
+        m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), raw, false);
         m_emailHeaderOnly = false;
+        m_emailFacts = EmailFacts{id, facts.received, facts.size};
     } else
         m_current[int(kind)] = m_store.fetch(kind, id);
     return true;
@@ -613,7 +664,7 @@ bool OutlookControl::newEmail(const Args& args)
 
 bool OutlookControl::saveAttachment(int number, const QString& path)
 {
-    const Email mail(wholeEmail().data());
+    const Email& mail = parsedEmail(true);
     QString why;
     if (!mail.saveAttachment(number, path, &why))
         throw Failure{kErrorBadValue, why.toStdString()};
@@ -622,30 +673,17 @@ bool OutlookControl::saveAttachment(int number, const QString& path)
 
 QString OutlookControl::getProperty(Kind kind, const QString& name)
 {
+    if (kind == Kind::Email) {
+        // A name the member does not have is told before the e-mail is looked at.
+        if (!isEmailProperty(name)) {
+            sendMessage("Unknown Property " + name.toStdString());
+            return {};
+        }
+        return emailProperty(parsedEmail(needsWholeEmail(name)), m_emailFacts, name).value_or(QString());
+    }
     Item& item = current(kind);
     if (name == QLatin1String("EntryID"))
         return item.href();
-    if (kind == Kind::Email) {
-        const bool headerOnly = name == QLatin1String("Subject") || name == QLatin1String("To")
-                                || name == QLatin1String("CC") || name == QLatin1String("BCC")
-                                || name == QLatin1String("SenderName");
-        const Email mail(headerOnly ? item.data() : wholeEmail().data());
-        if (name == QLatin1String("Subject"))
-            return mail.subject();
-        if (name == QLatin1String("Body"))
-            return mail.textBody();
-        if (name == QLatin1String("HTMLBody"))
-            return mail.htmlBody();
-        if (name == QLatin1String("To") || name == QLatin1String("CC") || name == QLatin1String("BCC"))
-            return mail.header(name.toUtf8().constData());
-        if (name == QLatin1String("SenderName"))
-            return mail.header("From");
-        if (name == QLatin1String("Attachments"))
-            return mail.attachmentNames().join(QLatin1Char(';'));
-        if (name == QLatin1String("Attachment Count"))
-            return QString::number(mail.attachmentNames().size());
-        return {};
-    }
     if (name == QLatin1String("Folder"))
         return m_store.folderName(kind);
     const char* stored = storedName(kind, name);

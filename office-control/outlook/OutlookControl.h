@@ -7,10 +7,17 @@
 #include <QStringList>
 
 #include "office-control/Control.h"
+#include "office-control/outlook/AppointmentMembers.h"
 #include "office-control/outlook/DavStore.h"
+#include "office-control/outlook/EmailProperties.h"
+#include "office-control/outlook/ItemProperties.h"
 #include "office-control/outlook/MailStore.h"
 
 class QTemporaryDir;
+
+namespace zarn::office::outlook {
+class Email;
+}
 
 // The store control ("ZarnOffice50.ZarnOutlook"): the practice's calendar and
 // contacts server and its mailbox, reached with the members of the mail and
@@ -38,12 +45,12 @@ private:
         bool removed = false;               // tombstones of the calendar store
         QString mailbox;                    // e-mail: the mailbox walked
         QHash<QString, QByteArray> headers; // e-mail: what the listing fetched
+        QHash<QString, EmailFacts> facts;   // e-mail: internal dates and sizes
         // E-mail listed by InitEmails: headers are fetched a batch at a time
         // as the walk reaches them; received times outside [from, before) are passed over.
         bool lazy = false;
         std::vector<quint32> uids;
         qint64 from = 0, before = 0;
-        QHash<QString, QDateTime> received;
     };
 
     Answer dispatch(const std::string& name, const Args& args);
@@ -52,6 +59,8 @@ private:
     Item& current(Kind kind);
     // The current e-mail with its whole message (a walk holds only headers).
     Item& wholeEmail();
+    // The current e-mail parsed, whole or as far as the walk fetched it.
+    const Email& parsedEmail(bool whole);
     void needStore(Kind kind);
 
     bool startStores();
@@ -74,7 +83,13 @@ private:
     QHash<int, Walk> m_walks;
     QHash<int, std::shared_ptr<Item>> m_current;
     std::unique_ptr<QTemporaryDir> m_openFolder;
+    std::unique_ptr<AppointmentMembers> m_appointments;
+    std::unique_ptr<ItemProperties> m_properties; // contacts, tasks and notes
     bool m_emailHeaderOnly = false;
+    EmailFacts m_emailFacts;
+    std::shared_ptr<Item> m_parsedFor; // the e-mail m_parsed was made of
+    bool m_parsedWhole = false;
+    std::unique_ptr<Email> m_parsed;
     int32_t m_lastErrorNumber = 0;
     std::string m_lastErrorDescription;
 };

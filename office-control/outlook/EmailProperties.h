@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+// The properties of an e-mail as GetEmailProperty reads them, by name and as
+// text. Read only: the mailbox keeps messages as they were received.
+//
+//   EmailFacts facts{id, received, size};
+//   std::optional<QString> v = emailProperty(mail, facts, "SenderEmailAddress");
+//   // std::nullopt: not a name of an e-mail
+
+namespace zarn::office::outlook {
+
+class Email;
+
+// What the mailbox knows of a message beside its bytes.
+struct EmailFacts {
+    QString id;         // "<mailbox>/<UIDVALIDITY>/<UID>"
+    QDateTime received; // the server's internal date
+    qint64 size = -1;   // octets as the server holds them; -1 when unknown
+};
+
+// The value of the named property, or nothing for a name an e-mail does not have.
+std::optional<QString> emailProperty(const Email& mail, const EmailFacts& facts, const QString& name);
+// Whether an e-mail has a property of that name (exact, letter case included).
+bool isEmailProperty(const QString& name);
+// Whether the name needs the whole message rather than its headers.
+bool needsWholeEmail(const QString& name);
+
+} // namespace zarn::office::outlook
