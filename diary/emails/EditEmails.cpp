@@ -288,9 +288,9 @@ const EmailRow* EmailListModel::find(int32_t recordId) const
 
 void EmailListModel::setTagging(bool on)
 {
-    beginResetModel();
     m_tagging = on;
-    endResetModel();
+    Q_EMIT headerDataChanged(Qt::Horizontal, TagColumn, TagColumn);
+    tagsChanged();
 }
 
 void EmailListModel::tagsChanged()
@@ -373,8 +373,16 @@ EditEmails::EditEmails() : AppWindowManager(QStringLiteral("EditEmails"))
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     const int ch = m_view->fontMetrics().averageCharWidth();
     m_view->setColumnWidth(EmailListModel::TagColumn, 4 * ch);
-    m_view->setColumnWidth(EmailListModel::ReceivedColumn, 20 * ch);
-    m_view->setColumnWidth(EmailListModel::HeaderColumn, 10 * ch);
+    // Wide enough for a long date and time, and for the bold "Subject: ".
+    EmailRow sample;
+    sample.receivedDate = DateTime::fromYmd(2026, 12, 28);
+    sample.receivedTime = DateTime::fromHms(23, 59, 59);
+    m_view->setColumnWidth(EmailListModel::ReceivedColumn,
+                           m_view->fontMetrics().horizontalAdvance(receivedText(sample)) + 3 * ch);
+    QFont bold = m_view->font();
+    bold.setBold(true);
+    m_view->setColumnWidth(EmailListModel::HeaderColumn,
+                           QFontMetrics(bold).horizontalAdvance(QStringLiteral("Subject: ")) + 2 * ch);
     m_view->setColumnWidth(EmailListModel::AddressColumn, 32 * ch);
     m_view->setColumnWidth(EmailListModel::AttachmentColumn, 24 * ch);
     m_view->horizontalHeader()->setSectionResizeMode(EmailListModel::BodyColumn, QHeaderView::Stretch);
