@@ -627,14 +627,13 @@ bool EditEmails::readRow(EmailRow& row)
     auto prop = [this](const char* name) {
         return call(QStringLiteral("GetEmailProperty"), {Value(QString::fromLatin1(name))});
     };
+    // What the list shows; the rest comes with the body.
     row.entryId = prop("EntryID");
     row.subject = prop("Subject").left(255);
     row.addressTo = prop("To").left(1000);
-    row.addressCc = prop("CC").left(1000);
-    row.senderAddress = prop("SenderEmailAddress");
     row.addressFrom = prop("SenderName").trimmed().left(1000);
     if (row.addressFrom.isEmpty())
-        row.addressFrom = row.senderAddress.left(1000);
+        row.addressFrom = prop("SenderEmailAddress").left(1000);
     const QDate d = QDate::fromString(prop("ReceivedDate"), QStringLiteral("dd/MM/yyyy"));
     const QTime t = QTime::fromString(prop("ReceivedTime"), QStringLiteral("HH:mm:ss"));
     row.receivedDate = d.isValid() ? DateTime::fromQDate(d) : 0;
@@ -660,8 +659,8 @@ void EditEmails::continueLoad()
         endLoad();
         return;
     }
-    // The first rows go up at once; then larger batches between events.
-    const int batch = m_walked == 0 ? 40 : 400;
+    // A screen of rows goes up at once; then large batches between events.
+    const int batch = m_walked == 0 ? 15 : 2000;
     std::vector<EmailRow> rows;
     QSet<QString> listed;
     if (m_polling)
@@ -725,6 +724,7 @@ bool EditEmails::readBody(int32_t recordId)
         return call(QStringLiteral("GetEmailProperty"), {Value(QString::fromLatin1(name))});
     };
     e.body = prop("Body").left(5000);
+    e.addressCc = prop("CC").left(1000);
     e.attachments = prop("Attachments").left(1000);
     e.attachmentCount = prop("Attachment Count").toInt();
     e.bodyRead = true;

@@ -19,7 +19,6 @@ struct EmailRow {
     QString body;
     QString addressTo;
     QString addressFrom; // the sender's display name (or address when it has none)
-    QString senderAddress;
     QString addressCc;
     int32_t receivedDate = 0; // day number
     int32_t receivedTime = 0; // hundredths since midnight plus one
