@@ -6,8 +6,10 @@
 #include "conversion/windows/ConvertingDatabase.h"
 #include "datafile/LifecycleServices.h"
 #include "diary/DiaryServices.h"
+#include "diary/emails/EditEmails.h"
 #include "diary/reminders/DiaryReminders.h"
 #include "dictionary/Services.h"
+#include "dictionary/ThreadContext.h"
 #include "documents/generator/GeneratorServices.h"
 #include "frame/Logon.h"
 #include "frame/settings/SettingsWindows.h"
@@ -51,10 +53,10 @@ void installAppServices()
     installReminderServices();
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();
-    // The registers' "Manage Emails" opens the e-mail window by its name, on the register's matter.
-    s.ManageEmails = [](int32_t jobCode) {
-        AppThreadManager().StartProcedureByName(QStringLiteral("EditEmails"), {jobCode});
-        return Status::ok();
+    // The registers open a linked e-mail by its entry id.
+    s.OpenReceivedEmail = [](const QString& entryId) {
+        ThreadContext ctx;
+        return openReceivedEmail(ctx, entryId);
     };
 }
 

@@ -7,6 +7,7 @@
 #include "conversion/verify/VerifyDataFile.h"
 #include "diary/DiaryWindows.h"
 #include "diary/calendar/Diary.h"
+#include "diary/emails/EditEmails.h"
 #include "diary/tasks/TaskWindows.h"
 #include "diary/timeentries/EditDiaryEntries.h"
 #include "documents/editor/TemplateEditorWindows.h"
@@ -63,6 +64,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerTaskWindows(tm);
     registerDiaryEntriesWindow(tm);
     registerExportAccountsWindow(tm);
+    registerEmailWindows(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

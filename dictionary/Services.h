@@ -84,11 +84,9 @@ struct Services {
     // it (a template already there is kept), before anything looks for one.
     std::function<Status()> InstallDefaultTemplates;
 
-    // The e-mail management: its window on a matter's e-mails (0: every
-    // matter), and a received e-mail it saved, opened from the name the
-    // document register stores for it. Unfilled, the registers say the
-    // e-mail management is not available.
-    std::function<Status(int32_t jobCode)> ManageEmails;
+    // A received e-mail linked to the document register, opened from the
+    // entry id the register stores for it. Unfilled, the registers say the
+    // e-mail cannot be opened in this version.
     std::function<Status(const QString& storedName)> OpenReceivedEmail;
 };
 

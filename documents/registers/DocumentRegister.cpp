@@ -89,8 +89,8 @@ QString signedOnUser()
     return GlobalSecurity().GetUserId().left(5);
 }
 
-// The e-mail management is a window of its own; until it is there its
-// callers say so.
+// A linked e-mail is opened by the program's services; without them the
+// register says so.
 Level emailManagementMissing(const QString& title)
 {
     showMessage(title, QStringLiteral("The e-mail management is not available in this version."), Icon::Information);
@@ -756,15 +756,11 @@ Level DocumentRegister::emailDocument()
 
 Level DocumentRegister::manageEmails()
 {
-    if (!services().ManageEmails)
-        return emailManagementMissing(QStringLiteral("Manage Emails"));
-    const Status s = services().ManageEmails(m_allMatters ? 0 : m_jobCode);
-    m_list.Reset(false);
-    if (!s) {
-        showMessage(QStringLiteral("Manage Emails"), s.message, Icon::Information);
-        return Level::Failed;
-    }
-    return Level::Done;
+    // The e-mail window files into the register and says so by the
+    // "Documents" notice; the register follows that like any other change.
+    const StartResult r =
+        AppThreadManager().StartProcedureByName(QStringLiteral("EditEmails"), {m_allMatters ? 0 : m_jobCode});
+    return r == StartResult::Opened || r == StartResult::AlreadyOpen ? Level::Done : Level::Failed;
 }
 
 int DocumentRegister::addFiles(const QStringList& paths)

@@ -386,4 +386,86 @@ void MailStore::append(const QString& mailbox, const QByteArray& message, bool s
     check(rc, "APPEND");
 }
 
+std::vector<quint32> MailStore::searchUids(const QString& mailbox, std::optional<QDate> since,
+                                           std::optional<QDate> before, quint32 above, quint32* validity)
+{
+    // What other sessions delivered since the mailbox was selected.
+    if (m_imap && m_selected == mailbox)
+        check(mailimap_noop(m_imap), "NOOP");
+    *validity = select(mailbox);
+    mailimap_search_key* key = mailimap_search_key_new_multiple_empty();
+    // "UID n:*" always matches the newest message, so the bound is checked below too.
+    mailimap_search_key_multiple_add(key, mailimap_search_key_new_uid(mailimap_set_new_interval(above + 1, 0)));
+    if (since)
+        mailimap_search_key_multiple_add(key, mailimap_search_key_new_since(
+                                                  mailimap_date_new(since->day(), since->month(), since->year())));
+    if (before)
+        mailimap_search_key_multiple_add(key, mailimap_search_key_new_before(
+                                                  mailimap_date_new(before->day(), before->month(), before->year())));
+    clist* found = nullptr;
+    const int rc = mailimap_uid_search(m_imap, nullptr, key, &found);
+    mailimap_search_key_free(key);
+    check(rc, "SEARCH");
+    std::vector<quint32> uids;
+    for (clistiter* it = clist_begin(found); it; it = clist_next(it))
+        if (const uint32_t uid = *static_cast<uint32_t*>(clist_content(it)); uid > above)
+            uids.push_back(uid);
+    mailimap_search_result_free(found);
+    std::sort(uids.begin(), uids.end(), std::greater<>());
+    return uids;
+}
+
+std::vector<MailHeader> MailStore::headersOf(const QString& mailbox, const std::vector<quint32>& uids)
+{
+    const quint32 validity = select(mailbox);
+    std::vector<MailHeader> out;
+    if (uids.empty())
+        return out;
+    mailimap_set* set = mailimap_set_new_empty();
+    for (const quint32 uid : uids)
+        mailimap_set_add_single(set, uid);
+    mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
+    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
+    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
+    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size());
+    mailimap_fetch_type_new_fetch_att_list_add(type,
+                                               mailimap_fetch_att_new_body_peek_section(mailimap_section_new_header()));
+    clist* rows = nullptr;
+    const int rc = mailimap_uid_fetch(m_imap, set, type, &rows);
+    mailimap_fetch_type_free(type);
+    mailimap_set_free(set);
+    check(rc, "FETCH");
+    QHash<quint32, MailHeader> byUid;
+    for (clistiter* it = clist_begin(rows); it; it = clist_next(it)) {
+        auto* msg = static_cast<mailimap_msg_att*>(clist_content(it));
+        MailHeader h;
+        quint32 uid = 0;
+        for (clistiter* a = clist_begin(msg->att_list); a; a = clist_next(a)) {
+            auto* item = static_cast<mailimap_msg_att_item*>(clist_content(a));
+            if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
+                continue;
+            mailimap_msg_att_static* s = item->att_data.att_static;
+            if (s->att_type == MAILIMAP_MSG_ATT_UID)
+                uid = s->att_data.att_uid;
+            else if (s->att_type == MAILIMAP_MSG_ATT_INTERNALDATE)
+                h.received = fromImap(s->att_data.att_internal_date);
+            else if (s->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
+                h.size = qint64(s->att_data.att_rfc822_size);
+            else if (s->att_type == MAILIMAP_MSG_ATT_BODY_SECTION && s->att_data.att_body_section)
+                h.header = QByteArray(s->att_data.att_body_section->sec_body_part,
+                                      qsizetype(s->att_data.att_body_section->sec_length));
+        }
+        if (uid) {
+            h.id = mailId(mailbox, validity, uid);
+            byUid.insert(uid, std::move(h));
+        }
+    }
+    mailimap_fetch_list_free(rows);
+    // A message removed meanwhile is simply not there.
+    for (const quint32 uid : uids)
+        if (auto it = byUid.find(uid); it != byUid.end())
+            out.push_back(std::move(it.value()));
+    return out;
+}
+
 } // namespace zarn::office::outlook

@@ -58,6 +58,13 @@ public:
     void moveToTrash(const QString& id);
     void append(const QString& mailbox, const QByteArray& message, bool seen);
 
+    // The UIDs of the mailbox received on or after since and before before
+    // (server days; either open), above the UID given, newest first, with the
+    // mailbox's UIDVALIDITY; and the headers of some of them, in their order.
+    std::vector<quint32> searchUids(const QString& mailbox, std::optional<QDate> since, std::optional<QDate> before,
+                                    quint32 above, quint32* validity);
+    std::vector<MailHeader> headersOf(const QString& mailbox, const std::vector<quint32>& uids);
+
 private:
     struct Parsed {
         QString mailbox;

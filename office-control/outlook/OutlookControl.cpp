@@ -1,5 +1,7 @@
 #include "office-control/outlook/OutlookControl.h"
 
+#include <limits>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@ namespace zarn::office::outlook {
 namespace {
 
 constexpr int32_t kBase = 0x60030000;
+// InitEmails: the mailbox was renumbered (UIDVALIDITY) since the entry id given.
+constexpr int32_t kErrorRenumbered = 410;
 
 struct KindRow {
     const char* word;
@@ -191,6 +195,12 @@ std::vector<Member> outlookMembers()
          B,
          {p("Server", S), p("Port", L), p("User", S), p("Password", S), p("SmtpServer", S), p("SmtpPort", L)},
          silent},
+        // The e-mails of "Email" (the Inbox) or "Sent Items" received from the
+        // day FromDate up to, not including, the day BeforeDate (yyyy-mm-dd,
+        // local days; blank for open), and above the entry id AfterId when one
+        // is given, newest first. Error 410 when the mailbox was renumbered
+        // since AfterId: the caller lists it again.
+        {"InitEmails", kBase + 34, B, {kind, p("FromDate", S), p("BeforeDate", S), p("AfterId", S)}, silent},
     };
 }
 
@@ -308,6 +318,8 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         return boolean(newEmail(args));
     if (name == "InitItems")
         return boolean(initItems(text(0), text(1)));
+    if (name == "InitEmails")
+        return boolean(initEmails(text(0), text(1), text(2), text(3)));
     if (name == "SaveEmailAttachment")
         return boolean(saveAttachment(args[0].number, text(1)));
     if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
@@ -436,6 +448,8 @@ bool OutlookControl::walk(Kind kind, bool first)
     // Items of another class are passed over in one loop.
     while (w.next < w.ids.size()) {
         const QString id = w.ids[w.next++];
+        if (kind == Kind::Email && w.lazy && !lazyEmail(w, w.next - 1))
+            continue;
         std::shared_ptr<Item> item;
         if (kind == Kind::Email) {
             // The headers the listing brought; the rest when a member needs it.
@@ -451,6 +465,71 @@ bool OutlookControl::walk(Kind kind, bool first)
         }
     }
     return false;
+}
+
+bool OutlookControl::initEmails(const QString& word, const QString& from, const QString& before, const QString& aboveId)
+{
+    if (word != QLatin1String("Email") && word != QLatin1String("Sent Items")) {
+        sendMessage("Init Items", "Unknown Entry Type " + word.toStdString());
+        return false;
+    }
+    auto day = [](const QString& text) -> std::optional<QDate> {
+        if (text.trimmed().isEmpty())
+            return std::nullopt;
+        const QDate d = QDate::fromString(text.trimmed(), Qt::ISODate);
+        if (!d.isValid())
+            throw Failure{kErrorBadValue, QStringLiteral("%1 is not a date (yyyy-mm-dd).").arg(text).toStdString()};
+        return d;
+    };
+    const std::optional<QDate> first = day(from), end = day(before);
+    needStore(Kind::Email);
+    Walk w;
+    w.lazy = true;
+    w.mailbox = word == QLatin1String("Sent Items") ? m_mailbox.special("Sent") : QStringLiteral("INBOX");
+    w.from = first ? first->startOfDay().toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    w.before = end ? end->startOfDay().toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    quint32 aboveUid = 0, aboveValidity = 0;
+    if (!aboveId.trimmed().isEmpty()) {
+        const QStringList parts = aboveId.trimmed().split(QLatin1Char('/'));
+        if (parts.size() >= 3) {
+            aboveValidity = parts[parts.size() - 2].toUInt();
+            aboveUid = parts.last().toUInt();
+        }
+        if (!aboveUid)
+            throw Failure{kErrorBadValue,
+                          QStringLiteral("%1 is not the entry id of an e-mail.").arg(aboveId).toStdString()};
+    }
+    // The server's days may be another zone's: a day wider each side, the
+    // exact bounds on the received times.
+    quint32 validity = 0;
+    w.uids = m_mailbox.searchUids(w.mailbox, first ? std::optional(first->addDays(-1)) : std::nullopt,
+                                  end ? std::optional(end->addDays(1)) : std::nullopt, aboveUid, &validity);
+    if (aboveUid && validity != aboveValidity)
+        throw Failure{kErrorRenumbered, "The mailbox was renumbered: list it again."};
+    for (const quint32 uid : w.uids)
+        w.ids.push_back(mailId(w.mailbox, validity, uid));
+    m_walks[int(Kind::Email)] = std::move(w);
+    return true;
+}
+
+bool OutlookControl::lazyEmail(Walk& w, qsizetype index)
+{
+    const QString& id = w.ids[index];
+    if (!w.facts.contains(id)) {
+        // A small first batch puts the first screen up quickly, then larger ones.
+        const qsizetype size = index == 0 ? 50 : 2000;
+        const std::vector<quint32> batch(w.uids.begin() + index,
+                                         w.uids.begin() + std::min<qsizetype>(index + size, w.uids.size()));
+        for (MailHeader& h : m_mailbox.headersOf(w.mailbox, batch)) {
+            w.facts.insert(h.id, EmailFacts{h.id, h.received, h.size});
+            w.headers.insert(h.id, std::move(h.header));
+        }
+        for (qsizetype i = index; i < index + qsizetype(batch.size()); ++i)
+            if (!w.facts.contains(w.ids[i]))
+                w.facts.insert(w.ids[i], EmailFacts{w.ids[i], {}, -1}); // removed meanwhile
+    }
+    const QDateTime t = w.facts.value(id).received;
+    return t.isValid() && t.toMSecsSinceEpoch() >= w.from && t.toMSecsSinceEpoch() < w.before;
 }
 
 Item& OutlookControl::wholeEmail()

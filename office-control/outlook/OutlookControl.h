@@ -46,6 +46,11 @@ private:
         QString mailbox;                    // e-mail: the mailbox walked
         QHash<QString, QByteArray> headers; // e-mail: what the listing fetched
         QHash<QString, EmailFacts> facts;   // e-mail: internal dates and sizes
+        // E-mail listed by InitEmails: headers are fetched a batch at a time
+        // as the walk reaches them; received times outside [from, before) are passed over.
+        bool lazy = false;
+        std::vector<quint32> uids;
+        qint64 from = 0, before = 0;
     };
 
     Answer dispatch(const std::string& name, const Args& args);
@@ -60,6 +65,8 @@ private:
 
     bool startStores();
     bool initItems(const QString& word, const QString& condition);
+    bool initEmails(const QString& word, const QString& from, const QString& before, const QString& aboveId);
+    bool lazyEmail(Walk& w, qsizetype index);
     bool walk(Kind kind, bool first);
     bool getItem(Kind kind, const QString& id);
     bool saveToFile(Kind kind, const QString& path);

@@ -1,0 +1,144 @@
+#include "diary/emails/EmailRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zarn {
+
+EmailPeriod emailPeriod(EmailPeriodChoice choice, int32_t today, int32_t start, int32_t end)
+{
+    switch (choice) {
+    case EmailPeriodChoice::Today: return {today, 0};
+    case EmailPeriodChoice::Last7: return {today - 6, 0};
+    case EmailPeriodChoice::Last30: return {today - 29, 0};
+    case EmailPeriodChoice::Last90: return {today - 89, 0};
+    case EmailPeriodChoice::DateRange: return {start, end > 0 ? end + 1 : 0};
+    }
+    return {today, 0};
+}
+
+std::optional<std::pair<int32_t, int32_t>> shownDates(EmailPeriodChoice choice, int32_t today)
+{
+    if (choice == EmailPeriodChoice::DateRange)
+        return std::nullopt;
+    return std::pair{emailPeriod(choice, today, 0, 0).from, today};
+}
+
+bool sentFolder(EmailFolderChoice choice)
+{
+    return choice == EmailFolderChoice::SentAll || choice == EmailFolderChoice::SentAttachments;
+}
+
+bool attachmentsOnly(EmailFolderChoice choice)
+{
+    return choice == EmailFolderChoice::InboxAttachments || choice == EmailFolderChoice::SentAttachments;
+}
+
+QString subjectSortKey(const QString& subject)
+{
+    QStringView s(subject);
+    for (;;) {
+        s = s.trimmed();
+        if (s.startsWith(QLatin1String("RE:"), Qt::CaseInsensitive)
+            || s.startsWith(QLatin1String("FW:"), Qt::CaseInsensitive))
+            s = s.mid(3);
+        else
+            return s.toString();
+    }
+}
+
+int emailLines(int attachmentCount)
+{
+    return attachmentCount >= 4 ? attachmentCount : 3;
+}
+
+std::vector<EmailAttachment> parseAttachments(const QString& names)
+{
+    std::vector<EmailAttachment> out;
+    for (const QString& n : names.split(QLatin1Char(';')))
+        if (!n.trimmed().isEmpty())
+            out.push_back({n.trimmed(), int32_t(out.size()) + 1});
+    return out;
+}
+
+QString safeFileName(const QString& name, const QString& fallback)
+{
+    QString s = name;
+    // The base name only, whichever separator the sender used.
+    const qsizetype cut = std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        s = s.mid(cut + 1);
+    QString clean;
+    clean.reserve(s.size());
+    for (const QChar c : s)
+        if (c.category() != QChar::Other_Control && c != QLatin1Char(':') && c != QLatin1Char(';') && c != QChar(0x7f))
+            clean += c;
+    while (clean.contains(QLatin1String("..")))
+        clean.replace(QLatin1String(".."), QLatin1String("."));
+    clean = clean.trimmed();
+    while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char(' ')))
+        clean.remove(0, 1);
+    constexpr qsizetype kLimit = 120;
+    if (clean.size() > kLimit) {
+        const QString ext = QFileInfo(clean).suffix();
+        const qsizetype keep = ext.size() > 0 && ext.size() < 16 ? kLimit - ext.size() - 1 : kLimit;
+        clean = ext.size() > 0 && ext.size() < 16 ? clean.left(keep).trimmed() + QLatin1Char('.') + ext
+                                                  : clean.left(keep).trimmed();
+    }
+    return clean.isEmpty() ? fallback : clean;
+}
+
+QString withExtension(const QString& path, const QString& extension)
+{
+    if (extension.isEmpty() || path.isEmpty())
+        return path;
+    if (path.toUpper().endsWith(QLatin1Char('.') + extension.toUpper()))
+        return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+bool executableFile(const QString& path)
+{
+    static const QStringList kRunnable = {"sh",  "bash",    "zsh",    "csh", "ksh",      "fish",       "desktop", "exe",
+                                          "com", "bat",     "cmd",    "msi", "jar",      "py",         "pyc",     "pl",
+                                          "rb",  "php",     "js",     "jse", "vbs",      "vbe",        "wsf",     "ps1",
+                                          "run", "bin",     "elf",    "so",  "appimage", "flatpakref", "deb",     "rpm",
+                                          "apk", "scr",     "pif",    "lnk", "hta",      "cpl",        "reg",     "lua",
+                                          "tcl", "command", "action", "out", "x86_64",   "ko",         "awk"};
+    const QFileInfo info(path);
+    if (kRunnable.contains(info.suffix().toLower()))
+        return true;
+    return info.exists()
+           && (info.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+}
+
+std::optional<QString> documentsRelativeName(const QString& path, const QString& documentsFolder)
+{
+    if (documentsFolder.trimmed().isEmpty())
+        return std::nullopt;
+    QString root = QDir::cleanPath(documentsFolder.trimmed());
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    const QString p = QDir::cleanPath(path);
+    if (!p.toUpper().startsWith(root.toUpper()))
+        return std::nullopt;
+    return QStringLiteral("<Documents>/") + p.mid(root.size());
+}
+
+void fillEmailDocument(Documents& d, const EmailRow& e, int32_t jobCode, const QString& name, uint8_t documentClass,
+                       uint8_t draftStatus)
+{
+    d.JobCode = d.CONTEXTID = jobCode;
+    d.CONTEXT = QStringLiteral("MATTER");
+    d.DocumentName = name;
+    d.DocumentClass = documentClass;
+    d.DocumentType = 0;
+    d.DraftStatus = draftStatus;
+    d.DocumentAuthor = e.addressFrom.left(50);
+    d.GenerateDate = e.receivedDate;
+    d.GenerateTime = e.receivedTime;
+    d.Description = e.subject;
+}
+
+} // namespace zarn

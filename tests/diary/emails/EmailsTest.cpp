@@ -1,0 +1,654 @@
+#include <libetpan/libetpan.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "diary/emails/EditEmails.h"
+#include "diary/emails/EmailRules.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Documents.h"
+#include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/System.h"
+#include "documents/registers/DocumentRegister.h"
+#include "framework/net/StoreAccount.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "matters/FormFields.h"
+#include "matters/MatterRules.h"
+#include "matters/MatterWindows.h"
+#include "matters/SelectMatter.h"
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
+#include "tests/common/TempDataFile.h"
+
+namespace zarn::test {
+namespace {
+
+// --- the rules -------------------------------------------------------------------------------
+
+TEST(EmailRules, PeriodsListReceivedDaysUpToNotIncludingTheDayAfter)
+{
+    const int32_t today = DateTime::fromYmd(2026, 3, 20);
+    const int32_t march1 = DateTime::fromYmd(2026, 3, 1), march3 = DateTime::fromYmd(2026, 3, 3);
+    const struct {
+        EmailPeriodChoice choice;
+        int32_t from, before;
+    } cases[] = {
+        {EmailPeriodChoice::Today, today, 0},
+        {EmailPeriodChoice::Last7, today - 6, 0},
+        {EmailPeriodChoice::Last30, today - 29, 0},
+        {EmailPeriodChoice::Last90, today - 89, 0},
+        {EmailPeriodChoice::DateRange, march1, DateTime::fromYmd(2026, 3, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.choice));
+        const EmailPeriod p = emailPeriod(c.choice, today, march1, march3);
+        EXPECT_EQ(p.from, c.from);
+        EXPECT_EQ(p.before, c.before);
+        const auto shown = shownDates(c.choice, today);
+        EXPECT_EQ(shown.has_value(), c.choice != EmailPeriodChoice::DateRange);
+        if (shown) {
+            EXPECT_EQ(*shown, std::pair(c.from, today));
+        }
+    }
+}
+
+TEST(EmailRules, SubjectKeyLinesAndAttachmentNames)
+{
+    const std::pair<const char*, const char*> subjects[] = {
+        {"RE: fw: Re: Smith brief", "Smith brief"}, {"  Fw:RE:Listing", "Listing"}, {"Re:", ""},
+        {"Regarding costs", "Regarding costs"},     {"FWD: note", "FWD: note"},     {"", ""},
+    };
+    for (const auto& [subject, key] : subjects)
+        EXPECT_EQ(subjectSortKey(QString::fromUtf8(subject)), QString::fromUtf8(key)) << subject;
+    for (const auto& [count, lines] : {std::pair{0, 3}, {1, 3}, {3, 3}, {4, 4}, {5, 5}})
+        EXPECT_EQ(emailLines(count), lines) << count;
+    const std::vector<EmailAttachment> a = parseAttachments(QStringLiteral("a.pdf;;b c.doc; "));
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1].name, "b c.doc");
+    EXPECT_EQ(a[1].number, 2);
+}
+
+TEST(EmailRules, OutsideNamesBecomePlainFileNames)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("../etc"), QStringLiteral("etc")},
+        {QStringLiteral("/etc/passwd"), QStringLiteral("passwd")},
+        {QStringLiteral("a\\b"), QStringLiteral("b")},
+        {QStringLiteral("RE: costs; final"), QStringLiteral("RE costs final")},
+        {QStringLiteral("bad\x01\nname\x7f.pdf"), QStringLiteral("badname.pdf")},
+        {QStringLiteral("report..pdf"), QStringLiteral("report.pdf")},
+        {QStringLiteral(".."), QStringLiteral("Attachment")},
+        {QStringLiteral("..hidden"), QStringLiteral("hidden")},
+        {QString(), QStringLiteral("Attachment")},
+    };
+    for (const auto& [name, clean] : cases)
+        EXPECT_EQ(safeFileName(name, QStringLiteral("Attachment")), clean) << name.toStdString();
+    const QString longName = safeFileName(QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"), {});
+    EXPECT_LE(longName.size(), 120);
+    EXPECT_TRUE(longName.endsWith(QLatin1String(".pdf")));
+
+    EXPECT_EQ(withExtension(QStringLiteral("/d/scan"), QStringLiteral("pdf")), "/d/scan.pdf");
+    EXPECT_EQ(withExtension(QStringLiteral("/d/scan.PDF"), QStringLiteral("pdf")), "/d/scan.PDF");
+    EXPECT_EQ(withExtension(QStringLiteral("/d/scan"), QString()), "/d/scan");
+    for (const char* runnable : {"x.sh", "x.desktop", "x.JAR", "x.exe", "x.py"})
+        EXPECT_TRUE(executableFile(QString::fromLatin1(runnable))) << runnable;
+    EXPECT_FALSE(executableFile(QStringLiteral("x.pdf")));
+
+    EXPECT_EQ(documentsRelativeName(QStringLiteral("/srv/Docs/Matters/a.eml"), QStringLiteral("/srv/Docs/")),
+              QStringLiteral("<Documents>/Matters/a.eml"));
+    EXPECT_EQ(documentsRelativeName(QStringLiteral("/srv/DOCS/a.eml"), QStringLiteral("/srv/Docs")),
+              QStringLiteral("<Documents>/a.eml"));
+    EXPECT_FALSE(documentsRelativeName(QStringLiteral("/srv/Docs2/a.eml"), QStringLiteral("/srv/Docs/")));
+    EXPECT_FALSE(documentsRelativeName(QStringLiteral("/tmp/a.eml"), QStringLiteral("/srv/Docs/")));
+}
+
+// --- the window on a mailbox --------------------------------------------------------------------
+
+const QString kPassword = QStringLiteral("Mbx-pass-58");
+
+QByteArray message(const QString& subject, const QStringList& attachments = {}, const QString& from = {})
+{
+    QByteArray m = "From: " + (from.isEmpty() ? QByteArray("Clerk Jones <clerk@chambers.test>") : from.toUtf8())
+                   + "\r\nTo: counsel@chambers.test\r\nSubject: " + subject.toUtf8() + "\r\nMessage-ID: <"
+                   + QByteArray::number(qHash(subject)) + "@test>\r\nMIME-Version: 1.0\r\n";
+    if (attachments.isEmpty())
+        return m + "Content-Type: text/plain; charset=utf-8\r\n\r\nBody of " + subject.toUtf8() + "\r\n";
+    m +=
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nSee attached.\r\n";
+    for (const QString& a : attachments)
+        m += "--b\r\nContent-Type: application/octet-stream; name=\"" + a.toUtf8()
+             + "\"\r\nContent-Disposition: attachment; filename=\"" + a.toUtf8()
+             + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + QByteArray("content of " + a.toUtf8()).toBase64()
+             + "\r\n";
+    return m + "--b--\r\n";
+}
+
+// Puts a message in a mailbox with the received moment given, as a delivery would.
+void deliver(int port, const QString& user, const char* mailbox, const QByteArray& raw, const QDateTime& when)
+{
+    mailimap* imap = mailimap_new(0, nullptr);
+    ASSERT_EQ(mailimap_socket_connect(imap, "127.0.0.1", uint16_t(port)), MAILIMAP_NO_ERROR_NON_AUTHENTICATED);
+    ASSERT_EQ(mailimap_login(imap, user.toUtf8().constData(), kPassword.toUtf8().constData()), MAILIMAP_NO_ERROR);
+    const QDateTime local = when.toLocalTime();
+    const int offset = local.offsetFromUtc() / 60;
+    const int zone = (offset / 60) * 100 + offset % 60;
+    mailimap_date_time* dt =
+        mailimap_date_time_new(local.date().day(), local.date().month(), local.date().year(), local.time().hour(),
+                               local.time().minute(), local.time().second(), zone);
+    EXPECT_EQ(mailimap_append(imap, mailbox, nullptr, dt, raw.constData(), size_t(raw.size())), MAILIMAP_NO_ERROR);
+    mailimap_date_time_free(dt);
+    mailimap_logout(imap);
+    mailimap_free(imap);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Chooses the matter in the next "Select Matter" window that opens.
+void chooseMatterWhenAsked(int32_t job)
+{
+    QTimer::singleShot(0, [job] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* s = modal ? qobject_cast<SelectMatter*>(modal) : nullptr;
+        if (!s && modal)
+            s = modal->findChild<SelectMatter*>();
+        if (!s) {
+            ADD_FAILURE() << "no matter was asked for";
+            return;
+        }
+        EXPECT_TRUE(s->highlight(job));
+        s->selectHighlighted();
+    });
+}
+
+class EmailsWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QList<QPair<QString, QString>> users;
+        for (int i = 0; i < 12; ++i)
+            users.push_back({QStringLiteral("counsel%1@chambers.test").arg(i), kPassword});
+        server = new DovecotServer(users);
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+        user = QStringLiteral("counsel%1@chambers.test").arg(nextUser++);
+        QFile::remove(paths::iniFile());
+        file.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
+        SetTableNames(true, file->path());
+        documents = file->folder() + QStringLiteral("Documents/");
+        outside = file->folder() + QStringLiteral("Desktop/");
+        QDir().mkpath(documents);
+        QDir().mkpath(outside);
+        AppUtility().setDocumentsFolder(documents);
+        tm = std::make_unique<AppThreadManagerClass>();
+        installAppThreadManager(tm.get());
+        registerEmailWindows(*tm);
+        registerMatterWindows(*tm);
+        registerDocumentRegisterWindows(*tm);
+        area = std::make_unique<QMdiArea>();
+        area->resize(1400, 900);
+        area->show();
+        tm->setMdiArea(area.get());
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("TST"), allRights());
+
+        // The data file's mailbox, as "Configure File" keeps it.
+        paths::ensureFolder(paths::dataFolder());
+        SetTableLocation(FileHistory::table(), paths::dataFolder() + QStringLiteral("History.dat"));
+        ThreadContext c;
+        std::optional<FileHistory> known;
+        ASSERT_TRUE(c.file<FileHistory>().fetch(known, FileHistory::FileNameKey, {c.dataFile()}).isOk());
+        FileHistory entry = known ? *known : c.file<FileHistory>().prime();
+        entry.FILENAME = c.dataFile();
+        entry.IMAPSERVER = QStringLiteral("127.0.0.1");
+        entry.IMAPPORT = server->port();
+        entry.IMAPUSER = user;
+        ASSERT_TRUE((known ? c.file<FileHistory>().update(*known, entry) : c.file<FileHistory>().insert(entry)).isOk());
+        ASSERT_TRUE(setStoreMailPassword(c.dataFile(), kPassword));
+
+        // A matter with a firm; documents are kept in matter folders.
+        for (Matter m : rowsOf(c.file<Matter>(), Matter::CodeKey)) {
+            std::optional<Contact> firm;
+            if (m.FirmCode <= 0 || !c.file<Contact>().fetch(firm, Contact::CodeKey, {m.FirmCode}).isOk() || !firm)
+                continue;
+            m.Active = 1;
+            ASSERT_TRUE(c.file<Matter>().update(m).isOk());
+            matter = m;
+            firmName = firm->ContactName;
+            System settings;
+            ASSERT_TRUE(readSystemRecord(c, settings).isOk());
+            System on = settings;
+            on.SAVEDOCUMENTS = 1;
+            ASSERT_TRUE(c.file<System>().update(settings, on).isOk());
+            strategy = on.DIRECTORYSAVESTRATEGY;
+            break;
+        }
+        ASSERT_GT(matter.JobCode, 0);
+        for (const Documents& d : allRows(c.file<Documents>()))
+            preExisting.push_back(d.DOCUMENTID);
+        opened.clear();
+        automation::setOpenHandler([this](const QString& path) {
+            QFile f(path);
+            opened << (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
+            return true;
+        });
+        prompts().clear();
+    }
+
+    void TearDown() override
+    {
+        area.reset();
+        settle();
+        tm.reset();
+        automation::setOpenHandler(nullptr);
+        AppUtility().setDocumentsFolder(QString());
+        SetTableLocation(FileHistory::table(), QString());
+        SetTableNames(false, QString());
+        GlobalSecurity().SetUser(0, {}, {}, {});
+        file.reset();
+    }
+
+    void deliver(const QByteArray& raw, const QDateTime& when, const char* mailbox = "INBOX")
+    {
+        test::deliver(server->port(), user, mailbox, raw, when);
+    }
+
+    EditEmails* openWindow()
+    {
+        EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditEmails")), StartResult::Opened);
+        settle();
+        auto* sub = area->activeSubWindow();
+        auto* w = sub ? qobject_cast<EditEmails*>(sub->widget()) : nullptr;
+        if (w)
+            waitLoaded(*w);
+        // The documents folder as the open window sees it, with the matter's folder made.
+        documents = AppUtility().DocumentsFolder();
+        matterFolder = AppUtility().GetMatterFolder(strategy, matter.ShortName, firmName);
+        EXPECT_TRUE(QDir().mkpath(matterFolder)) << matterFolder.toStdString();
+        return w;
+    }
+
+    static void waitLoaded(EditEmails& w)
+    {
+        for (int i = 0; i < 2000 && w.loading(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle();
+    }
+
+    static QStringList subjects(EditEmails& w)
+    {
+        QStringList out;
+        for (const EmailRow& e : w.model().emails())
+            out << e.subject;
+        return out;
+    }
+
+    static void choose(EditEmails& w, const QString& folder, int showWhat, int32_t from = 0, int32_t to = 0)
+    {
+        w.folder()->setCurrentText(folder);
+        w.showWhat()->setCurrentIndex(showWhat - 1);
+        Q_EMIT w.showWhat()->activated(showWhat - 1);
+        waitLoaded(w);
+        if (from) {
+            w.startDate()->setDate(from);
+            w.endDate()->setDate(to);
+            w.LoadEmails(false);
+            waitLoaded(w);
+        }
+    }
+
+    int32_t idOf(EditEmails& w, const QString& subject)
+    {
+        for (const EmailRow& e : w.model().emails())
+            if (e.subject == subject)
+                return e.recordId;
+        return 0;
+    }
+
+    std::vector<Documents> newDocuments()
+    {
+        ThreadContext c;
+        std::vector<Documents> out;
+        for (const Documents& d : allRows(c.file<Documents>()))
+            if (std::find(preExisting.begin(), preExisting.end(), d.DOCUMENTID) == preExisting.end())
+                out.push_back(d);
+        return out;
+    }
+
+    static DovecotServer* server;
+    static int nextUser;
+    QString user;
+    std::optional<TempDataFile> file;
+    std::unique_ptr<AppThreadManagerClass> tm;
+    std::unique_ptr<QMdiArea> area;
+    QString documents, outside, matterFolder, firmName;
+    int strategy = 0;
+    Matter matter;
+    std::vector<int32_t> preExisting;
+    QStringList opened;
+};
+
+DovecotServer* EmailsWindowTest::server = nullptr;
+int EmailsWindowTest::nextUser = 0;
+
+QDateTime localAt(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+TEST_F(EmailsWindowTest, PeriodsFoldersAndLinesPerMessage)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    deliver(message(QStringLiteral("Before the range")), localAt(2026, 2, 28, 23, 59, 59));
+    deliver(message(QStringLiteral("First moment")), localAt(2026, 3, 1, 0, 0, 0));
+    deliver(message(QStringLiteral("Last moment"), {QStringLiteral("a.pdf")}), localAt(2026, 3, 3, 23, 59, 59));
+    deliver(message(QStringLiteral("After the range")), localAt(2026, 3, 4, 0, 0, 0));
+    const QStringList five{"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf"};
+    deliver(message(QStringLiteral("Five files"), five), now.addDays(-2));
+    deliver(message(QStringLiteral("RE: fw: Today's note")), now);
+    deliver(message(QStringLiteral("Sent reply"), {QStringLiteral("s.doc")}), now, "Sent");
+    deliver(message(QStringLiteral("Sent plain")), now, "Sent");
+
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    for (const PromptMessage& m : prompts().messages())
+        ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+    // The window opens on the last 7 days of the Inbox, newest first.
+    EXPECT_EQ(subjects(*w), (QStringList{"RE: fw: Today's note", "Five files"}));
+    // Three lines per e-mail, one per attachment from four on.
+    EXPECT_EQ(w->model().rowCount(), 3 + 5);
+    const int five0 = w->model().firstRowOf(idOf(*w, QStringLiteral("Five files")));
+    ASSERT_TRUE(w->readBody(idOf(*w, QStringLiteral("Five files"))));
+    EXPECT_EQ(w->model().index(five0 + 4, EmailListModel::AttachmentColumn).data().toString(), "5.pdf");
+    EXPECT_EQ(w->model().index(five0 + 2, EmailListModel::HeaderColumn).data().toString(), "Subject: ");
+    EXPECT_EQ(w->model().index(five0, EmailListModel::AddressColumn).data().toString(), "Clerk Jones");
+    EXPECT_TRUE(w->model().index(five0 + 4, EmailListModel::AddressColumn).data().toString().isEmpty());
+
+    const struct {
+        const char* folder;
+        int showWhat;
+        QStringList listed;
+    } cases[] = {
+        {"Inbox - All", 1, {"RE: fw: Today's note"}},          {"Inbox - Attachments Only", 2, {"Five files"}},
+        {"Inbox - All", 5, {"Last moment", "First moment"}},   {"Inbox - Attachments Only", 5, {"Last moment"}},
+        {"Sent Items - All", 1, {"Sent plain", "Sent reply"}}, {"Sent Items - Attachments Only", 3, {"Sent reply"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.showWhat));
+        choose(*w, QString::fromLatin1(c.folder), c.showWhat, c.showWhat == 5 ? DateTime::fromYmd(2026, 3, 1) : 0,
+               DateTime::fromYmd(2026, 3, 3));
+        EXPECT_EQ(subjects(*w), c.listed);
+    }
+    EXPECT_FALSE(w->startDate()->isEnabled() && w->showWhat()->currentIndex() != 4);
+
+    // Sorting by subject leaves the prefixes out.
+    choose(*w, QStringLiteral("Inbox - All"), 5, DateTime::fromYmd(2026, 2, 1), DateTime::fromYmd(2026, 12, 31));
+    w->model().sortBy(EmailListModel::Order::Subject, false);
+    EXPECT_EQ(subjects(*w).first(), "After the range");
+    EXPECT_EQ(subjects(*w).last(), "RE: fw: Today's note");
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().messages().front().text.toStdString();
+}
+
+TEST_F(EmailsWindowTest, APollAddsExactlyTheNewMessages)
+{
+    const QDateTime newest = QDateTime::currentDateTime().addSecs(-60);
+    deliver(message(QStringLiteral("Old")), newest.addSecs(-600));
+    deliver(message(QStringLiteral("Newest")), newest);
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->pollBox()->isChecked());
+    EXPECT_TRUE(w->pollTimer()->isActive());
+    EXPECT_EQ(subjects(*w), (QStringList{"Newest", "Old"}));
+
+    // One in the same second as the newest, one later.
+    deliver(message(QStringLiteral("Same second")), newest);
+    deliver(message(QStringLiteral("Later")), newest.addSecs(30));
+    w->LoadEmails(true);
+    waitLoaded(*w);
+    EXPECT_EQ(subjects(*w).size(), 4);
+    EXPECT_TRUE(subjects(*w).contains(QStringLiteral("Same second")));
+    EXPECT_EQ(subjects(*w).first(), "Later");
+    w->LoadEmails(true);
+    waitLoaded(*w);
+    EXPECT_EQ(subjects(*w).size(), 4);
+
+    // Unticking stops the polling; the choice is kept for the next window.
+    w->pollBox()->setChecked(false);
+    EXPECT_FALSE(w->pollTimer()->isActive());
+    area->closeAllSubWindows();
+    settle();
+    EXPECT_EQ(IniFile(paths::iniFile()).value(QStringLiteral("Emails"), QStringLiteral("PollForNew"), {}), "0");
+}
+
+TEST_F(EmailsWindowTest, EachActionRecordsItsDocument)
+{
+    const QDateTime received = localAt(2026, 12, 10, 9, 30, 15).addDays(0);
+    const QDateTime when = QDateTime::currentDateTime().addDays(-1);
+    const QDateTime at(when.date(), received.time());
+    deliver(message(QStringLiteral("Brief: Smith; v Jones"), {QStringLiteral("opinion.pdf")},
+                    QStringLiteral("\"Registry Clerk\" <registry@court.test>")),
+            at);
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const int32_t id = idOf(*w, QStringLiteral("Brief: Smith; v Jones"));
+    ASSERT_TRUE(w->selectEmail(id));
+    const QString entryId = w->selected()->entryId;
+
+    // The e-mail into the documents root: stored under "<Documents>".
+    chooseMatterWhenAsked(matter.JobCode);
+    prompts().answerFile(documents + QStringLiteral("brief.eml"));
+    EXPECT_EQ(w->saveEmail(), Level::Done);
+    ASSERT_FALSE(prompts().fileChoices().empty());
+    EXPECT_EQ(prompts().fileChoices().back().title, "Save Email for Brief: Smith; v Jones");
+    EXPECT_TRUE(prompts().fileChoices().back().path.endsWith(QLatin1String("Brief Smith v Jones.eml")));
+    QFile eml(documents + QStringLiteral("brief.eml"));
+    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(eml.readAll().contains("Subject: Brief: Smith; v Jones"));
+    EXPECT_FALSE(QFileInfo(eml).permissions() & QFileDevice::ExeOwner);
+
+    // The attachment outside the root, typed without its extension: the warning, Yes.
+    chooseMatterWhenAsked(matter.JobCode);
+    prompts().answerFile(outside + QStringLiteral("opinion"));
+    prompts().answer(Button::Yes); // store the full path
+    prompts().answer(Button::No);  // do not open it
+    EXPECT_EQ(w->saveAttachments(3), Level::Done);
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("opinion.pdf")));
+
+    // The same with No: the file is written, nothing is recorded.
+    chooseMatterWhenAsked(matter.JobCode);
+    prompts().answerFile(outside + QStringLiteral("copy.pdf"));
+    prompts().answer(Button::No);
+    EXPECT_EQ(w->saveAttachments(3), Level::Failed);
+
+    chooseMatterWhenAsked(matter.JobCode);
+    EXPECT_EQ(w->linkEmailToRegister(), Level::Done);
+    EXPECT_FALSE(prompts().unansweredLeft());
+
+    const std::vector<Documents> docs = newDocuments();
+    const struct {
+        uint8_t cls;
+        uint8_t draft;
+        QString name;
+    } expected[] = {
+        {4, 1, QStringLiteral("<Documents>/brief.eml")},
+        {4, 0, outside + QStringLiteral("opinion.pdf")},
+        {5, 1, entryId},
+    };
+    ASSERT_EQ(docs.size(), std::size(expected));
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Documents& d = docs[i];
+        EXPECT_EQ(d.DocumentClass, expected[i].cls);
+        EXPECT_EQ(d.DraftStatus, expected[i].draft);
+        EXPECT_EQ(d.DocumentName, expected[i].name);
+        EXPECT_EQ(d.DocumentType, 0);
+        EXPECT_EQ(d.JobCode, matter.JobCode);
+        EXPECT_EQ(d.DocumentAuthor, "Registry Clerk");
+        EXPECT_EQ(d.GenerateDate, DateTime::fromQDate(at.date()));
+        EXPECT_EQ(d.GenerateTime, DateTime::fromQTime(at.time()));
+        EXPECT_EQ(d.Description, "Brief: Smith; v Jones");
+    }
+    const auto warnings = std::count_if(prompts().messages().begin(), prompts().messages().end(),
+                                        [](const PromptMessage& m) { return m.title == QLatin1String("Save File"); });
+    EXPECT_EQ(warnings, 2);
+
+    // The register opens the linked e-mail by its entry id.
+    ThreadContext c;
+    ASSERT_TRUE(openReceivedEmail(c, entryId).isOk());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().contains(QLatin1String("Subject: Brief: Smith; v Jones")));
+    const Status gone = openReceivedEmail(c, QStringLiteral("INBOX/1/999999"));
+    EXPECT_FALSE(gone.isOk());
+    EXPECT_EQ(gone.message, "Couldn't locate email");
+}
+
+TEST_F(EmailsWindowTest, HostileNamesStayInTheChosenFolder)
+{
+    const QStringList hostile{QStringLiteral("../etc"), QStringLiteral("/etc/cron.d/x.pdf"), QStringLiteral("a\\b.txt"),
+                              QStringLiteral("ctl\x01\x1f.txt"),
+                              QString(300, QLatin1Char('n')) + QStringLiteral(".pdf")};
+    deliver(message(QStringLiteral("../../outside"), hostile), QDateTime::currentDateTime());
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->selectEmail(w->model().emails().front().recordId));
+    ASSERT_TRUE(w->readBody(w->model().emails().front().recordId));
+    ASSERT_EQ(w->selected()->attachmentCount, 5);
+
+    // The e-mail and every attachment into the matter's folder, each proposal taken.
+    prompts().clear();
+    const QString folder = matterFolder;
+    const QStringList expectedNames{QStringLiteral("outside.eml"), QStringLiteral("etc"), QStringLiteral("x.pdf"),
+                                    QStringLiteral("b.txt"), QStringLiteral("ctl.txt")};
+    for (const QString& n : expectedNames)
+        prompts().answerFile(folder + n);
+    prompts().answerFile(folder + QString(115, QLatin1Char('n')) + QStringLiteral(".pdf"));
+    for (int i = 0; i < 5; ++i)
+        prompts().answer(Button::No);
+    chooseMatterWhenAsked(matter.JobCode);
+    EXPECT_EQ(w->saveAttachments(2), Level::Done);
+    const std::vector<FileChoice>& choices = prompts().fileChoices();
+    ASSERT_EQ(choices.size(), 6u);
+    for (const FileChoice& c : choices) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QFileInfo proposed(c.path);
+        EXPECT_EQ(QDir::cleanPath(proposed.absolutePath()) + QLatin1Char('/'),
+                  QDir::cleanPath(folder) + QLatin1Char('/'));
+        EXPECT_FALSE(proposed.fileName().contains(QLatin1String("..")));
+        EXPECT_LE(proposed.fileName().size(), 120);
+    }
+    EXPECT_EQ(QFileInfo(choices[0].path).fileName(), "outside.eml");
+    EXPECT_EQ(QFileInfo(choices[1].path).fileName(), "etc");
+    EXPECT_EQ(newDocuments().size(), 6u);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/etc/cron.d/x.pdf")));
+}
+
+TEST_F(EmailsWindowTest, RightsAndAFailedDeleteKeepTheRow)
+{
+    deliver(message(QStringLiteral("Keep me")), QDateTime::currentDateTime().addSecs(-5));
+    deliver(message(QStringLiteral("Delete me")), QDateTime::currentDateTime());
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+
+    // Without the register's insert and delete rights (here: nobody signed on
+    // any more) nothing is filed or deleted.
+    GlobalSecurity().SetUser(0, {}, {}, {});
+    ASSERT_EQ(GlobalSecurity().GetPermissions(Area::Documents) & (Right::Create | Right::Delete), 0);
+    ASSERT_TRUE(w->selectEmail(idOf(*w, QStringLiteral("Keep me"))));
+    EXPECT_EQ(w->linkEmailToRegister(), Level::Failed);
+    EXPECT_EQ(w->saveEmail(), Level::Failed);
+    EXPECT_EQ(w->deleteEmail(), Level::Failed);
+    EXPECT_TRUE(newDocuments().empty());
+    EXPECT_EQ(w->model().emails().size(), 2u);
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("TST"), allRights());
+
+    // Deleted elsewhere first: the message says so and the row stays.
+    ASSERT_TRUE(w->selectEmail(idOf(*w, QStringLiteral("Delete me"))));
+    const QString id = w->selected()->entryId;
+    {
+        ThreadContext c;
+        std::unique_ptr<automation::Object> other = openStoreControl(c, nullptr);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(other->call(QStringLiteral("StartOutlook")).text(), "-1");
+        ASSERT_EQ(other->call(QStringLiteral("GetItem"), {automation::Value("Email"), automation::Value(id)}).text(),
+                  "-1");
+        ASSERT_EQ(other->call(QStringLiteral("DeleteItem"), {automation::Value("Email")}).text(), "-1");
+    }
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(w->deleteEmail(), Level::Failed);
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().back().text, "Could not retrieve Email");
+    EXPECT_EQ(w->model().emails().size(), 2u);
+
+    ASSERT_TRUE(w->selectEmail(idOf(*w, QStringLiteral("Keep me"))));
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(w->deleteEmail(), Level::Done);
+    EXPECT_EQ(subjects(*w), QStringList{"Delete me"});
+}
+
+TEST_F(EmailsWindowTest, TheRegistersButtonOpensTheOneWindow)
+{
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatterDocuments"), {matter.JobCode}), StartResult::Opened);
+    settle();
+    auto* reg = qobject_cast<DocumentRegister*>(area->activeSubWindow()->widget());
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->manageEmails(), Level::Done);
+    settle();
+    auto* w = qobject_cast<EditEmails*>(area->activeSubWindow()->widget());
+    ASSERT_NE(w, nullptr);
+    waitLoaded(*w);
+    EXPECT_EQ(reg->manageEmails(), Level::Done);
+    settle();
+    int windows = 0;
+    for (QMdiSubWindow* s : area->subWindowList())
+        windows += qobject_cast<EditEmails*>(s->widget()) != nullptr;
+    EXPECT_EQ(windows, 1);
+}
+
+TEST_F(EmailsWindowTest, AnUnreachableMailboxOpensNoWindow)
+{
+    ThreadContext c;
+    ASSERT_TRUE(setStoreMailPassword(c.dataFile(), QStringLiteral("wrong")));
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditEmails")), StartResult::Refused);
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().front().title, "Start Outlook");
+    EXPECT_TRUE(prompts().messages().front().text.startsWith(QLatin1String("Couldn't connect to Outlook")));
+}
+
+} // namespace
+} // namespace zarn::test
