@@ -2,22 +2,22 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QPointer>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "frame/settings/UpdateSystem.h"
 #include "matters/ContactRules.h"
 #include "matters/FormFields.h"
-#include "platform/DateTime.h"
-#include "platform/Decimal.h"
 #include "matters/SelectContact.h"
 #include "matters/UpdateContact.h"
 #include "matters/UpdateMatter.h"
+#include "platform/DateTime.h"
+#include "platform/Decimal.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WindowTestSupport.h"
@@ -40,8 +40,8 @@ void saved(QWidget& form, QPushButton* save)
         QStringList said;
         for (std::size_t i = before; i < prompts().messages().size(); ++i)
             said << prompts().messages()[i].title + QStringLiteral(": ") + prompts().messages()[i].text;
-        ADD_FAILURE() << "the form \"" << f->windowTitle().toStdString() << "\" did not save: "
-                      << said.join(QStringLiteral(" / ")).toStdString();
+        ADD_FAILURE() << "the form \"" << f->windowTitle().toStdString()
+                      << "\" did not save: " << said.join(QStringLiteral(" / ")).toStdString();
         if (auto* d = qobject_cast<QDialog*>(f->window()))
             d->reject();
         else

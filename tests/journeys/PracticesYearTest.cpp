@@ -8,16 +8,29 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "billing/invoices/windows/MatterInvoicesTab.h"
+#include "billing/invoices/windows/PrepareInvoice.h"
+#include "billing/invoices/windows/PrintInvoice.h"
+#include "billing/receipts/windows/UpdateReceipt.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "frame/FirstUserWindow.h"
 #include "frame/ZarnMain.h"
+#include "framework/preview/PrintPreviewClass.h"
+#include "ledger/spend/EditSpendMoney.h"
+#include "matters/FormFields.h"
+#include "matters/SelectMatter.h"
 #include "matters/lists/EditContacts.h"
 #include "matters/lists/EditMatters.h"
+#include "platform/Decimal.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/journeys/JourneyFixture.h"
 #include "tests/journeys/JourneyForms.h"
@@ -60,10 +73,7 @@ protected:
     {
         return sqlNumber(file, query, binds);
     }
-    static QString money(int64_t cents)
-    {
-        return QString::number(double(cents) / 100.0, 'f', 2);
-    }
+    static QString money(int64_t cents) { return QString::number(double(cents) / 100.0, 'f', 2); }
 
     // The button of `w` a user presses by its caption; a failure when the
     // window shows none that can be pressed.
@@ -139,8 +149,8 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     ASSERT_TRUE(matters);
     whenNewMatter(QStringLiteral("Brown v Green"), QStringLiteral("BROWN"), int32_t(firm));
     press(matters, QStringLiteral("New Matter"));
-    const int64_t job = sql(QStringLiteral("SELECT JobCode FROM Matter WHERE ShortName = 'BROWN' AND FirmCode = ?"),
-                            {firm});
+    const int64_t job =
+        sql(QStringLiteral("SELECT JobCode FROM Matter WHERE ShortName = 'BROWN' AND FirmCode = ?"), {firm});
     ASSERT_GT(job, 0) << after() << "SQL finds no matter BROWN of Harbour Legal";
     matters->list().finishLoading();
     EXPECT_EQ(matters->list().keyValue(), job) << after() << "the Matters list does not highlight the new matter";
@@ -162,13 +172,135 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     work->textField()->setPlainText(QStringLiteral("Advice on liability"));
     work->saveButton()->click();
     settle();
-    EXPECT_FALSE(work->list().isEditing()) << after() << "the entry is still being edited: "
-                                           << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(work->list().isEditing())
+        << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     const int64_t advice =
         sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job});
     EXPECT_GT(advice, 0) << after() << "SQL finds no priced time entry";
     EXPECT_EQ(sql(QStringLiteral("SELECT UNBILLEDVALUE FROM Matter WHERE JobCode = ?"), {job}), advice)
         << after() << "the matter's unbilled value is not its one entry";
+    booksAgree();
+    closeWindows();
+
+    // A disbursement paid from the bank for the matter.
+    did(QStringLiteral("Spend Money, New, a Matter Expense of BROWN: 55.00 of Disbursements to the Court Registry for "
+                       "\"Filing fee\" saved"));
+    menuItem(QStringLiteral("View>Spend Money"))->trigger();
+    auto* spend = opened<EditSpendMoney>("Spend Money");
+    ASSERT_TRUE(spend);
+    spend->list().finishLoading();
+    spend->newButton()->click();
+    ASSERT_TRUE(spend->list().isEditing()) << after() << "no entry began";
+    spend->classField()->setCurrentText(QStringLiteral("Matter Expense"));
+    spend->applyClassRule(true);
+    whenShown<SelectMatter>([job](SelectMatter& s) {
+        EXPECT_TRUE(s.highlight(int32_t(job))) << "the matters to choose from do not have BROWN";
+        s.selectHighlighted();
+    });
+    spend->matterButton()->click();
+    settle();
+    EXPECT_EQ(spend->matterCode(), job) << after() << "the entry is not for BROWN";
+    spend->totalField()->setText(QStringLiteral("55.00"));
+    spend->totalAccepted();
+    spend->expenseField()->setText(QStringLiteral("5-7000")); // Disbursements
+    spend->noteField()->setPlainText(QStringLiteral("Filing fee"));
+    prompts().answer(Button::No); // not a new payee contact
+    spend->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
+    spend->saveButton()->click();
+    settle();
+    ASSERT_FALSE(spend->list().isEditing())
+        << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    const int64_t paid = sql(QStringLiteral("SELECT COALESCE(SUM(Amount + GST), 0) FROM Expenditure"));
+    EXPECT_EQ(paid, 5500) << after() << "SQL finds " << money(paid).toStdString() << " spent";
+    EXPECT_EQ(spend->spendTotal()->text(), QStringLiteral("$") + money(paid))
+        << after() << "Spend Money shows a total of " << spend->spendTotal()->text().toStdString() << ", SQL says "
+        << money(paid).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 2"), {job}), 1)
+        << after() << "BROWN has no disbursement";
+    booksAgree();
+    closeWindows();
+
+    // The work tagged and invoiced, the invoice printed to a PDF.
+    did(QStringLiteral("Time & Billing of BROWN, Start Tagging, Tag All, Prepare Invoice saved"));
+    matters = nullptr;
+    menuItem(QStringLiteral("View>Matters"))->trigger();
+    matters = opened<EditMatters>("Matters");
+    ASSERT_TRUE(matters);
+    matters->list().finishLoading();
+    matters->list().LocateRow(int32_t(job), 0);
+    press(matters, QStringLiteral("Time & Billing"));
+    work = opened<EditMatterTimeAndBilling>("Time and Billing");
+    ASSERT_TRUE(work);
+    work->list().finishLoading();
+    work->startTaggingButton()->click();
+    settle();
+    work->tagAllButton()->click();
+    EXPECT_EQ(work->list().tagList().Count(), 2) << after() << "not both items of BROWN are tagged";
+    whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { w.save(); });
+    work->prepareInvoiceButton()->click();
+    settle();
+    const int64_t invoice = sql(QStringLiteral("SELECT MAX(InvoiceCode) FROM Invoice WHERE JobCode = ?"), {job});
+    ASSERT_GT(invoice, 0) << after() << "SQL finds no invoice of BROWN";
+    const int64_t invoiced =
+        sql(QStringLiteral("SELECT InvoiceTotal + GST FROM Invoice WHERE InvoiceCode = ?"), {invoice});
+    EXPECT_EQ(invoiced, advice + paid) << after() << "the invoice is for " << money(invoiced).toStdString()
+                                       << ", the work tagged for it adds up to " << money(advice + paid).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND InvoiceCode = ?"),
+                  {job, invoice}),
+              2)
+        << after() << "not both items are on the invoice";
+    booksAgree();
+
+    did(QStringLiteral("the invoice's preview printed to PDF as Invoice.pdf"));
+    auto* preview = qobject_cast<PrintPreviewClass*>(lastInvoicePreview());
+    ASSERT_TRUE(preview) << after() << "no preview of the invoice opened";
+    const QString pdf = folder.filePath(QStringLiteral("Invoice.pdf"));
+    prompts().answer(2); // PDF
+    prompts().answerFile(pdf);
+    prompts().answer(Button::No); // not opened on the desktop
+    preview->printAction()->trigger();
+    settle();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000)) << after() << "pdftotext did not finish";
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(money(invoiced)))
+        << after() << "the printed invoice does not show its total " << money(invoiced).toStdString() << ":\n"
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Brown v Green"))) << after() << "the printed invoice names no matter";
+
+    // Part of the invoice paid, through New Receipt on the matter's Invoices tab.
+    const int64_t part = 10000;
+    did(QStringLiteral("the Invoices tab of BROWN, New Receipt of 100.00 allocated to invoice ")
+        + QString::number(invoice) + QStringLiteral(" saved"));
+    work->sheet()->setCurrentIndex(1);
+    settle();
+    whenShown<UpdateReceiptWindow>([part](UpdateReceiptWindow& w) {
+        w.amountField()->setValue(Decimal(part, 2));
+        w.amountAccepted();
+        ASSERT_GE(w.list()->rowCount(), 1) << "the receipt lists no invoice to allocate to";
+        w.clearAllocations();
+        w.list()->selectRow(0);
+        w.appliedField()->setValue(Decimal(part, 2));
+        w.appliedAccepted();
+        prompts().answer(Button::No); // not printed
+        w.save();
+    });
+    press(work, QStringLiteral("New Receipt"));
+    settle();
+    EXPECT_EQ(sql(QStringLiteral("SELECT AmountPaid FROM Invoice WHERE InvoiceCode = ?"), {invoice}), part)
+        << after()
+        << "SQL finds another amount paid on the invoice: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    const int64_t outstanding =
+        sql(QStringLiteral("SELECT InvoiceTotal + GST - AmountPaid FROM Invoice WHERE InvoiceCode = ?"), {invoice});
+    if (auto* tab = work->findChild<MatterInvoicesTab*>()) {
+        settle();
+        EXPECT_EQ(tab->outstandingTotal(), Decimal(outstanding, 2))
+            << after() << "the Invoices tab shows Outstanding " << tab->outstandingTotal().toText().toStdString()
+            << ", SQL says " << money(outstanding).toStdString();
+    } else {
+        ADD_FAILURE() << after() << "Time & Billing has no Invoices tab";
+    }
     booksAgree();
 }
 
