@@ -60,6 +60,11 @@ void whenNewPracticeSettings(const QString& name, const QString& chambers)
             else
                 ADD_FAILURE() << "the settings form has no " << field;
         }
+        // Invoices laid out by the program itself, shown in its preview.
+        if (auto* invoices = f.findChild<QComboBox*>(QStringLiteral("INVOICETEMPLATE")))
+            invoices->setCurrentText(QStringLiteral("Internal:Normal"));
+        else
+            ADD_FAILURE() << "the settings form has no invoice template";
         saved(f, f.saveButton());
     });
 }

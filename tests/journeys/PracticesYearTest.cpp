@@ -7,15 +7,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "billing/invoices/windows/MatterInvoicesTab.h"
 #include "billing/invoices/windows/PrepareInvoice.h"
@@ -25,7 +30,12 @@
 #include "frame/FirstUserWindow.h"
 #include "frame/ZarnMain.h"
 #include "framework/preview/PrintPreviewClass.h"
+#include "framework/preview/ThreadPrintPreviewClass.h"
+#include "ledger/bank/EditAccountReconciliation.h"
+#include "ledger/receive/EditReceiveMoney.h"
+#include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/spend/EditSpendMoney.h"
+#include "ledger/windows/EditChartOfAccounts.h"
 #include "matters/FormFields.h"
 #include "matters/SelectMatter.h"
 #include "matters/lists/EditContacts.h"
@@ -99,6 +109,62 @@ protected:
         W* w = window<W>();
         EXPECT_TRUE(w) << after() << "no window " << what << " opened";
         return w;
+    }
+
+    // A preview printed to a PDF in the journey's folder, read back as text.
+    QString printedToPdf(PrintPreviewClass* preview, const QString& name)
+    {
+        const QString pdf = folder.filePath(name);
+        prompts().answer(2); // PDF
+        prompts().answerFile(pdf);
+        prompts().answer(Button::No); // not opened on the desktop
+        preview->printAction()->trigger();
+        settle();
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (!text.waitForFinished(60000))
+            ADD_FAILURE() << after() << "pdftotext did not finish";
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
+
+    // A report of the Reports menu, its options taken as they come, printed to a PDF.
+    QString report(const QString& menuPath, const QString& pdf)
+    {
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, &ok, [&ok] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                    if (captionOf(b->text()) == QLatin1String("OK") && b->isVisible()) {
+                        ok.stop();
+                        b->click();
+                        return;
+                    }
+        });
+        ok.start(20);
+        menuItem(menuPath)->trigger();
+        settle();
+        QPointer<ThreadPrintPreviewClass> preview = lastAccrualPreview();
+        if (!preview || !preview->isVisible()) {
+            ADD_FAILURE() << after() << "no report preview opened";
+            return {};
+        }
+        // Printed, the preview closes.
+        const QString text = printedToPdf(preview, pdf);
+        if (qEnvironmentVariableIsSet("ZARN_JOURNEY_TRACE"))
+            std::printf("%s\n", text.toUtf8().constData());
+        if (preview)
+            preview->close();
+        settle();
+        return text;
+    }
+
+    // The line of a printed report that holds `label`.
+    static QString lineOf(const QString& text, const QString& label)
+    {
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            if (line.contains(label))
+                return line.simplified();
+        return {};
     }
 
     QTemporaryDir folder;
@@ -254,16 +320,7 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     did(QStringLiteral("the invoice's preview printed to PDF as Invoice.pdf"));
     auto* preview = qobject_cast<PrintPreviewClass*>(lastInvoicePreview());
     ASSERT_TRUE(preview) << after() << "no preview of the invoice opened";
-    const QString pdf = folder.filePath(QStringLiteral("Invoice.pdf"));
-    prompts().answer(2); // PDF
-    prompts().answerFile(pdf);
-    prompts().answer(Button::No); // not opened on the desktop
-    preview->printAction()->trigger();
-    settle();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000)) << after() << "pdftotext did not finish";
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = printedToPdf(preview, QStringLiteral("Invoice.pdf"));
     EXPECT_TRUE(printed.contains(money(invoiced)))
         << after() << "the printed invoice does not show its total " << money(invoiced).toStdString() << ":\n"
         << printed.toStdString();
@@ -301,6 +358,112 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     } else {
         ADD_FAILURE() << after() << "Time & Billing has no Invoices tab";
     }
+    booksAgree();
+
+    // The invoice removed within the rules: its receipt becomes a credit of
+    // the matter, its work goes back into work in progress.
+    did(QStringLiteral("Delete Invoice on the Invoices tab of BROWN for the part-paid invoice ")
+        + QString::number(invoice) + QStringLiteral(", Yes to turning its receipt into a credit"));
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::Yes);
+    press(work, QStringLiteral("Delete Invoice"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Invoice WHERE InvoiceCode = ?"), {invoice}), 0)
+        << after() << "the invoice is still there: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND InvoiceCode = 0"), {job}), 2)
+        << after() << "the work of the invoice is not back in work in progress";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COALESCE(SUM(Amount), 0) FROM ReceiptAllocation WHERE JobCode = ? AND "
+                                 "InvoiceCode = 0"),
+                  {job}),
+              part)
+        << after() << "the receipt did not become a credit of BROWN";
+    if (auto* tab = work->findChild<MatterInvoicesTab*>()) {
+        EXPECT_EQ(tab->invoiceTotal(), Decimal(0, 2))
+            << after() << "the Invoices tab still shows invoices for " << tab->invoiceTotal().toText().toStdString();
+    }
+    prompts().clear();
+    booksAgree();
+    closeWindows();
+
+    // The bank reconciled against its statement while Receive Money posts.
+    const int64_t bank =
+        sql(QStringLiteral("SELECT AccountCode FROM Account WHERE AccountClass = '1' AND AccountNumber = '1100'"));
+    did(QStringLiteral("Chart of Accounts, General Cheque Account, Reconcile Account"));
+    menuItem(QStringLiteral("Accounts>Chart of Accounts"))->trigger();
+    auto* chart = opened<EditChartOfAccounts>("Chart of Accounts");
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(chart->list().highlight(int32_t(bank))) << after() << "the chart has no General Cheque Account";
+    press(chart, QStringLiteral("Reconcile Account"));
+    auto* reconciliation = opened<EditAccountReconciliation>("Account Reconciliation");
+    ASSERT_TRUE(reconciliation);
+    EXPECT_EQ(reconciliation->rows().size(), 2u)
+        << after() << "the reconciliation does not list the receipt and the payment";
+
+    did(QStringLiteral(
+        "Receive Money, New, 110.00 of Other Income from the College of Law saved, the reconciliation open"));
+    menuItem(QStringLiteral("View>Receive Money"))->trigger();
+    auto* receive = opened<EditReceiveMoney>("Receive Money");
+    ASSERT_TRUE(receive);
+    receive->list().finishLoading();
+    receive->newButton()->click();
+    ASSERT_TRUE(receive->list().isEditing()) << after() << "no entry began";
+    receive->totalField()->setText(QStringLiteral("110.00"));
+    receive->totalAccepted();
+    receive->incomeField()->setText(QStringLiteral("4-4000"));
+    receive->noteField()->setPlainText(QStringLiteral("Lecture fee"));
+    prompts().answer(Button::No); // not a new payor contact
+    receive->payorField()->setCurrentText(QStringLiteral("College of Law"));
+    receive->saveButton()->click();
+    settle();
+    ASSERT_FALSE(receive->list().isEditing())
+        << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    // The user clicks on the reconciliation's window.
+    area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(reconciliation->parentWidget()));
+    settle();
+    EXPECT_EQ(reconciliation->rows().size(), 3u)
+        << after() << "the open reconciliation does not list the new income once it is activated";
+
+    const int64_t balance = sql(QStringLiteral("SELECT CASE WHEN OpeningBalanceDebitCredit = 'CR' THEN -OpeningBalance "
+                                               "ELSE OpeningBalance END FROM Account WHERE AccountCode = ?"),
+                                {bank});
+    did(QStringLiteral("everything tagged, the statement's closing balance typed, Reconcile"));
+    reconciliation->tagAll(true);
+    EXPECT_EQ(reconciliation->calculated(), Decimal(balance, 2))
+        << after() << "the reconciliation calculates " << reconciliation->calculated().toText().toStdString()
+        << ", SQL says the bank holds " << money(balance).toStdString();
+    reconciliation->setClosingBalance(Decimal(balance, 2));
+    prompts().answer(Button::Yes);
+    EXPECT_TRUE(reconciliation->reconcile())
+        << after() << "the account was not reconciled: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM JournalItem WHERE AccountCode = ? AND ReconciledDate = 0"),
+                  {bank}),
+              0)
+        << after() << "SQL finds items of the bank not reconciled";
+    EXPECT_EQ(sql(QStringLiteral("SELECT LASTRECONCILEDBALANCE FROM Account WHERE AccountCode = ?"), {bank}), balance)
+        << after() << "the bank's last reconciled balance is not its balance";
+    booksAgree();
+    closeWindows();
+
+    // The reports of the year, each printed to a PDF, show what SQL finds.
+    did(QStringLiteral("Reports > Accrual Reports > Trial Balance printed to PDF"));
+    const QString trial = report(QStringLiteral("Reports>Accrual Reports>Trial Balance"), QStringLiteral("Trial.pdf"));
+    EXPECT_TRUE(lineOf(trial, QStringLiteral("General Cheque Account")).contains(money(balance)))
+        << after() << "the trial balance shows the bank as \""
+        << lineOf(trial, QStringLiteral("General Cheque Account")).toStdString() << "\", SQL says "
+        << money(balance).toStdString();
+
+    did(QStringLiteral("Reports > Aged Debtors Report printed to PDF"));
+    const QString aged = report(QStringLiteral("Reports>Aged Debtors Report"), QStringLiteral("Aged.pdf"));
+    const int64_t owing = sql(QStringLiteral("SELECT COALESCE(SUM(InvoiceTotal + GST - AmountPaid), 0) FROM Invoice"));
+    EXPECT_TRUE(lineOf(aged, QStringLiteral("Total")).endsWith(QStringLiteral("$") + money(owing)))
+        << after() << "the aged debtors' total is \"" << lineOf(aged, QStringLiteral("Total")).toStdString()
+        << "\", SQL finds " << money(owing).toStdString() << " owing";
+
+    did(QStringLiteral("Reports > GST Report / Cash Profit Loss printed to PDF"));
+    const QString gst = report(QStringLiteral("Reports>GST Report / Cash Profit Loss"), QStringLiteral("GST.pdf"));
+    // Every movement of the bank this year was income or spending.
+    EXPECT_TRUE(lineOf(gst, QStringLiteral("Cash Profit / Loss")).endsWith(QStringLiteral("$") + money(balance)))
+        << after() << "the cash profit is \"" << lineOf(gst, QStringLiteral("Cash Profit / Loss")).toStdString()
+        << "\", the bank's movements in SQL add up to " << money(balance).toStdString();
     booksAgree();
 }
 
