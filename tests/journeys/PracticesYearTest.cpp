@@ -158,13 +158,14 @@ protected:
         return text;
     }
 
-    // The line of a printed report that holds `label`.
+    // The last line of a printed report that holds `label`.
     static QString lineOf(const QString& text, const QString& label)
     {
+        QString found;
         for (const QString& line : text.split(QLatin1Char('\n')))
             if (line.contains(label))
-                return line.simplified();
-        return {};
+                found = line.simplified();
+        return found;
     }
 
     QTemporaryDir folder;
