@@ -167,8 +167,8 @@ QList<QStringList> calls(const QString& program)
     QFile f(desktopFolder() + QLatin1Char('/') + program + QStringLiteral(".calls"));
     if (!f.open(QIODevice::ReadOnly))
         return out;
-    // One call a line, its arguments separated by a unit separator.
-    for (const QByteArray& line : f.readAll().split('\n'))
+    // Each call ends with a record separator, its arguments separated by a unit separator.
+    for (const QByteArray& line : f.readAll().split('\x1e'))
         if (!line.isEmpty())
             out << QString::fromUtf8(line).split(QChar(0x1f));
     return out;
@@ -192,7 +192,7 @@ void Desktop::install()
                                     "sep=$(printf '\\037')\n"
                                     "line=''\n"
                                     "for a in \"$@\"; do line=\"$line${line:+$sep}$a\"; done\n"
-                                    "printf '%s\\n' \"$line\" >> '%1/%2.calls'\n")
+                                    "printf '%s\\036' \"$line\" >> '%1/%2.calls'\n")
                          .arg(dir, name)
                          .toUtf8());
         script.close();
