@@ -2,32 +2,20 @@
 
 #include <QComboBox>
 #include <QCursor>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "billing/receipts/windows/PrintReceipt.h"
 #include "billing/receipts/windows/UpdateReceipt.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Contact.h"
-#include "dictionary/tables/System.h"
-#include "framework/editor/UpdateAdditionalText.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/windows/GSTCalculator.h"
-#include "ledger/windows/OpenOnEntry.h"
-#include "ledger/windows/SelectAccount.h"
-#include "matters/AddPayeePayor.h"
-#include "matters/FormFields.h"
 #include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
@@ -36,31 +24,6 @@
 namespace zarn {
 
 namespace {
-
-const QStringList kTypes{QStringLiteral("Cash"),           QStringLiteral("Cheque"),      QStringLiteral("Credit Card"),
-                         QStringLiteral("Direct Deposit"), QStringLiteral("Money Order"), QStringLiteral("Transfer"),
-                         QStringLiteral("Other")};
-
-std::optional<System> systemRecord(ThreadContext& ctx)
-{
-    std::vector<System> sys;
-    if (Status s = ctx.file<System>().readAll(sys); !s)
-        showFileError(s);
-    if (sys.empty())
-        return std::nullopt;
-    return sys.front();
-}
-
-QString labelOf(ThreadContext& ctx, int32_t code)
-{
-    // No account yet: an empty field takes what the user types ("0-0000"
-    // would fill its six characters).
-    if (code <= 0)
-        return {};
-    QString label;
-    GetAccountDescription(ctx, code, &label);
-    return label;
-}
 
 // A popup menu of the items ("A|B") at the cursor: the number of the item
 // chosen, from 1; 0 when none was.
@@ -76,9 +39,52 @@ int popupChoice(QWidget* parent, const QString& items)
 
 const QString kSelectAccount = QStringLiteral("Select Account");
 
+MoneyEntryTexts receiveTexts(const QString& cls, bool snapshot)
+{
+    MoneyEntryTexts t;
+    t.procedure = QStringLiteral("EditReceiveMoney");
+    t.title = QStringLiteral("Receive Money");
+    if (snapshot) {
+        if (cls == QLatin1String("Receipt"))
+            t.title = QStringLiteral("Snap Shot - Receive Money");
+        else if (cls == QLatin1String("Write Off"))
+            t.title = QStringLiteral("Snap Shot - Write Offs");
+        else if (cls == QLatin1String("Non Receipt"))
+            t.title = QStringLiteral("Snap Shot - Other Income");
+    }
+    t.listName = QStringLiteral("Receive Money");
+    t.area = Area::ReceiveMoney;
+    t.helpTopic = QStringLiteral("receivingmoney");
+    for (const SpendClassRule& r : incomeClassRules())
+        t.classes << r.name;
+    t.classFilter = QStringList{QStringLiteral("All"), QStringLiteral("Receipt"), QStringLiteral("Write Off")}
+                    + t.classes + QStringList{QStringLiteral("Non Receipt")};
+    t.classCaption = QStringLiteral("Show What?");
+    t.totalCaption = QStringLiteral("Receipts Total");
+    t.newCaption = QStringLiteral("New General Receipt");
+    t.editCaption = QStringLiteral("Edit Receipt");
+    t.deleteCaption = QStringLiteral("Delete Receipt");
+    t.payeeCaption = QStringLiteral("Payor");
+    t.allocationPrompt = QStringLiteral("Income a/c");
+    t.noteCaption = QStringLiteral("Notes");
+    t.noteTitle = QStringLiteral("Receive Money Description");
+    t.titleStart = QStringLiteral("Income between ");
+    t.gstClass = QStringLiteral("GST Refund");
+    t.classFixedInSnapshot = true;
+    t.width = 1000;
+    return t;
+}
+
 } // namespace
 
 // --- the list ----------------------------------------------------------------------------
+
+MoneyEntryFields EditReceiveMoney::List::fields()
+{
+    Income& i = record<Income>();
+    return {i.IncomeDate, i.IncomeClass,     i.IncomeType,        i.Payee, i.Amount,
+            i.GST,        i.BankAccountCode, i.IncomeAccountCode, i.Note};
+}
 
 Filter EditReceiveMoney::List::GetFilter()
 {
@@ -87,8 +93,6 @@ Filter EditReceiveMoney::List::GetFilter()
 
 void EditReceiveMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk)
 {
-    if (m_accounts.isEmpty())
-        loadAccounts();
     std::vector<FieldValue> firms;
     for (const SourceRecord& r : chunk)
         if (const int32_t f = r.record.as<Income>().FirmCode; f != 0 && !m_contacts.contains(f))
@@ -101,31 +105,11 @@ void EditReceiveMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk
         m_contacts.insert(c.ContactCode, c.ContactName.trimmed());
 }
 
-void EditReceiveMoney::List::loadAccounts()
-{
-    m_accounts.clear();
-    std::vector<Account> accounts;
-    reportReadFailure(context().file<Account>().readAll(accounts));
-    for (const Account& a : accounts)
-        m_accounts.insert(a.AccountCode, {accountLabel(a), a.AccountName.trimmed()});
-}
-
 Level EditReceiveMoney::List::FormatRecord()
 {
     const Income& i = record<Income>();
     AmountIncGST = i.Amount + i.GST;
-    AccountDesc.clear();
-    AccountNumber.clear();
-    AccountName.clear();
-    if (i.IncomeCode != 0) {
-        if (!m_accounts.contains(i.IncomeAccountCode))
-            loadAccounts();
-        const auto [label, name] =
-            m_accounts.value(i.IncomeAccountCode, {QStringLiteral("0-0000"), QStringLiteral("Not Set")});
-        AccountNumber = label;
-        AccountName = name;
-        AccountDesc = label + QLatin1Char(' ') + name;
-    }
+    formatAccount(i.IncomeAccountCode, i.IncomeCode != 0);
     ContactName = m_contacts.value(i.FirmCode);
     return Level::Done;
 }
@@ -219,23 +203,10 @@ Level EditReceiveMoney::List::Delete()
     return EditListClass::Delete();
 }
 
-void EditReceiveMoney::List::takeEditFields()
-{
-    EditReceiveMoney& w = m_window;
-    Income& i = record<Income>();
-    i.IncomeDate = w.m_date->date();
-    i.IncomeClass = w.m_class->currentText();
-    i.IncomeType = w.m_type->currentText();
-    i.Payee = w.m_payor->currentText().trimmed();
-    i.Amount = w.m_amount->value();
-    i.GST = w.m_gst->value();
-    i.Note = w.m_note->toPlainText();
-}
-
 Level EditReceiveMoney::List::ValidateEdit()
 {
     EditReceiveMoney& w = m_window;
-    IncomeEntry r{record<Income>(), w.m_bank->text().trimmed(), w.m_income->text().trimmed()};
+    IncomeEntry r{record<Income>(), w.m_bank->text().trimmed(), w.m_allocation->text().trimmed()};
     const SpendCheck c = checkIncomeEntry(context(), r, practiceSession().GSTRate, [&](Decimal& amount, Decimal& gst) {
         GSTCalculator(context(), amount, gst, &w);
     });
@@ -250,67 +221,24 @@ Level EditReceiveMoney::List::ValidateEdit()
     return Level::Done;
 }
 
-// The entry is written by saveIncomeEntry in AfterWrite, with its journal
-// entry in one transaction.
-Level EditReceiveMoney::List::WriteRecord()
+// The entry is posted with its journal entry in one transaction.
+Status EditReceiveMoney::List::saveEntry(WriteCode code)
 {
-    m_pendingWrite = VIEWMODE == Mode::Insert ? WriteCode::Insert : WriteCode::Change;
-    return Level::Done;
-}
-
-Level EditReceiveMoney::List::DeleteRecord()
-{
-    m_pendingWrite = WriteCode::Delete;
-    return Level::Done;
-}
-
-Level EditReceiveMoney::List::AfterWrite(WriteCode code)
-{
-    EditReceiveMoney& w = m_window;
-    const int32_t right = code == WriteCode::Insert   ? Right::Create
-                          : code == WriteCode::Change ? Right::Edit
-                                                      : Right::Delete;
-    if (!CheckAccess(right))
-        return Level::Failed;
-    Status s;
-    if (code == WriteCode::Delete) {
-        s = deleteIncomeEntry(context(), record<Income>());
-    } else {
-        IncomeEntry r{record<Income>(), w.m_bank->text().trimmed(), w.m_income->text().trimmed()};
-        s = saveIncomeEntry(context(), r, code == WriteCode::Insert);
-        if (s)
-            record<Income>() = r.income;
-    }
-    if (!s) {
-        if (!s.message.isEmpty())
-            showMessage(s.title, s.message, Icon::Exclamation);
-        return Level::Failed;
-    }
-    if (code != WriteCode::Delete && AddPayeePayor(context(), record<Income>().Payee, &w))
-        w.loadPayors();
-    return Level::Done;
+    if (code == WriteCode::Delete)
+        return deleteIncomeEntry(context(), record<Income>());
+    IncomeEntry r{record<Income>(), m_window.m_bank->text().trimmed(), m_window.m_allocation->text().trimmed()};
+    const Status s = saveIncomeEntry(context(), r, code == WriteCode::Insert);
+    if (s)
+        record<Income>() = r.income;
+    return s;
 }
 
 Level EditReceiveMoney::List::ModeChanged(Mode mode)
 {
-    EditReceiveMoney& w = m_window;
-    const bool editing = mode == Mode::Insert || mode == Mode::Change;
-    w.m_range->setEnabled(!editing && !w.m_snapshot && w.m_showWhat->currentIndex() == 4);
-    w.m_showWhat->setEnabled(!editing && !w.m_snapshot);
-    w.m_classFilter->setEnabled(!editing && !w.m_snapshot);
-    w.m_matterReceipt->setEnabled(!editing);
-    w.showRecord();
-    if (editing)
-        w.m_date->edit()->setFocus();
-    w.rowChanged();
+    MoneyEntryWindow::List::ModeChanged(mode);
+    m_window.m_matterReceipt->setEnabled(mode != Mode::Insert && mode != Mode::Change);
+    m_window.rowChanged();
     return Level::Done;
-}
-
-QString EditReceiveMoney::List::GetTitle()
-{
-    const Picture d7(u"@d7");
-    return QStringLiteral("Income between ") + d7.format(int64_t(m_window.m_start)).trimmed() + QStringLiteral(" and ")
-           + d7.format(int64_t(m_window.m_end)).trimmed();
 }
 
 QString EditReceiveMoney::List::GetRowText()
@@ -325,201 +253,24 @@ QString EditReceiveMoney::List::GetRowText()
 // --- the window ------------------------------------------------------------------------------
 
 EditReceiveMoney::EditReceiveMoney(const QString& incomeClass, int32_t startDate, int32_t endDate)
-    : AppWindowManager(QStringLiteral("EditReceiveMoney"))
+    : MoneyEntryWindow(receiveTexts(incomeClass.trimmed(), startDate > 0 && endDate > 0), startDate, endDate)
 {
     const QString cls = incomeClass.trimmed();
-    m_snapshot = startDate > 0 && endDate > 0;
-    QString title = QStringLiteral("Receive Money");
-    if (m_snapshot) {
-        if (cls == QLatin1String("Receipt"))
-            title = QStringLiteral("Snap Shot - Receive Money");
-        else if (cls == QLatin1String("Write Off"))
-            title = QStringLiteral("Snap Shot - Write Offs");
-        else if (cls == QLatin1String("Non Receipt"))
-            title = QStringLiteral("Snap Shot - Other Income");
-    }
-    setThreadId(title);
-    setSecurityArea(Area::ReceiveMoney);
-    setHelpTopic(QStringLiteral("receivingmoney"));
-    setWindowTitle(title);
-
-    m_classFilter = new QComboBox(this);
-    m_classFilter->addItems({QStringLiteral("All"), QStringLiteral("Receipt"), QStringLiteral("Write Off")});
-    for (const SpendClassRule& r : incomeClassRules())
-        m_classFilter->addItem(r.name);
-    m_classFilter->addItem(QStringLiteral("Non Receipt"));
     m_classFilter->setCurrentText(cls.isEmpty() ? QStringLiteral("All") : cls);
-    m_showWhat = new QComboBox(this);
-    m_showWhat->addItems({QStringLiteral("Today"), QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"),
-                          QStringLiteral("Last 90 days"), QStringLiteral("Date Range")});
-    m_range = new QWidget(this);
-    m_from = new DateField(m_range);
-    m_to = new DateField(m_range);
-    auto* rangeLayout = new QHBoxLayout(m_range);
-    rangeLayout->setContentsMargins(0, 0, 0, 0);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("from"), m_range));
-    rangeLayout->addWidget(m_from);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("to"), m_range));
-    rangeLayout->addWidget(m_to);
-    m_total = new QLabel(this);
-    m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_total->setMinimumWidth(m_total->fontMetrics().horizontalAdvance(QStringLiteral("$9,999,999.99")));
-    m_configure = new QPushButton(QStringLiteral("Configure"), this);
-
-    m_view = new QTableView(this);
-    m_view->setAccessibleName(QStringLiteral("Receive Money"));
     m_matterReceipt = new QPushButton(QStringLiteral("New Matter Receipt"), this);
-    m_insert = new QPushButton(QStringLiteral("New General Receipt"), this);
-    m_change = new QPushButton(QStringLiteral("Edit Receipt"), this);
-    m_delete = new QPushButton(QStringLiteral("Delete Receipt"), this);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_generate = new QPushButton(QStringLiteral("Generate Receipt"), this);
     m_generate->setEnabled(false);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-
-    m_group = new QWidget(this);
-    m_date = new DateField(m_group);
-    m_class = new QComboBox(m_group);
-    for (const SpendClassRule& r : incomeClassRules())
-        m_class->addItem(r.name);
-    m_type = new QComboBox(m_group);
-    m_type->addItems(kTypes);
-    m_payor = new QComboBox(m_group);
-    m_payor->setEditable(true);
-    m_payor->setInsertPolicy(QComboBox::NoInsert);
-    m_totalInc = new MoneyField(QStringLiteral("@n-15.2"), m_group);
-    m_gst = new MoneyField(QStringLiteral("@n-15.2"), m_group);
-    m_amount = new MoneyField(QStringLiteral("@n-15.2"), m_group);
-    m_gstButton = new QPushButton(QStringLiteral("GST"), m_group);
-    m_gstButton->setToolTip(QStringLiteral("GST Calculator (Alt+G)"));
-    m_gstButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
-    m_bank = new QLineEdit(m_group);
-    m_income = new QLineEdit(m_group);
-    for (QLineEdit* e : {m_bank, m_income})
-        e->setMaxLength(6);
-    m_bankButton = new QToolButton(m_group);
-    m_incomeButton = new QToolButton(m_group);
-    for (QToolButton* b : {m_bankButton, m_incomeButton}) {
-        b->setText(QStringLiteral("..."));
-        b->setToolTip(QStringLiteral("Select Account"));
-    }
-    m_note = new QPlainTextEdit(m_group);
-    m_note->setTabChangesFocus(true);
-    m_note->setFixedHeight(3 * m_note->fontMetrics().lineSpacing() + 2 * m_note->frameWidth() + 8);
-
-    auto* grid = new QGridLayout(m_group);
-    int row = 0;
-    const auto add = [&](int r, int c, const QString& text, QWidget* w, int span = 1) {
-        auto* l = new QLabel(text, m_group);
-        l->setBuddy(w);
-        grid->addWidget(l, r, c);
-        grid->addWidget(w, r, c + 1, 1, span);
-        return l;
-    };
-    add(row, 0, QStringLiteral("Date"), m_date);
-    add(row, 2, QStringLiteral("Class"), m_class);
-    add(row, 4, QStringLiteral("Type"), m_type);
-    ++row;
-    add(row, 0, QStringLiteral("Payor"), m_payor, 5);
-    ++row;
-    add(row, 0, QStringLiteral("Chrg Inc-GST"), m_totalInc);
-    m_gstPrompt = add(row, 2, QStringLiteral("GST"), m_gst);
-    grid->addWidget(m_gstButton, row, 4);
-    add(row, 5, QStringLiteral("Chrg Ex-GST"), m_amount);
-    ++row;
-    const auto addAccount = [&](int column, const QString& prompt, QLineEdit* entry, QToolButton* button) {
-        auto* box = new QHBoxLayout;
-        box->addWidget(entry);
-        box->addWidget(button);
-        auto* label = new QLabel(prompt, m_group);
-        label->setBuddy(entry);
-        grid->addWidget(label, row, column);
-        grid->addLayout(box, row, column + 1);
-        return label;
-    };
-    m_bankPrompt = addAccount(0, QStringLiteral("Cheque a/c"), m_bank, m_bankButton);
-    m_incomePrompt = addAccount(2, QStringLiteral("Income a/c"), m_income, m_incomeButton);
-    ++row;
-    add(row, 0, QStringLiteral("Notes"), m_note, 6);
-    m_group->setEnabled(false);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Show What?"), this));
-    top->addWidget(m_classFilter);
-    top->addWidget(m_showWhat);
-    top->addWidget(m_range);
-    top->addStretch();
-    top->addWidget(new QLabel(QStringLiteral("Receipts Total"), this));
-    top->addWidget(m_total);
-    top->addWidget(m_configure);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_matterReceipt, m_insert, m_change, m_delete, m_save, m_cancel, m_generate})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(m_close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_view, 1);
-    layout->addLayout(buttons);
-    layout->addWidget(m_group);
-
-    const int32_t today = DateTime::today();
-    if (m_snapshot) {
-        m_start = startDate;
-        m_end = endDate;
-        m_showWhat->setCurrentIndex(4);
-    } else {
-        m_showWhat->setCurrentIndex(2);
-        m_start = today - 29;
-        m_end = today;
-    }
-    m_from->setDate(m_start);
-    m_to->setDate(m_end);
-    m_range->setEnabled(false);
-    m_showWhat->setEnabled(!m_snapshot);
-    m_classFilter->setEnabled(!m_snapshot);
-
-    connect(m_classFilter, &QComboBox::activated, this, [this] { setClassFilter(m_classFilter->currentText()); });
-    connect(m_showWhat, &QComboBox::activated, this, [this](int i) { setShowWhat(i + 1); });
-    for (DateField* d : {m_from, m_to}) {
-        connect(d->edit(), &QLineEdit::editingFinished, this, [this] { setRange(m_from->date(), m_to->date()); });
-        connect(d, &DateField::datePicked, this, [this] { setRange(m_from->date(), m_to->date()); });
-    }
-    connect(m_class, &QComboBox::activated, this, [this] { applyClassRule(true); });
-    connect(m_totalInc, &QLineEdit::editingFinished, this, [this] { totalAccepted(); });
-    connect(m_gst, &QLineEdit::editingFinished, this, [this] { gstAccepted(); });
-    connect(m_gstButton, &QPushButton::clicked, this, [this] {
-        if (!gstEnabled())
-            return;
-        Income& i = m_list.record<Income>();
-        i.Amount = m_amount->value();
-        i.GST = m_gst->value();
-        GSTCalculator(context(), i.Amount, i.GST, this);
-        showAmounts();
-    });
-    connect(m_bankButton, &QToolButton::clicked, this, [this] { chooseAccount(true); });
-    connect(m_incomeButton, &QToolButton::clicked, this, [this] { chooseAccount(false); });
-    connect(m_bank, &QLineEdit::editingFinished, this, [this] { bankAccepted(); });
-    connect(m_income, &QLineEdit::editingFinished, this, [this] { incomeAccepted(); });
-    OpenOnEntry::install(m_bank, [this] { return chooseAccount(true); });
-    OpenOnEntry::install(m_income, [this] { return chooseAccount(false); });
-    OpenOnEntry::install(m_note, [this] { return editNote(); });
+    layOut({.leadingButtons = {m_matterReceipt}, .trailingButtons = {m_generate}});
+    connect(m_allocation, &QLineEdit::editingFinished, this, [this] { incomeAccepted(); });
     connect(m_matterReceipt, &QPushButton::clicked, this, [this] { newMatterReceipt(); });
     connect(m_generate, &QPushButton::clicked, this, [this] { generateReceipt(); });
-    connect(m_configure, &QPushButton::clicked, this, [this] {
-        AppThreadManager().StartProcedureByName(QStringLiteral("UpdateSystem"), {5});
-        m_list.Reset(true);
-    });
-    connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
-    resize(1000, 600);
 }
 
 EditReceiveMoney::~EditReceiveMoney() = default;
 
 Level EditReceiveMoney::Init()
 {
-    if (AppWindowManager::Init() != Level::Done)
+    if (MoneyEntryWindow::Init() != Level::Done)
         return Level::Failed;
     m_list.InitFile<Income>(*this, Income::IncomeKey, QStringLiteral("IncomeCode"), false, QStringLiteral("Note"));
     m_list.InitView();
@@ -578,124 +329,8 @@ Level EditReceiveMoney::Init()
                 }});
     l.AddSummaryColumn(QStringLiteral("INC:Amount"), SummaryColumn::Operation::Sum);
     l.AddSummaryColumn(QStringLiteral("INC:GST"), SummaryColumn::Operation::Sum);
-    l.AddSummaryColumn(QStringLiteral("LOC:IncGSTAmount"), SummaryColumn::Operation::Sum,
-                       [this](const Decimal& d) { m_total->setText(Picture(u"@n$-17.2").format(d).trimmed()); });
-    for (const TableDef* t : {&Income::table(), &Contact::table(), &Account::table()})
-        l.AddLogoutFile(t);
-    l.SetHotKeys();
-    offerCopyPastePopup(this);
-    loadPayors();
+    initEntries(QStringLiteral("LOC:IncGSTAmount"), {&Income::table(), &Contact::table(), &Account::table()});
     return Level::Done;
-}
-
-void EditReceiveMoney::loadPayors()
-{
-    const QString typed = m_payor->currentText();
-    m_payor->clear();
-    std::vector<Contact> payors;
-    if (Status s =
-            context().file<Contact>().read(payors, Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1));
-        !s)
-        showFileError(s);
-    for (const Contact& c : payors)
-        m_payor->addItem(c.ContactName.trimmed());
-    m_payor->setCurrentText(typed);
-}
-
-void EditReceiveMoney::setShowWhat(int choice)
-{
-    int32_t start = m_start, end = m_end;
-    showWhatPeriod(choice, DateTime::today(), start, end);
-    m_showWhat->setCurrentIndex(choice - 1);
-    m_range->setEnabled(choice == 5 && !m_snapshot);
-    m_from->setDate(start);
-    m_to->setDate(end);
-    setRange(start, end);
-}
-
-void EditReceiveMoney::setClassFilter(const QString& cls)
-{
-    m_classFilter->setCurrentText(cls);
-    m_list.Reset(true);
-}
-
-void EditReceiveMoney::setRange(int32_t start, int32_t end)
-{
-    if (start == m_start && end == m_end && m_list.isLoaded())
-        return;
-    m_start = start;
-    m_end = end;
-    m_list.Reset(true);
-}
-
-bool EditReceiveMoney::gstEnabled() const
-{
-    const SpendClassRule* r = incomeClassRule(m_class->currentText());
-    return r && r->gstEnabled;
-}
-
-void EditReceiveMoney::applyClassRule(bool chosen)
-{
-    const bool editing =
-        m_list.GetMode() == EditListClass::Mode::Insert || m_list.GetMode() == EditListClass::Mode::Change;
-    const SpendClassRule* r = incomeClassRule(m_class->currentText());
-    if (!r)
-        return;
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_gst), static_cast<QWidget*>(m_gstPrompt), static_cast<QWidget*>(m_gstButton)})
-        w->setEnabled(r->gstEnabled);
-    m_bankPrompt->setText(r->sourcePrompt);
-    m_incomePrompt->setText(r->allocationPrompt);
-    if (!r->gstEnabled && editing) {
-        Income& i = m_list.record<Income>();
-        i.Amount = m_amount->value() + m_gst->value();
-        i.GST = Decimal{0, 2};
-        if (chosen && r->name == QLatin1String("GST Refund"))
-            if (const auto sys = systemRecord(context())) {
-                i.IncomeAccountCode = sys->GSTPAYABLEACCOUNT;
-                m_income->setText(labelOf(context(), i.IncomeAccountCode));
-            }
-        showAmounts();
-    }
-}
-
-void EditReceiveMoney::totalAccepted()
-{
-    Income& i = m_list.record<Income>();
-    const SpendAmounts a = splitIncludingGST(m_totalInc->value(), practiceSession().GSTRate, gstEnabled());
-    i.Amount = a.amount;
-    i.GST = a.gst;
-    showAmounts();
-}
-
-void EditReceiveMoney::gstAccepted()
-{
-    Income& i = m_list.record<Income>();
-    i.GST = gstEnabled() ? m_gst->value() : Decimal{0, 2};
-    i.Amount = m_totalInc->value() - i.GST;
-    showAmounts();
-}
-
-void EditReceiveMoney::showAmounts()
-{
-    const Income& i = m_list.record<Income>();
-    m_amount->setValue(i.Amount);
-    m_gst->setValue(i.GST);
-    m_totalInc->setValue(i.Amount + i.GST);
-}
-
-bool EditReceiveMoney::chooseAccount(bool source)
-{
-    const SpendClassRule* r = incomeClassRule(m_class->currentText());
-    const int mask = r ? (source ? r->sourceMask : r->allocationMask) : 31;
-    Income& i = m_list.record<Income>();
-    int32_t& code = source ? i.BankAccountCode : i.IncomeAccountCode;
-    const auto chosen = selectAccount(context(), mask, code, this);
-    if (!chosen)
-        return false;
-    code = chosen->AccountCode;
-    (source ? m_bank : m_income)->setText(accountLabel(*chosen));
-    return true;
 }
 
 void EditReceiveMoney::bankAccepted()
@@ -721,8 +356,8 @@ void EditReceiveMoney::bankAccepted()
 
 void EditReceiveMoney::incomeAccepted()
 {
-    const QString label = m_income->text().trimmed();
-    m_income->setText(label);
+    const QString label = m_allocation->text().trimmed();
+    m_allocation->setText(label);
     if (label.isEmpty() || !m_list.isEditing())
         return;
     Account a;
@@ -735,18 +370,11 @@ void EditReceiveMoney::incomeAccepted()
                                  "to allocate it to. It must be an Income.");
     if (!refusal.isEmpty()) {
         showMessage(kSelectAccount, refusal, Icon::Exclamation);
-        m_income->setFocus();
+        m_allocation->setFocus();
         return;
     }
     m_list.record<Income>().IncomeAccountCode = a.AccountCode;
-    m_income->setText(accountLabel(a));
-}
-
-bool EditReceiveMoney::editNote()
-{
-    m_note->setPlainText(UpdateAdditionalText(context(), 0, QStringLiteral("Receive Money Description"),
-                                              m_note->toPlainText(), 10000, this));
-    return true;
+    m_allocation->setText(accountLabel(a));
 }
 
 void EditReceiveMoney::newMatterReceipt()
@@ -780,33 +408,6 @@ void EditReceiveMoney::rowChanged()
     m_change->setText(selected && isReceiptClass(i.IncomeClass) ? QStringLiteral("View Receipt")
                                                                 : QStringLiteral("Edit Receipt"));
     m_generate->setEnabled(selected && i.IncomeClass.trimmed() == QLatin1String("Receipt"));
-}
-
-void EditReceiveMoney::showRecord()
-{
-    const Income& i = m_list.record<Income>();
-    m_date->setDate(i.IncomeDate);
-    m_class->setCurrentText(i.IncomeClass.trimmed());
-    m_type->setCurrentText(i.IncomeType.trimmed());
-    m_payor->setCurrentText(i.Payee.trimmed());
-    m_note->setPlainText(i.Note);
-    showAmounts();
-    m_bank->setText(labelOf(context(), i.BankAccountCode));
-    m_income->setText(labelOf(context(), i.IncomeAccountCode));
-    applyClassRule(false);
-}
-
-void EditReceiveMoney::focusOn(SpendField f)
-{
-    switch (f) {
-    case SpendField::Date: m_date->edit()->setFocus(); break;
-    case SpendField::Note: m_note->setFocus(); break;
-    case SpendField::Amount: m_amount->setFocus(); break;
-    case SpendField::GST: m_gst->setFocus(); break;
-    case SpendField::BankAccount: m_bank->setFocus(); break;
-    case SpendField::ExpenseAccount: m_income->setFocus(); break;
-    case SpendField::None: break;
-    }
 }
 
 void registerReceiveMoneyWindow(ThreadManagerClass& tm)
