@@ -15,9 +15,9 @@
 #include "dictionary/ThreadContext.h"
 #include "documents/registers/DocumentRegister.h"
 #include "documents/window/LetterGeneratorWindow.h"
+#include "frame/ZarnMain.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
-#include "frame/ZarnMain.h"
 #include "matters/lists/EditMatters.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/journeys/JourneyFixture.h"
@@ -112,7 +112,8 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     const auto registered = [&] {
         return sql(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE JobCode = ?"), {job});
     };
-    EXPECT_EQ(int64_t(entries(register_)), registered()) << after() << "the register does not list the matter's entries";
+    EXPECT_EQ(int64_t(entries(register_)), registered())
+        << after() << "the register does not list the matter's entries";
 
     did(QStringLiteral("Documents of the matter, Fee Agreement.dot, Generate Document"));
     activate(matters);
@@ -125,15 +126,15 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     const int64_t before = registered();
     press(documents, QStringLiteral("Generate Document"));
     EXPECT_EQ(registered(), before + 1) << after() << "the register has no new entry: "
-                                       << prompts().shown().join(QLatin1Char('\n')).toStdString();
+                                        << prompts().shown().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(Desktop::opened().isEmpty()) << after() << "the letter was not handed to the desktop to show";
     activate(register_);
     EXPECT_EQ(int64_t(entries(register_)), registered())
         << after() << "the register that stayed open shows " << entries(register_) << " entries, SQL finds "
         << registered();
     for (const QStringList& call : Desktop::opened())
-        EXPECT_TRUE(QFile::exists(call.value(0))) << after() << "the letter shown is not there: "
-                                                  << call.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(QFile::exists(call.value(0)))
+            << after() << "the letter shown is not there: " << call.join(QLatin1Char(' ')).toStdString();
 
     did(QStringLiteral("Documents of the matter, the first pack, Generate Pack"));
     activate(documents);
@@ -171,9 +172,10 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     register_->list().finishLoading();
     ASSERT_EQ(register_->list().StartTagging(), Level::Done);
     for (const char* name : {"a;b.txt", "c, d.txt"}) {
-        const int64_t id = sql(QStringLiteral("SELECT DOCUMENTID FROM Documents WHERE JobCode = ? AND DocumentName LIKE '%%1'")
-                                   .arg(QString::fromLatin1(name)),
-                               {job});
+        const int64_t id =
+            sql(QStringLiteral("SELECT DOCUMENTID FROM Documents WHERE JobCode = ? AND DocumentName LIKE '%%1'")
+                    .arg(QString::fromLatin1(name)),
+                {job});
         ASSERT_EQ(register_->list().LocateRow(int32_t(id), 0), Level::Done) << name;
         register_->list().TagItem(true, false);
     }
@@ -197,8 +199,8 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     const QStringList args = sent.front();
     for (const QString& f : files)
         EXPECT_TRUE(args.join(QChar(0x1f)).contains(QStringLiteral("--attach") + QChar(0x1f) + f))
-            << after() << "the mail program was not given " << f.toStdString() << " whole: "
-            << args.join(QStringLiteral(" | ")).toStdString();
+            << after() << "the mail program was not given " << f.toStdString()
+            << " whole: " << args.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(booksOutOfBalance(file), QStringList());
 }
 
