@@ -67,7 +67,11 @@ LetterGeneratorWindow::LetterGeneratorWindow(const QString& recordContext, const
       m_tagged(tagged),
       m_tab(OpeningBranch(tab))
 {
-    setThreadId(QStringLiteral("Documents"));
+    // Files to attach (a register's "Email Document") make a window of their
+    // own: the Documents window already open would come forward without them.
+    setThreadId(QStringLiteral("Documents"),
+                extraAttachments.isEmpty() ? QString()
+                                           : QString::number(qHash(extraAttachments.join(QLatin1Char('\n'))), 16));
     setWindowTitle(QStringLiteral("Documents"));
     setSecurityArea(Area::Letters, 1);
     setHelpTopic(QStringLiteral("documentgeneration"));

@@ -1,5 +1,6 @@
 #include "tests/journeys/JourneyFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <sqlite3.h>
@@ -7,9 +8,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "app/AppServices.h"
 #include "app/AppWindows.h"
@@ -19,6 +24,7 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "diary/AppointmentQueues.h"
+#include "diary/reminders/DiaryReminders.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "frame/StartWindow.h"
@@ -28,20 +34,63 @@
 #include "framework/utility/Globals.h"
 #include "framework/windows/IconTable.h"
 #include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/TestEnvironment.h"
 
 namespace zarn::test {
 
 Journey::Journey() = default;
 Journey::~Journey() = default;
 
+namespace {
+
+int asciiNocase(void*, int n1, const void* a, int n2, const void* b)
+{
+    const int c = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
+    return c ? c : n1 - n2;
+}
+
+} // namespace
+
+sqlite3* readDataFile(const QString& dataFile)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "the data file cannot be read: " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_create_collation(db, "ZARN_NOCASE", SQLITE_UTF8, nullptr, &asciiNocase);
+    return db;
+}
+
+int64_t sqlNumber(const QString& dataFile, const QString& query, std::initializer_list<int64_t> binds)
+{
+    sqlite3* db = readDataFile(dataFile);
+    if (!db)
+        return -1;
+    int64_t out = -1;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        int at = 0;
+        for (const int64_t b : binds)
+            sqlite3_bind_int64(st, ++at, b);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = sqlite3_column_int64(st, 0);
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << query.toStdString();
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
 QStringList booksOutOfBalance(const QString& dataFile)
 {
     QStringList out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3* db = readDataFile(dataFile);
+    if (!db)
         return {QStringLiteral("the data file cannot be read: ") + dataFile};
-    }
     const auto each = [&](const char* sql, const std::function<QString(sqlite3_stmt*)>& say) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
@@ -71,13 +120,112 @@ QStringList booksOutOfBalance(const QString& dataFile)
                  .arg(sqlite3_column_int64(st, 0))
                  .arg(money(st, 1), money(st, 2));
          });
+    each("SELECT a.AccountNumber, a.AccountName,"
+         " CASE WHEN a.OpeningBalanceDebitCredit = 'CR' THEN -a.OpeningBalance ELSE a.OpeningBalance END AS b,"
+         " COALESCE((SELECT SUM(CASE WHEN j.DebitCredit = 'DR' THEN j.Amount ELSE -j.Amount END) FROM JournalItem j"
+         " WHERE j.AccountCode = a.AccountCode), 0) AS s FROM Account a WHERE b <> s",
+         [&](sqlite3_stmt* st) {
+             return QStringLiteral("account %1 %2 has a balance of %3, its items add up to %4")
+                 .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                      QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), money(st, 2),
+                      money(st, 3));
+         });
+    // A GST-free matter shows its work without GST, but for the GST of
+    // disbursements it passes on; credits carry their matter, payments of
+    // invoices are in the invoices' amount paid.
+    each("SELECT m.JobCode, m.TotalValue, m.UNBILLEDVALUE, m.InvoicedValue, m.ReceivedValue,"
+         " (SELECT COALESCE(SUM(w.Price + CASE WHEN m.GSTType <> 2 THEN w.GST"
+         "   WHEN m.ONCHARGEDISBURSEMENTGST <> 0 AND w.ItemType = 2 THEN w.GST ELSE 0 END), 0)"
+         "   FROM WorkItem w WHERE w.JobCode = m.JobCode) AS t,"
+         " (SELECT COALESCE(SUM(w.Price + CASE WHEN m.GSTType <> 2 THEN w.GST ELSE 0 END), 0)"
+         "   FROM WorkItem w WHERE w.JobCode = m.JobCode AND w.InvoiceCode = 0) AS u,"
+         " (SELECT COALESCE(SUM(i.InvoiceTotal + i.GST), 0) FROM Invoice i WHERE i.JobCode = m.JobCode) AS inv,"
+         " (SELECT COALESCE(SUM(i.AmountPaid), 0) FROM Invoice i WHERE i.JobCode = m.JobCode)"
+         "  + (SELECT COALESCE(SUM(a.Amount), 0) FROM ReceiptAllocation a WHERE a.JobCode = m.JobCode) AS rec"
+         " FROM Matter m WHERE t <> m.TotalValue OR u <> m.UNBILLEDVALUE OR inv <> m.InvoicedValue"
+         " OR rec <> m.ReceivedValue",
+         [&](sqlite3_stmt* st) {
+             return QStringLiteral("matter %1 shows total %2, unbilled %3, invoiced %4, received %5; its items "
+                                   "add up to total %6, unbilled %7, invoiced %8, received %9")
+                 .arg(QString::number(sqlite3_column_int64(st, 0)), money(st, 1), money(st, 2), money(st, 3),
+                      money(st, 4), money(st, 5), money(st, 6), money(st, 7), money(st, 8));
+         });
     sqlite3_close(db);
     return out;
+}
+
+namespace {
+
+QString desktopFolder()
+{
+    return homeFolder() + QStringLiteral("/desktop-programs");
+}
+
+QList<QStringList> calls(const QString& program)
+{
+    QList<QStringList> out;
+    QFile f(desktopFolder() + QLatin1Char('/') + program + QStringLiteral(".calls"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    // Each call ends with a record separator, its arguments separated by a unit separator.
+    for (const QByteArray& line : f.readAll().split('\x1e'))
+        if (!line.isEmpty())
+            out << QString::fromUtf8(line).split(QChar(0x1f));
+    return out;
+}
+
+} // namespace
+
+void Desktop::install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const QString dir = desktopFolder();
+    QDir().mkpath(dir);
+    for (const char* program : {"xdg-open", "xdg-email"}) {
+        const QString name = QString::fromLatin1(program);
+        QFile script(dir + QLatin1Char('/') + name);
+        script.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "sep=$(printf '\\037')\n"
+                                    "line=''\n"
+                                    "for a in \"$@\"; do line=\"$line${line:+$sep}$a\"; done\n"
+                                    "printf '%s\\036' \"$line\" >> '%1/%2.calls'\n")
+                         .arg(dir, name)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    qputenv("PATH", (dir + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
+}
+
+QList<QStringList> Desktop::opened()
+{
+    return calls(QStringLiteral("xdg-open"));
+}
+
+QList<QStringList> Desktop::emailed()
+{
+    return calls(QStringLiteral("xdg-email"));
+}
+
+void Desktop::clear()
+{
+    QFile::remove(desktopFolder() + QStringLiteral("/xdg-open.calls"));
+    QFile::remove(desktopFolder() + QStringLiteral("/xdg-email.calls"));
 }
 
 void Journey::SetUp()
 {
     QFile::remove(paths::iniFile());
+    // The office runs without windows of its own; documents and messages
+    // handed to the desktop are noted, not shown.
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    Desktop::install();
+    Desktop::clear();
     // As ProgramMain makes and installs them, in its order.
     m_objects = std::make_unique<ProcessObjects>();
     installProcessObjects(m_objects.get());
@@ -87,6 +235,8 @@ void Journey::SetUp()
     installAppThreadManager(m_threads.get());
     m_appointments = std::make_unique<AppointmentQueues>();
     installAppointmentQueues(m_appointments.get());
+    m_reminders = std::make_unique<DiaryReminderClass>();
+    installDiaryReminders(m_reminders.get());
     AppUtility().Init();
     setCommandLine(CommandLine::parse({QStringLiteral("zarn")}));
     QApplication::setWindowIcon(iconFor(QStringLiteral("zarn.ico")));
@@ -110,6 +260,18 @@ void Journey::SetUp()
             return r;
         });
     }
+    // For a journey that waits on a window nobody answers: what is up, every few seconds.
+    if (qEnvironmentVariableIsSet("ZARN_JOURNEY_TRACE")) {
+        auto* trace = new QTimer(qApp);
+        QObject::connect(trace, &QTimer::timeout, [] {
+            QStringList up;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    up << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->windowTitle();
+            std::fprintf(stderr, "up: %s\n", up.join(QStringLiteral(", ")).toUtf8().constData());
+        });
+        trace->start(5000);
+    }
     frame = std::make_unique<ZarnMain>();
     frame->resize(1600, 1000);
     frame->show();
@@ -132,6 +294,11 @@ void Journey::TearDown()
     services() = {};
     setCommandLine({});
     QApplication::setWindowIcon(QIcon());
+    // As the program ends: the office the controls shared ends with it (a
+    // control still alive keeps the library, and the process then crashes at exit).
+    EXPECT_TRUE(automation::unloadUnused()) << "a control of the office is still alive after the windows closed";
+    installDiaryReminders(nullptr);
+    m_reminders.reset();
     installAppointmentQueues(nullptr);
     m_appointments.reset();
     installAppThreadManager(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -15,12 +17,14 @@
 #include "tests/common/WindowTestSupport.h"
 
 class QAction;
+struct sqlite3;
 class QMdiArea;
 
 namespace zarn {
 class ZarnMain;
 class AccessRightsClass;
 class AppointmentQueues;
+class DiaryReminderClass;
 struct ProcessObjects;
 } // namespace zarn
 
@@ -29,8 +33,28 @@ namespace zarn::test {
 // What an independent reading of the data file (SQL of its own, on a
 // connection of its own) finds out of balance, each as a user would say it:
 // a journal whose debits and credits differ, an invoice whose amount paid is
-// not the sum of what was allocated to it.
+// not the sum of what was allocated to it, an account whose balance is not
+// the sum of its items, a matter whose totals are not those of its work,
+// invoices and receipts.
 QStringList booksOutOfBalance(const QString& dataFile);
+
+// The desktop's programs the windows hand files and messages to (xdg-open,
+// xdg-email), first on the PATH of this executable: each notes its
+// arguments, one line per call, in a file of its own. Installed by Journey.
+struct Desktop {
+    static void install();
+    // The calls since the last clear, each as its arguments.
+    static QList<QStringList> opened();
+    static QList<QStringList> emailed();
+    static void clear();
+};
+
+// The data file opened read-only by SQLite alone (with the file's own
+// collation, which its indexes use), as another program reads it; null with
+// a failure when it cannot be opened. Close it with sqlite3_close.
+::sqlite3* readDataFile(const QString& dataFile);
+// A number the data file answers to `query`, its "?" bound in order; -1 when none.
+int64_t sqlNumber(const QString& dataFile, const QString& query, std::initializer_list<int64_t> binds = {});
 
 // A window started by name while a journey ran: its name, the arguments its
 // caller passed and how the start went.
@@ -77,6 +101,7 @@ private:
     std::unique_ptr<AccessRightsClass> m_security;
     std::unique_ptr<AppThreadManagerClass> m_threads;
     std::unique_ptr<AppointmentQueues> m_appointments;
+    std::unique_ptr<DiaryReminderClass> m_reminders;
 };
 
 } // namespace zarn::test

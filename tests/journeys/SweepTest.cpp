@@ -61,8 +61,6 @@ const LeftOut kLeftOut[] = {
     {"Email", "hands a message to the desktop's mail program"},
     {"Help", "opens the help in the desktop's browser"},
     {"Open Web Site", "opens the desktop's browser"},
-    {"Generate Invoice", "writes a document in the office, not a window"},
-    {"Generate Receipt", "writes a document in the office, not a window"},
     {"Call using Skype", "hands a call to the desktop"},
     {"Post", "writes the MYOB files, marks the journal and may hand the files to the desktop's mail program"},
     {"Contents", "opens the help in the desktop's browser"},

@@ -1,0 +1,208 @@
+// A letter's life: documents generated in the office from the Documents
+// window of a matter, seen in the matter's register that stayed open, and
+// files of the register with awkward names e-mailed whole.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+
+#include "dictionary/ThreadContext.h"
+#include "documents/registers/DocumentRegister.h"
+#include "documents/window/LetterGeneratorWindow.h"
+#include "frame/ZarnMain.h"
+#include "framework/utility/AppUtilityClass.h"
+#include "framework/utility/Globals.h"
+#include "matters/lists/EditMatters.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/journeys/JourneyFixture.h"
+
+namespace zarn::test {
+namespace {
+
+class LettersLife : public Journey {
+protected:
+    void did(const QString& what)
+    {
+        story = what;
+        std::printf("  %s\n", what.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    std::string after() const { return "after " + story.toStdString() + ", "; }
+    int64_t sql(const QString& query, std::initializer_list<int64_t> binds = {}) const
+    {
+        return sqlNumber(file, query, binds);
+    }
+
+    // The button of a window by its caption, pressed as the user presses it.
+    void press(QWidget* w, const QString& caption)
+    {
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            QString text = b->text();
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            text.remove(QLatin1Char('&'));
+            text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+            if (text.trimmed() == caption && b->isVisibleTo(w) && b->isEnabled()) {
+                b->click();
+                settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << after() << "the window \"" << w->windowTitle().toStdString() << "\" offers no button \""
+                      << caption.toStdString() << "\"";
+    }
+
+    // The user clicks on a window of the frame.
+    void activate(QWidget* w)
+    {
+        area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        settle();
+    }
+
+    // The row of the Documents window's list under `root` named `name`.
+    static QTreeWidgetItem* row(LetterGeneratorWindow* w, const QString& root, const QString& name)
+    {
+        for (int i = 0; i < w->list()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = w->list()->topLevelItem(i);
+            if (top->text(0) != root)
+                continue;
+            for (int j = 0; j < top->childCount(); ++j)
+                if (name.isEmpty() || top->child(j)->text(0) == name)
+                    return top->child(j);
+        }
+        return nullptr;
+    }
+
+    // The register's rows, each entry once.
+    static std::size_t entries(DocumentRegister* r)
+    {
+        r->list().finishLoading();
+        std::size_t n = 0;
+        for (const DisplayRow& d : r->list().rows())
+            n += d.lineNo == 1 && !d.header ? 1 : 0;
+        return n;
+    }
+
+    QString file;
+    QString story;
+};
+
+TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
+{
+    TempDataFile practice = TempDataFile::practice(TempDataFile::Size::Small);
+    file = practice.path();
+    open(file);
+    closeWindows();
+    did(QStringLiteral("View > Matters, the first matter, Document Register"));
+    menuItem(QStringLiteral("View>Matters"))->trigger();
+    settle();
+    auto* matters = window<EditMatters>();
+    ASSERT_TRUE(matters) << after() << "no Matters window opened";
+    matters->list().finishLoading();
+    const int64_t job = matters->list().keyValue();
+    ASSERT_GT(job, 0) << after() << "the Matters list highlights no matter";
+    press(matters, QStringLiteral("Document Register"));
+    auto* register_ = window<DocumentRegister>();
+    ASSERT_TRUE(register_) << after() << "no register opened";
+    const auto registered = [&] {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE JobCode = ?"), {job});
+    };
+    EXPECT_EQ(int64_t(entries(register_)), registered())
+        << after() << "the register does not list the matter's entries";
+
+    did(QStringLiteral("Documents of the matter, Fee Agreement.dot, Generate Document"));
+    activate(matters);
+    press(matters, QStringLiteral("Documents"));
+    auto* documents = window<LetterGeneratorWindow>();
+    ASSERT_TRUE(documents) << after() << "no Documents window opened";
+    QTreeWidgetItem* fee = row(documents, QStringLiteral("Document Templates"), QStringLiteral("Fee Agreement.dot"));
+    ASSERT_TRUE(fee) << after() << "the Documents window lists no Fee Agreement.dot";
+    documents->list()->setCurrentItem(fee);
+    const int64_t before = registered();
+    press(documents, QStringLiteral("Generate Document"));
+    EXPECT_EQ(registered(), before + 1) << after() << "the register has no new entry: "
+                                        << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Desktop::opened().isEmpty()) << after() << "the letter was not handed to the desktop to show";
+    activate(register_);
+    EXPECT_EQ(int64_t(entries(register_)), registered())
+        << after() << "the register that stayed open shows " << entries(register_) << " entries, SQL finds "
+        << registered();
+    for (const QStringList& call : Desktop::opened())
+        EXPECT_TRUE(QFile::exists(call.value(0)))
+            << after() << "the letter shown is not there: " << call.join(QLatin1Char(' ')).toStdString();
+
+    did(QStringLiteral("Documents of the matter, the first pack, Generate Pack"));
+    activate(documents);
+    QTreeWidgetItem* pack = row(documents, QStringLiteral("Document Packs"), {});
+    ASSERT_TRUE(pack) << after() << "the Documents window lists no pack";
+    documents->list()->setCurrentItem(pack);
+    const int64_t beforePack = registered();
+    prompts().clear();
+    // The pack's documents are named as they are saved.
+    for (int i = 1; i <= 8; ++i)
+        prompts().answerFile(AppUtility().DocumentsFolder() + QStringLiteral("Pack document %1.odt").arg(i));
+    press(documents, QStringLiteral("Generate Pack"));
+    EXPECT_GT(registered(), beforePack) << after() << "the register has no entry of the pack: "
+                                        << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    prompts().clear();
+    activate(register_);
+    EXPECT_EQ(int64_t(entries(register_)), registered())
+        << after() << "the register that stayed open shows " << entries(register_) << " entries, SQL finds "
+        << registered();
+
+    // Two files whose names hold the separators of a mail address list.
+    did(QStringLiteral("\"a;b.txt\" and \"c, d.txt\" added to the register, tagged, Email, \"Standard - Plain\", "
+                       "Generate Email"));
+    const QString folder = practice.folder() + QStringLiteral("Sent/");
+    QDir().mkpath(folder);
+    const QStringList files{folder + QStringLiteral("a;b.txt"), folder + QStringLiteral("c, d.txt")};
+    for (const QString& f : files) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    activate(register_);
+    prompts().answer(Button::Yes);
+    ASSERT_EQ(register_->addFiles(files), 2) << after() << "the files were not added";
+    register_->list().finishLoading();
+    ASSERT_EQ(register_->list().StartTagging(), Level::Done);
+    for (const char* name : {"a;b.txt", "c, d.txt"}) {
+        const int64_t id =
+            sql(QStringLiteral("SELECT DOCUMENTID FROM Documents WHERE JobCode = ? AND DocumentName LIKE '%%1'")
+                    .arg(QString::fromLatin1(name)),
+                {job});
+        ASSERT_EQ(register_->list().LocateRow(int32_t(id), 0), Level::Done) << name;
+        register_->list().TagItem(true, false);
+    }
+    Desktop::clear();
+    ASSERT_EQ(register_->emailDocument(), Level::Done);
+    settle();
+    // The Documents window opened for the matter earlier stays open.
+    LetterGeneratorWindow* mail = nullptr;
+    for (QMdiSubWindow* sub : subWindows())
+        if (auto* w = qobject_cast<LetterGeneratorWindow*>(sub->widget()); w && w != documents)
+            mail = w;
+    ASSERT_TRUE(mail) << after() << "no Documents window opened with the files, the one open came forward";
+    QTreeWidgetItem* email = row(mail, QStringLiteral("Email Templates"), QStringLiteral("Standard - Plain"));
+    ASSERT_TRUE(email) << after() << "the Documents window lists no e-mail template";
+    mail->list()->setCurrentItem(email);
+    press(mail, QStringLiteral("Generate Email"));
+    QList<QStringList> sent;
+    for (int i = 0; i < 100 && (sent = Desktop::emailed()).isEmpty(); ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(sent.size(), 1) << after() << "the mail program was not called once";
+    const QStringList args = sent.front();
+    for (const QString& f : files)
+        EXPECT_TRUE(args.join(QChar(0x1f)).contains(QStringLiteral("--attach") + QChar(0x1f) + f))
+            << after() << "the mail program was not given " << f.toStdString()
+            << " whole: " << args.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(booksOutOfBalance(file), QStringList());
+}
+
+} // namespace
+} // namespace zarn::test
