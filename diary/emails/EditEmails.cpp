@@ -1103,6 +1103,28 @@ Level EditEmails::openAttachment(int choice)
     return AppUtility().OpenFile(path, {}, true);
 }
 
+std::vector<EmailRow> EditEmails::taggedOrTold(const QString& title) const
+{
+    std::vector<EmailRow> tagged = taggedEmails();
+    if (tagged.empty())
+        showMessage(title, QStringLiteral("Nothing has been tagged. Please tag some emails first."), Icon::Information);
+    return tagged;
+}
+
+std::optional<Matter> EditEmails::matterForTagged(const QString& title, const QString& question, int byDefault,
+                                                  Level& stopped)
+{
+    stopped = Level::NotAvailable;
+    std::optional<Matter> matter = chooseMatter();
+    if (!matter || !askYesNo(title, question.arg(matter->ShortName.trimmed()), Icon::Question, byDefault))
+        return std::nullopt;
+    if (!prepareMatterFolder(*matter)) {
+        stopped = Level::Failed;
+        return std::nullopt;
+    }
+    return matter;
+}
+
 Level EditEmails::saveAttachments(int choice)
 {
     const QString title = QStringLiteral("Save Attachment");
@@ -1204,27 +1226,22 @@ std::vector<EmailRow> EditEmails::taggedEmails() const
 Level EditEmails::saveAllAttachments(int choice)
 {
     const QString title = QStringLiteral("Save Attachments");
-    const std::vector<EmailRow> tagged = taggedEmails();
-    if (tagged.empty()) {
-        showMessage(title, QStringLiteral("Nothing has been tagged. Please tag some emails first."), Icon::Information);
+    const std::vector<EmailRow> tagged = taggedOrTold(title);
+    if (tagged.empty())
         return Level::NotAvailable;
-    }
     if (choice == 0)
         choice = popup({QStringLiteral("Save All Attachments"), QStringLiteral("Save All Attachments and Emails")});
     if (choice < 1 || choice > 2 || !mayFile(title))
         return Level::NotAvailable;
-    const std::optional<Matter> matter = chooseMatter();
+    Level stopped = Level::NotAvailable;
+    const std::optional<Matter> matter =
+        matterForTagged(title,
+                        QStringLiteral(
+                            "This will save all the attachments for all the tagged emails against the %1 "
+                            "matter.|Are you sure you want to save all the attachments against this matter?"),
+                        Button::No, stopped);
     if (!matter)
-        return Level::NotAvailable;
-    if (!askYesNo(title,
-                  QStringLiteral("This will save all the attachments for all the tagged emails against the ")
-                      + matter->ShortName.trimmed()
-                      + QStringLiteral(" matter.|Are you sure you want to save all the attachments against this "
-                                       "matter?"),
-                  Icon::Question, Button::No))
-        return Level::NotAvailable;
-    if (!prepareMatterFolder(*matter))
-        return Level::Failed;
+        return stopped;
     for (const EmailRow& e : tagged) {
         if (!fetch(e, title))
             continue;
@@ -1243,23 +1260,19 @@ Level EditEmails::saveAllAttachments(int choice)
 Level EditEmails::linkEmailsToRegister()
 {
     const QString title = QStringLiteral("Link Emails");
-    const std::vector<EmailRow> tagged = taggedEmails();
-    if (tagged.empty()) {
-        showMessage(title, QStringLiteral("Nothing has been tagged. Please tag some emails first."), Icon::Information);
+    const std::vector<EmailRow> tagged = taggedOrTold(title);
+    if (tagged.empty())
         return Level::NotAvailable;
-    }
     if (!mayFile(title))
         return Level::Failed;
-    const std::optional<Matter> matter = chooseMatter();
+    Level stopped = Level::NotAvailable;
+    const std::optional<Matter> matter = matterForTagged(
+        title,
+        QStringLiteral("This will link all the tagged emails against the %1 matter.|Are you sure you want to save all "
+                       "the emails against this matter?"),
+        Button::Yes, stopped);
     if (!matter)
-        return Level::NotAvailable;
-    if (!askYesNo(title,
-                  QStringLiteral("This will link all the tagged emails against the ") + matter->ShortName.trimmed()
-                      + QStringLiteral(" matter.|Are you sure you want to save all the emails against this matter?"),
-                  Icon::Question, Button::Yes))
-        return Level::NotAvailable;
-    if (!prepareMatterFolder(*matter))
-        return Level::Failed;
+        return stopped;
     for (const EmailRow& e : tagged)
         linkToRegister(e, *matter);
     return Level::Done;
@@ -1268,23 +1281,19 @@ Level EditEmails::linkEmailsToRegister()
 Level EditEmails::saveEmails()
 {
     const QString title = QStringLiteral("Save Emails");
-    const std::vector<EmailRow> tagged = taggedEmails();
-    if (tagged.empty()) {
-        showMessage(title, QStringLiteral("Nothing has been tagged. Please tag some emails first."), Icon::Information);
+    const std::vector<EmailRow> tagged = taggedOrTold(title);
+    if (tagged.empty())
         return Level::NotAvailable;
-    }
     if (!mayFile(title))
         return Level::Failed;
-    const std::optional<Matter> matter = chooseMatter();
+    Level stopped = Level::NotAvailable;
+    const std::optional<Matter> matter = matterForTagged(
+        title,
+        QStringLiteral("This will save all the tagged emails against the %1 matter.|Are you sure you want to save all "
+                       "the emails against this matter?"),
+        Button::Yes, stopped);
     if (!matter)
-        return Level::NotAvailable;
-    if (!askYesNo(title,
-                  QStringLiteral("This will save all the tagged emails against the ") + matter->ShortName.trimmed()
-                      + QStringLiteral(" matter.|Are you sure you want to save all the emails against this matter?"),
-                  Icon::Question, Button::Yes))
-        return Level::NotAvailable;
-    if (!prepareMatterFolder(*matter))
-        return Level::Failed;
+        return stopped;
     for (const EmailRow& e : tagged)
         if (fetch(e, title))
             saveEmailToFile(e, *matter);

@@ -168,6 +168,12 @@ private:
     bool mayDelete(const QString& title);
     bool replaceAllowed(const QString& path, const QString& title);
     std::vector<EmailRow> taggedEmails() const;
+    // The tagged e-mails; none, after telling the user, when nothing is tagged.
+    std::vector<EmailRow> taggedOrTold(const QString& title) const;
+    // The matter the tagged e-mails are filed against: chosen, the question
+    // (its %1 the matter's short name) answered Yes, `byDefault` a Button flag, and its folder made. None
+    // when the user stops, or the folder cannot be made (`stopped` Failed).
+    std::optional<Matter> matterForTagged(const QString& title, const QString& question, int byDefault, Level& stopped);
     QString call(const QString& member, const QList<automation::Value>& args = {});
 
     std::unique_ptr<automation::Object> m_control;

@@ -237,60 +237,11 @@ MailStore::Parsed MailStore::parse(const QString& id) const
 
 std::vector<MailHeader> MailStore::list(const QString& mailbox, std::optional<QDate> since)
 {
-    const quint32 validity = select(mailbox);
-    mailimap_search_key* key =
-        since ? mailimap_search_key_new_since(mailimap_date_new(since->day(), since->month(), since->year()))
-              : mailimap_search_key_new_all();
-    clist* found = nullptr;
-    const int rc = mailimap_uid_search(m_imap, nullptr, key, &found);
-    mailimap_search_key_free(key);
-    check(rc, "SEARCH");
-    std::vector<MailHeader> out;
-    if (clist_isempty(found)) {
-        mailimap_search_result_free(found);
-        return out;
-    }
-    mailimap_set* set = mailimap_set_new_empty();
-    for (clistiter* it = clist_begin(found); it; it = clist_next(it))
-        mailimap_set_add_single(set, *static_cast<uint32_t*>(clist_content(it)));
-    mailimap_search_result_free(found);
-
-    mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
-    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
-    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
-    mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size());
-    mailimap_fetch_type_new_fetch_att_list_add(type,
-                                               mailimap_fetch_att_new_body_peek_section(mailimap_section_new_header()));
-    clist* rows = nullptr;
-    const int frc = mailimap_uid_fetch(m_imap, set, type, &rows);
-    mailimap_fetch_type_free(type);
-    mailimap_set_free(set);
-    check(frc, "FETCH");
-    for (clistiter* it = clist_begin(rows); it; it = clist_next(it)) {
-        auto* msg = static_cast<mailimap_msg_att*>(clist_content(it));
-        MailHeader h;
-        quint32 uid = 0;
-        for (clistiter* a = clist_begin(msg->att_list); a; a = clist_next(a)) {
-            auto* item = static_cast<mailimap_msg_att_item*>(clist_content(a));
-            if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
-                continue;
-            mailimap_msg_att_static* s = item->att_data.att_static;
-            if (s->att_type == MAILIMAP_MSG_ATT_UID)
-                uid = s->att_data.att_uid;
-            else if (s->att_type == MAILIMAP_MSG_ATT_INTERNALDATE)
-                h.received = fromImap(s->att_data.att_internal_date);
-            else if (s->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
-                h.size = qint64(s->att_data.att_rfc822_size);
-            else if (s->att_type == MAILIMAP_MSG_ATT_BODY_SECTION && s->att_data.att_body_section)
-                h.header = QByteArray(s->att_data.att_body_section->sec_body_part,
-                                      qsizetype(s->att_data.att_body_section->sec_length));
-        }
-        if (uid) {
-            h.id = mailId(mailbox, validity, uid);
-            out.push_back(std::move(h));
-        }
-    }
-    mailimap_fetch_list_free(rows);
+    quint32 validity = 0;
+    std::vector<quint32> uids = searchUids(mailbox, since, std::nullopt, 0, &validity);
+    // Oldest first: messages received in the same second keep their order of arrival.
+    std::sort(uids.begin(), uids.end());
+    std::vector<MailHeader> out = headersOf(mailbox, uids);
     std::stable_sort(out.begin(), out.end(),
                      [](const MailHeader& a, const MailHeader& b) { return a.received < b.received; });
     return out;

@@ -1,5 +1,3 @@
-#include <curl/curl.h>
-
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/office-control/ForeignDav.h"
 
 // Appointments with their recurrence through the store control, as the
 // diary's synchronisation writes them, read back by another calendar program
@@ -49,43 +48,9 @@ private:
     bool m_had;
 };
 
-// Plain requests as another program makes them.
-struct Http {
-    QString base;
-    long status = 0;
-    QByteArray body;
-
-    long request(const char* method, const QString& href, const QByteArray& data = {}, const char* header = nullptr)
-    {
-        CURL* c = curl_easy_init();
-        const QByteArray url = (base + href.mid(1)).toUtf8();
-        const QByteArray auth = (kUser + ":" + kPassword).toUtf8();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_USERPWD, auth.constData());
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
-        if (!data.isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, data.constData());
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(data.size()));
-        }
-        curl_slist* h = curl_slist_append(nullptr, "Expect:");
-        if (header)
-            h = curl_slist_append(h, header);
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
-        body.clear();
-        curl_easy_setopt(
-            c, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-                static_cast<QByteArray*>(out)->append(d, qsizetype(s * n));
-                return s * n;
-            });
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-        status = curl_easy_perform(c) == CURLE_OK ? 0 : -1;
-        if (status == 0)
-            curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-        curl_slist_free_all(h);
-        curl_easy_cleanup(c);
-        return status;
-    }
-
+// Plain requests as another program makes them, with the server's own
+// expansion of a day.
+struct Http : zarn::test::ForeignDav {
     // The hrefs of the collection's events that the server finds on a local day (its own expansion).
     QStringList onDay(const QString& collection, const QDate& day)
     {
@@ -415,7 +380,7 @@ protected:
 
     static RadicaleServer* server;
     QTemporaryDir m_dir;
-    Http http{server ? server->url() : QString()};
+    Http http{{server ? server->url() : QString(), kUser, kPassword}};
 };
 
 RadicaleServer* AppointmentControl::server = nullptr;
