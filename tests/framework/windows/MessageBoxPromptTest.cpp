@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
