@@ -6,6 +6,7 @@
 
 #include "diary/sync/OutlookSync.h"
 #include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/AptmntExc.h"
 #include "platform/Status.h"
 
 namespace zarn {
@@ -51,12 +52,67 @@ public:
     static QString RecordDescription(const Appointment& a);
     QString ItemDescription() { return GetProperty(QStringLiteral("Subject")); }
 
+    // --- The run ---
+    // Reads the last completed run's stamp ("Appointment Sync"); 0, 0 before the first.
+    Status Init();
+    // One run: 5 when the store could not be reached, else 0 (also when the
+    // first-run question is declined). `hidden` only hides the progress.
+    int Synchronise(bool hidden = false);
+    // A full run: every record and item, no question.
+    int Resynchronise();
+
+    using StatusLine = std::function<void(int line, const QString& text)>;
+    void setStatusLine(StatusLine s) { m_status = std::move(s); }
+    // The date and the time of day (hundredths plus one) the run reads.
+    using Clock = std::function<std::pair<int32_t, int32_t>()>;
+    void setClock(Clock c) { m_clock = std::move(c); }
+    // The support telephone number of the first-run question.
+    void setSupportTelephone(const QString& t) { m_supportTelephone = t; }
+
+    // The start of the last completed run (0, 0 before the first; -1, -1 forced).
+    int32_t PreviousSyncDate = 0;
+    int32_t PreviousSyncTime = 0;
+    int32_t CurrentSyncDate = 0;
+    int32_t CurrentSyncTime = 0;
+
+    // Lets a pass be left out (tests take a run apart with them).
+    bool DontSyncDeleted = false;
+    bool DontSyncDeletedOutlook = false;
+    bool DontSyncNew = false;
+    bool DontSyncModified = false;
+    bool DontSyncModifiedOutlook = false;
+
+    // Makes the occurrence of a replacement appointment, or of a deletion
+    // row's removed occurrence, the current item.
+    int GetItemAt(const QString& entryId, int32_t occurrenceDate, int32_t masterId);
+
 private:
     void readOccurrence(Appointment& a);
     void readPattern(Appointment& a);
 
+    void SetStatus(int line, const QString& text);
+    int ConfirmFirstSync();
+    QString timeWindow() const;
+    void SyncDeleted();
+    void SyncDeletedOutlook();
+    void SyncModified();
+    void SyncModifiedOutlook();
+    void SyncNew();
+    // The diary user's master or single appointment with the entry id.
+    Status LocateRecordByEntryId(const QString& entryId, std::optional<Appointment>& out);
+    // The exception row that makes `a` a replacement appointment, if any.
+    std::optional<AptmntExc> replacementRow(const Appointment& a);
+    // Stamps the record with the run's start, unstamped by the file manager.
+    Status SaveRecord(Appointment& a);
+    // The store's values for the current item, written in one transaction.
+    Status storeItem(std::optional<Appointment> found);
+    Status writeExceptions(const Appointment& master, const std::vector<ExceptionValues>& exceptions);
+
     int32_t m_userCode;
     ChooseMatter m_chooseMatter;
+    StatusLine m_status;
+    Clock m_clock;
+    QString m_supportTelephone;
 };
 
 } // namespace zarn
