@@ -14,6 +14,7 @@
 #include "documents/maintenance/TemplateMaintenanceWindows.h"
 #include "documents/registers/DocumentRegister.h"
 #include "documents/window/LetterGeneratorWindow.h"
+#include "exchange/myob/windows/ExportAccounts.h"
 #include "frame/FrameProcedures.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/editor/EditorWindows.h"
@@ -61,6 +62,7 @@ void registerAppWindows(ThreadManagerClass& tm)
     registerVerifyDataFile(tm);
     registerTaskWindows(tm);
     registerDiaryEntriesWindow(tm);
+    registerExportAccountsWindow(tm);
     // The feature windows register here as they are built; whatever the
     // menus name and nobody has registered stays a "not built yet" window.
     registerNotBuiltWindows(tm);

@@ -108,10 +108,9 @@ Level MYOBExportClass::AddCustomer(int32_t contactCode, const QString& name, con
     c.CUSTOMERNAME = withoutLeadingBlanks(CleanExportText(name)).left(50);
     // One card per name as it is stored, so a long or untidy name that is
     // cut or cleaned still finds its card.
-    const QString key = clipped(c.CUSTOMERNAME);
-    const auto same = [&key](const MYOBCustomerEntry& e) { return clipped(e.CUSTOMERNAME) == key; };
-    if (std::any_of(CUSTOMERQ.begin(), CUSTOMERQ.end(), same))
+    if (m_cardNames.contains(clipped(c.CUSTOMERNAME)))
         return Level::Done;
+    m_cardNames.insert(clipped(c.CUSTOMERNAME));
     if (contactCode > 0)
         c.CARDID = QStringLiteral("SC") + n06(contactCode);
     MYOBCardAddress& street = c.ADDR[0];
@@ -368,6 +367,7 @@ void MYOBExportClass::FreeExportQueues()
 {
     ACCOUNTQ.clear();
     CUSTOMERQ.clear();
+    m_cardNames.clear();
     INVOICEQ.clear();
     INVOICEITEMQ.clear();
     RECEIPTQ.clear();

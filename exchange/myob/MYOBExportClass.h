@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -204,6 +205,7 @@ private:
     std::unique_ptr<MYOBExportFile> m_file;
     QString m_fileName;
     int m_replaced = 0;
+    QSet<QString> m_cardNames; // the names of CUSTOMERQ as a card is looked up
 };
 
 } // namespace zarn

@@ -64,6 +64,7 @@ const LeftOut kLeftOut[] = {
     {"Generate Invoice", "writes a document in the office, not a window"},
     {"Generate Receipt", "writes a document in the office, not a window"},
     {"Call using Skype", "hands a call to the desktop"},
+    {"Post", "writes the MYOB files, marks the journal and may hand the files to the desktop's mail program"},
     {"Contents", "opens the help in the desktop's browser"},
 };
 
@@ -98,6 +99,9 @@ bool isError(const PromptMessage& m)
                                          "could not read", "is not available", "error"};
     if (m.icon == Icon::Stop)
         return true;
+    // A long list copied whole says the clipboard keeps its first 64K: a limit, not a fault.
+    if (m.text.contains(QLatin1String("too much data to put it all on the clipboard")))
+        return false;
     const QString all = m.title + QLatin1Char(' ') + m.text;
     for (const char* t : kTexts)
         if (all.contains(QLatin1String(t), Qt::CaseInsensitive))

@@ -1,0 +1,741 @@
+#include "exchange/myob/PostToMYOB.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Account.h"
+#include "dictionary/tables/Contact.h"
+#include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Income.h"
+#include "dictionary/tables/Invoice.h"
+#include "dictionary/tables/Journal.h"
+#include "dictionary/tables/JournalItem.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/ReceiptAllocation.h"
+#include "dictionary/tables/System.h"
+#include "dictionary/tables/WorkItems.h"
+#include "exchange/myob/ExportAccountsList.h"
+#include "exchange/myob/MYOBExportClass.h"
+#include "framework/net/SendMapiEmail.h"
+#include "ledger/posting/JournalSums.h"
+#include "ledger/reports/AccrualReports.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Post to MYOB");
+const QString kNotUpdated =
+    QStringLiteral("There was a problem trying to post the data. The database has NOT been updated.");
+// The runtime's code for a record that is not there, as the invoice message gives it.
+constexpr int kRecordNotFound = 35;
+// The number of codes one read names at a time.
+constexpr std::size_t kChunk = 500;
+
+QString clipped(QString s)
+{
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+// Reads the rows of `codes` (sorted, without repeats) of `field`, the first
+// field of `key`, a chunk at a time, so that the rows come in key order.
+template <class T>
+Status readFor(ThreadContext& ctx, const KeyRef& key, const QString& field, const std::vector<int32_t>& codes,
+               std::vector<T>& out, const Filter& also = {})
+{
+    for (std::size_t from = 0; from < codes.size(); from += kChunk) {
+        std::vector<FieldValue> values;
+        const std::size_t to = std::min(codes.size(), from + kChunk);
+        values.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i)
+            values.emplace_back(codes[i]);
+        Filter f = Filter::in(field, std::move(values));
+        if (!also.isEmpty())
+            f = std::move(f) && also;
+        std::vector<T> part;
+        if (Status s = ctx.file<T>().read(part, key, {}, f); !s)
+            return s;
+        std::move(part.begin(), part.end(), std::back_inserter(out));
+    }
+    return Status::ok();
+}
+
+std::vector<int32_t> sortedCodes(std::vector<int32_t> codes)
+{
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+template <class K, class V>
+const V* find(const std::unordered_map<K, V>& map, const K& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+// Everything the run reads, in one read transaction, before it queues.
+struct PostingData {
+    System sys;
+    std::vector<Journal> entries; // the tagged ones still there, by id
+    std::unordered_map<int32_t, Invoice> invoices;
+    std::unordered_map<int32_t, std::vector<WorkItems>> workItems; // by invoice, in key order
+    std::unordered_map<int32_t, Income> incomes;
+    std::unordered_map<int32_t, std::vector<ReceiptAllocation>> allocations; // by receipt, in key order
+    std::unordered_map<int32_t, Expenditure> expenditures;
+    std::unordered_map<int32_t, std::vector<JournalItem>> journalItems; // by entry, in key order
+    std::vector<Account> chart;                                         // in account-number order
+    std::unordered_map<int32_t, const Account*> accounts;
+    std::unordered_map<int32_t, Matter> matters;
+    std::unordered_map<int32_t, Contact> contacts;
+    std::unordered_map<int32_t, Person> primaryPeople; // by matter
+
+    Status read(ThreadContext& ctx, const std::vector<int32_t>& ids);
+    // The matter a receipt or write-off belongs to: that of its first
+    // allocation, or of the invoice the allocation pays; 0 without one.
+    int32_t receiptMatter(int32_t incomeCode) const;
+    const ReceiptAllocation* firstAllocation(int32_t incomeCode) const;
+};
+
+Status PostingData::read(ThreadContext& ctx, const std::vector<int32_t>& ids)
+{
+    {
+        std::vector<System> one;
+        if (Status s = ctx.file<System>().readSome(one, 1, System::BarristerKey); !s)
+            return s;
+        if (!one.empty())
+            sys = one.front();
+    }
+    if (Status s = readFor(ctx, Journal::JournalKey, QStringLiteral("JournalId"), sortedCodes(ids), entries); !s)
+        return s;
+    if (Status s = ctx.file<Account>().read(chart, Account::AccountNumberKey); !s)
+        return s;
+    for (const Account& a : chart)
+        accounts.emplace(a.AccountCode, &a);
+
+    std::vector<int32_t> invoiceCodes, incomeCodes, receiptCodes, expenditureCodes, journalIds;
+    for (const Journal& j : entries) {
+        switch (j.LinkType) {
+        case 1: invoiceCodes.push_back(j.LINKCODE); break;
+        case 2:
+            incomeCodes.push_back(j.LINKCODE);
+            receiptCodes.push_back(j.LINKCODE);
+            break;
+        case 3:
+        case 5: expenditureCodes.push_back(j.LINKCODE); break;
+        case 4: incomeCodes.push_back(j.LINKCODE); break;
+        case 6:
+        case 7: journalIds.push_back(j.JournalId); break;
+        default: break;
+        }
+    }
+
+    std::vector<Income> incomeRows;
+    if (Status s = readFor(ctx, Income::IncomeKey, QStringLiteral("IncomeCode"), sortedCodes(incomeCodes), incomeRows);
+        !s)
+        return s;
+    for (Income& i : incomeRows)
+        incomes.emplace(i.IncomeCode, std::move(i));
+    std::vector<ReceiptAllocation> allocationRows;
+    if (Status s = readFor(ctx, ReceiptAllocation::ReceiptAllocationKey, QStringLiteral("ReceiptCode"),
+                           sortedCodes(receiptCodes), allocationRows);
+        !s)
+        return s;
+    for (ReceiptAllocation& a : allocationRows) {
+        if (a.InvoiceCode != 0)
+            invoiceCodes.push_back(a.InvoiceCode);
+        allocations[a.ReceiptCode].push_back(std::move(a));
+    }
+
+    std::vector<Invoice> invoiceRows;
+    if (Status s =
+            readFor(ctx, Invoice::InvoiceKey, QStringLiteral("InvoiceCode"), sortedCodes(invoiceCodes), invoiceRows);
+        !s)
+        return s;
+    std::vector<int32_t> postedInvoices;
+    for (const Journal& j : entries)
+        if (j.LinkType == 1)
+            postedInvoices.push_back(j.LINKCODE);
+    std::vector<WorkItems> itemRows;
+    if (Status s = readFor(ctx, WorkItems::InvoiceDateKey, QStringLiteral("InvoiceCode"), sortedCodes(postedInvoices),
+                           itemRows);
+        !s)
+        return s;
+    for (WorkItems& w : itemRows)
+        workItems[w.InvoiceCode].push_back(std::move(w));
+    for (Invoice& v : invoiceRows)
+        invoices.emplace(v.InvoiceCode, std::move(v));
+
+    std::vector<Expenditure> expenditureRows;
+    if (Status s = readFor(ctx, Expenditure::ExpenditureKey, QStringLiteral("EXPENDITURECODE"),
+                           sortedCodes(expenditureCodes), expenditureRows);
+        !s)
+        return s;
+    for (Expenditure& e : expenditureRows)
+        expenditures.emplace(e.EXPENDITURECODE, std::move(e));
+    std::vector<JournalItem> lineRows;
+    if (Status s =
+            readFor(ctx, JournalItem::JournalItemKey, QStringLiteral("JournalId"), sortedCodes(journalIds), lineRows);
+        !s)
+        return s;
+    for (JournalItem& l : lineRows)
+        journalItems[l.JournalId].push_back(std::move(l));
+
+    // The matters of the invoices and of the receipts' first allocations, their
+    // contacts and those of the receipts, and each matter's primary person.
+    std::vector<int32_t> jobCodes;
+    for (const Journal& j : entries)
+        if (j.LinkType == 1)
+            if (const Invoice* v = find(invoices, j.LINKCODE))
+                jobCodes.push_back(v->JobCode);
+    for (int32_t r : receiptCodes)
+        if (const int32_t job = receiptMatter(r); job != 0)
+            jobCodes.push_back(job);
+    jobCodes = sortedCodes(std::move(jobCodes));
+    std::vector<Matter> matterRows;
+    if (Status s = readFor(ctx, Matter::CodeKey, QStringLiteral("JobCode"), jobCodes, matterRows); !s)
+        return s;
+    std::vector<int32_t> contactCodes;
+    for (Matter& m : matterRows) {
+        contactCodes.push_back(m.FirmCode);
+        matters.emplace(m.JobCode, std::move(m));
+    }
+    for (const auto& [code, i] : incomes)
+        if (i.FirmCode != 0)
+            contactCodes.push_back(i.FirmCode);
+    std::vector<Contact> contactRows;
+    if (Status s =
+            readFor(ctx, Contact::CodeKey, QStringLiteral("ContactCode"), sortedCodes(contactCodes), contactRows);
+        !s)
+        return s;
+    for (Contact& c : contactRows)
+        contacts.emplace(c.ContactCode, std::move(c));
+
+    // A matter's primary person is its correspondent of the lowest order.
+    std::vector<MatterContact> links;
+    if (Status s = readFor(ctx, MatterContact::MatterOrderKey, QStringLiteral("JobCode"), jobCodes, links,
+                           Filter::eq(QStringLiteral("Type"), 0));
+        !s)
+        return s;
+    std::unordered_map<int32_t, int32_t> personOf;
+    std::vector<int32_t> personCodes;
+    for (const MatterContact& l : links)
+        if (personOf.emplace(l.JobCode, l.PERSONCODE).second)
+            personCodes.push_back(l.PERSONCODE);
+    std::vector<Person> people;
+    if (Status s = readFor(ctx, Person::CodeKey, QStringLiteral("ContactCode"), sortedCodes(personCodes), people); !s)
+        return s;
+    std::unordered_map<int32_t, const Person*> byCode;
+    for (const Person& p : people)
+        byCode.emplace(p.ContactCode, &p);
+    for (const auto& [job, person] : personOf)
+        if (const auto it = byCode.find(person); it != byCode.end())
+            primaryPeople.emplace(job, *it->second);
+    return Status::ok();
+}
+
+const ReceiptAllocation* PostingData::firstAllocation(int32_t incomeCode) const
+{
+    const std::vector<ReceiptAllocation>* rows = find(allocations, incomeCode);
+    return rows && !rows->empty() ? &rows->front() : nullptr;
+}
+
+int32_t PostingData::receiptMatter(int32_t incomeCode) const
+{
+    const ReceiptAllocation* a = firstAllocation(incomeCode);
+    if (!a)
+        return 0;
+    if (a->JobCode != 0)
+        return a->JobCode;
+    const Invoice* v = a->InvoiceCode != 0 ? find(invoices, a->InvoiceCode) : nullptr;
+    return v ? v->JobCode : 0;
+}
+
+// One run: the data read, the export object filled from it, and what is
+// said at the end.
+class PostingRun {
+public:
+    PostingRun(ThreadContext& ctx, const PostToMYOBRequest& rq, const PostToMYOBHooks& hooks)
+        : m_ctx(ctx), m_rq(rq), m_hooks(hooks)
+    {}
+
+    PostToMYOBResult run();
+
+private:
+    void setKinds();
+    // Queues one entry; true when what stands for it reached the queues (or,
+    // for a write-off, the report).
+    bool ProcessJournalLink(const Journal& entry);
+    bool QueueInvoiceEntry(const Journal& entry, const Invoice& invoice);
+    bool QueueReceiptEntry(const Journal& entry, const Income& income);
+    bool QueueWriteOff(const Income& income);
+    bool QueueIncomeEntry(const Journal& entry, const Income& income);
+    bool QueueExpenseEntry(const Journal& entry, const Expenditure& expense);
+    bool QueueGeneralJournalEntry(const Journal& entry);
+    void queueCustomer(const Contact& contact, int32_t jobCode);
+    const Account* account(const Journal& entry, int32_t code);
+    void notPosted(const QString& line) { m_notPosted << line; }
+    QString summary() const;
+    void sayWhatIsLeft();
+
+    ThreadContext& m_ctx;
+    const PostToMYOBRequest& m_rq;
+    const PostToMYOBHooks& m_hooks;
+    PostingData m_data;
+    MYOBExportClass m_x;
+    int32_t m_kinds = 0;
+    int m_expensesToJournal = 0;
+    int m_incomeToJournal = 0;
+    std::vector<Journal> m_toMark;
+    std::vector<WriteOffLine> m_writeOffs;
+    QStringList m_notPosted;
+    QStringList m_credits;
+};
+
+void PostingRun::setKinds()
+{
+    if (m_rq.Customers)
+        m_kinds |= MYOBKind::Customers;
+    if (m_rq.Invoices)
+        m_kinds |= MYOBKind::Customers | MYOBKind::Invoices;
+    if (m_rq.Receipts) {
+        if (m_rq.Version == Decimal(5) || m_rq.Version == Decimal(11))
+            showMessage(kTitle, QStringLiteral("MYOB Premier 5 and Account Plus 11 do not support the importing of "
+                                               "receipts.|A receipt export file will not be generated"));
+        else
+            m_kinds |= MYOBKind::Customers | MYOBKind::Receipts;
+    }
+    if (m_rq.Expenses)
+        m_kinds |= MYOBKind::Customers | MYOBKind::SpendMoney | MYOBKind::GeneralJournal | MYOBKind::Accounts;
+    if (m_rq.Income)
+        m_kinds |= MYOBKind::ReceiveMoney | MYOBKind::GeneralJournal | MYOBKind::Accounts;
+    if (m_rq.GeneralJournal)
+        m_kinds |= MYOBKind::GeneralJournal | MYOBKind::Accounts;
+}
+
+PostToMYOBResult PostingRun::run()
+{
+    PostToMYOBResult result;
+    const int32_t today = m_rq.Today != 0 ? m_rq.Today : DateTime::today();
+    const int32_t now = m_rq.Now != 0 ? m_rq.Now : DateTime::clockNow();
+    setKinds();
+    result.kinds = m_kinds;
+
+    QString error;
+    if (!ensureMyobExportFolder(m_rq.Folder, &error)) {
+        showMessage(kTitle, QStringLiteral("Unable to create the folder ") + m_rq.Folder + QStringLiteral(" : ") + error
+                                + QStringLiteral("|") + kNotUpdated);
+        result.failed = true;
+        return result;
+    }
+
+    m_x.VERSION = m_rq.Version;
+    m_x.Init(0);
+
+    // Everything is read and queued inside one read transaction; nothing is
+    // written to the data file until the user says to remember the post.
+    Status readStatus;
+    const bool snapshot = WithReadSnapshot(m_ctx, [&] {
+        readStatus = m_data.read(m_ctx, m_rq.JournalIds);
+        if (!readStatus)
+            return;
+        if (m_kinds & MYOBKind::Accounts)
+            for (const Account& a : m_data.chart)
+                m_x.AddAccount(a.AccountType, a.AccountClass, a.AccountNumber, a.AccountName);
+        for (const Journal& entry : m_data.entries)
+            if (ProcessJournalLink(entry))
+                m_toMark.push_back(entry);
+    });
+    if (!snapshot || !readStatus) {
+        if (!readStatus)
+            showFileError(readStatus);
+        else
+            showMessage(kTitle, kNotUpdated);
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    }
+
+    const bool written = m_x.ExportAll(m_rq.Folder, m_kinds, 1) == Level::Done;
+    if (m_hooks.filesWritten)
+        m_hooks.filesWritten();
+    bool failed = !written;
+    if (!written) {
+        showMessage(kTitle, kNotUpdated);
+    } else {
+        if (ask(QStringLiteral("Post Complete"), summary(), Icon::Question, Button::Yes | Button::No, Button::Yes)
+            == Button::Yes) {
+            const Status marked = MarkJournalExported(m_ctx, m_toMark, today);
+            if (marked) {
+                result.marked = int(m_toMark.size());
+            } else {
+                failed = true;
+                if (marked.code == Status::Code::Changed || marked.code == Status::Code::NotFound)
+                    showMessage(kTitle,
+                                QStringLiteral("Another user posted or changed some of these entries while they were "
+                                               "being posted.||The database has NOT been updated. Please post again."),
+                                Icon::Exclamation);
+                else
+                    showMessage(kTitle, kNotUpdated);
+            }
+        }
+        if (!failed
+            && ask(kTitle, QStringLiteral("Do you want to email these files to your accountant?"), Icon::Question,
+                   Button::Yes | Button::No, Button::Yes)
+                   == Button::Yes) {
+            QString attachments;
+            const std::pair<int32_t, const char*> files[] = {{MYOBKind::SpendMoney, "SPENDMONEY.TXT"},
+                                                             {MYOBKind::ReceiveMoney, "RECEIVEMONEY.TXT"},
+                                                             {MYOBKind::Receipts, "RECEIVEPAY.TXT"},
+                                                             {MYOBKind::Invoices, "TBSALE.TXT"},
+                                                             {MYOBKind::Customers, "CUSTCARD.TXT"},
+                                                             {MYOBKind::GeneralJournal, "GENERAL.TXT"},
+                                                             {MYOBKind::Accounts, "ACCOUNT.TXT"}};
+            for (const auto& [kind, name] : files)
+                if ((m_kinds & kind) && m_x.CountExportEntries(kind) > 0)
+                    attachments += m_rq.Folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char(';');
+            const QString barrister = clipped(m_data.sys.BARRISTERSNAME);
+            SendMapiEmail(QString(), QStringLiteral("MYOB import files for ") + barrister,
+                          QStringLiteral("Attached are the MYOB import files for ") + barrister
+                              + QStringLiteral(".\r\nThey have been exported in the format appropriate for ")
+                              + m_rq.FormatName,
+                          attachments, false);
+        }
+    }
+    m_x.Kill();
+    result.failed = failed;
+    if (failed)
+        return result;
+
+    if (m_expensesToJournal > 0)
+        showMessage(kTitle, QStringLiteral("There were ") + QString::number(m_expensesToJournal)
+                                + QStringLiteral(" Expenses that were not paid for from a bank account so they have "
+                                                 "been posted to the General Journal.|You will need to import the "
+                                                 "General Journal in order for these expenses to be imported into "
+                                                 "MYOB"));
+    if (m_incomeToJournal > 0)
+        showMessage(kTitle, QStringLiteral("There were ") + QString::number(m_incomeToJournal)
+                                + QStringLiteral(" Income Items that were not deposited into a bank account so they "
+                                                 "have been posted to the General Journal.|You will need to import "
+                                                 "the General Journal in order for these income items to be "
+                                                 "imported into MYOB"));
+    sayWhatIsLeft();
+    result.writeOffs = m_writeOffs;
+    if ((m_kinds & MYOBKind::Receipts) && !m_writeOffs.empty()) {
+        showMessage(kTitle, QStringLiteral("There were ") + QString::number(m_writeOffs.size())
+                                + QStringLiteral(" Write Offs that need to be manually entered into MYOB.|The "
+                                                 "following report will show you the details.||You should print "
+                                                 "this report now, because you will use it later.||See the Dealing "
+                                                 "with Write Offs section of the Post to MYOB software Manual"));
+        if (m_hooks.previewWriteOffs)
+            m_hooks.previewWriteOffs(layoutWriteOffs(firmLines(m_data.sys, today, now), m_writeOffs));
+    }
+    return result;
+}
+
+QString PostingRun::summary() const
+{
+    QString text = QStringLiteral("The system has posted the following files into the ") + clipped(m_rq.Folder)
+                   + QStringLiteral(" folder.|");
+    const std::pair<int32_t, const char*> kinds[] = {{MYOBKind::SpendMoney, " Expenses into SPENDMONEY.TXT"},
+                                                     {MYOBKind::ReceiveMoney, " Income into RECEIVEMONEY.TXT"},
+                                                     {MYOBKind::Receipts, " Receipts into RECEIVEPAY.TXT"},
+                                                     {MYOBKind::Invoices, " Invoices into TBSALE.TXT"},
+                                                     {MYOBKind::Customers, " Customers into CUSTCARD.TXT"},
+                                                     {MYOBKind::GeneralJournal,
+                                                      " General Journal Entries into GENERAL.TXT"},
+                                                     {MYOBKind::Accounts, " Accounts into ACCOUNT.TXT"}};
+    for (const auto& [kind, words] : kinds)
+        if ((m_kinds & kind) && m_x.CountExportEntries(kind) > 0)
+            text += QLatin1Char('|') + QString::number(m_x.CountExportEntries(kind)) + QLatin1String(words);
+    if (const int lost = m_x.unrepresentableCount(); lost > 0)
+        text += QLatin1Char('|') + QString::number(lost)
+                + QStringLiteral(" characters were written as question marks (MYOB cannot read them).");
+    return text + QStringLiteral("||Do you want to update the database to remember what has been Posted?");
+}
+
+// The entries left unposted, and the credits for entry by hand, each in one message.
+void PostingRun::sayWhatIsLeft()
+{
+    if (!m_notPosted.isEmpty())
+        showMessage(kTitle,
+                    QStringLiteral("These entries were not posted and will be offered again next time:||")
+                        + messageLines(m_notPosted),
+                    Icon::Exclamation);
+    if (!m_credits.isEmpty())
+        showMessage(kTitle,
+                    QStringLiteral("There were ") + QString::number(m_credits.size())
+                        + QStringLiteral(" credits kept from receipts that were not posted into RECEIVEPAY.TXT.|They "
+                                         "need to be manually entered into MYOB:||")
+                        + messageLines(m_credits),
+                    Icon::Exclamation);
+}
+
+bool PostingRun::ProcessJournalLink(const Journal& entry)
+{
+    const int32_t id = entry.JournalId;
+    const auto missing = [&](const char* what) {
+        notPosted(QStringLiteral("Could not find %1 for journal id %2").arg(QLatin1String(what)).arg(id));
+        return false;
+    };
+    const auto notChosen = [&](const QString& what) {
+        notPosted(what + QStringLiteral(" (journal id ") + QString::number(id)
+                  + QStringLiteral(") was not posted: its file is not being written"));
+        return false;
+    };
+    switch (entry.LinkType) {
+    case 0: return false;
+    case 1: {
+        const Invoice* v = find(m_data.invoices, entry.LINKCODE);
+        if (!v)
+            return missing("Invoice");
+        if (!(m_kinds & MYOBKind::Invoices))
+            return notChosen(QStringLiteral("Invoice # ") + eightDigits(entry.LINKCODE));
+        return QueueInvoiceEntry(entry, *v);
+    }
+    case 2: {
+        const Income* i = find(m_data.incomes, entry.LINKCODE);
+        if (!i)
+            return missing("Receipt");
+        const bool writeOff = i->IncomeClass == QLatin1String("Write Off");
+        if (!(m_kinds & MYOBKind::Receipts))
+            return notChosen((writeOff ? QStringLiteral("Write Off # ") : QStringLiteral("Receipt # "))
+                             + eightDigits(i->IncomeCode));
+        return writeOff ? QueueWriteOff(*i) : QueueReceiptEntry(entry, *i);
+    }
+    case 3:
+    case 5: {
+        const Expenditure* e = find(m_data.expenditures, entry.LINKCODE);
+        if (!e)
+            return missing("Expenditure");
+        if (!m_rq.Expenses)
+            return notChosen(QStringLiteral("Expense ") + eightDigits(e->EXPENDITURECODE));
+        return QueueExpenseEntry(entry, *e);
+    }
+    case 4: {
+        const Income* i = find(m_data.incomes, entry.LINKCODE);
+        if (!i)
+            return missing("Income");
+        if (!m_rq.Income)
+            return notChosen(QStringLiteral("Income ") + eightDigits(i->IncomeCode));
+        return QueueIncomeEntry(entry, *i);
+    }
+    case 6:
+    case 7:
+        if (!m_rq.GeneralJournal)
+            return notChosen(QStringLiteral("General journal entry ") + QString::number(id));
+        return QueueGeneralJournalEntry(entry);
+    default: notPosted(QStringLiteral("Unknown Link Type %1 : %2").arg(entry.LinkType).arg(id)); return false;
+    }
+}
+
+const Account* PostingRun::account(const Journal& entry, int32_t code)
+{
+    if (const Account* const* a = find(m_data.accounts, code))
+        return *a;
+    notPosted(QStringLiteral("Journal id ") + QString::number(entry.JournalId)
+              + QStringLiteral(" : Couldnt locate account for account no : ") + QString::number(code));
+    return nullptr;
+}
+
+void PostingRun::queueCustomer(const Contact& c, int32_t jobCode)
+{
+    const Person* p = find(m_data.primaryPeople, jobCode);
+    const Person none;
+    const Person& person = p ? *p : none;
+    m_x.AddCustomer(c.ContactCode, c.ContactName, c.Address1, c.Address2, c.Suburb, c.State, c.Postcode, c.Phone,
+                    person.Phone, person.Fax, c.Fax, c.Email, person.ContactName, person.Salutation, c.PostalAddress1,
+                    c.PostalAddress2, c.POSTALSUBURB, c.PostalState, c.PostalPostcode);
+}
+
+bool PostingRun::QueueInvoiceEntry(const Journal&, const Invoice& v)
+{
+    const QString number = eightDigits(v.InvoiceCode);
+    const Matter* m = find(m_data.matters, v.JobCode);
+    if (!m) {
+        notPosted(QStringLiteral("Invoice # ") + number + QStringLiteral(" : ") + QString::number(kRecordNotFound)
+                  + QStringLiteral(" : ") + QString::number(v.JobCode)
+                  + QStringLiteral(" is not attached to a matter. It will not be exported"));
+        return false;
+    }
+    const Contact* c = find(m_data.contacts, m->FirmCode);
+    if (!c) {
+        notPosted(QStringLiteral("Invoice # ") + number
+                  + QStringLiteral("is attached to a matter that does not have an Instructing Solicitor/Direct Brief "
+                                   "attached to it. It will not be exported"));
+        return false;
+    }
+    m_x.AddInvoice(v.InvoiceCode, v.InvoiceDate, v.DueDate, 1, 1, 1, v.InvoiceTotal + v.GST, QStringLiteral("Net 30"),
+                   QStringLiteral("Accounts Receivable"), c->ContactName, QString(), QString(),
+                   QStringLiteral("Zarn Invoice #") + number + QLatin1Char(' ') + clipped(v.Comment), c->ContactName);
+    if (m_kinds & MYOBKind::Customers)
+        queueCustomer(*c, m->JobCode);
+    if (const std::vector<WorkItems>* items = find(m_data.workItems, v.InvoiceCode))
+        for (const WorkItems& w : *items) {
+            QString text = w.AdditionalText;
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            // Every item that is not a disbursement, interest included, is consultancy.
+            const bool disbursement = w.ItemType == 2;
+            m_x.AddInvoiceItem(w.InvoiceCode, w.ItemDate, 1, w.GSTCHARGED, disbursement ? Decimal(0, 2) : w.Quantity,
+                               w.PRICECHARGED, QStringLiteral("Sales"), text,
+                               disbursement ? QStringLiteral("Matter Expense") : QStringLiteral("Consultancy"),
+                               QStringLiteral("GST"), QStringLiteral("10.0%"));
+        }
+    return true;
+}
+
+bool PostingRun::QueueReceiptEntry(const Journal& entry, const Income& i)
+{
+    const QString number = eightDigits(i.IncomeCode);
+    const Contact* c = find(m_data.contacts, i.FirmCode);
+    if (!c) {
+        notPosted(QStringLiteral("Receipt # ") + number
+                  + QStringLiteral("is attached to a matter that does not have a contact attached to it. It will not "
+                                   "be posted"));
+        return false;
+    }
+    const Account* bank = account(entry, i.BankAccountCode);
+    if (!bank)
+        return false;
+    m_x.AddReceipt(i.IncomeCode, i.IncomeDate, c->ContactName,
+                   QStringLiteral("ZARN Receipt #") + number + QLatin1Char(' ') + i.Note, i.IncomeType,
+                   bank->AccountClass, bank->AccountNumber, bank->AccountName);
+    if (m_kinds & MYOBKind::Customers)
+        queueCustomer(*c, m_data.receiptMatter(i.IncomeCode));
+    if (const std::vector<ReceiptAllocation>* rows = find(m_data.allocations, i.IncomeCode))
+        for (const ReceiptAllocation& a : *rows) {
+            // A credit pays no invoice: MYOB takes it by hand.
+            if (a.InvoiceCode == 0) {
+                m_credits << QStringLiteral("Receipt # ") + number + QStringLiteral(" of ")
+                                 + Picture(u"@d17").format(int64_t(i.IncomeDate)).trimmed() + QStringLiteral(" : ")
+                                 + Picture(u"@n$-17.2").format(a.Amount).trimmed() + QStringLiteral(" kept for ")
+                                 + clipped(c->ContactName);
+                continue;
+            }
+            const Invoice* v = find(m_data.invoices, a.InvoiceCode);
+            m_x.AddReceiptItem(i.IncomeCode, a.InvoiceCode, v ? v->InvoiceDate : 0, a.Amount);
+        }
+    return true;
+}
+
+bool PostingRun::QueueWriteOff(const Income& i)
+{
+    WriteOffLine line;
+    line.IncomeDate = i.IncomeDate;
+    line.Amount = i.Amount;
+    if (const Contact* c = find(m_data.contacts, i.FirmCode))
+        line.ContactName = c->ContactName;
+    if (const ReceiptAllocation* a = m_data.firstAllocation(i.IncomeCode))
+        line.InvoiceCode = a->InvoiceCode;
+    if (const Matter* m = find(m_data.matters, m_data.receiptMatter(i.IncomeCode)))
+        line.ShortName = m->ShortName;
+    m_writeOffs.push_back(std::move(line));
+    return true;
+}
+
+bool PostingRun::QueueIncomeEntry(const Journal& entry, const Income& i)
+{
+    const Account* bank = account(entry, i.BankAccountCode);
+    if (!bank)
+        return false;
+    const Account* to = account(entry, i.IncomeAccountCode);
+    if (!to)
+        return false;
+    const int32_t id = entry.JournalId;
+    if (bank->AccountType == 3) {
+        m_x.AddIncome(id, i.IncomeDate, i.Payee, QStringLiteral("ZARN Income;") + clipped(i.Note), i.GST, i.Amount);
+        if (!i.Payee.trimmed().isEmpty())
+            m_x.AddCustomer(0, i.Payee, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+        m_x.AddIncomeItem(id, 1, i.GST, i.Amount, bank->AccountClass, bank->AccountNumber, bank->AccountName);
+        m_x.AddIncomeItem(id, 0, i.GST, i.Amount, to->AccountClass, to->AccountNumber, to->AccountName);
+        return true;
+    }
+    ++m_incomeToJournal;
+    m_x.AddGeneralJournal(id, entry.Date, i.Note, QStringLiteral("P"));
+    m_x.AddGeneralJournalItem(id, 1, i.GST, i.Amount, bank->AccountClass, bank->AccountNumber);
+    m_x.AddGeneralJournalItem(id, 0, i.GST, i.Amount, to->AccountClass, to->AccountNumber);
+    return true;
+}
+
+bool PostingRun::QueueExpenseEntry(const Journal& entry, const Expenditure& e)
+{
+    const Account* bank = account(entry, e.BankAccountCode);
+    if (!bank)
+        return false;
+    const Account* to = account(entry, e.ExpenseAccountCode);
+    if (!to)
+        return false;
+    const int32_t id = entry.JournalId;
+    if (bank->AccountType == 3) {
+        m_x.AddExpense(id, e.ChequeNo, e.Date, e.Payee, QStringLiteral("ZARN Expense;") + e.Note, e.GST, e.Amount);
+        if (!e.Payee.trimmed().isEmpty())
+            m_x.AddCustomer(0, e.Payee, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+        m_x.AddExpenseItem(id, 1, e.GST, e.Amount, bank->AccountClass, bank->AccountNumber, bank->AccountName);
+        m_x.AddExpenseItem(id, 0, e.GST, e.Amount, to->AccountClass, to->AccountNumber, to->AccountName);
+        return true;
+    }
+    // Paid from an account that is not a bank account: the expense is
+    // debited and the account it was paid from credited, as in the ledger.
+    ++m_expensesToJournal;
+    m_x.AddGeneralJournal(id, entry.Date, e.Note, QStringLiteral("P"));
+    m_x.AddGeneralJournalItem(id, 1, e.GST, e.Amount, to->AccountClass, to->AccountNumber);
+    m_x.AddGeneralJournalItem(id, 0, e.GST, e.Amount, bank->AccountClass, bank->AccountNumber);
+    return true;
+}
+
+bool PostingRun::QueueGeneralJournalEntry(const Journal& entry)
+{
+    static const std::vector<JournalItem> kNone;
+    const std::vector<JournalItem>* found = find(m_data.journalItems, entry.JournalId);
+    const std::vector<JournalItem>& items = found ? *found : kNone;
+    // An entry with a line whose account is gone would not balance: it waits.
+    std::vector<const Account*> accounts;
+    for (const JournalItem& l : items) {
+        const Account* a = account(entry, l.AccountCode);
+        if (!a)
+            return false;
+        accounts.push_back(a);
+    }
+    m_x.AddGeneralJournal(entry.JournalId, entry.Date, entry.Description, QString());
+    for (std::size_t n = 0; n < items.size(); ++n)
+        m_x.AddGeneralJournalItem(entry.JournalId, items[n].DebitCredit.trimmed() == QLatin1String("DR") ? 1 : 0,
+                                  Decimal(0, 2), items[n].Amount, accounts[n]->AccountClass,
+                                  accounts[n]->AccountNumber);
+    return true;
+}
+
+} // namespace
+
+PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request, const PostToMYOBHooks& hooks)
+{
+    PostingRun run(ctx, request, hooks);
+    return run.run();
+}
+
+Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today)
+{
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    auto& journals = ctx.file<Journal>();
+    for (const Journal& read : asRead) {
+        Journal marked = read;
+        marked.ExportedDate = today;
+        if (Status s = journals.update(read, marked); !s)
+            return s;
+    }
+    tx.notice(QStringLiteral("Journal"));
+    return tx.commit();
+}
+
+} // namespace zarn

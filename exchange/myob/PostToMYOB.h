@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "exchange/myob/WriteOffsReport.h"
+#include "platform/Decimal.h"
+#include "platform/Status.h"
+
+namespace zarn {
+
+class PageModel;
+class ThreadContext;
+struct Journal;
+
+// What one posting run is asked to do: the journal entries tagged in the
+// window, the MYOB product and the kinds ticked, and where the files go.
+struct PostToMYOBRequest {
+    std::vector<int32_t> JournalIds;
+    Decimal Version{1000, 2};
+    QString FormatName; // the product chosen, as the e-mail names it
+    bool Customers = true;
+    bool Invoices = true;
+    bool Receipts = true;
+    bool Expenses = true;
+    bool Income = true;
+    bool GeneralJournal = true;
+    QString Folder;    // made when missing
+    int32_t Today = 0; // the date entries are marked with; 0: today
+    int32_t Now = 0;   // the time the write-off report is printed at; 0: now
+};
+
+// What the run asks of its window.
+struct PostToMYOBHooks {
+    // The files are written: the progress window can go.
+    std::function<void()> filesWritten;
+    // Shows the "WRITE OFFS" report, titled "Write Offs", in a preview.
+    std::function<void(std::shared_ptr<const PageModel>)> previewWriteOffs;
+};
+
+struct PostToMYOBResult {
+    bool failed = false; // nothing was marked, after a message
+    int marked = 0;      // entries remembered as posted
+    int32_t kinds = 0;   // the MYOBKind bits of the files written
+    std::vector<WriteOffLine> writeOffs;
+};
+
+// The posting run of the "Post to MYOB software" window. It reads the tagged
+// entries and every record behind them inside one read transaction and
+// queues them for the MYOB files, writes the files, then asks whether to
+// remember what was posted: only then does it write, marking the entries in
+// one short transaction, and only if none of them changed since it read them.
+// An entry is marked only when what stands for it reached a file of this run
+// (or, for a write-off, the report): entries it could not post are named in
+// one message at the end and stay to be posted. It then offers the files to
+// the mail program, says how many expenses and income items went to the
+// general journal, and shows the write-offs for entry by hand. Questions and
+// messages go through Prompt.
+PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request, const PostToMYOBHooks& hooks = {});
+
+// Sets ExportedDate of each entry to `today` in one transaction; each update
+// carries the row version the entry was read with, so an entry another user
+// changed or posted meanwhile refuses the whole mark with Changed (or
+// NotFound when it is gone).
+[[nodiscard]] Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today);
+
+} // namespace zarn
