@@ -7,6 +7,7 @@
 #include "datafile/LifecycleServices.h"
 #include "diary/DiaryServices.h"
 #include "diary/reminders/DiaryReminders.h"
+#include "diary/sync/SyncWindows.h"
 #include "dictionary/Services.h"
 #include "documents/generator/GeneratorServices.h"
 #include "frame/Logon.h"
@@ -49,6 +50,8 @@ void installAppServices()
     installSettingsServices();
     installDiaryServices(s, l);
     installReminderServices();
+    // The toolbox's Outlook menu runs the synchronisation on its worker.
+    installSynchronisationServices();
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();
     // The registers' "Manage Emails" opens the e-mail window by its name, on the register's matter.
