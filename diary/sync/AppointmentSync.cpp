@@ -467,6 +467,7 @@ int AppointmentSyncClass::Synchronise(bool)
         return 5;
     }
     SetStatus(1, QStringLiteral("Beginning Synchronisation"));
+    resetFailures();
     if (ConfirmFirstSync() == 0) {
         if (!DontSyncDeleted)
             SyncDeleted();
@@ -481,7 +482,11 @@ int AppointmentSyncClass::Synchronise(bool)
         SetStatus(1, QStringLiteral("Finalising Synchronisation"));
         // The stamp is the run's start: whatever changed after it, here or
         // on the server, is read by the next run.
-        if (Status s = SetTableLastChanged(context(), kStampName, CurrentSyncDate, false, CurrentSyncTime, false); !s)
+        if (failures() > 0) {
+            // Kept: the next run reads what this one could not finish.
+        } else if (Status s =
+                       SetTableLastChanged(context(), kStampName, CurrentSyncDate, false, CurrentSyncTime, false);
+                   !s)
             showFileError(s);
         else {
             PreviousSyncDate = CurrentSyncDate;
@@ -556,7 +561,10 @@ void AppointmentSyncClass::SyncDeleted()
     }
     for (const DeletedOutlookItem& row : all) {
         SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
+        const int failed = failures();
         const int found = GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
+        if (failures() != failed)
+            continue; // the server did not answer: the row waits
         // A row whose item is gone is done; one the store refused to delete stays for the next run.
         if (found == 0 && DeleteItem() != 0)
             continue;
@@ -623,7 +631,10 @@ void AppointmentSyncClass::SyncModified()
     for (Appointment& a : records) {
         SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
         const std::optional<AptmntExc> x = replacementRow(a);
+        const int failed = failures();
         int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
+        if (failures() != failed)
+            continue; // the server did not answer: the record is sent next run
         if (found != 0) {
             const QString kind = itemType();
             const int choice =

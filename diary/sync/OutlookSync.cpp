@@ -87,6 +87,7 @@ int OutlookSyncClass::InitItems(bool deleted, const QString& condition)
     for (;;) {
         if (isTrue(call(QStringLiteral("InitItems"), {word, condition.trimmed()})))
             return 0;
+        ++m_failures;
         if (!askYesNo(QStringLiteral("Init Outlook"),
                       QStringLiteral(
                           "There appears to have been a problem while trying to initiate Outlook.||Would you "
@@ -108,8 +109,13 @@ int OutlookSyncClass::GetNextItem()
 
 int OutlookSyncClass::GetItem(const QString& entryId)
 {
-    if (!isTrue(call(QStringLiteral("GetItem"), {m_itemType, entryId.trimmed()})))
+    if (!isTrue(call(QStringLiteral("GetItem"), {m_itemType, entryId.trimmed()}))) {
+        // Only the server's "not found" or "gone" means the item is missing.
+        const int error = GetLastErrorNumber();
+        if (error != 404 && error != 410)
+            ++m_failures;
         return 3;
+    }
     if (GetProperty(QStringLiteral("Folder")).trimmed().toUpper() == QLatin1String("DELETED ITEMS"))
         return 5;
     return 0;
@@ -117,17 +123,26 @@ int OutlookSyncClass::GetItem(const QString& entryId)
 
 int OutlookSyncClass::CreateItem()
 {
-    return isTrue(call(QStringLiteral("CreateItem"), {m_itemType})) ? 0 : 5;
+    if (isTrue(call(QStringLiteral("CreateItem"), {m_itemType})))
+        return 0;
+    ++m_failures;
+    return 5;
 }
 
 int OutlookSyncClass::SaveItem()
 {
-    return isTrue(call(QStringLiteral("SaveItem"), {m_itemType})) ? 0 : 5;
+    if (isTrue(call(QStringLiteral("SaveItem"), {m_itemType})))
+        return 0;
+    ++m_failures;
+    return 5;
 }
 
 int OutlookSyncClass::DeleteItem()
 {
-    return isTrue(call(QStringLiteral("DeleteItem"), {m_itemType})) ? 0 : 5;
+    if (isTrue(call(QStringLiteral("DeleteItem"), {m_itemType})))
+        return 0;
+    ++m_failures;
+    return 5;
 }
 
 int OutlookSyncClass::GetCount()

@@ -61,6 +61,12 @@ public:
     QString GetLastErrorDescription();
 
     bool started() const { return m_started; }
+    // Calls that failed for another reason than a missing item (a server
+    // that cannot be reached, a refused save): a run with any of them is not
+    // complete and keeps its last stamp, so that the next run reads the same
+    // changes again.
+    int failures() const { return m_failures; }
+    void resetFailures() { m_failures = 0; }
 
     // CURRENTOPERATION: 1 creating, 2 updating, 3 deleting.
     uint8_t CurrentOperation = 0;
@@ -70,6 +76,7 @@ private:
     automation::Object& m_control;
     QString m_itemType;
     bool m_started = false;
+    int m_failures = 0;
 };
 
 } // namespace zarn

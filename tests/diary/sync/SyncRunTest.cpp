@@ -171,6 +171,13 @@ protected:
         EXPECT_TRUE(ids.isEmpty()) << ids.join(' ').toStdString();
     }
 
+    // Points a station at another server, its store kept.
+    void repoint(Object& c, const QString& url, const QString& mirror)
+    {
+        c.call("SetDavAccount", {Value(url), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
+        EXPECT_EQ(call(c, "StartOutlook"), "-1") << call(c, "GetLastErrorDescription").toStdString();
+    }
+
     static RadicaleServer* server;
     QTemporaryDir m_dir;
     TempDataFile file;
@@ -337,6 +344,73 @@ TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
     EXPECT_EQ(rows[0].EXCEPTIONAPPOINTMENTID, replacement);
     EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 15));
     EXPECT_EQ(records().size(), 2u);
+    expectOneToOne();
+}
+
+// A server of its own that can go away in the middle of a run and come back.
+class Restartable : public RadicaleServer {
+public:
+    using RadicaleServer::RadicaleServer;
+    bool restart() { return start(); }
+};
+
+TEST_F(SyncRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
+{
+    Restartable own({{kUser, kPassword}});
+    ASSERT_TRUE(own.running()) << own.failure().toStdString();
+    repoint(*program, own.url(), QStringLiteral("own-program"));
+    repoint(*other, own.url(), QStringLiteral("own-other"));
+
+    Appointment series = add("Weekly meeting", fromYmd(2026, 6, 1), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    Appointment single = add("Hearing", fromYmd(2026, 6, 3), fromHms(10, 0));
+    Appointment theirs = add("Lunch", fromYmd(2026, 6, 4), fromHms(12, 0));
+    ASSERT_EQ(run(), 0);
+    const std::optional<ChangeStamp> firstStamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+    series = *record(series.AppointmentId);
+    single = *record(single.AppointmentId);
+    theirs = *record(theirs.AppointmentId);
+
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(single).isOk());
+    series.SUBJECT = QStringLiteral("Weekly meeting, room 2");
+    ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", theirs.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Lunch with the clerk"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line == 1 && text == QStringLiteral("Synchronising Deleted Appointments"))
+                own.stop();
+        });
+        prompts().answer(Button::No); // "Init Outlook": try again? No
+        prompts().answer(Button::No);
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("Init Outlook|")).size(), 2)
+        << prompts().shown().join('\n').toStdString();
+    prompts().clear();
+    EXPECT_EQ(deletionRows().size(), 1u);
+    EXPECT_EQ(record(series.AppointmentId)->OutlookEntryId, series.OutlookEntryId);
+    EXPECT_EQ(record(theirs.AppointmentId)->OutlookEntryId, theirs.OutlookEntryId);
+    EXPECT_EQ(record(theirs.AppointmentId)->SUBJECT, QStringLiteral("Lunch"));
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), firstStamp);
+
+    ASSERT_TRUE(own.restart()) << own.failure().toStdString();
+    repoint(*program, own.url(), QStringLiteral("own-program"));
+    repoint(*other, own.url(), QStringLiteral("own-other"));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(deletionRows().empty());
+    EXPECT_EQ(otherProperty(single.OutlookEntryId, "Subject"), QStringLiteral("<gone>"));
+    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting, room 2"));
+    EXPECT_EQ(record(theirs.AppointmentId)->SUBJECT, QStringLiteral("Lunch with the clerk"));
     expectOneToOne();
 }
 
