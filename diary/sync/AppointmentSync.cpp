@@ -667,7 +667,24 @@ void AppointmentSyncClass::SyncModified()
             a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
         if (Status s = SaveRecord(a); !s && s.code != Status::Code::Changed)
             showFileError(s);
+        // A pattern written again, or sent to a new item, keeps the removed occurrences out.
+        if (!x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+            removeOccurrences(a);
     }
+}
+
+void AppointmentSyncClass::removeOccurrences(const Appointment& master)
+{
+    // Occurrences removed before the series had an item left no deletion
+    // row (there was no entry id to keep): the new item loses them here.
+    std::vector<AptmntExc> rows;
+    if (Status s = context().file<AptmntExc>().read(rows, AptmntExc::ExceptionKey, {master.AppointmentId}); !s) {
+        showFileError(s);
+        return;
+    }
+    for (const AptmntExc& x : rows)
+        if (x.APPOINTMENTREMOVED == 1 && GetItemAt(master.OutlookEntryId, x.ExceptionDate, master.AppointmentId) == 0)
+            DeleteItem();
 }
 
 void AppointmentSyncClass::SyncModifiedOutlook()
@@ -871,6 +888,8 @@ void AppointmentSyncClass::SyncNew()
         a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
         if (Status s = SaveRecord(a); !s && s.code != Status::Code::Changed)
             showFileError(s);
+        if (!x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+            removeOccurrences(a);
     }
 }
 

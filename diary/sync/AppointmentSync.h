@@ -98,6 +98,7 @@ private:
     void SyncModified();
     void SyncModifiedOutlook();
     void SyncNew();
+    void removeOccurrences(const Appointment& master);
     // The diary user's master or single appointment with the entry id.
     Status LocateRecordByEntryId(const QString& entryId, std::optional<Appointment>& out);
     // The exception row that makes `a` a replacement appointment, if any.

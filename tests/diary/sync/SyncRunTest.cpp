@@ -347,6 +347,52 @@ TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
     expectOneToOne();
 }
 
+// The diary's weekly meeting with a removed and a moved occurrence shows the
+// same dates in the other program, and so does one removed afterwards.
+TEST_F(SyncRun, ASeriesGoesWithItsRemovedAndMovedOccurrences)
+{
+    Appointment series = add("Weekly meeting", fromYmd(2026, 7, 6), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    auto except = [&](int32_t date, int32_t replacement) {
+        AptmntExc x = ctx.file<AptmntExc>().prime();
+        x.APPOINTMENTID = series.AppointmentId;
+        x.ExceptionDate = date;
+        x.APPOINTMENTREMOVED = replacement ? 0 : 1;
+        x.EXCEPTIONAPPOINTMENTID = replacement;
+        x.USERCODE = 1;
+        ASSERT_TRUE(ctx.file<AptmntExc>().insert(x).isOk());
+    };
+    except(fromYmd(2026, 7, 13), 0);
+    const Appointment moved = add("Weekly meeting", fromYmd(2026, 7, 21), fromHms(15, 0));
+    except(fromYmd(2026, 7, 20), moved.AppointmentId);
+    ASSERT_EQ(run(), 0);
+
+    const QString id = record(series.AppointmentId)->OutlookEntryId;
+    auto occurrence = [&](const char* at) {
+        if (call(*other, "GetItem", {"Appointment", id}) != "-1")
+            return QStringLiteral("<no series>");
+        if (call(*other, "GetAppointmentInstance", {QString::fromLatin1(at)}) != "-1")
+            return QStringLiteral("<none>");
+        return call(*other, "GetAppointmentProperty", {"Start"});
+    };
+    EXPECT_EQ(occurrence("06/07/2026 09:00"), QStringLiteral("06/07/2026 09:00:00"));
+    EXPECT_EQ(occurrence("13/07/2026 09:00"), QStringLiteral("<none>"));
+    EXPECT_EQ(occurrence("20/07/2026 09:00"), QStringLiteral("21/07/2026 15:00:00"));
+    EXPECT_EQ(occurrence("27/07/2026 09:00"), QStringLiteral("27/07/2026 09:00:00"));
+    expectOneToOne();
+
+    except(fromYmd(2026, 7, 27), 0); // removed here after it was sent
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(occurrence("27/07/2026 09:00"), QStringLiteral("<none>"));
+    EXPECT_EQ(occurrence("20/07/2026 09:00"), QStringLiteral("21/07/2026 15:00:00"));
+    EXPECT_TRUE(deletionRows().empty());
+    EXPECT_EQ(exceptionRows().size(), 3u);
+    expectOneToOne();
+}
+
 // A server of its own that can go away in the middle of a run and come back.
 class Restartable : public RadicaleServer {
 public:
