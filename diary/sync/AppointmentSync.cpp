@@ -586,7 +586,7 @@ void AppointmentSyncClass::SyncDeletedOutlook()
             showFileError(s);
             continue;
         }
-        if (!found)
+        if (!found || !allowed(m_rights.remove, "delete"))
             continue;
         SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
         WriteTransaction tx(context());
@@ -610,6 +610,18 @@ void AppointmentSyncClass::SyncDeletedOutlook()
                 showFileError(s);
         }
     } while (GetNextItem() == 0);
+}
+
+bool AppointmentSyncClass::allowed(bool right, const char* doing)
+{
+    if (right)
+        return true;
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"),
+                QStringLiteral("You are not allowed to %1 appointments in the Diary, so \"%2\" was not taken from "
+                               "Outlook.")
+                    .arg(QString::fromLatin1(doing), trimmedRight(ItemDescription())),
+                Icon::Exclamation);
+    return false;
 }
 
 void AppointmentSyncClass::SyncModified()
@@ -702,6 +714,8 @@ void AppointmentSyncClass::SyncModifiedOutlook()
         }
         // Written by this run: the program's values are already on both sides.
         if (found && found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
+            continue;
+        if (!allowed(found ? m_rights.change : m_rights.create, found ? "change" : "add"))
             continue;
         SetStatus(2, (found ? QStringLiteral("Updating ") : QStringLiteral("Creating ")) + ItemDescription());
         if (Status s = storeItem(std::move(found)); !s && s.code != Status::Code::Changed)

@@ -66,6 +66,14 @@ public:
     // The date and the time of day (hundredths plus one) the run reads.
     using Clock = std::function<std::pair<int32_t, int32_t>()>;
     void setClock(Clock c) { m_clock = std::move(c); }
+    // What the running user may do in the Diary: changes from the store
+    // beyond these rights are skipped with a message naming the item.
+    struct DiaryRights {
+        bool create = true;
+        bool change = true;
+        bool remove = true;
+    };
+    void setDiaryRights(DiaryRights r) { m_rights = r; }
     // The support telephone number of the first-run question.
     void setSupportTelephone(const QString& t) { m_supportTelephone = t; }
 
@@ -114,6 +122,8 @@ private:
     StatusLine m_status;
     Clock m_clock;
     QString m_supportTelephone;
+    DiaryRights m_rights;
+    bool allowed(bool right, const char* doing);
 };
 
 } // namespace zarn

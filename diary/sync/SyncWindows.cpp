@@ -12,6 +12,7 @@
 #include "dictionary/ThreadContext.h"
 #include "frame/settings/NavigationRules.h"
 #include "framework/net/StoreAccount.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/windows/MessageBoxPrompt.h"
 #include "matters/SelectMatter.h"
 #include "platform/Prompt.h"
@@ -80,7 +81,13 @@ Synchroniser::~Synchroniser() = default;
 void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
 {
     const int32_t user = m_userCode;
-    m_worker.enqueue(hidden, [forced, hidden, user](const SyncRun& run) {
+    // The signed-on user's Diary rights, read here on the GUI thread.
+    AppointmentSyncClass::DiaryRights rights;
+    if (GlobalSecurity().GetUserCode() > 0) {
+        const int32_t diary = GlobalSecurity().GetPermissions(Area::Diary);
+        rights = {(diary & Right::Create) != 0, (diary & Right::Edit) != 0, (diary & Right::Delete) != 0};
+    }
+    m_worker.enqueue(hidden, [forced, hidden, user, rights](const SyncRun& run) {
         QString why;
         std::unique_ptr<automation::Object> control = openStoreControl(run.context(), &why);
         if (!control) {
@@ -92,6 +99,7 @@ void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
             return 5;
         }
         AppointmentSyncClass sync(run.context(), *control, user);
+        sync.setDiaryRights(rights);
         sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
         if (const auto& phone = services().SupportTelephone)
             sync.setSupportTelephone(phone());

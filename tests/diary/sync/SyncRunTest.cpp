@@ -393,6 +393,37 @@ TEST_F(SyncRun, ASeriesGoesWithItsRemovedAndMovedOccurrences)
     expectOneToOne();
 }
 
+// A user without the Diary's rights takes nothing from the server that the
+// rights forbid, and hears which items were left.
+TEST_F(SyncRun, ChangesFromTheServerStayWithinTheUsersDiaryRights)
+{
+    Appointment mine = add("Hearing", fromYmd(2026, 8, 3), fromHms(10, 0));
+    Appointment gone = add("Lunch", fromYmd(2026, 8, 4), fromHms(12, 0));
+    ASSERT_EQ(run(), 0);
+    mine = *record(mine.AppointmentId);
+    gone = *record(gone.AppointmentId);
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", mine.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing moved"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", gone.OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+    otherNew("Dentist", "05/08/2026 08:30", 30);
+
+    AppointmentSyncClass sync(ctx, *program, 1);
+    ASSERT_TRUE(sync.Init());
+    sync.setDiaryRights({false, false, false});
+    prompts().clear();
+    EXPECT_EQ(sync.Synchronise(true), 0);
+    QStringList shown = prompts().shown();
+    shown.sort();
+    ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("to add appointments in the Diary, so \"Dentist\"")));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("to change appointments in the Diary, so \"Hearing moved\"")));
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("to delete appointments in the Diary, so \"Lunch\"")));
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(record(mine.AppointmentId)->SUBJECT, QStringLiteral("Hearing"));
+}
+
 // A server of its own that can go away in the middle of a run and come back.
 class Restartable : public RadicaleServer {
 public:
