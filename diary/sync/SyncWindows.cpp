@@ -154,6 +154,14 @@ void installSynchronisationServices()
         if (kind == SyncKind::Appointments)
             synchroniser().synchroniseAppointments(true, false);
     };
+    // The toolbox's timer: a hidden run, skipped while one is queued or running.
+    n.OutlookAutoSync = [] {
+        if (practiceSession().SyncOptions.SYNCAPPOINTMENTS != 1)
+            return;
+        Synchroniser& s = synchroniser();
+        if (!s.worker().busy())
+            s.synchroniseAppointments(false, true);
+    };
 }
 
 } // namespace zarn

@@ -54,8 +54,8 @@ private:
 // The synchroniser of the open data file, made on first use (and again for
 // another file).
 Synchroniser& synchroniser();
-// Fills the toolbox's Synchronise and Resynchronise with the appointment
-// synchronisation.
+// Fills the toolbox's Synchronise, Resynchronise and OutlookAutoSync (its
+// timer's hidden run) with the appointment synchronisation.
 void installSynchronisationServices();
 
 } // namespace zarn

@@ -80,6 +80,20 @@ TEST(SyncWindows, TheToolboxRunsTheSynchronisationOnItsWorkerWithItsProgressShow
     EXPECT_FALSE(back->OutlookEntryId.isEmpty());
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Synchronise Appointments"));
+
+    // The timer's run: hidden, and not queued twice.
+    session.SyncOptions.SYNCAPPOINTMENTS = 1;
+    setPracticeSession(session);
+    visible = false;
+    int finished = 0;
+    QObject::connect(&s.worker(), &SyncWorker::runFinished, &s.window(), [&](int) { ++finished; });
+    navigationServices().OutlookAutoSync();
+    navigationServices().OutlookAutoSync();
+    s.worker().waitIdle();
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(visible);
+    EXPECT_EQ(prompts().messages().size(), 1u); // nothing asked again
+
     setPracticeSession({});
     SetTableLocation(FileHistory::table(), {});
 }
