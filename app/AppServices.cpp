@@ -8,6 +8,7 @@
 #include "diary/DiaryServices.h"
 #include "diary/emails/EditEmails.h"
 #include "diary/reminders/DiaryReminders.h"
+#include "diary/sync/SyncWindows.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "documents/generator/GeneratorServices.h"
@@ -51,6 +52,8 @@ void installAppServices()
     installSettingsServices();
     installDiaryServices(s, l);
     installReminderServices();
+    // The toolbox's Outlook menu runs the synchronisation on its worker.
+    installSynchronisationServices();
     // E-mail sends and downloads show their progress windows.
     installTransferWindows();
     // The registers open a linked e-mail by its entry id.

@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 
 namespace zarn {
 
@@ -102,11 +103,26 @@ int MessageBoxPrompt::answerOf(const QMessageBox& box, const PromptMessage& m)
     return 0;
 }
 
+void runOnGuiThread(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+}
+
 int MessageBoxPrompt::message(const PromptMessage& m)
 {
-    std::unique_ptr<QMessageBox> box = makeBox(m, dialogParent());
-    box->exec();
-    return answerOf(*box, m);
+    int answer = 0;
+    // Widgets live on the GUI thread only; a worker's question waits there.
+    runOnGuiThread([&] {
+        std::unique_ptr<QMessageBox> box = makeBox(m, dialogParent());
+        box->exec();
+        answer = answerOf(*box, m);
+    });
+    return answer;
 }
 
 QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
@@ -155,6 +171,13 @@ void readFileNamesOnly(QObject* dialog)
 }
 
 QString MessageBoxPrompt::chooseFile(const FileChoice& c)
+{
+    QString chosen;
+    runOnGuiThread([&] { chosen = chooseOnGuiThread(c); });
+    return chosen;
+}
+
+QString MessageBoxPrompt::chooseOnGuiThread(const FileChoice& c)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), c.title);
     // The desktop's own dialogs read files to find their kinds, and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QFileIconProvider>
@@ -14,7 +15,9 @@ class QWidget;
 namespace zarn {
 
 // The Prompt of the running program: messages and questions in QMessageBox,
-// file choices in Qt's own QFileDialog, over the active window.
+// file choices in Qt's own QFileDialog, over the active window. Asked from a
+// worker thread, the box is shown on the GUI thread while the worker waits
+// for the answer.
 class MessageBoxPrompt final : public Prompt {
 public:
     int message(const PromptMessage& m) override;
@@ -27,6 +30,9 @@ public:
     // The answer for the button the user pressed in a box made by makeBox: a
     // Button flag, or 1..n for custom buttons; 0 when none was pressed.
     static int answerOf(const QMessageBox& box, const PromptMessage& m);
+
+private:
+    static QString chooseOnGuiThread(const FileChoice& c);
 };
 
 // The kind and icon of a file from its name alone. Qt's own provider reads
@@ -50,6 +56,12 @@ private:
 // Gives a file dialog, and every file-system model inside a dialog (a
 // completer's), the name-only provider.
 void readFileNamesOnly(QObject* dialog);
+
+// Runs `work` on the GUI thread and returns when it is done: at once on the
+// GUI thread (or with no application), otherwise by a blocking queued call
+// while the calling thread waits. The GUI thread must not be waiting for the
+// caller meanwhile.
+void runOnGuiThread(const std::function<void()>& work);
 
 // Installs MessageBoxPrompt as the program's prompt (done once at start-up),
 // turns off the desktop's own file dialogs, and watches for dialogs made by

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,40 @@ TEST(MessageBoxPromptTest, TheShownBoxAnswersTheButtonPressed)
                                        .customButtons = {},
                                        .defaultButton = 0});
     EXPECT_EQ(answer, Button::Retry);
+}
+
+// A worker's question is shown on the GUI thread, in the GUI thread's box,
+// and the worker goes on with the answer given there.
+TEST(MessageBoxPromptTest, AWorkersQuestionIsAskedOnTheGuiThreadAndWaitsForTheAnswer)
+{
+    MessageBoxPrompt prompt;
+    QThread* boxThread = nullptr;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxThread = box->thread();
+        box->buttons().at(1)->click();
+    });
+    clicker.start();
+    int answer = -1;
+    QThread* worker = QThread::create([&] {
+        answer = prompt.message({.title = QStringLiteral("Update Appointment"),
+                                 .text = QStringLiteral("It is gone.|What do you want to do?"),
+                                 .icon = Icon::Exclamation,
+                                 .customButtons = QStringLiteral("Create|Skip|Stop"),
+                                 .defaultButton = 3});
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(boxThread, QApplication::instance()->thread());
 }
 
 } // namespace

@@ -1,0 +1,910 @@
+#include "diary/sync/AppointmentSync.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include <QDate>
+
+#include "dictionary/Filter.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/DeletedOutlookItem.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/TableLastChanged.h"
+#include "platform/DateTime.h"
+#include "platform/Prompt.h"
+
+namespace zarn {
+
+namespace {
+
+const QString kRecurrence = QStringLiteral("Recurrance");
+const QStringList kWeeks{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third"),
+                         QStringLiteral("Fourth"), QStringLiteral("Last")};
+const QStringList kDays{QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                        QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat")};
+
+QString trimmedRight(QString s)
+{
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+QString shortDate(int32_t date)
+{
+    return DateTime::toQDate(date).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString num(int n)
+{
+    return QString::number(n);
+}
+
+void tell(const QString& text)
+{
+    showMessage(QString(), text);
+}
+
+} // namespace
+
+Status findMatterReference(ThreadContext& ctx, const QString& reference, MatterReference& out)
+{
+    out = {};
+    std::vector<Matter> two;
+    const Filter f = reference.isEmpty() ? Filter() : Filter::begins(QStringLiteral("ShortName"), reference);
+    if (Status s = ctx.file<Matter>().readSome(two, 2, Matter::ShortnameKey, {}, f); !s)
+        return s;
+    if (two.size() == 1) {
+        out.kind = MatterReference::Kind::Unique;
+        out.jobCode = two.front().JobCode;
+    } else if (two.size() > 1) {
+        out.kind = MatterReference::Kind::Ambiguous;
+    }
+    return Status::ok();
+}
+
+AppointmentSyncClass::AppointmentSyncClass(ThreadContext& ctx, automation::Object& control, int32_t userCode)
+    : OutlookSyncClass(ctx, control, QStringLiteral("Appointment")), m_userCode(userCode)
+{}
+
+QString AppointmentSyncClass::RecordDescription(const Appointment& a)
+{
+    QString s = a.SUBJECT;
+    while (s.startsWith(QLatin1Char(' ')))
+        s.remove(0, 1);
+    const QString whole = trimmedRight(s);
+    return whole.size() > 30 ? whole.left(30) + QStringLiteral("...") : whole;
+}
+
+void AppointmentSyncClass::SetOutlookValues(Appointment& a)
+{
+    SetProperty(QStringLiteral("AllDayEvent"), a.ALLDAYEVENT == 1 ? QStringLiteral("True") : QStringLiteral("False"));
+    const QString start = a.ALLDAYEVENT == 1
+                              ? outlookDate(a.APPOINTMENTDATE)
+                              : outlookDate(a.APPOINTMENTDATE) + QLatin1Char(' ') + outlookTime(a.APPOINTMENTTIME);
+    SetProperty(QStringLiteral("Start"), start);
+    if (a.ALLDAYEVENT != 1)
+        SetProperty(QStringLiteral("Duration"), num(a.DURATION));
+
+    QString subject = trimmedRight(a.SUBJECT);
+    if (a.JOBCODE != 0) {
+        std::optional<Matter> m;
+        if (context().file<Matter>().fetch(m, Matter::CodeKey, {a.JOBCODE}) && m)
+            subject = trimmedRight(m->ShortName) + QStringLiteral("::") + subject;
+    }
+    SetProperty(QStringLiteral("Subject"), subject);
+    SetProperty(QStringLiteral("Body"), a.Note);
+    SetProperty(QStringLiteral("Location"), a.LOCATION);
+    SetProperty(QStringLiteral("Sensitivity"),
+                trimmedRight(a.CATEGORY) == QLatin1String("Personal") ? QStringLiteral("2") : QStringLiteral("1"));
+
+    if (a.FREQUENCY < 2 || a.FREQUENCY > 5) {
+        // An occurrence (a replacement appointment) leaves its series' pattern alone.
+        if (!replacementRow(a) && GetProperty(QStringLiteral("IsRecurring")) == QLatin1String("True"))
+            call(QStringLiteral("ClearRecurrencePattern"));
+        return;
+    }
+    if (call(QStringLiteral("GetRecurrencePattern")) != QLatin1String("-1")) {
+        a.FREQUENCY = 1;
+        tell(QStringLiteral("Couldnt locate Recurrence pattern : ") + call(QStringLiteral("GetRecurrencePattern")));
+        return;
+    }
+    auto set = [&](const char* name, const QString& value) {
+        SetItemProperty(kRecurrence, QString::fromLatin1(name), value);
+    };
+    set("StartTime", start);
+    if (a.ALLDAYEVENT != 1)
+        set("Duration", num(a.DURATION));
+    const QString subjectText = trimmedRight(a.SUBJECT);
+    switch (a.FREQUENCY) {
+    case 2:
+        set("RecurrenceType", QStringLiteral("0"));
+        set("Interval", num(a.DAYFREQUENCY));
+        break;
+    case 3:
+        set("RecurrenceType", QStringLiteral("1"));
+        set("Interval", num(a.WEEKFREQUENCY));
+        set("DayOfWeekMask", num(a.WEEKDAYMASK));
+        break;
+    case 4:
+        switch (a.MONTHOPTIONS) {
+        case 1:
+            set("RecurrenceType", QStringLiteral("2"));
+            set("Interval", num(a.MONTHFREQUENCY));
+            set("DayOfMonth", QStringLiteral("1"));
+            break;
+        case 2:
+            set("RecurrenceType", QStringLiteral("3"));
+            set("Interval", num(a.MONTHFREQUENCY));
+            set("Instance", QStringLiteral("5"));
+            set("DayOfWeekMask", QStringLiteral("127"));
+            break;
+        case 3:
+            set("RecurrenceType", QStringLiteral("2"));
+            set("Interval", num(a.MONTHFREQUENCY));
+            set("DayOfMonth", num(a.MONTHOPTIONDAY));
+            break;
+        case 4: {
+            set("RecurrenceType", QStringLiteral("3"));
+            set("Interval", num(a.MONTHFREQUENCY));
+            const int week = int(kWeeks.indexOf(trimmedRight(a.MONTHWHICHWEEK)));
+            if (week < 0)
+                tell(QStringLiteral("Invalid month which week : ") + trimmedRight(a.MONTHWHICHWEEK)
+                     + QStringLiteral(" for appointment ") + subjectText + QLatin1Char(' ')
+                     + shortDate(a.APPOINTMENTDATE));
+            else
+                set("Instance", num(week + 1));
+            const int day = int(kDays.indexOf(trimmedRight(a.MONTHWHICHDAY)));
+            if (day < 0)
+                tell(QStringLiteral("Unspported DayOfWeekMask for Month ") + trimmedRight(a.MONTHWHICHDAY)
+                     + QStringLiteral(".||Subject = ") + subjectText + QStringLiteral("|Start Date = ")
+                     + shortDate(a.APPOINTMENTDATE) + QStringLiteral("|Time = ") + outlookTime(a.APPOINTMENTTIME));
+            else
+                set("DayOfWeekMask", num(1 << day));
+            break;
+        }
+        default:
+            tell(QStringLiteral("Invalid month option : ") + num(a.MONTHOPTIONS) + QStringLiteral(" for appointment ")
+                 + subjectText + QLatin1Char(' ') + shortDate(a.APPOINTMENTDATE));
+        }
+        break;
+    case 5: {
+        const QDate d = DateTime::toQDate(a.APPOINTMENTDATE);
+        set("RecurrenceType", QStringLiteral("5"));
+        set("DayOfMonth", num(d.day()));
+        set("MonthOfYear", num(d.month()));
+        break;
+    }
+    }
+    if (a.RECURRINGUNTIL == 1) {
+        set("NoEndDate", QStringLiteral("0"));
+        set("PatternEndDate", outlookDate(a.RECURRINGUNTILDATE));
+    } else {
+        set("NoEndDate", QStringLiteral("-1"));
+    }
+}
+
+void AppointmentSyncClass::readOccurrence(Appointment& a)
+{
+    a.APPOINTMENTDATE = OutlookDateToDate(GetProperty(QStringLiteral("StartDate")));
+    a.APPOINTMENTTIME = OutlookTimeToTime(GetProperty(QStringLiteral("StartTime")));
+    a.ALLDAYEVENT = GetProperty(QStringLiteral("AllDayEvent")) == QLatin1String("True") ? 1 : 0;
+    a.DURATION = GetProperty(QStringLiteral("Duration")).toInt();
+}
+
+void AppointmentSyncClass::GetOutlookValues(Appointment& a, std::vector<ExceptionValues>& exceptions)
+{
+    exceptions.clear();
+    a.USERCODE = m_userCode;
+    readOccurrence(a);
+
+    const QString whole = trimmedRight(GetProperty(QStringLiteral("Subject")));
+    const qsizetype p = whole.indexOf(QStringLiteral("::"));
+    if (p < 0) {
+        a.SUBJECT = whole;
+    } else {
+        a.SUBJECT = whole.mid(p + 2);
+        const QString reference = trimmedRight(whole.left(std::min<qsizetype>(p, 30)));
+        MatterReference found;
+        const Status s = findMatterReference(context(), reference, found);
+        if (!s)
+            showFileError(s);
+        if (found.kind == MatterReference::Kind::Unique) {
+            a.JOBCODE = found.jobCode;
+            a.CATEGORY = QStringLiteral("Billable");
+        } else if (s) {
+            showMessage(QStringLiteral("Select Matter"),
+                        QStringLiteral("The matter reference \"") + reference
+                            + QStringLiteral("\" at the start of the subject (") + whole
+                            + QStringLiteral(") for this appointment is not unique.|As such ZARN is unable to "
+                                             "determine which matter it is for.||Please select the matter this "
+                                             "appointment belongs to."),
+                        Icon::Exclamation);
+            const int32_t chosen = m_chooseMatter ? m_chooseMatter() : 0;
+            if (chosen != 0) {
+                a.JOBCODE = chosen;
+                a.CATEGORY = QStringLiteral("Billable");
+            }
+        }
+    }
+    a.Note = GetProperty(QStringLiteral("Body")).left(10000);
+    a.LOCATION = GetProperty(QStringLiteral("Location"));
+    a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
+
+    if (GetProperty(QStringLiteral("Sensitivity")) == QLatin1String("2"))
+        a.CATEGORY = QStringLiteral("Personal");
+    else if (trimmedRight(a.CATEGORY) == QLatin1String("Personal"))
+        a.CATEGORY = QStringLiteral("Other");
+    if (a.APPOINTMENTTYPE.trimmed().isEmpty())
+        a.APPOINTMENTTYPE = QStringLiteral("Other");
+    if (a.CATEGORY.trimmed().isEmpty())
+        a.CATEGORY = QStringLiteral("Other");
+
+    if (GetProperty(QStringLiteral("ReminderSet")) == QLatin1String("True")) {
+        a.REMINDER = 1;
+        a.REMINDERMINUTESBEFORE = GetProperty(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
+    }
+
+    readPattern(a);
+    if (a.FREQUENCY <= 1)
+        return;
+
+    const int n = GetItemProperty(kRecurrence, QStringLiteral("Exception Count")).toInt();
+    for (int i = 1; i <= n; ++i) {
+        ExceptionValues x;
+        const QString index = num(i);
+        x.originalDate =
+            OutlookDateToDate(call(QStringLiteral("GetExceptionProperty"), {index, QStringLiteral("OriginalDate")}));
+        x.deleted =
+            call(QStringLiteral("GetExceptionProperty"), {index, QStringLiteral("Deleted")}) != QLatin1String("False");
+        if (!x.deleted
+            && call(QStringLiteral("GetExceptionProperty"), {index, QStringLiteral("Get Appointment")})
+                   == QLatin1String("Appointment Found")) {
+            // The changed occurrence is now the current item.
+            x.changed = true;
+            Appointment& r = x.values;
+            readOccurrence(r);
+            r.SUBJECT = GetProperty(QStringLiteral("Subject"));
+            r.Note = GetProperty(QStringLiteral("Body")).left(10000);
+            r.LOCATION = GetProperty(QStringLiteral("Location"));
+            r.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
+            if (GetProperty(QStringLiteral("ReminderSet")) == QLatin1String("True")) {
+                r.REMINDER = 1;
+                r.REMINDERMINUTESBEFORE = GetProperty(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
+            }
+        }
+        exceptions.push_back(std::move(x));
+    }
+}
+
+void AppointmentSyncClass::readPattern(Appointment& a)
+{
+    if (GetProperty(QStringLiteral("IsRecurring")) != QLatin1String("True")) {
+        a.FREQUENCY = 1;
+        return;
+    }
+    if (call(QStringLiteral("GetRecurrencePattern")) != QLatin1String("-1")) {
+        a.FREQUENCY = 1;
+        tell(QStringLiteral("Couldnt locate Recurrence pattern : ") + call(QStringLiteral("GetRecurrencePattern")));
+        return;
+    }
+    auto get = [&](const char* name) { return GetItemProperty(kRecurrence, QString::fromLatin1(name)); };
+    const QString type = get("RecurrenceType");
+    const QString subject = trimmedRight(a.SUBJECT);
+    auto weekAndDay = [&] {
+        const int instance = get("Instance").toInt();
+        if (instance >= 1 && instance <= 5)
+            a.MONTHWHICHWEEK = kWeeks[instance - 1];
+        const int mask = get("DayOfWeekMask").toInt();
+        for (int i = 0; i < 7; ++i)
+            if (mask == 1 << i) {
+                a.MONTHWHICHDAY = kDays[i];
+                return;
+            }
+        const QString where = QStringLiteral(" day.||Subject = ") + subject + QStringLiteral("|Start Date = ")
+                              + shortDate(a.APPOINTMENTDATE) + QStringLiteral("|Time = ")
+                              + outlookTime(a.APPOINTMENTTIME);
+        if (mask == 62 || mask == 65 || mask == 127) {
+            if (mask == 62)
+                tell(QStringLiteral("Any weekday is not supported for monthly recurrances. It has been set as the ")
+                     + a.MONTHWHICHWEEK + where);
+            else if (mask == 65)
+                tell(QStringLiteral("Any weekend day is not supported for monthly recurrances. It has been set as the ")
+                     + a.MONTHWHICHWEEK + where);
+            if (instance != 5) {
+                a.MONTHOPTIONS = 3;
+                a.MONTHOPTIONDAY = uint8_t(instance);
+            } else {
+                a.MONTHOPTIONS = 2;
+            }
+            return;
+        }
+        tell(QStringLiteral("Unspported DayOfWeekMask for Month ") + num(mask)
+             + QStringLiteral(". It has been set as the ") + a.MONTHWHICHWEEK + QStringLiteral(" monday.||Subject = ")
+             + subject + QStringLiteral("|Start Date = ") + shortDate(a.APPOINTMENTDATE) + QStringLiteral("|Time = ")
+             + outlookTime(a.APPOINTMENTTIME));
+        a.MONTHWHICHDAY = QStringLiteral("Mon");
+    };
+    if (type == QLatin1String("0")) {
+        a.FREQUENCY = 2;
+        a.DAYFREQUENCY = get("Interval").toInt();
+    } else if (type == QLatin1String("1")) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = uint8_t(get("Interval").toInt());
+        a.WEEKDAYMASK = uint8_t(get("DayOfWeekMask").toInt());
+    } else if (type == QLatin1String("2")) {
+        a.FREQUENCY = 4;
+        a.MONTHFREQUENCY = uint8_t(get("Interval").toInt());
+        a.MONTHOPTIONS = 3;
+        a.MONTHOPTIONDAY = uint8_t(get("DayOfMonth").toInt());
+    } else if (type == QLatin1String("3") || type == QLatin1String("6")) {
+        a.FREQUENCY = 4;
+        a.MONTHFREQUENCY = uint8_t(type == QLatin1String("3") ? get("Interval").toInt() : 12);
+        a.MONTHOPTIONS = 4;
+        weekAndDay();
+    } else if (type == QLatin1String("5")) {
+        a.FREQUENCY = 5;
+        const QDate start = DateTime::toQDate(a.APPOINTMENTDATE);
+        const int32_t moved = DateTime::fromYmd(start.year(), get("MonthOfYear").toInt(), get("DayOfMonth").toInt());
+        if (DateTime::isValidDate(moved))
+            a.APPOINTMENTDATE = moved;
+    } else {
+        tell(QStringLiteral("Unknown Recurrence Type : ") + type);
+    }
+    if (get("NoEndDate") != QLatin1String("True")) {
+        a.RECURRINGUNTIL = 1;
+        a.RECURRINGUNTILDATE = OutlookDateToDate(get("PatternEndDate"));
+    } else {
+        a.RECURRINGUNTIL = 0;
+    }
+}
+
+} // namespace zarn
+
+// ---------------------------------------------------------------------------
+// The run
+
+namespace zarn {
+
+namespace {
+
+const QString kStampName = QStringLiteral("Appointment Sync");
+
+// Keeps the file managers from stamping this context's writes for a while.
+class StampsSuppressed {
+public:
+    explicit StampsSuppressed(ThreadContext& ctx) : m_ctx(ctx), m_was(ctx.SuppressStamps) { ctx.SuppressStamps = true; }
+    ~StampsSuppressed() { m_ctx.SuppressStamps = m_was; }
+
+private:
+    ThreadContext& m_ctx;
+    bool m_was;
+};
+
+// The values the store carries, so that an item read again unchanged writes nothing.
+bool sameMapped(const Appointment& x, const Appointment& y)
+{
+    auto key = [](const Appointment& a) {
+        return std::tuple(a.APPOINTMENTDATE, a.APPOINTMENTTIME, a.ALLDAYEVENT, a.DURATION, a.JOBCODE, a.USERCODE,
+                          a.SUBJECT, a.LOCATION, a.APPOINTMENTTYPE, a.CATEGORY, a.REMINDER, a.REMINDERMINUTESBEFORE,
+                          a.FREQUENCY, a.DAYFREQUENCY, a.WEEKFREQUENCY, a.WEEKDAYMASK, a.MONTHFREQUENCY, a.MONTHOPTIONS,
+                          a.MONTHOPTIONDAY, a.MONTHWHICHWEEK, a.MONTHWHICHDAY, a.RECURRINGUNTIL, a.RECURRINGUNTILDATE,
+                          a.OutlookEntryId, a.Note);
+    };
+    return key(x) == key(y);
+}
+
+} // namespace
+
+Status AppointmentSyncClass::Init()
+{
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(context(), kStampName);
+    if (!stamp)
+        return Status::fail(Status::Code::IoError, QStringLiteral("Synchronise"),
+                            QStringLiteral("The last synchronisation could not be read."));
+    PreviousSyncDate = stamp->date < 0 ? 0 : stamp->date;
+    PreviousSyncTime = stamp->time < 0 ? 0 : stamp->time;
+    return Status::ok();
+}
+
+void AppointmentSyncClass::SetStatus(int line, const QString& text)
+{
+    if (m_status)
+        m_status(line, text);
+}
+
+int AppointmentSyncClass::ConfirmFirstSync()
+{
+    if (PreviousSyncDate != 0 && PreviousSyncTime != 0)
+        return 0;
+    const QString kind = itemType();
+    QString text = QStringLiteral("It appears that this is the first time you have synchronised ") + kind
+                   + QStringLiteral("s.||This may take quite a while (more than 10 minutes depending on how much data "
+                                    "you have)|as it will need go through every ")
+                   + kind
+                   + QStringLiteral(" in both Outlook and ZARN.||Also due to the nature of the synchronisation, if you "
+                                    "already have ")
+                   + kind
+                   + QStringLiteral("s in both Outlook and ZARN|then those items may get duplicated as part of the "
+                                    "synchronisation.||If you are unsure whether you should proceed, click \"No\" and "
+                                    "contact ZARN");
+    const QString phone = m_supportTelephone.trimmed();
+    if (!phone.isEmpty())
+        text += QStringLiteral(" on ") + phone;
+    text += QStringLiteral(".||Do you want to synchronise?");
+    return ask(QStringLiteral("Synchronise ") + kind + QStringLiteral("s"), text, Icon::Question,
+               Button::Yes | Button::No, Button::No)
+                   == Button::Yes
+               ? 0
+               : 5;
+}
+
+int AppointmentSyncClass::Resynchronise()
+{
+    PreviousSyncDate = -1;
+    PreviousSyncTime = -1;
+    return Synchronise(false);
+}
+
+int AppointmentSyncClass::Synchronise(bool)
+{
+    const auto now = [this] {
+        return m_clock ? m_clock() : std::pair<int32_t, int32_t>{DateTime::today(), DateTime::clockNow()};
+    };
+    std::tie(CurrentSyncDate, CurrentSyncTime) = now();
+    const QString kind = itemType();
+    SetStatus(1, QStringLiteral("Synchronising ") + kind + QStringLiteral("s"));
+    SetStatus(1, QStringLiteral("Connecting to Outlook"));
+    SetStatus(1, QStringLiteral("Starting Outlook"));
+    if (StartOutlook() != 0) {
+        showMessage(QStringLiteral("Synchronise"),
+                    QStringLiteral("ZARN was unable to connect to Outlook.||") + GetLastErrorDescription()
+                        + QStringLiteral(
+                            "||Try to synchronise again. If this problem persists please contact support."),
+                    Icon::Exclamation);
+        SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
+        return 5;
+    }
+    SetStatus(1, QStringLiteral("Beginning Synchronisation"));
+    resetFailures();
+    if (ConfirmFirstSync() == 0) {
+        if (!DontSyncDeleted)
+            SyncDeleted();
+        if (!DontSyncDeletedOutlook)
+            SyncDeletedOutlook();
+        if (!DontSyncModified)
+            SyncModified();
+        if (!DontSyncModifiedOutlook)
+            SyncModifiedOutlook();
+        if (!DontSyncNew)
+            SyncNew();
+        SetStatus(1, QStringLiteral("Finalising Synchronisation"));
+        // The stamp is the run's start: whatever changed after it, here or
+        // on the server, is read by the next run.
+        if (failures() > 0) {
+            // Kept: the next run reads what this one could not finish.
+        } else if (Status s =
+                       SetTableLastChanged(context(), kStampName, CurrentSyncDate, false, CurrentSyncTime, false);
+                   !s)
+            showFileError(s);
+        else {
+            PreviousSyncDate = CurrentSyncDate;
+            PreviousSyncTime = CurrentSyncTime;
+        }
+    }
+    SetStatus(1, QStringLiteral("Stopping Outlook"));
+    StopOutlook();
+    SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
+    return 0;
+}
+
+QString AppointmentSyncClass::timeWindow() const
+{
+    if (PreviousSyncDate <= 0)
+        return {};
+    const QDateTime t(DateTime::toQDate(PreviousSyncDate), DateTime::toQTime(PreviousSyncTime));
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<AptmntExc> AppointmentSyncClass::replacementRow(const Appointment& a)
+{
+    std::optional<AptmntExc> row;
+    if (!context().file<AptmntExc>().fetch(row, AptmntExc::ExceptionAppointmentIdKey, {a.AppointmentId}))
+        return std::nullopt;
+    return row;
+}
+
+int AppointmentSyncClass::GetItemAt(const QString& entryId, int32_t occurrenceDate, int32_t masterId)
+{
+    const int found = OutlookSyncClass::GetItem(entryId);
+    if (found != 0 || occurrenceDate <= 0)
+        return found;
+    std::optional<Appointment1> master;
+    if (!context().file<Appointment1>().fetch(master, Appointment1::AppointmentKey, {masterId}) || !master)
+        return 5;
+    const QString at = outlookDate(occurrenceDate) + QLatin1Char(' ') + outlookTime(master->APPOINTMENTTIME);
+    return call(QStringLiteral("GetAppointmentInstance"), {at}) == QLatin1String("-1") ? 0 : 5;
+}
+
+Status AppointmentSyncClass::SaveRecord(Appointment& a)
+{
+    StampsSuppressed quiet(context());
+    a.DateModified = CurrentSyncDate;
+    a.TimeModified = CurrentSyncTime;
+    return context().file<Appointment>().update(a);
+}
+
+Status AppointmentSyncClass::LocateRecordByEntryId(const QString& entryId, std::optional<Appointment>& out)
+{
+    out.reset();
+    std::vector<Appointment> same;
+    if (Status s = context().file<Appointment>().read(same, Appointment::OutlookEntryIdKey, {m_userCode, entryId}); !s)
+        return s;
+    for (Appointment& a : same)
+        if (!replacementRow(a)) {
+            out = std::move(a);
+            break;
+        }
+    return Status::ok();
+}
+
+void AppointmentSyncClass::SyncDeleted()
+{
+    CurrentOperation = 3;
+    SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
+    auto& rows = context().file<DeletedOutlookItem>();
+    std::vector<DeletedOutlookItem> all;
+    if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), itemType())); !s) {
+        showFileError(s);
+        return;
+    }
+    for (const DeletedOutlookItem& row : all) {
+        SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
+        const int failed = failures();
+        const int found = GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
+        if (failures() != failed)
+            continue; // the server did not answer: the row waits
+        // A row whose item is gone is done; one the store refused to delete stays for the next run.
+        if (found == 0 && DeleteItem() != 0)
+            continue;
+        if (Status s = rows.remove(row); !s)
+            showFileError(s);
+    }
+}
+
+void AppointmentSyncClass::SyncDeletedOutlook()
+{
+    CurrentOperation = 3;
+    SetStatus(1, QStringLiteral("Synchronising Deleted Outlook ") + itemType() + QStringLiteral("s"));
+    if (InitItems(true, timeWindow()) != 0 || GetFirstItem() != 0)
+        return;
+    do {
+        const QString id = GetProperty(QStringLiteral("EntryID"));
+        std::optional<Appointment> found;
+        if (Status s = LocateRecordByEntryId(id, found); !s) {
+            showFileError(s);
+            continue;
+        }
+        if (!found || !allowed(m_rights.remove, "delete"))
+            continue;
+        SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
+        WriteTransaction tx(context());
+        Status s = tx.status();
+        if (s)
+            s = context().relate<Appointment>().remove(*found);
+        // The store has it deleted already: no deletion row to send back.
+        std::vector<DeletedOutlookItem> echoes;
+        if (s)
+            s = context().file<DeletedOutlookItem>().readAll(echoes,
+                                                             Filter::eq(QStringLiteral("ItemType"), itemType())
+                                                                 && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id));
+        for (const DeletedOutlookItem& e : echoes)
+            if (s)
+                s = context().file<DeletedOutlookItem>().remove(e);
+        if (s)
+            s = tx.commit();
+        if (!s) {
+            tx.rollback();
+            if (s.code != Status::Code::Changed)
+                showFileError(s);
+        }
+    } while (GetNextItem() == 0);
+}
+
+bool AppointmentSyncClass::allowed(bool right, const char* doing)
+{
+    if (right)
+        return true;
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"),
+                QStringLiteral("You are not allowed to %1 appointments in the Diary, so \"%2\" was not taken from "
+                               "Outlook.")
+                    .arg(QString::fromLatin1(doing), trimmedRight(ItemDescription())),
+                Icon::Exclamation);
+    return false;
+}
+
+void AppointmentSyncClass::SyncModified()
+{
+    CurrentOperation = 2;
+    SetStatus(1, QStringLiteral("Synchronising Updated ") + itemType() + QStringLiteral("s"));
+    const Filter changed = Filter::gt(QStringLiteral("DateModified"), PreviousSyncDate)
+                           || (Filter::eq(QStringLiteral("DateModified"), PreviousSyncDate)
+                               && Filter::gt(QStringLiteral("TimeModified"), PreviousSyncTime));
+    std::vector<Appointment> records;
+    if (Status s =
+            context().file<Appointment>().read(records, Appointment::AppointmentKey, {},
+                                               Filter::eq(QStringLiteral("USERCODE"), m_userCode)
+                                                   && !Filter::isBlank(QStringLiteral("OutlookEntryId")) && changed);
+        !s) {
+        showFileError(s);
+        return;
+    }
+    for (Appointment& a : records) {
+        SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
+        const std::optional<AptmntExc> x = replacementRow(a);
+        const int failed = failures();
+        int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
+        if (failures() != failed)
+            continue; // the server did not answer: the record is sent next run
+        if (found != 0) {
+            const QString kind = itemType();
+            const int choice =
+                askCustom(QStringLiteral("Update ") + kind,
+                          QStringLiteral("ZARN was unable to locate the ") + kind + QStringLiteral(" (")
+                              + RecordDescription(a)
+                              + QStringLiteral(
+                                  ") so it has not been updated in Outlook||What do you want to do?||Create :\\tCreate "
+                                  "a new ")
+                              + kind + QStringLiteral(" in Outlook|Skip:\\tSkip this ") + kind
+                              + QStringLiteral("|Stop:\\t Stop synchronising"),
+                          Icon::Exclamation, QStringLiteral("Create|Skip|Stop"), 3);
+            if (choice == 2)
+                continue;
+            if (choice != 1)
+                return;
+            if (CreateItem() != 0) {
+                showMessage(QStringLiteral("Create ") + kind,
+                            QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ")
+                                + RecordDescription(a) + QStringLiteral("||") + GetLastErrorDescription(),
+                            Icon::Exclamation);
+                continue;
+            }
+            found = 0;
+        }
+        SetOutlookValues(a);
+        if (SaveItem() != 0)
+            continue; // the record keeps its stamp and is sent again next run
+        if (!x)
+            a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
+        if (Status s = SaveRecord(a); !s && s.code != Status::Code::Changed)
+            showFileError(s);
+        // A pattern written again, or sent to a new item, keeps the removed occurrences out.
+        if (!x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+            removeOccurrences(a);
+    }
+}
+
+void AppointmentSyncClass::removeOccurrences(const Appointment& master)
+{
+    // Occurrences removed before the series had an item left no deletion
+    // row (there was no entry id to keep): the new item loses them here.
+    std::vector<AptmntExc> rows;
+    if (Status s = context().file<AptmntExc>().read(rows, AptmntExc::ExceptionKey, {master.AppointmentId}); !s) {
+        showFileError(s);
+        return;
+    }
+    for (const AptmntExc& x : rows)
+        if (x.APPOINTMENTREMOVED == 1 && GetItemAt(master.OutlookEntryId, x.ExceptionDate, master.AppointmentId) == 0)
+            DeleteItem();
+}
+
+void AppointmentSyncClass::SyncModifiedOutlook()
+{
+    CurrentOperation = 2;
+    SetStatus(1, QStringLiteral("Synchronising Updated Outlook ") + itemType() + QStringLiteral("s"));
+    if (InitItems(false, timeWindow()) != 0 || GetFirstItem() != 0)
+        return;
+    do {
+        const QString id = GetProperty(QStringLiteral("EntryID"));
+        std::optional<Appointment> found;
+        if (Status s = LocateRecordByEntryId(id, found); !s) {
+            showFileError(s);
+            continue;
+        }
+        // Written by this run: the program's values are already on both sides.
+        if (found && found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
+            continue;
+        if (!allowed(found ? m_rights.change : m_rights.create, found ? "change" : "add"))
+            continue;
+        SetStatus(2, (found ? QStringLiteral("Updating ") : QStringLiteral("Creating ")) + ItemDescription());
+        if (Status s = storeItem(std::move(found)); !s && s.code != Status::Code::Changed)
+            showFileError(s);
+    } while (GetNextItem() == 0);
+}
+
+Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
+{
+    Appointment a = found ? *found : context().file<Appointment>().prime();
+    std::vector<ExceptionValues> exceptions;
+    // Everything is read and asked before the data file is locked.
+    GetOutlookValues(a, exceptions);
+    WriteTransaction tx(context());
+    if (!tx)
+        return tx.status();
+    Status s = Status::ok();
+    if (!found) {
+        // A new master first, so its exceptions have its number.
+        StampsSuppressed quiet(context());
+        a.DateModified = CurrentSyncDate;
+        a.TimeModified = CurrentSyncTime;
+        s = context().file<Appointment>().insert(a);
+    }
+    if (s)
+        s = writeExceptions(a, exceptions);
+    if (s && found && !sameMapped(*found, a))
+        s = SaveRecord(a);
+    if (s)
+        s = tx.commit();
+    if (!s)
+        tx.rollback();
+    return s;
+}
+
+Status AppointmentSyncClass::writeExceptions(const Appointment& master, const std::vector<ExceptionValues>& exceptions)
+{
+    auto& rows = context().file<AptmntExc>();
+    // Replacements are written through Appointment, so the diary's lists hear of them.
+    auto& others = context().file<Appointment>();
+    StampsSuppressed quiet(context());
+    for (const ExceptionValues& x : exceptions) {
+        if (x.originalDate <= 0)
+            continue;
+        std::optional<AptmntExc> found;
+        if (Status s = rows.fetch(found, AptmntExc::ExceptionKey, {master.AppointmentId, x.originalDate}); !s)
+            return s;
+        AptmntExc row;
+        if (found)
+            row = *found;
+        else {
+            row = rows.prime();
+            row.APPOINTMENTID = master.AppointmentId;
+            row.ExceptionDate = x.originalDate;
+            row.USERCODE = master.USERCODE;
+            if (Status s = rows.insert(row); !s)
+                return s;
+        }
+        if (x.deleted) {
+            if (row.EXCEPTIONAPPOINTMENTID != 0) {
+                std::optional<Appointment> replacement;
+                if (Status s = context().file<Appointment>().fetch(replacement, Appointment::AppointmentKey,
+                                                                   {row.EXCEPTIONAPPOINTMENTID});
+                    !s)
+                    return s;
+                if (replacement)
+                    if (Status s = context().file<Appointment>().remove(*replacement); !s)
+                        return s;
+            }
+            if (row.APPOINTMENTREMOVED == 1 && row.EXCEPTIONAPPOINTMENTID == 0)
+                continue;
+            row.EXCEPTIONAPPOINTMENTID = 0;
+            row.APPOINTMENTREMOVED = 1;
+            if (Status s = rows.update(row); !s)
+                return s;
+            continue;
+        }
+        if (!x.changed)
+            continue;
+        Appointment r;
+        std::optional<Appointment> existing;
+        if (row.EXCEPTIONAPPOINTMENTID != 0)
+            if (Status s = others.fetch(existing, Appointment::AppointmentKey, {row.EXCEPTIONAPPOINTMENTID}); !s)
+                return s;
+        if (existing)
+            r = *existing;
+        else {
+            r = others.prime();
+            r.USERCODE = master.USERCODE;
+            if (Status s = others.insert(r); !s)
+                return s;
+            row.EXCEPTIONAPPOINTMENTID = r.AppointmentId;
+            if (Status s = rows.update(row); !s)
+                return s;
+        }
+        if (r.APPOINTMENTTYPE.trimmed().isEmpty())
+            r.APPOINTMENTTYPE = master.APPOINTMENTTYPE;
+        if (r.CATEGORY.trimmed().isEmpty())
+            r.CATEGORY = master.CATEGORY;
+        r.APPOINTMENTDATE = x.values.APPOINTMENTDATE;
+        r.APPOINTMENTTIME = x.values.APPOINTMENTTIME;
+        r.ALLDAYEVENT = x.values.ALLDAYEVENT;
+        r.DURATION = x.values.DURATION;
+        r.SUBJECT = x.values.SUBJECT;
+        r.Note = x.values.Note;
+        r.LOCATION = x.values.LOCATION;
+        r.OutlookEntryId = x.values.OutlookEntryId;
+        r.USERCODE = master.USERCODE;
+        r.JOBCODE = master.JOBCODE;
+        r.FREQUENCY = 1;
+        // The occurrence carries its series' matter before "::"; the record
+        // keeps the matter in JOBCODE, so the prefix is not stored twice.
+        if (r.JOBCODE != 0) {
+            std::optional<Matter> m;
+            if (context().file<Matter>().fetch(m, Matter::CodeKey, {r.JOBCODE}) && m) {
+                const QString prefix = trimmedRight(m->ShortName) + QStringLiteral("::");
+                if (r.SUBJECT.startsWith(prefix, Qt::CaseInsensitive))
+                    r.SUBJECT = r.SUBJECT.mid(prefix.size());
+            }
+        }
+        if (r.APPOINTMENTTYPE.trimmed().isEmpty())
+            r.APPOINTMENTTYPE = QStringLiteral("Other");
+        if (r.CATEGORY.trimmed().isEmpty())
+            r.CATEGORY = QStringLiteral("Other");
+        if (x.values.REMINDER == 1) {
+            r.REMINDER = 1;
+            r.REMINDERMINUTESBEFORE = x.values.REMINDERMINUTESBEFORE;
+        }
+        if (existing && sameMapped(*existing, r))
+            continue;
+        r.DateModified = CurrentSyncDate;
+        r.TimeModified = CurrentSyncTime;
+        if (Status s = others.update(r); !s)
+            return s;
+    }
+    return Status::ok();
+}
+
+void AppointmentSyncClass::SyncNew()
+{
+    CurrentOperation = 1;
+    SetStatus(1, QStringLiteral("Synchronising New ") + itemType() + QStringLiteral("s"));
+    std::vector<Appointment> records;
+    if (Status s = context().file<Appointment>().read(records, Appointment::AppointmentKey, {},
+                                                      Filter::eq(QStringLiteral("USERCODE"), m_userCode)
+                                                          && Filter::isBlank(QStringLiteral("OutlookEntryId")));
+        !s) {
+        showFileError(s);
+        return;
+    }
+    // Masters before their replacements: a replacement is sent as a change
+    // of its master's occurrence, which needs the master's item.
+    std::stable_partition(records.begin(), records.end(), [this](const Appointment& a) { return !replacementRow(a); });
+    for (Appointment& a : records) {
+        SetStatus(2, QStringLiteral("Creating ") + RecordDescription(a));
+        const std::optional<AptmntExc> x = replacementRow(a);
+        int made = 5;
+        if (x) {
+            std::optional<Appointment1> master;
+            if (context().file<Appointment1>().fetch(master, Appointment1::AppointmentKey, {x->APPOINTMENTID}) && master
+                && !master->OutlookEntryId.trimmed().isEmpty())
+                made = GetItemAt(master->OutlookEntryId, x->ExceptionDate, x->APPOINTMENTID);
+        } else {
+            made = CreateItem();
+        }
+        if (made != 0) {
+            const QString kind = itemType();
+            showMessage(QStringLiteral("Create ") + kind,
+                        QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ")
+                            + RecordDescription(a) + QStringLiteral("||") + GetLastErrorDescription(),
+                        Icon::Exclamation);
+            continue;
+        }
+        SetOutlookValues(a);
+        // The entry id is kept only for an item the store accepted.
+        if (SaveItem() != 0) {
+            const QString kind = itemType();
+            showMessage(QStringLiteral("Create ") + kind,
+                        QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ")
+                            + RecordDescription(a) + QStringLiteral("||") + GetLastErrorDescription(),
+                        Icon::Exclamation);
+            continue;
+        }
+        a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
+        if (Status s = SaveRecord(a); !s && s.code != Status::Code::Changed)
+            showFileError(s);
+        if (!x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+            removeOccurrences(a);
+    }
+}
+
+} // namespace zarn

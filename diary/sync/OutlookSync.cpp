@@ -1,0 +1,204 @@
+#include "diary/sync/OutlookSync.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include "platform/DateTime.h"
+#include "platform/Prompt.h"
+#include "platform/automation/Automation.h"
+
+namespace zarn {
+
+using automation::Value;
+
+int32_t OutlookDateToDate(const QString& text)
+{
+    const QDate d = QDate::fromString(text.trimmed().left(10), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid() || d.year() >= 4501)
+        return 0;
+    return DateTime::fromQDate(d);
+}
+
+int32_t OutlookTimeToTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    QTime q = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+    if (!q.isValid())
+        q = QTime::fromString(t, QStringLiteral("HH:mm"));
+    return q.isValid() ? DateTime::fromHms(q.hour(), q.minute(), q.second()) : 0;
+}
+
+QString outlookDate(int32_t date)
+{
+    const QDate d = DateTime::toQDate(date);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString outlookTime(int32_t time)
+{
+    const DateTime::Hms t = DateTime::toHms(time);
+    return QStringLiteral("%1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
+}
+
+OutlookSyncClass::OutlookSyncClass(ThreadContext& ctx, automation::Object& control, QString itemType)
+    : m_ctx(ctx), m_control(control), m_itemType(std::move(itemType))
+{}
+
+OutlookSyncClass::~OutlookSyncClass() = default;
+
+QString OutlookSyncClass::call(const QString& member, const QStringList& args)
+{
+    QList<Value> values;
+    for (const QString& a : args)
+        values << Value(a);
+    return m_control.call(member, values).text();
+}
+
+namespace {
+bool isTrue(const QString& answer)
+{
+    return answer.left(10) == QLatin1String("-1");
+}
+} // namespace
+
+int OutlookSyncClass::StartOutlook()
+{
+    if (m_started)
+        return 0;
+    if (!isTrue(call(QStringLiteral("StartOutlook"))))
+        return 5;
+    m_started = true;
+    return 0;
+}
+
+int OutlookSyncClass::StopOutlook()
+{
+    if (!m_started)
+        return 0;
+    if (!isTrue(call(QStringLiteral("StopOutlook"))))
+        return 5;
+    m_started = false;
+    return 0;
+}
+
+int OutlookSyncClass::InitItems(bool deleted, const QString& condition)
+{
+    const QString word = deleted ? QStringLiteral("Deleted ") + m_itemType : m_itemType;
+    for (;;) {
+        if (isTrue(call(QStringLiteral("InitItems"), {word, condition.trimmed()})))
+            return 0;
+        ++m_failures;
+        if (!askYesNo(QStringLiteral("Init Outlook"),
+                      QStringLiteral(
+                          "There appears to have been a problem while trying to initiate Outlook.||Would you "
+                          "like to try again?"),
+                      Icon::Question, Button::Yes))
+            return 5;
+    }
+}
+
+int OutlookSyncClass::GetFirstItem()
+{
+    return isTrue(call(QStringLiteral("GetFirstItem"), {m_itemType})) ? 0 : 5;
+}
+
+int OutlookSyncClass::GetNextItem()
+{
+    return isTrue(call(QStringLiteral("GetNextItem"), {m_itemType})) ? 0 : 5;
+}
+
+int OutlookSyncClass::GetItem(const QString& entryId)
+{
+    if (!isTrue(call(QStringLiteral("GetItem"), {m_itemType, entryId.trimmed()}))) {
+        // Only the server's "not found" or "gone" means the item is missing.
+        const int error = GetLastErrorNumber();
+        if (error != 404 && error != 410)
+            ++m_failures;
+        return 3;
+    }
+    if (GetProperty(QStringLiteral("Folder")).trimmed().toUpper() == QLatin1String("DELETED ITEMS"))
+        return 5;
+    return 0;
+}
+
+int OutlookSyncClass::CreateItem()
+{
+    if (isTrue(call(QStringLiteral("CreateItem"), {m_itemType})))
+        return 0;
+    ++m_failures;
+    return 5;
+}
+
+int OutlookSyncClass::SaveItem()
+{
+    if (isTrue(call(QStringLiteral("SaveItem"), {m_itemType})))
+        return 0;
+    ++m_failures;
+    return 5;
+}
+
+int OutlookSyncClass::DeleteItem()
+{
+    if (isTrue(call(QStringLiteral("DeleteItem"), {m_itemType})))
+        return 0;
+    ++m_failures;
+    return 5;
+}
+
+int OutlookSyncClass::GetCount()
+{
+    return call(QStringLiteral("GetItemCount"), {m_itemType}).toInt();
+}
+
+namespace {
+// The control's member of a family, for reading or writing; empty for none.
+QString memberOf(const QString& family, bool write)
+{
+    const QString f = family.trimmed().toUpper();
+    const char* word = f == QLatin1String("APPOINTMENT")         ? "Appointment"
+                       : f == QLatin1String("RECURRANCE")        ? "Recurrence"
+                       : f == QLatin1String("TASK")              ? "Task"
+                       : f == QLatin1String("CONTACT")           ? "Contact"
+                       : f == QLatin1String("NOTE")              ? "Note"
+                       : (f == QLatin1String("EMAIL") && !write) ? "Email"
+                                                                 : nullptr;
+    if (!word)
+        return {};
+    return QString::fromLatin1(write ? "Set" : "Get") + QString::fromLatin1(word) + QStringLiteral("Property");
+}
+} // namespace
+
+QString OutlookSyncClass::GetItemProperty(const QString& family, const QString& name)
+{
+    const QString member = memberOf(family, false);
+    if (member.isEmpty()) {
+        showMessage(QString(), QStringLiteral("Unknown Entry Type : ") + family.trimmed());
+        return {};
+    }
+    return call(member, {name.trimmed()});
+}
+
+void OutlookSyncClass::SetItemProperty(const QString& family, const QString& name, const QString& value)
+{
+    const QString member = memberOf(family, true);
+    if (member.isEmpty()) {
+        showMessage(QString(), QStringLiteral("Unknown Entry Type : ") + family.trimmed());
+        return;
+    }
+    QString v = value;
+    while (v.endsWith(QLatin1Char(' ')))
+        v.chop(1);
+    call(member, {name.trimmed(), v});
+}
+
+int OutlookSyncClass::GetLastErrorNumber()
+{
+    return call(QStringLiteral("GetLastErrorNumber")).toInt();
+}
+
+QString OutlookSyncClass::GetLastErrorDescription()
+{
+    return call(QStringLiteral("GetLastErrorDescription")).left(1024);
+}
+
+} // namespace zarn

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+namespace zarn {
+
+class ThreadContext;
+namespace automation {
+class Object;
+}
+
+// The date of a store answer written dd/mm/yyyy; 0 for a blank or unset
+// date (the store writes 1 January 4501 for "none").
+int32_t OutlookDateToDate(const QString& text);
+// The time of an answer written HH:mm[:ss] (hundredths since midnight plus one); 0 when blank.
+int32_t OutlookTimeToTime(const QString& text);
+// A date and a time as the store control reads them.
+QString outlookDate(int32_t date);
+QString outlookTime(int32_t time);
+
+// The calls the synchronisation makes on the store control, by member name
+// with text arguments, for one kind of item ("Appointment", "Contact",
+// "Task" or "Note"). Results: 0 success, 5 failure or end of a list, 3 (for
+// GetItem) an item that does not exist.
+class OutlookSyncClass {
+public:
+    OutlookSyncClass(ThreadContext& ctx, automation::Object& control, QString itemType);
+    virtual ~OutlookSyncClass();
+
+    ThreadContext& context() const { return m_ctx; }
+    automation::Object& control() const { return m_control; }
+    const QString& itemType() const { return m_itemType; }
+
+    int StartOutlook();
+    int StopOutlook();
+    int InitItems(bool deleted, const QString& condition);
+    int GetFirstItem();
+    int GetNextItem();
+    virtual int GetItem(const QString& entryId);
+    virtual int CreateItem();
+    int SaveItem();
+    int DeleteItem();
+    int GetCount();
+
+    // Reads a property of a family: "APPOINTMENT", "RECURRANCE", "TASK",
+    // "CONTACT", "NOTE" or "EMAIL" (any letter case); another family is
+    // reported and reads as blank.
+    QString GetItemProperty(const QString& family, const QString& name);
+    QString GetProperty(const QString& name) { return GetItemProperty(m_itemType, name); }
+    void SetItemProperty(const QString& family, const QString& name, const QString& value);
+    void SetProperty(const QString& name, const QString& value) { SetItemProperty(m_itemType, name, value); }
+    // A member of the control by name, answering its text ("-1" for true).
+    QString call(const QString& member, const QStringList& args = {});
+
+    int GetLastErrorNumber();
+    QString GetLastErrorDescription();
+
+    bool started() const { return m_started; }
+    // Calls that failed for another reason than a missing item (a server
+    // that cannot be reached, a refused save): a run with any of them is not
+    // complete and keeps its last stamp, so that the next run reads the same
+    // changes again.
+    int failures() const { return m_failures; }
+    void resetFailures() { m_failures = 0; }
+
+    // CURRENTOPERATION: 1 creating, 2 updating, 3 deleting.
+    uint8_t CurrentOperation = 0;
+
+private:
+    ThreadContext& m_ctx;
+    automation::Object& m_control;
+    QString m_itemType;
+    bool m_started = false;
+    int m_failures = 0;
+};
+
+} // namespace zarn

@@ -1,0 +1,494 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "diary/sync/AppointmentSync.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/AptmntExc.h"
+#include "dictionary/tables/DeletedOutlookItem.h"
+#include "dictionary/tables/TableLastChanged.h"
+#include "platform/DateTime.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/TempDataFile.h"
+
+// Whole runs between a data file and the calendar server, with another
+// calendar program (a second station with a store of its own) changing
+// the server between them.
+
+using namespace zarn;
+using namespace zarn::automation;
+using namespace zarn::DateTime;
+using zarn::test::prompts;
+using zarn::test::RadicaleServer;
+using zarn::test::TempDataFile;
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("0ther-Pa55");
+
+class SyncRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new RadicaleServer({{kUser, kPassword}});
+        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    SyncRun() : file(TempDataFile::withDefaults()), ctx(file.path()) {}
+
+    // Each test its own calendar: its own user on the one server is not
+    // possible, so each test starts by emptying the collection.
+    void SetUp() override
+    {
+        ASSERT_TRUE(program && other);
+        ASSERT_EQ(call(*other, "StartOutlook"), "-1") << call(*other, "GetLastErrorDescription").toStdString();
+        for (const QString& id : otherIds()) {
+            call(*other, "GetItem", {"Appointment", id});
+            call(*other, "DeleteItem", {"Appointment"});
+        }
+    }
+
+    std::unique_ptr<Object> station(const QString& mirror)
+    {
+        QString why;
+        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+        EXPECT_TRUE(c) << why.toStdString();
+        if (c)
+            c->call("SetDavAccount",
+                    {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
+        return c;
+    }
+    static QString call(Object& c, const char* member, const QStringList& args = {})
+    {
+        QList<Value> v;
+        for (const QString& a : args)
+            v << Value(a);
+        return c.call(QString::fromLatin1(member), v).text();
+    }
+    // The other program's view: the entry ids of the collection's appointments.
+    QStringList otherIds()
+    {
+        QStringList ids;
+        if (call(*other, "InitItems", {"Appointment", ""}) != "-1")
+            return ids;
+        for (bool more = call(*other, "GetFirstItem", {"Appointment"}) == "-1"; more;
+             more = call(*other, "GetNextItem", {"Appointment"}) == "-1")
+            ids << call(*other, "GetAppointmentProperty", {"EntryID"});
+        return ids;
+    }
+    QString otherProperty(const QString& id, const char* name)
+    {
+        if (call(*other, "GetItem", {"Appointment", id}) != "-1")
+            return QStringLiteral("<gone>");
+        return call(*other, "GetAppointmentProperty", {QString::fromLatin1(name)});
+    }
+    QString otherNew(const QString& subject, const QString& start, int minutes = 60)
+    {
+        call(*other, "CreateItem", {"Appointment"});
+        call(*other, "SetAppointmentProperty", {"Subject", subject});
+        call(*other, "SetAppointmentProperty", {"Start", start});
+        call(*other, "SetAppointmentProperty", {"Duration", QString::number(minutes)});
+        EXPECT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+        return call(*other, "GetAppointmentProperty", {"EntryID"});
+    }
+
+    // One run of the program's synchroniser; the first-run question answered Yes.
+    int run(bool forced = false)
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        EXPECT_TRUE(sync.Init());
+        if (sync.PreviousSyncDate == 0 && !forced)
+            prompts().answer(Button::Yes);
+        const int r = forced ? sync.Resynchronise() : sync.Synchronise(true);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        return r;
+    }
+
+    Appointment add(const QString& subject, int32_t date, int32_t time, std::function<void(Appointment&)> set = {})
+    {
+        Appointment a = ctx.file<Appointment>().prime();
+        a.USERCODE = 1;
+        a.APPOINTMENTDATE = date;
+        a.APPOINTMENTTIME = time;
+        a.DURATION = 60;
+        a.SUBJECT = subject;
+        a.APPOINTMENTTYPE = QStringLiteral("Conference");
+        a.CATEGORY = QStringLiteral("Other");
+        a.FREQUENCY = 1;
+        if (set)
+            set(a);
+        EXPECT_TRUE(ctx.file<Appointment>().insert(a).isOk());
+        return a;
+    }
+    std::vector<Appointment> records()
+    {
+        std::vector<Appointment> all;
+        EXPECT_TRUE(ctx.file<Appointment>().read(all, Appointment::AppointmentKey).isOk());
+        return all;
+    }
+    std::optional<Appointment> record(int32_t id)
+    {
+        std::optional<Appointment> a;
+        EXPECT_TRUE(ctx.file<Appointment>().fetch(a, Appointment::AppointmentKey, {id}).isOk());
+        return a;
+    }
+    std::vector<AptmntExc> exceptionRows()
+    {
+        std::vector<AptmntExc> all;
+        EXPECT_TRUE(ctx.file<AptmntExc>().readAll(all).isOk());
+        return all;
+    }
+    std::vector<DeletedOutlookItem> deletionRows()
+    {
+        std::vector<DeletedOutlookItem> all;
+        EXPECT_TRUE(ctx.file<DeletedOutlookItem>().readAll(all).isOk());
+        return all;
+    }
+
+    // Nothing lost: every appointment that is not a replacement has one item,
+    // and every item one appointment.
+    void expectOneToOne()
+    {
+        QStringList ids = otherIds();
+        std::vector<QString> masters;
+        std::set<int32_t> replacements;
+        for (const AptmntExc& x : exceptionRows())
+            if (x.EXCEPTIONAPPOINTMENTID)
+                replacements.insert(x.EXCEPTIONAPPOINTMENTID);
+        for (const Appointment& a : records())
+            if (!replacements.count(a.AppointmentId)) {
+                EXPECT_FALSE(a.OutlookEntryId.isEmpty()) << a.SUBJECT.toStdString();
+                EXPECT_TRUE(ids.removeOne(a.OutlookEntryId)) << a.SUBJECT.toStdString();
+            }
+        EXPECT_TRUE(ids.isEmpty()) << ids.join(' ').toStdString();
+    }
+
+    // Points a station at another server, its store kept.
+    void repoint(Object& c, const QString& url, const QString& mirror)
+    {
+        c.call("SetDavAccount", {Value(url), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
+        EXPECT_EQ(call(c, "StartOutlook"), "-1") << call(c, "GetLastErrorDescription").toStdString();
+    }
+
+    static RadicaleServer* server;
+    QTemporaryDir m_dir;
+    TempDataFile file;
+    ThreadContext ctx;
+    std::unique_ptr<Object> program = station(QStringLiteral("mirror-program"));
+    std::unique_ptr<Object> other = station(QStringLiteral("mirror-other"));
+};
+
+RadicaleServer* SyncRun::server = nullptr;
+
+TEST_F(SyncRun, TheFirstRunAsksAndNoStoresNothingThenBothSidesMeetAndASecondRunChangesNothing)
+{
+    const Appointment weekly = add("Weekly meeting", fromYmd(2026, 1, 12), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    const Appointment once = add("Conference", fromYmd(2026, 1, 14), fromHms(14, 0));
+    otherNew("Dentist", "20/01/2026 08:30", 30);
+
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        prompts().answer(Button::No);
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Synchronise Appointments"));
+        EXPECT_TRUE(
+            prompts().messages()[0].text.endsWith(QStringLiteral("contact ZARN.||Do you want to synchronise?")));
+    }
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"))->date, -1);
+    EXPECT_TRUE(record(weekly.AppointmentId)->OutlookEntryId.isEmpty());
+    EXPECT_EQ(otherIds().size(), 1);
+
+    prompts().clear();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(prompts().messages().size(), 1u); // the question only
+    expectOneToOne();
+    EXPECT_EQ(records().size(), 3u);
+    const QString weeklyId = record(weekly.AppointmentId)->OutlookEntryId;
+    EXPECT_EQ(otherProperty(weeklyId, "IsRecurring"), QStringLiteral("True"));
+    EXPECT_EQ(otherProperty(record(once.AppointmentId)->OutlookEntryId, "Subject"), QStringLiteral("Conference"));
+    bool dentist = false;
+    for (const Appointment& a : records())
+        if (a.SUBJECT == QStringLiteral("Dentist")) {
+            dentist = true;
+            EXPECT_EQ(a.APPOINTMENTDATE, fromYmd(2026, 1, 20));
+            EXPECT_EQ(a.APPOINTMENTTIME, fromHms(8, 30));
+            EXPECT_EQ(a.DURATION, 30);
+            EXPECT_EQ(a.USERCODE, 1);
+        }
+    EXPECT_TRUE(dentist);
+
+    // Nothing changed anywhere: nothing is written on either side.
+    const std::vector<Appointment> before = records();
+    prompts().clear();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty());
+    const std::vector<Appointment> after = records();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].DateModified, before[i].DateModified) << after[i].SUBJECT.toStdString();
+        EXPECT_EQ(after[i].TimeModified, before[i].TimeModified) << after[i].SUBJECT.toStdString();
+    }
+    expectOneToOne();
+}
+
+TEST_F(SyncRun, AChangeOnBothSidesEndsWithTheProgramsValuesAndTheOtherProgramsAlarmKept)
+{
+    Appointment a = add("Call client", fromYmd(2026, 2, 2), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    a = *record(a.AppointmentId);
+    const QString id = a.OutlookEntryId;
+
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Their subject"});
+    call(*other, "SetAppointmentProperty", {"ReminderSet", "True"});
+    call(*other, "SetAppointmentProperty", {"ReminderMinutesBeforeStart", "20"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    a.SUBJECT = QStringLiteral("Our subject");
+    ASSERT_TRUE(ctx.file<Appointment>().update(a).isOk());
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(record(a.AppointmentId)->SUBJECT, QStringLiteral("Our subject"));
+    EXPECT_EQ(otherProperty(id, "Subject"), QStringLiteral("Our subject"));
+    EXPECT_EQ(otherProperty(id, "ReminderSet"), QStringLiteral("True"));
+    EXPECT_EQ(otherProperty(id, "ReminderMinutesBeforeStart"), QStringLiteral("20"));
+
+    // Changed only there: it comes in.
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Start", "03/02/2026 11:15"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(record(a.AppointmentId)->APPOINTMENTDATE, fromYmd(2026, 2, 3));
+    EXPECT_EQ(record(a.AppointmentId)->APPOINTMENTTIME, fromHms(11, 15));
+    expectOneToOne();
+}
+
+TEST_F(SyncRun, DeletionsTravelBothWaysAndADeletionWinsOverAChange)
+{
+    Appointment series = add("Weekly meeting", fromYmd(2026, 3, 2), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    Appointment single = add("Hearing", fromYmd(2026, 3, 4), fromHms(10, 0));
+    Appointment theirs = add("Lunch", fromYmd(2026, 3, 5), fromHms(12, 0));
+    ASSERT_EQ(run(), 0);
+    series = *record(series.AppointmentId);
+    single = *record(single.AppointmentId);
+    theirs = *record(theirs.AppointmentId);
+
+    // Deleted here, changed there: the deletion wins.
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", single.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing moved"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(series).isOk());
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(single).isOk());
+    // Deleted there, changed here: the deletion wins too.
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", theirs.OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+    theirs.SUBJECT = QStringLiteral("Lunch with the clerk");
+    ASSERT_TRUE(ctx.file<Appointment>().update(theirs).isOk());
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(otherIds().isEmpty()) << otherIds().join(' ').toStdString();
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(deletionRows().empty());
+    expectOneToOne();
+}
+
+TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
+{
+    Appointment series = add("Weekly meeting", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    ASSERT_EQ(run(), 0);
+    series = *record(series.AppointmentId);
+    auto moveThere = [&](const char* to) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
+        call(*other, "SetAppointmentProperty", {"Start", QString::fromLatin1(to)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1")
+            << call(*other, "GetLastErrorDescription").toStdString();
+    };
+    moveThere("14/04/2026 15:00");
+    ASSERT_EQ(run(), 0);
+    std::vector<AptmntExc> rows = exceptionRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].APPOINTMENTID, series.AppointmentId);
+    EXPECT_EQ(rows[0].ExceptionDate, fromYmd(2026, 4, 13));
+    const int32_t replacement = rows[0].EXCEPTIONAPPOINTMENTID;
+    ASSERT_NE(replacement, 0);
+    EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 14));
+    EXPECT_EQ(record(replacement)->APPOINTMENTTIME, fromHms(15, 0));
+    EXPECT_EQ(record(replacement)->SUBJECT, QStringLiteral("Weekly meeting"));
+
+    moveThere("15/04/2026 16:00");
+    ASSERT_EQ(run(), 0);
+    rows = exceptionRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].EXCEPTIONAPPOINTMENTID, replacement);
+    EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 15));
+    EXPECT_EQ(records().size(), 2u);
+    expectOneToOne();
+}
+
+// The diary's weekly meeting with a removed and a moved occurrence shows the
+// same dates in the other program, and so does one removed afterwards.
+TEST_F(SyncRun, ASeriesGoesWithItsRemovedAndMovedOccurrences)
+{
+    Appointment series = add("Weekly meeting", fromYmd(2026, 7, 6), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    auto except = [&](int32_t date, int32_t replacement) {
+        AptmntExc x = ctx.file<AptmntExc>().prime();
+        x.APPOINTMENTID = series.AppointmentId;
+        x.ExceptionDate = date;
+        x.APPOINTMENTREMOVED = replacement ? 0 : 1;
+        x.EXCEPTIONAPPOINTMENTID = replacement;
+        x.USERCODE = 1;
+        ASSERT_TRUE(ctx.file<AptmntExc>().insert(x).isOk());
+    };
+    except(fromYmd(2026, 7, 13), 0);
+    const Appointment moved = add("Weekly meeting", fromYmd(2026, 7, 21), fromHms(15, 0));
+    except(fromYmd(2026, 7, 20), moved.AppointmentId);
+    ASSERT_EQ(run(), 0);
+
+    const QString id = record(series.AppointmentId)->OutlookEntryId;
+    auto occurrence = [&](const char* at) {
+        if (call(*other, "GetItem", {"Appointment", id}) != "-1")
+            return QStringLiteral("<no series>");
+        if (call(*other, "GetAppointmentInstance", {QString::fromLatin1(at)}) != "-1")
+            return QStringLiteral("<none>");
+        return call(*other, "GetAppointmentProperty", {"Start"});
+    };
+    EXPECT_EQ(occurrence("06/07/2026 09:00"), QStringLiteral("06/07/2026 09:00:00"));
+    EXPECT_EQ(occurrence("13/07/2026 09:00"), QStringLiteral("<none>"));
+    EXPECT_EQ(occurrence("20/07/2026 09:00"), QStringLiteral("21/07/2026 15:00:00"));
+    EXPECT_EQ(occurrence("27/07/2026 09:00"), QStringLiteral("27/07/2026 09:00:00"));
+    expectOneToOne();
+
+    except(fromYmd(2026, 7, 27), 0); // removed here after it was sent
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(occurrence("27/07/2026 09:00"), QStringLiteral("<none>"));
+    EXPECT_EQ(occurrence("20/07/2026 09:00"), QStringLiteral("21/07/2026 15:00:00"));
+    EXPECT_TRUE(deletionRows().empty());
+    EXPECT_EQ(exceptionRows().size(), 3u);
+    expectOneToOne();
+}
+
+// A user without the Diary's rights takes nothing from the server that the
+// rights forbid, and hears which items were left.
+TEST_F(SyncRun, ChangesFromTheServerStayWithinTheUsersDiaryRights)
+{
+    Appointment mine = add("Hearing", fromYmd(2026, 8, 3), fromHms(10, 0));
+    Appointment gone = add("Lunch", fromYmd(2026, 8, 4), fromHms(12, 0));
+    ASSERT_EQ(run(), 0);
+    mine = *record(mine.AppointmentId);
+    gone = *record(gone.AppointmentId);
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", mine.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing moved"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", gone.OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+    otherNew("Dentist", "05/08/2026 08:30", 30);
+
+    AppointmentSyncClass sync(ctx, *program, 1);
+    ASSERT_TRUE(sync.Init());
+    sync.setDiaryRights({false, false, false});
+    prompts().clear();
+    EXPECT_EQ(sync.Synchronise(true), 0);
+    QStringList shown = prompts().shown();
+    shown.sort();
+    ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("to add appointments in the Diary, so \"Dentist\"")));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("to change appointments in the Diary, so \"Hearing moved\"")));
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("to delete appointments in the Diary, so \"Lunch\"")));
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(record(mine.AppointmentId)->SUBJECT, QStringLiteral("Hearing"));
+}
+
+// A server of its own that can go away in the middle of a run and come back.
+class Restartable : public RadicaleServer {
+public:
+    using RadicaleServer::RadicaleServer;
+    bool restart() { return start(); }
+};
+
+TEST_F(SyncRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
+{
+    Restartable own({{kUser, kPassword}});
+    ASSERT_TRUE(own.running()) << own.failure().toStdString();
+    repoint(*program, own.url(), QStringLiteral("own-program"));
+    repoint(*other, own.url(), QStringLiteral("own-other"));
+
+    Appointment series = add("Weekly meeting", fromYmd(2026, 6, 1), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    Appointment single = add("Hearing", fromYmd(2026, 6, 3), fromHms(10, 0));
+    Appointment theirs = add("Lunch", fromYmd(2026, 6, 4), fromHms(12, 0));
+    ASSERT_EQ(run(), 0);
+    const std::optional<ChangeStamp> firstStamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+    series = *record(series.AppointmentId);
+    single = *record(single.AppointmentId);
+    theirs = *record(theirs.AppointmentId);
+
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(single).isOk());
+    series.SUBJECT = QStringLiteral("Weekly meeting, room 2");
+    ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", theirs.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Lunch with the clerk"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line == 1 && text == QStringLiteral("Synchronising Deleted Appointments"))
+                own.stop();
+        });
+        prompts().answer(Button::No); // "Init Outlook": try again? No
+        prompts().answer(Button::No);
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("Init Outlook|")).size(), 2)
+        << prompts().shown().join('\n').toStdString();
+    prompts().clear();
+    EXPECT_EQ(deletionRows().size(), 1u);
+    EXPECT_EQ(record(series.AppointmentId)->OutlookEntryId, series.OutlookEntryId);
+    EXPECT_EQ(record(theirs.AppointmentId)->OutlookEntryId, theirs.OutlookEntryId);
+    EXPECT_EQ(record(theirs.AppointmentId)->SUBJECT, QStringLiteral("Lunch"));
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), firstStamp);
+
+    ASSERT_TRUE(own.restart()) << own.failure().toStdString();
+    repoint(*program, own.url(), QStringLiteral("own-program"));
+    repoint(*other, own.url(), QStringLiteral("own-other"));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(deletionRows().empty());
+    EXPECT_EQ(otherProperty(single.OutlookEntryId, "Subject"), QStringLiteral("<gone>"));
+    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting, room 2"));
+    EXPECT_EQ(record(theirs.AppointmentId)->SUBJECT, QStringLiteral("Lunch with the clerk"));
+    expectOneToOne();
+}
+
+} // namespace

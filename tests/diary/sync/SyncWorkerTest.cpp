@@ -1,0 +1,116 @@
+#include "diary/sync/SyncWorker.h"
+
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/TableLastChanged.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/TempDataFile.h"
+
+using namespace zarn;
+using namespace zarn::test;
+
+namespace {
+
+PracticeSession sessionOf(const TempDataFile& file)
+{
+    PracticeSession s;
+    s.DataFileName = file.path();
+    s.DataFileOpened = true;
+    return s;
+}
+
+// Runs queue on one thread of their own with its own context: never two at
+// once, each writing through its own connection, the queue seen as busy until
+// the last is done, and their status lines reaching the caller's thread.
+TEST(SyncWorker, RunsQueueOnOneThreadWithItsOwnContextAndNeverOverlap)
+{
+    TempDataFile file = TempDataFile::withDefaults();
+    ThreadContext mine(file.path());
+    SyncWorker worker(sessionOf(file));
+
+    std::mutex guard;
+    int running = 0;
+    int overlaps = 0;
+    std::vector<QThread*> threads;
+    std::vector<int> contexts;
+    std::vector<int> results;
+    QStringList statuses;
+    QObject window; // as the progress window receives them
+    QObject::connect(&worker, &SyncWorker::statusChanged, &window, [&](int line, const QString& text) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        statuses << QStringLiteral("%1 %2").arg(line).arg(text);
+    });
+    QObject::connect(&worker, &SyncWorker::runFinished, &window, [&](int r) { results.push_back(r); });
+
+    for (int i = 0; i < 3; ++i)
+        worker.enqueue(i == 1, [&, i](const SyncRun& run) {
+            {
+                std::lock_guard lock(guard);
+                overlaps += running++ > 0;
+                threads.push_back(QThread::currentThread());
+                contexts.push_back(run.context().threadId());
+            }
+            run.setStatus(1, QStringLiteral("run %1").arg(i));
+            QThread::msleep(30);
+            const Status s =
+                SetTableLastChanged(run.context(), QStringLiteral("Appointment Sync"), 100 + i, false, 200 + i, false);
+            EXPECT_TRUE(s) << s.message.toStdString();
+            std::lock_guard lock(guard);
+            --running;
+            return i;
+        });
+    EXPECT_TRUE(worker.busy());
+    worker.waitIdle();
+    EXPECT_FALSE(worker.busy());
+
+    EXPECT_EQ(overlaps, 0);
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_NE(threads[0], QThread::currentThread());
+    EXPECT_EQ(threads[0], threads[2]);
+    EXPECT_EQ(contexts[0], contexts[2]);
+    EXPECT_NE(contexts[0], mine.threadId());
+    EXPECT_EQ(results, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(statuses, (QStringList{"1 run 0", "1 run 1", "1 run 2"}));
+    std::optional<TableLastChanged> stamp;
+    ASSERT_TRUE(mine.file<TableLastChanged>().fetch(stamp, TableLastChanged::TableLastChangedKey,
+                                                    {QStringLiteral("Appointment Sync")}));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->DATECHANGED, 102);
+    EXPECT_FALSE(QFile::exists(SyncWorker::lockPath(file.path())));
+}
+
+// Another process's run holds the data file's lock: the run does not start,
+// says why, and the lock file is left to its holder.
+TEST(SyncWorker, ARunWaitsOutAnotherProcesssRunWithAMessage)
+{
+    TempDataFile file = TempDataFile::withDefaults();
+    SyncWorker worker(sessionOf(file));
+    std::vector<int> results;
+    QObject::connect(&worker, &SyncWorker::runFinished, [&](int r) { results.push_back(r); });
+    bool ran = false;
+    {
+        SyncLock other(file.path());
+        ASSERT_TRUE(other.held());
+        worker.enqueue(true, [&](const SyncRun&) { return ran = true, 0; });
+        worker.waitIdle();
+        EXPECT_TRUE(QFile::exists(SyncWorker::lockPath(file.path())));
+    }
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Synchronise"));
+    EXPECT_FALSE(QFile::exists(SyncWorker::lockPath(file.path())));
+    worker.enqueue(true, [&](const SyncRun&) { return ran = true, 0; });
+    worker.waitIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(results, (std::vector<int>{5, 0}));
+}
+
+} // namespace
