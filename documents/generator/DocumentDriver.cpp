@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -35,6 +36,48 @@ namespace {
 
 constexpr int kDone = 0;
 constexpr int kNotDone = 5;
+
+// The character references left in a body made plain ("&amp;", "&#8212;"),
+// as the reader of a plain-text mail should see them; unknown ones stay.
+QString decodeCharacterReferences(const QString& text)
+{
+    static const QRegularExpression reference(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z]{2,8});"));
+    static const QHash<QString, QString>
+        named{{QStringLiteral("amp"), QStringLiteral("&")},       {QStringLiteral("lt"), QStringLiteral("<")},
+              {QStringLiteral("gt"), QStringLiteral(">")},        {QStringLiteral("quot"), QStringLiteral("\"")},
+              {QStringLiteral("apos"), QStringLiteral("'")},      {QStringLiteral("nbsp"), QStringLiteral(" ")},
+              {QStringLiteral("ndash"), QString(QChar(0x2013))},  {QStringLiteral("mdash"), QString(QChar(0x2014))},
+              {QStringLiteral("lsquo"), QString(QChar(0x2018))},  {QStringLiteral("rsquo"), QString(QChar(0x2019))},
+              {QStringLiteral("ldquo"), QString(QChar(0x201C))},  {QStringLiteral("rdquo"), QString(QChar(0x201D))},
+              {QStringLiteral("hellip"), QString(QChar(0x2026))}, {QStringLiteral("euro"), QString(QChar(0x20AC))},
+              {QStringLiteral("pound"), QString(QChar(0x00A3))},  {QStringLiteral("copy"), QString(QChar(0x00A9))},
+              {QStringLiteral("reg"), QString(QChar(0x00AE))},    {QStringLiteral("deg"), QString(QChar(0x00B0))}};
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        QString decoded;
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
+            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t c = code;
+                decoded = QString::fromUcs4(&c, 1);
+            }
+        } else {
+            decoded = named.value(name);
+        }
+        if (decoded.isEmpty())
+            continue;
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += decoded;
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
 
 const QString kDocumentError = QStringLiteral("Document Error");
 
@@ -562,7 +605,7 @@ int DocumentDriver::sendEmail(const EmailRequest& m)
         args << QStringLiteral("--bcc") << bcc.trimmed();
     if (!m.subject.isEmpty())
         args << QStringLiteral("--subject") << m.subject;
-    const QString plain = m.html ? SimplifyHtml(body, 1).trimmed() : body;
+    const QString plain = m.html ? decodeCharacterReferences(SimplifyHtml(body, 1)).trimmed() : body;
     if (!plain.isEmpty())
         args << QStringLiteral("--body") << plain;
     for (const QString& file : namedAttachments(m))

@@ -490,7 +490,8 @@ TEST_F(DocumentDriverTest, EmailsNotSentDirectlyOpenTheMailProgram)
                       .cc = QStringLiteral("b@example.com"),
                       .bcc = QStringLiteral("c@example.com"),
                       .subject = QStringLiteral("About <i:m-mat>"),
-                      .text = QStringLiteral("<p>Hello</p>"),
+                      .text = QStringLiteral("<p>Hello from Ahmed &amp; Lewis&nbsp;&#8212; &quot;<b>urgent</b>&quot; "
+                                             "&amp;lt; &bogus;</p>"),
                       .html = true};
     EXPECT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), job, 0), 0);
     qputenv("PATH", path);
@@ -501,7 +502,8 @@ TEST_F(DocumentDriverTest, EmailsNotSentDirectlyOpenTheMailProgram)
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QString got = QString::fromUtf8(args.readAll());
     EXPECT_EQ(got.split(QLatin1Char('\n')).join(QLatin1Char('|')).toStdString(),
-              "--utf8|--cc|b@example.com|--bcc|c@example.com|--subject|About Alpha v Beta|--body|Hello|a@example.com|");
+              "--utf8|--cc|b@example.com|--bcc|c@example.com|--subject|About Alpha v Beta|--body|Hello from Ahmed & "
+              "Lewis \u2014 \"urgent\" &lt; &bogus;|a@example.com|");
     // No address once merged, and the practice wants one: nothing opens.
     drv->DONTGENERATEWITHOUTEMAIL = true;
     mail.to = mail.cc = mail.bcc = QString();
