@@ -200,9 +200,8 @@ int main(int argc, char** argv)
         return 1;
     std::printf("%d matters, %d transactions, %d work and invoice lines: %zu rows written, %d logged\n", size.matters,
                 size.transactions, size.lines, count, logged);
-    std::printf(
-        "import (load, save, journal, totals): %.2f s; raw prepared inserts: %.2f s; ratio %.2f (aim within 3)\n",
-        import, plain, import / plain);
+    std::printf("import (load, save, journal, totals): %.2f s; raw prepared inserts: %.2f s\n", import, plain);
+    bench::printRatio("Brevin Desk import", import / plain, 3);
     for (const auto& [name, seconds] : steps)
         std::printf("  %-22s %6.2f s\n", qPrintable(name), seconds);
     for (const Rows& r : rows)

@@ -25,6 +25,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
+#include "bench/StoreControl.h"
 #include "office-control/outlook/ContactProperties.h"
 #include "office-control/outlook/Item.h"
 #include "office-control/outlook/VCard.h"
@@ -157,19 +158,9 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    QString why;
-    auto store = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
-    if (!store) {
-        std::printf("the store control could not be made: %s\n", qPrintable(why));
+    auto store = bench::startStoreControl(server.url(), kUser, kPassword, dir.filePath(QStringLiteral("mirror")));
+    if (!store)
         return 1;
-    }
-    store->call(QStringLiteral("SetDavAccount"),
-                {Value(server.url()), Value(kUser), Value(kPassword), Value(dir.filePath(QStringLiteral("mirror")))});
-    if (store->call(QStringLiteral("StartOutlook")).text() != u"-1") {
-        std::printf("the store control did not start: %s\n",
-                    qPrintable(store->call(QStringLiteral("GetLastErrorDescription")).text()));
-        return 1;
-    }
     // The cards go into the server's own folder of the address book, as its
     // storage keeps them; putting 20,000 one by one would take longer than
     // the whole measurement.
@@ -231,8 +222,8 @@ int main(int argc, char** argv)
                 properties += outlook::vcard::read(text).size();
         });
     std::printf("%lld reads of %zu names (%lld characters) over the walk: %.3f s; parsing the same %lld cards alone "
-                "(%lld properties): %.3f s\nratio %.2f (aim: within 1.5)\n",
-                reads, std::size(kNames), chars, control, static_cast<long long>(texts.size()), properties, parse,
-                control / parse);
+                "(%lld properties): %.3f s\n",
+                reads, std::size(kNames), chars, control, static_cast<long long>(texts.size()), properties, parse);
+    bench::printRatio("contact properties, 23 names a contact", control / parse, 1.5);
     return 0;
 }

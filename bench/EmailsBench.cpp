@@ -162,9 +162,9 @@ int main(int argc, char** argv)
     mailimap_free(raw);
     std::printf("%d messages listed, %zu fetched plainly, %d lines a screen\n", listed, uids.size(), screen);
     std::printf("plain UID FETCH: %.4f s\n", t.select);
-    std::printf("first screen: %.4f s, %.3f of the plain fetch (aim under 0.1)\n", t.firstScreen,
-                t.firstScreen / t.select);
-    std::printf("full load: %.4f s, %.2f times the plain fetch (aim within 2)\n", t.fullLoad, t.fullLoad / t.select);
+    std::printf("first screen: %.4f s; full load: %.4f s\n", t.firstScreen, t.fullLoad);
+    bench::printRatio("Manage Emails, first screen", t.firstScreen / t.select, 0.1);
+    bench::printRatio("Manage Emails, full load", t.fullLoad / t.select, 2);
     SetTableLocation(FileHistory::table(), QString());
     return 0;
 }

@@ -165,7 +165,8 @@ int main(int argc, char** argv)
                         }));
     }
     unmark();
-    std::printf("post to MYOB: %.3f s   plain SQL %.3f s   ratio %.2f (goal within 3)\n", ours, sql, ours / sql);
+    std::printf("post to MYOB: %.3f s   plain SQL %.3f s\n", ours, sql);
+    bench::printRatio("post to MYOB, a year of entries", ours / sql, 3);
     std::printf("  %zu entries tagged, %d marked, files 0x%02x; the plain reads gave %d row(s)\n", ids.size(), marked,
                 unsigned(kinds), readRows);
     return 0;

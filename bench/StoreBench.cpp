@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include "bench/BenchTiming.h"
+#include "bench/StoreControl.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
 
@@ -69,19 +70,9 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    QString why;
-    auto store = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
-    if (!store) {
-        std::printf("the store control could not be made: %s\n", qPrintable(why));
+    auto store = bench::startStoreControl(server.url(), kUser, kPassword, dir.filePath(QStringLiteral("setup")));
+    if (!store)
         return 1;
-    }
-    store->call(QStringLiteral("SetDavAccount"),
-                {Value(server.url()), Value(kUser), Value(kPassword), Value(dir.filePath(QStringLiteral("setup")))});
-    if (store->call(QStringLiteral("StartOutlook")).text() != u"-1") {
-        std::printf("the store control did not start: %s\n",
-                    qPrintable(store->call(QStringLiteral("GetLastErrorDescription")).text()));
-        return 1;
-    }
     // The appointments, as another program would have put them there.
     Plain plain;
     std::printf("putting %d appointments...\n", count);
@@ -120,7 +111,7 @@ int main(int argc, char** argv)
         runs,
         [&] {
             // A new mirror each run, so every item comes from the server.
-            store = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+            store = automation::Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"));
             store->call(QStringLiteral("SetDavAccount"),
                         {Value(server.url()), Value(kUser), Value(kPassword),
                          Value(dir.filePath(QStringLiteral("mirror%1").arg(++mirror)))});

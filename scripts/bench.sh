@@ -24,10 +24,12 @@ while [ $# -gt 0 ]; do
 done
 
 build="${ZARN_BUILD_DIR:-build}"
-# Those that print ratios, quickest first; office ones need LibreOffice.
+# Those that print ratios, quickest first; office ones need LibreOffice. The
+# contact properties and e-mails fill a server with thousands of items first
+# (minutes): name them to run them.
 all=(dictionary ledger pricing list matter_lists macros spend_money accrual_reports invoices time_billing
      day_book journal invoice_list_windows receipts_windows practice_reports reconciliation document_register
-     verify conversion diary diary_window tasks store office documents document_pack)
+     verify conversion myob_post brevin_desk_import diary diary_window tasks store office documents document_pack)
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 
 if [ ! -f "$build/build.ninja" ]; then
