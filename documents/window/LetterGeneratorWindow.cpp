@@ -691,7 +691,12 @@ void LetterGeneratorWindow::generateEmail()
                             .replaceCrLf = e->REPLACECRLF != 0,
                             .autoSend = m_autoSend->isChecked()};
     if (m_tagged.empty()) {
-        m_gen->GenerateEmail(mail, m_context, m_id, saveFlags());
+        // Sent at once, a failure is not shown by the generator: the user
+        // learns here that the e-mail did not go, and why.
+        if (m_gen->GenerateEmail(mail, m_context, m_id, saveFlags()) != 0 && mail.autoSend
+            && !m_gen->EMAILERRORSTRING.isEmpty())
+            showMessage(QStringLiteral("Errors"),
+                        QStringLiteral("The following emails could not be sent.||") + m_gen->EMAILERRORSTRING);
     } else {
         std::vector<QString> descriptions;
         for (const int32_t id : m_tagged)

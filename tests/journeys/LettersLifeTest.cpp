@@ -1,15 +1,23 @@
 // A letter's life: documents generated in the office from the Documents
-// window of a matter, seen in the matter's register that stayed open, and
-// files of the register with awkward names e-mailed whole.
+// window of a matter, seen in the matter's register that stayed open, files
+// of the register with awkward names e-mailed whole (to the mail program and
+// through an SMTP server), and the office lost in the middle of a pack.
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "dictionary/ThreadContext.h"
@@ -20,10 +28,43 @@
 #include "framework/utility/Globals.h"
 #include "matters/lists/EditMatters.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/framework/net/TestServers.h"
 #include "tests/journeys/JourneyFixture.h"
 
 namespace zarn::test {
 namespace {
+
+// Ends the office the program started the hard way, as a crash would: its
+// process group, found as this process's child in a group of its own.
+int killOffice()
+{
+    int killed = 0;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the command: state, parent, process group.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const pid_t group = fields.size() > 2 ? pid_t(fields[2].toInt()) : 0;
+        if (fields.size() > 2 && fields[1] == self && group > 1 && group != getpgrp() && ::kill(-group, SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
+}
+
+// The decoded content of the part of a message whose headers name the file.
+QByteArray attachmentOf(const QByteArray& message, const QString& fileName)
+{
+    const QByteArray header = QByteArray("filename=\"") + fileName.toUtf8() + '"';
+    const qsizetype named = message.indexOf(header);
+    if (named < 0)
+        return {};
+    const qsizetype start = message.indexOf("\r\n\r\n", named) + 4;
+    const qsizetype end = message.indexOf("\r\n--", start);
+    return QByteArray::fromBase64(message.mid(start, end - start).simplified().replace(' ', ""));
+}
 
 class LettersLife : public Journey {
 protected:
@@ -127,12 +168,16 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     press(documents, QStringLiteral("Generate Document"));
     EXPECT_EQ(registered(), before + 1) << after() << "the register has no new entry: "
                                         << prompts().shown().join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(Desktop::opened().isEmpty()) << after() << "the letter was not handed to the desktop to show";
+    // The desktop's program runs detached: it notes its call a moment later.
+    QList<QStringList> shown;
+    for (int i = 0; i < 100 && (shown = Desktop::opened()).isEmpty(); ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(shown.isEmpty()) << after() << "the letter was not handed to the desktop to show";
     activate(register_);
     EXPECT_EQ(int64_t(entries(register_)), registered())
         << after() << "the register that stayed open shows " << entries(register_) << " entries, SQL finds "
         << registered();
-    for (const QStringList& call : Desktop::opened())
+    for (const QStringList& call : shown)
         EXPECT_TRUE(QFile::exists(call.value(0)))
             << after() << "the letter shown is not there: " << call.join(QLatin1Char(' ')).toStdString();
 
@@ -155,16 +200,62 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
         << after() << "the register that stayed open shows " << entries(register_) << " entries, SQL finds "
         << registered();
 
+    // The office lost while the pack's first document is being saved.
+    did(QStringLiteral("Generate Pack of the first pack again, the office killed as its first document is saved, "
+                       "Yes to go on"));
+    activate(documents);
+    pack = row(documents, QStringLiteral("Document Packs"), {});
+    ASSERT_TRUE(pack) << after() << "the Documents window lists no pack";
+    documents->list()->setCurrentItem(pack);
+    const int64_t beforeLoss = registered();
+    prompts().clear();
+    for (int i = 1; i <= 8; ++i)
+        prompts().answerFile(AppUtility().DocumentsFolder() + QStringLiteral("Lost pack document %1.odt").arg(i));
+    prompts().answer(Button::Yes); // go on after the document that failed
+    int killed = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (QLabel* l : documents->findChildren<QLabel*>())
+            if (killed < 0 && l->text() == QLatin1String("Saving Document"))
+                killed = killOffice();
+    });
+    watch.start(0);
+    press(documents, QStringLiteral("Generate Pack"));
+    watch.stop();
+    ASSERT_GT(killed, 0) << after() << "no office was found to kill";
+    const QString told = prompts().shown().join(QLatin1Char('\n'));
+    EXPECT_TRUE(told.contains(QStringLiteral("Zarn lost its connection to LibreOffice Writer")))
+        << after() << "the user was not told the document failed: " << told.toStdString();
+    ASSERT_FALSE(prompts().fileChoices().empty()) << after() << "no document of the pack was named";
+    const QString lost = AppUtility().DocumentsFolder() + QStringLiteral("Lost pack document 1.odt");
+    EXPECT_FALSE(QFileInfo::exists(lost)) << after() << "the document that failed was saved";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Documents WHERE DocumentName LIKE '%Lost pack document 1.odt'")),
+              0)
+        << after() << "the register has an entry for the document that was not saved";
+    EXPECT_EQ(registered(), beforeLoss + int64_t(prompts().fileChoices().size()) - 1)
+        << after() << "the documents saved after the office came back are not all in the register";
+    prompts().clear();
+    activate(register_);
+    EXPECT_EQ(int64_t(entries(register_)), registered())
+        << after() << "the register that stayed open shows " << entries(register_) << " entries, SQL finds "
+        << registered();
+
     // Two files whose names hold the separators of a mail address list.
     did(QStringLiteral("\"a;b.txt\" and \"c, d.txt\" added to the register, tagged, Email, \"Standard - Plain\", "
                        "Generate Email"));
-    const QString folder = practice.folder() + QStringLiteral("Sent/");
+    // Under the documents folder, which is where files sent at once may come from.
+    const QString folder = AppUtility().DocumentsFolder() + QStringLiteral("Sent/");
     QDir().mkpath(folder);
     const QStringList files{folder + QStringLiteral("a;b.txt"), folder + QStringLiteral("c, d.txt")};
+    std::vector<QByteArray> contents;
     for (const QString& f : files) {
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes.append(char((i * 7 + int(contents.size())) % 256));
+        contents.push_back(bytes);
         QFile out(f);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("x");
+        out.write(bytes);
     }
     activate(register_);
     prompts().answer(Button::Yes);
@@ -201,6 +292,50 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
         EXPECT_TRUE(args.join(QChar(0x1f)).contains(QStringLiteral("--attach") + QChar(0x1f) + f))
             << after() << "the mail program was not given " << f.toStdString()
             << " whole: " << args.join(QStringLiteral(" | ")).toStdString();
+
+    // The same files sent at once through the practice's SMTP server.
+    did(QStringLiteral("the practice's SMTP server set, Auto Send ticked, Generate Email again"));
+    SmtpTestServer smtp;
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QStringLiteral("127.0.0.1"));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QString::number(smtp.port()));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPFrom"),
+                            QStringLiteral("counsel@example.com"));
+    QCheckBox* autoSend = nullptr;
+    for (QCheckBox* box : mail->findChildren<QCheckBox*>())
+        if (box->text() == QLatin1String("Auto Send"))
+            autoSend = box;
+    ASSERT_TRUE(autoSend) << after() << "the Documents window offers no Auto Send";
+    autoSend->setChecked(true);
+    Desktop::clear();
+    prompts().clear();
+    press(mail, QStringLiteral("Generate Email"));
+    ASSERT_EQ(smtp.mails().size(), 1u) << after() << "the SMTP server received " << smtp.mails().size()
+                                       << " messages: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Desktop::emailed().isEmpty()) << after() << "the mail program was called as well";
+    const QByteArray message = smtp.mails().front().data;
+    EXPECT_EQ(message.count("Content-Disposition: attachment"), 2)
+        << after() << "the message does not carry two attachments:\n"
+        << message.left(2000).toStdString();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString name = QFileInfo(files[i]).fileName();
+        EXPECT_EQ(attachmentOf(message, name), contents[std::size_t(i)])
+            << after() << "the attachment " << name.toStdString() << " did not arrive whole";
+    }
+
+    // A server that refuses the client's address: the user learns the e-mail
+    // did not go.
+    did(QStringLiteral("Generate Email with Auto Send through an SMTP server that refuses every recipient"));
+    SmtpTestServer refusing({.rejectRecipient = QStringLiteral("@")});
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"),
+                            QString::number(refusing.port()));
+    prompts().clear();
+    press(mail, QStringLiteral("Generate Email"));
+    EXPECT_TRUE(refusing.mails().empty()) << after() << "the refusing server took the message";
+    const QString refused = prompts().shown().join(QLatin1Char('\n'));
+    EXPECT_TRUE(refused.contains(QStringLiteral("could not be sent")))
+        << after() << "the user was told " << refused.toStdString();
+    prompts().clear();
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QString());
     EXPECT_EQ(booksOutOfBalance(file), QStringList());
 }
 

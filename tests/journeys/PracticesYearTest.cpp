@@ -7,10 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -20,8 +22,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include "billing/daybook/TimeEntryControls.h"
+#include "billing/daybook/UpdateWorkItemTimer.h"
+#include "billing/invoices/windows/AllocateCreditsToInvoice.h"
 #include "billing/invoices/windows/MatterInvoicesTab.h"
 #include "billing/invoices/windows/PrepareInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
@@ -32,6 +38,7 @@
 #include "framework/preview/PrintPreviewClass.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "ledger/bank/EditAccountReconciliation.h"
+#include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/receive/EditReceiveMoney.h"
 #include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/spend/EditSpendMoney.h"
@@ -40,6 +47,7 @@
 #include "matters/SelectMatter.h"
 #include "matters/lists/EditContacts.h"
 #include "matters/lists/EditMatters.h"
+#include "platform/DateTime.h"
 #include "platform/Decimal.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/journeys/JourneyFixture.h"
@@ -84,6 +92,30 @@ protected:
         return sqlNumber(file, query, binds);
     }
     static QString money(int64_t cents) { return QString::number(double(cents) / 100.0, 'f', 2); }
+    // As the printed reports show an amount: "1,234.50".
+    static QString printedMoney(int64_t cents)
+    {
+        return QLocale(QLocale::English).toString(double(cents) / 100.0, 'f', 2);
+    }
+
+    // The user clicks on a window of the frame.
+    void activate(QWidget* w)
+    {
+        area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        settle();
+    }
+
+    // A running timer's clock, once it has moved on from `from` (the watchdog
+    // is generous: the clock ticks twice a second).
+    QString clockAfter(UpdateWorkItemTimer* timer, const QString& from)
+    {
+        const QDeadlineTimer watchdog(30000);
+        while (timer->elapsedLabel()->text() == from && !watchdog.hasExpired()) {
+            QThread::msleep(20);
+            QCoreApplication::processEvents();
+        }
+        return timer->elapsedLabel()->text();
+    }
 
     // The button of `w` a user presses by its caption; a failure when the
     // window shows none that can be pressed.
@@ -247,6 +279,65 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     EXPECT_EQ(sql(QStringLiteral("SELECT UNBILLEDVALUE FROM Matter WHERE JobCode = ?"), {job}), advice)
         << after() << "the matter's unbilled value is not its one entry";
     booksAgree();
+
+    // Time recorded with the timer: started from the Matters list, run and
+    // stopped, the duration put at the call's twelve minutes, saved.
+    did(QStringLiteral("Matters, Timer of BROWN, Start, Stop a second later, 0:12 of \"Telephone conference\" saved"));
+    activate(matters);
+    press(matters, QStringLiteral("Timer"));
+    auto* timer = opened<UpdateWorkItemTimer>("Timer");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->windowTitle(), QStringLiteral("Timer:BROWN")) << after() << "the timer is for another matter";
+    press(timer, QStringLiteral("Start"));
+    const QString ran = clockAfter(timer, QStringLiteral("0:00:00"));
+    EXPECT_TRUE(ran.startsWith(QStringLiteral("0:00:0"))) << after() << "the timer's clock shows " << ran.toStdString();
+    press(timer, QStringLiteral("Stop"));
+    timer->controls()->quantityField()->setText(QStringLiteral("0:12"));
+    timer->controls()->quantityAccepted();
+    timer->controls()->setTexts(QStringLiteral("Telephone conference"), QString());
+    press(timer, QStringLiteral("Save"));
+    EXPECT_FALSE(window<UpdateWorkItemTimer>())
+        << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    const int64_t timed =
+        sql(QStringLiteral("SELECT MAX(WORKITEMCODE) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job});
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 2)
+        << after() << "SQL does not find the advice and the timed call";
+    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), 6000)
+        << after() << "the timed call is not priced at 12 minutes of 300.00 an hour";
+    int64_t call = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
+    EXPECT_EQ(sql(QStringLiteral("SELECT UNBILLEDVALUE FROM Matter WHERE JobCode = ?"), {job}), advice + call)
+        << after() << "the matter's unbilled value is not its two entries";
+    booksAgree();
+
+    // The call resumed from Time & Billing, which stayed open: the clock
+    // starts from the twelve minutes recorded and the entry is updated.
+    did(QStringLiteral("Time & Billing of BROWN, the timed call, Timer > Resume Existing Timer, Start, Stop, Save"));
+    activate(work);
+    work->list().finishLoading();
+    ASSERT_EQ(work->list().LocateRow(int32_t(timed), 0), Level::Done)
+        << after() << "the Time & Billing window that stayed open does not list the timed call";
+    work->list().SelectRow(0); // clicked
+    work->startTimer(true);
+    timer = opened<UpdateWorkItemTimer>("Timer");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->elapsedLabel()->text(), QStringLiteral("0:12:00"))
+        << after() << "the resumed timer does not start from the 12 minutes recorded";
+    press(timer, QStringLiteral("Start"));
+    clockAfter(timer, QStringLiteral("0:12:00"));
+    press(timer, QStringLiteral("Stop"));
+    press(timer, QStringLiteral("Save"));
+    EXPECT_FALSE(window<UpdateWorkItemTimer>())
+        << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 2)
+        << after() << "the resumed timer made another entry";
+    // A timer prices to the second: the seconds it ran again, at 300.00 an
+    // hour and GST, come to less than a minute's 5.50.
+    const int64_t resumed = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
+    EXPECT_TRUE(resumed > call && resumed < call + 550)
+        << after() << "the resumed call is priced at " << money(resumed).toStdString() << ", it was "
+        << money(call).toStdString() << " for 12 minutes";
+    call = resumed;
+    booksAgree();
     closeWindows();
 
     // A disbursement paid from the bank for the matter.
@@ -302,7 +393,7 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     work->startTaggingButton()->click();
     settle();
     work->tagAllButton()->click();
-    EXPECT_EQ(work->list().tagList().Count(), 2) << after() << "not both items of BROWN are tagged";
+    EXPECT_EQ(work->list().tagList().Count(), 3) << after() << "not all three items of BROWN are tagged";
     whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { w.save(); });
     work->prepareInvoiceButton()->click();
     settle();
@@ -310,12 +401,13 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     ASSERT_GT(invoice, 0) << after() << "SQL finds no invoice of BROWN";
     const int64_t invoiced =
         sql(QStringLiteral("SELECT InvoiceTotal + GST FROM Invoice WHERE InvoiceCode = ?"), {invoice});
-    EXPECT_EQ(invoiced, advice + paid) << after() << "the invoice is for " << money(invoiced).toStdString()
-                                       << ", the work tagged for it adds up to " << money(advice + paid).toStdString();
+    EXPECT_EQ(invoiced, advice + call + paid)
+        << after() << "the invoice is for " << money(invoiced).toStdString() << ", the work tagged for it adds up to "
+        << money(advice + call + paid).toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND InvoiceCode = ?"),
                   {job, invoice}),
-              2)
-        << after() << "not both items are on the invoice";
+              3)
+        << after() << "not all three items are on the invoice";
     booksAgree();
 
     did(QStringLiteral("the invoice's preview printed to PDF as Invoice.pdf"));
@@ -370,7 +462,7 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     press(work, QStringLiteral("Delete Invoice"));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Invoice WHERE InvoiceCode = ?"), {invoice}), 0)
         << after() << "the invoice is still there: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND InvoiceCode = 0"), {job}), 2)
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND InvoiceCode = 0"), {job}), 3)
         << after() << "the work of the invoice is not back in work in progress";
     EXPECT_EQ(sql(QStringLiteral("SELECT COALESCE(SUM(Amount), 0) FROM ReceiptAllocation WHERE JobCode = ? AND "
                                  "InvoiceCode = 0"),
@@ -380,6 +472,55 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     if (auto* tab = work->findChild<MatterInvoicesTab*>()) {
         EXPECT_EQ(tab->invoiceTotal(), Decimal(0, 2))
             << after() << "the Invoices tab still shows invoices for " << tab->invoiceTotal().toText().toStdString();
+    }
+    prompts().clear();
+    booksAgree();
+
+    // The work invoiced again; the new invoice offers BROWN's credit, which
+    // the user applies to it.
+    did(QStringLiteral(
+        "Start Tagging, Tag All, Prepare Invoice saved again, the 100.00 credit applied in Unused Credits"));
+    work->sheet()->setCurrentIndex(0);
+    settle();
+    work->list().finishLoading();
+    work->startTaggingButton()->click();
+    settle();
+    work->tagAllButton()->click();
+    whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { w.save(); });
+    QString offered;
+    whenShown<UnusedCreditsWindow>([&offered](UnusedCreditsWindow& w) {
+        offered = w.usedLabel()->text();
+        w.save();
+    });
+    work->prepareInvoiceButton()->click();
+    settle();
+    const int64_t second = sql(QStringLiteral("SELECT MAX(InvoiceCode) FROM Invoice WHERE JobCode = ?"), {job});
+    ASSERT_GT(second, 0) << after() << "SQL finds no new invoice of BROWN";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE InvoiceCode = ?"), {second}), 3)
+        << after() << "not all three items are on the new invoice";
+    EXPECT_EQ(offered, QStringLiteral("$") + money(part))
+        << after() << "Unused Credits offered " << offered.toStdString() << " of BROWN's " << money(part).toStdString()
+        << " credit";
+    EXPECT_EQ(sql(QStringLiteral("SELECT AmountPaid FROM Invoice WHERE InvoiceCode = ?"), {second}), part)
+        << after()
+        << "the new invoice is not paid by the credit: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COALESCE(SUM(Amount), 0) FROM ReceiptAllocation WHERE JobCode = ? AND "
+                                 "InvoiceCode = 0"),
+                  {job}),
+              0)
+        << after() << "BROWN still has an unused credit";
+    const int64_t owed =
+        sql(QStringLiteral("SELECT InvoiceTotal + GST - AmountPaid FROM Invoice WHERE InvoiceCode = ?"), {second});
+    EXPECT_EQ(owed, invoiced - part) << after() << "SQL finds " << money(owed).toStdString() << " owing on the invoice";
+    if (QPointer<QWidget> shown = lastInvoicePreview())
+        shown->close();
+    settle();
+    work->sheet()->setCurrentIndex(1);
+    settle();
+    if (auto* tab = work->findChild<MatterInvoicesTab*>()) {
+        EXPECT_EQ(tab->outstandingTotal(), Decimal(owed, 2))
+            << after() << "the Invoices tab shows Outstanding " << tab->outstandingTotal().toText().toStdString()
+            << ", SQL says " << money(owed).toStdString();
     }
     prompts().clear();
     booksAgree();
@@ -465,6 +606,108 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     EXPECT_TRUE(lineOf(gst, QStringLiteral("Cash Profit / Loss")).endsWith(QStringLiteral("$") + money(balance)))
         << after() << "the cash profit is \"" << lineOf(gst, QStringLiteral("Cash Profit / Loss")).toStdString()
         << "\", the bank's movements in SQL add up to " << money(balance).toStdString();
+    booksAgree();
+
+    // The year closed as at today: every income and expense account moves
+    // into retained profits with one closing entry.
+    const QString yearResult =
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN j.DebitCredit = 'CR' THEN j.Amount ELSE -j.Amount END), 0)"
+                       " FROM JournalItem j JOIN Account a ON a.AccountCode = j.AccountCode"
+                       " JOIN Journal h ON h.JournalId = j.JournalId"
+                       " WHERE a.AccountClass IN ('4', '5') AND h.LinkType <> 7");
+    const int64_t profit = sql(yearResult);
+    did(QStringLiteral("Accounts > Close Year Accounts, Last Day Of Period today, Next, Finish, Yes"));
+    menuItem(QStringLiteral("Accounts>Close Year Accounts"))->trigger();
+    auto* closing = opened<CloseYearAccounts>("Close Accounts");
+    ASSERT_TRUE(closing);
+    // The date typed and the field left.
+    closing->dateField()->setDate(DateTime::today());
+    Q_EMIT closing->dateField()->edit()->editingFinished();
+    press(closing, QStringLiteral("Next"));
+    ASSERT_GT(closing->closingList()->rowCount(), 0) << after() << "the closing entry has no lines";
+    const int last = closing->closingList()->rowCount() - 1;
+    EXPECT_EQ(closing->closingList()->item(last, 2)->text(), QStringLiteral("$") + printedMoney(profit))
+        << after() << "the closing entry credits retained profits with \""
+        << closing->closingList()->item(last, 2)->text().toStdString() << "\", SQL finds a profit of "
+        << money(profit).toStdString();
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    press(closing, QStringLiteral("Finish"));
+    EXPECT_TRUE(prompts().shown().join(QLatin1Char('\n')).contains(QStringLiteral("successfully closed the accounts")))
+        << after() << "the user was told " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT CLOSEACCOUNTSDATE FROM System")), DateTime::today())
+        << after() << "the accounts are not closed as at today";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM JournalItem j JOIN Account a ON a.AccountCode = j.AccountCode"
+                                 " WHERE a.AccountClass IN ('4', '5') AND j.Closed = 0")),
+              0)
+        << after() << "SQL finds items of income or expense accounts left open";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM (SELECT a.AccountCode FROM Account a JOIN JournalItem j"
+                                 " ON j.AccountCode = a.AccountCode WHERE a.AccountClass IN ('4', '5')"
+                                 " GROUP BY a.AccountCode"
+                                 " HAVING SUM(CASE WHEN j.DebitCredit = 'DR' THEN j.Amount ELSE -j.Amount END) <> 0)")),
+              0)
+        << after() << "SQL finds income or expense accounts with a balance";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN j.DebitCredit = 'CR' THEN j.Amount ELSE -j.Amount END),"
+                                 " 0) FROM JournalItem j JOIN Journal h ON h.JournalId = j.JournalId"
+                                 " JOIN System s ON s.RETAINEDEARNINGSACCOUNT = j.AccountCode WHERE h.LinkType = 7")),
+              profit)
+        << after() << "retained profits did not receive the year's profit of " << money(profit).toStdString();
+    booksAgree();
+    closeWindows();
+
+    // The closed year's statement still shows what the year earned.
+    did(QStringLiteral("Reports > Accrual Reports > Profit and Loss Statement of the closed year printed to PDF"));
+    const QString statement =
+        report(QStringLiteral("Reports>Accrual Reports>Profit and Loss Statement"), QStringLiteral("Profit.pdf"));
+    EXPECT_GT(profit, 0) << after() << "the year made no profit to show";
+    EXPECT_TRUE(
+        lineOf(statement, QStringLiteral("Net Profit / Loss")).endsWith(QStringLiteral("$") + printedMoney(profit)))
+        << after() << "the statement shows \"" << lineOf(statement, QStringLiteral("Net Profit / Loss")).toStdString()
+        << "\", SQL finds a profit of " << money(profit).toStdString() << ":\n"
+        << statement.toStdString();
+    const int64_t disbursed = sql(QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN j.DebitCredit = 'DR' THEN j.Amount ELSE -j.Amount END), 0) FROM JournalItem j"
+        " JOIN Account a ON a.AccountCode = j.AccountCode JOIN Journal h ON h.JournalId = j.JournalId"
+        " WHERE a.AccountClass = '5' AND a.AccountName = 'Disbursements' AND h.LinkType <> 7"));
+    EXPECT_TRUE(
+        lineOf(statement, QStringLiteral("Disbursements")).endsWith(QStringLiteral("$") + printedMoney(disbursed)))
+        << after() << "the statement shows Disbursements as \""
+        << lineOf(statement, QStringLiteral("Disbursements")).toStdString() << "\", SQL says "
+        << money(disbursed).toStdString();
+
+    // An invoice of the closed year cannot be removed: nothing of it changes.
+    did(QStringLiteral("Matters, Time & Billing of BROWN, Delete Invoice of the closed year's invoice ")
+        + QString::number(second) + QStringLiteral(", Yes and Yes"));
+    menuItem(QStringLiteral("View>Matters"))->trigger();
+    matters = opened<EditMatters>("Matters");
+    ASSERT_TRUE(matters);
+    matters->list().finishLoading();
+    matters->list().LocateRow(int32_t(job), 0);
+    press(matters, QStringLiteral("Time & Billing"));
+    work = opened<EditMatterTimeAndBilling>("Time and Billing");
+    ASSERT_TRUE(work);
+    work->sheet()->setCurrentIndex(1);
+    settle();
+    auto* invoices = work->findChild<MatterInvoicesTab*>();
+    ASSERT_TRUE(invoices) << after() << "Time & Billing has no Invoices tab";
+    ASSERT_TRUE(invoices->selectInvoice(int32_t(second))) << after() << "the Invoices tab does not list the invoice";
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::Yes);
+    press(work, QStringLiteral("Delete Invoice"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT AmountPaid FROM Invoice WHERE InvoiceCode = ?"), {second}), part)
+        << after() << "the invoice of the closed year is gone or changed: "
+        << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE InvoiceCode = ?"), {second}), 3)
+        << after() << "the closed year's invoice lost its work";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM ReceiptAllocation WHERE JobCode = ? AND InvoiceCode = 0"),
+                  {job}),
+              0)
+        << after() << "a credit was made of the closed year's receipt";
+    EXPECT_TRUE(prompts().shown().join(QLatin1Char('\n')).contains(QStringLiteral("unable to remove the invoice")))
+        << after() << "the user was not told: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(yearResult), profit) << after() << "the closed year's result changed";
+    prompts().clear();
     booksAgree();
 }
 
