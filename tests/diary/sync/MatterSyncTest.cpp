@@ -370,4 +370,119 @@ TEST_F(MatterRun, EachActiveMatterGetsOneNoteThatFollowsItUntilItIsInactiveOrDel
         << prompts().shown().join('\n').toStdString(); // the two first-run questions
 }
 
+// A server of its own that can go away in the middle of a run and come back.
+class Restartable : public RadicaleServer {
+public:
+    using RadicaleServer::RadicaleServer;
+    bool restart() { return start(); }
+};
+
+TEST_F(MatterRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
+{
+    Restartable own({{kUser, kPassword}});
+    ASSERT_TRUE(own.running()) << own.failure().toStdString();
+    const auto repoint = [&](Object& c, const char* mirror) {
+        c.call("SetDavAccount",
+               {Value(own.url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(QLatin1String(mirror)))});
+        ASSERT_EQ(call(c, "StartOutlook"), "-1") << call(c, "GetLastErrorDescription").toStdString();
+    };
+    repoint(*program, "own-program");
+    repoint(*other, "own-other");
+    Matter kept = add.matter(QStringLiteral("KEPT"));
+    Matter gone = add.matter(QStringLiteral("GONE"));
+    run();
+    const std::optional<ChangeStamp> firstStamp = GetTableLastChanged(ctx, QStringLiteral("Matter Sync"));
+    gone = add.reread(gone.JobCode);
+    ASSERT_TRUE(ctx.relate<Matter>().remove(gone).isOk());
+    update(kept, [](Matter& m) { m.Notes = QStringLiteral("Adjourned"); });
+    Matter added = add.matter(QStringLiteral("ADDED"));
+
+    {
+        MatterSyncClass sync(ctx, *program);
+        ASSERT_TRUE(sync.Init());
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line == 1 && text == QStringLiteral("Synchronising Deleted Notes"))
+                own.stop();
+        });
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    // Nothing is taken as done: the row, the links and the stamp stay.
+    EXPECT_EQ(deletionRows().size(), 1u);
+    EXPECT_EQ(add.reread(kept.JobCode).OutlookEntryId, kept.OutlookEntryId);
+    EXPECT_TRUE(add.reread(added.JobCode).OutlookEntryId.isEmpty());
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Matter Sync")), firstStamp);
+    EXPECT_EQ(
+        prompts().shown().filter(QStringLiteral("Create Note|ZARN was unable to create the Note for ADDED")).size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    prompts().clear();
+
+    ASSERT_TRUE(own.restart()) << own.failure().toStdString();
+    repoint(*program, "own-program-2");
+    repoint(*other, "own-other-2");
+    EXPECT_EQ(run(), (QStringList{"Deleting " + gone.OutlookEntryId, "Updating KEPT", "Creating ADDED"}));
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(deletionRows().empty());
+    const QMap<QString, QString> onServer = notes();
+    EXPECT_EQ(onServer.size(), 2);
+    EXPECT_TRUE(onServer.value(add.reread(kept.JobCode).OutlookEntryId).endsWith(QStringLiteral("Notes: Adjourned")));
+    EXPECT_TRUE(onServer.contains(add.reread(added.JobCode).OutlookEntryId));
+}
+
+// A note removed by another program: an update asks, Skip leaves the matter
+// without a note, Create makes a new one.
+TEST_F(MatterRun, ANoteRemovedElsewhereIsMadeAgainOnlyWhenTheUserSaysSo)
+{
+    Matter lost = add.matter(QStringLiteral("LOST"));
+    run();
+    lost = add.reread(lost.JobCode);
+    ASSERT_EQ(call(*other, "GetItem", {"Note", lost.OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "DeleteItem", {"Note"}), "-1");
+    prompts().clear();
+
+    prompts().answer(2); // Skip
+    EXPECT_EQ(run(true), QStringList{"Updating LOST"});
+    ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Update Note"));
+    EXPECT_TRUE(prompts().messages()[0].text.startsWith(
+        QStringLiteral("ZARN was unable to locate the Note (LOST) so it has not been updated in Outlook")));
+    EXPECT_TRUE(notes().isEmpty());
+
+    prompts().answer(1); // Create
+    run(true);
+    const QString made = add.reread(lost.JobCode).OutlookEntryId;
+    EXPECT_NE(made, lost.OutlookEntryId);
+    EXPECT_EQ(notes().keys(), QStringList{made});
+}
+
+// A user who saves a matter while its note is being made: the note keeps its
+// link (no second note next time) and the user's change goes next run.
+TEST_F(MatterRun, AMatterSavedDuringTheRunKeepsItsNoteAndSendsTheChangeNextRun)
+{
+    Matter busy = add.matter(QStringLiteral("BUSY"));
+    ThreadContext user(file.path());
+    prompts().answer(Button::Yes);
+    {
+        MatterSyncClass sync(ctx, *program);
+        ASSERT_TRUE(sync.Init());
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line == 2 && text == QStringLiteral("Creating BUSY")) {
+                std::optional<Matter> m;
+                ASSERT_TRUE(user.file<Matter>().fetch(m, Matter::CodeKey, {busy.JobCode}).isOk());
+                m->Notes = QStringLiteral("Saved meanwhile");
+                ASSERT_TRUE(user.file<Matter>().update(*m).isOk());
+            }
+        });
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    busy = add.reread(busy.JobCode);
+    EXPECT_FALSE(busy.OutlookEntryId.isEmpty());
+    EXPECT_EQ(busy.Notes, QStringLiteral("Saved meanwhile"));
+    EXPECT_EQ(notes().size(), 1);
+
+    EXPECT_EQ(run(), QStringList{"Updating BUSY"});
+    const QMap<QString, QString> onServer = notes();
+    EXPECT_EQ(onServer.keys(), QStringList{busy.OutlookEntryId});
+    EXPECT_TRUE(onServer.value(busy.OutlookEntryId).endsWith(QStringLiteral("Notes: Saved meanwhile")));
+}
+
 } // namespace
