@@ -170,7 +170,7 @@ struct KindRun {
 };
 const KindRun kKindRuns[] = {
     {SyncKind::Appointments, &Synchroniser::synchroniseAppointments, &OutlookSyncOptions::SYNCAPPOINTMENTS},
-    // Contacts and tasks join here, between appointments and matters.
+    // Contacts, then tasks, go here: {SyncKind::Contacts, &Synchroniser::synchroniseContacts, ...}.
     {SyncKind::Matters, &Synchroniser::synchroniseMatters, &OutlookSyncOptions::SYNCMATTERS},
 };
 
