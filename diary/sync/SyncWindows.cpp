@@ -170,7 +170,7 @@ struct KindRun {
 };
 const KindRun kKindRuns[] = {
     {SyncKind::Appointments, &Synchroniser::synchroniseAppointments, &OutlookSyncOptions::SYNCAPPOINTMENTS},
-    // Contacts, then tasks, go here: {SyncKind::Contacts, &Synchroniser::synchroniseContacts, ...}.
+    // Contacts, then tasks, go here, each with its run and its option (SYNCCONTACTS, SYNCTASKS).
     {SyncKind::Matters, &Synchroniser::synchroniseMatters, &OutlookSyncOptions::SYNCMATTERS},
 };
 
