@@ -8,12 +8,14 @@
 #include <QVBoxLayout>
 
 #include "diary/sync/AppointmentSync.h"
+#include "diary/sync/MatterSync.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "frame/settings/NavigationRules.h"
 #include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/MessageBoxPrompt.h"
+#include "framework/windows/ThreadManagerClass.h"
 #include "matters/SelectMatter.h"
 #include "platform/Prompt.h"
 #include "platform/automation/Automation.h"
@@ -123,6 +125,87 @@ void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
 }
 
 namespace {
+
+// The store control of a run's data file; null after saying why it could not be reached.
+std::unique_ptr<automation::Object> connectStore(const SyncRun& run)
+{
+    QString why;
+    std::unique_ptr<automation::Object> control = openStoreControl(run.context(), &why);
+    if (!control)
+        showMessage(QStringLiteral("Synchronise"),
+                    QStringLiteral("ZARN was unable to connect to Outlook.||") + why
+                        + QStringLiteral("||Try to synchronise again. If this problem persists please contact "
+                                         "support."),
+                    Icon::Exclamation);
+    return control;
+}
+
+} // namespace
+
+void Synchroniser::synchroniseMatters(bool forced, bool hidden)
+{
+    const QString phone = services().SupportTelephone ? services().SupportTelephone() : QString();
+    m_worker.enqueue(hidden, [forced, hidden, phone](const SyncRun& run) {
+        std::unique_ptr<automation::Object> control = connectStore(run);
+        if (!control)
+            return 5;
+        MatterSyncClass sync(run.context(), *control);
+        sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
+        sync.setSupportTelephone(phone);
+        if (Status s = sync.Init(); !s) {
+            showFileError(s);
+            return 5;
+        }
+        return forced ? sync.Resynchronise() : sync.Synchronise(hidden);
+    });
+}
+
+namespace {
+
+// Each kind a run synchronises, in the order an automatic run takes them.
+struct KindRun {
+    SyncKind kind;
+    void (Synchroniser::*run)(bool forced, bool hidden);
+    uint8_t OutlookSyncOptions::*option;
+};
+const KindRun kKindRuns[] = {
+    {SyncKind::Appointments, &Synchroniser::synchroniseAppointments, &OutlookSyncOptions::SYNCAPPOINTMENTS},
+    // Contacts, then tasks, go here, each with its run and its option (SYNCCONTACTS, SYNCTASKS).
+    {SyncKind::Matters, &Synchroniser::synchroniseMatters, &OutlookSyncOptions::SYNCMATTERS},
+};
+
+bool anySelected(const OutlookSyncOptions& options)
+{
+    for (const KindRun& k : kKindRuns)
+        if (options.*k.option == 1)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Synchroniser::synchronise(SyncKind kind, bool forced, bool hidden)
+{
+    for (const KindRun& k : kKindRuns)
+        if (k.kind == kind)
+            (this->*k.run)(forced, hidden);
+}
+
+bool Synchroniser::synchroniseAutomatically(const OutlookSyncOptions& options)
+{
+    // A form or long operation in progress, or a run still going: this tick is skipped.
+    if (m_worker.busy() || AppThreadManager().GetModalThread() != 0)
+        return false;
+    bool queued = false;
+    for (const KindRun& k : kKindRuns)
+        if (options.*k.option == 1) {
+            (this->*k.run)(false, true);
+            queued = true;
+        }
+    return queued;
+}
+
+namespace {
 QPointer<Synchroniser>& current()
 {
     static QPointer<Synchroniser> s;
@@ -146,21 +229,13 @@ Synchroniser& synchroniser()
 void installSynchronisationServices()
 {
     NavigationServices& n = navigationServices();
-    n.Synchronise = [](SyncKind kind) {
-        if (kind == SyncKind::Appointments)
-            synchroniser().synchroniseAppointments(false, false);
-    };
-    n.Resynchronise = [](SyncKind kind) {
-        if (kind == SyncKind::Appointments)
-            synchroniser().synchroniseAppointments(true, false);
-    };
-    // The toolbox's timer: a hidden run, skipped while one is queued or running.
+    n.Synchronise = [](SyncKind kind) { synchroniser().synchronise(kind, false, false); };
+    n.Resynchronise = [](SyncKind kind) { synchroniser().synchronise(kind, true, false); };
+    // The toolbox's timer: a hidden run of the kinds the data file's options select.
     n.OutlookAutoSync = [] {
-        if (practiceSession().SyncOptions.SYNCAPPOINTMENTS != 1)
-            return;
-        Synchroniser& s = synchroniser();
-        if (!s.worker().busy())
-            s.synchroniseAppointments(false, true);
+        const OutlookSyncOptions options = practiceSession().SyncOptions;
+        if (anySelected(options))
+            synchroniser().synchroniseAutomatically(options);
     };
 }
 

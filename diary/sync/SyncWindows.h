@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "diary/sync/SyncWorker.h"
+#include "frame/settings/NavigationRules.h"
 
 class QLabel;
 
@@ -40,6 +41,14 @@ public:
 
     // Queues a run of the appointments; `forced` visits everything.
     void synchroniseAppointments(bool forced, bool hidden);
+    // Queues a run of the matters' notes.
+    void synchroniseMatters(bool forced, bool hidden);
+    // Queues a run of one kind.
+    void synchronise(SyncKind kind, bool forced, bool hidden);
+    // The toolbox timer's run: one hidden run of each kind the options turn
+    // on, unless a window holds the busy flag or a run is queued or running.
+    // False when nothing was queued.
+    bool synchroniseAutomatically(const OutlookSyncOptions& options);
     SyncWorker& worker() { return m_worker; }
     SyncProgressWindow& window() { return *m_window; }
     const QString& dataFile() const { return m_dataFile; }
@@ -55,7 +64,7 @@ private:
 // another file).
 Synchroniser& synchroniser();
 // Fills the toolbox's Synchronise, Resynchronise and OutlookAutoSync (its
-// timer's hidden run) with the appointment synchronisation.
+// timer's hidden run) with the synchronisation of each kind.
 void installSynchronisationServices();
 
 } // namespace zarn
