@@ -168,9 +168,12 @@ protected:
     // single appointment they belong to (a replacement's by its series').
     std::map<QString, Occurrences> diaryOccurrences()
     {
+        // A row on a day its series does not fall on replaces nothing: the
+        // Diary lists its appointment on its own.
         std::map<int32_t, int32_t> seriesOf;
         for (const AptmntExc& x : exceptionRows())
-            if (x.EXCEPTIONAPPOINTMENTID)
+            if (const std::optional<Appointment> series = record(x.APPOINTMENTID);
+                x.EXCEPTIONAPPOINTMENTID && series && patternOccursOn(*series, x.ExceptionDate))
                 seriesOf[x.EXCEPTIONAPPOINTMENTID] = x.APPOINTMENTID;
         AppointmentQueues lists;
         lists.ResetAppointmentQueueStamps();
@@ -283,7 +286,8 @@ protected:
         std::vector<QString> masters;
         std::set<int32_t> replacements;
         for (const AptmntExc& x : exceptionRows())
-            if (x.EXCEPTIONAPPOINTMENTID)
+            if (const std::optional<Appointment> series = record(x.APPOINTMENTID);
+                x.EXCEPTIONAPPOINTMENTID && series && patternOccursOn(*series, x.ExceptionDate))
                 replacements.insert(x.EXCEPTIONAPPOINTMENTID);
         for (const Appointment& a : records())
             if (!replacements.count(a.AppointmentId)) {
@@ -512,6 +516,50 @@ TEST_F(SyncRun, ASeriesGoesWithItsRemovedAndMovedOccurrences)
     EXPECT_EQ(occurrence("20/07/2026 09:00"), QStringLiteral("21/07/2026 15:00:00"));
     EXPECT_TRUE(deletionRows().empty());
     EXPECT_EQ(exceptionRows().size(), 3u);
+    expectOneToOne();
+}
+
+// A replacement left on a day its series no longer falls on (the pattern was
+// changed after it was made) is in the Diary on its own, and travels as an
+// item of its own: sent, changed there and deleted here like any other.
+TEST_F(SyncRun, AReplacementOfADayTheSeriesDoesNotFallOnTravelsOnItsOwn)
+{
+    Appointment series = add("Weekly meeting", fromYmd(2026, 11, 2), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2; // Mondays
+    });
+    Appointment left = add("Weekly meeting", fromYmd(2026, 11, 11), fromHms(15, 0));
+    AptmntExc x = ctx.file<AptmntExc>().prime();
+    x.APPOINTMENTID = series.AppointmentId;
+    x.ExceptionDate = fromYmd(2026, 11, 10); // a Tuesday
+    x.EXCEPTIONAPPOINTMENTID = left.AppointmentId;
+    x.USERCODE = 1;
+    ASSERT_TRUE(ctx.file<AptmntExc>().insert(x).isOk());
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString(); // the question only
+    series = *record(series.AppointmentId);
+    left = *record(left.AppointmentId);
+    ASSERT_FALSE(left.OutlookEntryId.isEmpty());
+    EXPECT_NE(left.OutlookEntryId, series.OutlookEntryId);
+    EXPECT_EQ(otherProperty(left.OutlookEntryId, "Start"), QStringLiteral("11/11/2026 15:00:00"));
+    expectOneToOne();
+
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", left.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Weekly meeting, moved"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(left.AppointmentId)->SUBJECT, QStringLiteral("Weekly meeting, moved"));
+    EXPECT_EQ(records().size(), 2u);
+    expectOneToOne();
+
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(*record(left.AppointmentId)).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(left.OutlookEntryId, "Subject"), QStringLiteral("<gone>"));
+    EXPECT_TRUE(deletionRows().empty());
     expectOneToOne();
 }
 
