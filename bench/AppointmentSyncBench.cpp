@@ -22,6 +22,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "bench/StoreControl.h"
+#include "diary/AppointmentSourceClass.h"
 #include "diary/sync/AppointmentSync.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
@@ -208,13 +209,19 @@ int main(int argc, char** argv)
         std::printf("the diary could not be read\n");
         return 1;
     }
+    // A replacement goes as a change of its series' item; one on a day its
+    // series does not fall on is an item of its own.
+    std::map<int32_t, const Appointment*> byId;
+    int series = 0;
+    for (const Appointment& a : records) {
+        byId[a.AppointmentId] = &a;
+        series += a.FREQUENCY >= 2 && a.FREQUENCY <= 5;
+    }
     std::set<int32_t> replacements;
     for (const AptmntExc& x : exceptions)
-        if (x.EXCEPTIONAPPOINTMENTID)
+        if (x.EXCEPTIONAPPOINTMENTID && byId.count(x.APPOINTMENTID)
+            && patternOccursOn(*byId[x.APPOINTMENTID], x.ExceptionDate))
             replacements.insert(x.EXCEPTIONAPPOINTMENTID);
-    int series = 0;
-    for (const Appointment& a : records)
-        series += a.FREQUENCY >= 2 && a.FREQUENCY <= 5;
     std::printf("user 1: %zu appointments (%d series, %zu replacements, %zu exception rows)\n", records.size(), series,
                 replacements.size(), exceptions.size());
 
