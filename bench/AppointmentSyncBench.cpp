@@ -6,8 +6,6 @@
 // multiget. Then a routine run after ten changes on each side. Run by hand;
 // prints the ratio.
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +19,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
+#include "bench/PlainDav.h"
 #include "bench/StoreControl.h"
 #include "diary/AppointmentSourceClass.h"
 #include "diary/sync/AppointmentSync.h"
@@ -65,38 +64,6 @@ public:
     std::map<QString, int> byTitle;
 };
 
-struct Plain {
-    CURL* curl = curl_easy_init();
-    QByteArray body;
-    ~Plain() { curl_easy_cleanup(curl); }
-    long request(const char* method, const QByteArray& url, const QByteArray& data, std::vector<const char*> headers)
-    {
-        curl_easy_reset(curl);
-        body.clear();
-        const QByteArray auth = (kPlainUser + QLatin1Char(':') + kPassword).toUtf8();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_USERPWD, auth.constData());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data.constData());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(data.size()));
-        curl_slist* h = curl_slist_append(nullptr, "Expect:");
-        for (const char* header : headers)
-            h = curl_slist_append(h, header);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
-        curl_easy_setopt(
-            curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-                static_cast<QByteArray*>(out)->append(d, qsizetype(s * n));
-                return s * n;
-            });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        long status = 0;
-        if (curl_easy_perform(curl) == CURLE_OK)
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_slist_free_all(h);
-        return status;
-    }
-};
-
 QString call(automation::Object& c, const char* member, const QStringList& args = {})
 {
     QList<Value> v;
@@ -119,7 +86,7 @@ QStringList itemIds(automation::Object& c)
 
 // The plain side: PUTs of `bodies` into the plain user's calendar, then the
 // sync-collection report and a multiget of what was put.
-double plainLoop(Plain& plain, const QString& server, const std::vector<QByteArray>& bodies, bool create)
+double plainLoop(bench::PlainDav& plain, const QString& server, const std::vector<QByteArray>& bodies, bool create)
 {
     const QByteArray collection = (server + kPlainUser + QStringLiteral("/appointment/")).toUtf8();
     static std::vector<QByteArray> hrefs;
@@ -267,7 +234,7 @@ int main(int argc, char** argv)
         }
         bodies.push_back(f.readAll());
     }
-    Plain plain;
+    bench::PlainDav plain(kPlainUser, kPassword);
     std::printf("the plain loop...\n");
     const double loop = plainLoop(plain, server.url(), bodies, true);
     std::printf("first synchronisation of %zu appointments (%lld items): %.2f s; PUT, sync-collection and multiget "
