@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include "bench/BenchTiming.h"
+#include "bench/PlainDav.h"
 #include "bench/StoreControl.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
@@ -24,39 +25,7 @@ using automation::Value;
 namespace {
 
 const QString kUser = QStringLiteral("bench"), kPassword = QStringLiteral("bench-pass");
-
-struct Plain {
-    CURL* curl = curl_easy_init();
-    QByteArray body;
-    ~Plain() { curl_easy_cleanup(curl); }
-    long request(const char* method, const QByteArray& url, const QByteArray& data, const char* depth)
-    {
-        curl_easy_reset(curl);
-        body.clear();
-        const QByteArray auth = (kUser + ":" + kPassword).toUtf8();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_USERPWD, auth.constData());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data.constData());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(data.size()));
-        curl_slist* h = curl_slist_append(nullptr, "Expect:");
-        h = curl_slist_append(h, "Content-Type: application/xml; charset=utf-8");
-        if (depth)
-            h = curl_slist_append(h, depth);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
-        curl_easy_setopt(
-            curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-                static_cast<QByteArray*>(out)->append(d, qsizetype(s * n));
-                return s * n;
-            });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        long status = 0;
-        if (curl_easy_perform(curl) == CURLE_OK)
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_slist_free_all(h);
-        return status;
-    }
-};
+const char* const kXml = "Content-Type: application/xml; charset=utf-8";
 
 } // namespace
 
@@ -74,7 +43,7 @@ int main(int argc, char** argv)
     if (!store)
         return 1;
     // The appointments, as another program would have put them there.
-    Plain plain;
+    bench::PlainDav plain(kUser, kPassword);
     std::printf("putting %d appointments...\n", count);
     QStringList hrefs;
     for (int i = 0; i < count; ++i) {
@@ -86,8 +55,7 @@ int main(int argc, char** argv)
             + QByteArray::number(101 + (i % 11) * 100 + i % 28).rightJustified(4, '0') + "T100000\r\nSUMMARY:Mention "
             + QByteArray::number(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
         const QString href = QStringLiteral("/bench/appointment/%1.ics").arg(uid);
-        curl_easy_reset(plain.curl);
-        if (plain.request("PUT", (server.url() + href.mid(1)).toUtf8(), ics, nullptr) / 100 != 2) {
+        if (plain.request("PUT", (server.url() + href.mid(1)).toUtf8(), ics, {kXml}) / 100 != 2) {
             std::printf("PUT failed\n");
             return 1;
         }
@@ -128,9 +96,9 @@ int main(int argc, char** argv)
     const double loop = bench::best(
         runs, [] {},
         [&] {
-            plain.request("REPORT", collection, report, "Depth: 0");
-            plain.request("REPORT", collection, multiget, "Depth: 1");
-            bytes = plain.body.size();
+            plain.request("REPORT", collection, report, {kXml, "Depth: 0"});
+            plain.request("REPORT", collection, multiget, {kXml, "Depth: 1"});
+            bytes = plain.body().size();
         });
     if (walked != count) {
         std::printf("the walk met %d of %d appointments\n", walked, count);

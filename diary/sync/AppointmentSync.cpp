@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include "diary/AppointmentSourceClass.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -510,7 +511,14 @@ QString AppointmentSyncClass::timeWindow() const
 std::optional<AptmntExc> AppointmentSyncClass::replacementRow(const Appointment& a)
 {
     std::optional<AptmntExc> row;
-    if (!context().file<AptmntExc>().fetch(row, AptmntExc::ExceptionAppointmentIdKey, {a.AppointmentId}))
+    if (!context().file<AptmntExc>().fetch(row, AptmntExc::ExceptionAppointmentIdKey, {a.AppointmentId}) || !row)
+        return std::nullopt;
+    // A row left on a day its series no longer falls on (the pattern changed
+    // since) replaces nothing: the Diary lists the appointment on its own, so
+    // it travels as an item of its own.
+    std::optional<Appointment> master;
+    if (context().file<Appointment>().fetch(master, Appointment::AppointmentKey, {row->APPOINTMENTID}) && master
+        && !patternOccursOn(*master, row->ExceptionDate))
         return std::nullopt;
     return row;
 }
@@ -521,7 +529,14 @@ int AppointmentSyncClass::GetItemAt(const QString& entryId, int32_t occurrenceDa
     if (found != 0 || occurrenceDate <= 0)
         return found;
     std::optional<Appointment1> master;
-    if (!context().file<Appointment1>().fetch(master, Appointment1::AppointmentKey, {masterId}) || !master)
+    const bool hasMaster =
+        context().file<Appointment1>().fetch(master, Appointment1::AppointmentKey, {masterId}) && master;
+    // An item that is no series and not the series' own is the appointment's
+    // own item (one that replaced no occurrence).
+    if (GetProperty(QStringLiteral("IsRecurring")) != QLatin1String("True")
+        && (!hasMaster || master->OutlookEntryId.trimmed() != entryId.trimmed()))
+        return 0;
+    if (!hasMaster)
         return 5;
     const QString at = outlookDate(occurrenceDate) + QLatin1Char(' ') + outlookTime(master->APPOINTMENTTIME);
     return call(QStringLiteral("GetAppointmentInstance"), {at}) == QLatin1String("-1") ? 0 : 5;

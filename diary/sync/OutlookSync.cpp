@@ -87,13 +87,15 @@ int OutlookSyncClass::InitItems(bool deleted, const QString& condition)
     for (;;) {
         if (isTrue(call(QStringLiteral("InitItems"), {word, condition.trimmed()})))
             return 0;
-        ++m_failures;
+        // Only a list given up on leaves the run incomplete; one read on a retry is whole.
         if (!askYesNo(QStringLiteral("Init Outlook"),
                       QStringLiteral(
                           "There appears to have been a problem while trying to initiate Outlook.||Would you "
                           "like to try again?"),
-                      Icon::Question, Button::Yes))
+                      Icon::Question, Button::Yes)) {
+            ++m_failures;
             return 5;
+        }
     }
 }
 

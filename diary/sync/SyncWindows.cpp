@@ -14,9 +14,9 @@
 #include "frame/settings/NavigationRules.h"
 #include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/AppWindowManager.h"
 #include "framework/windows/MessageBoxPrompt.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/SelectMatter.h"
 #include "platform/Prompt.h"
 #include "platform/automation/Automation.h"
 
@@ -108,11 +108,15 @@ void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
         const QString dataFile = run.context().dataFile();
         sync.setChooseMatter([dataFile] {
             int32_t chosen = 0;
-            // The list is a window: it opens on the GUI thread with a context of its own.
+            // "Select Matter" is a window: it opens on the GUI thread, started
+            // by name with a caller of its own there to leave its answer on.
             runOnGuiThread([&] {
                 ThreadContext ctx(dataFile);
-                if (const std::optional<Matter> m = selectMatter(ctx, nullptr))
-                    chosen = m->JobCode;
+                AppWindowManager caller(QStringLiteral("Synchronise"), ctx);
+                if (AppThreadManager().StartProcedureByName(QStringLiteral("SelectMatter"),
+                                                            {QVariant::fromValue<QObject*>(&caller)})
+                    == StartResult::Opened)
+                    chosen = caller.property("JobCode").toInt();
             });
             return chosen;
         });

@@ -266,4 +266,136 @@ TEST_F(AppointmentSync, PrivacyIsThePersonalCategory)
     EXPECT_EQ(wasPersonal.CATEGORY, QStringLiteral("Other"));
 }
 
+// Another program's monthly patterns that the diary has no exact form for:
+// "any weekday", "any weekend day" and "any day" of a week become a day of
+// the month (the last day for the last week), a yearly "n-th day of a month"
+// becomes every twelve months, and any other set of days becomes Monday.
+TEST_F(AppointmentSync, MonthlyPatternsOfAnotherProgramBecomeTheNearestDiaryPattern)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        int mask;
+        int instance;
+        uint8_t months; // MonthFrequency read
+        uint8_t option;
+        uint8_t day; // MonthOptionDay
+        const char* week;
+        const char* weekday;
+        const char* message; // the start of the one message shown, "" for none
+    } cases[] = {
+        {"second of any weekday", "3", 62, 2, 1, 3, 2, "Second", "",
+         "Any weekday is not supported for monthly recurrances. It has been set as the Second day."},
+        {"last of any weekend day", "3", 65, 5, 1, 2, 0, "Last", "",
+         "Any weekend day is not supported for monthly recurrances. It has been set as the Last day."},
+        {"first of any day", "3", 127, 1, 1, 3, 1, "First", "", ""},
+        {"last of any day", "3", 127, 5, 1, 2, 0, "Last", "", ""},
+        {"yearly on the second Tuesday", "6", 4, 2, 12, 4, 0, "Second", "Tue", ""},
+        {"first Monday or Tuesday", "3", 6, 1, 1, 4, 0, "First", "Mon",
+         "Unspported DayOfWeekMask for Month 6. It has been set as the First monday."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().clear();
+        AppointmentSyncClass other(ctx, *a_, 1);
+        ASSERT_EQ(other.StartOutlook(), 0);
+        ASSERT_EQ(other.CreateItem(), 0);
+        other.SetProperty(QStringLiteral("Subject"), QStringLiteral("Chambers meeting"));
+        other.SetProperty(QStringLiteral("Start"), QStringLiteral("13/01/2026 09:30"));
+        other.SetProperty(QStringLiteral("Duration"), QStringLiteral("45"));
+        ASSERT_EQ(other.call(QStringLiteral("GetRecurrencePattern")), QStringLiteral("-1"));
+        const QString family = QStringLiteral("Recurrance");
+        other.SetItemProperty(family, QStringLiteral("RecurrenceType"), QString::fromLatin1(c.type));
+        other.SetItemProperty(family, QStringLiteral("Interval"), QStringLiteral("1"));
+        if (QByteArray(c.type) == "6")
+            other.SetItemProperty(family, QStringLiteral("MonthOfYear"), QStringLiteral("1"));
+        other.SetItemProperty(family, QStringLiteral("Instance"), QString::number(c.instance));
+        other.SetItemProperty(family, QStringLiteral("DayOfWeekMask"), QString::number(c.mask));
+        ASSERT_EQ(other.SaveItem(), 0) << other.GetLastErrorDescription().toStdString();
+        ASSERT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+
+        AppointmentSyncClass reader(ctx, *b_, 1);
+        ASSERT_EQ(reader.StartOutlook(), 0);
+        ASSERT_EQ(reader.GetItem(other.GetProperty(QStringLiteral("EntryID"))), 0);
+        Appointment b = ctx.file<Appointment>().prime();
+        std::vector<ExceptionValues> x;
+        reader.GetOutlookValues(b, x);
+        EXPECT_EQ(b.FREQUENCY, 4);
+        EXPECT_EQ(b.MONTHFREQUENCY, c.months);
+        EXPECT_EQ(b.MONTHOPTIONS, c.option);
+        EXPECT_EQ(b.MONTHOPTIONDAY, c.day);
+        EXPECT_EQ(b.MONTHWHICHWEEK, QString::fromLatin1(c.week));
+        EXPECT_EQ(b.MONTHWHICHDAY, QString::fromLatin1(c.weekday));
+        const QString message = QString::fromLatin1(c.message);
+        if (message.isEmpty()) {
+            EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_TRUE(prompts().messages()[0].text.startsWith(message)) << prompts().messages()[0].text.toStdString();
+            // The item starts on its first occurrence.
+            const QString where = QStringLiteral("Subject = Chambers meeting|Start Date = ")
+                                  + toQDate(b.APPOINTMENTDATE).toString(QStringLiteral("dd/MM/yyyy"))
+                                  + QStringLiteral("|Time = 09:30");
+            EXPECT_TRUE(prompts().messages()[0].text.endsWith(where)) << prompts().messages()[0].text.toStdString();
+        }
+    }
+}
+
+// The diary's "last day of the month" goes as the last of any day and comes
+// back as itself; a month option, week or day the store cannot take is
+// reported with the appointment, and the rest of the pattern still goes.
+TEST_F(AppointmentSync, MonthOptionsGoAsTheStoreHoldsThemAndBadOnesAreReported)
+{
+    Appointment last = single(fromYmd(2026, 1, 31), fromHms(9, 30), 45);
+    last.FREQUENCY = 4;
+    last.MONTHFREQUENCY = 1;
+    last.MONTHOPTIONS = 2;
+    AppointmentSyncClass sender(ctx, *a_, 1);
+    ASSERT_EQ(sender.StartOutlook(), 0);
+    ASSERT_EQ(sender.CreateItem(), 0);
+    sender.SetOutlookValues(last);
+    ASSERT_EQ(sender.SaveItem(), 0);
+    const QString family = QStringLiteral("Recurrance");
+    EXPECT_EQ(sender.GetItemProperty(family, QStringLiteral("RecurrenceType")), QStringLiteral("3"));
+    EXPECT_EQ(sender.GetItemProperty(family, QStringLiteral("Instance")), QStringLiteral("5"));
+    EXPECT_EQ(sender.GetItemProperty(family, QStringLiteral("DayOfWeekMask")), QStringLiteral("127"));
+    const Appointment back = roundTrip(last);
+    EXPECT_EQ(back.FREQUENCY, 4);
+    EXPECT_EQ(back.MONTHOPTIONS, 2);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+
+    struct Case {
+        const char* name;
+        uint8_t option;
+        const char* week;
+        const char* weekday;
+        const char* message;
+    } cases[] = {
+        {"option 7", 7, "", "", "Invalid month option : 7 for appointment Conference 13/01/2026"},
+        {"a fifth week", 4, "Fifth", "Tue", "Invalid month which week : Fifth for appointment Conference 13/01/2026"},
+        {"no such day", 4, "Second", "Tues",
+         "Unspported DayOfWeekMask for Month Tues.||Subject = Conference|Start Date = 13/01/2026|Time = 09:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().clear();
+        Appointment a = single(fromYmd(2026, 1, 13), fromHms(9, 30), 45);
+        a.FREQUENCY = 4;
+        a.MONTHFREQUENCY = 2;
+        a.MONTHOPTIONS = c.option;
+        a.MONTHWHICHWEEK = QString::fromLatin1(c.week);
+        a.MONTHWHICHDAY = QString::fromLatin1(c.weekday);
+        a.RECURRINGUNTIL = 1;
+        a.RECURRINGUNTILDATE = fromYmd(2026, 12, 31);
+        ASSERT_EQ(sender.CreateItem(), 0);
+        sender.SetOutlookValues(a);
+        EXPECT_EQ(sender.SaveItem(), 0) << sender.GetLastErrorDescription().toStdString();
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(prompts().messages()[0].text, QString::fromLatin1(c.message));
+        EXPECT_EQ(sender.GetProperty(QStringLiteral("IsRecurring")), QStringLiteral("True"));
+        EXPECT_EQ(sender.GetItemProperty(family, QStringLiteral("PatternEndDate")).left(10),
+                  QStringLiteral("31/12/2026"));
+    }
+}
+
 } // namespace

@@ -1,7 +1,14 @@
-#include <gtest/gtest.h>
+#include <map>
+#include <set>
 
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 
+#include "diary/AppointmentQueues.h"
+#include "diary/AppointmentSourceClass.h"
 #include "diary/sync/AppointmentSync.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/AptmntExc.h"
@@ -153,15 +160,134 @@ protected:
         return all;
     }
 
+    // The occurrences of a year as (date, start); an all-day one starts at 0.
+    using Occurrences = std::set<std::pair<int32_t, int32_t>>;
+    static constexpr int kYear = 2026;
+
+    // The diary's occurrences of its user, by the entry id of the series or
+    // single appointment they belong to (a replacement's by its series').
+    std::map<QString, Occurrences> diaryOccurrences()
+    {
+        // A row on a day its series does not fall on replaces nothing: the
+        // Diary lists its appointment on its own.
+        std::map<int32_t, int32_t> seriesOf;
+        for (const AptmntExc& x : exceptionRows())
+            if (const std::optional<Appointment> series = record(x.APPOINTMENTID);
+                x.EXCEPTIONAPPOINTMENTID && series && patternOccursOn(*series, x.ExceptionDate))
+                seriesOf[x.EXCEPTIONAPPOINTMENTID] = x.APPOINTMENTID;
+        AppointmentQueues lists;
+        lists.ResetAppointmentQueueStamps();
+        lists.RefreshAppointmentQueues(ctx);
+        AppointmentSourceClass source;
+        source.BindAppointmentQueues(lists);
+        AppointmentInstanceQueue q;
+        source.ExpandAppointments(q, 1, fromYmd(kYear, 1, 1), fromYmd(kYear, 12, 31),
+                                  AppointmentSourceClass::Occurrences);
+        std::map<QString, Occurrences> out;
+        for (const AppointmentInstance& i : q) {
+            const auto series = seriesOf.find(i.APPOINTMENTID);
+            const std::optional<Appointment> owner =
+                record(series == seriesOf.end() ? i.APPOINTMENTID : series->second);
+            out[owner ? owner->OutlookEntryId : QString()].insert({i.DATE, i.ALLDAYEVENT ? 0 : i.TIME});
+        }
+        return out;
+    }
+
+    // The occurrences of each item as another calendar program reads its
+    // iCalendar: the rule expanded by libical, less its excluded dates, with
+    // its moved occurrences at their new start.
+    std::map<QString, Occurrences> serverOccurrences()
+    {
+        std::map<QString, Occurrences> out;
+        const QString path = m_dir.filePath(QStringLiteral("item.ics"));
+        auto at = [](icaltimetype t) {
+            return std::pair{fromYmd(t.year, t.month, t.day), t.is_date ? 0 : fromHms(t.hour, t.minute, t.second)};
+        };
+        const int32_t first = fromYmd(kYear, 1, 1);
+        const int32_t last = fromYmd(kYear, 12, 31);
+        for (const QString& id : otherIds()) {
+            Occurrences& mine = out[id];
+            if (call(*other, "GetItem", {"Appointment", id}) != "-1"
+                || call(*other, "SaveItemToFile", {"Appointment", path}) != "-1") {
+                ADD_FAILURE() << "item " << id.toStdString() << " could not be read";
+                continue;
+            }
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            icalcomponent* cal = icalparser_parse_string(f.readAll().constData());
+            if (!cal) {
+                ADD_FAILURE() << "item " << id.toStdString() << " is not iCalendar";
+                continue;
+            }
+            icalcomponent* master = nullptr;
+            std::map<int32_t, std::pair<int32_t, int32_t>> moved;
+            for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+                 e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+                if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY))
+                    moved[at(icalcomponent_get_recurrenceid(e)).first] = at(icalcomponent_get_dtstart(e));
+                else
+                    master = e;
+            }
+            EXPECT_NE(master, nullptr) << id.toStdString();
+            const icaltimetype start = master ? icalcomponent_get_dtstart(master) : icaltime_null_time();
+            icalproperty* rule = master ? icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) : nullptr;
+            if (!rule) {
+                if (master && at(start).first >= first && at(start).first <= last)
+                    mine.insert(at(start));
+                icalcomponent_free(cal);
+                continue;
+            }
+            std::set<int32_t> excluded;
+            for (icalproperty* x = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); x;
+                 x = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY))
+                excluded.insert(at(icalproperty_get_exdate(x)).first);
+            icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), start);
+            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+                 t = icalrecur_iterator_next(it)) {
+                const auto [date, time] = at(t);
+                if (date > last)
+                    break;
+                if (excluded.count(date))
+                    continue;
+                const auto m = moved.find(date);
+                const std::pair<int32_t, int32_t> occurrence = m == moved.end() ? std::pair{date, time} : m->second;
+                if (occurrence.first >= first && occurrence.first <= last)
+                    mine.insert(occurrence);
+            }
+            icalrecur_iterator_free(it);
+            icalcomponent_free(cal);
+        }
+        QFile::remove(path);
+        std::erase_if(out, [](const auto& item) { return item.second.empty(); });
+        return out;
+    }
+
+    // One line an item: its entry id and its occurrences.
+    static std::string described(const std::map<QString, Occurrences>& items)
+    {
+        QStringList lines;
+        for (const auto& [id, occurrences] : items) {
+            QString line = id + QLatin1Char(':');
+            for (const auto& [date, time] : occurrences)
+                line += QLatin1Char(' ') + toQDate(date).toString(QStringLiteral("dd/MM/yyyy"))
+                        + (time ? QLatin1Char(' ') + outlookTime(time) : QString());
+            lines << line;
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
     // Nothing lost: every appointment that is not a replacement has one item,
-    // and every item one appointment.
+    // every item one appointment, and each appointment's item has the same
+    // occurrences over a year.
     void expectOneToOne()
     {
+        EXPECT_EQ(described(diaryOccurrences()), described(serverOccurrences()));
         QStringList ids = otherIds();
         std::vector<QString> masters;
         std::set<int32_t> replacements;
         for (const AptmntExc& x : exceptionRows())
-            if (x.EXCEPTIONAPPOINTMENTID)
+            if (const std::optional<Appointment> series = record(x.APPOINTMENTID);
+                x.EXCEPTIONAPPOINTMENTID && series && patternOccursOn(*series, x.ExceptionDate))
                 replacements.insert(x.EXCEPTIONAPPOINTMENTID);
         for (const Appointment& a : records())
             if (!replacements.count(a.AppointmentId)) {
@@ -393,6 +519,50 @@ TEST_F(SyncRun, ASeriesGoesWithItsRemovedAndMovedOccurrences)
     expectOneToOne();
 }
 
+// A replacement left on a day its series no longer falls on (the pattern was
+// changed after it was made) is in the Diary on its own, and travels as an
+// item of its own: sent, changed there and deleted here like any other.
+TEST_F(SyncRun, AReplacementOfADayTheSeriesDoesNotFallOnTravelsOnItsOwn)
+{
+    Appointment series = add("Weekly meeting", fromYmd(2026, 11, 2), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2; // Mondays
+    });
+    Appointment left = add("Weekly meeting", fromYmd(2026, 11, 11), fromHms(15, 0));
+    AptmntExc x = ctx.file<AptmntExc>().prime();
+    x.APPOINTMENTID = series.AppointmentId;
+    x.ExceptionDate = fromYmd(2026, 11, 10); // a Tuesday
+    x.EXCEPTIONAPPOINTMENTID = left.AppointmentId;
+    x.USERCODE = 1;
+    ASSERT_TRUE(ctx.file<AptmntExc>().insert(x).isOk());
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString(); // the question only
+    series = *record(series.AppointmentId);
+    left = *record(left.AppointmentId);
+    ASSERT_FALSE(left.OutlookEntryId.isEmpty());
+    EXPECT_NE(left.OutlookEntryId, series.OutlookEntryId);
+    EXPECT_EQ(otherProperty(left.OutlookEntryId, "Start"), QStringLiteral("11/11/2026 15:00:00"));
+    expectOneToOne();
+
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", left.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Weekly meeting, moved"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(left.AppointmentId)->SUBJECT, QStringLiteral("Weekly meeting, moved"));
+    EXPECT_EQ(records().size(), 2u);
+    expectOneToOne();
+
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(*record(left.AppointmentId)).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(left.OutlookEntryId, "Subject"), QStringLiteral("<gone>"));
+    EXPECT_TRUE(deletionRows().empty());
+    expectOneToOne();
+}
+
 // A user without the Diary's rights takes nothing from the server that the
 // rights forbid, and hears which items were left.
 TEST_F(SyncRun, ChangesFromTheServerStayWithinTheUsersDiaryRights)
@@ -488,6 +658,142 @@ TEST_F(SyncRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
     EXPECT_EQ(otherProperty(single.OutlookEntryId, "Subject"), QStringLiteral("<gone>"));
     EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting, room 2"));
     EXPECT_EQ(record(theirs.AppointmentId)->SUBJECT, QStringLiteral("Lunch with the clerk"));
+    expectOneToOne();
+}
+
+// An item gone from the server without a word of it (its deletion never
+// reported) while its record changed: the user creates it again, skips it
+// (it stays as it is for another run), or stops the run's sending.
+struct GoneCase {
+    const char* name;
+    std::vector<int> answers; // 1 Create, 2 Skip, 3 Stop, for the first and the second record
+    bool firstSent;
+    bool secondSent;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GoneItem : public SyncRun, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(GoneItem, IsCreatedSkippedOrStopsTheRun)
+{
+    const GoneCase& c = GetParam();
+    Appointment first = add("Hearing", fromYmd(2026, 9, 1), fromHms(10, 0));
+    Appointment second = add("Mention", fromYmd(2026, 9, 2), fromHms(11, 0));
+    ASSERT_EQ(run(), 0);
+    first = *record(first.AppointmentId);
+    second = *record(second.AppointmentId);
+    for (Appointment* a : {&first, &second}) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", a->OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+        a->SUBJECT += QStringLiteral(", moved");
+        ASSERT_TRUE(ctx.file<Appointment>().update(*a).isOk());
+    }
+
+    AppointmentSyncClass sync(ctx, *program, 1);
+    ASSERT_TRUE(sync.Init());
+    sync.DontSyncDeletedOutlook = true; // the server's report of the deletions is never read
+    prompts().clear();
+    for (int answer : c.answers)
+        prompts().answer(answer);
+    EXPECT_EQ(sync.Synchronise(true), 0);
+    EXPECT_FALSE(prompts().unansweredLeft());
+    ASSERT_EQ(prompts().messages().size(), c.answers.size());
+    EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Update Appointment"));
+    EXPECT_EQ(prompts().messages()[0].customButtons, QStringLiteral("Create|Skip|Stop"));
+    EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("(Hearing, moved)")));
+
+    auto check = [&](const Appointment& before, bool sent) {
+        const Appointment after = *record(before.AppointmentId);
+        if (sent) {
+            EXPECT_NE(after.OutlookEntryId, before.OutlookEntryId) << before.SUBJECT.toStdString();
+            EXPECT_EQ(otherProperty(after.OutlookEntryId, "Subject"), before.SUBJECT);
+        } else {
+            EXPECT_EQ(after.OutlookEntryId, before.OutlookEntryId) << before.SUBJECT.toStdString();
+        }
+    };
+    check(first, c.firstSent);
+    check(second, c.secondSent);
+    EXPECT_EQ(otherIds().size(), int(c.firstSent) + int(c.secondSent));
+    if (c.firstSent && c.secondSent)
+        expectOneToOne();
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncRun, GoneItem,
+                         ::testing::Values(GoneCase{"Create", {1, 1}, true, true},
+                                           GoneCase{"Skip", {2, 1}, false, true}, GoneCase{"Stop", {3}, false, false}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
+
+// Passes every message to the test's recorder, doing something first when
+// one with the title is shown.
+class OnMessage final : public Prompt {
+public:
+    OnMessage(Prompt& next, QString title, std::function<void()> act)
+        : m_next(next), m_title(std::move(title)), m_act(std::move(act))
+    {}
+    int message(const PromptMessage& m) override
+    {
+        if (m.title == m_title)
+            m_act();
+        return m_next.message(m);
+    }
+    QString chooseFile(const FileChoice& c) override { return m_next.chooseFile(c); }
+
+private:
+    Prompt& m_next;
+    QString m_title;
+    std::function<void()> m_act;
+};
+
+// The server goes away as the run starts reading it and is back when the
+// user answers "Init Outlook" with Yes: the run reads it again and completes.
+TEST_F(SyncRun, AServerBackWhenInitOutlookIsAnsweredYesLetsTheRunComplete)
+{
+    Restartable own({{kUser, kPassword}});
+    ASSERT_TRUE(own.running()) << own.failure().toStdString();
+    repoint(*program, own.url(), QStringLiteral("own-program"));
+    repoint(*other, own.url(), QStringLiteral("own-other"));
+    Appointment a = add("Hearing", fromYmd(2026, 10, 5), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    a = *record(a.AppointmentId);
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", a.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing moved"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    std::unique_ptr<Prompt> recorder =
+        installPrompt(std::make_unique<OnMessage>(prompts(), QStringLiteral("Init Outlook"), [&] {
+            ASSERT_TRUE(own.restart()) << own.failure().toStdString();
+            repoint(*program, own.url(), QStringLiteral("own-program"));
+        }));
+    int32_t started = 0;
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line == 1 && text == QStringLiteral("Synchronising Deleted Outlook Appointments"))
+                own.stop();
+        });
+        prompts().answer(Button::Yes);
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        started = sync.CurrentSyncDate;
+        EXPECT_EQ(sync.PreviousSyncDate, started); // the run completed
+    }
+    installPrompt(std::move(recorder));
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("Init Outlook|")).size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->SUBJECT, QStringLiteral("Hearing moved"));
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"))->date, started);
+
+    repoint(*other, own.url(), QStringLiteral("own-other"));
+    const Appointment before = *record(a.AppointmentId);
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->TimeModified, before.TimeModified);
     expectOneToOne();
 }
 

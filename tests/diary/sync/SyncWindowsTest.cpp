@@ -1,25 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 
 #include "diary/sync/SyncWindows.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Matter.h"
+#include "frame/settings/Navigation.h"
 #include "frame/settings/NavigationRules.h"
 #include "framework/net/StoreAccount.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "matters/MatterWindows.h"
+#include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/WindowTestSupport.h"
 
-// The toolbox's "Synchronise Appointments" as the program fills it: the run
-// goes on the worker, its progress shows on the GUI thread, and the data
-// file's account reaches the calendar server.
+// The toolbox's synchronisation as the program fills it: the run goes on the
+// worker, its progress shows on the GUI thread, its windows open there, and
+// the data file's account reaches the calendar server.
 
 using namespace zarn;
+using namespace zarn::automation;
 using namespace zarn::DateTime;
 using zarn::test::prompts;
 using zarn::test::RadicaleServer;
@@ -27,35 +37,98 @@ using zarn::test::TempDataFile;
 
 namespace {
 
-TEST(SyncWindows, TheToolboxRunsTheSynchronisationOnItsWorkerWithItsProgressShown)
-{
-    RadicaleServer server({{QStringLiteral("ann"), QStringLiteral("0ther-Pa55")}});
-    ASSERT_TRUE(server.running()) << server.failure().toStdString();
-    TempDataFile file = TempDataFile::withDefaults();
-    SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
-    ThreadContext ctx(file.path());
-    FileHistory entry = ctx.file<FileHistory>().prime();
-    entry.FILENAME = file.path();
-    entry.DAVADDRESS = server.url();
-    entry.DAVUSER = QStringLiteral("ann");
-    const Status inserted = ctx.file<FileHistory>().insert(entry);
-    ASSERT_TRUE(inserted.isOk()) << inserted.message.toStdString();
-    ASSERT_TRUE(setStoreDavPassword(file.path(), QStringLiteral("0ther-Pa55")));
-    Appointment a = ctx.file<Appointment>().prime();
-    a.USERCODE = 1;
-    a.APPOINTMENTDATE = fromYmd(2026, 5, 4);
-    a.APPOINTMENTTIME = fromHms(9, 0);
-    a.DURATION = 30;
-    a.SUBJECT = QStringLiteral("Mention");
-    a.FREQUENCY = 1;
-    ASSERT_TRUE(ctx.file<Appointment>().insert(a).isOk());
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("0ther-Pa55");
 
+class SyncWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running()) << server.failure().toStdString();
+        SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
+        FileHistory entry = ctx.file<FileHistory>().prime();
+        entry.FILENAME = file.path();
+        entry.DAVADDRESS = server.url();
+        entry.DAVUSER = kUser;
+        const Status inserted = ctx.file<FileHistory>().insert(entry);
+        ASSERT_TRUE(inserted.isOk()) << inserted.message.toStdString();
+        ASSERT_TRUE(setStoreDavPassword(file.path(), kPassword));
+        session.DataFileName = file.path();
+        session.DataFileOpened = true;
+        session.DataFileOpenText = QStringLiteral("1");
+        setPracticeSession(session);
+        installSynchronisationServices();
+
+        QString why;
+        other = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+        ASSERT_TRUE(other) << why.toStdString();
+        other->call("SetDavAccount", {Value(server.url()), Value(kUser), Value(kPassword),
+                                      Value(file.folder() + QStringLiteral("mirror-other"))});
+        ASSERT_EQ(call("StartOutlook"), "-1") << call("GetLastErrorDescription").toStdString();
+    }
+    void TearDown() override
+    {
+        synchroniser().worker().waitIdle();
+        GlobalSecurity().SetUser(0, {}, {}, {});
+        setPracticeSession({});
+        SetTableLocation(FileHistory::table(), {});
+    }
+
+    // The other calendar program's station on the same collection.
+    QString call(const char* member, const QStringList& args = {})
+    {
+        QList<Value> v;
+        for (const QString& a : args)
+            v << Value(a);
+        return other->call(QString::fromLatin1(member), v).text();
+    }
+    QStringList otherSubjects()
+    {
+        QStringList subjects;
+        if (call("InitItems", {"Appointment", ""}) != "-1")
+            return subjects;
+        for (bool more = call("GetFirstItem", {"Appointment"}) == "-1"; more;
+             more = call("GetNextItem", {"Appointment"}) == "-1")
+            subjects << call("GetAppointmentProperty", {"Subject"});
+        subjects.sort();
+        return subjects;
+    }
+
+    Appointment add(const QString& subject, int32_t date)
+    {
+        Appointment a = ctx.file<Appointment>().prime();
+        a.USERCODE = 1;
+        a.APPOINTMENTDATE = date;
+        a.APPOINTMENTTIME = fromHms(9, 0);
+        a.DURATION = 30;
+        a.SUBJECT = subject;
+        a.FREQUENCY = 1;
+        EXPECT_TRUE(ctx.file<Appointment>().insert(a).isOk());
+        return a;
+    }
+    Appointment record(int32_t id)
+    {
+        std::optional<Appointment> a;
+        EXPECT_TRUE(ctx.file<Appointment>().fetch(a, Appointment::AppointmentKey, {id}).isOk());
+        return a.value_or(Appointment{});
+    }
+    std::vector<Appointment> records()
+    {
+        std::vector<Appointment> all;
+        EXPECT_TRUE(ctx.file<Appointment>().read(all, Appointment::AppointmentKey).isOk());
+        return all;
+    }
+
+    RadicaleServer server{{{kUser, kPassword}}};
+    TempDataFile file = TempDataFile::withDefaults();
+    ThreadContext ctx{file.path()};
     PracticeSession session;
-    session.DataFileName = file.path();
-    session.DataFileOpened = true;
-    session.DataFileOpenText = QStringLiteral("1");
-    setPracticeSession(session);
-    installSynchronisationServices();
+    std::unique_ptr<Object> other;
+};
+
+TEST_F(SyncWindows, TheToolboxRunsTheSynchronisationOnItsWorkerWithItsProgressShown)
+{
+    const Appointment a = add(QStringLiteral("Mention"), fromYmd(2026, 5, 4));
 
     Synchroniser& s = synchroniser();
     QStringList shown;
@@ -74,10 +147,7 @@ TEST(SyncWindows, TheToolboxRunsTheSynchronisationOnItsWorkerWithItsProgressShow
     EXPECT_EQ(s.window().windowTitle(), QStringLiteral("Synchronising with Outlook"));
     EXPECT_TRUE(shown.contains(QStringLiteral("Synchronising New Appointments"))) << shown.join('|').toStdString();
     EXPECT_EQ(shown.value(shown.size() - 1), QStringLiteral("Disconnecting from Outlook"));
-    std::optional<Appointment> back;
-    ASSERT_TRUE(ctx.file<Appointment>().fetch(back, Appointment::AppointmentKey, {a.AppointmentId}).isOk());
-    ASSERT_TRUE(back);
-    EXPECT_FALSE(back->OutlookEntryId.isEmpty());
+    EXPECT_FALSE(record(a.AppointmentId).OutlookEntryId.isEmpty());
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Synchronise Appointments"));
 
@@ -93,9 +163,142 @@ TEST(SyncWindows, TheToolboxRunsTheSynchronisationOnItsWorkerWithItsProgressShow
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(visible);
     EXPECT_EQ(prompts().messages().size(), 1u); // nothing asked again
+}
 
-    setPracticeSession({});
-    SetTableLocation(FileHistory::table(), {});
+// A manual run asked for while the timer's run is going waits for it, and the
+// two together bring each new appointment across once.
+TEST_F(SyncWindows, AManualRunDuringAnAutomaticOneMakesNoDuplicates)
+{
+    add(QStringLiteral("Ours, first"), fromYmd(2026, 5, 4));
+    prompts().answer(Button::Yes);
+    navigationServices().Synchronise(SyncKind::Appointments);
+    synchroniser().worker().waitIdle();
+
+    for (int i = 0; i < 3; ++i)
+        add(QStringLiteral("Ours %1").arg(i), fromYmd(2026, 5, 5 + i));
+    call("CreateItem", {"Appointment"});
+    call("SetAppointmentProperty", {"Subject", "Theirs"});
+    call("SetAppointmentProperty", {"Start", "11/05/2026 10:00"});
+    ASSERT_EQ(call("SaveItem", {"Appointment"}), "-1");
+
+    session.SyncOptions.SYNCAPPOINTMENTS = 1;
+    setPracticeSession(session);
+    Synchroniser& s = synchroniser();
+    std::vector<bool> started;
+    bool asked = false;
+    QObject::connect(&s.worker(), &SyncWorker::runStarted, &s.window(),
+                     [&](bool hidden) { started.push_back(hidden); });
+    // The user asks while the automatic run is sending the new appointments.
+    QObject::connect(&s.worker(), &SyncWorker::statusChanged, &s.window(), [&](int line, const QString& text) {
+        if (!asked && line == 2 && text.startsWith(QStringLiteral("Creating Ours"))) {
+            asked = true;
+            EXPECT_TRUE(s.worker().busy());
+            navigationServices().Synchronise(SyncKind::Appointments);
+        }
+    });
+    navigationServices().OutlookAutoSync();
+    s.worker().waitIdle();
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(started, (std::vector<bool>{true, false}));
+    EXPECT_EQ(otherSubjects(), (QStringList{"Ours 0", "Ours 1", "Ours 2", "Ours, first", "Theirs"}));
+    QStringList subjects;
+    for (const Appointment& a : records()) {
+        subjects << a.SUBJECT;
+        EXPECT_FALSE(a.OutlookEntryId.isEmpty()) << a.SUBJECT.toStdString();
+    }
+    subjects.sort();
+    EXPECT_EQ(subjects, otherSubjects());
+    EXPECT_EQ(prompts().messages().size(), 1u);
+}
+
+// A subject whose matter reference fits two matters: "Select Matter" is
+// started by its registered name on the GUI thread while the run waits, and
+// the matter picked there is the appointment's.
+TEST_F(SyncWindows, AnAmbiguousMatterReferenceIsSettledInSelectMatter)
+{
+    registerMatterWindows(AppThreadManager());
+    auto matter = [&](const char* shortName) {
+        Matter m = ctx.file<Matter>().prime();
+        m.ShortName = QString::fromLatin1(shortName);
+        m.Matter = m.ShortName + QStringLiteral(" v Jones");
+        m.Active = 1;
+        EXPECT_TRUE(ctx.file<Matter>().insert(m).isOk());
+        return m.JobCode;
+    };
+    matter("SMITH1");
+    const int32_t second = matter("SMITH2");
+    call("CreateItem", {"Appointment"});
+    call("SetAppointmentProperty", {"Subject", "Smith::Hearing"});
+    call("SetAppointmentProperty", {"Start", "12/05/2026 10:00"});
+    ASSERT_EQ(call("SaveItem", {"Appointment"}), "-1");
+
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights()); // the window's right
+    bool picked = false;
+    zarn::test::whenShown<SelectMatter>([&](SelectMatter& list) {
+        EXPECT_EQ(list.listedShortNames(), (QStringList{"SMITH1", "SMITH2"}));
+        EXPECT_TRUE(list.highlight(second));
+        picked = list.selectHighlighted();
+    });
+    prompts().answer(Button::Yes);
+    navigationServices().Synchronise(SyncKind::Appointments);
+    synchroniser().worker().waitIdle();
+
+    EXPECT_TRUE(picked) << prompts().shown().join(QLatin1Char(10)).toStdString();
+    const std::vector<Appointment> all = records();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].SUBJECT, QStringLiteral("Hearing"));
+    EXPECT_EQ(all[0].JOBCODE, second);
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("Select Matter|")).size(), 1);
+}
+
+// "Re-Sync Appointments Only" asks "Force full sync" and then sends every
+// appointment, even one whose change carries no newer stamp (as after a
+// restore), without the first run's question.
+TEST_F(SyncWindows, TheToolboxsForcedRunSendsEverythingAfterItsQuestion)
+{
+    Appointment a = add(QStringLiteral("Mention"), fromYmd(2026, 5, 4));
+    Navigation toolbox;
+    QMenu menu;
+    toolbox.fillOutlookMenu(menu);
+    QAction* forced = nullptr;
+    for (QAction* item : menu.findChildren<QAction*>())
+        if (item->text() == QStringLiteral("Re-Sync Appointments Only"))
+            forced = item;
+    ASSERT_NE(forced, nullptr);
+    auto resync = [&] {
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        forced->trigger();
+        synchroniser().worker().waitIdle();
+        EXPECT_FALSE(prompts().unansweredLeft());
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Force full sync"));
+    };
+
+    resync();
+    EXPECT_EQ(otherSubjects(), QStringList{"Mention"});
+
+    a = record(a.AppointmentId);
+    a.SUBJECT = QStringLiteral("Mention, restored");
+    ctx.SuppressStamps = true;
+    ASSERT_TRUE(ctx.file<Appointment>().update(a).isOk());
+    ctx.SuppressStamps = false;
+    navigationServices().Synchronise(SyncKind::Appointments);
+    synchroniser().worker().waitIdle();
+    EXPECT_EQ(otherSubjects(), QStringList{"Mention"});
+
+    resync();
+    EXPECT_EQ(otherSubjects(), QStringList{"Mention, restored"});
+    EXPECT_EQ(records().size(), 1u);
+
+    // Answered No, nothing runs.
+    prompts().answer(Button::No);
+    int runs = 0;
+    QObject::connect(&synchroniser().worker(), &SyncWorker::runStarted, &toolbox, [&] { ++runs; });
+    forced->trigger();
+    synchroniser().worker().waitIdle();
+    EXPECT_EQ(runs, 0);
 }
 
 } // namespace
