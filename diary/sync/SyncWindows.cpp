@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "diary/sync/AppointmentSync.h"
+#include "diary/sync/ContactSync.h"
+#include "diary/sync/TaskSync.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "frame/settings/NavigationRules.h"
@@ -123,6 +125,57 @@ void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
 }
 
 namespace {
+
+// The signed-on user's rights in an area, read on the GUI thread.
+RecordSyncBase::Rights rightsIn(Area area)
+{
+    if (GlobalSecurity().GetUserCode() <= 0)
+        return {};
+    const int32_t r = GlobalSecurity().GetPermissions(area);
+    return {(r & Right::Create) != 0, (r & Right::Edit) != 0, (r & Right::Delete) != 0};
+}
+
+// A run of a kind kept in one table, on the worker.
+template <class Sync>
+void enqueueRecordRun(SyncWorker& worker, bool forced, bool hidden, RecordSyncBase::Rights rights)
+{
+    worker.enqueue(hidden, [forced, hidden, rights](const SyncRun& run) {
+        QString why;
+        std::unique_ptr<automation::Object> control = openStoreControl(run.context(), &why);
+        if (!control) {
+            showMessage(QStringLiteral("Synchronise"),
+                        QStringLiteral("ZARN was unable to connect to Outlook.||") + why
+                            + QStringLiteral("||Try to synchronise again. If this problem persists please contact "
+                                             "support."),
+                        Icon::Exclamation);
+            return 5;
+        }
+        Sync sync(run.context(), *control);
+        sync.setRights(rights);
+        sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
+        if (const auto& phone = services().SupportTelephone)
+            sync.setSupportTelephone(phone());
+        if (Status s = sync.Init(); !s) {
+            showFileError(s);
+            return 5;
+        }
+        return forced ? sync.Resynchronise() : sync.Synchronise(hidden);
+    });
+}
+
+} // namespace
+
+void Synchroniser::synchroniseContacts(bool forced, bool hidden)
+{
+    enqueueRecordRun<ContactSyncClass>(m_worker, forced, hidden, rightsIn(Area::Contacts));
+}
+
+void Synchroniser::synchroniseTasks(bool forced, bool hidden)
+{
+    enqueueRecordRun<TaskSyncClass>(m_worker, forced, hidden, rightsIn(Area::Tasks));
+}
+
+namespace {
 QPointer<Synchroniser>& current()
 {
     static QPointer<Synchroniser> s;
@@ -149,10 +202,18 @@ void installSynchronisationServices()
     n.Synchronise = [](SyncKind kind) {
         if (kind == SyncKind::Appointments)
             synchroniser().synchroniseAppointments(false, false);
+        if (kind == SyncKind::Contacts)
+            synchroniser().synchroniseContacts(false, false);
+        if (kind == SyncKind::Tasks)
+            synchroniser().synchroniseTasks(false, false);
     };
     n.Resynchronise = [](SyncKind kind) {
         if (kind == SyncKind::Appointments)
             synchroniser().synchroniseAppointments(true, false);
+        if (kind == SyncKind::Contacts)
+            synchroniser().synchroniseContacts(true, false);
+        if (kind == SyncKind::Tasks)
+            synchroniser().synchroniseTasks(true, false);
     };
     // The toolbox's timer: a hidden run, skipped while one is queued or running.
     n.OutlookAutoSync = [] {

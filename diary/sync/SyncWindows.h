@@ -40,6 +40,9 @@ public:
 
     // Queues a run of the appointments; `forced` visits everything.
     void synchroniseAppointments(bool forced, bool hidden);
+    // Queues a run of the contacts or the tasks.
+    void synchroniseContacts(bool forced, bool hidden);
+    void synchroniseTasks(bool forced, bool hidden);
     SyncWorker& worker() { return m_worker; }
     SyncProgressWindow& window() { return *m_window; }
     const QString& dataFile() const { return m_dataFile; }
