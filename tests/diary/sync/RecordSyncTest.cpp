@@ -55,6 +55,7 @@ struct ContactKind {
     using Sync = ContactSyncClass;
     static constexpr const char* word = "Contact";
     static constexpr const char* textName = "FullName";
+    static constexpr const char* nameName = "FullName"; // what messages call the item
     static constexpr const KeyRef& key = Contact::CodeKey;
     static QString& text(Contact& c) { return c.ContactName; }
     static int32_t code(const Contact& c) { return c.ContactCode; }
@@ -73,6 +74,7 @@ struct TaskKind {
     using Sync = TaskSyncClass;
     static constexpr const char* word = "Task";
     static constexpr const char* textName = "Body";
+    static constexpr const char* nameName = "Subject";
     static constexpr const KeyRef& key = Tasks::TaskKey;
     static QString& text(Tasks& t) { return t.Description; }
     static int32_t code(const Tasks& t) { return t.TaskCode; }
@@ -434,6 +436,338 @@ TYPED_TEST(TwoWay, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
     EXPECT_EQ(this->textOf(this->record(theirs)), QStringLiteral("Changed there, again"));
     EXPECT_FALSE(this->record(added).OutlookEntryId.isEmpty());
     this->expectOneToOne();
+}
+
+TYPED_TEST(TwoWay, ARecordOfAnotherUserIsFoundByItsEntryIdAndNotCopied)
+{
+    auto r = this->add(QStringLiteral("Of another user"));
+    r = this->record(r);
+    if constexpr (std::is_same_v<TypeParam, ContactKind>)
+        r.UserCode = 3;
+    else
+        r.USERCODE = 3;
+    ASSERT_TRUE(this->ctx.template file<typename TestFixture::R>().update(r).isOk());
+    ASSERT_EQ(this->run(), 0);
+    const auto count = this->records().size();
+    this->otherSet(this->kind, this->record(r).OutlookEntryId, {{this->textName, QStringLiteral("Renamed there")}});
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->records().size(), count);
+    EXPECT_EQ(this->textOf(this->record(r)), QStringLiteral("Renamed there"));
+    this->expectOneToOne();
+}
+
+TYPED_TEST(TwoWay, ChangesFromTheServerStayWithinTheUsersRights)
+{
+    const auto changed = this->add(QStringLiteral("Changed there"));
+    const auto deleted = this->add(QStringLiteral("Deleted there"));
+    ASSERT_EQ(this->run(), 0);
+    const QString name = QString::fromLatin1(TypeParam::nameName);
+    this->otherSet(this->kind, this->record(deleted).OutlookEntryId, {{name, QStringLiteral("Deleted there")}});
+    ASSERT_EQ(this->run(), 0);
+    this->otherSet(this->kind, this->record(changed).OutlookEntryId,
+                   {{this->textName, QStringLiteral("Renamed")}, {name, QStringLiteral("Renamed")}});
+    this->otherDelete(this->kind, this->record(deleted).OutlookEntryId);
+    this->otherNew(this->kind, {{this->textName, QStringLiteral("Added there")}, {name, QStringLiteral("Added there")}});
+    const auto count = this->records().size();
+
+    prompts().clear();
+    ASSERT_EQ(this->run([](typename TestFixture::Sync& sync) { sync.setRights({false, false, false}); }), 0);
+    QStringList shown = prompts().shown();
+    shown.sort();
+    const QString words = this->kind.toLower() + QStringLiteral("s");
+    ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("not allowed to add %1, so \"Added there\"").arg(words)));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("not allowed to change %1, so \"Renamed\"").arg(words)));
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("not allowed to delete %1, so \"Deleted there\"").arg(words)));
+    EXPECT_EQ(this->records().size(), count);
+    EXPECT_EQ(this->textOf(this->record(changed)), QStringLiteral("Changed there"));
+    EXPECT_FALSE(this->record(deleted).OutlookEntryId.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Contacts
+
+class ContactSync : public RecordSyncFixture {
+protected:
+    Contact addContact(const QString& name, std::function<void(Contact&)> set = {})
+    {
+        Contact c = ctx.file<Contact>().prime();
+        c.ContactName = name;
+        if (set)
+            set(c);
+        EXPECT_TRUE(ctx.file<Contact>().insert(c).isOk());
+        return c;
+    }
+    Contact contact(int32_t code) { return one<Contact>(Contact::CodeKey, code); }
+    std::optional<Contact> named(const QString& name)
+    {
+        for (Contact& c : all<Contact>(Contact::CodeKey))
+            if (c.ContactName == name)
+                return c;
+        return std::nullopt;
+    }
+    int run() { return RecordSyncFixture::run<ContactSyncClass>(); }
+};
+
+TEST_F(ContactSync, TheActionOfAContactFollowsItsTypeAndActiveFlag)
+{
+    ContactSyncClass sync(ctx, *program);
+    struct Case {
+        uint8_t type;
+        uint8_t active;
+        int create, update, remove;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 2, 3}, // person
+        {1, 1, 1, 2, 3}, // firm
+        {2, 1, 0, 3, 3}, // party
+        {3, 1, 0, 3, 3}, // payee or payor
+        {0, 0, 0, 3, 3}, // inactive person
+        {1, 0, 0, 3, 3}, // inactive firm
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(k.type) << " active " << int(k.active));
+        Contact c;
+        c.ContactType = k.type;
+        c.Active = k.active;
+        EXPECT_EQ(sync.GetSyncAction(c, 1), k.create);
+        EXPECT_EQ(sync.GetSyncAction(c, 2), k.update);
+        EXPECT_EQ(sync.GetSyncAction(c, 3), k.remove);
+    }
+}
+
+TEST_F(ContactSync, ACompanyNotYetAFirmBecomesOneFirmThatASecondContactLinksTo)
+{
+    // Neither a person of the name nor a firm of a longer name is the company.
+    const Contact person = addContact(QStringLiteral("Harbour Legal"));
+    const Contact longer = addContact(QStringLiteral("Harbour Legal Group"), [](Contact& c) { c.ContactType = 1; });
+    otherNew("Contact", {{"FullName", "Ann Ng"}, {"CompanyName", "Harbour Legal"}});
+    otherNew("Contact", {{"FullName", "Bo Li"}, {"CompanyName", "Harbour Legal"}});
+    otherNew("Contact", {{"FullName", "Cy Moe"}, {"CompanyName", "Harbour Legal Group"}});
+    otherNew("Contact", {{"FullName", "Di Orr"}});
+    ASSERT_EQ(run(), 0);
+
+    std::vector<Contact> firms;
+    for (const Contact& c : all<Contact>(Contact::CodeKey))
+        if (c.ContactType == 1 && c.ContactName == QStringLiteral("Harbour Legal"))
+            firms.push_back(c);
+    ASSERT_EQ(firms.size(), 1u);
+    EXPECT_NE(firms[0].ContactCode, person.ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Ann Ng"))->CompanyContactCode, firms[0].ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Bo Li"))->CompanyContactCode, firms[0].ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Cy Moe"))->CompanyContactCode, longer.ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Di Orr"))->CompanyContactCode, 0);
+    // The new firm is published like any other.
+    EXPECT_EQ(otherGet("Contact", contact(firms[0].ContactCode).OutlookEntryId, "FullName"),
+              QStringLiteral("Harbour Legal"));
+}
+
+TEST_F(ContactSync, StreetsFromAnotherProgramSplitAtTheirFirstLineBreak)
+{
+    struct Case {
+        const char* name;
+        const char* street;
+        const char* postal;
+        const char* line1;
+        const char* line2;
+        uint8_t sameAsStreet;
+    };
+    const Case cases[] = {
+        {"Two CR LF", "1 Main St\r\nLevel 2", "", "1 Main St", "Level 2", 1},
+        {"Three CR LF", "1 Main St\r\nLevel 2\r\nRear", "PO Box 9", "1 Main St", "Level 2\r\nRear", 0},
+        {"Two LF", "1 Main St\nLevel 2", "1 Main St\nLevel 2", "1 Main St", "Level 2", 1},
+        {"Two CR", "1 Main St\rLevel 2", "PO Box 9", "1 Main St", "Level 2", 0},
+        {"One", "1 Main St", "", "1 Main St", "", 1},
+    };
+    for (const Case& k : cases)
+        otherNew("Contact", {{"FullName", k.name},
+                             {"BusinessAddressStreet", k.street},
+                             {"BusinessAddressCity", "Glebe"},
+                             {"OtherAddressStreet", k.postal},
+                             {"OtherAddressCity", *k.postal ? "Glebe" : ""}});
+    ASSERT_EQ(run(), 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::optional<Contact> c = named(QString::fromLatin1(k.name));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->Address1, QString::fromLatin1(k.line1));
+        EXPECT_EQ(c->Address2, QString::fromLatin1(k.line2));
+        EXPECT_EQ(c->SAMEASSTREET, k.sameAsStreet);
+    }
+}
+
+TEST_F(ContactSync, CopiedAddressesAreSentAndStoredAndAnUnlinkedCompanyLeavesTheItem)
+{
+    const Contact firm = addContact(QStringLiteral("Quay Chambers"), [](Contact& c) {
+        c.ContactType = 1;
+        c.Address1 = QStringLiteral("Level 4");
+        c.Address2 = QStringLiteral("8 Quay St");
+        c.Suburb = QStringLiteral("Sydney");
+        c.SAMEASSTREET = 1;
+    });
+    Contact dana = addContact(QStringLiteral("Dana Roe"), [&](Contact& c) {
+        c.CompanyContactCode = firm.ContactCode;
+        c.USEPARENTADDRESS = 1;
+    });
+    ASSERT_EQ(run(), 0);
+    dana = contact(dana.ContactCode);
+    EXPECT_EQ(dana.Address2, QStringLiteral("8 Quay St"));
+    EXPECT_EQ(dana.PostalAddress1, QStringLiteral("Level 4"));
+    EXPECT_EQ(dana.POSTALSUBURB, QStringLiteral("Sydney"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "CompanyName"), QStringLiteral("Quay Chambers"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "BusinessAddressStreet"), QStringLiteral("Level 4\r8 Quay St"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "OtherAddressStreet"), QStringLiteral("Level 4\r8 Quay St"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "OtherAddressCity"), QStringLiteral("Sydney"));
+
+    dana.CompanyContactCode = 0;
+    dana.USEPARENTADDRESS = 0;
+    ASSERT_TRUE(ctx.file<Contact>().update(dana).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "CompanyName"), QString());
+    // A later change there does not bring the company back.
+    otherSet("Contact", dana.OutlookEntryId, {{"JobTitle", "Partner"}});
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(contact(dana.ContactCode).Title, QStringLiteral("Partner"));
+    EXPECT_EQ(contact(dana.ContactCode).CompanyContactCode, 0);
+}
+
+TEST_F(ContactSync, AnInactiveContactOrAPartyLosesItsItemAndAPartyIsNeverSent)
+{
+    Contact leaving = addContact(QStringLiteral("Leaving"));
+    Contact becomesParty = addContact(QStringLiteral("Becomes a party"));
+    const Contact party = addContact(QStringLiteral("A party"), [](Contact& c) { c.ContactType = 2; });
+    const Contact payee = addContact(QStringLiteral("A payee"), [](Contact& c) { c.ContactType = 3; });
+    const Contact inactive = addContact(QStringLiteral("Inactive"), [](Contact& c) { c.Active = 0; });
+    ASSERT_EQ(run(), 0);
+    for (const Contact& c : {party, payee, inactive})
+        EXPECT_TRUE(contact(c.ContactCode).OutlookEntryId.isEmpty()) << c.ContactName.toStdString();
+    leaving = contact(leaving.ContactCode);
+    becomesParty = contact(becomesParty.ContactCode);
+    const QString leavingId = leaving.OutlookEntryId, partyId = becomesParty.OutlookEntryId;
+    ASSERT_FALSE(leavingId.isEmpty());
+
+    leaving.Active = 0;
+    ASSERT_TRUE(ctx.file<Contact>().update(leaving).isOk());
+    becomesParty.ContactType = 2;
+    ASSERT_TRUE(ctx.file<Contact>().update(becomesParty).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Contact", leavingId, "FullName"), QStringLiteral("<gone>"));
+    EXPECT_EQ(otherGet("Contact", partyId, "FullName"), QStringLiteral("<gone>"));
+    EXPECT_TRUE(contact(leaving.ContactCode).OutlookEntryId.isEmpty());
+    EXPECT_TRUE(contact(becomesParty.ContactCode).OutlookEntryId.isEmpty());
+    EXPECT_TRUE(otherIds("Contact").filter(QStringLiteral("party")).isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Tasks
+
+class TaskSync : public RecordSyncFixture {
+protected:
+    Tasks addTask(const QString& text, std::function<void(Tasks&)> set = {})
+    {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.Description = text;
+        t.USERCODE = 1;
+        if (set)
+            set(t);
+        EXPECT_TRUE(ctx.file<Tasks>().insert(t).isOk());
+        return t;
+    }
+    Tasks task(int32_t code) { return one<Tasks>(Tasks::TaskKey, code); }
+    int run() { return RecordSyncFixture::run<TaskSyncClass>(); }
+};
+
+TEST_F(TaskSync, TheSubjectNamesTheMatterOrAGeneralTaskAndTheStartOfTheDescription)
+{
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("Smith");
+    m.Matter = QStringLiteral("Smith v Jones");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    const QString text = QStringLiteral("File the defence and serve it on the other side by Friday");
+    const Tasks mine = addTask(text, [&](Tasks& t) {
+        t.JobCode = m.JobCode;
+        t.DueDate = fromYmd(2026, 12, 7);
+        t.StartDate = fromYmd(2026, 12, 1);
+        t.Priority = 2;
+        t.PercentComplete = 40;
+    });
+    const Tasks general = addTask(QStringLiteral("Renew the practising certificate"));
+    ASSERT_EQ(run(), 0);
+    const QString id = task(mine.TaskCode).OutlookEntryId;
+    EXPECT_EQ(otherGet("Task", id, "Subject"), QStringLiteral("Smith : ") + text.left(40));
+    EXPECT_EQ(otherGet("Task", id, "Body"), text);
+    EXPECT_EQ(otherGet("Task", id, "DueDate"), QStringLiteral("07/12/2026"));
+    EXPECT_EQ(otherGet("Task", id, "StartDate"), QStringLiteral("01/12/2026"));
+    EXPECT_EQ(otherGet("Task", id, "Priority"), QStringLiteral("2"));
+    EXPECT_EQ(otherGet("Task", id, "PercentComplete"), QStringLiteral("40"));
+    EXPECT_EQ(otherGet("Task", task(general.TaskCode).OutlookEntryId, "Subject"),
+              QStringLiteral("General Task : Renew the practising certificate"));
+
+    // A task made there takes its description from the subject when it has no body.
+    otherNew("Task", {{"Subject", "Call the registry"}, {"DueDate", "December 9, 2026"}});
+    ASSERT_EQ(run(), 0);
+    std::optional<Tasks> made;
+    for (const Tasks& t : all<Tasks>(Tasks::TaskKey))
+        if (t.Description == QStringLiteral("Call the registry"))
+            made = t;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->DueDate, fromYmd(2026, 12, 9));
+    EXPECT_EQ(made->JobCode, 0);
+}
+
+TEST_F(TaskSync, StatusesCrossAsTheirWordsAndNumbers)
+{
+    const QStringList words = {"Not Started", "In Progress", "Completed", "Waiting on someone else", "Deferred"};
+    std::vector<Tasks> tasks;
+    for (const QString& w : words)
+        tasks.push_back(addTask(w, [&](Tasks& t) { t.Status = w; }));
+    ASSERT_EQ(run(), 0);
+    for (int i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(words[i].toStdString());
+        tasks[i] = task(tasks[i].TaskCode);
+        EXPECT_EQ(otherGet("Task", tasks[i].OutlookEntryId, "Status"), QString::number(i));
+        otherSet("Task", tasks[i].OutlookEntryId, {{"Status", words[(i + 1) % words.size()]}});
+    }
+    ASSERT_EQ(run(), 0);
+    for (int i = 0; i < words.size(); ++i)
+        EXPECT_EQ(task(tasks[i].TaskCode).Status, words[(i + 1) % words.size()]);
+}
+
+TEST_F(TaskSync, AReminderOffThereClearsItHereAndOneDismissedHereStaysDismissed)
+{
+    auto reminded = [&](const char* text) {
+        return addTask(QString::fromLatin1(text), [](Tasks& t) {
+            t.DueDate = fromYmd(2026, 12, 11);
+            t.REMINDER = 1;
+            t.REMINDERDATE = fromYmd(2026, 12, 10);
+            t.REMINDERTIME = fromHms(9, 30);
+        });
+    };
+    Tasks dismissed = reminded("Dismissed here");
+    Tasks offThere = reminded("Turned off there");
+    ASSERT_EQ(run(), 0);
+    dismissed = task(dismissed.TaskCode);
+    offThere = task(offThere.TaskCode);
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "Reminder"), QStringLiteral("True"));
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "ReminderDate"), QStringLiteral("10/12/2026"));
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "ReminderTime"), QStringLiteral("09:30:00"));
+
+    dismissed.REMINDER = 0;
+    ASSERT_TRUE(ctx.file<Tasks>().update(dismissed).isOk());
+    otherSet("Task", offThere.OutlookEntryId, {{"Reminder", "False"}});
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "Reminder"), QStringLiteral("False"));
+    offThere = task(offThere.TaskCode);
+    EXPECT_EQ(offThere.REMINDER, 0);
+    EXPECT_EQ(offThere.REMINDERDATE, 0);
+    EXPECT_EQ(offThere.REMINDERTIME, 0);
+
+    // An edit there brings no reminder back.
+    otherSet("Task", dismissed.OutlookEntryId, {{"PercentComplete", "50"}});
+    ASSERT_EQ(run(), 0);
+    dismissed = task(dismissed.TaskCode);
+    EXPECT_EQ(dismissed.PercentComplete, 50);
+    EXPECT_EQ(dismissed.REMINDER, 0);
 }
 
 } // namespace
