@@ -6,11 +6,16 @@
 #include <QThread>
 
 #include "diary/sync/ContactSync.h"
+#include "diary/sync/SyncWindows.h"
 #include "diary/sync/TaskSync.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/DeletedOutlookItem.h"
+#include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TableLastChanged.h"
+#include "frame/settings/NavigationRules.h"
+#include "framework/net/StoreAccount.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
@@ -768,6 +773,68 @@ TEST_F(TaskSync, AReminderOffThereClearsItHereAndOneDismissedHereStaysDismissed)
     dismissed = task(dismissed.TaskCode);
     EXPECT_EQ(dismissed.PercentComplete, 50);
     EXPECT_EQ(dismissed.REMINDER, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The toolbox's menu items, as the program fills them
+
+TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
+{
+    SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
+    FileHistory entry = ctx.file<FileHistory>().prime();
+    entry.FILENAME = file.path();
+    entry.DAVADDRESS = server->url();
+    entry.DAVUSER = kUser;
+    ASSERT_TRUE(ctx.file<FileHistory>().insert(entry).isOk());
+    ASSERT_TRUE(setStoreDavPassword(file.path(), kPassword));
+    Contact c = ctx.file<Contact>().prime();
+    c.ContactName = QStringLiteral("Ada Brennan");
+    ASSERT_TRUE(ctx.file<Contact>().insert(c).isOk());
+    Tasks t = ctx.file<Tasks>().prime();
+    t.Description = QStringLiteral("Brief counsel");
+    ASSERT_TRUE(ctx.file<Tasks>().insert(t).isOk());
+
+    PracticeSession session;
+    session.DataFileName = file.path();
+    session.DataFileOpened = true;
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    installSynchronisationServices();
+    Synchroniser& s = synchroniser();
+    QStringList shown;
+    QObject::connect(&s.worker(), &SyncWorker::statusChanged, &s.window(), [&](int line, const QString& text) {
+        if (line == 1)
+            shown << text;
+    });
+
+    prompts().answer(Button::Yes); // each kind's first run asks
+    prompts().answer(Button::Yes);
+    navigationServices().Synchronise(SyncKind::Contacts);
+    navigationServices().Synchronise(SyncKind::Tasks);
+    s.worker().waitIdle();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    QStringList asked;
+    for (const PromptMessage& m : prompts().messages())
+        asked << m.title;
+    EXPECT_EQ(asked, QStringList({"Synchronise Contacts", "Synchronise Tasks"}));
+    const QString contactId = one<Contact>(Contact::CodeKey, c.ContactCode).OutlookEntryId;
+    const QString taskId = one<Tasks>(Tasks::TaskKey, t.TaskCode).OutlookEntryId;
+    EXPECT_EQ(otherGet("Contact", contactId, "FullName"), QStringLiteral("Ada Brennan"));
+    EXPECT_EQ(otherGet("Task", taskId, "Subject"), QStringLiteral("General Task : Brief counsel"));
+
+    // "Re-Sync": no question, and every record is sent again, also over a
+    // change made there.
+    prompts().clear();
+    shown.clear();
+    otherSet("Task", taskId, {{"Body", "Brief counsel on quantum"}});
+    navigationServices().Resynchronise(SyncKind::Tasks);
+    s.worker().waitIdle();
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Synchronising Updated Outlook Tasks"))) << shown.join('|').toStdString();
+    EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel"));
+
+    setPracticeSession({});
+    SetTableLocation(FileHistory::table(), {});
 }
 
 } // namespace
