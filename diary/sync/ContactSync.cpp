@@ -119,7 +119,7 @@ void ContactSyncClass::GetOutlookValues(Contact& c)
         // The firm of that name; persons, parties and payees of the name are not companies.
         std::vector<Person> firms;
         if (Status s = context().file<Person>().read(firms, Person::ContactTypeKey, {1},
-                                                      Filter::eq(QStringLiteral("ContactName"), companyName));
+                                                     Filter::eq(QStringLiteral("ContactName"), companyName));
             !s)
             showFileError(s);
         const Person* firm = nullptr;

@@ -98,8 +98,7 @@ int RecordSyncBase::Synchronise(bool)
         // on the server, is read by the next run. A run the server broke off
         // keeps the previous stamp, so the next one reads the same changes.
         if (failures() == 0) {
-            if (Status s =
-                    SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
+            if (Status s = SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
                 !s) {
                 showFileError(s);
             } else {

@@ -100,8 +100,7 @@ public:
         KeyRef order; // the primary key: records are created in its order
     };
 
-    RecordSyncClass(ThreadContext& ctx, automation::Object& control, QString itemType, QString stampName,
-                    Fields fields)
+    RecordSyncClass(ThreadContext& ctx, automation::Object& control, QString itemType, QString stampName, Fields fields)
         : RecordSyncBase(ctx, control, std::move(itemType), std::move(stampName)), m_fields(fields)
     {}
 
@@ -200,12 +199,12 @@ protected:
     {
         CurrentOperation = 2;
         SetStatus(1, QStringLiteral("Synchronising Updated ") + itemType() + QStringLiteral("s"));
-        const Filter changed = Filter::gt(modifiedDateName(), PreviousSyncDate)
-                               || (Filter::eq(modifiedDateName(), PreviousSyncDate)
-                                   && Filter::gt(modifiedTimeName(), PreviousSyncTime));
+        const Filter changed =
+            Filter::gt(modifiedDateName(), PreviousSyncDate)
+            || (Filter::eq(modifiedDateName(), PreviousSyncDate) && Filter::gt(modifiedTimeName(), PreviousSyncTime));
         std::vector<R> records;
-        if (Status s = context().file<R>().read(records, m_fields.order, {},
-                                                 !Filter::isBlank(entryIdName()) && changed);
+        if (Status s =
+                context().file<R>().read(records, m_fields.order, {}, !Filter::isBlank(entryIdName()) && changed);
             !s) {
             showFileError(s);
             return;
@@ -324,9 +323,10 @@ private:
             s = context().template relate<R>().remove(r);
         std::vector<DeletedOutlookItem> echoes;
         if (s)
-            s = context().template file<DeletedOutlookItem>().readAll(
-                echoes, Filter::eq(QStringLiteral("ItemType"), itemType())
-                            && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id.trimmed()));
+            s = context()
+                    .template file<DeletedOutlookItem>()
+                    .readAll(echoes, Filter::eq(QStringLiteral("ItemType"), itemType())
+                                         && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id.trimmed()));
         for (const DeletedOutlookItem& e : echoes)
             if (s)
                 s = context().template file<DeletedOutlookItem>().remove(e);

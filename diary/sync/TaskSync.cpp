@@ -55,8 +55,9 @@ QString TaskSyncClass::RecordDescription(const Tasks& t)
 void TaskSyncClass::SetOutlookValues(Tasks& t)
 {
     const QString matter = shortName(t);
-    SetProperty(QStringLiteral("Subject"), (t.JobCode > 0 && !matter.isEmpty() ? matter : QStringLiteral("General Task"))
-                                               + QStringLiteral(" : ") + t.Description.left(40));
+    SetProperty(QStringLiteral("Subject"),
+                (t.JobCode > 0 && !matter.isEmpty() ? matter : QStringLiteral("General Task")) + QStringLiteral(" : ")
+                    + t.Description.left(40));
     SetProperty(QStringLiteral("Body"), t.Description);
     SetProperty(QStringLiteral("DueDate"), longDate(t.DueDate));
     SetProperty(QStringLiteral("StartDate"), longDate(t.StartDate));

@@ -375,8 +375,7 @@ TYPED_TEST(TwoWay, DeletionsCrossBothWaysAndWinOverAChangeOnTheOtherSide)
     const QString hereChangedId = this->record(goneHereChangedThere).OutlookEntryId;
 
     ASSERT_TRUE(this->ctx.template relate<typename TestFixture::R>().remove(this->record(goneHere)).isOk());
-    ASSERT_TRUE(
-        this->ctx.template relate<typename TestFixture::R>().remove(this->record(goneHereChangedThere)).isOk());
+    ASSERT_TRUE(this->ctx.template relate<typename TestFixture::R>().remove(this->record(goneHereChangedThere)).isOk());
     this->otherSet(this->kind, hereChangedId, {{this->textName, QStringLiteral("Changed there")}});
     this->otherDelete(this->kind, this->record(goneThere).OutlookEntryId);
     this->otherDelete(this->kind, this->record(goneThereChangedHere).OutlookEntryId);
@@ -472,7 +471,8 @@ TYPED_TEST(TwoWay, ChangesFromTheServerStayWithinTheUsersRights)
     this->otherSet(this->kind, this->record(changed).OutlookEntryId,
                    {{this->textName, QStringLiteral("Renamed")}, {name, QStringLiteral("Renamed")}});
     this->otherDelete(this->kind, this->record(deleted).OutlookEntryId);
-    this->otherNew(this->kind, {{this->textName, QStringLiteral("Added there")}, {name, QStringLiteral("Added there")}});
+    this->otherNew(this->kind,
+                   {{this->textName, QStringLiteral("Added there")}, {name, QStringLiteral("Added there")}});
     const auto count = this->records().size();
 
     prompts().clear();
