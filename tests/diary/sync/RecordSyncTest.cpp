@@ -663,6 +663,32 @@ TEST_F(ContactSync, AnInactiveContactOrAPartyLosesItsItemAndAPartyIsNeverSent)
     EXPECT_TRUE(otherIds("Contact").filter(QStringLiteral("party")).isEmpty());
 }
 
+// A contact the practice still needs outlives its item: deleted there, it
+// is published again rather than lost on either side.
+TEST_F(ContactSync, AContactInUseIsKeptWhenItsItemIsDeletedAndSentAgain)
+{
+    const Contact firm = addContact(QStringLiteral("Instructing Firm"), [](Contact& c) { c.ContactType = 1; });
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("Ng");
+    m.Matter = QStringLiteral("Ng v Li");
+    m.FirmCode = firm.ContactCode;
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    ASSERT_EQ(run(), 0);
+    const QString first = contact(firm.ContactCode).OutlookEntryId;
+    otherDelete("Contact", first);
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown().join('\n').contains(QStringLiteral("Cannot delete record!")));
+    const QString second = contact(firm.ContactCode).OutlookEntryId;
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(otherGet("Contact", second, "FullName"), QStringLiteral("Instructing Firm"));
+    EXPECT_EQ(otherIds("Contact").count(second), 1);
+    EXPECT_TRUE(deletionRows().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Tasks
 
