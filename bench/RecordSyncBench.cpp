@@ -7,10 +7,14 @@
 // changed elsewhere, ten PUTs, and ten DELETEs of scratch items so the loop
 // leaves the collections as they were). Run by hand; prints the ratio.
 //
-//     build/bin/zarn_bench_record_sync [data-file]
+//     build/bin/zarn_bench_record_sync [data-file [how-many]]
+//
+// how-many publishes only the first contacts and tasks (the server takes
+// minutes to index 30,000 items); the others are not linked and not read.
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -183,6 +187,7 @@ QByteArray multiget(bool contacts, const QStringList& hrefs)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QTemporaryDir made;
     const QString dataFile = bench::practiceFile(argc, argv, made, true);
     if (dataFile.isEmpty())
@@ -218,6 +223,34 @@ int main(int argc, char** argv)
         || !ctx.file<Tasks>().read(tasks, Tasks::TaskKey)) {
         std::printf("the practice could not be read\n");
         return 1;
+    }
+    if (argc > 2) {
+        const size_t most = size_t(std::max(kChanged * 4, std::atoi(argv[2])));
+        contacts.resize(std::min(contacts.size(), most));
+        tasks.resize(std::min(tasks.size(), most));
+        // The rest take no part: not active, and done.
+        WriteTransaction tx(ctx);
+        std::vector<Contact> rest;
+        Status s = ctx.file<Contact>().read(rest, Contact::CodeKey, {},
+                                            Filter::gt(QStringLiteral("ContactCode"), contacts.back().ContactCode));
+        for (Contact& c : rest)
+            if (s) {
+                c.Active = 0;
+                s = ctx.file<Contact>().update(c);
+            }
+        std::vector<Tasks> done;
+        if (s)
+            s = ctx.file<Tasks>().read(done, Tasks::TaskKey, {},
+                                       Filter::gt(QStringLiteral("TaskCode"), tasks.back().TaskCode));
+        for (Tasks& t : done)
+            if (s)
+                s = ctx.file<Tasks>().remove(t);
+        if (s)
+            s = tx.commit();
+        if (!s) {
+            std::printf("%s\n", qPrintable(s.message));
+            return 1;
+        }
     }
     QList<QPair<int32_t, QString>> contactIds, taskIds;
     for (const Contact& c : contacts) {
@@ -294,14 +327,28 @@ int main(int argc, char** argv)
             theirs[0] << contactId;
             theirs[1] << taskId;
         }
-        control = std::min(control, bench::timed([&] {
-                               ContactSyncClass c(ctx, *program);
-                               (void)c.Init();
-                               c.Synchronise(true);
-                               TaskSyncClass t(ctx, *program);
-                               (void)t.Init();
-                               t.Synchronise(true);
-                           }));
+        // Where the time goes: each pass's share, printed after the run.
+        QStringList passes;
+        auto t0 = std::chrono::steady_clock::now();
+        auto lines = [&](int line, const QString& text) {
+            if (line != 1)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            passes << QStringLiteral("%1 s |").arg(bench::seconds(now - t0), 0, 'f', 3) << text;
+            t0 = now;
+        };
+        const double took = bench::timed([&] {
+            ContactSyncClass c(ctx, *program);
+            c.setStatusLine(lines);
+            (void)c.Init();
+            c.Synchronise(true);
+            TaskSyncClass t(ctx, *program);
+            t.setStatusLine(lines);
+            (void)t.Init();
+            t.Synchronise(true);
+        });
+        control = std::min(control, took);
+        std::printf("run %d, %.3f s: %s\n", run + 1, took, qPrintable(passes.join(QLatin1Char(' '))));
         QThread::msleep(20);
 
         const QByteArray scratchCard = card(contacts.front(), QStringLiteral("scratch"));
