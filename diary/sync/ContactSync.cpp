@@ -52,6 +52,12 @@ int ContactSyncClass::GetSyncAction(const Contact& c, int proposed)
     }
 }
 
+Filter ContactSyncClass::candidates() const
+{
+    // Active persons and firms: parties and payees are never published.
+    return Filter::eq(QStringLiteral("Active"), 1) && Filter::le(QStringLiteral("ContactType"), 1);
+}
+
 void ContactSyncClass::SetOutlookValues(Contact& c)
 {
     SetProperty(QStringLiteral("FullName"), c.ContactName);

@@ -23,6 +23,7 @@ public:
     void SetOutlookValues(Contact& c) override;
     void GetOutlookValues(Contact& c) override;
     Status storeExtras(Contact& c) override;
+    Filter candidates() const override;
     bool sameMapped(const Contact& x, const Contact& y) const override;
 
 protected:

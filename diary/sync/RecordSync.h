@@ -117,6 +117,9 @@ public:
     // Writes what GetOutlookValues left to write besides the record, inside
     // the record's transaction.
     virtual Status storeExtras(R&) { return Status::ok(); }
+    // The records SyncNew may publish, narrowed in the read so records that
+    // never take part are not read on every run; GetSyncAction still decides.
+    virtual Filter candidates() const { return {}; }
     // The values the store carries, so an item read again unchanged writes nothing.
     virtual bool sameMapped(const R& x, const R& y) const = 0;
 
@@ -274,7 +277,9 @@ protected:
         CurrentOperation = 1;
         SetStatus(1, QStringLiteral("Synchronising New ") + itemType() + QStringLiteral("s"));
         std::vector<R> records;
-        if (Status s = context().file<R>().read(records, m_fields.order, {}, Filter::isBlank(entryIdName())); !s) {
+        if (Status s =
+                context().file<R>().read(records, m_fields.order, {}, Filter::isBlank(entryIdName()) && candidates());
+            !s) {
             showFileError(s);
             return;
         }
