@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "diary/sync/AppointmentSync.h"
+#include "diary/sync/ContactSync.h"
 #include "diary/sync/MatterSync.h"
+#include "diary/sync/TaskSync.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "frame/settings/NavigationRules.h"
@@ -80,31 +82,71 @@ Synchroniser::Synchroniser(PracticeSession session, QObject* parent)
 
 Synchroniser::~Synchroniser() = default;
 
+namespace {
+
+// The store control of a run's data file; null after saying why it could not be reached.
+std::unique_ptr<automation::Object> connectStore(const SyncRun& run)
+{
+    QString why;
+    std::unique_ptr<automation::Object> control = openStoreControl(run.context(), &why);
+    if (!control)
+        showMessage(QStringLiteral("Synchronise"),
+                    QStringLiteral("ZARN was unable to connect to Outlook.||") + why
+                        + QStringLiteral("||Try to synchronise again. If this problem persists please contact "
+                                         "support."),
+                    Icon::Exclamation);
+    return control;
+}
+
+QString supportTelephone()
+{
+    return services().SupportTelephone ? services().SupportTelephone() : QString();
+}
+
+// The signed-on user's rights in an area, read on the GUI thread.
+RecordSyncBase::Rights rightsIn(Area area)
+{
+    if (GlobalSecurity().GetUserCode() <= 0)
+        return {};
+    const int32_t r = GlobalSecurity().GetPermissions(area);
+    return {(r & Right::Create) != 0, (r & Right::Edit) != 0, (r & Right::Delete) != 0};
+}
+
+// A run of a kind kept in one table, on the worker.
+template <class Sync>
+void enqueueRecordRun(SyncWorker& worker, bool forced, bool hidden, RecordSyncBase::Rights rights)
+{
+    worker.enqueue(hidden, [forced, hidden, rights, phone = supportTelephone()](const SyncRun& run) {
+        std::unique_ptr<automation::Object> control = connectStore(run);
+        if (!control)
+            return 5;
+        Sync sync(run.context(), *control);
+        sync.setRights(rights);
+        sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
+        sync.setSupportTelephone(phone);
+        if (Status s = sync.Init(); !s) {
+            showFileError(s);
+            return 5;
+        }
+        return forced ? sync.Resynchronise() : sync.Synchronise(hidden);
+    });
+}
+
+} // namespace
+
 void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
 {
     const int32_t user = m_userCode;
-    // The signed-on user's Diary rights, read here on the GUI thread.
-    AppointmentSyncClass::DiaryRights rights;
-    if (GlobalSecurity().GetUserCode() > 0) {
-        const int32_t diary = GlobalSecurity().GetPermissions(Area::Diary);
-        rights = {(diary & Right::Create) != 0, (diary & Right::Edit) != 0, (diary & Right::Delete) != 0};
-    }
-    m_worker.enqueue(hidden, [forced, hidden, user, rights](const SyncRun& run) {
-        QString why;
-        std::unique_ptr<automation::Object> control = openStoreControl(run.context(), &why);
-        if (!control) {
-            showMessage(QStringLiteral("Synchronise"),
-                        QStringLiteral("ZARN was unable to connect to Outlook.||") + why
-                            + QStringLiteral("||Try to synchronise again. If this problem persists please contact "
-                                             "support."),
-                        Icon::Exclamation);
+    const RecordSyncBase::Rights r = rightsIn(Area::Diary);
+    const AppointmentSyncClass::DiaryRights rights{r.create, r.change, r.remove};
+    m_worker.enqueue(hidden, [forced, hidden, user, rights, phone = supportTelephone()](const SyncRun& run) {
+        std::unique_ptr<automation::Object> control = connectStore(run);
+        if (!control)
             return 5;
-        }
         AppointmentSyncClass sync(run.context(), *control, user);
         sync.setDiaryRights(rights);
         sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
-        if (const auto& phone = services().SupportTelephone)
-            sync.setSupportTelephone(phone());
+        sync.setSupportTelephone(phone);
         const QString dataFile = run.context().dataFile();
         sync.setChooseMatter([dataFile] {
             int32_t chosen = 0;
@@ -128,28 +170,19 @@ void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
     });
 }
 
-namespace {
-
-// The store control of a run's data file; null after saying why it could not be reached.
-std::unique_ptr<automation::Object> connectStore(const SyncRun& run)
+void Synchroniser::synchroniseContacts(bool forced, bool hidden)
 {
-    QString why;
-    std::unique_ptr<automation::Object> control = openStoreControl(run.context(), &why);
-    if (!control)
-        showMessage(QStringLiteral("Synchronise"),
-                    QStringLiteral("ZARN was unable to connect to Outlook.||") + why
-                        + QStringLiteral("||Try to synchronise again. If this problem persists please contact "
-                                         "support."),
-                    Icon::Exclamation);
-    return control;
+    enqueueRecordRun<ContactSyncClass>(m_worker, forced, hidden, rightsIn(Area::Contacts));
 }
 
-} // namespace
+void Synchroniser::synchroniseTasks(bool forced, bool hidden)
+{
+    enqueueRecordRun<TaskSyncClass>(m_worker, forced, hidden, rightsIn(Area::Tasks));
+}
 
 void Synchroniser::synchroniseMatters(bool forced, bool hidden)
 {
-    const QString phone = services().SupportTelephone ? services().SupportTelephone() : QString();
-    m_worker.enqueue(hidden, [forced, hidden, phone](const SyncRun& run) {
+    m_worker.enqueue(hidden, [forced, hidden, phone = supportTelephone()](const SyncRun& run) {
         std::unique_ptr<automation::Object> control = connectStore(run);
         if (!control)
             return 5;
@@ -174,7 +207,8 @@ struct KindRun {
 };
 const KindRun kKindRuns[] = {
     {SyncKind::Appointments, &Synchroniser::synchroniseAppointments, &OutlookSyncOptions::SYNCAPPOINTMENTS},
-    // Contacts, then tasks, go here, each with its run and its option (SYNCCONTACTS, SYNCTASKS).
+    {SyncKind::Contacts, &Synchroniser::synchroniseContacts, &OutlookSyncOptions::SYNCCONTACTS},
+    {SyncKind::Tasks, &Synchroniser::synchroniseTasks, &OutlookSyncOptions::SYNCTASKS},
     {SyncKind::Matters, &Synchroniser::synchroniseMatters, &OutlookSyncOptions::SYNCMATTERS},
 };
 

@@ -49,6 +49,9 @@ public:
     // on, unless a window holds the busy flag or a run is queued or running.
     // False when nothing was queued.
     bool synchroniseAutomatically(const OutlookSyncOptions& options);
+    // Queues a run of the contacts or the tasks.
+    void synchroniseContacts(bool forced, bool hidden);
+    void synchroniseTasks(bool forced, bool hidden);
     SyncWorker& worker() { return m_worker; }
     SyncProgressWindow& window() { return *m_window; }
     const QString& dataFile() const { return m_dataFile; }

@@ -23,8 +23,8 @@ const char* const kReadNames[] = {"Body",     "CreationDate", "CreationTime", "D
                                   "Folder",   "ModifiedDate", "ModifiedTime", "PercentComplete", "Priority",
                                   "Reminder", "ReminderDate", "ReminderTime", "Subject",         "StartDate",
                                   "Status"};
-const char* const kWriteNames[] = {"Subject",         "Body",     "StartDate",    "DueDate",
-                                   "PercentComplete", "Priority", "ReminderDate", "Status"};
+const char* const kWriteNames[] = {"Subject",  "Body",         "StartDate", "DueDate", "PercentComplete",
+                                   "Priority", "ReminderDate", "Reminder",  "Status"};
 
 template <size_t N>
 bool among(const char* const (&names)[N], const QString& name)
@@ -305,6 +305,17 @@ TaskWrite setTaskProperty(Item& item, const QString& name, const QString& value)
     } else if (is("ReminderDate")) {
         const QDateTime when = parseTaskMoment(value);
         change = [=](Item&, icalcomponent* c) { writeReminder(c, when); };
+    } else if (is("Reminder")) {
+        // Off removes the alarms, so a reminder dismissed in the program is
+        // not raised again elsewhere; on leaves them to ReminderDate.
+        if (parseYesNo(value) || !alarmOf(componentOf(item)))
+            return TaskWrite::Done;
+        change = [](Item&, icalcomponent* c) {
+            while (icalcomponent* a = alarmOf(c)) {
+                icalcomponent_remove_component(c, a);
+                icalcomponent_free(a);
+            }
+        };
     } else if (is("Status")) {
         const std::optional<TaskStatus> s = taskStatusOf(value);
         if (!s)

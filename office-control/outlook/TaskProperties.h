@@ -9,7 +9,7 @@
 // take, over its iCalendar VTODO. Subject is SUMMARY, Body DESCRIPTION,
 // StartDate and DueDate the dates DTSTART and DUE, PercentComplete
 // PERCENT-COMPLETE, Priority PRIORITY (low 9, medium 5, high 1), the
-// reminder a VALARM with an absolute trigger, and Status STATUS: not started
+// reminder a VALARM with an absolute trigger (Reminder False removes it), and Status STATUS: not started
 // NEEDS-ACTION, in progress IN-PROCESS, completed COMPLETED (with the moment
 // of completion), and waiting or deferred NEEDS-ACTION with X-ZARN-STATUS
 // naming which, so other programs show them as open to-dos.

@@ -255,7 +255,7 @@ TEST_F(PimProperties, NamesAMemberDoesNotHaveAndFailuresShowTheMembersMessages)
         {"SetContactProperty", {Value("EntryID"), Value("x")}, "-1", "Unknown Property EntryID"},
         {"SetContactProperty", {Value("AllFaxNumbers"), Value("x")}, "-1", "Unknown Property AllFaxNumbers"},
         {"GetTaskProperty", {Value("Owner")}, "", "Unknown Task Property Owner"},
-        {"SetTaskProperty", {Value("Reminder"), Value("True")}, "-1", "unknown property Reminder"},
+        {"SetTaskProperty", {Value("ReminderSet"), Value("True")}, "-1", "unknown property ReminderSet"},
         {"GetNoteProperty", {Value("body")}, "", "Unknown Property body"},
         {"SetNoteProperty", {Value("Subject"), Value("x")}, "0", "Unknown Property Subject"},
     };

@@ -1,0 +1,159 @@
+#include "diary/sync/RecordSync.h"
+
+#include <tuple>
+
+#include <QDateTime>
+
+#include "dictionary/tables/TableLastChanged.h"
+#include "platform/DateTime.h"
+
+namespace zarn {
+
+RecordSyncBase::RecordSyncBase(ThreadContext& ctx, automation::Object& control, QString itemType, QString stampName)
+    : OutlookSyncClass(ctx, control, std::move(itemType)), m_stampName(std::move(stampName))
+{}
+
+Status RecordSyncBase::Init()
+{
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(context(), m_stampName);
+    if (!stamp)
+        return Status::fail(Status::Code::IoError, QStringLiteral("Synchronise"),
+                            QStringLiteral("The last synchronisation could not be read."));
+    PreviousSyncDate = stamp->date < 0 ? 0 : stamp->date;
+    PreviousSyncTime = stamp->time < 0 ? 0 : stamp->time;
+    return Status::ok();
+}
+
+void RecordSyncBase::SetStatus(int line, const QString& text)
+{
+    if (m_status)
+        m_status(line, text);
+}
+
+int RecordSyncBase::ConfirmFirstSync()
+{
+    if (PreviousSyncDate != 0 && PreviousSyncTime != 0)
+        return 0;
+    const QString kind = itemType();
+    QString text = QStringLiteral("It appears that this is the first time you have synchronised ") + kind
+                   + QStringLiteral("s.||This may take quite a while (more than 10 minutes depending on how much data "
+                                    "you have)|as it will need go through every ")
+                   + kind
+                   + QStringLiteral(" in both Outlook and ZARN.||Also due to the nature of the synchronisation, if you "
+                                    "already have ")
+                   + kind
+                   + QStringLiteral("s in both Outlook and ZARN|then those items may get duplicated as part of the "
+                                    "synchronisation.||If you are unsure whether you should proceed, click \"No\" and "
+                                    "contact ZARN");
+    const QString phone = m_supportTelephone.trimmed();
+    if (!phone.isEmpty())
+        text += QStringLiteral(" on ") + phone;
+    text += QStringLiteral(".||Do you want to synchronise?");
+    return ask(QStringLiteral("Synchronise ") + kind + QStringLiteral("s"), text, Icon::Question,
+               Button::Yes | Button::No, Button::No)
+                   == Button::Yes
+               ? 0
+               : 5;
+}
+
+int RecordSyncBase::Resynchronise()
+{
+    PreviousSyncDate = -1;
+    PreviousSyncTime = -1;
+    return Synchronise(false);
+}
+
+int RecordSyncBase::Synchronise(bool)
+{
+    std::tie(CurrentSyncDate, CurrentSyncTime) =
+        m_clock ? m_clock() : std::pair<int32_t, int32_t>{DateTime::today(), DateTime::clockNow()};
+    const QString kind = itemType();
+    SetStatus(1, QStringLiteral("Synchronising ") + kind + QStringLiteral("s"));
+    SetStatus(1, QStringLiteral("Connecting to Outlook"));
+    SetStatus(1, QStringLiteral("Starting Outlook"));
+    if (StartOutlook() != 0) {
+        showMessage(QStringLiteral("Synchronise"),
+                    QStringLiteral("ZARN was unable to connect to Outlook.||") + GetLastErrorDescription()
+                        + QStringLiteral(
+                            "||Try to synchronise again. If this problem persists please contact support."),
+                    Icon::Exclamation);
+        SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
+        return 5;
+    }
+    SetStatus(1, QStringLiteral("Beginning Synchronisation"));
+    resetFailures();
+    if (ConfirmFirstSync() == 0) {
+        if (!DontSyncDeleted)
+            SyncDeleted();
+        if (!DontSyncDeletedOutlook)
+            SyncDeletedOutlook();
+        if (!DontSyncModified)
+            SyncModified();
+        if (!DontSyncModifiedOutlook)
+            SyncModifiedOutlook();
+        if (!DontSyncNew)
+            SyncNew();
+        SetStatus(1, QStringLiteral("Finalising Synchronisation"));
+        // The stamp is the run's start: whatever changed after it, here or
+        // on the server, is read by the next run. A run the server broke off
+        // keeps the previous stamp, so the next one reads the same changes.
+        if (failures() == 0) {
+            if (Status s = SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
+                !s) {
+                showFileError(s);
+            } else {
+                PreviousSyncDate = CurrentSyncDate;
+                PreviousSyncTime = CurrentSyncTime;
+            }
+        }
+    }
+    SetStatus(1, QStringLiteral("Stopping Outlook"));
+    StopOutlook();
+    SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
+    return 0;
+}
+
+QString RecordSyncBase::timeWindow() const
+{
+    if (PreviousSyncDate <= 0)
+        return {};
+    const QDateTime t(DateTime::toQDate(PreviousSyncDate), DateTime::toQTime(PreviousSyncTime));
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+bool RecordSyncBase::allowed(bool right, const char* doing, const QString& item)
+{
+    if (right)
+        return true;
+    QString name = item;
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"),
+                QStringLiteral("You are not allowed to %1 %2, so \"%3\" was not taken from Outlook.")
+                    .arg(QString::fromLatin1(doing), recordsWord(), name),
+                Icon::Exclamation);
+    return false;
+}
+
+void RecordSyncBase::tellNotCreated(const QString& description)
+{
+    const QString kind = itemType();
+    showMessage(QStringLiteral("Create ") + kind,
+                QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ") + description
+                    + QStringLiteral("||") + GetLastErrorDescription(),
+                Icon::Exclamation);
+}
+
+int RecordSyncBase::askMissing(const QString& description)
+{
+    const QString kind = itemType();
+    return askCustom(QStringLiteral("Update ") + kind,
+                     QStringLiteral("ZARN was unable to locate the ") + kind + QStringLiteral(" (") + description
+                         + QStringLiteral(") so it has not been updated in Outlook||What do you want to do?||Create "
+                                          ":\tCreate a new ")
+                         + kind + QStringLiteral(" in Outlook|Skip:\tSkip this ") + kind
+                         + QStringLiteral("|Stop:\t Stop synchronising"),
+                     Icon::Exclamation, QStringLiteral("Create|Skip|Stop"), 3);
+}
+
+} // namespace zarn

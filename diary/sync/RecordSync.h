@@ -1,0 +1,385 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "diary/sync/OutlookSync.h"
+#include "dictionary/Filter.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/DeletedOutlookItem.h"
+#include "platform/Prompt.h"
+#include "platform/Status.h"
+
+namespace zarn {
+
+// One run of one kind between a table and its collection on the store,
+// whatever its records are: the first-run question, the five passes in their
+// order and the stamp of the last completed run ("<Kind> Sync").
+class RecordSyncBase : public OutlookSyncClass {
+public:
+    RecordSyncBase(ThreadContext& ctx, automation::Object& control, QString itemType, QString stampName);
+
+    // Reads the last completed run's stamp; 0, 0 before the first.
+    Status Init();
+    // One run: 5 when the store could not be reached, else 0 (also when the
+    // first-run question is declined). `hidden` only hides the progress.
+    int Synchronise(bool hidden = false);
+    // A full run: every record and item, no question.
+    int Resynchronise();
+
+    using StatusLine = std::function<void(int line, const QString& text)>;
+    void setStatusLine(StatusLine s) { m_status = std::move(s); }
+    // The date and the time of day (hundredths plus one) the run reads.
+    using Clock = std::function<std::pair<int32_t, int32_t>()>;
+    void setClock(Clock c) { m_clock = std::move(c); }
+    void setSupportTelephone(const QString& t) { m_supportTelephone = t; }
+    // What the running user may do with these records: changes from the
+    // store beyond them are skipped with a message naming the item.
+    struct Rights {
+        bool create = true;
+        bool change = true;
+        bool remove = true;
+    };
+    void setRights(Rights r) { m_rights = r; }
+
+    // The start of the last completed run (0, 0 before the first; -1, -1 forced).
+    int32_t PreviousSyncDate = 0;
+    int32_t PreviousSyncTime = 0;
+    int32_t CurrentSyncDate = 0;
+    int32_t CurrentSyncTime = 0;
+
+    bool DontSyncDeleted = false;
+    bool DontSyncDeletedOutlook = false;
+    bool DontSyncNew = false;
+    bool DontSyncModified = false;
+    bool DontSyncModifiedOutlook = false;
+
+protected:
+    void SetStatus(int line, const QString& text);
+    int ConfirmFirstSync();
+    // The store's condition for items changed since the previous run.
+    QString timeWindow() const;
+    const Rights& rights() const { return m_rights; }
+    // True when the right is held; otherwise tells the user which item was left.
+    bool allowed(bool right, const char* doing, const QString& item);
+    // "contacts", "tasks": the records in the rights message.
+    virtual QString recordsWord() const = 0;
+
+    virtual void SyncDeleted() = 0;
+    virtual void SyncDeletedOutlook() = 0;
+    virtual void SyncModified() = 0;
+    virtual void SyncModifiedOutlook() = 0;
+    virtual void SyncNew() = 0;
+
+    // The messages of a store that would not make or save an item.
+    void tellNotCreated(const QString& description);
+    // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
+    int askMissing(const QString& description);
+
+private:
+    QString m_stampName;
+    StatusLine m_status;
+    Clock m_clock;
+    QString m_supportTelephone;
+    Rights m_rights;
+};
+
+// The passes of a kind whose records are rows of one table `R`, with an
+// entry id and modified date and time of their own. A class of a kind says
+// how a record and an item map and which records take part.
+template <class R>
+class RecordSyncClass : public RecordSyncBase {
+public:
+    struct Fields {
+        QString R::*entryId;
+        int32_t R::*modifiedDate;
+        int32_t R::*modifiedTime;
+        KeyRef order; // the primary key: records are created in its order
+    };
+
+    RecordSyncClass(ThreadContext& ctx, automation::Object& control, QString itemType, QString stampName, Fields fields)
+        : RecordSyncBase(ctx, control, std::move(itemType), std::move(stampName)), m_fields(fields)
+    {}
+
+    virtual QString RecordDescription(const R& r) = 0;
+    virtual QString ItemDescription() = 0;
+    // 0 leave alone, 1 create its item, 2 update it, 3 delete it.
+    virtual int GetSyncAction(const R&, int proposed) { return proposed; }
+    // Copies the record into the current item (not saved); the record may
+    // take copies of its own (they are saved with it).
+    virtual void SetOutlookValues(R& r) = 0;
+    // Reads the current item into `r` (a record as read, or primed). Asks
+    // and tells on the way; writes nothing.
+    virtual void GetOutlookValues(R& r) = 0;
+    // Writes what GetOutlookValues left to write besides the record, inside
+    // the record's transaction.
+    virtual Status storeExtras(R&) { return Status::ok(); }
+    // The records SyncNew may publish, narrowed in the read so records that
+    // never take part are not read on every run; GetSyncAction still decides.
+    virtual Filter candidates() const { return {}; }
+    // The values the store carries, so an item read again unchanged writes nothing.
+    virtual bool sameMapped(const R& x, const R& y) const = 0;
+
+    // The record with the entry id, whoever's it is.
+    Status LocateRecordByEntryId(const QString& entryId, std::optional<R>& out)
+    {
+        return context().file<R>().readFirst(out, m_fields.order, {}, Filter::eq(entryIdName(), entryId.trimmed()));
+    }
+    // Stamps the record with the run's start, unstamped by the file manager.
+    Status SaveRecord(R& r)
+    {
+        const bool was = context().SuppressStamps;
+        context().SuppressStamps = true;
+        r.*m_fields.modifiedDate = CurrentSyncDate;
+        r.*m_fields.modifiedTime = CurrentSyncTime;
+        Status s = context().file<R>().update(r);
+        context().SuppressStamps = was;
+        return s;
+    }
+
+protected:
+    static QString entryIdName() { return QStringLiteral("OutlookEntryId"); }
+    static QString modifiedDateName() { return QStringLiteral("ModifiedDate"); }
+    static QString modifiedTimeName() { return QStringLiteral("ModifiedTime"); }
+
+    // A record written meanwhile by someone else waits for the next run.
+    static void report(const Status& s)
+    {
+        if (!s && s.code != Status::Code::Changed)
+            showFileError(s);
+    }
+
+    void SyncDeleted() override
+    {
+        CurrentOperation = 3;
+        SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
+        auto& rows = context().file<DeletedOutlookItem>();
+        std::vector<DeletedOutlookItem> all;
+        if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), itemType())); !s) {
+            showFileError(s);
+            return;
+        }
+        for (const DeletedOutlookItem& row : all) {
+            const QString id = row.OUTLOOKENTRYID.trimmed();
+            const int failed = failures();
+            const int found = GetItem(id);
+            if (failures() != failed)
+                continue; // the server did not answer: the row waits
+            if (found == 0) {
+                SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
+                if (DeleteItem() != 0)
+                    continue; // refused: tried again next run
+            }
+            if (Status s = rows.remove(row); !s)
+                showFileError(s);
+        }
+    }
+
+    void SyncDeletedOutlook() override
+    {
+        CurrentOperation = 3;
+        SetStatus(1, QStringLiteral("Synchronising Deleted Outlook ") + itemType() + QStringLiteral("s"));
+        if (InitItems(true, timeWindow()) != 0 || GetFirstItem() != 0)
+            return;
+        do {
+            const QString id = GetProperty(QStringLiteral("EntryID"));
+            std::optional<R> found;
+            if (Status s = LocateRecordByEntryId(id, found); !s) {
+                showFileError(s);
+                continue;
+            }
+            if (!found || !allowed(rights().remove, "delete", ItemDescription()))
+                continue;
+            SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
+            removeRecord(*found, id);
+        } while (GetNextItem() == 0);
+    }
+
+    void SyncModified() override
+    {
+        CurrentOperation = 2;
+        SetStatus(1, QStringLiteral("Synchronising Updated ") + itemType() + QStringLiteral("s"));
+        const Filter changed =
+            Filter::gt(modifiedDateName(), PreviousSyncDate)
+            || (Filter::eq(modifiedDateName(), PreviousSyncDate) && Filter::gt(modifiedTimeName(), PreviousSyncTime));
+        std::vector<R> records;
+        if (Status s =
+                context().file<R>().read(records, m_fields.order, {}, !Filter::isBlank(entryIdName()) && changed);
+            !s) {
+            showFileError(s);
+            return;
+        }
+        for (R& r : records) {
+            const int action = GetSyncAction(r, 2);
+            if (action == 3) {
+                SetStatus(2, QStringLiteral("Deleting ") + RecordDescription(r));
+                unpublish(r);
+                continue;
+            }
+            if (action != 2)
+                continue;
+            SetStatus(2, QStringLiteral("Updating ") + RecordDescription(r));
+            const int failed = failures();
+            const int found = GetItem(r.*m_fields.entryId);
+            if (failures() != failed)
+                continue; // the server did not answer: the record is sent next run
+            if (found != 0) {
+                const int choice = askMissing(RecordDescription(r));
+                if (choice == 2)
+                    continue;
+                if (choice != 1)
+                    return;
+                if (CreateItem() != 0) {
+                    tellNotCreated(RecordDescription(r));
+                    continue;
+                }
+            }
+            SetOutlookValues(r);
+            if (SaveItem() != 0) {
+                if (found != 0)
+                    tellNotCreated(RecordDescription(r));
+                continue; // the record keeps its stamp and is sent again next run
+            }
+            r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
+            report(SaveRecord(r));
+        }
+    }
+
+    void SyncModifiedOutlook() override
+    {
+        CurrentOperation = 2;
+        SetStatus(1, QStringLiteral("Synchronising Updated Outlook ") + itemType() + QStringLiteral("s"));
+        if (InitItems(false, timeWindow()) != 0 || GetFirstItem() != 0)
+            return;
+        do {
+            const QString id = GetProperty(QStringLiteral("EntryID"));
+            std::optional<R> found;
+            if (Status s = LocateRecordByEntryId(id, found); !s) {
+                showFileError(s);
+                continue;
+            }
+            // Written by this run: the program's values are already on both sides.
+            if (found && (*found).*m_fields.modifiedDate == CurrentSyncDate
+                && (*found).*m_fields.modifiedTime == CurrentSyncTime)
+                continue;
+            if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
+                continue;
+            SetStatus(2, (found ? QStringLiteral("Updating ") : QStringLiteral("Creating ")) + ItemDescription());
+            report(storeItem(std::move(found), id));
+        } while (GetNextItem() == 0);
+    }
+
+    void SyncNew() override
+    {
+        CurrentOperation = 1;
+        SetStatus(1, QStringLiteral("Synchronising New ") + itemType() + QStringLiteral("s"));
+        std::vector<R> records;
+        if (Status s =
+                context().file<R>().read(records, m_fields.order, {}, Filter::isBlank(entryIdName()) && candidates());
+            !s) {
+            showFileError(s);
+            return;
+        }
+        for (R& r : records) {
+            if (GetSyncAction(r, 1) != 1)
+                continue;
+            SetStatus(2, QStringLiteral("Creating ") + RecordDescription(r));
+            if (CreateItem() != 0) {
+                tellNotCreated(RecordDescription(r));
+                continue;
+            }
+            SetOutlookValues(r);
+            // The entry id is kept only for an item the store accepted.
+            if (SaveItem() != 0) {
+                tellNotCreated(RecordDescription(r));
+                continue;
+            }
+            r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
+            report(SaveRecord(r));
+        }
+    }
+
+private:
+    // Deletes the item of a record that no longer takes part; the record
+    // forgets it once the item is gone, not while the server cannot say.
+    void unpublish(R& r)
+    {
+        const int failed = failures();
+        const int found = GetItem(r.*m_fields.entryId);
+        if (failures() != failed)
+            return;
+        if (found == 0 && DeleteItem() != 0)
+            return;
+        r.*m_fields.entryId = QString();
+        report(SaveRecord(r));
+    }
+
+    // Deletes the record of an item deleted on the store, with the deletion
+    // row its delete wrote (the item is gone already). A record the data
+    // file keeps (one still in use) forgets the item and is sent again.
+    void removeRecord(R& r, const QString& id)
+    {
+        WriteTransaction tx(context());
+        Status s = tx.status();
+        if (s)
+            s = context().template relate<R>().remove(r);
+        std::vector<DeletedOutlookItem> echoes;
+        if (s)
+            s = context()
+                    .template file<DeletedOutlookItem>()
+                    .readAll(echoes, Filter::eq(QStringLiteral("ItemType"), itemType())
+                                         && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id.trimmed()));
+        for (const DeletedOutlookItem& e : echoes)
+            if (s)
+                s = context().template file<DeletedOutlookItem>().remove(e);
+        if (s)
+            s = tx.commit();
+        if (s)
+            return;
+        tx.rollback();
+        if (s.code == Status::Code::Changed)
+            return;
+        showFileError(s);
+        if (s.code == Status::Code::Restricted) {
+            r.*m_fields.entryId = QString();
+            report(SaveRecord(r));
+        }
+    }
+
+    // The store's values for the current item, written in one transaction.
+    Status storeItem(std::optional<R> found, const QString& id)
+    {
+        R r = found ? *found : context().template file<R>().prime();
+        // Everything is read and asked before the data file is locked.
+        GetOutlookValues(r);
+        if (found && sameMapped(*found, r))
+            return Status::ok();
+        WriteTransaction tx(context());
+        if (!tx)
+            return tx.status();
+        Status s = storeExtras(r);
+        if (s && !found) {
+            r.*m_fields.entryId = id.trimmed();
+            const bool was = context().SuppressStamps;
+            context().SuppressStamps = true;
+            r.*m_fields.modifiedDate = CurrentSyncDate;
+            r.*m_fields.modifiedTime = CurrentSyncTime;
+            s = context().template file<R>().insert(r);
+            context().SuppressStamps = was;
+        } else if (s) {
+            s = SaveRecord(r);
+        }
+        if (s)
+            s = tx.commit();
+        if (!s)
+            tx.rollback();
+        return s;
+    }
+
+    Fields m_fields;
+};
+
+} // namespace zarn

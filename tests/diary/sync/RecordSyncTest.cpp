@@ -1,0 +1,866 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "diary/sync/ContactSync.h"
+#include "diary/sync/SyncWindows.h"
+#include "diary/sync/TaskSync.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/DeletedOutlookItem.h"
+#include "dictionary/tables/FileHistory.h"
+#include "dictionary/tables/Matter.h"
+#include "dictionary/tables/TableLastChanged.h"
+#include "frame/settings/NavigationRules.h"
+#include "framework/net/StoreAccount.h"
+#include "platform/DateTime.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+#include "tests/common/PromptRecorder.h"
+#include "tests/common/TempDataFile.h"
+
+// Contacts and tasks between a data file and the server, with another
+// program (a second station with a store of its own) changing the server
+// between runs.
+
+using namespace zarn;
+using namespace zarn::automation;
+using namespace zarn::DateTime;
+using zarn::test::prompts;
+using zarn::test::RadicaleServer;
+using zarn::test::TempDataFile;
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("0ther-Pa55");
+
+QString call(Object& c, const QString& member, const QStringList& args = {})
+{
+    QList<Value> v;
+    for (const QString& a : args)
+        v << Value(a);
+    return c.call(member, v).text();
+}
+
+// A server of its own that can go away in the middle of a run and come back.
+class Restartable : public RadicaleServer {
+public:
+    using RadicaleServer::RadicaleServer;
+    bool restart() { return start(); }
+};
+
+// What the scenarios need of a kind: its record, its synchroniser and the
+// one text that both sides change.
+struct ContactKind {
+    using Record = Contact;
+    using Sync = ContactSyncClass;
+    static constexpr const char* word = "Contact";
+    static constexpr const char* textName = "FullName";
+    static constexpr const char* nameName = "FullName"; // what messages call the item
+    static constexpr const KeyRef& key = Contact::CodeKey;
+    static QString& text(Contact& c) { return c.ContactName; }
+    static int32_t code(const Contact& c) { return c.ContactCode; }
+    static bool published(const Contact& c) { return c.Active && (c.ContactType == 0 || c.ContactType == 1); }
+    static Contact make(ThreadContext& ctx, const QString& text)
+    {
+        Contact c = ctx.file<Contact>().prime();
+        c.ContactName = text;
+        c.Phone = QStringLiteral("02 9555 0101");
+        return c;
+    }
+};
+
+struct TaskKind {
+    using Record = Tasks;
+    using Sync = TaskSyncClass;
+    static constexpr const char* word = "Task";
+    static constexpr const char* textName = "Body";
+    static constexpr const char* nameName = "Subject";
+    static constexpr const KeyRef& key = Tasks::TaskKey;
+    static QString& text(Tasks& t) { return t.Description; }
+    static int32_t code(const Tasks& t) { return t.TaskCode; }
+    static bool published(const Tasks&) { return true; }
+    static Tasks make(ThreadContext& ctx, const QString& text)
+    {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.Description = text;
+        t.DueDate = fromYmd(2026, 12, 18);
+        t.USERCODE = 1;
+        return t;
+    }
+};
+
+class RecordSyncFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new RadicaleServer({{kUser, kPassword}});
+        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    RecordSyncFixture() : file(TempDataFile::withDefaults()), ctx(file.path()) {}
+
+    // One server for the suite: each test starts with empty collections.
+    void SetUp() override
+    {
+        ASSERT_TRUE(program && other);
+        ASSERT_EQ(call(*other, "StartOutlook"), "-1") << call(*other, "GetLastErrorDescription").toStdString();
+        for (const char* kind : {"Contact", "Task"})
+            for (const QString& id : otherIds(kind)) {
+                call(*other, "GetItem", {kind, id});
+                call(*other, "DeleteItem", {kind});
+            }
+        prompts().clear();
+    }
+
+    std::unique_ptr<Object> station(const QString& mirror)
+    {
+        QString why;
+        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
+        EXPECT_TRUE(c) << why.toStdString();
+        if (c)
+            c->call("SetDavAccount",
+                    {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
+        return c;
+    }
+    void repoint(Object& c, const QString& url, const QString& mirror)
+    {
+        c.call("SetDavAccount", {Value(url), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
+        EXPECT_EQ(call(c, "StartOutlook"), "-1") << call(c, "GetLastErrorDescription").toStdString();
+    }
+
+    // The other program's view of a kind: its entry ids.
+    QStringList otherIds(const QString& kind)
+    {
+        QStringList ids;
+        if (call(*other, "InitItems", {kind, ""}) != "-1")
+            return ids;
+        for (bool more = call(*other, "GetFirstItem", {kind}) == "-1"; more;
+             more = call(*other, "GetNextItem", {kind}) == "-1")
+            ids << call(*other, "Get" + kind + "Property", {"EntryID"});
+        return ids;
+    }
+    QString otherGet(const QString& kind, const QString& id, const QString& name)
+    {
+        if (call(*other, "GetItem", {kind, id}) != "-1")
+            return QStringLiteral("<gone>");
+        return call(*other, "Get" + kind + "Property", {name});
+    }
+    void otherSet(const QString& kind, const QString& id, const QList<QPair<QString, QString>>& values)
+    {
+        ASSERT_EQ(call(*other, "GetItem", {kind, id}), "-1");
+        for (const auto& [name, value] : values)
+            call(*other, "Set" + kind + "Property", {name, value});
+        ASSERT_EQ(call(*other, "SaveItem", {kind}), "-1") << call(*other, "GetLastErrorDescription").toStdString();
+    }
+    QString otherNew(const QString& kind, const QList<QPair<QString, QString>>& values)
+    {
+        call(*other, "CreateItem", {kind});
+        for (const auto& [name, value] : values)
+            call(*other, "Set" + kind + "Property", {name, value});
+        EXPECT_EQ(call(*other, "SaveItem", {kind}), "-1") << call(*other, "GetLastErrorDescription").toStdString();
+        return call(*other, "Get" + kind + "Property", {"EntryID"});
+    }
+    void otherDelete(const QString& kind, const QString& id)
+    {
+        ASSERT_EQ(call(*other, "GetItem", {kind, id}), "-1");
+        ASSERT_EQ(call(*other, "DeleteItem", {kind}), "-1");
+    }
+
+    // One run of the program's synchroniser; the first-run question answered Yes.
+    template <class Sync>
+    int run(std::function<void(Sync&)> prepare = {})
+    {
+        Sync sync(ctx, *program);
+        EXPECT_TRUE(sync.Init());
+        if (sync.PreviousSyncDate == 0)
+            prompts().answer(Button::Yes);
+        if (prepare)
+            prepare(sync);
+        const int r = sync.Synchronise(true);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        return r;
+    }
+
+    template <class R>
+    std::vector<R> all(const KeyRef& key)
+    {
+        std::vector<R> rows;
+        EXPECT_TRUE(ctx.file<R>().read(rows, key).isOk());
+        return rows;
+    }
+    template <class R>
+    R one(const KeyRef& key, int32_t code)
+    {
+        std::optional<R> r;
+        EXPECT_TRUE(ctx.file<R>().fetch(r, key, {code}).isOk());
+        EXPECT_TRUE(r) << code;
+        return r ? *r : R{};
+    }
+    std::vector<DeletedOutlookItem> deletionRows()
+    {
+        std::vector<DeletedOutlookItem> rows;
+        EXPECT_TRUE(ctx.file<DeletedOutlookItem>().readAll(rows).isOk());
+        return rows;
+    }
+
+    static RadicaleServer* server;
+    QTemporaryDir m_dir;
+    TempDataFile file;
+    ThreadContext ctx;
+    std::unique_ptr<Object> program = station(QStringLiteral("mirror-program"));
+    std::unique_ptr<Object> other = station(QStringLiteral("mirror-other"));
+};
+
+RadicaleServer* RecordSyncFixture::server = nullptr;
+
+// ---------------------------------------------------------------------------
+// Both kinds through the same scenarios, each ending with nothing lost.
+
+template <class K>
+class TwoWay : public RecordSyncFixture {
+protected:
+    using R = typename K::Record;
+    using Sync = typename K::Sync;
+    const QString kind = QString::fromLatin1(K::word);
+    const QString textName = QString::fromLatin1(K::textName);
+
+    R add(const QString& text)
+    {
+        R r = K::make(ctx, text);
+        EXPECT_TRUE(ctx.file<R>().insert(r).isOk());
+        return r;
+    }
+    R record(const R& r) { return one<R>(K::key, K::code(r)); }
+    static QString textOf(R r) { return K::text(r); }
+    std::vector<R> records() { return all<R>(K::key); }
+    void change(const R& r, const QString& text)
+    {
+        R now = record(r);
+        K::text(now) = text;
+        ASSERT_TRUE(ctx.file<R>().update(now).isOk());
+    }
+    QStringList texts()
+    {
+        QStringList t;
+        for (R& r : records())
+            t << K::text(r);
+        t.sort();
+        return t;
+    }
+    int run(std::function<void(Sync&)> prepare = {}) { return RecordSyncFixture::run<Sync>(std::move(prepare)); }
+
+    // Nothing lost: every published record has one item with its text, and
+    // every item one record.
+    void expectOneToOne()
+    {
+        QStringList ids = otherIds(kind);
+        for (R& r : records()) {
+            if (!K::published(r))
+                continue;
+            const QString id = r.OutlookEntryId;
+            EXPECT_FALSE(id.isEmpty()) << K::text(r).toStdString();
+            EXPECT_TRUE(ids.removeOne(id)) << K::text(r).toStdString();
+            EXPECT_EQ(otherGet(kind, id, textName), K::text(r));
+        }
+        EXPECT_TRUE(ids.isEmpty()) << ids.join(' ').toStdString();
+    }
+};
+
+using Kinds = ::testing::Types<ContactKind, TaskKind>;
+class KindName {
+public:
+    template <class K>
+    static std::string GetName(int)
+    {
+        return K::word;
+    }
+};
+TYPED_TEST_SUITE(TwoWay, Kinds, KindName);
+
+TYPED_TEST(TwoWay, TheFirstRunAsksThenBothSidesMeetAndASecondRunWritesNothing)
+{
+    const auto before = this->records().size(); // the defaults' own records
+    const auto mine = this->add(QStringLiteral("Ada Brennan"));
+    this->add(QStringLiteral("Colm Doyle"));
+    this->otherNew(this->kind, {{this->textName, QStringLiteral("Edith Fane")}});
+
+    // No stores nothing and leaves the stamp unset.
+    {
+        typename TestFixture::Sync sync(this->ctx, *this->program);
+        ASSERT_TRUE(sync.Init());
+        prompts().answer(Button::No);
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_EQ(this->otherIds(this->kind).size(), 1);
+    EXPECT_TRUE(this->record(mine).OutlookEntryId.isEmpty());
+
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->records().size(), before + 3);
+    this->expectOneToOne();
+    EXPECT_TRUE(this->texts().contains(QStringLiteral("Edith Fane")));
+
+    const auto stamped = this->records();
+    ASSERT_EQ(this->run(), 0);
+    const auto again = this->records();
+    ASSERT_EQ(again.size(), stamped.size());
+    for (size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].ModifiedDate, stamped[i].ModifiedDate);
+        EXPECT_EQ(again[i].ModifiedTime, stamped[i].ModifiedTime);
+    }
+    EXPECT_TRUE(prompts().messages().size() == 2u) << prompts().shown().join('\n').toStdString();
+}
+
+TYPED_TEST(TwoWay, ChangesCrossBothWaysAndTheProgramWinsWhereBothChanged)
+{
+    const auto here = this->add(QStringLiteral("Changed here"));
+    const auto there = this->add(QStringLiteral("Changed there"));
+    const auto both = this->add(QStringLiteral("Changed on both sides"));
+    ASSERT_EQ(this->run(), 0);
+    const QString thereId = this->record(there).OutlookEntryId;
+    const QString bothId = this->record(both).OutlookEntryId;
+
+    this->change(here, QStringLiteral("Changed here, again"));
+    this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again")}});
+    this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version")}});
+    this->change(both, QStringLiteral("Our version"));
+    ASSERT_EQ(this->run(), 0);
+
+    EXPECT_EQ(this->textOf(this->record(here)), QStringLiteral("Changed here, again"));
+    EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again"));
+    EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version"));
+    this->expectOneToOne();
+}
+
+TYPED_TEST(TwoWay, ARecordChangedDuringARunIsSentByTheNextOne)
+{
+    const auto r = this->add(QStringLiteral("Before the run"));
+    ASSERT_EQ(this->run(), 0);
+    this->change(r, QStringLiteral("Second version"));
+    ASSERT_EQ(this->run([&](typename TestFixture::Sync& sync) {
+        sync.setStatusLine([&](int line, const QString& text) {
+            // After the program's changes were sent, before the run ends.
+            if (line == 1 && text.startsWith(QStringLiteral("Synchronising New "))) {
+                QThread::msleep(20);
+                this->change(r, QStringLiteral("Changed during the run"));
+            }
+        });
+    }),
+              0);
+    const QString id = this->record(r).OutlookEntryId;
+    EXPECT_EQ(this->otherGet(this->kind, id, this->textName), QStringLiteral("Second version"));
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->otherGet(this->kind, id, this->textName), QStringLiteral("Changed during the run"));
+    this->expectOneToOne();
+}
+
+TYPED_TEST(TwoWay, DeletionsCrossBothWaysAndWinOverAChangeOnTheOtherSide)
+{
+    const auto goneHere = this->add(QStringLiteral("Deleted here"));
+    const auto goneThere = this->add(QStringLiteral("Deleted there"));
+    const auto goneHereChangedThere = this->add(QStringLiteral("Deleted here, changed there"));
+    const auto goneThereChangedHere = this->add(QStringLiteral("Deleted there, changed here"));
+    const auto kept = this->add(QStringLiteral("Kept"));
+    ASSERT_EQ(this->run(), 0);
+    const QString hereId = this->record(goneHere).OutlookEntryId;
+    const QString hereChangedId = this->record(goneHereChangedThere).OutlookEntryId;
+
+    ASSERT_TRUE(this->ctx.template relate<typename TestFixture::R>().remove(this->record(goneHere)).isOk());
+    ASSERT_TRUE(this->ctx.template relate<typename TestFixture::R>().remove(this->record(goneHereChangedThere)).isOk());
+    this->otherSet(this->kind, hereChangedId, {{this->textName, QStringLiteral("Changed there")}});
+    this->otherDelete(this->kind, this->record(goneThere).OutlookEntryId);
+    this->otherDelete(this->kind, this->record(goneThereChangedHere).OutlookEntryId);
+    this->change(goneThereChangedHere, QStringLiteral("Changed here"));
+    EXPECT_EQ(this->deletionRows().size(), 2u);
+
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->otherGet(this->kind, hereId, this->textName), QStringLiteral("<gone>"));
+    EXPECT_EQ(this->otherGet(this->kind, hereChangedId, this->textName), QStringLiteral("<gone>"));
+    QStringList left = this->texts();
+    EXPECT_FALSE(left.contains(QStringLiteral("Deleted there")));
+    EXPECT_FALSE(left.contains(QStringLiteral("Changed here")));
+    EXPECT_TRUE(left.contains(QStringLiteral("Kept")));
+    EXPECT_TRUE(this->deletionRows().empty());
+    EXPECT_TRUE(prompts().messages().size() == 1u) << prompts().shown().join('\n').toStdString();
+    this->expectOneToOne();
+    (void)kept;
+}
+
+TYPED_TEST(TwoWay, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
+{
+    Restartable own({{kUser, kPassword}});
+    ASSERT_TRUE(own.running()) << own.failure().toStdString();
+    this->repoint(*this->program, own.url(), QStringLiteral("own-program"));
+    this->repoint(*this->other, own.url(), QStringLiteral("own-other"));
+
+    const auto gone = this->add(QStringLiteral("Deleted here"));
+    const auto mine = this->add(QStringLiteral("Changed here"));
+    const auto theirs = this->add(QStringLiteral("Changed there"));
+    ASSERT_EQ(this->run(), 0);
+    const QString stampName = this->kind + QStringLiteral(" Sync");
+    const std::optional<ChangeStamp> firstStamp = GetTableLastChanged(this->ctx, stampName);
+    const QString goneId = this->record(gone).OutlookEntryId;
+    const QString theirsId = this->record(theirs).OutlookEntryId;
+
+    ASSERT_TRUE(this->ctx.template relate<typename TestFixture::R>().remove(this->record(gone)).isOk());
+    this->change(mine, QStringLiteral("Changed here, again"));
+    this->otherSet(this->kind, theirsId, {{this->textName, QStringLiteral("Changed there, again")}});
+    const auto added = this->add(QStringLiteral("Added here"));
+
+    prompts().answer(Button::No); // "Init Outlook": try again? No
+    prompts().answer(Button::No);
+    ASSERT_EQ(this->run([&](typename TestFixture::Sync& sync) {
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line == 1 && text.startsWith(QStringLiteral("Synchronising Deleted ")) && own.running())
+                own.stop();
+        });
+    }),
+              0);
+    prompts().clear();
+    EXPECT_EQ(this->deletionRows().size(), 1u);
+    EXPECT_EQ(this->textOf(this->record(theirs)), QStringLiteral("Changed there"));
+    EXPECT_EQ(GetTableLastChanged(this->ctx, stampName), firstStamp);
+
+    ASSERT_TRUE(own.restart()) << own.failure().toStdString();
+    this->repoint(*this->program, own.url(), QStringLiteral("own-program"));
+    this->repoint(*this->other, own.url(), QStringLiteral("own-other"));
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(this->deletionRows().empty());
+    EXPECT_EQ(this->otherGet(this->kind, goneId, this->textName), QStringLiteral("<gone>"));
+    EXPECT_EQ(this->textOf(this->record(theirs)), QStringLiteral("Changed there, again"));
+    EXPECT_FALSE(this->record(added).OutlookEntryId.isEmpty());
+    this->expectOneToOne();
+}
+
+TYPED_TEST(TwoWay, ARecordOfAnotherUserIsFoundByItsEntryIdAndNotCopied)
+{
+    auto r = this->add(QStringLiteral("Of another user"));
+    r = this->record(r);
+    if constexpr (std::is_same_v<TypeParam, ContactKind>)
+        r.UserCode = 3;
+    else
+        r.USERCODE = 3;
+    ASSERT_TRUE(this->ctx.template file<typename TestFixture::R>().update(r).isOk());
+    ASSERT_EQ(this->run(), 0);
+    const auto count = this->records().size();
+    this->otherSet(this->kind, this->record(r).OutlookEntryId, {{this->textName, QStringLiteral("Renamed there")}});
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->records().size(), count);
+    EXPECT_EQ(this->textOf(this->record(r)), QStringLiteral("Renamed there"));
+    this->expectOneToOne();
+}
+
+TYPED_TEST(TwoWay, ChangesFromTheServerStayWithinTheUsersRights)
+{
+    const auto changed = this->add(QStringLiteral("Changed there"));
+    const auto deleted = this->add(QStringLiteral("Deleted there"));
+    ASSERT_EQ(this->run(), 0);
+    const QString name = QString::fromLatin1(TypeParam::nameName);
+    this->otherSet(this->kind, this->record(deleted).OutlookEntryId, {{name, QStringLiteral("Deleted there")}});
+    ASSERT_EQ(this->run(), 0);
+    this->otherSet(this->kind, this->record(changed).OutlookEntryId,
+                   {{this->textName, QStringLiteral("Renamed")}, {name, QStringLiteral("Renamed")}});
+    this->otherDelete(this->kind, this->record(deleted).OutlookEntryId);
+    this->otherNew(this->kind,
+                   {{this->textName, QStringLiteral("Added there")}, {name, QStringLiteral("Added there")}});
+    const auto count = this->records().size();
+
+    prompts().clear();
+    ASSERT_EQ(this->run([](typename TestFixture::Sync& sync) { sync.setRights({false, false, false}); }), 0);
+    QStringList shown = prompts().shown();
+    shown.sort();
+    const QString words = this->kind.toLower() + QStringLiteral("s");
+    ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("not allowed to add %1, so \"Added there\"").arg(words)));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("not allowed to change %1, so \"Renamed\"").arg(words)));
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("not allowed to delete %1, so \"Deleted there\"").arg(words)));
+    EXPECT_EQ(this->records().size(), count);
+    EXPECT_EQ(this->textOf(this->record(changed)), QStringLiteral("Changed there"));
+    EXPECT_FALSE(this->record(deleted).OutlookEntryId.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Contacts
+
+class ContactSync : public RecordSyncFixture {
+protected:
+    Contact addContact(const QString& name, std::function<void(Contact&)> set = {})
+    {
+        Contact c = ctx.file<Contact>().prime();
+        c.ContactName = name;
+        if (set)
+            set(c);
+        EXPECT_TRUE(ctx.file<Contact>().insert(c).isOk());
+        return c;
+    }
+    Contact contact(int32_t code) { return one<Contact>(Contact::CodeKey, code); }
+    std::optional<Contact> named(const QString& name)
+    {
+        for (Contact& c : all<Contact>(Contact::CodeKey))
+            if (c.ContactName == name)
+                return c;
+        return std::nullopt;
+    }
+    int run() { return RecordSyncFixture::run<ContactSyncClass>(); }
+};
+
+TEST_F(ContactSync, TheActionOfAContactFollowsItsTypeAndActiveFlag)
+{
+    ContactSyncClass sync(ctx, *program);
+    struct Case {
+        uint8_t type;
+        uint8_t active;
+        int create, update, remove;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 2, 3}, // person
+        {1, 1, 1, 2, 3}, // firm
+        {2, 1, 0, 3, 3}, // party
+        {3, 1, 0, 3, 3}, // payee or payor
+        {0, 0, 0, 3, 3}, // inactive person
+        {1, 0, 0, 3, 3}, // inactive firm
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(k.type) << " active " << int(k.active));
+        Contact c;
+        c.ContactType = k.type;
+        c.Active = k.active;
+        EXPECT_EQ(sync.GetSyncAction(c, 1), k.create);
+        EXPECT_EQ(sync.GetSyncAction(c, 2), k.update);
+        EXPECT_EQ(sync.GetSyncAction(c, 3), k.remove);
+    }
+}
+
+TEST_F(ContactSync, ACompanyNotYetAFirmBecomesOneFirmThatASecondContactLinksTo)
+{
+    // Neither a person of the name nor a firm of a longer name is the company.
+    const Contact person = addContact(QStringLiteral("Harbour Legal"));
+    const Contact longer = addContact(QStringLiteral("Harbour Legal Group"), [](Contact& c) { c.ContactType = 1; });
+    otherNew("Contact", {{"FullName", "Ann Ng"}, {"CompanyName", "Harbour Legal"}});
+    otherNew("Contact", {{"FullName", "Bo Li"}, {"CompanyName", "Harbour Legal"}});
+    otherNew("Contact", {{"FullName", "Cy Moe"}, {"CompanyName", "Harbour Legal Group"}});
+    otherNew("Contact", {{"FullName", "Di Orr"}});
+    ASSERT_EQ(run(), 0);
+
+    std::vector<Contact> firms;
+    for (const Contact& c : all<Contact>(Contact::CodeKey))
+        if (c.ContactType == 1 && c.ContactName == QStringLiteral("Harbour Legal"))
+            firms.push_back(c);
+    ASSERT_EQ(firms.size(), 1u);
+    EXPECT_NE(firms[0].ContactCode, person.ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Ann Ng"))->CompanyContactCode, firms[0].ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Bo Li"))->CompanyContactCode, firms[0].ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Cy Moe"))->CompanyContactCode, longer.ContactCode);
+    EXPECT_EQ(named(QStringLiteral("Di Orr"))->CompanyContactCode, 0);
+    // The new firm is published like any other.
+    EXPECT_EQ(otherGet("Contact", contact(firms[0].ContactCode).OutlookEntryId, "FullName"),
+              QStringLiteral("Harbour Legal"));
+}
+
+TEST_F(ContactSync, StreetsFromAnotherProgramSplitAtTheirFirstLineBreak)
+{
+    struct Case {
+        const char* name;
+        const char* street;
+        const char* postal;
+        const char* line1;
+        const char* line2;
+        uint8_t sameAsStreet;
+    };
+    const Case cases[] = {
+        {"Two CR LF", "1 Main St\r\nLevel 2", "", "1 Main St", "Level 2", 1},
+        {"Three CR LF", "1 Main St\r\nLevel 2\r\nRear", "PO Box 9", "1 Main St", "Level 2\r\nRear", 0},
+        {"Two LF", "1 Main St\nLevel 2", "1 Main St\nLevel 2", "1 Main St", "Level 2", 1},
+        {"Two CR", "1 Main St\rLevel 2", "PO Box 9", "1 Main St", "Level 2", 0},
+        {"One", "1 Main St", "", "1 Main St", "", 1},
+    };
+    for (const Case& k : cases)
+        otherNew("Contact", {{"FullName", k.name},
+                             {"BusinessAddressStreet", k.street},
+                             {"BusinessAddressCity", "Glebe"},
+                             {"OtherAddressStreet", k.postal},
+                             {"OtherAddressCity", *k.postal ? "Glebe" : ""}});
+    ASSERT_EQ(run(), 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::optional<Contact> c = named(QString::fromLatin1(k.name));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->Address1, QString::fromLatin1(k.line1));
+        EXPECT_EQ(c->Address2, QString::fromLatin1(k.line2));
+        EXPECT_EQ(c->SAMEASSTREET, k.sameAsStreet);
+    }
+}
+
+TEST_F(ContactSync, CopiedAddressesAreSentAndStoredAndAnUnlinkedCompanyLeavesTheItem)
+{
+    const Contact firm = addContact(QStringLiteral("Quay Chambers"), [](Contact& c) {
+        c.ContactType = 1;
+        c.Address1 = QStringLiteral("Level 4");
+        c.Address2 = QStringLiteral("8 Quay St");
+        c.Suburb = QStringLiteral("Sydney");
+        c.SAMEASSTREET = 1;
+    });
+    Contact dana = addContact(QStringLiteral("Dana Roe"), [&](Contact& c) {
+        c.CompanyContactCode = firm.ContactCode;
+        c.USEPARENTADDRESS = 1;
+    });
+    ASSERT_EQ(run(), 0);
+    dana = contact(dana.ContactCode);
+    EXPECT_EQ(dana.Address2, QStringLiteral("8 Quay St"));
+    EXPECT_EQ(dana.PostalAddress1, QStringLiteral("Level 4"));
+    EXPECT_EQ(dana.POSTALSUBURB, QStringLiteral("Sydney"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "CompanyName"), QStringLiteral("Quay Chambers"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "BusinessAddressStreet"), QStringLiteral("Level 4\r8 Quay St"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "OtherAddressStreet"), QStringLiteral("Level 4\r8 Quay St"));
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "OtherAddressCity"), QStringLiteral("Sydney"));
+
+    dana.CompanyContactCode = 0;
+    dana.USEPARENTADDRESS = 0;
+    ASSERT_TRUE(ctx.file<Contact>().update(dana).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Contact", dana.OutlookEntryId, "CompanyName"), QString());
+    // A later change there does not bring the company back.
+    otherSet("Contact", dana.OutlookEntryId, {{"JobTitle", "Partner"}});
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(contact(dana.ContactCode).Title, QStringLiteral("Partner"));
+    EXPECT_EQ(contact(dana.ContactCode).CompanyContactCode, 0);
+}
+
+TEST_F(ContactSync, AnInactiveContactOrAPartyLosesItsItemAndAPartyIsNeverSent)
+{
+    Contact leaving = addContact(QStringLiteral("Leaving"));
+    Contact becomesParty = addContact(QStringLiteral("Becomes a party"));
+    const Contact party = addContact(QStringLiteral("A party"), [](Contact& c) { c.ContactType = 2; });
+    const Contact payee = addContact(QStringLiteral("A payee"), [](Contact& c) { c.ContactType = 3; });
+    const Contact inactive = addContact(QStringLiteral("Inactive"), [](Contact& c) { c.Active = 0; });
+    ASSERT_EQ(run(), 0);
+    for (const Contact& c : {party, payee, inactive})
+        EXPECT_TRUE(contact(c.ContactCode).OutlookEntryId.isEmpty()) << c.ContactName.toStdString();
+    leaving = contact(leaving.ContactCode);
+    becomesParty = contact(becomesParty.ContactCode);
+    const QString leavingId = leaving.OutlookEntryId, partyId = becomesParty.OutlookEntryId;
+    ASSERT_FALSE(leavingId.isEmpty());
+
+    leaving.Active = 0;
+    ASSERT_TRUE(ctx.file<Contact>().update(leaving).isOk());
+    becomesParty.ContactType = 2;
+    ASSERT_TRUE(ctx.file<Contact>().update(becomesParty).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Contact", leavingId, "FullName"), QStringLiteral("<gone>"));
+    EXPECT_EQ(otherGet("Contact", partyId, "FullName"), QStringLiteral("<gone>"));
+    EXPECT_TRUE(contact(leaving.ContactCode).OutlookEntryId.isEmpty());
+    EXPECT_TRUE(contact(becomesParty.ContactCode).OutlookEntryId.isEmpty());
+    EXPECT_TRUE(otherIds("Contact").filter(QStringLiteral("party")).isEmpty());
+}
+
+// A contact the practice still needs outlives its item: deleted there, it
+// is published again rather than lost on either side.
+TEST_F(ContactSync, AContactInUseIsKeptWhenItsItemIsDeletedAndSentAgain)
+{
+    const Contact firm = addContact(QStringLiteral("Instructing Firm"), [](Contact& c) { c.ContactType = 1; });
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("Ng");
+    m.Matter = QStringLiteral("Ng v Li");
+    m.FirmCode = firm.ContactCode;
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    ASSERT_EQ(run(), 0);
+    const QString first = contact(firm.ContactCode).OutlookEntryId;
+    otherDelete("Contact", first);
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown().join('\n').contains(QStringLiteral("Cannot delete record!")));
+    const QString second = contact(firm.ContactCode).OutlookEntryId;
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(otherGet("Contact", second, "FullName"), QStringLiteral("Instructing Firm"));
+    EXPECT_EQ(otherIds("Contact").count(second), 1);
+    EXPECT_TRUE(deletionRows().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Tasks
+
+class TaskSync : public RecordSyncFixture {
+protected:
+    Tasks addTask(const QString& text, std::function<void(Tasks&)> set = {})
+    {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.Description = text;
+        t.USERCODE = 1;
+        if (set)
+            set(t);
+        EXPECT_TRUE(ctx.file<Tasks>().insert(t).isOk());
+        return t;
+    }
+    Tasks task(int32_t code) { return one<Tasks>(Tasks::TaskKey, code); }
+    int run() { return RecordSyncFixture::run<TaskSyncClass>(); }
+};
+
+TEST_F(TaskSync, TheSubjectNamesTheMatterOrAGeneralTaskAndTheStartOfTheDescription)
+{
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("Smith");
+    m.Matter = QStringLiteral("Smith v Jones");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    const QString text = QStringLiteral("File the defence and serve it on the other side by Friday");
+    const Tasks mine = addTask(text, [&](Tasks& t) {
+        t.JobCode = m.JobCode;
+        t.DueDate = fromYmd(2026, 12, 7);
+        t.StartDate = fromYmd(2026, 12, 1);
+        t.Priority = 2;
+        t.PercentComplete = 40;
+    });
+    const Tasks general = addTask(QStringLiteral("Renew the practising certificate"));
+    ASSERT_EQ(run(), 0);
+    const QString id = task(mine.TaskCode).OutlookEntryId;
+    EXPECT_EQ(otherGet("Task", id, "Subject"), QStringLiteral("Smith : ") + text.left(40));
+    EXPECT_EQ(otherGet("Task", id, "Body"), text);
+    EXPECT_EQ(otherGet("Task", id, "DueDate"), QStringLiteral("07/12/2026"));
+    EXPECT_EQ(otherGet("Task", id, "StartDate"), QStringLiteral("01/12/2026"));
+    EXPECT_EQ(otherGet("Task", id, "Priority"), QStringLiteral("2"));
+    EXPECT_EQ(otherGet("Task", id, "PercentComplete"), QStringLiteral("40"));
+    EXPECT_EQ(otherGet("Task", task(general.TaskCode).OutlookEntryId, "Subject"),
+              QStringLiteral("General Task : Renew the practising certificate"));
+
+    // A task made there takes its description from the subject when it has no body.
+    otherNew("Task", {{"Subject", "Call the registry"}, {"DueDate", "December 9, 2026"}});
+    ASSERT_EQ(run(), 0);
+    std::optional<Tasks> made;
+    for (const Tasks& t : all<Tasks>(Tasks::TaskKey))
+        if (t.Description == QStringLiteral("Call the registry"))
+            made = t;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->DueDate, fromYmd(2026, 12, 9));
+    EXPECT_EQ(made->JobCode, 0);
+}
+
+TEST_F(TaskSync, StatusesCrossAsTheirWordsAndNumbers)
+{
+    const QStringList words = {"Not Started", "In Progress", "Completed", "Waiting on someone else", "Deferred"};
+    std::vector<Tasks> tasks;
+    for (const QString& w : words)
+        tasks.push_back(addTask(w, [&](Tasks& t) { t.Status = w; }));
+    ASSERT_EQ(run(), 0);
+    for (int i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(words[i].toStdString());
+        tasks[i] = task(tasks[i].TaskCode);
+        EXPECT_EQ(otherGet("Task", tasks[i].OutlookEntryId, "Status"), QString::number(i));
+        otherSet("Task", tasks[i].OutlookEntryId, {{"Status", words[(i + 1) % words.size()]}});
+    }
+    ASSERT_EQ(run(), 0);
+    for (int i = 0; i < words.size(); ++i)
+        EXPECT_EQ(task(tasks[i].TaskCode).Status, words[(i + 1) % words.size()]);
+}
+
+TEST_F(TaskSync, AReminderOffThereClearsItHereAndOneDismissedHereStaysDismissed)
+{
+    auto reminded = [&](const char* text) {
+        return addTask(QString::fromLatin1(text), [](Tasks& t) {
+            t.DueDate = fromYmd(2026, 12, 11);
+            t.REMINDER = 1;
+            t.REMINDERDATE = fromYmd(2026, 12, 10);
+            t.REMINDERTIME = fromHms(9, 30);
+        });
+    };
+    Tasks dismissed = reminded("Dismissed here");
+    Tasks offThere = reminded("Turned off there");
+    ASSERT_EQ(run(), 0);
+    dismissed = task(dismissed.TaskCode);
+    offThere = task(offThere.TaskCode);
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "Reminder"), QStringLiteral("True"));
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "ReminderDate"), QStringLiteral("10/12/2026"));
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "ReminderTime"), QStringLiteral("09:30:00"));
+
+    dismissed.REMINDER = 0;
+    ASSERT_TRUE(ctx.file<Tasks>().update(dismissed).isOk());
+    otherSet("Task", offThere.OutlookEntryId, {{"Reminder", "False"}});
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Task", dismissed.OutlookEntryId, "Reminder"), QStringLiteral("False"));
+    offThere = task(offThere.TaskCode);
+    EXPECT_EQ(offThere.REMINDER, 0);
+    EXPECT_EQ(offThere.REMINDERDATE, 0);
+    EXPECT_EQ(offThere.REMINDERTIME, 0);
+
+    // An edit there brings no reminder back.
+    otherSet("Task", dismissed.OutlookEntryId, {{"PercentComplete", "50"}});
+    ASSERT_EQ(run(), 0);
+    dismissed = task(dismissed.TaskCode);
+    EXPECT_EQ(dismissed.PercentComplete, 50);
+    EXPECT_EQ(dismissed.REMINDER, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The toolbox's menu items, as the program fills them
+
+TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
+{
+    SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
+    FileHistory entry = ctx.file<FileHistory>().prime();
+    entry.FILENAME = file.path();
+    entry.DAVADDRESS = server->url();
+    entry.DAVUSER = kUser;
+    ASSERT_TRUE(ctx.file<FileHistory>().insert(entry).isOk());
+    ASSERT_TRUE(setStoreDavPassword(file.path(), kPassword));
+    Contact c = ctx.file<Contact>().prime();
+    c.ContactName = QStringLiteral("Ada Brennan");
+    ASSERT_TRUE(ctx.file<Contact>().insert(c).isOk());
+    Tasks t = ctx.file<Tasks>().prime();
+    t.Description = QStringLiteral("Brief counsel");
+    ASSERT_TRUE(ctx.file<Tasks>().insert(t).isOk());
+
+    PracticeSession session;
+    session.DataFileName = file.path();
+    session.DataFileOpened = true;
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    installSynchronisationServices();
+    Synchroniser& s = synchroniser();
+    QStringList shown;
+    QObject::connect(&s.worker(), &SyncWorker::statusChanged, &s.window(), [&](int line, const QString& text) {
+        if (line == 1)
+            shown << text;
+    });
+
+    prompts().answer(Button::Yes); // each kind's first run asks
+    prompts().answer(Button::Yes);
+    navigationServices().Synchronise(SyncKind::Contacts);
+    navigationServices().Synchronise(SyncKind::Tasks);
+    s.worker().waitIdle();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    QStringList asked;
+    for (const PromptMessage& m : prompts().messages())
+        asked << m.title;
+    EXPECT_EQ(asked, QStringList({"Synchronise Contacts", "Synchronise Tasks"}));
+    const QString contactId = one<Contact>(Contact::CodeKey, c.ContactCode).OutlookEntryId;
+    const QString taskId = one<Tasks>(Tasks::TaskKey, t.TaskCode).OutlookEntryId;
+    EXPECT_EQ(otherGet("Contact", contactId, "FullName"), QStringLiteral("Ada Brennan"));
+    EXPECT_EQ(otherGet("Task", taskId, "Subject"), QStringLiteral("General Task : Brief counsel"));
+
+    // "Re-Sync": no question, and every record is sent again, also over a
+    // change made there.
+    prompts().clear();
+    shown.clear();
+    otherSet("Task", taskId, {{"Body", "Brief counsel on quantum"}});
+    navigationServices().Resynchronise(SyncKind::Tasks);
+    s.worker().waitIdle();
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Synchronising Updated Outlook Tasks"))) << shown.join('|').toStdString();
+    EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel"));
+
+    setPracticeSession({});
+    SetTableLocation(FileHistory::table(), {});
+}
+
+} // namespace
