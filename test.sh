@@ -23,7 +23,11 @@ if [ "${1:-}" = "--sanitize" ]; then
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:halt_on_error=1:print_stacktrace=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
-    ZARN_BUILD_DIR=build-sanitize zarn_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON \
+    # -O1 with line tables only, as the sanitizers advise: their reports still
+    # name file and line, and the build costs far less than -O2 with full
+    # debugging information.
+    ZARN_BUILD_DIR=build-sanitize zarn_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DZARN_SANITIZE=ON \
         -DZARN_BUILD_TESTS=ON -DZARN_BUILD_BENCH=OFF
     cmake --build build-sanitize -j"${ZARN_JOBS:-$(nproc)}"
     cd build-sanitize

@@ -9,10 +9,74 @@ function(zarn_test name)
     target_link_libraries(${name} PRIVATE zarn_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  zarn_pch(${name} <gtest/gtest.h>)
+  # Listing the tests starts the executable: give a sanitized build on a busy
+  # machine time to start.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# Qt headers precompiled once per target where a target is large enough to pay for it.
+# zarn_pch(<target> [HEADER...])
+# Qt headers (and the HEADERs given) precompiled once per target where the
+# target is large enough to pay for it. Making the precompiled header costs
+# about what two files spend reading those headers, and each file that loads
+# it still spends half as long as one reading them, so it pays from about five
+# files (a moc file counts): a target of fewer than four sources loses by it.
 function(zarn_pch target)
-  target_precompile_headers(${target} PRIVATE <QString> <QStringList> <QList> <QHash> <QObject> <QVariant>)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 4)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE <QString> <QStringList> <QList> <QHash> <QObject> <QVariant> ${ARGN})
+endfunction()
+
+# zarn_automoc_where_needed(<dir>)
+# CMAKE_AUTOMOC gives every target a moc step and a compiled mocs_compilation.cpp;
+# most of our targets have no Q_OBJECT, Q_GADGET or Q_NAMESPACE and pay for
+# nothing. Called once at the end of the top-level list, it turns AUTOMOC off
+# for each target under <dir> none of whose sources (nor the headers named
+# like them, which AUTOMOC also reads) declares one.
+function(zarn_automoc_where_needed dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(NOT automoc)
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(needed OFF)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        set(needed ON) # a generator expression: cannot be read now
+        break()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE path)
+      cmake_path(REMOVE_EXTENSION path LAST_ONLY OUTPUT_VARIABLE stem)
+      foreach(file IN ITEMS "${path}" "${stem}.h" "${stem}_p.h" "${stem}.hpp")
+        if(NOT EXISTS "${file}")
+          if(file STREQUAL path)
+            set(needed ON) # made by the build: leave it to AUTOMOC
+          endif()
+          continue()
+        endif()
+        file(STRINGS "${file}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          set(needed ON)
+          break()
+        endif()
+      endforeach()
+      if(needed)
+        break()
+      endif()
+    endforeach()
+    if(NOT needed)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    zarn_automoc_where_needed("${subdir}")
+  endforeach()
 endfunction()

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,13 +23,11 @@
 #include "billing/invoices/windows/PrepareInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
 #include "billing/pricing/ConvertQuantity.h"
-#include "billing/pricing/GetFormattedQuantity.h"
 #include "billing/pricing/QuantitySettings.h"
 #include "billing/receipts/windows/MatterReceiptsTab.h"
 #include "billing/timebilling/RecalcTimeEntries.h"
+#include "billing/timebilling/TimeBillingPanels.h"
 #include "billing/timebilling/WorkItemEntry.h"
-#include "billing/timecosting/SaveTimeEntry.h"
-#include "billing/timecosting/TimeEntryChecks.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Expenditure.h"
@@ -40,11 +37,9 @@
 #include "framework/editor/UpdateAdditionalText.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "ledger/posting/AccountCodes.h"
 #include "ledger/windows/GSTCalculator.h"
 #include "matters/FormFields.h"
 #include "matters/research/ResearchTools.h"
-#include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -72,13 +67,6 @@ QString number(const Decimal& d)
     return Picture(u"@n-10.2").format(d).trimmed();
 }
 
-QString accountLabelOf(ThreadContext& ctx, int32_t code)
-{
-    QString label;
-    GetAccountDescription(ctx, code, &label);
-    return label;
-}
-
 } // namespace
 
 QString estimateText(const Decimal& fromTotal, const Decimal& toTotal)
@@ -90,302 +78,6 @@ QString estimateText(const Decimal& fromTotal, const Decimal& toTotal)
     if (toTotal == zero)
         return from;
     return from + QStringLiteral(" to ") + Picture(u"@n$17.2").format(toTotal).trimmed();
-}
-
-// --- the list -----------------------------------------------------------------------
-
-Filter EditMatterTimeAndBilling::List::GetFilter()
-{
-    Filter f = Filter::eq(QStringLiteral("JobCode"), m_window.m_jobCode);
-    if (!m_window.m_showAll->isChecked() || isTagging())
-        f = f && Filter::eq(QStringLiteral("InvoiceCode"), 0);
-    return f;
-}
-
-// One expander per load: each matter's macros are read once.
-void EditMatterTimeAndBilling::List::prepareChunk(const std::vector<SourceRecord>&)
-{
-    if (!m_macros || !isLoading())
-        m_macros.emplace(context());
-}
-
-Level EditMatterTimeAndBilling::List::FormatRecord()
-{
-    const WorkItems& w = record<WorkItems>();
-    if (!m_macros)
-        m_macros.emplace(context());
-    ExpandedText = m_macros->expand(m_window.m_jobCode, w.AdditionalText);
-    switch (w.ItemType) {
-    case 1: ItemTypeText = QStringLiteral(" Work In Progress"); break;
-    case 2: ItemTypeText = QStringLiteral("Matter Expense"); break;
-    case 3: ItemTypeText = QStringLiteral("Interest"); break;
-    default: ItemTypeText.clear(); break;
-    }
-    if (w.ItemType == 1)
-        Extra = GetFormattedQuantity(quantityText(w.Quantity), w.QuantityType);
-    else if (w.ItemType == 2)
-        Extra = Picture(u"@n$-17.2").format(w.GST).trimmed();
-    else
-        Extra.clear();
-    // A GST-free matter shows no GST; the record keeps what was worked out.
-    const bool gstFree = m_window.m_matter && m_window.m_matter->GSTType == GST::Free;
-    ShownPriceIncGST = gstFree ? w.Price : w.PriceIncGST;
-    ShownGST = gstFree ? Decimal{0, 2} : w.GST;
-    return Level::Done;
-}
-
-bool EditMatterTimeAndBilling::List::IsEditable()
-{
-    const WorkItems& w = record<WorkItems>();
-    return TagEditListClass::IsEditable() && w.InvoiceCode <= 0 && w.ItemType != 2;
-}
-
-bool EditMatterTimeAndBilling::List::CanDuplicate()
-{
-    return m_window.m_entryType != EntryType::Disbursement && TagEditListClass::CanDuplicate();
-}
-
-Level EditMatterTimeAndBilling::List::FetchRecord(int32_t recordId, int32_t subId)
-{
-    const Level l = TagEditListClass::FetchRecord(recordId, subId);
-    if (l != Level::Done)
-        return l;
-    const WorkItems& w = record<WorkItems>();
-    if (!isEditing()) {
-        m_window.m_entryType = w.ItemType == 1   ? EntryType::Time
-                               : w.ItemType == 2 ? EntryType::Disbursement
-                                                 : EntryType::Other;
-        m_window.m_previousQuantityType = w.QuantityType;
-        m_window.showRecord();
-    }
-    return l;
-}
-
-Level EditMatterTimeAndBilling::List::PrimeRecord(bool duplicate)
-{
-    if (TagEditListClass::PrimeRecord(duplicate) != Level::Done)
-        return Level::Failed;
-    EditMatterTimeAndBilling& win = m_window;
-    WorkItems& w = record<WorkItems>();
-    if (!duplicate) {
-        const int32_t code = w.WORKITEMCODE;
-        w = WorkItems{};
-        w.WORKITEMCODE = code;
-        w.AdditionalText.clear();
-        ThreadContext& ctx = context();
-        if (win.m_entryType != EntryType::Disbursement) {
-            w.ItemType = 1;
-            w.Quantity = Decimal{1, 0};
-            win.m_previousQuantityType = QStringLiteral("X");
-            w.QuantityType = QStringLiteral("X");
-            ConvertQuantity(defaultQuantityType(win.utility()), w.Quantity, w.QuantityType);
-            win.m_previousQuantityType = w.QuantityType;
-            // The one entering the time earns it.
-            w.FEEEARNER = GlobalSecurity().GetUserId();
-            win.m_sourceAccount.clear();
-            win.m_expenseAccount.clear();
-        } else {
-            w.ItemType = 2;
-            w.QuantityType = QStringLiteral("F");
-            std::optional<System> sys;
-            if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s)
-                showFileError(s);
-            win.m_expenseAccount = accountLabelOf(ctx, sys ? sys->DISBURSEMENTACCOUNT : 0);
-            win.m_sourceAccount = accountLabelOf(ctx, sys ? sys->CUSTRECEIPTSACCOUNT : 0);
-        }
-        w.ItemDate = DateTime::today();
-    }
-    w.InvoiceCode = 0;
-    w.JobCode = win.m_jobCode;
-    win.showRecord();
-    return Level::Done;
-}
-
-void EditMatterTimeAndBilling::List::takeEditFields()
-{
-    EditMatterTimeAndBilling& win = m_window;
-    WorkItems& w = record<WorkItems>();
-    if (win.m_entryType == EntryType::Disbursement) {
-        w.ItemDate = win.m_disbDate->date();
-        w.Price = win.m_disbPrice->value();
-        w.GST = win.m_disbGST->value();
-        w.PriceIncGST = win.m_disbPriceInc->value();
-        w.Quantity = w.Price;
-        w.AdditionalText = win.m_disbText->toPlainText();
-        w.Comment = win.m_disbComment->toPlainText();
-        return;
-    }
-    w.ItemDate = win.m_date->date();
-    w.ItemTime = win.m_time->currentData().toInt();
-    w.QuantityType = win.m_quantityType->currentData().toString();
-    w.Quantity = win.quantityOf(w.QuantityType);
-    w.Price = win.m_price->value();
-    w.PriceIncGST = win.m_priceInc->value();
-    w.GST = w.PriceIncGST - w.Price;
-    w.AdditionalText = win.m_text->toPlainText();
-    w.Comment = win.m_comment->toPlainText();
-}
-
-// The notice about the hh:mm quantity type comes before every save until
-// the user dismisses it.
-Level EditMatterTimeAndBilling::List::SaveEdit()
-{
-    if (isEditing())
-        showNewTimeFormatNotice(m_window.utility());
-    return TagEditListClass::SaveEdit();
-}
-
-Level EditMatterTimeAndBilling::List::ValidateEdit()
-{
-    const Level l = m_window.m_entryType == EntryType::Disbursement ? validateDisbursement() : validateTimeEntry();
-    m_window.showRecord();
-    if (l != Level::Done && m_window.m_entryType == EntryType::Disbursement)
-        m_window.m_disbGroup->show();
-    return l;
-}
-
-Level EditMatterTimeAndBilling::List::validateTimeEntry()
-{
-    EditMatterTimeAndBilling& win = m_window;
-    WorkItems& w = record<WorkItems>();
-    const TimeEntryCheck c = checkTimeEntry(w, TimeEntryForm::InPlace, win.m_matter->GSTType, win.pricing().taxRate);
-    switch (c.focus) {
-    case TimeEntryField::Date: win.m_date->edit()->setFocus(); break;
-    case TimeEntryField::Text: win.m_text->setFocus(); break;
-    case TimeEntryField::Quantity: win.m_quantity->setFocus(); break;
-    case TimeEntryField::QuantityType: win.m_quantityType->setFocus(); break;
-    case TimeEntryField::Price: win.m_price->setFocus(); break;
-    case TimeEntryField::PriceIncGST: win.m_priceInc->setFocus(); break;
-    case TimeEntryField::None: break;
-    }
-    return c.ok ? Level::Done : Level::Failed;
-}
-
-Level EditMatterTimeAndBilling::List::validateDisbursement()
-{
-    EditMatterTimeAndBilling& win = m_window;
-    ThreadContext& ctx = context();
-    WorkItems& w = record<WorkItems>();
-    const auto gstWindow = [&win, &ctx](Decimal& price, Decimal& gst) { GSTCalculator(ctx, price, gst, &win); };
-    DisbursementAccounts accounts{win.m_sourceAccount, win.m_expenseAccount};
-    const WorkItemCheck c = checkInPlaceDisbursement(ctx, w, accounts, win.pricing().taxRate, gstWindow);
-    switch (c.focus) {
-    case WorkItemField::Date: win.m_disbDate->edit()->setFocus(); break;
-    case WorkItemField::Text: win.m_disbText->setFocus(); break;
-    case WorkItemField::Price: win.m_disbPrice->setFocus(); break;
-    case WorkItemField::GST: win.m_disbGST->setFocus(); break;
-    default: break;
-    }
-    win.m_sourceAccount = accounts.source;
-    return c.ok ? Level::Done : Level::Failed;
-}
-
-// Nothing is written until Save: then AfterWrite writes the entry in one
-// transaction, a new disbursement as a matter expense of spend money with its
-// payment and journal entry.
-Level EditMatterTimeAndBilling::List::WriteRecord()
-{
-    m_pendingWrite = VIEWMODE == Mode::Insert ? WriteCode::Insert : WriteCode::Change;
-    return Level::Done;
-}
-
-Level EditMatterTimeAndBilling::List::DeleteRecord()
-{
-    m_pendingWrite = WriteCode::Delete;
-    return Level::Done;
-}
-
-Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
-{
-    EditMatterTimeAndBilling& win = m_window;
-    ThreadContext& ctx = context();
-    WorkItems& w = record<WorkItems>();
-    const bool disbursement = w.ItemType == 2;
-    Status s;
-    switch (code) {
-    case WriteCode::Delete:
-        s = disbursement ? deleteDisbursement(ctx, w) : deleteTimeEntry(ctx, w, TimeEntryForm::InPlace);
-        break;
-    case WriteCode::Insert:
-        if (disbursement) {
-            int32_t itemCode = 0;
-            s = postDisbursement(ctx, w, DisbursementAccounts{win.m_sourceAccount, win.m_expenseAccount}, &itemCode);
-            if (s) {
-                std::optional<WorkItems> stored;
-                s = ctx.file<WorkItems>().fetch(stored, WorkItems::CodeKey, {itemCode});
-                if (stored)
-                    w = *stored;
-            }
-        } else {
-            s = insertTimeEntry(ctx, w, TimeEntryForm::InPlace);
-        }
-        break;
-    case WriteCode::Change: s = updateTimeEntry(ctx, w, TimeEntryForm::InPlace); break;
-    case WriteCode::None: break;
-    }
-    if (!s) {
-        if (!s.message.isEmpty())
-            showMessage(s.title.isEmpty() ? kTimeCosting : s.title, s.message, Icon::Exclamation);
-        return Level::Failed;
-    }
-    return Level::Done;
-}
-
-Level EditMatterTimeAndBilling::List::ModeChanged(Mode mode)
-{
-    m_window.setEditing(mode == Mode::Insert || mode == Mode::Change);
-    return Level::Done;
-}
-
-Level EditMatterTimeAndBilling::List::StartTagging()
-{
-    const Level l = TagEditListClass::StartTagging();
-    if (isTagging()) {
-        m_window.setTagging(true);
-        Reset(true);
-    }
-    return l;
-}
-
-Level EditMatterTimeAndBilling::List::EndEdit()
-{
-    const bool wasTagging = isTagging();
-    const Level l = TagEditListClass::EndEdit();
-    if (wasTagging) {
-        m_window.setTagging(false);
-        Reset(true);
-    }
-    return l;
-}
-
-void EditMatterTimeAndBilling::List::AddToTotals(const DisplayRow& row)
-{
-    TagEditListClass::AddToTotals(row);
-    if (m_quantitySlot < 0 || m_typeSlot < 0 || row.values.size() <= std::size_t(std::max(m_quantitySlot, m_typeSlot)))
-        return;
-    const FieldValue& q = row.values[std::size_t(m_quantitySlot)];
-    const Decimal quantity = q.isDecimal() ? q.decimal() : Decimal::fromWhole(q.integer(), 2);
-    m_quantities.add(quantity, row.values[std::size_t(m_typeSlot)].text());
-    m_window.showTotals();
-}
-
-void EditMatterTimeAndBilling::List::ClearTotals()
-{
-    TagEditListClass::ClearTotals();
-    m_quantities.clear();
-    m_window.showTotals();
-}
-
-QString EditMatterTimeAndBilling::List::GetTitle()
-{
-    return (m_window.m_showAll->isChecked() ? QStringLiteral("All") : QStringLiteral("Unbilled"))
-           + QStringLiteral(" Work Items and Disbursements for ")
-           + (m_window.m_matter ? m_window.m_matter->Matter.trimmed() : QString());
-}
-
-QString EditMatterTimeAndBilling::List::GetRowText()
-{
-    return ExpandedText.left(100);
 }
 
 // --- the window ---------------------------------------------------------------------
@@ -401,6 +93,30 @@ EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTa
     setMinimumSize(640, 420);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(makeMenu());
+    layout->addLayout(makeHeader());
+    m_sheet = new QTabWidget(this);
+    m_wipTab = makeWipTab();
+    m_sheet->addTab(m_wipTab, QStringLiteral("Work in Progress"));
+    m_invoiceTab = makeInvoicesTab();
+    m_sheet->addTab(m_invoiceTab, QStringLiteral("Invoices"));
+    m_receiptsTab = makeReceiptsTab();
+    m_sheet->addTab(m_receiptsTab, QStringLiteral("Receipts and Credits"));
+    layout->addWidget(m_sheet, 1);
+
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(m_close);
+    layout->addLayout(bottom);
+    connectActions();
+    resize(960, 640);
+}
+
+EditMatterTimeAndBilling::~EditMatterTimeAndBilling() = default;
+
+QMenuBar* EditMatterTimeAndBilling::makeMenu()
+{
     auto* menuBar = new QMenuBar(this);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
     m_macrosItem = tools->addAction(QStringLiteral("Macros"));
@@ -411,9 +127,12 @@ EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTa
     m_recalcItem = tools->addAction(QStringLiteral("Re-Calc Time Entries"));
     for (QAction* a : {m_macrosItem, m_spellCheckItem})
         a->setShortcutContext(Qt::WindowShortcut);
-    layout->setMenuBar(menuBar);
+    return menuBar;
+}
 
-    // The header: solicitor and matter with their buttons.
+// The solicitor and the matter with their buttons.
+QLayout* EditMatterTimeAndBilling::makeHeader()
+{
     m_clientName = new QLineEdit(this);
     m_clientName->setReadOnly(true);
     m_updateClient = new QPushButton(QStringLiteral("..."), this);
@@ -434,12 +153,31 @@ EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTa
     header->addWidget(matterLabel);
     header->addWidget(m_shortName, 1);
     header->addWidget(m_updateMatter);
-    layout->addLayout(header);
+    return header;
+}
 
-    // The work in progress.
-    m_sheet = new QTabWidget(this);
+// The work in progress: its totals, the list, the buttons and the in-place entry.
+QWidget* EditMatterTimeAndBilling::makeWipTab()
+{
     m_wipTab = new QWidget;
     auto* wip = new QVBoxLayout(m_wipTab);
+    wip->addLayout(makeWipTotals());
+    m_view = new QTableView(m_wipTab);
+    m_view->setAccessibleName(QStringLiteral("Work in Progress"));
+    wip->addWidget(m_view, 1);
+    wip->addLayout(makeWipButtons());
+
+    m_editControls = new QWidget(m_wipTab);
+    auto* edit = new QVBoxLayout(m_editControls);
+    edit->setContentsMargins(0, 0, 0, 0);
+    edit->addWidget(makeTimeGroup());
+    edit->addWidget(makeDisbursementGroup());
+    wip->addWidget(m_editControls);
+    return m_wipTab;
+}
+
+QLayout* EditMatterTimeAndBilling::makeWipTotals()
+{
     auto* totals = new QHBoxLayout;
     const auto totalLabel = [this, totals](const QString& prompt) {
         auto* p = new QLabel(prompt, m_wipTab);
@@ -459,11 +197,11 @@ EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTa
     totals->addStretch();
     m_showAll = new QCheckBox(QStringLiteral("Show Invoiced Items"), m_wipTab);
     totals->addWidget(m_showAll);
-    wip->addLayout(totals);
-    m_view = new QTableView(m_wipTab);
-    m_view->setAccessibleName(QStringLiteral("Work in Progress"));
-    wip->addWidget(m_view, 1);
+    return totals;
+}
 
+QLayout* EditMatterTimeAndBilling::makeWipButtons()
+{
     const auto button = [this](const QString& text) { return new QPushButton(text, m_wipTab); };
     m_insertWip = button(QStringLiteral("New Time Entry"));
     m_timer = button(QStringLiteral("Timer"));
@@ -488,27 +226,11 @@ EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTa
     buttons->addStretch();
     for (QPushButton* b : {m_startTagging, m_instantInvoice, m_draftInvoice, m_prepareInvoice, m_cancelTagging})
         buttons->addWidget(b);
-    wip->addLayout(buttons);
+    return buttons;
+}
 
-    m_editControls = new QWidget(m_wipTab);
-    auto* edit = new QVBoxLayout(m_editControls);
-    edit->setContentsMargins(0, 0, 0, 0);
-    edit->addWidget(makeTimeGroup());
-    edit->addWidget(makeDisbursementGroup());
-    wip->addWidget(m_editControls);
-    m_sheet->addTab(m_wipTab, QStringLiteral("Work in Progress"));
-    m_invoiceTab = makeInvoicesTab();
-    m_sheet->addTab(m_invoiceTab, QStringLiteral("Invoices"));
-    m_receiptsTab = makeReceiptsTab();
-    m_sheet->addTab(m_receiptsTab, QStringLiteral("Receipts and Credits"));
-    layout->addWidget(m_sheet, 1);
-
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(m_close);
-    layout->addLayout(bottom);
-
+void EditMatterTimeAndBilling::connectActions()
+{
     // "New Time Entry" says what is inserted before the list inserts it.
     connect(
         m_insertWip, &QPushButton::clicked, this, [this] { m_entryType = EntryType::Time; }, Qt::DirectConnection);
@@ -525,106 +247,37 @@ EditMatterTimeAndBilling::EditMatterTimeAndBilling(int32_t jobCode, bool startTa
     connect(m_updateClient, &QPushButton::clicked, this, [this] { updateContact(); });
     connect(m_updateMatter, &QPushButton::clicked, this, [this] { updateMatter(); });
     connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
-    resize(960, 640);
 }
-
-EditMatterTimeAndBilling::~EditMatterTimeAndBilling() = default;
 
 QWidget* EditMatterTimeAndBilling::makeTimeGroup()
 {
-    m_timeGroup = new QWidget(m_editControls);
-    auto* grid = new QGridLayout(m_timeGroup);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_date = new DateField(m_timeGroup);
-    m_time = new QComboBox(m_timeGroup);
-    const Picture timePicture(u"@T7");
-    for (int k = 0; k < 48; ++k) {
-        const int32_t value = 1 + k * 180000;
-        m_time->addItem(timePicture.format(int64_t(value)).trimmed(), value);
-    }
-    m_quantity = new QLineEdit(m_timeGroup);
-    m_quantityType = new QComboBox(m_timeGroup);
-    const QStringList parts = QuantityType::Choices.toString().split(QLatin1Char('|'));
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        m_quantityType->addItem(parts[i], parts[i + 1].mid(1));
-    m_price = new MoneyField(QStringLiteral("@n-14.2"), m_timeGroup);
-    m_priceInc = new MoneyField(QStringLiteral("@n-14.2"), m_timeGroup);
-    m_text = new QPlainTextEdit(m_timeGroup);
-    m_text->setTabChangesFocus(true);
-    m_text->setFixedHeight(3 * m_text->fontMetrics().lineSpacing() + 2 * m_text->frameWidth() + 8);
-    LongTextEntry::attach(m_text, [this](QWidget* from) { editInvoiceText(from); });
-    m_comment = new QPlainTextEdit(m_timeGroup);
-    m_comment->setTabChangesFocus(true);
-    m_comment->setFixedHeight(m_text->height());
-    m_editComment = new QPushButton(QStringLiteral("..."), m_timeGroup);
-    m_editComment->setToolTip(QStringLiteral("Edit the notes"));
-
-    const auto add = [this, grid](const QString& prompt, QWidget* w, int row, int column, int span = 1) {
-        auto* label = new QLabel(prompt, m_timeGroup);
-        label->setBuddy(w);
-        grid->addWidget(label, row, column);
-        grid->addWidget(w, row, column + 1, 1, span);
-        return label;
-    };
-    add(QStringLiteral("Date"), m_date, 0, 0);
-    add(QStringLiteral("Time"), m_time, 0, 2);
-    add(QStringLiteral("Duration"), m_quantity, 0, 4);
-    add(QStringLiteral("Type"), m_quantityType, 0, 6);
-    add(QStringLiteral("Chrg Ex-GST"), m_price, 1, 0);
-    m_priceIncPrompt = add(QStringLiteral("Chrg Inc-GST"), m_priceInc, 1, 2);
-    add(QStringLiteral("Invoice Text"), m_text, 2, 0, 3);
-    add(QStringLiteral("Notes"), m_comment, 2, 4, 2);
-    grid->addWidget(m_editComment, 2, 7, Qt::AlignTop);
-
-    connect(m_quantity, &QLineEdit::editingFinished, this, [this] {
-        if (m_quantity->isModified()) {
-            m_quantity->setModified(false);
+    m_timePanel = new TimeEntryPanel(m_editControls);
+    TimeEntryPanel* p = m_timePanel;
+    LongTextEntry::attach(p->text, [this](QWidget* from) { editInvoiceText(from); });
+    connect(p->quantity, &QLineEdit::editingFinished, this, [this, p] {
+        if (p->quantity->isModified()) {
+            p->quantity->setModified(false);
             quantityChanged();
         }
     });
-    connect(m_quantityType, &QComboBox::activated, this, [this] { quantityTypeChanged(); });
-    connect(m_price, &QLineEdit::editingFinished, this, [this] { priceChanged(); });
-    connect(m_priceInc, &QLineEdit::editingFinished, this, [this] { priceIncGSTChanged(); });
-    connect(m_editComment, &QPushButton::clicked, this, [this] { editComment(); });
-    return m_timeGroup;
+    connect(p->quantityType, &QComboBox::activated, this, [this] { quantityTypeChanged(); });
+    connect(p->price, &QLineEdit::editingFinished, this, [this] { priceChanged(); });
+    connect(p->priceInc, &QLineEdit::editingFinished, this, [this] { priceIncGSTChanged(); });
+    connect(p->editComment, &QPushButton::clicked, this, [this] { editComment(); });
+    return p;
 }
 
 QWidget* EditMatterTimeAndBilling::makeDisbursementGroup()
 {
-    m_disbGroup = new QWidget(m_editControls);
-    auto* grid = new QGridLayout(m_disbGroup);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_disbDate = new DateField(m_disbGroup);
-    m_disbPrice = new MoneyField(QStringLiteral("@n-14.2"), m_disbGroup);
-    m_disbGST = new MoneyField(QStringLiteral("@n-14.2"), m_disbGroup);
-    m_gstButton = new QPushButton(QStringLiteral("GST"), m_disbGroup);
-    m_gstButton->setToolTip(QStringLiteral("GST Calculator (Alt+G)"));
-    m_disbPriceInc = new MoneyField(QStringLiteral("@n-14.2"), m_disbGroup);
-    m_disbText = new QPlainTextEdit(m_disbGroup);
-    m_disbText->setTabChangesFocus(true);
-    m_disbText->setFixedHeight(3 * m_disbText->fontMetrics().lineSpacing() + 2 * m_disbText->frameWidth() + 8);
-    m_disbComment = new QPlainTextEdit(m_disbGroup);
-    m_disbComment->setTabChangesFocus(true);
-    m_disbComment->setFixedHeight(m_disbText->height());
-    const auto add = [this, grid](const QString& prompt, QWidget* w, int row, int column, int span = 1) {
-        auto* label = new QLabel(prompt, m_disbGroup);
-        label->setBuddy(w);
-        grid->addWidget(label, row, column);
-        grid->addWidget(w, row, column + 1, 1, span);
-    };
-    add(QStringLiteral("Date"), m_disbDate, 0, 0);
-    add(QStringLiteral("Chrg Ex-GST"), m_disbPrice, 0, 2);
-    add(QStringLiteral("GST"), m_disbGST, 0, 4);
-    grid->addWidget(m_gstButton, 0, 6);
-    add(QStringLiteral("Chrg Inc-GST"), m_disbPriceInc, 0, 7);
-    add(QStringLiteral("Invoice Text"), m_disbText, 1, 0, 3);
-    add(QStringLiteral("Notes"), m_disbComment, 1, 4, 4);
-    for (QWidget* w : {static_cast<QWidget*>(m_disbPrice), static_cast<QWidget*>(m_disbGST)})
+    m_disbPanel = new DisbursementPanel(m_editControls);
+    DisbursementPanel* p = m_disbPanel;
+    // Alt+G on the amounts opens the GST calculator.
+    for (QWidget* w : {static_cast<QWidget*>(p->price), static_cast<QWidget*>(p->gst)})
         w->installEventFilter(this);
-    connect(m_disbPrice, &QLineEdit::editingFinished, this, [this] { disbursementPriceChanged(); });
-    connect(m_disbGST, &QLineEdit::editingFinished, this, [this] { disbursementGSTChanged(); });
-    connect(m_gstButton, &QPushButton::clicked, this, [this] { gstCalculator(); });
-    return m_disbGroup;
+    connect(p->price, &QLineEdit::editingFinished, this, [this] { disbursementPriceChanged(); });
+    connect(p->gst, &QLineEdit::editingFinished, this, [this] { disbursementGSTChanged(); });
+    connect(p->gstButton, &QPushButton::clicked, this, [this] { gstCalculator(); });
+    return p;
 }
 
 // The matter's invoices, with their totals and buttons.
@@ -669,7 +322,19 @@ Level EditMatterTimeAndBilling::Init()
     m_shortName->setText(m_matter->ShortName.trimmed());
     m_estimate = estimateText(m_matter->EstimateFromTotal, m_matter->EstimateToTotal);
     refreshMatter();
+    defineList();
+    defineRights();
+    offerCopyPastePopup(this);
+    // Grouped by invoice number (counted without the tag column).
+    m_list.GroupBy(7);
+    setTagging(false);
+    setEditing(false);
+    return Level::Done;
+}
 
+// The list of work items: its columns, the fields it reads, its totals and controls.
+void EditMatterTimeAndBilling::defineList()
+{
     List& l = m_list;
     l.InitFile<WorkItems>(*this, WorkItems::CodeKey, QStringLiteral("WORKITEMCODE"), false);
     l.TEXTFIELD = [&l] { return l.ExpandedText; };
@@ -740,8 +405,11 @@ Level EditMatterTimeAndBilling::Init()
         l.AddLogoutFile(t);
     l.SetHotKeys();
     l.setSecurity(&security());
+}
 
-    // Rights: the tag right is right 1 of "Invoices".
+void EditMatterTimeAndBilling::defineRights()
+{
+    // The tag right is right 1 of "Invoices".
     security().AddControl(m_insertDisb, Right::Create);
     security().AddControl(m_startTagging, Right::Tag, Area::Invoices, Right::Access);
     security().AddControl(m_invoiceTab, Right::Tag, Area::Invoices, Right::Access);
@@ -758,13 +426,6 @@ Level EditMatterTimeAndBilling::Init()
     security().ResetAllowed();
     security().ApplySecurity();
     applyRights();
-
-    offerCopyPastePopup(this);
-    // Grouped by invoice number (counted without the tag column).
-    l.GroupBy(7);
-    setTagging(false);
-    setEditing(false);
-    return Level::Done;
 }
 
 void EditMatterTimeAndBilling::Open()
@@ -830,9 +491,9 @@ void EditMatterTimeAndBilling::setEditing(bool editing)
     if (editing) {
         showGroups();
         if (m_entryType == EntryType::Disbursement)
-            m_disbDate->edit()->setFocus();
+            m_disbPanel->date->edit()->setFocus();
         else
-            m_date->edit()->setFocus();
+            m_timePanel->date->edit()->setFocus();
         return;
     }
     if (m_list.isTagging())
@@ -871,69 +532,69 @@ void EditMatterTimeAndBilling::setTagging(bool tagging)
 void EditMatterTimeAndBilling::showGroups()
 {
     const bool disbursement = m_entryType == EntryType::Disbursement;
-    m_timeGroup->setVisible(!disbursement);
-    m_disbGroup->setVisible(disbursement);
+    m_timePanel->setVisible(!disbursement);
+    m_disbPanel->setVisible(disbursement);
     const bool gstFree = m_matter && m_matter->GSTType == GST::Free;
-    m_priceInc->setVisible(!gstFree);
-    m_priceIncPrompt->setVisible(!gstFree);
+    m_timePanel->priceInc->setVisible(!gstFree);
+    m_timePanel->priceIncPrompt->setVisible(!gstFree);
 }
 
 void EditMatterTimeAndBilling::showRecord()
 {
     const WorkItems& w = m_list.record<WorkItems>();
     if (m_entryType == EntryType::Disbursement) {
-        m_disbDate->setDate(w.ItemDate);
-        m_disbText->setPlainText(w.AdditionalText);
-        m_disbComment->setPlainText(w.Comment);
+        m_disbPanel->date->setDate(w.ItemDate);
+        m_disbPanel->text->setPlainText(w.AdditionalText);
+        m_disbPanel->comment->setPlainText(w.Comment);
         showDisbursementAmounts();
     } else {
-        m_date->setDate(w.ItemDate);
-        int i = m_time->findData(w.ItemTime);
+        m_timePanel->date->setDate(w.ItemDate);
+        int i = m_timePanel->time->findData(w.ItemTime);
         if (i < 0 && w.ItemTime != 0) {
-            m_time->addItem(Picture(u"@T7").format(int64_t(w.ItemTime)).trimmed(), w.ItemTime);
-            i = m_time->count() - 1;
+            m_timePanel->time->addItem(Picture(u"@T7").format(int64_t(w.ItemTime)).trimmed(), w.ItemTime);
+            i = m_timePanel->time->count() - 1;
         }
-        m_time->setCurrentIndex(std::max(i, 0));
-        const int t = m_quantityType->findData(w.QuantityType.trimmed());
-        m_quantityType->setCurrentIndex(t >= 0 ? t : 0);
+        m_timePanel->time->setCurrentIndex(std::max(i, 0));
+        const int t = m_timePanel->quantityType->findData(w.QuantityType.trimmed());
+        m_timePanel->quantityType->setCurrentIndex(t >= 0 ? t : 0);
         showQuantity(w.Quantity, w.QuantityType);
         showAmounts({w.Price, w.GST, w.PriceIncGST});
-        m_text->setPlainText(w.AdditionalText);
-        m_comment->setPlainText(w.Comment);
+        m_timePanel->text->setPlainText(w.AdditionalText);
+        m_timePanel->comment->setPlainText(w.Comment);
     }
     showGroups();
 }
 
 void EditMatterTimeAndBilling::showAmounts(const TimeEntryPrice& p)
 {
-    m_price->setValue(p.price);
-    m_priceInc->setValue(p.priceIncGST);
+    m_timePanel->price->setValue(p.price);
+    m_timePanel->priceInc->setValue(p.priceIncGST);
 }
 
 void EditMatterTimeAndBilling::showDisbursementAmounts()
 {
     const WorkItems& w = m_list.record<WorkItems>();
-    m_disbPrice->setValue(w.Price);
-    m_disbGST->setValue(w.GST);
-    m_disbPriceInc->setValue(w.PriceIncGST);
+    m_disbPanel->price->setValue(w.Price);
+    m_disbPanel->gst->setValue(w.GST);
+    m_disbPanel->priceInc->setValue(w.PriceIncGST);
 }
 
 Decimal EditMatterTimeAndBilling::quantityOf(const QString& type) const
 {
     const std::optional<QuantityEntry> e = quantityEntryFor(type);
-    return readQuantity(m_quantity->text(), e ? e->picture : QStringLiteral("@n17.2"));
+    return readQuantity(m_timePanel->quantity->text(), e ? e->picture : QStringLiteral("@n17.2"));
 }
 
 void EditMatterTimeAndBilling::showQuantity(const Decimal& quantity, const QString& type)
 {
     const std::optional<QuantityEntry> e = quantityEntryFor(type);
-    m_quantity->setText(Picture(e ? e->picture : QStringLiteral("@n17.2")).format(quantity).trimmed());
+    m_timePanel->quantity->setText(Picture(e ? e->picture : QStringLiteral("@n17.2")).format(quantity).trimmed());
 }
 
 void EditMatterTimeAndBilling::repriceTimeEntry()
 {
     WorkItems& w = m_list.record<WorkItems>();
-    w.QuantityType = m_quantityType->currentData().toString();
+    w.QuantityType = m_timePanel->quantityType->currentData().toString();
     w.Quantity = quantityOf(w.QuantityType);
     const TimeEntryPrice p = CalculateTimeEntry(context(), pricing(), TimeEntryInput::of(w));
     w.Price = p.price;
@@ -949,13 +610,13 @@ void EditMatterTimeAndBilling::quantityChanged()
 
 void EditMatterTimeAndBilling::quantityTypeChanged()
 {
-    const QString type = m_quantityType->currentData().toString();
+    const QString type = m_timePanel->quantityType->currentData().toString();
     if (QuantityType::code(type) == 0) {
         showMessage(kTimeCosting,
                     QStringLiteral(
                         "You must specify what type of item it is.|D - Day, M - Minutes, H - Hour, F - Fixed"),
                     Icon::Information);
-        m_quantityType->setFocus();
+        m_timePanel->quantityType->setFocus();
         return;
     }
     Decimal quantity = quantityOf(m_previousQuantityType);
@@ -968,18 +629,18 @@ void EditMatterTimeAndBilling::quantityTypeChanged()
 
 void EditMatterTimeAndBilling::priceChanged()
 {
-    showAmounts(TimeEntryPrice::fromPrice(m_price->value(), pricing().taxRate));
+    showAmounts(TimeEntryPrice::fromPrice(m_timePanel->price->value(), pricing().taxRate));
 }
 
 void EditMatterTimeAndBilling::priceIncGSTChanged()
 {
-    showAmounts(TimeEntryPrice::fromPriceIncGST(m_priceInc->value(), pricing().taxRate));
+    showAmounts(TimeEntryPrice::fromPriceIncGST(m_timePanel->priceInc->value(), pricing().taxRate));
 }
 
 void EditMatterTimeAndBilling::disbursementPriceChanged()
 {
     WorkItems& w = m_list.record<WorkItems>();
-    const TimeEntryPrice p = TimeEntryPrice::fromPrice(m_disbPrice->value(), pricing().taxRate);
+    const TimeEntryPrice p = TimeEntryPrice::fromPrice(m_disbPanel->price->value(), pricing().taxRate);
     w.Price = p.price;
     w.GST = p.gst;
     w.PriceIncGST = p.priceIncGST;
@@ -989,7 +650,7 @@ void EditMatterTimeAndBilling::disbursementPriceChanged()
 void EditMatterTimeAndBilling::disbursementGSTChanged()
 {
     WorkItems& w = m_list.record<WorkItems>();
-    const TimeEntryPrice p = TimeEntryPrice::withGST(m_disbPrice->value(), m_disbGST->value());
+    const TimeEntryPrice p = TimeEntryPrice::withGST(m_disbPanel->price->value(), m_disbPanel->gst->value());
     w.Price = p.price;
     w.GST = p.gst;
     w.PriceIncGST = p.priceIncGST;
@@ -1001,8 +662,8 @@ void EditMatterTimeAndBilling::gstCalculator()
     if (m_entryType != EntryType::Disbursement || !m_list.isEditing())
         return;
     WorkItems& w = m_list.record<WorkItems>();
-    w.Price = m_disbPrice->value();
-    w.GST = m_disbGST->value();
+    w.Price = m_disbPanel->price->value();
+    w.GST = m_disbPanel->gst->value();
     GSTCalculator(context(), w.Price, w.GST, this);
     w.PriceIncGST = w.Price + w.GST;
     showDisbursementAmounts();
@@ -1013,12 +674,13 @@ void EditMatterTimeAndBilling::editInvoiceText(QWidget* cameFrom)
     if (!m_list.isEditing())
         return;
     WorkItems& w = m_list.record<WorkItems>();
-    w.AdditionalText =
-        UpdateAdditionalText(context(), m_jobCode, QStringLiteral("Invoice Text"), m_text->toPlainText(), 10000, this);
-    m_text->setPlainText(w.AdditionalText);
+    w.AdditionalText = UpdateAdditionalText(context(), m_jobCode, QStringLiteral("Invoice Text"),
+                                            m_timePanel->text->toPlainText(), 10000, this);
+    m_timePanel->text->setPlainText(w.AdditionalText);
     // Coming back from the fields after the text goes on backwards.
-    const bool after = cameFrom == m_comment || cameFrom == m_editComment;
-    QWidget* next = after && m_priceInc->isVisible() ? static_cast<QWidget*>(m_priceInc) : m_comment;
+    const bool after = cameFrom == m_timePanel->comment || cameFrom == m_timePanel->editComment;
+    QWidget* next = after && m_timePanel->priceInc->isVisible() ? static_cast<QWidget*>(m_timePanel->priceInc)
+                                                                : m_timePanel->comment;
     next->setFocus();
     // The window takes its focus back once the editor has gone: move on after that.
     QTimer::singleShot(0, next, [next] { next->setFocus(); });
@@ -1027,13 +689,14 @@ void EditMatterTimeAndBilling::editInvoiceText(QWidget* cameFrom)
 void EditMatterTimeAndBilling::editComment()
 {
     WorkItems& w = m_list.record<WorkItems>();
-    w.Comment = UpdateAdditionalText(context(), 0, QStringLiteral("WIP Notes"), m_comment->toPlainText(), 10000, this);
-    m_comment->setPlainText(w.Comment);
+    w.Comment = UpdateAdditionalText(context(), 0, QStringLiteral("WIP Notes"), m_timePanel->comment->toPlainText(),
+                                     10000, this);
+    m_timePanel->comment->setPlainText(w.Comment);
 }
 
 bool EditMatterTimeAndBilling::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_disbPrice || watched == m_disbGST) && event->type() == QEvent::KeyPress) {
+    if ((watched == m_disbPanel->price || watched == m_disbPanel->gst) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_G && key->modifiers() == Qt::AltModifier && m_entryType == EntryType::Disbursement) {
             gstCalculator();

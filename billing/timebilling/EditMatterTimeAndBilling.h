@@ -7,6 +7,7 @@
 
 #include "billing/pricing/CalculateTimeEntry.h"
 #include "billing/pricing/QuantityTotals.h"
+#include "billing/timebilling/TimeBillingPanels.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
@@ -18,8 +19,10 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -169,23 +172,23 @@ public:
     QAction* spellCheckItem() const { return m_spellCheckItem; }
     QAction* writeOffItem() const { return m_writeOffItem; }
     QAction* recalcItem() const { return m_recalcItem; }
-    QWidget* timeGroup() const { return m_timeGroup; }
-    QWidget* disbursementGroup() const { return m_disbGroup; }
-    DateField* dateField() const { return m_date; }
-    QComboBox* timeField() const { return m_time; }
-    QLineEdit* quantityField() const { return m_quantity; }
-    QComboBox* quantityTypeField() const { return m_quantityType; }
-    MoneyField* priceField() const { return m_price; }
-    MoneyField* priceIncGSTField() const { return m_priceInc; }
-    QLabel* priceIncGSTPrompt() const { return m_priceIncPrompt; }
-    QPlainTextEdit* textField() const { return m_text; }
-    QPlainTextEdit* commentField() const { return m_comment; }
-    DateField* disbursementDateField() const { return m_disbDate; }
-    MoneyField* disbursementPriceField() const { return m_disbPrice; }
-    MoneyField* disbursementGSTField() const { return m_disbGST; }
-    MoneyField* disbursementPriceIncGSTField() const { return m_disbPriceInc; }
-    QPlainTextEdit* disbursementTextField() const { return m_disbText; }
-    QPlainTextEdit* disbursementCommentField() const { return m_disbComment; }
+    QWidget* timeGroup() const { return m_timePanel; }
+    QWidget* disbursementGroup() const { return m_disbPanel; }
+    DateField* dateField() const { return m_timePanel->date; }
+    QComboBox* timeField() const { return m_timePanel->time; }
+    QLineEdit* quantityField() const { return m_timePanel->quantity; }
+    QComboBox* quantityTypeField() const { return m_timePanel->quantityType; }
+    MoneyField* priceField() const { return m_timePanel->price; }
+    MoneyField* priceIncGSTField() const { return m_timePanel->priceInc; }
+    QLabel* priceIncGSTPrompt() const { return m_timePanel->priceIncPrompt; }
+    QPlainTextEdit* textField() const { return m_timePanel->text; }
+    QPlainTextEdit* commentField() const { return m_timePanel->comment; }
+    DateField* disbursementDateField() const { return m_disbPanel->date; }
+    MoneyField* disbursementPriceField() const { return m_disbPanel->price; }
+    MoneyField* disbursementGSTField() const { return m_disbPanel->gst; }
+    MoneyField* disbursementPriceIncGSTField() const { return m_disbPanel->priceInc; }
+    QPlainTextEdit* disbursementTextField() const { return m_disbPanel->text; }
+    QPlainTextEdit* disbursementCommentField() const { return m_disbPanel->comment; }
     const QString& sourceAccount() const { return m_sourceAccount; }
     void setSourceAccount(const QString& label) { m_sourceAccount = label; }
     const QString& expenseAccount() const { return m_expenseAccount; }
@@ -194,11 +197,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The invoices and receipts tabs, each made in one place.
+    // The window's parts, each made in one place.
+    QMenuBar* makeMenu();
+    QLayout* makeHeader();
+    QWidget* makeWipTab();
+    QLayout* makeWipTotals();
+    QLayout* makeWipButtons();
     QWidget* makeInvoicesTab();
     QWidget* makeReceiptsTab();
     QWidget* makeTimeGroup();
     QWidget* makeDisbursementGroup();
+    void connectActions();
+    // Init's two steps: the list's columns and fields, then the rights.
+    void defineList();
+    void defineRights();
     void applyRights();
     void setEditing(bool editing);
     void setTagging(bool tagging);
@@ -263,25 +275,8 @@ private:
     QPushButton* m_cancelTagging;
     QPushButton* m_close;
     QWidget* m_editControls;
-    QWidget* m_timeGroup;
-    DateField* m_date;
-    QComboBox* m_time;
-    QLineEdit* m_quantity;
-    QComboBox* m_quantityType;
-    MoneyField* m_price;
-    QLabel* m_priceIncPrompt;
-    MoneyField* m_priceInc;
-    QPlainTextEdit* m_text;
-    QPlainTextEdit* m_comment;
-    QPushButton* m_editComment;
-    QWidget* m_disbGroup;
-    DateField* m_disbDate;
-    MoneyField* m_disbPrice;
-    MoneyField* m_disbGST;
-    QPushButton* m_gstButton;
-    MoneyField* m_disbPriceInc;
-    QPlainTextEdit* m_disbText;
-    QPlainTextEdit* m_disbComment;
+    TimeEntryPanel* m_timePanel;
+    DisbursementPanel* m_disbPanel;
 };
 
 // Registers "EditMatterTimeAndBilling" (matter code, start flag "1" to tag at once).

@@ -147,10 +147,18 @@ protected:
     void AccumulateMultiTotals(const QString& name) override;
 
 private:
-    class RecordView;
+    struct RecordViews;
     void bindNames();
+    // The multis by the context they need, over record sources they share.
     void defineMultis();
-    // A record fetched into a buffer, or the buffer cleared; a failed read is told.
+    RecordViews makeRecordViews();
+    template <class T>
+    std::shared_ptr<MultiView> tableView(const char* prefix, std::function<void(const T&)> loadRow);
+    void defineContextMultis(const RecordViews& v);
+    void defineSolicitorMultis(const RecordViews& v);
+    void definePracticeMultis(const RecordViews& v);
+    // A record fetched into a buffer, or the buffer cleared; a failed read is
+    // told. Defined in GeneratorBuffers.h.
     template <class T>
     bool load(T& buffer, const KeyRef& key, const KeyValues& values);
     template <class T>

@@ -79,17 +79,7 @@ LetterGeneratorWindow::LetterGeneratorWindow(const QString& recordContext, const
     m_gen->progress = [this](const QString& text) { say(text); };
 
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    m_folderLine = new QLabel(this);
-    m_folderLine->setMinimumWidth(200);
-    auto* dir = new QToolButton(this);
-    dir->setText(QStringLiteral("..."));
-    dir->setToolTip(QStringLiteral("Select Template Directory"));
-    auto* config = new QPushButton(QStringLiteral("Configure Documents"), this);
-    top->addWidget(m_folderLine, 1);
-    top->addWidget(dir);
-    top->addWidget(config);
-    layout->addLayout(top);
+    layout->addLayout(makeFolderRow());
     auto* contextLine = new QLabel(QStringLiteral("Context : ") + m_context, this);
     layout->addWidget(contextLine);
 
@@ -106,7 +96,63 @@ LetterGeneratorWindow::LetterGeneratorWindow(const QString& recordContext, const
     m_list->header()->setStretchLastSection(false);
     m_list->setMinimumSize(360, 320);
     middle->addWidget(m_list, 1);
+    middle->addWidget(makeOptionPages());
+    layout->addLayout(middle, 1);
 
+    auto* bottom = new QHBoxLayout;
+    m_status = new QLabel(this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+
+    m_promptContact->setChecked(true);
+    m_promptContactPacks->setChecked(true);
+    setAutoPrint(false);
+    m_preview->setVisible(false);
+
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_showTagged, &QCheckBox::toggled, this, [this] { fillList(); });
+    for (QCheckBox* box : {m_autoPrint, m_autoPrintPacks})
+        connect(box, &QCheckBox::toggled, this, [this](bool on) { setAutoPrint(on); });
+    connect(m_promptContact, &QCheckBox::toggled, m_promptContactPacks, &QCheckBox::setChecked);
+    connect(m_promptContactPacks, &QCheckBox::toggled, m_promptContact, &QCheckBox::setChecked);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { activate(item); });
+    connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) { rowMenu(at); });
+    connectButtons();
+}
+
+// The templates folder with its chooser and the settings' folder page.
+QLayout* LetterGeneratorWindow::makeFolderRow()
+{
+    auto* top = new QHBoxLayout;
+    m_folderLine = new QLabel(this);
+    m_folderLine->setMinimumWidth(200);
+    auto* dir = new QToolButton(this);
+    dir->setText(QStringLiteral("..."));
+    dir->setToolTip(QStringLiteral("Select Template Directory"));
+    auto* config = new QPushButton(QStringLiteral("Configure Documents"), this);
+    top->addWidget(m_folderLine, 1);
+    top->addWidget(dir);
+    top->addWidget(config);
+    connect(dir, &QToolButton::clicked, this, [this] {
+        const QString chosen = prompt().chooseFile(
+            {.kind = FileChoice::Kind::Folder, .title = QStringLiteral("Select Template Directory"), .path = m_folder});
+        if (!chosen.isEmpty())
+            setCurrentFolder(chosen);
+    });
+    connect(config, &QPushButton::clicked, this, [this] {
+        // The settings' folder page; the list follows what it changed.
+        AppThreadManager().StartProcedureByName(QStringLiteral("UpdateSystem"), {6});
+        fillList();
+    });
+    return top;
+}
+
+// A page of options and buttons for each kind of template, shown beside the list.
+QWidget* LetterGeneratorWindow::makeOptionPages()
+{
     m_pages = new QStackedWidget(this);
     const auto page = [this](const QStringList& buttons, const std::function<void(QVBoxLayout*)>& options) {
         auto* w = new QWidget(m_pages);
@@ -162,42 +208,12 @@ LetterGeneratorWindow::LetterGeneratorWindow(const QString& recordContext, const
          [](QVBoxLayout* v) { v->addWidget(new QLabel(QStringLiteral("No additional options"))); });
     page({QStringLiteral("Generate Form")},
          [](QVBoxLayout* v) { v->addWidget(new QLabel(QStringLiteral("No additional options"))); });
-    middle->addWidget(m_pages);
-    layout->addLayout(middle, 1);
+    return m_pages;
+}
 
-    auto* bottom = new QHBoxLayout;
-    m_status = new QLabel(this);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    bottom->addWidget(m_status, 1);
-    bottom->addWidget(close);
-    layout->addLayout(bottom);
-
-    m_promptContact->setChecked(true);
-    m_promptContactPacks->setChecked(true);
-    setAutoPrint(false);
-    m_preview->setVisible(false);
-
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(dir, &QToolButton::clicked, this, [this] {
-        const QString chosen = prompt().chooseFile(
-            {.kind = FileChoice::Kind::Folder, .title = QStringLiteral("Select Template Directory"), .path = m_folder});
-        if (!chosen.isEmpty())
-            setCurrentFolder(chosen);
-    });
-    connect(config, &QPushButton::clicked, this, [this] {
-        // The settings' folder page; the list follows what it changed.
-        AppThreadManager().StartProcedureByName(QStringLiteral("UpdateSystem"), {6});
-        fillList();
-    });
-    connect(m_showTagged, &QCheckBox::toggled, this, [this] { fillList(); });
-    for (QCheckBox* box : {m_autoPrint, m_autoPrintPacks})
-        connect(box, &QCheckBox::toggled, this, [this](bool on) { setAutoPrint(on); });
-    connect(m_promptContact, &QCheckBox::toggled, m_promptContactPacks, &QCheckBox::setChecked);
-    connect(m_promptContactPacks, &QCheckBox::toggled, m_promptContact, &QCheckBox::setChecked);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { activate(item); });
-    connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) { rowMenu(at); });
-
+// The buttons of the pages, each to its action on the selected template.
+void LetterGeneratorWindow::connectButtons()
+{
     const auto on = [this](const QString& text, std::function<void()> act) {
         connect(button(text), &QPushButton::clicked, this, std::move(act));
     };

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -86,6 +87,9 @@ public:
     static void setSavesDocuments(const QString& templateFile, bool on);
 
 private:
+    QLayout* makeFolderRow();
+    QWidget* makeOptionPages();
+    void connectButtons();
     QTreeWidgetItem* selected() const;
     void selectionChanged();
     void activate(QTreeWidgetItem* item);

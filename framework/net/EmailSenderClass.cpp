@@ -211,6 +211,7 @@ void append(Slist& list, const QByteArray& item)
 struct MimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
+using MimePtr = std::unique_ptr<curl_mime, MimeDeleter>;
 
 // What the worker thread hands to the caller's thread.
 struct Exchange {
@@ -241,6 +242,184 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
     x->sent = ulnow;
     x->total = ultotal;
     return 0;
+}
+
+// The parties of a message, read from its texts.
+struct Parties {
+    Address from;
+    std::vector<Address> to, cc, bcc, replyTo;
+};
+
+// Why a message cannot go, and in which operation that was found.
+struct Refusal {
+    QString text;
+    QString operation;
+};
+
+std::optional<Refusal> readParties(const EmailMessage& m, Parties& p)
+{
+    const std::optional<Address> from = parseAddress(m.From.trimmed());
+    if (!from)
+        return Refusal{QStringLiteral("The From address is not valid: ") + m.From.trimmed(),
+                       QStringLiteral("SendMail")};
+    p.from = *from;
+    struct ListRef {
+        const QString* text;
+        std::vector<Address>* out;
+        bool blind;
+    } lists[] = {{&m.ToList, &p.to, false},
+                 {&m.CcList, &p.cc, false},
+                 {&m.BccList, &p.bcc, true},
+                 {&m.ReplyTo, &p.replyTo, false}};
+    for (const ListRef& l : lists) {
+        for (const QString& piece : splitList(*l.text)) {
+            std::optional<Address> a = parseAddress(piece);
+            if (!a)
+                return Refusal{l.blind ? QStringLiteral("A Bcc address is not valid")
+                                       : QStringLiteral("The address is not valid: ") + piece,
+                               QStringLiteral("SendMail")};
+            l.out->push_back(*a);
+        }
+    }
+    if (p.to.empty() && p.cc.empty() && p.bcc.empty())
+        return Refusal{QStringLiteral("No recipients were given"), QStringLiteral("SendMail")};
+    return std::nullopt;
+}
+
+std::optional<Refusal> checkAttachments(const QStringList& attachments)
+{
+    for (const QString& path : attachments) {
+        if (!QFileInfo(path).isFile())
+            return Refusal{QStringLiteral("Attachment not found: ") + path, QStringLiteral("SendMail")};
+        // The mail library reads a file through a descriptor of its own, and
+        // its close would drop every lock this process holds on the file.
+        if (isOpenInThisProcess(path))
+            return Refusal{QStringLiteral("The data file ") + path
+                               + QStringLiteral(
+                                   " is open in Zarn and cannot be attached as it is; attach a backup of it"),
+                           QStringLiteral("SendMail")};
+    }
+    return std::nullopt;
+}
+
+// Bcc is deliberately absent: blind copies go only to RCPT.
+Slist messageHeaders(const EmailMessage& m, const Parties& p)
+{
+    Slist headers;
+    append(headers, "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
+    append(headers, "From: " + formatAddress(p.from));
+    if (!p.to.empty())
+        append(headers, "To: " + formatList(p.to));
+    if (!p.cc.empty())
+        append(headers, "Cc: " + formatList(p.cc));
+    if (!p.replyTo.empty())
+        append(headers, "Reply-To: " + formatList(p.replyTo));
+    append(headers, "Subject: " + headerText(trimRight(m.Subject)));
+    append(headers, QByteArray("Organization: ") + kOrganization);
+    const QString domain = p.from.mailbox.section(QLatin1Char('@'), 1);
+    append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@'
+                        + (domain.isEmpty() ? QByteArray("zarn") : domain.toUtf8()) + '>');
+    return headers;
+}
+
+Slist envelopeRecipients(const Parties& p)
+{
+    Slist recipients;
+    for (const auto* list : {&p.to, &p.cc, &p.bcc})
+        for (const Address& a : *list)
+            append(recipients, '<' + a.mailbox.toUtf8() + '>');
+    return recipients;
+}
+
+MimePtr messageBody(CURL* h, const EmailMessage& m)
+{
+    MimePtr mime(curl_mime_init(h));
+    const QByteArray body = crlfText(trimRight(m.Body));
+    curl_mimepart* part = curl_mime_addpart(mime.get());
+    curl_mime_data(part, body.constData(), size_t(body.size()));
+    curl_mime_type(part, m.Html ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
+    // 7bit only when the text really is: anything else goes quoted-printable.
+    const bool sevenBit = !m.Html && isAscii(QString::fromUtf8(body)) && !hasLongLine(body);
+    curl_mime_encoder(part, sevenBit ? "7bit" : "quoted-printable");
+    for (const QString& path : m.Attachments) {
+        part = curl_mime_addpart(mime.get());
+        curl_mime_filedata(part, QFile::encodeName(path).constData());
+        curl_mime_filename(part, QFileInfo(path).fileName().toUtf8().constData());
+        curl_mime_encoder(part, "base64");
+    }
+    return mime;
+}
+
+// One message's transfer: everything the library reads while it runs, kept
+// until it has ended.
+struct SmtpTransfer {
+    QByteArray url;
+    QByteArray mailFrom;
+    QByteArray user;
+    QByteArray password;
+    QByteArray caFile;
+    Slist resolve;
+    Slist headers;
+    Slist recipients;
+    MimePtr mime;
+    bool plain = false; // no TLS: only to this machine, and not on the TLS port
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Exchange exchange;
+
+    void setOptions(CURL* h);
+    // The library's error, the server's last refusal and no blind copy named.
+    QString error(CURLcode rc, const std::vector<Address>& bcc) const;
+};
+
+void SmtpTransfer::setOptions(CURL* h)
+{
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    // Mail that leaves the machine is never sent, nor a login given, in clear.
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    if (resolve)
+        curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
+    if (!user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    }
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kInactiveSeconds);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, kInactiveSeconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kInactiveSeconds);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
+}
+
+QString SmtpTransfer::error(CURLcode rc, const std::vector<Address>& bcc) const
+{
+    QString text;
+    if (rc == CURLE_USE_SSL_FAILED)
+        text = QStringLiteral("The mail server does not offer a secure connection");
+    else
+        text = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));
+    const QString refusal = exchange.lastRefusal;
+    if (!refusal.isEmpty() && !text.contains(refusal))
+        text += QStringLiteral(" (") + refusal + QLatin1Char(')');
+    // A server's refusal may quote the recipient; a blind copy stays unnamed.
+    for (const Address& a : bcc)
+        text.replace(a.mailbox, QStringLiteral("(Bcc)"), Qt::CaseInsensitive);
+    return text;
 }
 
 } // namespace
@@ -315,154 +494,45 @@ void EmailSenderClass::ErrorTrap(const QString& errorText, const QString& functi
 
 bool EmailSenderClass::sendOne(const EmailMessage& m)
 {
+    const auto refuse = [this](const Refusal& r) {
+        ErrorTrap(r.text, r.operation);
+        return false;
+    };
     const QString host = m_server.Server.trimmed();
-    if (host.isEmpty()) {
-        ErrorTrap(QStringLiteral("No mail server was given"), QStringLiteral("Connect"));
-        return false;
-    }
-    if (!net::isPlainHost(host)) {
-        ErrorTrap(QStringLiteral("The mail server name is not valid: ") + host, QStringLiteral("Connect"));
-        return false;
-    }
-
-    const std::optional<Address> from = parseAddress(m.From.trimmed());
-    if (!from) {
-        ErrorTrap(QStringLiteral("The From address is not valid: ") + m.From.trimmed(), QStringLiteral("SendMail"));
-        return false;
-    }
-    std::vector<Address> to, cc, bcc, replyTo;
-    struct ListRef {
-        const QString* text;
-        std::vector<Address>* out;
-        bool blind;
-    } lists[] = {{&m.ToList, &to, false},
-                 {&m.CcList, &cc, false},
-                 {&m.BccList, &bcc, true},
-                 {&m.ReplyTo, &replyTo, false}};
-    for (const ListRef& l : lists) {
-        for (const QString& piece : splitList(*l.text)) {
-            std::optional<Address> a = parseAddress(piece);
-            if (!a) {
-                ErrorTrap(l.blind ? QStringLiteral("A Bcc address is not valid")
-                                  : QStringLiteral("The address is not valid: ") + piece,
-                          QStringLiteral("SendMail"));
-                return false;
-            }
-            l.out->push_back(*a);
-        }
-    }
-    if (to.empty() && cc.empty() && bcc.empty()) {
-        ErrorTrap(QStringLiteral("No recipients were given"), QStringLiteral("SendMail"));
-        return false;
-    }
-    const QStringList& attachments = m.Attachments;
-    for (const QString& path : attachments) {
-        if (!QFileInfo(path).isFile()) {
-            ErrorTrap(QStringLiteral("Attachment not found: ") + path, QStringLiteral("SendMail"));
-            return false;
-        }
-        // The mail library reads a file through a descriptor of its own, and
-        // its close would drop every lock this process holds on the file.
-        if (isOpenInThisProcess(path)) {
-            ErrorTrap(QStringLiteral("The data file ") + path
-                          + QStringLiteral(" is open in Zarn and cannot be attached as it is; attach a backup of it"),
-                      QStringLiteral("SendMail"));
-            return false;
-        }
-    }
-
+    if (host.isEmpty())
+        return refuse({QStringLiteral("No mail server was given"), QStringLiteral("Connect")});
+    if (!net::isPlainHost(host))
+        return refuse({QStringLiteral("The mail server name is not valid: ") + host, QStringLiteral("Connect")});
+    Parties parties;
+    if (const std::optional<Refusal> r = readParties(m, parties))
+        return refuse(*r);
+    if (const std::optional<Refusal> r = checkAttachments(m.Attachments))
+        return refuse(*r);
     net::CurlPtr curl = net::makeCurl();
-    if (!curl) {
-        ErrorTrap(QStringLiteral("The mail library could not be started"), QStringLiteral("SendMail"));
-        return false;
-    }
+    if (!curl)
+        return refuse({QStringLiteral("The mail library could not be started"), QStringLiteral("SendMail")});
     CURL* h = curl.get();
 
-    // Headers. Bcc is deliberately absent: blind copies go only to RCPT.
-    Slist headers;
-    append(headers, "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
-    append(headers, "From: " + formatAddress(*from));
-    if (!to.empty())
-        append(headers, "To: " + formatList(to));
-    if (!cc.empty())
-        append(headers, "Cc: " + formatList(cc));
-    if (!replyTo.empty())
-        append(headers, "Reply-To: " + formatList(replyTo));
-    append(headers, "Subject: " + headerText(trimRight(m.Subject)));
-    append(headers, QByteArray("Organization: ") + kOrganization);
-    const QString domain = from->mailbox.section(QLatin1Char('@'), 1);
-    append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@'
-                        + (domain.isEmpty() ? QByteArray("zarn") : domain.toUtf8()) + '>');
-
-    Slist recipients;
-    for (const auto* list : {&to, &cc, &bcc})
-        for (const Address& a : *list)
-            append(recipients, '<' + a.mailbox.toUtf8() + '>');
-
-    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(h));
-    const QByteArray body = crlfText(trimRight(m.Body));
-    curl_mimepart* part = curl_mime_addpart(mime.get());
-    curl_mime_data(part, body.constData(), size_t(body.size()));
-    curl_mime_type(part, m.Html ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
-    // 7bit only when the text really is: anything else goes quoted-printable.
-    const bool sevenBit = !m.Html && isAscii(QString::fromUtf8(body)) && !hasLongLine(body);
-    curl_mime_encoder(part, sevenBit ? "7bit" : "quoted-printable");
-    for (const QString& path : attachments) {
-        part = curl_mime_addpart(mime.get());
-        curl_mime_filedata(part, QFile::encodeName(path).constData());
-        curl_mime_filename(part, QFileInfo(path).fileName().toUtf8().constData());
-        curl_mime_encoder(part, "base64");
-    }
-
+    SmtpTransfer t;
+    t.headers = messageHeaders(m, parties);
+    t.recipients = envelopeRecipients(parties);
+    t.mime = messageBody(h, m);
     const bool implicitTls = m_server.Port == 465;
-    const bool loopback = net::isLoopbackHost(host);
-    QByteArray url = (implicitTls ? "smtps://" : "smtp://") + net::urlHost(host).toUtf8();
+    t.plain = net::isLoopbackHost(host) && !implicitTls;
+    t.url = (implicitTls ? "smtps://" : "smtp://") + net::urlHost(host).toUtf8();
     if (m_server.Port > 0)
-        url += ':' + QByteArray::number(m_server.Port);
-    Slist resolve;
+        t.url += ':' + QByteArray::number(m_server.Port);
     for (const QString& r : m_server.resolve)
-        append(resolve, r.toUtf8());
-    const QByteArray mailFrom = '<' + from->mailbox.toUtf8() + '>';
-    const QByteArray user = trimRight(m_server.User).toUtf8();
-    const QByteArray password = trimRight(m_server.Password).toUtf8();
-    const QByteArray caFile = QFile::encodeName(m_server.caFile);
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    Exchange exchange;
-
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    // Mail that leaves the machine is never sent, nor a login given, in clear.
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(loopback && !implicitTls ? CURLUSESSL_NONE : CURLUSESSL_ALL));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
-    if (resolve)
-        curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
-    if (!user.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
-    }
-    curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
-    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kInactiveSeconds);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, kInactiveSeconds);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kInactiveSeconds);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
+        append(t.resolve, r.toUtf8());
+    t.mailFrom = '<' + parties.from.mailbox.toUtf8() + '>';
+    t.user = trimRight(m_server.User).toUtf8();
+    t.password = trimRight(m_server.Password).toUtf8();
+    t.caFile = QFile::encodeName(m_server.caFile);
+    t.setOptions(h);
 
     if (m_monitor)
         m_monitor->appendLog(QStringLiteral("Connecting to ") + host);
+    Exchange& exchange = t.exchange;
     const CURLcode rc = net::performInBackground(h, [&] {
         if (!m_monitor)
             return;
@@ -478,20 +548,7 @@ bool EmailSenderClass::sendOne(const EmailMessage& m)
     });
     if (rc == CURLE_OK)
         return true;
-
-    QString error;
-    if (rc == CURLE_USE_SSL_FAILED)
-        error = QStringLiteral("The mail server does not offer a secure connection");
-    else
-        error = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));
-    const QString refusal = exchange.lastRefusal;
-    if (!refusal.isEmpty() && !error.contains(refusal))
-        error += QStringLiteral(" (") + refusal + QLatin1Char(')');
-    // A server's refusal may quote the recipient; a blind copy stays unnamed.
-    for (const Address& a : bcc)
-        error.replace(a.mailbox, QStringLiteral("(Bcc)"), Qt::CaseInsensitive);
-    ErrorTrap(error, QStringLiteral("SendMail"));
-    return false;
+    return refuse({t.error(rc, parties.bcc), QStringLiteral("SendMail")});
 }
 
 Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const QString& from, const QString& replyTo,
