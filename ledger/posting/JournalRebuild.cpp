@@ -398,20 +398,19 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
     }
 
     // Set the running balances back by what the journal moved them, so the
-    // postings below move them from where they were before any entry.
+    // postings below move them from where they were before any entry. Every
+    // posting of the run stands or falls with the run, so each account's
+    // balance is written once, at the end.
+    PostingBatch balances(ctx);
     const auto sums = SumJournalItemsByAccount(ctx, {});
     if (!sums)
         return unreadable();
-    auto& accounts = ctx.file<Account>();
     for (const auto& [code, sum] : *sums) {
-        std::optional<Account> a;
-        if (Status s = accounts.fetch(a, Account::AccountKey, {code}); !s)
+        const Account* a = nullptr;
+        if (Status s = balances.account(code, a); !s)
             return r.result.status = s, r.result;
-        if (!a)
-            continue;
-        setSignedBalance(*a, signedBalance(*a) - sum);
-        if (const Status s = accounts.update(*a); !s)
-            return r.result.status = s, r.result;
+        if (a)
+            balances.move(code, -sum);
     }
     if (c->exec(R"(DELETE FROM "JournalItem")") != SQLITE_OK || c->exec(R"(DELETE FROM "Journal")") != SQLITE_OK)
         return unreadable();
@@ -454,6 +453,8 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
         else
             r.postOtherIncome(inc);
     }
+    if (Status s = balances.finish(); !s)
+        return r.result.status = s, r.result;
     r.result.status = tx.commit();
     return r.result;
 }
