@@ -165,6 +165,15 @@ private:
     PostingBatch* m_batch;
 };
 
+// The date the accounts were closed at (0: never).
+Status readCloseDate(ThreadContext& ctx, int32_t& closeDate)
+{
+    std::optional<System> sys;
+    Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {});
+    closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
+    return s;
+}
+
 // The entry of (linkType, code), or with type 0 the entry whose JournalId is
 // code; a failed read answers its failure, never "no entry".
 Status findEntry(ThreadContext& ctx, uint8_t linkType, int32_t code, std::optional<Journal>& out)
@@ -206,12 +215,12 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
     if (!inCallersTransaction(ctx))
         return 0;
 
-    std::optional<System> sys;
-    if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s) {
+    PostingBatch* batch = PostingBatch::of(ctx);
+    int32_t closeDate = 0;
+    if (Status s = batch ? batch->closeDate(closeDate) : readCloseDate(ctx, closeDate); !s) {
         showFailure(s);
         return 0;
     }
-    const int32_t closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
     // The days a date field takes; none other is a ledger date.
     if (!DateTime::isValidDate(Date)) {
         showMessage(kMakeTitle,
@@ -273,7 +282,6 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
             return 0;
         }
 
-    PostingBatch* batch = PostingBatch::of(ctx);
     Poster poster(ctx, j, batch);
     Decimal debitTotal, creditTotal;
     if (!poster.post(Debits, debitTotal, QStringLiteral("DR")))
@@ -449,6 +457,18 @@ Status PostingBatch::account(int32_t code, const Account*& out)
     if (Status s = m_ctx.file<Account>().fetch(a, Account::AccountKey, {code}); !s || !a)
         return s;
     out = &m_accounts.emplace(code, Held{*a, Decimal(0, 2)}).first->second.asRead;
+    return Status::ok();
+}
+
+Status PostingBatch::closeDate(int32_t& out)
+{
+    if (!m_closeDate) {
+        int32_t read = 0;
+        if (Status s = readCloseDate(m_ctx, read); !s)
+            return s;
+        m_closeDate = read;
+    }
+    out = *m_closeDate;
     return Status::ok();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include <QString>
@@ -61,9 +62,10 @@ uint8_t CanChangeJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code
 
 // Many postings in one transaction (the journal rebuilt from its records):
 // while a batch is open on a context, MakeJournalEntry and RemoveJournalEntry
-// read each account once and add each line's amount to the account's total
-// in the batch; finish() then writes each account's balance once. Until it
-// does, the balances stored are those from before the batch.
+// read each account and the close date once and add each line's amount to
+// the account's total in the batch; finish() then writes each account's
+// balance once. Until it does, the balances stored are those from before the
+// batch.
 //
 //     WriteTransaction tx(ctx);
 //     PostingBatch batch(ctx);
@@ -95,6 +97,8 @@ public:
     // its failure, a missing account leaves `out` null.
     [[nodiscard]] Status account(int32_t code, const Account*& out);
     void move(int32_t code, const Decimal& amount);
+    // The date the accounts were closed at, read once for the batch.
+    [[nodiscard]] Status closeDate(int32_t& out);
 
 private:
     struct Held {
@@ -104,6 +108,7 @@ private:
     ThreadContext& m_ctx;
     bool m_active = false;
     std::unordered_map<int32_t, Held> m_accounts;
+    std::optional<int32_t> m_closeDate;
 };
 
 } // namespace zarn

@@ -44,7 +44,7 @@ QString fmt(const char16_t* picture, const Decimal& v, const PictureContext& pc)
 QString amountText(const Decimal& v, const PictureContext& pc)
 {
     static const Picture p(u"@N$-17.2b");
-    return p.format(v, pc).trimmed();
+    return v.isZero() ? QString() : p.format(v, pc).trimmed(); // the picture blanks a zero
 }
 
 QString dateText(int32_t date)
@@ -217,6 +217,7 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
             it->second.second = i + 1;
     }
     std::unordered_map<int32_t, QString> memoOf;
+    std::unordered_map<int32_t, QString> dateOf; // many items share a day
     // A line per item, a heading and a footing per account: built in place.
     d.lines.reserve(d.lines.size() + (detail ? items->size() + 2 * opening.size() : opening.size()) + 1);
     for (const AccountTreeRow& r : opening) {
@@ -255,8 +256,10 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
                 ReportLine& line = d.lines.emplace_back();
                 (credit ? line.credit : line.debit) = item.Amount;
                 line.texts.reserve(4);
-                line.texts << dateText(item.Date) << memo->second << amountText(line.debit, pc)
-                           << amountText(line.credit, pc);
+                auto date = dateOf.find(item.Date);
+                if (date == dateOf.end())
+                    date = dateOf.emplace(item.Date, dateText(item.Date)).first;
+                line.texts << date->second << memo->second << amountText(line.debit, pc) << amountText(line.credit, pc);
             }
         if (debits.isZero() && credits.isZero()) {
             d.lines.resize(start);
