@@ -56,11 +56,16 @@ QString itemsInRange()
 std::optional<std::unordered_map<int32_t, Decimal>> SumJournalItemsByAccount(ThreadContext& ctx,
                                                                              const JournalSumRange& range)
 {
-    JoinedRead q(ctx,
-                 QString(
-                     u"SELECT {i.AccountCode}, SUM(CASE WHEN {i.DebitCredit} = 'CR' THEN -{i.Amount} ELSE {i.Amount} "
-                     u"END) FROM {JournalItem i}"
-                     + itemsInRange() + u" GROUP BY {i.AccountCode}"));
+    // One class's sums start from its accounts, so that each reads only its
+    // own items through the account index rather than every item.
+    const QString sum = QStringLiteral(
+        "SELECT {i.AccountCode}, SUM(CASE WHEN {i.DebitCredit} = 'CR' THEN -{i.Amount} ELSE {i.Amount} END) ");
+    JoinedRead q(ctx, range.accountClass.trimmed().isEmpty()
+                          ? QString(sum + u"FROM {JournalItem i}" + itemsInRange() + u" GROUP BY {i.AccountCode}")
+                          : QString(sum
+                                    + u"FROM {Account c} JOIN {JournalItem i} ON {i.AccountCode} = {c.AccountCode} "
+                                      u"AND {rows i.AccountKey}"
+                                    + itemsInRange() + u" AND {c.AccountClass} = ?4 GROUP BY {i.AccountCode}"));
     bindRange(q, range);
     static const int scale = JoinedRead::scaleOf(u"JournalItem.Amount");
     std::unordered_map<int32_t, Decimal> out;
