@@ -86,10 +86,13 @@ int main(int argc, char** argv)
         o.DATEFROM = from;
         o.DATETO = to;
         (void)collectAccrualReport(ctx, c.report, o); // warm the cache alike
+        // The best of as many runs on each side.
         AccrualReportData data;
-        const double collect = bench::timed([&] { data = collectAccrualReport(ctx, c.report, o); });
+        const double collect = bench::best(
+            2, [] {}, [&] { data = collectAccrualReport(ctx, c.report, o); });
         int pages = 0;
-        const double layout = bench::timed([&] { pages = layoutAccrualReport(data, firm)->pageCount(); });
+        const double layout = bench::best(
+            2, [] {}, [&] { pages = layoutAccrualReport(data, firm)->pageCount(); });
         double raw = rawSql(path, c.sql, from, to);
         raw = std::min(raw, rawSql(path, c.sql, from, to));
         if (c.report == AccrualReport::LedgerDetail)

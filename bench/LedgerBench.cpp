@@ -3,11 +3,14 @@
 // schema: 1,000, 10,000 and 100,000 two-line entries in one transaction, and
 // 10,000 with a transaction per entry as the windows post. Then the account
 // tree of every class over 180,000 journal items beside one grouped SUM.
-// Run by hand; prints the times and the engine/raw ratios.
+// Run by hand; prints the times and the engine/raw ratios. With entry counts
+// as arguments ("10000") only those one-transaction postings run, the engine
+// side alone with "--engine" (for a profiler).
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -78,15 +81,22 @@ Decimal amountOf(int i)
     return Decimal(int64_t(1000 + i % 50000), 2);
 }
 
-double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
+double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry, bool batched = true)
 {
-    const QString path = makeFile(dir, QStringLiteral("engine-%1-%2.ZRN").arg(entries).arg(transactionPerEntry));
+    const QString path =
+        makeFile(dir, QStringLiteral("engine-%1-%2-%3.ZRN").arg(entries).arg(transactionPerEntry).arg(batched));
     ThreadContext ctx(path);
     return timed([&] {
         std::unique_ptr<WriteTransaction> tx;
+        std::unique_ptr<PostingBatch> batch;
         for (int i = 0; i < entries; ++i) {
-            if (!tx)
+            if (!tx) {
                 tx = std::make_unique<WriteTransaction>(ctx);
+                // Many entries in one transaction post as the journal
+                // rebuild does: each account's balance written once.
+                if (!transactionPerEntry && batched)
+                    batch = std::make_unique<PostingBatch>(ctx);
+            }
             const Decimal amount = amountOf(i);
             if (MakeJournalEntry(ctx, QStringLiteral("Bench"), JournalLink::GeneralJournal, 0, kFirstDay + i % 3650,
                                  {{debitOf(i), amount}}, {{creditOf(i), amount}})
@@ -99,6 +109,11 @@ double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
                 tx.reset();
             }
         }
+        if (batch && !batch->finish()) {
+            std::fprintf(stderr, "balances not written\n");
+            std::exit(1);
+        }
+        batch.reset();
         if (tx)
             (void)tx->commit();
     });
@@ -262,8 +277,23 @@ int main(int argc, char** argv)
         int entries;
         bool perEntry;
     };
-    for (const Run& r : {Run{1000, false}, Run{10000, false}, Run{100000, false}, Run{10000, true}}) {
+    std::vector<Run> runs;
+    bool engineOnly = false;
+    for (const QString& a : app.arguments().mid(1)) {
+        if (a == QLatin1String("--engine"))
+            engineOnly = true;
+        else if (a.toInt() > 0)
+            runs.push_back({a.toInt(), false});
+    }
+    const bool all = runs.empty();
+    if (all)
+        runs = {{1000, false}, {10000, false}, {100000, false}, {10000, true}};
+    for (const Run& r : runs) {
         const double engine = engineRun(dir, r.entries, r.perEntry);
+        if (engineOnly) {
+            std::printf("%6d entries: engine %.3f s\n", r.entries, engine);
+            continue;
+        }
         const double raw = rawRun(dir, r.entries, r.perEntry);
         std::printf("%6d entries, %s: engine %.3f s (%.1f us an entry), raw %.3f s\n", r.entries,
                     r.perEntry ? "a transaction each" : "one transaction", engine, engine * 1e6 / r.entries, raw);
@@ -273,6 +303,7 @@ int main(int argc, char** argv)
                                                          : QStringLiteral("one transaction"))),
                           raw > 0 ? engine / raw : 0.0, 2);
     }
-    treeRun(dir);
+    if (all)
+        treeRun(dir);
     return 0;
 }

@@ -208,6 +208,16 @@ Decimal JoinedRead::decimal(int column) const
     return decimal(column, scale < 0 ? 0 : scale);
 }
 
+int JoinedRead::scaleOf(QStringView labelDotField)
+{
+    const qsizetype dot = labelDotField.indexOf(u'.');
+    const TableDef* t = dot < 0 ? nullptr : findTable(labelDotField.left(dot));
+    const int c = t ? t->columnIndex(labelDotField.mid(dot + 1)) : -1;
+    if (c < 0 || t->columns()[std::size_t(c)].kind != FieldKind::Decimal)
+        return -1;
+    return t->columns()[std::size_t(c)].scale;
+}
+
 Decimal JoinedRead::decimal(int column, int scale) const
 {
     return Decimal(sqlite3_column_int64(st(), column), scale);

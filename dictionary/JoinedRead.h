@@ -64,6 +64,10 @@ public:
     // An expression of money or quantity columns, at `scale`.
     Decimal decimal(int column, int scale) const;
 
+    // The declared scale of a Dec field named "Label.Field", for an
+    // expression of it (a sum); -1 when it names no declared Dec field.
+    static int scaleOf(QStringView labelDotField);
+
     // The SQL the template stands for; empty (status() failed) when a name is unknown.
     static QByteArray translate(QStringView sql, Status& error);
 

@@ -5,6 +5,7 @@
 
 #include "dictionary/Connection.h"
 #include "dictionary/FileErrors.h"
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -271,12 +272,12 @@ private:
 };
 
 // A single whole number from SQL; nothing when it cannot be read.
-std::optional<int64_t> queryNumber(Connection* c, const char* sql)
+std::optional<int64_t> queryNumber(ThreadContext& ctx, QStringView sql)
 {
-    Stmt s = c->prepare(sql);
-    if (!s || sqlite3_step(s.get()) != SQLITE_ROW)
+    JoinedRead q(ctx, sql);
+    if (!q.next())
         return std::nullopt;
-    return sqlite3_column_int64(s.get(), 0);
+    return q.int64(0);
 }
 
 // The run's connection inside its transaction; null, with the reason in the
@@ -309,16 +310,14 @@ JournalRebuild RepairJournal(ThreadContext& ctx, const JournalProgressFn& progre
     };
     std::vector<Lost> lost;
     {
-        Stmt s = c->prepare(R"(SELECT "JournalId", "LinkType", "LINKCODE" FROM "Journal" j
-            WHERE "LinkType" BETWEEN 1 AND 4
-              AND NOT EXISTS (SELECT 1 FROM "JournalItem" i WHERE i."JournalId" = j."JournalId")
-            ORDER BY "JournalId" DESC)");
-        int rc = s ? SQLITE_ROW : SQLITE_ERROR;
-        while (s && (rc = sqlite3_step(s.get())) == SQLITE_ROW)
-            lost.push_back({sqlite3_column_int(s.get(), 0), uint8_t(sqlite3_column_int(s.get(), 1)),
-                            sqlite3_column_int(s.get(), 2)});
-        if (rc != SQLITE_DONE) {
-            r.result.status = FileErrors::ioError(QStringLiteral("Journal"), c->lastErrorText());
+        JoinedRead q(ctx, u"SELECT {j.JournalId}, {j.LinkType}, {j.LINKCODE} FROM {Journal j} "
+                          u"WHERE {j.LinkType} BETWEEN 1 AND 4 "
+                          u"AND NOT EXISTS (SELECT 1 FROM {JournalItem i} WHERE {i.JournalId} = {j.JournalId}) "
+                          u"ORDER BY {j.JournalId} DESC");
+        while (q.next())
+            lost.push_back({q.integer(0), uint8_t(q.integer(1)), q.integer(2)});
+        if (!q.status()) {
+            r.result.status = q.status();
             return r.result;
         }
     }
@@ -380,10 +379,11 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
 
     // Closes, reconciliations and manual entries have no record to be made
     // again from: rebuilding would lose them.
-    const auto marked = queryNumber(c, R"(SELECT EXISTS(SELECT 1 FROM "JournalItem" WHERE "Closed" <> 0
-        OR "ReconciledDate" <> 0) OR EXISTS(SELECT 1 FROM "Journal" WHERE "Closed" <> 0))");
+    const auto marked = queryNumber(ctx, u"SELECT EXISTS(SELECT 1 FROM {JournalItem i} WHERE {i.Closed} <> 0 "
+                                         u"OR {i.ReconciledDate} <> 0) "
+                                         u"OR EXISTS(SELECT 1 FROM {Journal j} WHERE {j.Closed} <> 0)");
     const auto manual =
-        queryNumber(c, R"(SELECT EXISTS(SELECT 1 FROM "Journal" WHERE "LinkType" NOT BETWEEN 1 AND 4))");
+        queryNumber(ctx, u"SELECT EXISTS(SELECT 1 FROM {Journal j} WHERE {j.LinkType} NOT BETWEEN 1 AND 4)");
     if (!marked || !manual)
         return unreadable();
     if (*marked) {
@@ -398,20 +398,19 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
     }
 
     // Set the running balances back by what the journal moved them, so the
-    // postings below move them from where they were before any entry.
+    // postings below move them from where they were before any entry. Every
+    // posting of the run stands or falls with the run, so each account's
+    // balance is written once, at the end.
+    PostingBatch balances(ctx);
     const auto sums = SumJournalItemsByAccount(ctx, {});
     if (!sums)
         return unreadable();
-    auto& accounts = ctx.file<Account>();
     for (const auto& [code, sum] : *sums) {
-        std::optional<Account> a;
-        if (Status s = accounts.fetch(a, Account::AccountKey, {code}); !s)
+        const Account* a = nullptr;
+        if (Status s = balances.account(code, a); !s)
             return r.result.status = s, r.result;
-        if (!a)
-            continue;
-        setSignedBalance(*a, signedBalance(*a) - sum);
-        if (const Status s = accounts.update(*a); !s)
-            return r.result.status = s, r.result;
+        if (a)
+            balances.move(code, -sum);
     }
     if (c->exec(R"(DELETE FROM "JournalItem")") != SQLITE_OK || c->exec(R"(DELETE FROM "Journal")") != SQLITE_OK)
         return unreadable();
@@ -454,6 +453,8 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
         else
             r.postOtherIncome(inc);
     }
+    if (Status s = balances.finish(); !s)
+        return r.result.status = s, r.result;
     r.result.status = tx.commit();
     return r.result;
 }

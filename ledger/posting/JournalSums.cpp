@@ -1,6 +1,7 @@
 #include "ledger/posting/JournalSums.h"
 
 #include "dictionary/Connection.h"
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 
 namespace zarn {
@@ -9,106 +10,92 @@ namespace {
 
 // Binds the range to ?1 from, ?2 to, ?3 closed left out, ?4 class, ?5
 // year-end closing entries left out.
-void bindRange(sqlite3_stmt* s, const JournalSumRange& range)
+void bindRange(JoinedRead& q, const JournalSumRange& range)
 {
-    sqlite3_bind_int(s, 5, range.excludeYearEnd ? 1 : 0);
-    sqlite3_bind_int(s, 1, range.from);
-    sqlite3_bind_int(s, 2, range.to);
-    sqlite3_bind_int(s, 3, range.excludeClosed ? 1 : 0);
-    const QByteArray cls = range.accountClass.trimmed().toUtf8();
-    sqlite3_bind_text(s, 4, cls.constData(), int(cls.size()), SQLITE_TRANSIENT);
-}
-
-QString columnText(sqlite3_stmt* s, int i)
-{
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(s, i)) : QString();
+    q.bind(1, range.from);
+    q.bind(2, range.to);
+    q.bind(3, range.excludeClosed ? 1 : 0);
+    q.bind(4, range.accountClass.trimmed());
+    q.bind(5, range.excludeYearEnd ? 1 : 0);
 }
 
 // Rows of journal id, account, date, amount, side, description, link type
 // and link code; a null side (an entry without items) stays null.
-std::optional<std::vector<PeriodItem>> readItems(sqlite3_stmt* s)
+std::optional<std::vector<PeriodItem>> readItems(JoinedRead& q)
 {
     std::vector<PeriodItem> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        PeriodItem p;
-        p.JournalId = sqlite3_column_int(s, 0);
-        p.AccountCode = sqlite3_column_int(s, 1);
-        p.Date = sqlite3_column_int(s, 2);
-        p.Amount = Decimal(sqlite3_column_int64(s, 3), 2);
-        if (sqlite3_column_type(s, 4) != SQLITE_NULL)
-            p.DebitCredit = columnText(s, 4).trimmed();
-        p.Description = columnText(s, 5);
-        p.LinkType = uint8_t(sqlite3_column_int(s, 6));
-        p.LinkCode = sqlite3_column_int(s, 7);
-        out.push_back(std::move(p));
+    while (q.next()) {
+        PeriodItem& p = out.emplace_back();
+        p.JournalId = q.integer(0);
+        p.AccountCode = q.integer(1);
+        p.Date = q.integer(2);
+        if (!q.isNull(3))
+            p.Amount = q.decimal(3);
+        if (!q.isNull(4))
+            p.DebitCredit = q.text(4).trimmed();
+        p.Description = q.text(5);
+        p.LinkType = uint8_t(q.integer(6));
+        p.LinkCode = q.integer(7);
     }
-    if (rc != SQLITE_DONE)
+    if (!q.status())
         return std::nullopt;
     return out;
 }
 
-constexpr const char* kWhere = R"( WHERE (?1 = 0 OR i."Date" >= ?1) AND (?2 = 0 OR i."Date" <= ?2)
-    AND (?3 = 0 OR i."Closed" = 0)
-    AND (?4 = '' OR i."AccountCode" IN (SELECT "AccountCode" FROM "Account" WHERE "AccountClass" = ?4))
-    AND (?5 = 0 OR NOT EXISTS (SELECT 1 FROM "Journal" y WHERE y."JournalId" = i."JournalId" AND y."LinkType" = 7)))";
+QString itemsInRange()
+{
+    return QStringLiteral(
+        " WHERE (?1 = 0 OR {i.Date} >= ?1) AND (?2 = 0 OR {i.Date} <= ?2) AND (?3 = 0 OR {i.Closed} = 0)"
+        " AND (?4 = '' OR {i.AccountCode} IN (SELECT {a.AccountCode} FROM {Account a} WHERE {a.AccountClass} = ?4))"
+        " AND (?5 = 0 OR NOT EXISTS (SELECT 1 FROM {Journal y} WHERE {y.JournalId} = {i.JournalId} AND {y.LinkType} = "
+        "7))");
+}
 
 } // namespace
 
 std::optional<std::unordered_map<int32_t, Decimal>> SumJournalItemsByAccount(ThreadContext& ctx,
                                                                              const JournalSumRange& range)
 {
-    Connection* c = ctx.connection(nullptr);
-    if (!c)
-        return std::nullopt;
-    const QByteArray sql = QByteArray(R"(SELECT i."AccountCode",
-        SUM(CASE WHEN i."DebitCredit" = 'CR' THEN -i."Amount" ELSE i."Amount" END) FROM "JournalItem" i)")
-                           + kWhere + R"( GROUP BY i."AccountCode")";
-    Stmt s = c->prepare(sql);
-    if (!s)
-        return std::nullopt;
-    bindRange(s.get(), range);
+    // One class's sums start from its accounts, so that each reads only its
+    // own items through the account index rather than every item.
+    const QString sum = QStringLiteral(
+        "SELECT {i.AccountCode}, SUM(CASE WHEN {i.DebitCredit} = 'CR' THEN -{i.Amount} ELSE {i.Amount} END) ");
+    JoinedRead q(ctx, range.accountClass.trimmed().isEmpty()
+                          ? QString(sum + u"FROM {JournalItem i}" + itemsInRange() + u" GROUP BY {i.AccountCode}")
+                          : QString(sum
+                                    + u"FROM {Account c} JOIN {JournalItem i} ON {i.AccountCode} = {c.AccountCode} "
+                                      u"AND {rows i.AccountKey}"
+                                    + itemsInRange() + u" AND {c.AccountClass} = ?4 GROUP BY {i.AccountCode}"));
+    bindRange(q, range);
+    static const int scale = JoinedRead::scaleOf(u"JournalItem.Amount");
     std::unordered_map<int32_t, Decimal> out;
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-        out.emplace(sqlite3_column_int(s.get(), 0), Decimal(sqlite3_column_int64(s.get(), 1), 2));
-    if (rc != SQLITE_DONE)
+    while (q.next())
+        out.emplace(q.integer(0), q.decimal(1, scale));
+    if (!q.status())
         return std::nullopt;
     return out;
 }
 
 std::optional<std::vector<PeriodItem>> ReadPeriodItems(ThreadContext& ctx, const JournalSumRange& range)
 {
-    Connection* c = ctx.connection(nullptr);
-    if (!c)
-        return std::nullopt;
-    const QByteArray sql = QByteArray(R"(SELECT i."JournalId", i."AccountCode", i."Date", i."Amount", i."DebitCredit",
-        j."Description", j."LinkType", j."LINKCODE"
-        FROM "JournalItem" i LEFT JOIN "Journal" j ON j."JournalId" = i."JournalId")")
-                           + kWhere + R"( ORDER BY i."AccountCode", i."Date", i."JournalId")";
-    Stmt s = c->prepare(sql);
-    if (!s)
-        return std::nullopt;
-    bindRange(s.get(), range);
-    return readItems(s.get());
+    JoinedRead q(ctx, QString(u"SELECT {i.JournalId}, {i.AccountCode}, {i.Date}, {i.Amount}, {i.DebitCredit}, "
+                              u"{j.Description}, {j.LinkType}, {j.LINKCODE} "
+                              u"FROM {JournalItem i} LEFT JOIN {Journal j} ON {j.JournalId} = {i.JournalId}"
+                              + itemsInRange() + u" ORDER BY {i.AccountCode}, {i.Date}, {i.JournalId}"));
+    bindRange(q, range);
+    return readItems(q);
 }
 
 std::optional<std::vector<PeriodItem>> ReadJournalLines(ThreadContext& ctx, int32_t from, int32_t to)
 {
-    Connection* c = ctx.connection(nullptr);
-    if (!c)
-        return std::nullopt;
-    Stmt s = c->prepare(R"(SELECT j."JournalId", i."AccountCode", j."Date", i."Amount", i."DebitCredit",
-        j."Description", j."LinkType", j."LINKCODE"
-        FROM "Journal" j LEFT JOIN "JournalItem" i ON i."JournalId" = j."JournalId"
-        WHERE j."Date" >= ?1 AND (?2 = 0 OR j."Date" <= ?2)
-        ORDER BY j."Date", j."JournalId", i."zRowId")");
-    if (!s)
-        return std::nullopt;
-    sqlite3_bind_int(s.get(), 1, from);
-    sqlite3_bind_int(s.get(), 2, to);
-    return readItems(s.get());
+    JoinedRead q(ctx, u"SELECT {j.JournalId}, {i.AccountCode}, {j.Date}, {i.Amount}, {i.DebitCredit}, "
+                      u"{j.Description}, {j.LinkType}, {j.LINKCODE} "
+                      u"FROM {Journal j} LEFT JOIN {JournalItem i} ON {i.JournalId} = {j.JournalId} "
+                      u"WHERE {j.Date} >= ?1 AND (?2 = 0 OR {j.Date} <= ?2) "
+                      u"ORDER BY {j.Date}, {j.JournalId}, i.\"zRowId\"");
+    q.bind(1, from);
+    q.bind(2, to);
+    return readItems(q);
 }
 
 bool WithReadSnapshot(ThreadContext& ctx, const std::function<void()>& body)

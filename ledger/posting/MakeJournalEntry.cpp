@@ -1,6 +1,8 @@
 #include "ledger/posting/MakeJournalEntry.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -66,11 +68,30 @@ void showFailure(const Status& s, const QString& suffix = {}, const QString& tit
     showMessage(title, (s.message.isEmpty() ? s.title : s.message) + suffix, Icon::Exclamation);
 }
 
+// The account a line posts to: from the open batch, else read. A failed
+// read answers its failure; a missing account leaves `out` empty.
+Status lineAccount(ThreadContext& ctx, PostingBatch* batch, int32_t code, std::optional<Account>& out)
+{
+    out.reset();
+    if (code <= 0)
+        return Status::ok();
+    if (!batch)
+        return ctx.file<Account>().fetch(out, Account::AccountKey, {code});
+    const Account* held = nullptr;
+    Status s = batch->account(code, held);
+    if (held)
+        out = *held;
+    return s;
+}
+
 // One side of an entry: checks every line's account, writes an item per
-// non-zero line and moves its account's balance.
+// non-zero line and moves its account's balance (in the batch, when one is
+// open: `moves` then receives what the entry moves, added once it stands).
 class Poster {
 public:
-    Poster(ThreadContext& ctx, const Journal& j) : m_ctx(ctx), m_journal(j) {}
+    Poster(ThreadContext& ctx, const Journal& j, PostingBatch* batch) : m_ctx(ctx), m_journal(j), m_batch(batch) {}
+
+    std::vector<std::pair<int32_t, Decimal>> moves;
 
     bool post(const PostingQueue& list, Decimal& total, const QString& side)
     {
@@ -80,11 +101,10 @@ public:
             // The amount written, so the balance checked is the one stored.
             total += line.AMOUNT.rounded(2);
             std::optional<Account> a;
-            if (line.ACCOUNTCODE > 0)
-                if (Status s = accounts.fetch(a, Account::AccountKey, {line.ACCOUNTCODE}); !s) {
-                    showFailure(s, suffix(line.ACCOUNTCODE));
-                    return false;
-                }
+            if (Status s = lineAccount(m_ctx, m_batch, line.ACCOUNTCODE, a); !s) {
+                showFailure(s, suffix(line.ACCOUNTCODE));
+                return false;
+            }
             if (!a) {
                 showMessage(kMakeTitle,
                             QStringLiteral("The account that is being ") + side
@@ -115,10 +135,14 @@ public:
                 return false;
             }
             // UpdateAccountBalance
+            const Decimal moved = side == QLatin1String("CR") ? -item.Amount : item.Amount;
+            if (m_batch) {
+                moves.emplace_back(line.ACCOUNTCODE, moved);
+                continue;
+            }
             Account after = *a;
-            setSignedBalance(after, side == QLatin1String("CR") ? signedBalance(*a) - item.Amount
-                                                                : signedBalance(*a) + item.Amount);
-            if (Status s = accounts.update(after); !s) {
+            setSignedBalance(after, signedBalance(*a) + moved);
+            if (Status s = accounts.update(*a, after); !s) {
                 showFailure(s, suffix(line.ACCOUNTCODE));
                 return false;
             }
@@ -138,7 +162,17 @@ private:
 
     ThreadContext& m_ctx;
     const Journal& m_journal;
+    PostingBatch* m_batch;
 };
+
+// The date the accounts were closed at (0: never).
+Status readCloseDate(ThreadContext& ctx, int32_t& closeDate)
+{
+    std::optional<System> sys;
+    Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {});
+    closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
+    return s;
+}
 
 // The entry of (linkType, code), or with type 0 the entry whose JournalId is
 // code; a failed read answers its failure, never "no entry".
@@ -181,12 +215,12 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
     if (!inCallersTransaction(ctx))
         return 0;
 
-    std::optional<System> sys;
-    if (Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {}); !s) {
+    PostingBatch* batch = PostingBatch::of(ctx);
+    int32_t closeDate = 0;
+    if (Status s = batch ? batch->closeDate(closeDate) : readCloseDate(ctx, closeDate); !s) {
         showFailure(s);
         return 0;
     }
-    const int32_t closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
     // The days a date field takes; none other is a ledger date.
     if (!DateTime::isValidDate(Date)) {
         showMessage(kMakeTitle,
@@ -248,7 +282,7 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
             return 0;
         }
 
-    Poster poster(ctx, j);
+    Poster poster(ctx, j, batch);
     Decimal debitTotal, creditTotal;
     if (!poster.post(Debits, debitTotal, QStringLiteral("DR")))
         return 0;
@@ -262,6 +296,9 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
         showFailure(s);
         return 0;
     }
+    if (batch)
+        for (const auto& [code, moved] : poster.moves)
+            batch->move(code, moved);
     if (posted)
         *posted = j;
     return j.JournalId;
@@ -291,24 +328,31 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
     if (!itemsMayChange(ctx, j->JournalId, &items))
         return 0;
     auto& accounts = ctx.file<Account>();
+    PostingBatch* batch = PostingBatch::of(ctx);
+    std::vector<std::pair<int32_t, Decimal>> moves;
     for (const JournalItem& item : items) {
         // ReverseAccountBalance
         std::optional<Account> a;
-        if (Status s = accounts.fetch(a, Account::AccountKey, {item.AccountCode}); !s) {
+        if (Status s = lineAccount(ctx, batch, item.AccountCode, a); !s) {
             showFailure(s, {}, kRemoveTitle);
             return 0;
         }
         if (!a)
             return 0;
-        Account after = *a;
-        setSignedBalance(after, item.DebitCredit.trimmed() == QLatin1String("CR") ? signedBalance(*a) + item.Amount
-                                                                                  : signedBalance(*a) - item.Amount);
-        if (Status s = accounts.update(after); !s) {
-            showFailure(s,
-                        QStringLiteral(" : Couldn't update Account : ") + a->AccountClass.trimmed() + QLatin1Char('-')
-                            + a->AccountNumber.trimmed() + QLatin1Char(' ') + a->AccountName.trimmed(),
-                        kRemoveTitle);
-            return 0;
+        const Decimal moved = item.DebitCredit.trimmed() == QLatin1String("CR") ? item.Amount : -item.Amount;
+        if (batch) {
+            moves.emplace_back(item.AccountCode, moved);
+        } else {
+            Account after = *a;
+            setSignedBalance(after, signedBalance(*a) + moved);
+            if (Status s = accounts.update(*a, after); !s) {
+                showFailure(s,
+                            QStringLiteral(" : Couldn't update Account : ") + a->AccountClass.trimmed()
+                                + QLatin1Char('-') + a->AccountNumber.trimmed() + QLatin1Char(' ')
+                                + a->AccountName.trimmed(),
+                            kRemoveTitle);
+                return 0;
+            }
         }
         if (Status s = ctx.file<JournalItem>().remove(item); !s) {
             showFailure(s, {}, kRemoveTitle);
@@ -324,6 +368,9 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
         showFailure(s, {}, kRemoveTitle);
         return 0;
     }
+    if (batch)
+        for (const auto& [code, moved] : moves)
+            batch->move(code, moved);
     return 1;
 }
 
@@ -365,6 +412,90 @@ Status AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t L
     }
     if (note)
         Description = QString(clipped(Description) + QStringLiteral(" : ") + clipped(*note)).left(kDescriptionLength);
+    return Status::ok();
+}
+
+namespace {
+
+// One open batch a thread: a context belongs to one thread.
+thread_local PostingBatch* openBatch = nullptr;
+
+} // namespace
+
+PostingBatch::PostingBatch(ThreadContext& ctx) : m_ctx(ctx)
+{
+    m_active = openBatch == nullptr && ctx.inWriteTransaction();
+    if (m_active)
+        openBatch = this;
+}
+
+PostingBatch::~PostingBatch()
+{
+    if (!m_active)
+        return;
+    if (m_ctx.inWriteTransaction()) {
+        if (Status s = finish(); !s)
+            qWarning("account balances of a posting batch not written: %s", qPrintable(s.message));
+    }
+    if (openBatch == this)
+        openBatch = nullptr;
+}
+
+PostingBatch* PostingBatch::of(ThreadContext& ctx)
+{
+    return openBatch && &openBatch->m_ctx == &ctx ? openBatch : nullptr;
+}
+
+Status PostingBatch::account(int32_t code, const Account*& out)
+{
+    out = nullptr;
+    if (auto it = m_accounts.find(code); it != m_accounts.end()) {
+        out = &it->second.asRead;
+        return Status::ok();
+    }
+    std::optional<Account> a;
+    if (Status s = m_ctx.file<Account>().fetch(a, Account::AccountKey, {code}); !s || !a)
+        return s;
+    out = &m_accounts.emplace(code, Held{*a, Decimal(0, 2)}).first->second.asRead;
+    return Status::ok();
+}
+
+Status PostingBatch::closeDate(int32_t& out)
+{
+    if (!m_closeDate) {
+        int32_t read = 0;
+        if (Status s = readCloseDate(m_ctx, read); !s)
+            return s;
+        m_closeDate = read;
+    }
+    out = *m_closeDate;
+    return Status::ok();
+}
+
+void PostingBatch::move(int32_t code, const Decimal& amount)
+{
+    // Every line's account was read through the batch before it was posted.
+    if (auto it = m_accounts.find(code); it != m_accounts.end())
+        it->second.moved += amount;
+}
+
+Status PostingBatch::finish()
+{
+    if (!m_active)
+        return Status::ok();
+    auto& accounts = m_ctx.file<Account>();
+    for (auto& [code, held] : m_accounts) {
+        Account after = held.asRead;
+        setSignedBalance(after, signedBalance(held.asRead) + held.moved);
+        if (after.OpeningBalance == held.asRead.OpeningBalance
+            && after.OpeningBalanceDebitCredit == held.asRead.OpeningBalanceDebitCredit)
+            continue;
+        if (Status s = accounts.update(held.asRead, after); !s)
+            return s;
+        // Written: a second finish (or the end of the batch) writes it no more.
+        held.asRead = after;
+        held.moved = Decimal(0, 2);
+    }
     return Status::ok();
 }
 

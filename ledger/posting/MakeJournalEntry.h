@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 #include <QString>
+
+#include "dictionary/tables/Account.h"
+#include "platform/Decimal.h"
 
 #include "ledger/posting/PostingQueue.h"
 #include "platform/Status.h"
@@ -54,5 +59,56 @@ uint8_t CanChangeJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code
 // journal id whose own link is used. Other types leave it unchanged.
 // A failed read leaves the description as it is and answers the failure.
 [[nodiscard]] Status AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t LinkType, int32_t Code);
+
+// Many postings in one transaction (the journal rebuilt from its records):
+// while a batch is open on a context, MakeJournalEntry and RemoveJournalEntry
+// read each account and the close date once and add each line's amount to
+// the account's total in the batch; finish() then writes each account's
+// balance once. Until it does, the balances stored are those from before the
+// batch.
+//
+//     WriteTransaction tx(ctx);
+//     PostingBatch batch(ctx);
+//     for (...) MakeJournalEntry(ctx, ...);
+//     if (Status s = batch.finish(); !s) return s;     // leaving scope rolls back
+//     return tx.commit();
+//
+// A posting the batch holds must stand or fall with the transaction the batch
+// was opened in: between the two, no savepoint of the caller's is rolled back
+// on its own (a refused posting takes back its own lines, from the batch as
+// well). Opened outside a write transaction, or while another batch is open on
+// the context, it holds nothing and postings write their balances at once.
+class PostingBatch {
+public:
+    explicit PostingBatch(ThreadContext& ctx);
+    // An unfinished batch still in its transaction writes its balances.
+    ~PostingBatch();
+    PostingBatch(const PostingBatch&) = delete;
+    PostingBatch& operator=(const PostingBatch&) = delete;
+
+    // Writes the balances of the accounts the postings moved; the first
+    // failed write answers its failure (the caller rolls back).
+    [[nodiscard]] Status finish();
+
+    // The open batch of a context, or null.
+    static PostingBatch* of(ThreadContext& ctx);
+
+    // The account as read when the batch first met it; a failed read answers
+    // its failure, a missing account leaves `out` null.
+    [[nodiscard]] Status account(int32_t code, const Account*& out);
+    void move(int32_t code, const Decimal& amount);
+    // The date the accounts were closed at, read once for the batch.
+    [[nodiscard]] Status closeDate(int32_t& out);
+
+private:
+    struct Held {
+        Account asRead;
+        Decimal moved{0, 2};
+    };
+    ThreadContext& m_ctx;
+    bool m_active = false;
+    std::unordered_map<int32_t, Held> m_accounts;
+    std::optional<int32_t> m_closeDate;
+};
 
 } // namespace zarn

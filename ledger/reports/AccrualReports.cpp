@@ -40,9 +40,17 @@ QString fmt(const char16_t* picture, const Decimal& v, const PictureContext& pc)
     return Picture(picture).format(v, pc).trimmed();
 }
 
+// The amounts of a ledger's many lines, their picture parsed once.
+QString amountText(const Decimal& v, const PictureContext& pc)
+{
+    static const Picture p(u"@N$-17.2b");
+    return v.isZero() ? QString() : p.format(v, pc).trimmed(); // the picture blanks a zero
+}
+
 QString dateText(int32_t date)
 {
-    return Picture(u"@d17").format(int64_t(date)).trimmed();
+    static const Picture p(u"@d17");
+    return p.format(int64_t(date)).trimmed();
 }
 
 void loadClasses(ThreadContext& ctx, Tree& tree, std::initializer_list<int> classes, int32_t from, int32_t to,
@@ -209,6 +217,9 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
             it->second.second = i + 1;
     }
     std::unordered_map<int32_t, QString> memoOf;
+    std::unordered_map<int32_t, QString> dateOf; // many items share a day
+    // A line per item, a heading and a footing per account: built in place.
+    d.lines.reserve(d.lines.size() + (detail ? items->size() + 2 * opening.size() : opening.size()) + 1);
     for (const AccountTreeRow& r : opening) {
         if (cancel && cancel->load()) {
             d.cancelled = true;
@@ -217,59 +228,60 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
         if (isHeader(r))
             continue;
         const QString desc = r.ACCOUNTDESC.trimmed();
-        const Decimal close = endingOf.count(r.ACCOUNTCODE) ? endingOf[r.ACCOUNTCODE] : Decimal(0, 2);
+        const auto closing = endingOf.find(r.ACCOUNTCODE);
+        const Decimal close = closing != endingOf.end() ? closing->second : Decimal(0, 2);
         const QString openText = balanceText(r.BALANCE, true, pc);
-        const QString closeText = balanceText(close, true, pc);
-        const QString netText = balanceText(close - r.BALANCE, false, pc);
         Decimal debits(0, 2), credits(0, 2);
         const auto range = itemsOf.find(r.ACCOUNTCODE);
-        std::vector<ReportLine> lines;
+        const std::size_t start = d.lines.size();
+        if (detail)
+            d.lines.push_back({Kind::GroupHeader, 0, true, {desc, QStringLiteral("Beginning Balance"), openText}});
         if (range != itemsOf.end())
             for (std::size_t i = range->second.first; i < range->second.second; ++i) {
                 const PeriodItem& item = (*items)[i];
-                ReportLine line;
-                if (item.DebitCredit == QLatin1String("CR"))
-                    line.credit = item.Amount;
-                else
-                    line.debit = item.Amount;
-                debits += line.debit;
-                credits += line.credit;
-                if (detail) {
-                    auto memo = memoOf.find(item.JournalId);
-                    if (memo == memoOf.end()) {
-                        QString text = item.Description.trimmed();
-                        if (Status s = AppendJournalLinkNote(ctx, text, item.LinkType, item.LinkCode); !s) {
-                            d.messages << s.message;
-                            return;
-                        }
-                        memo = memoOf.emplace(item.JournalId, text.left(255)).first;
+                const bool credit = item.DebitCredit == QLatin1String("CR");
+                (credit ? credits : debits) += item.Amount;
+                if (!detail)
+                    continue;
+                auto memo = memoOf.find(item.JournalId);
+                if (memo == memoOf.end()) {
+                    QString text = item.Description.trimmed();
+                    if (Status s = AppendJournalLinkNote(ctx, text, item.LinkType, item.LinkCode); !s) {
+                        d.lines.resize(start);
+                        d.messages << s.message;
+                        return;
                     }
-                    line.texts << dateText(item.Date) << memo->second << fmt(u"@N$-17.2b", line.debit, pc)
-                               << fmt(u"@N$-17.2b", line.credit, pc);
-                    lines.push_back(std::move(line));
+                    memo = memoOf.emplace(item.JournalId, text.left(255)).first;
                 }
+                ReportLine& line = d.lines.emplace_back();
+                (credit ? line.credit : line.debit) = item.Amount;
+                line.texts.reserve(4);
+                auto date = dateOf.find(item.Date);
+                if (date == dateOf.end())
+                    date = dateOf.emplace(item.Date, dateText(item.Date)).first;
+                line.texts << date->second << memo->second << amountText(line.debit, pc) << amountText(line.credit, pc);
             }
-        if (debits.isZero() && credits.isZero())
-            continue;
-        d.totalDebit += debits;
-        d.totalCredit += credits;
-        if (!detail) {
-            d.lines.push_back(
-                {Kind::Detail,
-                 0,
-                 false,
-                 {desc, openText, fmt(u"@N$-17.2b", debits, pc), fmt(u"@N$-17.2b", credits, pc), netText, closeText},
-                 debits,
-                 credits});
+        if (debits.isZero() && credits.isZero()) {
+            d.lines.resize(start);
             continue;
         }
-        d.lines.push_back({Kind::GroupHeader, 0, true, {desc, QStringLiteral("Beginning Balance"), openText}});
-        for (ReportLine& l : lines)
-            d.lines.push_back(std::move(l));
+        d.totalDebit += debits;
+        d.totalCredit += credits;
+        const QString closeText = balanceText(close, true, pc);
+        const QString netText = balanceText(close - r.BALANCE, false, pc);
+        if (!detail) {
+            d.lines.push_back({Kind::Detail,
+                               0,
+                               false,
+                               {desc, openText, amountText(debits, pc), amountText(credits, pc), netText, closeText},
+                               debits,
+                               credits});
+            continue;
+        }
         d.lines.push_back({Kind::GroupFooter,
                            0,
                            false,
-                           {fmt(u"@N$-17.2b", debits, pc), fmt(u"@N$-17.2b", credits, pc), netText, closeText},
+                           {amountText(debits, pc), amountText(credits, pc), netText, closeText},
                            debits,
                            credits});
     }

@@ -1,6 +1,11 @@
 // The pages of the practice reports: heading band on every page, one band per
 // printed line, the page number at the foot.
 
+#include <unordered_map>
+#include <vector>
+
+#include <QHash>
+
 #include "framework/report/PageModel.h"
 #include "framework/report/ReportLayout.h"
 #include "ledger/reports/AccrualReports.h"
@@ -15,14 +20,25 @@ namespace {
 constexpr double kPortrait = 7270;
 constexpr double kLandscape = 10690;
 
-QString fmt(const char16_t* picture, const Decimal& v, const PictureContext& pc)
+// A picture parsed once per thread: a report formats thousands of numbers
+// with a handful of pictures (all literals, so their address names them).
+const Picture& picture(const char16_t* text)
 {
-    return Picture(picture).format(v, pc).trimmed();
+    thread_local std::unordered_map<const char16_t*, Picture> parsed;
+    auto it = parsed.find(text);
+    if (it == parsed.end())
+        it = parsed.emplace(text, Picture(text)).first;
+    return it->second;
+}
+
+QString fmt(const char16_t* text, const Decimal& v, const PictureContext& pc)
+{
+    return picture(text).format(v, pc).trimmed();
 }
 
 QString dateText(int32_t date)
 {
-    return Picture(u"@d17").format(int64_t(date)).trimmed();
+    return picture(u"@d17").format(int64_t(date)).trimmed();
 }
 
 // A report under construction: the page setup with the heading on every page.
@@ -267,6 +283,11 @@ std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, con
                                      {1250, 900, Align::Left},
                                      {2200, 3600, Align::Left},
                                      {5900, 1370, Align::Right}};
+    // Each solicitor's invoices, in their order, found once.
+    QHash<QString, std::vector<const AgedInvoice*>> invoicesOf;
+    if (d.SHOWDETAIL)
+        for (const AgedInvoice& a : d.invoices)
+            invoicesOf[a.ClientCode].push_back(&a);
     for (const AgedDebtor& e : d.debtors) {
         p.row(cols,
               {e.Client, fmt(u"@n$12.2", e.AmountCurrent, pc), fmt(u"@n$12.2", e.Amount31To60, pc),
@@ -275,9 +296,8 @@ std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, con
         if (!d.SHOWDETAIL)
             continue;
         int band = 0;
-        for (const AgedInvoice& a : d.invoices) {
-            if (a.ClientCode != e.ClientCode)
-                continue;
+        for (const AgedInvoice* invoice : invoicesOf.value(e.ClientCode)) {
+            const AgedInvoice& a = *invoice;
             if (a.AgedSectionId != band) {
                 if (band != 0)
                     p.rule(detail[0].left, p.width);

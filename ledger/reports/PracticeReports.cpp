@@ -116,13 +116,15 @@ void gstLines(ThreadContext& ctx, bool income, int32_t from, int32_t to, const D
               const std::atomic<bool>* cancel)
 {
     SqlRows q(ctx,
-              income ? R"(SELECT "IncomeCode", "IncomeClass", "IncomeDate", "Payee", "Amount", "GST",
-        "IncomeAccountCode", "Note", 0 FROM "Income" WHERE "IncomeClass" IN ('Receipt', 'Income', 'Capital')
-        AND "IncomeDate" BETWEEN ?1 AND ?2 ORDER BY "IncomeClass", "IncomeDate", "IncomeCode")"
-                     : R"(SELECT "EXPENDITURECODE", "ExpenditureClass", "Date", "Payee", "Amount", "GST",
-        "ExpenseAccountCode", "Note", "ChequeNo" FROM "Expenditure"
-        WHERE "ExpenditureClass" IN ('Expense', 'Matter Expense', 'Capital')
-        AND "Date" BETWEEN ?1 AND ?2 ORDER BY "ExpenditureClass", "Date", "EXPENDITURECODE")",
+              income
+                  ? u"SELECT {i.IncomeCode}, {i.IncomeClass}, {i.IncomeDate}, {i.Payee}, {i.Amount}, {i.GST}, "
+                    u"{i.IncomeAccountCode}, {i.Note}, 0 FROM {Income i} "
+                    u"WHERE {i.IncomeClass} IN ('Receipt', 'Income', 'Capital') AND {i.IncomeDate} BETWEEN ?1 AND ?2 "
+                    u"ORDER BY {i.IncomeClass}, {i.IncomeDate}, {i.IncomeCode}"
+                  : u"SELECT {e.EXPENDITURECODE}, {e.ExpenditureClass}, {e.Date}, {e.Payee}, {e.Amount}, {e.GST}, "
+                    u"{e.ExpenseAccountCode}, {e.Note}, {e.ChequeNo} FROM {Expenditure e} "
+                    u"WHERE {e.ExpenditureClass} IN ('Expense', 'Matter Expense', 'Capital') "
+                    u"AND {e.Date} BETWEEN ?1 AND ?2 ORDER BY {e.ExpenditureClass}, {e.Date}, {e.EXPENDITURECODE}",
               {from, to});
     while (q.next() && !cancelled(cancel)) {
         GstLine l;
@@ -227,15 +229,16 @@ namespace {
 // with GST when `outstanding` is false), 3 matter found, 4 short name,
 // 5 solicitor found, 6 solicitor code, 7 name, 8 phone, 9 fax, 10 amount
 // paid, 11..14 correspondent name, phone, fax, e-mail.
-constexpr const char* kInvoiceSql = R"(SELECT v."InvoiceCode", v."InvoiceDate",
-    v."InvoiceTotal" + v."GST" - CASE WHEN ?1 THEN v."AmountPaid" ELSE 0 END,
-    m."JobCode" IS NOT NULL, m."ShortName", f."ContactCode" IS NOT NULL, f."ContactCode", f."ContactName",
-    f."Phone", f."Fax", v."AmountPaid", p."ContactName", p."Phone", p."Fax", p."Email"
-    FROM "Invoice" v LEFT JOIN "Matter" m ON m."JobCode" = v."JobCode"
-    LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
-    LEFT JOIN "Firm" p ON ?2 AND p."ContactCode" = (SELECT mc."PERSONCODE" FROM "MatterContact" mc
-        WHERE mc."JobCode" = v."JobCode" AND mc."Type" = 0 ORDER BY mc."Order" LIMIT 1)
-    WHERE ?3 OR v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 ORDER BY v."zRowId")";
+constexpr QStringView kInvoiceSql =
+    u"SELECT {v.InvoiceCode}, {v.InvoiceDate}, {v.InvoiceTotal} + {v.GST} - CASE WHEN ?1 THEN {v.AmountPaid} ELSE 0 "
+    u"END, "
+    u"{m.JobCode} IS NOT NULL, {m.ShortName}, {f.ContactCode} IS NOT NULL, {f.ContactCode}, {f.ContactName}, "
+    u"{f.Phone}, {f.Fax}, {v.AmountPaid}, {p.ContactName}, {p.Phone}, {p.Fax}, {p.Email} "
+    u"FROM {Invoice v} LEFT JOIN {Matter m} ON {m.JobCode} = {v.JobCode} "
+    u"LEFT JOIN {Contact f} ON {f.ContactCode} = {m.FirmCode} "
+    u"LEFT JOIN {Contact p} ON ?2 AND {p.ContactCode} = (SELECT {mc.PERSONCODE} FROM {MatterContact mc} "
+    u"WHERE {mc.JobCode} = {v.JobCode} AND {mc.Type} = 0 ORDER BY {mc.Order} LIMIT 1) "
+    u"WHERE ?3 OR {v.InvoiceTotal} + {v.GST} - {v.AmountPaid} > 0 ORDER BY v.\"zRowId\"";
 
 } // namespace
 
@@ -250,7 +253,7 @@ AgedDebtorsData collectAgedDebtors(ThreadContext& ctx, int32_t today, const QStr
     const bool read = WithReadSnapshot(ctx, [&] {
         SqlRows q(ctx, kInvoiceSql, {1, showDetail ? 1 : 0, 0});
         while (q.next() && !cancelled(cancel)) {
-            const Decimal outstanding = q.amount(2);
+            const Decimal outstanding = q.amount(2, u"Invoice.InvoiceTotal");
             if (outstanding.sign() <= 0)
                 continue;
             QString key, name;
@@ -360,16 +363,20 @@ PaymentHistoryData collectPaymentHistory(ThreadContext& ctx, const std::atomic<b
     const bool read = WithReadSnapshot(ctx, [&] {
         // Each invoice with its allocations' entries: the latest date, and the
         // write-offs (by class, or by the type converted data may carry).
-        SqlRows q(ctx, R"(SELECT v."InvoiceDate", v."InvoiceTotal" + v."GST", v."AmountPaid",
-            f."ContactCode", f."ContactName",
-            (SELECT MAX(i."IncomeDate") FROM "ReceiptAllocation" a JOIN "Income" i ON i."IncomeCode" = a."ReceiptCode"
-                WHERE a."InvoiceCode" = v."InvoiceCode"),
-            (SELECT COUNT(*) FROM "ReceiptAllocation" a JOIN "Income" i ON i."IncomeCode" = a."ReceiptCode"
-                WHERE a."InvoiceCode" = v."InvoiceCode" AND (i."IncomeClass" = 'Write Off' OR i."IncomeType" = 'Write Off')),
-            (SELECT COALESCE(SUM(i."Amount"), 0) FROM "ReceiptAllocation" a JOIN "Income" i ON i."IncomeCode" = a."ReceiptCode"
-                WHERE a."InvoiceCode" = v."InvoiceCode" AND (i."IncomeClass" = 'Write Off' OR i."IncomeType" = 'Write Off'))
-            FROM "Invoice" v JOIN "Matter" m ON m."JobCode" = v."JobCode" JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
-            WHERE v."InvoiceTotal" + v."GST" > 0 ORDER BY v."zRowId")",
+        SqlRows q(ctx,
+                  u"SELECT {v.InvoiceDate}, {v.InvoiceTotal} + {v.GST}, {v.AmountPaid}, {f.ContactCode}, "
+                  u"{f.ContactName}, "
+                  u"(SELECT MAX({i.IncomeDate}) FROM {ReceiptAllocation a} JOIN {Income i} "
+                  u"ON {i.IncomeCode} = {a.ReceiptCode} WHERE {a.InvoiceCode} = {v.InvoiceCode}), "
+                  u"(SELECT COUNT(*) FROM {ReceiptAllocation a} JOIN {Income i} ON {i.IncomeCode} = {a.ReceiptCode} "
+                  u"WHERE {a.InvoiceCode} = {v.InvoiceCode} "
+                  u"AND ({i.IncomeClass} = 'Write Off' OR {i.IncomeType} = 'Write Off')), "
+                  u"(SELECT COALESCE(SUM({i.Amount}), 0) FROM {ReceiptAllocation a} JOIN {Income i} "
+                  u"ON {i.IncomeCode} = {a.ReceiptCode} WHERE {a.InvoiceCode} = {v.InvoiceCode} "
+                  u"AND ({i.IncomeClass} = 'Write Off' OR {i.IncomeType} = 'Write Off')) "
+                  u"FROM {Invoice v} JOIN {Matter m} ON {m.JobCode} = {v.JobCode} "
+                  u"JOIN {Contact f} ON {f.ContactCode} = {m.FirmCode} "
+                  u"WHERE {v.InvoiceTotal} + {v.GST} > 0 ORDER BY v.\"zRowId\"",
                   {});
         while (q.next() && !cancelled(cancel)) {
             const QString key = QString::number(q.integer(3));
@@ -378,13 +385,13 @@ PaymentHistoryData collectPaymentHistory(ThreadContext& ctx, const std::atomic<b
                 r.ClientCode = key;
                 r.Client = q.text(4).trimmed().left(100);
             }
-            const Decimal total = q.amount(1);
+            const Decimal total = q.amount(1, u"Invoice.InvoiceTotal");
             const Decimal paid = q.amount(2);
             r.Total += total;
             r.Paid += paid;
             r.Unpaid += total - paid;
             r.WrittenOff += q.integer(6);
-            r.WrittenOffValue += Decimal(q.int64(7), 2);
+            r.WrittenOffValue += q.amount(7, u"Income.Amount");
             if (total != paid)
                 continue;
             ++r.PaidCount;
@@ -450,12 +457,13 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
     bool ok = true;
     const bool read = WithReadSnapshot(ctx, [&] {
         MacroExpander macros(ctx);
-        SqlRows q(ctx, R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price",
-            w."PriceIncGST", CASE WHEN ?1 THEN w."AdditionalText" ELSE '' END,
-            m."JobCode" IS NOT NULL, m."Matter", m."Active", m."BillingMethod", f."ContactName"
-            FROM "WorkItem" w LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
-            LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
-            WHERE w."InvoiceCode" = 0 ORDER BY w."WORKITEMCODE")",
+        SqlRows q(ctx,
+                  u"SELECT {w.JobCode}, {w.ItemDate}, {w.Quantity}, {w.QuantityType}, {w.Price}, {w.PriceIncGST}, "
+                  u"CASE WHEN ?1 THEN {w.AdditionalText} ELSE '' END, {m.JobCode} IS NOT NULL, {m.Matter}, "
+                  u"{m.Active}, {m.BillingMethod}, {f.ContactName} "
+                  u"FROM {WorkItems w} LEFT JOIN {Matter m} ON {m.JobCode} = {w.JobCode} "
+                  u"LEFT JOIN {Contact f} ON {f.ContactCode} = {m.FirmCode} "
+                  u"WHERE {w.InvoiceCode} = 0 ORDER BY {w.WORKITEMCODE}",
                   {o.SHOWDETAIL ? 1 : 0});
         while (q.next() && !cancelled(cancel)) {
             const bool found = q.integer(7) != 0;

@@ -88,7 +88,8 @@ std::optional<std::vector<SnapShotRow>> loadSnapShot(ThreadContext& ctx, SnapSho
     const bool read = WithReadSnapshot(ctx, [&] {
         // Each source summed per day over its date index, then added to its period.
         {
-            SqlRows q(ctx, R"(SELECT "Date", COUNT(*) FROM "Matter" WHERE "Date" BETWEEN ?1 AND ?2 GROUP BY "Date")",
+            SqlRows q(ctx,
+                      u"SELECT {m.Date}, COUNT(*) FROM {Matter m} WHERE {m.Date} BETWEEN ?1 AND ?2 GROUP BY {m.Date}",
                       {from, to});
             while (q.next())
                 if (SnapShotRow* r = rowOf(rows, q.integer(0)))
@@ -98,71 +99,78 @@ std::optional<std::vector<SnapShotRow>> loadSnapShot(ThreadContext& ctx, SnapSho
         {
             // Invoiced work at its charged price; the rest at its price, with
             // GST unless its matter is GST free.
-            SqlRows q(ctx, R"(SELECT w."ItemDate", SUM(CASE WHEN w."InvoiceCode" > 0
-                    THEN w."PRICECHARGED" + ?3 * w."GSTCHARGED"
-                    ELSE w."Price" + CASE WHEN ?3 AND (m."GSTType" IS NULL OR m."GSTType" <> 2) THEN w."GST" ELSE 0 END END)
-                FROM "WorkItem" w LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
-                WHERE w."ItemDate" BETWEEN ?1 AND ?2 AND w."ItemType" = 1
-                  AND NOT (?4 AND COALESCE(m."BillingMethod", '') IN ('P', 'S', 'p', 's'))
-                GROUP BY w."ItemDate")",
+            SqlRows q(ctx,
+                      u"SELECT {w.ItemDate}, SUM(CASE WHEN {w.InvoiceCode} > 0 "
+                      u"THEN {w.PRICECHARGED} + ?3 * {w.GSTCHARGED} ELSE {w.Price} + CASE WHEN ?3 "
+                      u"AND ({m.GSTType} IS NULL OR {m.GSTType} <> 2) THEN {w.GST} ELSE 0 END END) "
+                      u"FROM {WorkItems w} LEFT JOIN {Matter m} ON {m.JobCode} = {w.JobCode} "
+                      u"WHERE {w.ItemDate} BETWEEN ?1 AND ?2 AND {w.ItemType} = 1 "
+                      u"AND NOT (?4 AND COALESCE({m.BillingMethod}, '') IN ('P', 'S', 'p', 's')) "
+                      u"GROUP BY {w.ItemDate}",
                       {from, to, gst, proBono});
             while (q.next())
                 if (SnapShotRow* r = rowOf(rows, q.integer(0)))
-                    r->WIPPeriod += q.amount(1);
+                    r->WIPPeriod += q.amount(1, u"WorkItems.Price");
             ok = ok && q.ok();
         }
         {
-            SqlRows q(ctx, R"(SELECT v."InvoiceDate", SUM(v."InvoiceTotal" + ?3 * v."GST"
-                    - CASE WHEN ?4 THEN (SELECT COALESCE(SUM(w."PRICECHARGED" + ?3 * w."GSTCHARGED"), 0) FROM "WorkItem" w
-                        WHERE w."InvoiceCode" = v."InvoiceCode" AND w."ItemType" = 2) ELSE 0 END)
-                FROM "Invoice" v WHERE v."InvoiceDate" BETWEEN ?1 AND ?2 GROUP BY v."InvoiceDate")",
+            SqlRows q(ctx,
+                      u"SELECT {v.InvoiceDate}, SUM({v.InvoiceTotal} + ?3 * {v.GST} - CASE WHEN ?4 THEN "
+                      u"(SELECT COALESCE(SUM({w.PRICECHARGED} + ?3 * {w.GSTCHARGED}), 0) FROM {WorkItems w} "
+                      u"WHERE {w.InvoiceCode} = {v.InvoiceCode} AND {w.ItemType} = 2) ELSE 0 END) "
+                      u"FROM {Invoice v} WHERE {v.InvoiceDate} BETWEEN ?1 AND ?2 GROUP BY {v.InvoiceDate}",
                       {from, to, gst, disb});
             while (q.next())
                 if (SnapShotRow* r = rowOf(rows, q.integer(0)))
-                    r->InvoicesPeriod += q.amount(1);
+                    r->InvoicesPeriod += q.amount(1, u"Invoice.InvoiceTotal");
             ok = ok && q.ok();
         }
         {
-            SqlRows q(ctx, R"(SELECT "Date", SUM("Amount" + ?3 * "GST") FROM "Expenditure"
-                WHERE "Date" BETWEEN ?1 AND ?2 AND "ExpenditureClass" IN ('Expense', 'Matter Expense', 'Capital')
-                  AND NOT (?4 AND "ExpenditureClass" = 'Matter Expense')
-                GROUP BY "Date")",
+            SqlRows q(ctx,
+                      u"SELECT {e.Date}, SUM({e.Amount} + ?3 * {e.GST}) FROM {Expenditure e} "
+                      u"WHERE {e.Date} BETWEEN ?1 AND ?2 "
+                      u"AND {e.ExpenditureClass} IN ('Expense', 'Matter Expense', 'Capital') "
+                      u"AND NOT (?4 AND {e.ExpenditureClass} = 'Matter Expense') GROUP BY {e.Date}",
                       {from, to, gst, disb});
             while (q.next())
                 if (SnapShotRow* r = rowOf(rows, q.integer(0)))
-                    r->ExpensesPeriod += q.amount(1);
+                    r->ExpensesPeriod += q.amount(1, u"Expenditure.Amount");
             ok = ok && q.ok();
         }
         const auto target = [](SnapShotRow& r, int kind) -> Decimal& {
             return kind == 0 ? r.ReceiptsPeriod : kind == 1 ? r.WriteOffsPeriod : r.IncomePeriod;
         };
-        constexpr const char* kKind = R"(CASE WHEN i."IncomeClass" = 'Receipt' THEN 0
-            WHEN i."IncomeClass" = 'Write Off' THEN 1 ELSE 2 END)";
+        const QString kind = QStringLiteral(
+            "CASE WHEN {i.IncomeClass} = 'Receipt' THEN 0 WHEN {i.IncomeClass} = 'Write Off' THEN 1 ELSE 2 END");
         {
             SqlRows q(ctx,
-                      QByteArray(QByteArray(R"(SELECT i."IncomeDate", )") + kKind + R"(, SUM(i."Amount" + ?3 * i."GST")
-                FROM "Income" i WHERE i."IncomeDate" BETWEEN ?1 AND ?2 AND i."IncomeClass" <> 'Personal'
-                GROUP BY 1, 2)"),
+                      QString(u"SELECT {i.IncomeDate}, " + kind
+                              + u", SUM({i.Amount} + ?3 * {i.GST}) FROM {Income i} "
+                                u"WHERE {i.IncomeDate} BETWEEN ?1 AND ?2 AND {i.IncomeClass} <> 'Personal' "
+                                u"GROUP BY 1, 2"),
                       {from, to, gst});
             while (q.next())
                 if (SnapShotRow* r = rowOf(rows, q.integer(0)))
-                    target(*r, q.integer(1)) += q.amount(2);
+                    target(*r, q.integer(1)) += q.amount(2, u"Income.Amount");
             ok = ok && q.ok();
         }
         if (o.ExcludeDisbursements) {
             // Each allocation of a receipt or write-off gives up the invoice's
             // disbursements in the share it paid of the invoice.
-            SqlRows q(ctx, QByteArray(QByteArray(R"(SELECT i."IncomeDate", )") + kKind + R"(, a."Amount",
-                    v."InvoiceTotal" + v."GST",
-                    (SELECT COALESCE(SUM(w."PRICECHARGED" + ?3 * w."GSTCHARGED"), 0) FROM "WorkItem" w
-                        WHERE w."InvoiceCode" = v."InvoiceCode" AND w."ItemType" = 2)
-                FROM "Income" i JOIN "ReceiptAllocation" a ON a."ReceiptCode" = i."IncomeCode"
-                JOIN "Invoice" v ON v."InvoiceCode" = a."InvoiceCode"
-                WHERE i."IncomeDate" BETWEEN ?1 AND ?2 AND i."IncomeClass" IN ('Receipt', 'Write Off'))"),
+            SqlRows q(ctx,
+                      QString(
+                          u"SELECT {i.IncomeDate}, " + kind
+                          + u", {a.Amount}, {v.InvoiceTotal} + {v.GST}, "
+                            u"(SELECT COALESCE(SUM({w.PRICECHARGED} + ?3 * {w.GSTCHARGED}), 0) FROM {WorkItems w} "
+                            u"WHERE {w.InvoiceCode} = {v.InvoiceCode} AND {w.ItemType} = 2) "
+                            u"FROM {Income i} JOIN {ReceiptAllocation a} ON {a.ReceiptCode} = {i.IncomeCode} "
+                            u"JOIN {Invoice v} ON {v.InvoiceCode} = {a.InvoiceCode} "
+                            u"WHERE {i.IncomeDate} BETWEEN ?1 AND ?2 AND {i.IncomeClass} IN ('Receipt', 'Write Off')"),
                       {from, to, gst});
             while (q.next()) {
                 SnapShotRow* r = rowOf(rows, q.integer(0));
-                const Decimal invoice = q.amount(3), disbursements = q.amount(4);
+                const Decimal invoice = q.amount(3, u"Invoice.InvoiceTotal"),
+                              disbursements = q.amount(4, u"WorkItems.PRICECHARGED");
                 if (!r || invoice.isZero() || disbursements.isZero())
                     continue;
                 target(*r, q.integer(1)) -= (disbursements * q.amount(2) / invoice).rounded(2);

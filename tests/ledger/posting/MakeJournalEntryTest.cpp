@@ -445,5 +445,108 @@ TEST_F(MakeJournalEntryTest, RandomPostingsAndRemovalsKeepBalancesEqualToTheJour
     }
 }
 
+// A batch of postings and removals in one transaction, refusals among them:
+// the stored balances stay as they were until the batch is finished, then
+// each account has moved by exactly the signed sum of its items.
+TEST_F(MakeJournalEntryTest, ABatchWritesEachBalanceOnceAsTheItemsSum)
+{
+    const int32_t accounts[] = {kBank, kReceivables, kGSTPayable, kConsultancy, kInsurance, kTelephone};
+    setBalance(kReceivables, money(-77777));
+    const int32_t earlier = post({{kInsurance, money(2500)}}, {{kBank, money(2500)}});
+    ASSERT_NE(earlier, 0);
+    std::map<int32_t, Decimal> before;
+    for (int32_t a : accounts)
+        before[a] = balance(a);
+    std::map<int32_t, Decimal> itemsBefore;
+    for (int32_t a : accounts)
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::AccountKey, {a}))
+            itemsBefore[a] += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
+
+    std::mt19937 random(20261213);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    {
+        WriteTransaction tx(*ctx);
+        PostingBatch batch(*ctx);
+        std::vector<int32_t> posted{earlier};
+        for (int round = 0; round < 150; ++round) {
+            if (!posted.empty() && pick(0, 4) == 0) {
+                const std::size_t at = std::size_t(pick(0, int(posted.size()) - 1));
+                ASSERT_EQ(RemoveJournalEntry(*ctx, JournalLink::JournalId, posted[at]), 1);
+                posted.erase(posted.begin() + std::ptrdiff_t(at));
+                continue;
+            }
+            std::vector<int32_t> pool(std::begin(accounts), std::end(accounts));
+            std::shuffle(pool.begin(), pool.end(), random);
+            const int lines = pick(2, 4);
+            PostingQueue debits, credits;
+            Decimal total(0, 2);
+            for (int i = 0; i < lines - 1; ++i) {
+                const Decimal amount = money(pick(-5000, 500000));
+                debits.push_back({pool[std::size_t(i)], amount});
+                total += amount;
+            }
+            // Now and then a refusal after some items were written: a
+            // header on the credit side, or credits a cent short.
+            const int spoil = pick(0, 9);
+            credits.push_back(
+                {spoil == 0 ? kAssets : pool[std::size_t(lines - 1)], spoil == 1 ? total - money(1) : total});
+            const int32_t id = MakeJournalEntry(*ctx, QStringLiteral("b"), JournalLink::GeneralJournal, 0,
+                                                day + pick(0, 400), debits, credits);
+            if (spoil <= 1) {
+                EXPECT_EQ(id, 0) << round;
+                continue;
+            }
+            ASSERT_NE(id, 0);
+            posted.push_back(id);
+        }
+        for (int32_t a : accounts)
+            EXPECT_EQ(balance(a), before[a]) << "written before the batch finished: " << a;
+        ASSERT_TRUE(batch.finish().isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    for (int32_t a : accounts) {
+        Decimal sum(0, 2);
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::AccountKey, {a}))
+            sum += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
+        EXPECT_EQ(balance(a) - before[a], sum - itemsBefore[a]) << a;
+        EXPECT_GE(account(a).OpeningBalance.sign(), 0);
+    }
+}
+
+// Where a batch holds nothing or ends without finish().
+TEST_F(MakeJournalEntryTest, ABatchOutsideATransactionOrUnfinishedStillMovesTheBalances)
+{
+    const PostingQueue debits{{kInsurance, money(1000)}}, credits{{kBank, money(1000)}};
+    {
+        PostingBatch early(*ctx); // no transaction yet: holds nothing
+        WriteTransaction tx(*ctx);
+        ASSERT_NE(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::GeneralJournal, 0, day, debits, credits), 0);
+        EXPECT_EQ(balance(kInsurance), money(1000)); // written at once
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    {
+        WriteTransaction tx(*ctx);
+        {
+            PostingBatch batch(*ctx);
+            PostingBatch second(*ctx); // the first one holds the postings
+            ASSERT_NE(MakeJournalEntry(*ctx, QStringLiteral("y"), JournalLink::GeneralJournal, 0, day, debits, credits),
+                      0);
+            EXPECT_EQ(balance(kInsurance), money(1000));
+        } // ended unfinished: the balances are written then
+        EXPECT_EQ(balance(kInsurance), money(2000));
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    {
+        WriteTransaction tx(*ctx);
+        PostingBatch batch(*ctx);
+        ASSERT_NE(MakeJournalEntry(*ctx, QStringLiteral("z"), JournalLink::GeneralJournal, 0, day, debits, credits), 0);
+        ASSERT_TRUE(batch.finish().isOk());
+        // rolled back with its transaction
+    }
+    EXPECT_EQ(balance(kInsurance), money(2000));
+    EXPECT_EQ(balance(kBank), money(-2000));
+    EXPECT_EQ(journals(), 2);
+}
+
 } // namespace
 } // namespace zarn::test

@@ -176,6 +176,44 @@ TEST_F(AccrualReportsTest, LedgerCountsAnItemOnTheFromDateOnceAndReconciles)
     EXPECT_EQ(balanceText(money(-25000)), QStringLiteral("$250.00 CR"));
 }
 
+// The detail's lines as printed: per account with items in the period a
+// heading, an item line each in date order, a footing; an account that only
+// had items before the period prints nothing.
+TEST_F(AccrualReportsTest, LedgerDetailPrintsEachAccountsItemsBetweenItsHeadingAndFooting)
+{
+    ASSERT_NE(post({{kInsurance, money(700)}}, {{kBank, money(700)}}, day - 3), 0);
+    ASSERT_NE(post({{kTelephone, money(1000)}}, {{kBank, money(1000)}}, day + 2), 0);
+    ASSERT_NE(post({{kBank, money(3000)}}, {{kConsultancy, money(3000)}}, day), 0);
+    const auto d = run(AccrualReport::LedgerDetail, day, day + 10);
+    EXPECT_TRUE(linesWith(d, QStringLiteral("Insurance")).empty());
+    std::size_t at = 0;
+    while (at < d.lines.size()
+           && !(d.lines[at].kind == Kind::GroupHeader && d.lines[at].texts.value(0).contains(QStringLiteral("1-1100"))))
+        ++at;
+    ASSERT_LT(at + 3, d.lines.size());
+    EXPECT_EQ(d.lines[at].texts.mid(1), QStringList({QStringLiteral("Beginning Balance"), QStringLiteral("$7.00 CR")}));
+    const ReportLine& in = d.lines[at + 1];
+    const ReportLine& out = d.lines[at + 2];
+    EXPECT_EQ(in.kind, Kind::Detail);
+    EXPECT_EQ(in.texts.value(2), QStringLiteral("$30.00"));
+    EXPECT_EQ(in.texts.value(3), QString());
+    EXPECT_EQ(out.texts.value(2), QString());
+    EXPECT_EQ(out.texts.value(3), QStringLiteral("$10.00"));
+    EXPECT_EQ(in.debit, money(3000));
+    EXPECT_EQ(out.credit, money(1000));
+    EXPECT_EQ(d.lines[at + 3].kind, Kind::GroupFooter);
+    EXPECT_EQ(d.lines[at + 3].texts, QStringList({QStringLiteral("$30.00"), QStringLiteral("$10.00"),
+                                                  QStringLiteral("$20.00 DR"), QStringLiteral("$13.00 DR")}));
+    int headings = 0, footings = 0;
+    for (const ReportLine& l : d.lines) {
+        headings += l.kind == Kind::GroupHeader;
+        footings += l.kind == Kind::GroupFooter;
+    }
+    EXPECT_EQ(headings, 3); // bank, consultancy, telephone
+    EXPECT_EQ(footings, 3);
+    EXPECT_EQ(d.lines.back().kind, Kind::Total);
+}
+
 TEST_F(AccrualReportsTest, GeneralJournalWithNoToDateRunsToTheEnd)
 {
     ASSERT_NE(post({{kBank, money(10000)}}, {{kConsultancy, money(10000)}}, day - 5), 0);

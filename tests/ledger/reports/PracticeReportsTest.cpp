@@ -286,6 +286,29 @@ TEST_F(PracticeReportsTest, AgedDebtorsBandsOutstandingByAgeAndSorts)
     }
     const QStringList texts = pageTexts(*layoutAgedDebtors(d, FirmLines{}));
     EXPECT_TRUE(texts.contains(QStringLiteral("$770.00"))); // Bell's total
+
+    // With detail each solicitor's invoices print under it, in their order.
+    d = collectAgedDebtors(*ctx, today, QStringLiteral("Solicitor Name"), true);
+    const QStringList detail = pageTexts(*layoutAgedDebtors(d, FirmLines{}));
+    QStringList printed;
+    for (const QString& t : detail)
+        if (t.startsWith(QLatin1String("Abbott")) || t.startsWith(QLatin1String("Bell"))
+            || t.startsWith(QLatin1String("Unknown")) || (t.size() == 8 && t.startsWith(QLatin1String("0000"))))
+            printed << t.left(6);
+    EXPECT_EQ(printed, QStringList({"Abbott", "000000", "000000", "Bell C", "000000", "000000", "000000", "000000",
+                                    "Unknow", "000000"}));
+    const auto at = [&](const char* invoice) { return detail.indexOf(QString::fromLatin1(invoice)); };
+    EXPECT_LT(at("00000002"), at("00000001"));
+    EXPECT_LT(at("00000001"), at("00000003"));
+    EXPECT_LT(at("00000003"), at("00000004"));
+    const auto heading = [&](const char* start) {
+        for (qsizetype i = 0; i < detail.size(); ++i)
+            if (detail[i].startsWith(QLatin1String(start)))
+                return i;
+        return qsizetype(-1);
+    };
+    EXPECT_LT(heading("Bell"), at("00000002"));
+    EXPECT_LT(at("00000004"), heading("Unknown"));
 }
 
 TEST_F(PracticeReportsTest, PaymentHistoryAveragesTheDaysOfPaidInvoicesWithAPaymentDate)
