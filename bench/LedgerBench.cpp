@@ -1,7 +1,8 @@
 // The journal engine beside raw prepared SQLite statements writing the same
-// rows (a journal, two items, two balance updates per entry) into the same
-// schema: 1,000, 10,000 and 100,000 two-line entries in one transaction, and
-// 10,000 with a transaction per entry as the windows post. Then the account
+// rows into the same schema: 1,000, 10,000 and 100,000 two-line entries in
+// one transaction (a journal and two items an entry, each account's balance
+// written once at the end), and 10,000 with a transaction per entry as the
+// windows post (two balance updates an entry). Then the account
 // tree of every class over 180,000 journal items beside one grouped SUM.
 // Run by hand; prints the times and the engine/raw ratios. With entry counts
 // as arguments ("10000") only those one-transaction postings run, the engine
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include <QCoreApplication>
@@ -138,8 +140,10 @@ void step(sqlite3_stmt* s)
     sqlite3_reset(s);
 }
 
-// The same rows through raw statements: each line reads its account's
-// balance, writes its item and the new balance.
+// The same rows through raw statements: each line writes its item; with a
+// transaction per entry each line also reads and writes its account's
+// balance, and within one transaction each account's balance is read and
+// written once at the end, as the engine's batch does.
 double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
 {
     const QString path = makeFile(dir, QStringLiteral("raw-%1-%2.ZRN").arg(entries).arg(transactionPerEntry));
@@ -156,13 +160,7 @@ double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
         prepare(db, R"(SELECT "OpeningBalance","OpeningBalanceDebitCredit" FROM "Account" WHERE "AccountCode"=?)");
     sqlite3_stmt* write = prepare(db, R"(UPDATE "Account" SET "OpeningBalance"=?,"OpeningBalanceDebitCredit"=?,
                                          "zRowVersion"="zRowVersion"+1 WHERE "AccountCode"=?)");
-    auto line = [&](int id, int32_t account, int64_t cents, const char* side, int32_t date) {
-        sqlite3_bind_int(item, 1, id);
-        sqlite3_bind_int(item, 2, account);
-        sqlite3_bind_int64(item, 3, cents);
-        sqlite3_bind_text(item, 4, side, 2, SQLITE_STATIC);
-        sqlite3_bind_int(item, 5, date);
-        step(item);
+    auto move = [&](int32_t account, int64_t cents) {
         sqlite3_bind_int(read, 1, account);
         int64_t balance = 0;
         if (sqlite3_step(read) == SQLITE_ROW) {
@@ -171,11 +169,25 @@ double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
                 balance = -balance;
         }
         sqlite3_reset(read);
-        balance += side[0] == 'C' ? -cents : cents;
+        balance += cents;
         sqlite3_bind_int64(write, 1, balance < 0 ? -balance : balance);
         sqlite3_bind_text(write, 2, balance < 0 ? "CR" : "DR", 2, SQLITE_STATIC);
         sqlite3_bind_int(write, 3, account);
         step(write);
+    };
+    std::map<int32_t, int64_t> moved;
+    auto line = [&](int id, int32_t account, int64_t cents, const char* side, int32_t date) {
+        sqlite3_bind_int(item, 1, id);
+        sqlite3_bind_int(item, 2, account);
+        sqlite3_bind_int64(item, 3, cents);
+        sqlite3_bind_text(item, 4, side, 2, SQLITE_STATIC);
+        sqlite3_bind_int(item, 5, date);
+        step(item);
+        const int64_t signedCents = side[0] == 'C' ? -cents : cents;
+        if (transactionPerEntry)
+            move(account, signedCents);
+        else
+            moved[account] += signedCents;
     };
     const double t = timed([&] {
         bool open = false;
@@ -199,6 +211,8 @@ double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
                 open = false;
             }
         }
+        for (const auto& [account, cents] : moved)
+            move(account, cents);
         if (open)
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     });

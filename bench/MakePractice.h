@@ -60,24 +60,30 @@ inline BusyLedger busyLedgerOf(const QString& path)
     return b;
 }
 
-// A copy of the shared practice in `made`, for a benchmark that writes to
-// its practice; empty when no practice was named or it could not be copied.
+// A copy of `source` in `made`, for a benchmark that writes to its practice;
+// empty when no practice was named or it could not be copied.
+inline QString practiceCopy(const QString& source, const QTemporaryDir& made)
+{
+    const QString copy = made.filePath(QStringLiteral("Copy.ZRN"));
+    if (source.isEmpty() || QFile::exists(copy))
+        return QFile::exists(copy) ? copy : QString();
+    return QFile::copy(source, copy) ? copy : QString();
+}
 inline QString sharedPracticeCopy(const QTemporaryDir& made)
 {
-    const QString shared = sharedPractice();
-    const QString copy = made.filePath(QStringLiteral("Copy.ZRN"));
-    if (shared.isEmpty() || QFile::exists(copy))
-        return QFile::exists(copy) ? copy : QString();
-    return QFile::copy(shared, copy) ? copy : QString();
+    return practiceCopy(sharedPractice(), made);
 }
 
 // The data file named as the first argument, or else the shared practice, or
 // else a standard practice made in `made`; empty when it could not be made.
-// With `writes`, a shared practice is copied into `made` first.
+// With `writes`, a named or shared practice is copied into `made` first, so
+// a practice's own file is never changed by a benchmark.
 inline QString practiceFile(int argc, char** argv, const QTemporaryDir& made, bool writes = false)
 {
-    if (argc > 1 && argv[1][0] != '-')
-        return QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    if (argc > 1 && argv[1][0] != '-') {
+        const QString named = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+        return writes ? practiceCopy(named, made) : named;
+    }
     if (!sharedPractice().isEmpty())
         return writes ? sharedPracticeCopy(made) : sharedPractice();
     QString path = made.filePath(QStringLiteral("Bench.ZRN"));
