@@ -388,6 +388,8 @@ public:
                                    std::function<void(const Decimal&)> result = {});
     virtual void AddToTotals(const DisplayRow& row);
     virtual void ClearTotals();
+    // Hands the totals to the window (each summary's result), once they are all added up.
+    virtual void ShowTotals();
 
     virtual Level TakeAccepted(QObject* control);
     // A key the list may act on; true when it did.
@@ -584,6 +586,28 @@ private:
     void updateHeaderMarks();
     void openHeaders(int textSection);
 
+    // Sorting and grouping.
+    struct RowOrder {
+        const ListField* column = nullptr; // null: by record id alone
+        const ListField* extra = nullptr;  // the window's extra sort field
+        bool grouped = false;
+        bool descending = false;
+    };
+    RowOrder rowOrder();
+    // The order of two records' (or headings') first rows: <0, 0 (the same record) or >0.
+    int compareRows(const RowOrder& order, const DisplayRow& a, const DisplayRow& b) const;
+    // The group heading for `value`: its place in HEADERQ when it is new, -1 when it was there.
+    int addGroup(const QString& display, const FieldValue& value);
+    QString groupText(const ListField& field, const FieldValue& value) const;
+    // The rows of a heading (blank lines, the wrapped title, blank lines).
+    void addHeadingRows(const HeaderEntry& group, int32_t id, const std::vector<FieldValue>& blanks,
+                        std::vector<DisplayRow>& out);
+    std::vector<FieldValue> headingBlanks() const;
+    bool groupsAsRead() const { return m_groupSlot >= 0 && m_groupColumn > 0 && !USEHIERACHY; }
+    // A chunk's rows into the list: at its end, or, when it is grouped, each
+    // record in its place in its group, under a heading made for a new group.
+    void placeReadRows(std::vector<DisplayRow> rows);
+
     // Loading.
     void startLoad();
     void loadChunk();
@@ -645,6 +669,8 @@ private:
     std::vector<Qt::Alignment> m_originalAlignments;
     QByteArray CURRENTLISTFORMAT;
 
+    int32_t m_headingId = 0;      // the last heading's id (headings count down from -1)
+    bool m_headingsInPlace = false; // the load put every group's heading in its place
     bool m_loading = false;
     bool m_loaded = false;
     bool m_stopLoading = false;
