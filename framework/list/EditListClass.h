@@ -669,7 +669,7 @@ private:
     std::vector<Qt::Alignment> m_originalAlignments;
     QByteArray CURRENTLISTFORMAT;
 
-    int32_t m_headingId = 0;      // the last heading's id (headings count down from -1)
+    int32_t m_headingId = 0;        // the last heading's id (headings count down from -1)
     bool m_headingsInPlace = false; // the load put every group's heading in its place
     bool m_loading = false;
     bool m_loaded = false;

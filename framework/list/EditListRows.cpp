@@ -255,10 +255,12 @@ void EditListClass::startLoad()
         finishLoad();
         return;
     }
-    showProgress(true);
     loadChunk();
-    if (m_loading)
+    // The bar only for a load that goes on behind the first screen.
+    if (m_loading) {
+        showProgress(true);
         m_loadTimer->start();
+    }
 }
 
 // One chunk: a single short read of the source, then its rows at the end of
@@ -391,6 +393,8 @@ bool EditListClass::finishLoading()
         return false;
     m_loadTimer->stop();
     m_finishing = true;
+    // A read through that ends within a tenth of a second repaints nothing.
+    m_progressShownAt = QDateTime::currentMSecsSinceEpoch();
     while (m_loading)
         loadChunk();
     m_finishing = false;

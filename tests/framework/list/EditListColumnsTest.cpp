@@ -172,11 +172,12 @@ TEST_F(EditListColumnsTest, GroupsAreBuiltAsTheRowsArrive)
         const char* billing;
         int64_t cents;
         const char* notes;
-    } matters[] = {{"A", "T", 1000, ""},   {"B", "P", 250, "one\ntwo"}, {"C", "F", 500, ""},
-                   {"D", "T", 125, "x\ny\nz"}, {"E", "P", 700, ""},      {"F", "T", 300, ""},
-                   {"G", "F", 50, "note"}, {"H", "T", 900, ""}};
+    } matters[] = {{"A", "T", 1000, ""},       {"B", "P", 250, "one\ntwo"}, {"C", "F", 500, ""},
+                   {"D", "T", 125, "x\ny\nz"}, {"E", "P", 700, ""},         {"F", "T", 300, ""},
+                   {"G", "F", 50, "note"},     {"H", "T", 900, ""}};
     for (const auto& m : matters)
-        addMatter(QString::fromLatin1(m.name), {}, QString::fromLatin1(m.notes).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
+        addMatter(QString::fromLatin1(m.name), {},
+                  QString::fromLatin1(m.notes).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
                   QString::fromLatin1(m.billing), m.cents);
     MatterWindow* w = open();
     EditListClass& list = w->list;
