@@ -612,6 +612,7 @@ Level DocumentRegister::Init()
     l.AddField({.FIELDNAME = "DOC:DocumentID", .FIELDDESC = "Document ID", .field = "DOCUMENTID"});
     l.AddLogoutFile(&Documents::table());
     l.SetHotKeys();
+    l.GROUPASREAD = false; // its own order (date and time) is had once the rows are in
     if (!m_allMatters)
         security().AddControl(m_email, kEmailBit, Area::Letters, kLettersEmailRight);
     // Grouped by type once the rows are in.

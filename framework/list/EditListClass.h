@@ -295,7 +295,10 @@ public:
     bool DONTAUTOINC = false; // Insert does not prime a new record
     bool ALLOWGROUPING = true;
     bool DONTFILTER = false; // no "Filter Data" (set for tree lists)
-    int SELECTIONSTART = 0;  // row selected after a delete; 0 keeps the list's own
+    // A grouped list puts each record read under its heading as it comes in;
+    // a list that orders its rows by a SortQueue of its own sorts them once all are in.
+    bool GROUPASREAD = true;
+    int SELECTIONSTART = 0; // row selected after a delete; 0 keeps the list's own
     bool DONTRESIZETEXTCONTROL = false;
     bool DONTDISABLEGROUPCONTROL = false;
     int32_t STARTID = 0; // parent id of a tree's top level
@@ -603,7 +606,7 @@ private:
     void addHeadingRows(const HeaderEntry& group, int32_t id, const std::vector<FieldValue>& blanks,
                         std::vector<DisplayRow>& out);
     std::vector<FieldValue> headingBlanks() const;
-    bool groupsAsRead() const { return m_groupSlot >= 0 && m_groupColumn > 0 && !USEHIERACHY; }
+    bool groupsAsRead() const { return GROUPASREAD && m_groupSlot >= 0 && m_groupColumn > 0 && !USEHIERACHY; }
     // A chunk's rows into the list: at its end, or, when it is grouped, each
     // record in its place in its group, under a heading made for a new group.
     void placeReadRows(std::vector<DisplayRow> rows);

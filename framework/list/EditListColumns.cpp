@@ -355,14 +355,20 @@ EditListClass::RowOrder EditListClass::rowOrder()
     return o;
 }
 
-// SortQueue's order, for a list that is not a tree.
+// SortQueue's order, for a list that is not a tree. Texts compare without
+// folding copies (the load asks this for every row it places); SortQueue
+// checks the order once every row is in.
 int EditListClass::compareRows(const RowOrder& o, const DisplayRow& a, const DisplayRow& b) const
 {
     const auto compareAt = [&](int slot) {
-        const auto key = [slot](const DisplayRow& r) {
-            return slot >= 0 && slot < int(r.values.size()) ? sortKey(r.values[std::size_t(slot)]) : FieldValue();
+        const auto at = [slot](const DisplayRow& r) {
+            return slot >= 0 && slot < int(r.values.size()) ? &r.values[std::size_t(slot)] : nullptr;
         };
-        return compareKeys(key(a), key(b));
+        const FieldValue* x = at(a);
+        const FieldValue* y = at(b);
+        if (x && y && x->isText() && y->isText())
+            return x->text().compare(y->text(), Qt::CaseInsensitive);
+        return compareKeys(x ? sortKey(*x) : FieldValue(), y ? sortKey(*y) : FieldValue());
     };
     if (o.grouped) {
         if (const int c = compareAt(m_groupSlot))

@@ -176,9 +176,8 @@ TEST_F(EditListColumnsTest, GroupsAreBuiltAsTheRowsArrive)
                    {"D", "T", 125, "x\ny\nz"}, {"E", "P", 700, ""},         {"F", "T", 300, ""},
                    {"G", "F", 50, "note"},     {"H", "T", 900, ""}};
     for (const auto& m : matters)
-        addMatter(QString::fromLatin1(m.name), {},
-                  QString::fromLatin1(m.notes).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
-                  QString::fromLatin1(m.billing), m.cents);
+        addMatter(QString::fromLatin1(m.name), {}, QString::fromLatin1(m.notes), QString::fromLatin1(m.billing),
+                  m.cents);
     MatterWindow* w = open();
     EditListClass& list = w->list;
     ASSERT_EQ(list.GroupBy(3), Level::Done);
