@@ -247,6 +247,11 @@ void EditDayBook::List::ClearTotals()
 {
     EditListClass::ClearTotals();
     m_quantities.clear();
+}
+
+void EditDayBook::List::ShowTotals()
+{
+    EditListClass::ShowTotals();
     m_window.m_hours->setText(timeTotalText(m_quantities.hours()));
     m_window.m_days->setText(timeTotalText(m_quantities.days()));
 }
@@ -259,8 +264,6 @@ void EditDayBook::List::AddToTotals(const DisplayRow& row)
     if (!quantity || !type || std::size_t(std::max(quantity->slot, type->slot)) >= row.values.size())
         return;
     m_quantities.add(row.values[std::size_t(quantity->slot)].decimal(), row.values[std::size_t(type->slot)].text());
-    m_window.m_hours->setText(timeTotalText(m_quantities.hours()));
-    m_window.m_days->setText(timeTotalText(m_quantities.days()));
 }
 
 QString EditDayBook::List::GetTitle()

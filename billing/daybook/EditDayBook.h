@@ -66,6 +66,7 @@ public:
         Level ModeChanged(Mode mode) override;
         void AddToTotals(const DisplayRow& row) override;
         void ClearTotals() override;
+        void ShowTotals() override;
         QString GetTitle() override;
 
         // What a row shows beside the entry.

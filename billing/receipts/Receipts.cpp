@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include <sqlite3.h>
-
 #include "billing/invoices/InvoicePreparation.h"
-#include "dictionary/Connection.h"
 #include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -137,35 +134,27 @@ bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
 bool LoadAllocationList(ThreadContext& ctx, ReceiptDraft& d)
 {
     d.entries.clear();
-    // One query over the matter or every matter of its firm, in invoice order.
-    Connection* c = ctx.connection(nullptr);
-    Stmt s = c ? c->prepare(R"(SELECT v."InvoiceCode", v."InvoiceDate", v."InvoiceTotal" + v."GST",
-            v."InvoiceTotal" + v."GST" - v."AmountPaid", m."ShortName"
-        FROM "Invoice" v JOIN "Matter" m ON m."JobCode" = v."JobCode"
-        WHERE (CASE WHEN ?1 = 1 THEN m."FirmCode" = ?2 ELSE m."JobCode" = ?3 END)
-            AND v."InvoiceTotal" + v."GST" > v."AmountPaid"
-        ORDER BY v."InvoiceCode")")
-               : Stmt();
-    if (!s) {
-        showMessage(QStringLiteral("Load Invoices"), QStringLiteral("The outstanding invoices could not be read."),
-                    Icon::Exclamation);
-        return false;
-    }
-    sqlite3_bind_int(s.get(), 1, d.showWhat);
-    sqlite3_bind_int(s.get(), 2, d.matter.FirmCode);
-    sqlite3_bind_int(s.get(), 3, d.matter.JobCode);
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    // One read over the matter or every matter of its firm, in invoice order.
+    JoinedRead q(ctx, uR"(SELECT {v.InvoiceCode}, {v.InvoiceDate}, {v.InvoiceTotal}, {v.GST}, {v.AmountPaid},
+            {m.ShortName}
+        FROM {Invoice v} JOIN {Matter m} ON {m.JobCode} = {v.JobCode}
+        WHERE (CASE WHEN ?1 = 1 THEN {m.FirmCode} = ?2 ELSE {m.JobCode} = ?3 END)
+            AND {v.InvoiceTotal} + {v.GST} > {v.AmountPaid}
+        ORDER BY {v.InvoiceCode})");
+    q.bind(1, int32_t(d.showWhat));
+    q.bind(2, d.matter.FirmCode);
+    q.bind(3, d.matter.JobCode);
+    while (q.next()) {
         ReceiptAllocationEntry e;
-        e.InvoiceCode = sqlite3_column_int(s.get(), 0);
+        e.InvoiceCode = q.integer(0);
         e.InvoiceCodeStr = number8(e.InvoiceCode);
-        e.InvoiceDate = sqlite3_column_int(s.get(), 1);
-        e.TotalAmount = Decimal(sqlite3_column_int64(s.get(), 2), 2);
-        e.AmountRemaining = Decimal(sqlite3_column_int64(s.get(), 3), 2);
-        e.Matter = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 4)));
+        e.InvoiceDate = q.integer(1);
+        e.TotalAmount = q.decimal(2) + q.decimal(3);
+        e.AmountRemaining = e.TotalAmount - q.decimal(4);
+        e.Matter = q.text(5);
         d.entries.push_back(std::move(e));
     }
-    if (rc != SQLITE_DONE) {
+    if (!q.status()) {
         d.entries.clear();
         showMessage(QStringLiteral("Load Invoices"), QStringLiteral("The outstanding invoices could not be read."),
                     Icon::Exclamation);

@@ -79,6 +79,7 @@ public:
         Level EndEdit() override;
         void AddToTotals(const DisplayRow& row) override;
         void ClearTotals() override;
+        void ShowTotals() override;
         QString GetTitle() override;
         QString GetRowText() override;
 

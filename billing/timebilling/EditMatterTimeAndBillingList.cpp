@@ -312,13 +312,17 @@ void EditMatterTimeAndBilling::List::AddToTotals(const DisplayRow& row)
     const FieldValue& q = row.values[std::size_t(m_quantitySlot)];
     const Decimal quantity = q.isDecimal() ? q.decimal() : Decimal::fromWhole(q.integer(), 2);
     m_quantities.add(quantity, row.values[std::size_t(m_typeSlot)].text());
-    m_window.showTotals();
 }
 
 void EditMatterTimeAndBilling::List::ClearTotals()
 {
     TagEditListClass::ClearTotals();
     m_quantities.clear();
+}
+
+void EditMatterTimeAndBilling::List::ShowTotals()
+{
+    TagEditListClass::ShowTotals();
     m_window.showTotals();
 }
 

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dictionary/JoinedRead.h"
 #include "dictionary/Services.h"
 #include "documents/registers/DocumentRegisterRules.h"
 #include "framework/editor/LongTextEntry.h"
@@ -313,18 +314,22 @@ void DocumentRegister::List::prepareChunk(const std::vector<SourceRecord>& chunk
 {
     if (!m_window.m_allMatters)
         return;
-    std::vector<FieldValue> jobs;
+    QByteArray jobs = "[";
     for (const SourceRecord& r : chunk) {
         const int32_t job = r.record.as<Documents>().JobCode;
         if (!m_shortNames.contains(job))
-            jobs.emplace_back(job);
+            jobs += QByteArray::number(job) + ',';
     }
-    if (jobs.empty())
+    if (jobs.size() == 1)
         return;
-    std::vector<Matter> matters;
-    reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), jobs)));
-    for (const Matter& m : matters)
-        m_shortNames.insert(m.JobCode, m.ShortName);
+    jobs.back() = ']';
+    // The short names alone, not whole matters.
+    JoinedRead q(context(), uR"(SELECT {m.JobCode}, {m.ShortName} FROM {Matter m}
+        WHERE {m.JobCode} IN (SELECT value FROM json_each(?1)))");
+    q.bind(1, QString::fromLatin1(jobs));
+    while (q.next())
+        m_shortNames.insert(q.integer(0), q.text(1));
+    reportReadFailure(q.status());
 }
 
 // --- the window ------------------------------------------------------------------
@@ -607,6 +612,7 @@ Level DocumentRegister::Init()
     l.AddField({.FIELDNAME = "DOC:DocumentID", .FIELDDESC = "Document ID", .field = "DOCUMENTID"});
     l.AddLogoutFile(&Documents::table());
     l.SetHotKeys();
+    l.GROUPASREAD = false; // its own order (date and time) is had once the rows are in
     if (!m_allMatters)
         security().AddControl(m_email, kEmailBit, Area::Letters, kLettersEmailRight);
     // Grouped by type once the rows are in.

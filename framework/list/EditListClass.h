@@ -295,7 +295,10 @@ public:
     bool DONTAUTOINC = false; // Insert does not prime a new record
     bool ALLOWGROUPING = true;
     bool DONTFILTER = false; // no "Filter Data" (set for tree lists)
-    int SELECTIONSTART = 0;  // row selected after a delete; 0 keeps the list's own
+    // A grouped list puts each record read under its heading as it comes in;
+    // a list that orders its rows by a SortQueue of its own sorts them once all are in.
+    bool GROUPASREAD = true;
+    int SELECTIONSTART = 0; // row selected after a delete; 0 keeps the list's own
     bool DONTRESIZETEXTCONTROL = false;
     bool DONTDISABLEGROUPCONTROL = false;
     int32_t STARTID = 0; // parent id of a tree's top level
@@ -388,6 +391,8 @@ public:
                                    std::function<void(const Decimal&)> result = {});
     virtual void AddToTotals(const DisplayRow& row);
     virtual void ClearTotals();
+    // Hands the totals to the window (each summary's result), once they are all added up.
+    virtual void ShowTotals();
 
     virtual Level TakeAccepted(QObject* control);
     // A key the list may act on; true when it did.
@@ -584,6 +589,28 @@ private:
     void updateHeaderMarks();
     void openHeaders(int textSection);
 
+    // Sorting and grouping.
+    struct RowOrder {
+        const ListField* column = nullptr; // null: by record id alone
+        const ListField* extra = nullptr;  // the window's extra sort field
+        bool grouped = false;
+        bool descending = false;
+    };
+    RowOrder rowOrder();
+    // The order of two records' (or headings') first rows: <0, 0 (the same record) or >0.
+    int compareRows(const RowOrder& order, const DisplayRow& a, const DisplayRow& b) const;
+    // The group heading for `value`: its place in HEADERQ when it is new, -1 when it was there.
+    int addGroup(const QString& display, const FieldValue& value);
+    QString groupText(const ListField& field, const FieldValue& value) const;
+    // The rows of a heading (blank lines, the wrapped title, blank lines).
+    void addHeadingRows(const HeaderEntry& group, int32_t id, const std::vector<FieldValue>& blanks,
+                        std::vector<DisplayRow>& out);
+    std::vector<FieldValue> headingBlanks() const;
+    bool groupsAsRead() const { return GROUPASREAD && m_groupSlot >= 0 && m_groupColumn > 0 && !USEHIERACHY; }
+    // A chunk's rows into the list: at its end, or, when it is grouped, each
+    // record in its place in its group, under a heading made for a new group.
+    void placeReadRows(std::vector<DisplayRow> rows);
+
     // Loading.
     void startLoad();
     void loadChunk();
@@ -645,6 +672,8 @@ private:
     std::vector<Qt::Alignment> m_originalAlignments;
     QByteArray CURRENTLISTFORMAT;
 
+    int32_t m_headingId = 0;        // the last heading's id (headings count down from -1)
+    bool m_headingsInPlace = false; // the load put every group's heading in its place
     bool m_loading = false;
     bool m_loaded = false;
     bool m_stopLoading = false;

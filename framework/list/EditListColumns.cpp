@@ -263,24 +263,17 @@ Level EditListClass::SortQueue(int column, bool descending, bool useCurrentDirec
 {
     if (column > 0)
         CURRENTSORTORDER = column;
-    const int sortColumn = CURRENTSORTORDER > 0 ? CURRENTSORTORDER : 1;
     const bool desc = useCurrentDirection ? CURRENTSORTDIRECTION != 0 : descending;
     const std::vector<DisplayRow>& all = rows();
     const std::size_t n = all.size();
     if (n < 2)
         return Level::Done;
 
-    const ListField* byColumn = fieldAtColumn(ListColumn(sortColumn, false));
-    if (byColumn && !byColumn->sortable)
-        byColumn = nullptr;
-    if (byColumn && !byColumn->sortBy.isEmpty())
-        if (const ListField* key = fieldNamed(byColumn->sortBy))
-            byColumn = key;
-    const ListField* extra = nullptr;
-    if (!USEHIERACHY)
-        if (const QString name = GetSortFieldName().trimmed(); !name.isEmpty())
-            extra = fieldNamed(name);
-    const bool grouped = !USEHIERACHY && m_groupSlot >= 0;
+    RowOrder o = rowOrder();
+    o.descending = desc;
+    const ListField* byColumn = o.column;
+    const ListField* extra = o.extra;
+    const bool grouped = o.grouped;
 
     // Continuation lines sort with the first line of their record.
     std::vector<std::size_t> head(n);
@@ -345,6 +338,57 @@ Level EditListClass::SortQueue(int column, bool descending, bool useCurrentDirec
     return Level::Done;
 }
 
+EditListClass::RowOrder EditListClass::rowOrder()
+{
+    RowOrder o;
+    o.column = fieldAtColumn(ListColumn(CURRENTSORTORDER > 0 ? CURRENTSORTORDER : 1, false));
+    if (o.column && !o.column->sortable)
+        o.column = nullptr;
+    if (o.column && !o.column->sortBy.isEmpty())
+        if (const ListField* key = fieldNamed(o.column->sortBy))
+            o.column = key;
+    if (!USEHIERACHY)
+        if (const QString name = GetSortFieldName().trimmed(); !name.isEmpty())
+            o.extra = fieldNamed(name);
+    o.grouped = !USEHIERACHY && m_groupSlot >= 0;
+    o.descending = CURRENTSORTDIRECTION != 0;
+    return o;
+}
+
+// SortQueue's order, for a list that is not a tree. Texts compare without
+// folding copies (the load asks this for every row it places); SortQueue
+// checks the order once every row is in.
+int EditListClass::compareRows(const RowOrder& o, const DisplayRow& a, const DisplayRow& b) const
+{
+    const auto compareAt = [&](int slot) {
+        const auto at = [slot](const DisplayRow& r) {
+            return slot >= 0 && slot < int(r.values.size()) ? &r.values[std::size_t(slot)] : nullptr;
+        };
+        const FieldValue* x = at(a);
+        const FieldValue* y = at(b);
+        if (x && y && x->isText() && y->isText())
+            return x->text().compare(y->text(), Qt::CaseInsensitive);
+        return compareKeys(x ? sortKey(*x) : FieldValue(), y ? sortKey(*y) : FieldValue());
+    };
+    if (o.grouped) {
+        if (const int c = compareAt(m_groupSlot))
+            return c;
+        if (a.header != b.header)
+            return a.header ? -1 : 1;
+    }
+    if (o.extra)
+        if (const int c = compareAt(o.extra->slot))
+            return c;
+    if (o.column)
+        if (const int c = compareAt(o.column->slot))
+            return o.descending ? -c : c;
+    if (a.recordId != b.recordId)
+        return a.recordId < b.recordId ? -1 : 1;
+    if (a.subId != b.subId)
+        return a.subId < b.subId ? -1 : 1;
+    return 0;
+}
+
 Level EditListClass::ApplySort(int column)
 {
     if (column == 0) {
@@ -393,6 +437,11 @@ QString EditListClass::FormatGroupName(const QString& text)
 
 void EditListClass::AddGroupHeader(const QString& display, const FieldValue& value)
 {
+    addGroup(display, value);
+}
+
+int EditListClass::addGroup(const QString& display, const FieldValue& value)
+{
     // The headings are kept in order: a binary search, as a list of many
     // groups asks once for each of its rows.
     const FieldValue key = sortKey(value);
@@ -401,13 +450,142 @@ void EditListClass::AddGroupHeader(const QString& display, const FieldValue& val
             return compareKeys(sortKey(h.value), k) < 0;
         });
     if (at != HEADERQ.end() && compareKeys(sortKey(at->value), key) == 0)
-        return;
+        return -1;
     HeaderEntry e;
     e.HEADERDESC = value.toDisplay();
     e.HEADERDESCUPPER = e.HEADERDESC.toUpper();
     e.HEADERDISPLAY = FormatGroupName(display);
     e.value = value;
+    const auto place = at - HEADERQ.begin();
     HEADERQ.insert(at, std::move(e));
+    return int(place);
+}
+
+QString EditListClass::groupText(const ListField& field, const FieldValue& value) const
+{
+    return field.PICTURESTR.startsWith(QLatin1Char('@')) ? formatValue(field, value) : value.toDisplay();
+}
+
+std::vector<FieldValue> EditListClass::headingBlanks() const
+{
+    std::vector<FieldValue> blanks(FIELDSQ.size());
+    const TableDef* table = m_source ? m_source->table() : nullptr;
+    for (const ListField& f : FIELDSQ)
+        if (f.column >= 0 && table)
+            blanks[std::size_t(f.slot)] = blankValue(table->main().columns()[std::size_t(f.column)]);
+    return blanks;
+}
+
+void EditListClass::addHeadingRows(const HeaderEntry& g, int32_t id, const std::vector<FieldValue>& blanks,
+                                   std::vector<DisplayRow>& out)
+{
+    // Headings take ids below every record's and are flagged besides, so no
+    // lookup by record id ever finds one.
+    int line = 0;
+    const auto add = [&](const QString& text, bool bold) {
+        DisplayRow r;
+        r.recordId = id;
+        r.lineNo = ++line;
+        r.header = true;
+        r.editable = false;
+        r.text = text;
+        r.style = bold && m_withStyle ? 255 : 0;
+        r.values = blanks;
+        r.values[std::size_t(m_groupSlot)] = g.value;
+        out.push_back(std::move(r));
+    };
+    for (int b = 0; b < BLANKROWS; ++b)
+        add(QString(), false);
+    const QString heading =
+        GROUPNAME.trimmed().isEmpty() ? g.HEADERDISPLAY : GROUPNAME.trimmed() + QStringLiteral(" : ") + g.HEADERDISPLAY;
+    for (const QString& l : WrapText(heading))
+        add(l, true);
+    for (int b = 0; b < BLANKROWS; ++b)
+        add(QString(), false);
+}
+
+void EditListClass::placeReadRows(std::vector<DisplayRow> rows)
+{
+    if (rows.empty())
+        return;
+    if (!groupsAsRead() || m_groupSlot >= int(FIELDSQ.size())) {
+        m_model->appendRows(std::move(rows));
+        return;
+    }
+    // Headings for the groups first seen here.
+    const ListField& f = FIELDSQ[std::size_t(m_groupSlot)];
+    std::vector<FieldValue> blanks;
+    std::vector<DisplayRow> headings;
+    for (const DisplayRow& r : rows) {
+        if (r.header || r.lineNo != 1 || m_groupSlot >= int(r.values.size()))
+            continue;
+        const FieldValue& v = r.values[std::size_t(m_groupSlot)];
+        const int added = addGroup(groupText(f, v), v);
+        if (added < 0)
+            continue;
+        if (blanks.empty())
+            blanks = headingBlanks();
+        addHeadingRows(HEADERQ[std::size_t(added)], --m_headingId, blanks, headings);
+    }
+    m_headingsInPlace = true;
+    rows.insert(rows.end(), std::make_move_iterator(headings.begin()), std::make_move_iterator(headings.end()));
+
+    // The records and headings as blocks of rows, in the list's order.
+    struct Block {
+        std::size_t first, end;
+    };
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (i == 0 || rows[i].lineNo == 1 || !sameRecord(rows[i], rows[i - 1]))
+            blocks.push_back({i, i + 1});
+        else
+            blocks.back().end = i + 1;
+    const RowOrder order = rowOrder();
+    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+        return compareRows(order, rows[a.first], rows[b.first]) < 0;
+    });
+
+    // Each block goes before the first listed record (or heading) it sorts before.
+    const std::vector<DisplayRow>& all = m_model->rows();
+    const auto headOf = [&](int i) {
+        while (i > 0 && all[std::size_t(i)].lineNo > 1 && sameRecord(all[std::size_t(i)], all[std::size_t(i - 1)]))
+            --i;
+        return i;
+    };
+    std::vector<DisplayRow> sorted;
+    sorted.reserve(rows.size());
+    std::vector<int> before;
+    before.reserve(rows.size());
+    int low = 0;
+    for (const Block& b : blocks) {
+        const DisplayRow& head = rows[b.first];
+        int lo = low;
+        int hi = int(all.size());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (compareRows(order, head, all[std::size_t(headOf(mid))]) < 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        // On a record's continuation line: after that record's rows.
+        while (lo < int(all.size()) && lo > 0 && all[std::size_t(lo)].lineNo > 1
+               && sameRecord(all[std::size_t(lo)], all[std::size_t(lo - 1)]))
+            ++lo;
+        low = lo;
+        for (std::size_t i = b.first; i < b.end; ++i) {
+            sorted.push_back(std::move(rows[i]));
+            before.push_back(lo);
+        }
+    }
+    m_model->mergeRows(std::move(sorted), before);
+    // The highlight stays on its rows.
+    const auto moved = [&](int row) {
+        return row < 1 ? row : row + int(std::upper_bound(before.begin(), before.end(), row - 1) - before.begin());
+    };
+    FIRSTHIGHLIGHTROW = moved(FIRSTHIGHLIGHTROW);
+    LASTHIGHLIGHTROW = moved(LASTHIGHLIGHTROW);
+    LASTHIGHLIGHTPOS = moved(LASTHIGHLIGHTPOS);
 }
 
 Level EditListClass::GroupBy(int column)
@@ -422,15 +600,16 @@ Level EditListClass::GroupBy(int column)
         SetGroupField(slot, f->PICTURESTR, GetColumnHeader(column, true), 1);
         m_groupColumn = column;
         HEADERQ.clear();
+        m_headingsInPlace = false;
         for (const DisplayRow& r : rows())
             if (!r.header && r.lineNo == 1 && slot < int(r.values.size())) {
                 const FieldValue& v = r.values[std::size_t(slot)];
-                const QString shown = f->PICTURESTR.startsWith(QLatin1Char('@')) ? formatValue(*f, v) : v.toDisplay();
-                AddGroupHeader(shown, v);
+                AddGroupHeader(groupText(*f, v), v);
             }
         return ApplySort(0);
     }
     RemoveGroupRows();
+    m_headingsInPlace = false;
     m_groupSlot = -1;
     m_groupColumn = 0;
     GROUPNAME.clear();
@@ -446,51 +625,23 @@ void EditListClass::RemoveGroupRows()
         return;
     std::vector<DisplayRow> kept;
     kept.reserve(all.size());
-    for (const DisplayRow& r : all)
+    for (DisplayRow& r : m_model->rows())
         if (!r.header)
-            kept.push_back(r);
+            kept.push_back(std::move(r));
     m_model->replaceRows(std::move(kept));
 }
 
 Level EditListClass::BuildGroups()
 {
     const bool grouped = m_groupSlot >= 0 && !HEADERQ.empty();
-    if (grouped) {
+    // A load that placed the headings as its rows came in leaves them be.
+    if (grouped && !m_headingsInPlace) {
         RemoveGroupRows();
-        std::vector<FieldValue> blanks(FIELDSQ.size());
-        const TableDef* table = m_source ? m_source->table() : nullptr;
-        for (const ListField& f : FIELDSQ)
-            if (f.column >= 0 && table)
-                blanks[std::size_t(f.slot)] = blankValue(table->main().columns()[std::size_t(f.column)]);
+        const std::vector<FieldValue> blanks = headingBlanks();
         std::vector<DisplayRow> headings;
-        int32_t number = 0;
-        for (const HeaderEntry& g : HEADERQ) {
-            // Headings take ids below every record's and are flagged besides,
-            // so no lookup by record id ever finds one.
-            const int32_t id = -(++number);
-            int line = 0;
-            const auto add = [&](const QString& text, bool bold) {
-                DisplayRow r;
-                r.recordId = id;
-                r.lineNo = ++line;
-                r.header = true;
-                r.editable = false;
-                r.text = text;
-                r.style = bold && m_withStyle ? 255 : 0;
-                r.values = blanks;
-                r.values[std::size_t(m_groupSlot)] = g.value;
-                headings.push_back(std::move(r));
-            };
-            for (int b = 0; b < BLANKROWS; ++b)
-                add(QString(), false);
-            const QString heading = GROUPNAME.trimmed().isEmpty()
-                                        ? g.HEADERDISPLAY
-                                        : GROUPNAME.trimmed() + QStringLiteral(" : ") + g.HEADERDISPLAY;
-            for (const QString& l : WrapText(heading))
-                add(l, true);
-            for (int b = 0; b < BLANKROWS; ++b)
-                add(QString(), false);
-        }
+        m_headingId = 0;
+        for (const HeaderEntry& g : HEADERQ)
+            addHeadingRows(g, --m_headingId, blanks, headings);
         m_model->appendRows(std::move(headings));
     }
     SortQueue(CURRENTSORTORDER, false, true);
@@ -526,6 +677,7 @@ Level EditListClass::BuildGroups()
             AddToTotals(all[i]);
     }
     m_model->rowsChanged(0, int(all.size()) - 1);
+    ShowTotals();
 
     const auto marked = std::find_if(all.begin(), all.end(), [](const DisplayRow& r) { return r.mark; });
     if (marked != all.end())
@@ -562,9 +714,14 @@ void EditListClass::ClearTotals()
         s.SUMTOTAL = Decimal(0, 2);
         s.COUNTTOTAL = 0;
         s.RESULT = Decimal(0, 2);
+    }
+}
+
+void EditListClass::ShowTotals()
+{
+    for (const SummaryColumn& s : SUMMARYCOLUMNS)
         if (s.DESTFIELD)
             s.DESTFIELD(s.RESULT);
-    }
 }
 
 void EditListClass::AddToTotals(const DisplayRow& row)
@@ -591,8 +748,6 @@ void EditListClass::AddToTotals(const DisplayRow& row)
         case SummaryColumn::Operation::Sum:
         default: s.RESULT = s.SUMTOTAL; break;
         }
-        if (s.DESTFIELD)
-            s.DESTFIELD(s.RESULT);
     }
 }
 

@@ -231,7 +231,13 @@ std::vector<DisplayRow> EditListClass::takeBuiltRows()
 void EditListClass::startLoad()
 {
     stopLoading();
-    m_model->replaceRows({});
+    m_model->clearRows();
+    // The headings come with the rows of their groups.
+    if (groupsAsRead()) {
+        HEADERQ.clear();
+        m_headingId = 0;
+    }
+    m_headingsInPlace = false;
     m_chunk.clear();
     m_chunkNext = 0;
     m_built.clear();
@@ -249,10 +255,12 @@ void EditListClass::startLoad()
         finishLoad();
         return;
     }
-    showProgress(true);
     loadChunk();
-    if (m_loading)
+    // The bar only for a load that goes on behind the first screen.
+    if (m_loading) {
+        showProgress(true);
         m_loadTimer->start();
+    }
 }
 
 // One chunk: a single short read of the source, then its rows at the end of
@@ -294,12 +302,18 @@ void EditListClass::loadChunk()
         if (m_expectedRecords > 0)
             m_model->reserve(std::size_t(m_expectedRecords) * std::size_t(std::max<int>(MINLINES, 1)));
     }
-    m_model->appendRows(takeBuiltRows());
+    placeReadRows(takeBuiltRows());
     advanceProgress(read);
     if (first && rowCount() > 0) {
         // Through the window's hook, so what it shows of the selected row is filled at once.
-        const int row = findRecordRow(m_pendingSelect);
-        TakeNewSelection(row > 0 ? row : 1);
+        int row = findRecordRow(m_pendingSelect);
+        if (row <= 0) {
+            // The first record rather than a group heading above it.
+            const std::vector<DisplayRow>& all = rows();
+            const auto it = std::find_if(all.begin(), all.end(), [](const DisplayRow& r) { return !r.header; });
+            row = it == all.end() ? 1 : int(it - all.begin()) + 1;
+        }
+        TakeNewSelection(row);
     }
     if (!more || m_stopLoading || m_source->atEnd())
         finishLoad();
@@ -379,6 +393,8 @@ bool EditListClass::finishLoading()
         return false;
     m_loadTimer->stop();
     m_finishing = true;
+    // A read through that ends within a tenth of a second repaints nothing.
+    m_progressShownAt = QDateTime::currentMSecsSinceEpoch();
     while (m_loading)
         loadChunk();
     m_finishing = false;
@@ -531,10 +547,12 @@ EditListClass::QueueAnswer EditListClass::UpdateQueue(int32_t recordId, int32_t 
 // Groups and sorts again, then selects the record `s` (row 1 when it is not listed).
 void EditListClass::reselectAfterChange(const Selection& s)
 {
-    if (m_groupColumn > 0)
+    // A load that grouped its rows as they came in is grouped already.
+    if (m_groupColumn > 0 && !(m_headingsInPlace && groupsAsRead()))
         GroupBy(m_groupColumn);
     else
         ApplySort(0);
+    m_headingsInPlace = false;
     updateTreeVisibility();
     int row = findRecordRow(s);
     if (row <= 0) {

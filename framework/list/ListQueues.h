@@ -58,7 +58,7 @@ struct SummaryColumn {
     Decimal SUMTOTAL{0, 2};
     int32_t COUNTTOTAL = 0;
     Decimal RESULT{0, 2};
-    std::function<void(const Decimal&)> DESTFIELD; // receives RESULT after every addition
+    std::function<void(const Decimal&)> DESTFIELD; // receives RESULT once the totals are added up
 };
 
 // A group found while grouping (an entry of the heading queue).

@@ -33,6 +33,11 @@ public:
     void replaceRows(std::vector<DisplayRow> rows);
     void appendRows(std::vector<DisplayRow> rows);
     void insertRowsAt(int position, std::vector<DisplayRow> rows);
+    // Inserts `rows` each before the row now at `before[i]` (in rising
+    // order; count() for the end), keeping the selection on its rows.
+    void mergeRows(std::vector<DisplayRow> rows, const std::vector<int>& before);
+    // No rows, keeping the room the last ones took.
+    void clearRows();
     void removeRowsAt(int position, int count);
     // Room for `rows` rows, so a long load does not move the rows it holds as it grows.
     void reserve(std::size_t rows) { m_rows.reserve(rows); }

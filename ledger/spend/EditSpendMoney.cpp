@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "datafile/PracticeSession.h"
+#include "dictionary/JoinedRead.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
@@ -74,30 +75,29 @@ Filter EditSpendMoney::List::GetFilter()
     return f;
 }
 
-// The accounts, disbursements and matters a chunk names, one read each.
+// The disbursements a chunk names with their matters' short names, in one
+// read of those columns alone.
 void EditSpendMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk)
 {
-    std::vector<FieldValue> items;
-    for (const SourceRecord& r : chunk)
-        if (const int32_t w = r.record.as<Expenditure>().WORKITEMCODE; w != 0)
-            items.emplace_back(w);
     m_items.clear();
     m_matters.clear();
-    if (items.empty())
+    QByteArray items = "[";
+    for (const SourceRecord& r : chunk)
+        if (const int32_t w = r.record.as<Expenditure>().WORKITEMCODE; w != 0)
+            items += QByteArray::number(w) + ',';
+    if (items.size() == 1)
         return;
-    std::vector<FieldValue> jobs;
-    std::vector<WorkItems> disbursements;
-    reportReadFailure(
-        context().file<WorkItems>().readAll(disbursements, Filter::in(QStringLiteral("WORKITEMCODE"), items)));
-    for (const WorkItems& w : disbursements) {
-        m_items.insert(w.WORKITEMCODE, {w.JobCode, w.InvoiceCode});
-        jobs.emplace_back(w.JobCode);
+    items.back() = ']';
+    JoinedRead q(context(), uR"(SELECT {w.WORKITEMCODE}, {w.JobCode}, {w.InvoiceCode}, {m.ShortName}, {m.JobCode}
+        FROM {WorkItems w} LEFT JOIN {Matter m} ON {w.JobCode} <> 0 AND {m.JobCode} = {w.JobCode}
+        WHERE {w.WORKITEMCODE} IN (SELECT value FROM json_each(?1)))");
+    q.bind(1, QString::fromLatin1(items));
+    while (q.next()) {
+        m_items.insert(q.integer(0), {q.integer(1), q.integer(2)});
+        if (!q.isNull(4))
+            m_matters.insert(q.integer(1), q.text(3).trimmed());
     }
-    std::vector<Matter> matters;
-    if (!jobs.empty())
-        reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), jobs)));
-    for (const Matter& m : matters)
-        m_matters.insert(m.JobCode, m.ShortName.trimmed());
+    reportReadFailure(q.status());
 }
 
 Level EditSpendMoney::List::FormatRecord()

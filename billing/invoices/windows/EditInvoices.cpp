@@ -100,6 +100,7 @@ bool EditInvoices::List::readMatterNames(const std::vector<int32_t>& jobs)
 void EditInvoices::List::prepareChunk(const std::vector<SourceRecord>& chunk)
 {
     m_matters.clear();
+    m_chunkToday = DateTime::today();
     std::vector<int32_t> jobs;
     jobs.reserve(chunk.size());
     for (const SourceRecord& r : chunk)
@@ -111,7 +112,8 @@ void EditInvoices::List::prepareChunk(const std::vector<SourceRecord>& chunk)
 Level EditInvoices::List::FormatRecord()
 {
     const Invoice& inv = record<Invoice>();
-    Age = inv.AmountOutstanding.sign() > 0 ? DateTime::today() - inv.InvoiceDate + 1 : 0;
+    const int32_t today = isLoading() && m_chunkToday ? m_chunkToday : DateTime::today();
+    Age = inv.AmountOutstanding.sign() > 0 ? today - inv.InvoiceDate + 1 : 0;
     Total = m_window.m_showExGST ? inv.InvoiceTotal : inv.InvoiceTotal + inv.GST;
     // A record of no chunk (one refreshed alone) reads its own.
     auto it = m_matters.constFind(inv.JobCode);

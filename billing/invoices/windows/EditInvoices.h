@@ -77,6 +77,7 @@ public:
         };
         bool readMatterNames(const std::vector<int32_t>& jobs);
         QHash<int32_t, MatterNames> m_matters;
+        int32_t m_chunkToday = 0; // today, read once per chunk (the clock's read is dear)
     };
 
     List& list() { return m_list; }

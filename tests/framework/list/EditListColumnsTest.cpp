@@ -143,6 +143,70 @@ TEST_F(EditListColumnsTest, GroupingAddsHeadingsWithGroupTotals)
     EXPECT_EQ(shading, (std::vector<int32_t>{0xFFFFFF, 0xEEE2E7, 0xFFFFFF, 0xEEE2E7}));
 }
 
+// Each row as shown: a heading's line or a record's short name and line; with
+// the total column and the shading when `withTotals`.
+QStringList shownRows(const EditListClass& list, bool withTotals)
+{
+    QStringList out;
+    QString name;
+    for (int i = 0; i < list.model()->rowCount(); ++i) {
+        const DisplayRow& r = list.rows()[std::size_t(i)];
+        if (!r.header && r.lineNo == 1)
+            name = r.values[0].text();
+        QString line = r.header ? QStringLiteral("[%1]").arg(r.text) : QStringLiteral("%1/%2").arg(name).arg(r.lineNo);
+        if (withTotals)
+            line += QStringLiteral(" %1 %2").arg(list.model()->index(i, 4).data().toString()).arg(r.normalBg, 0, 16);
+        out << line;
+    }
+    return out;
+}
+
+// A grouped list read a few records at a time puts each record under its
+// group's heading as it comes in, and ends with the rows, headings, totals
+// and shading of the same rows grouped at once; the record chosen while the
+// rows come in stays chosen.
+TEST_F(EditListColumnsTest, GroupsAreBuiltAsTheRowsArrive)
+{
+    const struct {
+        const char* name;
+        const char* billing;
+        int64_t cents;
+        const char* notes;
+    } matters[] = {{"A", "T", 1000, ""},       {"B", "P", 250, "one\ntwo"}, {"C", "F", 500, ""},
+                   {"D", "T", 125, "x\ny\nz"}, {"E", "P", 700, ""},         {"F", "T", 300, ""},
+                   {"G", "F", 50, "note"},     {"H", "T", 900, ""}};
+    for (const auto& m : matters)
+        addMatter(QString::fromLatin1(m.name), {}, QString::fromLatin1(m.notes), QString::fromLatin1(m.billing),
+                  m.cents);
+    MatterWindow* w = open();
+    EditListClass& list = w->list;
+    ASSERT_EQ(list.GroupBy(3), Level::Done);
+    const QStringList atOnce = shownRows(list, true);
+    const Decimal sum = w->sum;
+
+    list.setChunkRows(3);
+    list.UpdateQueue(0, 0, EditListClass::QueueAction::ReloadAll);
+    ASSERT_TRUE(list.isLoading());
+    // The first three records (A, B, C) under their headings, in group order.
+    EXPECT_EQ(shownRows(list, false), (QStringList{"[]", "[Billing : F]", "[]", "C/1", "[]", "[Billing : P]", "[]",
+                                                   "B/1", "B/2", "[]", "[Billing : T]", "[]", "A/1"}));
+    // The user picks B while the rest comes in.
+    const int rowOfB = int(shownRows(list, false).indexOf(QStringLiteral("B/1"))) + 1;
+    list.listControl()->setCurrentIndex(list.model()->index(rowOfB - 1, 1));
+    ASSERT_EQ(list.selectedRecord(), 2);
+
+    list.finishLoading();
+    settle();
+    EXPECT_EQ(shownRows(list, true), atOnce);
+    EXPECT_EQ(w->sum, sum);
+    EXPECT_EQ(list.groups().size(), 3u);
+    EXPECT_EQ(list.selectedRecord(), 2);
+    ASSERT_GE(list.firstHighlightRow(), 1);
+    EXPECT_EQ(shownRows(list, false)[list.firstHighlightRow() - 1], QStringLiteral("B/1"));
+    for (const DisplayRow& r : list.rows())
+        EXPECT_EQ(r.mark, !r.header && r.recordId == 2);
+}
+
 TEST_F(EditListColumnsTest, DateGroupsShowThroughThePictureWithoutADateTotal)
 {
     const int32_t day = DateTime::fromYmd(2024, 3, 5);

@@ -9,6 +9,7 @@
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
+#include "framework/list/ListRowModel.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/spend/EditSpendMoney.h"
@@ -93,6 +94,25 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     EXPECT_EQ(balance(kBank), money(-11000));
     EXPECT_EQ(test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE, money(11000));
     EXPECT_EQ(w->spendTotal()->text(), QLatin1String("$110.00"));
+
+    // Read again as a whole list: the row names the disbursement's matter,
+    // and the payment of an invoiced disbursement cannot be changed.
+    const auto reloaded = [&] {
+        w->list().UpdateQueue(0, 0, EditListClass::QueueAction::ReloadAll);
+        w->list().finishLoading();
+        EXPECT_EQ(w->list().rows().size(), 1u);
+        return w->list().model()->index(0, 7).data().toString();
+    };
+    EXPECT_EQ(reloaded(), QLatin1String("Smith"));
+    EXPECT_TRUE(w->list().rows()[0].editable);
+    WorkItems item = *test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {e.WORKITEMCODE});
+    item.InvoiceCode = 7;
+    ASSERT_TRUE(ctx->file<WorkItems>().update(item).isOk());
+    EXPECT_EQ(reloaded(), QLatin1String("Smith"));
+    EXPECT_FALSE(w->list().rows()[0].editable);
+    item.InvoiceCode = 0;
+    ASSERT_TRUE(ctx->file<WorkItems>().update(item).isOk());
+    reloaded();
 
     // A new amount re-posts the entry and moves the disbursement.
     w->list().SelectRow(1);
