@@ -50,7 +50,7 @@ ON_TOP = ("app/", "tests/", "bench/", "tools/", "fuzz/")
 SHARED_WINDOWS = ("framework/",)
 
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc")
-INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include\s+"([^"]+)"', re.M)
 ALLOW_FILE = "scripts/layers-allow.txt"
 
 

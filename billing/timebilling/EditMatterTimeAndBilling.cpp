@@ -35,15 +35,15 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/System.h"
+#include "framework/editor/ListWindowTools.h"
 #include "framework/editor/LongTextEntry.h"
 #include "framework/editor/SelectMacro.h"
 #include "framework/editor/UpdateAdditionalText.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
-#include "ledger/windows/GSTCalculator.h"
-#include "matters/FormFields.h"
-#include "matters/research/ResearchTools.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -266,7 +266,7 @@ Level EditMatterTimeAndBilling::List::validateDisbursement()
     EditMatterTimeAndBilling& win = m_window;
     ThreadContext& ctx = context();
     WorkItems& w = record<WorkItems>();
-    const auto gstWindow = [&win, &ctx](Decimal& price, Decimal& gst) { GSTCalculator(ctx, price, gst, &win); };
+    const auto gstWindow = [&win](Decimal& price, Decimal& gst) { callGSTCalculator(&win, price, gst); };
     DisbursementAccounts accounts{win.m_sourceAccount, win.m_expenseAccount};
     const WorkItemCheck c = checkInPlaceDisbursement(ctx, w, accounts, win.pricing().taxRate, gstWindow);
     switch (c.focus) {
@@ -1003,7 +1003,7 @@ void EditMatterTimeAndBilling::gstCalculator()
     WorkItems& w = m_list.record<WorkItems>();
     w.Price = m_disbPrice->value();
     w.GST = m_disbGST->value();
-    GSTCalculator(context(), w.Price, w.GST, this);
+    callGSTCalculator(this, w.Price, w.GST);
     w.PriceIncGST = w.Price + w.GST;
     showDisbursementAmounts();
 }
