@@ -202,7 +202,16 @@ TEST_F(EditorTest, ThePrintedPageCarriesTheHeadingAndEveryLine)
 
 TEST_F(EditorTest, LoadPredictiveTextRecordsAddsTheStandardTextsThroughTheProgramsServices)
 {
-    store(TextNote{.NOTETEXT = QStringLiteral("Attend hearing")});
+    // The practice has the standard texts; one of them is taken away.
+    {
+        ThreadContext own;
+        WriteTransaction tx(own);
+        for (const TextNote& n : test::rowsOf(own.file<TextNote>(), TextNote::NoteIdKey))
+            if (n.NOTETEXT == QLatin1String("Attend Callover")) {
+                ASSERT_TRUE(own.file<TextNote>().remove(n));
+            }
+        ASSERT_TRUE(tx.commit());
+    }
     installAppServices();
     QStringList listed;
     edit(QString(), [&](AdditionalTextEditor& e) {
@@ -214,7 +223,7 @@ TEST_F(EditorTest, LoadPredictiveTextRecordsAddsTheStandardTextsThroughTheProgra
             listed << list->item(i)->text();
     });
     EXPECT_TRUE(listed.contains(QStringLiteral("Attend Callover")));
-    // A text that was there already is not added twice.
+    // A text that was there all along is not added twice.
     EXPECT_EQ(listed.count(QStringLiteral("Attend hearing")), 1);
 }
 
