@@ -4,6 +4,7 @@
 #include "billing/pricing/PricingServices.h"
 #include "conversion/engine/ConvertDataFiles.h"
 #include "conversion/windows/ConvertingDatabase.h"
+#include "datafile/DefaultRecords.h"
 #include "datafile/LifecycleServices.h"
 #include "diary/DiaryServices.h"
 #include "diary/emails/EditEmails.h"
@@ -61,6 +62,8 @@ void installAppServices()
         ThreadContext ctx;
         return openReceivedEmail(ctx, entryId);
     };
+    // The text editor loads the standard work texts on request.
+    s.AddStandardTexts = &AddTextNoteRecords;
 }
 
 } // namespace zarn

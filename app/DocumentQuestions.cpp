@@ -4,9 +4,9 @@
 
 #include "documents/data/EnterValue.h"
 #include "documents/data/GeneratorQuestions.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/windows/AppWindowManager.h"
 #include "matters/ContactSelection.h"
-#include "matters/lists/MatterListCommon.h"
 
 namespace zarn {
 

@@ -88,6 +88,10 @@ struct Services {
     // entry id the register stores for it. Unfilled, the registers say the
     // e-mail cannot be opened in this version.
     std::function<Status(const QString& storedName)> OpenReceivedEmail;
+
+    // Adds the standard work texts the data file lacks (the editor's "Load
+    // Predictive Text Records"); a text already there is not added twice.
+    std::function<Status(ThreadContext&)> AddStandardTexts;
 };
 
 // The one set of services of the process. Filled before the first window or

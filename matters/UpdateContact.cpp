@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include "dictionary/ThreadContext.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/IconTable.h"
 #include "matters/ContactRules.h"
 #include "matters/ContactSelection.h"
-#include "matters/FormFields.h"
 #include "matters/SelectContact.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"

@@ -22,12 +22,12 @@
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/text/SpellCheckerClass.h"
 #include "framework/utility/UtilityClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/FormFields.h"
-#include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -283,7 +283,7 @@ EditDayBook::EditDayBook(int32_t startDate, int32_t endDate) : AppWindowManager(
     setSecurityArea(Area::TimeCosting);
     setHelpTopic(QStringLiteral("daybook"));
     setWindowTitle(m_snapshot ? QStringLiteral("Snap Shot - Work Details") : QStringLiteral("Day Book"));
-    m_chooseMatter = [this] { return selectMatter(context(), this); };
+    m_chooseMatter = [this] { return chooseMatterRecord(context(), this); };
 
     auto* menuBar = new QMenuBar(this);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));

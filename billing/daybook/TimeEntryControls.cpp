@@ -19,7 +19,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/System.h"
 #include "framework/editor/UpdateAdditionalText.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 

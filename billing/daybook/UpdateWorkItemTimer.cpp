@@ -16,7 +16,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/utility/UtilityClass.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
 

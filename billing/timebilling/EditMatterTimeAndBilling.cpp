@@ -32,14 +32,16 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/System.h"
+#include "framework/editor/ListWindowTools.h"
 #include "framework/editor/LongTextEntry.h"
 #include "framework/editor/SelectMacro.h"
 #include "framework/editor/UpdateAdditionalText.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "ledger/windows/GSTCalculator.h"
-#include "matters/FormFields.h"
-#include "matters/research/ResearchTools.h"
+#include "ledger/posting/AccountCodes.h"
+#include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -664,7 +666,7 @@ void EditMatterTimeAndBilling::gstCalculator()
     WorkItems& w = m_list.record<WorkItems>();
     w.Price = m_disbPanel->price->value();
     w.GST = m_disbPanel->gst->value();
-    GSTCalculator(context(), w.Price, w.GST, this);
+    callGSTCalculator(this, w.Price, w.GST);
     w.PriceIncGST = w.Price + w.GST;
     showDisbursementAmounts();
 }

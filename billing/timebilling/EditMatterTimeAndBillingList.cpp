@@ -15,8 +15,8 @@
 #include "dictionary/tables/System.h"
 #include "framework/security/AccessRightsClass.h"
 #include "ledger/posting/AccountCodes.h"
-#include "ledger/windows/GSTCalculator.h"
-#include "matters/FormFields.h"
+#include "framework/list/ListWindowCommon.h"
+#include "framework/windows/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -212,7 +212,7 @@ Level EditMatterTimeAndBilling::List::validateDisbursement()
     EditMatterTimeAndBilling& win = m_window;
     ThreadContext& ctx = context();
     WorkItems& w = record<WorkItems>();
-    const auto gstWindow = [&win, &ctx](Decimal& price, Decimal& gst) { GSTCalculator(ctx, price, gst, &win); };
+    const auto gstWindow = [&win](Decimal& price, Decimal& gst) { callGSTCalculator(&win, price, gst); };
     DisbursementAccounts accounts{win.m_sourceAccount, win.m_expenseAccount};
     const WorkItemCheck c = checkInPlaceDisbursement(ctx, w, accounts, win.pricing().taxRate, gstWindow);
     switch (c.focus) {

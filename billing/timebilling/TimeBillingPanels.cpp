@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "billing/pricing/ConvertQuantity.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 
 namespace zarn {

@@ -27,14 +27,14 @@
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Documents.h"
 #include "dictionary/tables/System.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/FormFields.h"
 #include "matters/MatterRules.h"
-#include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -875,7 +875,7 @@ bool EditEmails::fetch(const EmailRow& e, const QString& title)
 
 std::optional<Matter> EditEmails::chooseMatter()
 {
-    return selectMatter(context(), this);
+    return chooseMatterRecord(context(), this);
 }
 
 bool EditEmails::mayFile(const QString& title)

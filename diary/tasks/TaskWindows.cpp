@@ -17,13 +17,13 @@
 #include <QVBoxLayout>
 
 #include "frame/settings/NavigationRules.h"
+#include "framework/editor/ListWindowTools.h"
 #include "framework/editor/LongTextEntry.h"
 #include "framework/editor/UpdateAdditionalText.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/FormFields.h"
-#include "matters/SelectMatter.h"
-#include "matters/research/ResearchTools.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -139,7 +139,7 @@ Level TaskWindow::List::PrimeRecord(bool duplicate)
         if (!w.m_all) {
             t.JobCode = w.m_jobCode;
         } else if (kind == NewKind::Matter) {
-            const std::optional<Matter> m = selectMatter(context(), &w);
+            const std::optional<Matter> m = chooseMatterRecord(context(), &w);
             if (!m)
                 return Level::Failed;
             t.JobCode = m->JobCode;
@@ -563,7 +563,7 @@ void TaskWindow::chooseTaskMatter()
 {
     if (!m_list.isEditing())
         return;
-    if (const std::optional<Matter> m = selectMatter(context(), this)) {
+    if (const std::optional<Matter> m = chooseMatterRecord(context(), this)) {
         m_list.record<Tasks>().JobCode = m->JobCode;
         showTaskMatter();
     }

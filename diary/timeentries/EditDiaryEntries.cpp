@@ -24,9 +24,9 @@
 #include "dictionary/tables/System.h"
 #include "framework/editor/LongTextEntry.h"
 #include "framework/editor/UpdateAdditionalText.h"
+#include "framework/list/ListWindowCommon.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/FormFields.h"
-#include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -517,7 +517,7 @@ void EditDiaryEntries::chooseMatter()
 {
     if (!m_list.isEditing())
         return;
-    if (const std::optional<Matter> m = selectMatter(context(), this)) {
+    if (const std::optional<Matter> m = chooseMatterRecord(context(), this)) {
         DiaryEntryRow& r = m_list.record<DiaryEntryRow>();
         r.MatterId = m->JobCode;
         m_list.record<DiaryEntryRow>().Quantity = typedQuantity(m_type->currentData().toString());

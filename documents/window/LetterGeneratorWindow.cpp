@@ -27,10 +27,10 @@
 #include "dictionary/tables/Matter.h"
 #include "documents/generator/DocumentDriver.h"
 #include "documents/generator/WindowRules.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/lists/MatterListCommon.h"
 #include "platform/Prompt.h"
 
 namespace zarn {

@@ -14,7 +14,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "datafile/CreateDataFile.h"
+#include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/TextNote.h"
 #include "framework/editor/EditorButtons.h"
@@ -299,7 +299,13 @@ void AdditionalTextEditor::editPredictiveTexts()
 
 void AdditionalTextEditor::loadPredictiveTextRecords()
 {
-    CreateDataFile(context(), uint8_t(CreateMode::StandardTexts));
+    const auto& add = services().AddStandardTexts;
+    if (!add) {
+        showMessage(kTitle, QStringLiteral("The standard texts are not available."), Icon::Exclamation);
+        return;
+    }
+    if (Status s = add(context()); !s)
+        showFileError(s);
     loadTexts();
 }
 

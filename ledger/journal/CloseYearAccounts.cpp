@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "dictionary/ThreadContext.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"

@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "dictionary/ThreadContext.h"
+#include "framework/windows/FormFields.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/windows/SelectAccount.h"
-#include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"

@@ -7,16 +7,14 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "billing/receipts/windows/PrintReceipt.h"
-#include "billing/receipts/windows/UpdateReceipt.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Contact.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/windows/GSTCalculator.h"
-#include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -175,7 +173,7 @@ Level EditReceiveMoney::List::Change()
         return Level::Failed;
     }
     if (stored && isReceiptClass(stored->IncomeClass)) {
-        UpdateReceipt(context(), Request::View, stored->IncomeCode, &m_window);
+        callForm(&m_window, QStringLiteral("UpdateReceipt"), {int(Request::View), stored->IncomeCode});
         return Level::Failed;
     }
     if (!CanChangeJournalEntry(context(), JournalLink::Income, selectedRecord()))
@@ -196,7 +194,7 @@ Level EditReceiveMoney::List::Delete()
     if (!CanChangeJournalEntry(context(), receipt ? JournalLink::Receipt : JournalLink::Income, selectedRecord()))
         return Level::Failed;
     if (receipt) {
-        if (UpdateReceipt(context(), Request::Delete, stored->IncomeCode, &m_window) == Response::Completed)
+        if (callForm(&m_window, QStringLiteral("UpdateReceipt"), {int(Request::Delete), stored->IncomeCode}))
             Reset(true);
         return Level::Failed;
     }
@@ -381,8 +379,8 @@ void EditReceiveMoney::newMatterReceipt()
 {
     if (m_list.isEditing())
         return;
-    if (const auto m = selectMatter(context(), this))
-        if (UpdateReceipt(context(), Request::Insert, m->JobCode, this) == Response::Completed)
+    if (const int32_t jobCode = zarn::chooseMatter(this))
+        if (callForm(this, QStringLiteral("UpdateReceipt"), {int(Request::Insert), jobCode}))
             m_list.Reset(true);
 }
 
@@ -396,7 +394,7 @@ void EditReceiveMoney::generateReceipt()
             return;
         }
     if (stored && stored->IncomeClass.trimmed() == QLatin1String("Receipt"))
-        PrintReceipt(context(), code, true, this);
+        callForm(this, QStringLiteral("PrintReceipt"), {code, 1});
 }
 
 // The buttons follow the selected row: receipts and write-offs are viewed,

@@ -11,10 +11,10 @@
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/windows/GSTCalculator.h"
-#include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -360,8 +360,8 @@ void EditSpendMoney::Open()
 
 void EditSpendMoney::chooseMatter()
 {
-    if (const auto m = selectMatter(context(), this))
-        setMatterCode(m->JobCode);
+    if (const int32_t jobCode = zarn::chooseMatter(this))
+        setMatterCode(jobCode);
 }
 
 void EditSpendMoney::setMatterCode(int32_t code)

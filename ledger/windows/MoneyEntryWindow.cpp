@@ -15,13 +15,13 @@
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Contact.h"
 #include "framework/editor/UpdateAdditionalText.h"
+#include "framework/list/ListWindowCommon.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/windows/GSTCalculator.h"
 #include "ledger/windows/OpenOnEntry.h"
 #include "ledger/windows/SelectAccount.h"
-#include "matters/AddPayeePayor.h"
-#include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -95,7 +95,7 @@ Level MoneyEntryWindow::List::AfterWrite(WriteCode code)
         return Level::Failed;
     }
     afterSave();
-    if (code != WriteCode::Delete && AddPayeePayor(context(), fields().payee, &m_window))
+    if (code != WriteCode::Delete && callForm(&m_window, QStringLiteral("AddPayeePayor"), {fields().payee}))
         m_window.loadPayees();
     return Level::Done;
 }

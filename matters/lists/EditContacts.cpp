@@ -17,10 +17,10 @@
 
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/ContactRules.h"
-#include "matters/lists/MatterListCommon.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
 

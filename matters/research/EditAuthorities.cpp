@@ -17,12 +17,12 @@
 
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Topic.h"
+#include "framework/editor/ListWindowTools.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "matters/research/AuthorityRules.h"
 #include "matters/research/OpenLinkedDocument.h"
-#include "matters/research/ResearchTools.h"
 #include "platform/Prompt.h"
 
 namespace zarn {

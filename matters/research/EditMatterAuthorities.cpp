@@ -14,12 +14,13 @@
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/MatterAuthority.h"
+#include "framework/editor/ListWindowTools.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/research/AuthorityRules.h"
 #include "matters/research/OpenLinkedDocument.h"
-#include "matters/research/ResearchTools.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -119,7 +120,7 @@ EditMatterAuthorities::EditMatterAuthorities(int32_t jobCode)
             openLinkedDocument(AppUtility(), a);
     });
     connect(m_documents, &QPushButton::clicked, this, [this] {
-        startMatterDocuments(m_jobCode);
+        startLetterGenerator(QStringLiteral("Matter"), m_jobCode, {}, 0);
         loadMatterList();
         setButtons();
     });

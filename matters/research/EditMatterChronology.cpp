@@ -21,13 +21,14 @@
 #include <QVBoxLayout>
 
 #include "dictionary/tables/Chronology.h"
+#include "framework/editor/ListWindowTools.h"
 #include "framework/list/ListRowModel.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "matters/research/GetFormattedChronoDate.h"
 #include "matters/research/OpenLinkedDocument.h"
-#include "matters/research/ResearchTools.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -335,7 +336,7 @@ EditMatterChronology::EditMatterChronology(int32_t jobCode)
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] { enableDateFields(); });
     connect(m_openDocument, &QPushButton::clicked, this, [this] { openDocument(); });
     connect(m_documents, &QPushButton::clicked, this, [this] {
-        startMatterDocuments(m_jobCode);
+        startLetterGenerator(QStringLiteral("Matter"), m_jobCode, {}, 0);
         m_list.Reset(false);
     });
     connect(spellCheck, &QAction::triggered, this, [this] { SpellCheckAll(); });

@@ -22,9 +22,10 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/EstimateItem.h"
 #include "dictionary/tables/System.h"
+#include "framework/editor/ListWindowTools.h"
+#include "framework/list/ListWindowCommon.h"
 #include "framework/utility/UtilityClass.h"
 #include "matters/research/RecalcMatterEstimate.h"
-#include "matters/research/ResearchTools.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -330,7 +331,7 @@ EditMatterEstimates::EditMatterEstimates(int32_t jobCode)
     connect(m_up, &QPushButton::clicked, this, [this] { MoveItem(true); });
     connect(m_down, &QPushButton::clicked, this, [this] { MoveItem(false); });
     connect(m_documents, &QPushButton::clicked, this, [this] {
-        startMatterDocuments(m_jobCode);
+        startLetterGenerator(QStringLiteral("Matter"), m_jobCode, {}, 0);
         m_list.Reset(false);
     });
     connect(spellCheck, &QAction::triggered, this, [this] { SpellCheckAll(); });

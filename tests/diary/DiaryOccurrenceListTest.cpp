@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "diary/DiaryOccurrenceList.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "tests/diary/DiaryWindowFixture.h"
 
 namespace zarn::test {

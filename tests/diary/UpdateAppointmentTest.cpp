@@ -8,7 +8,7 @@
 
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/Connection.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "tests/common/ReadRows.h"
 #include "tests/diary/DiaryWindowFixture.h"
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/settings/UpdateSystem.h"
+#include "framework/windows/FormFields.h"
 #include "matters/ContactRules.h"
-#include "matters/FormFields.h"
 #include "matters/SelectContact.h"
 #include "matters/UpdateContact.h"
 #include "matters/UpdateMatter.h"

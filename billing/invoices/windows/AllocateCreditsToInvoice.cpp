@@ -12,8 +12,8 @@
 
 #include "dictionary/ThreadContext.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/FormFields.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 

@@ -10,7 +10,7 @@
 
 #include "billing/invoices/windows/AllocateCreditsToInvoice.h"
 #include "framework/security/AccessRightsClass.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 

@@ -15,7 +15,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
 #include "framework/security/AccessRightsClass.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 

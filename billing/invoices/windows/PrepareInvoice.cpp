@@ -21,7 +21,7 @@
 #include "dictionary/tables/System.h"
 #include "framework/list/TagQueueClass.h"
 #include "framework/security/AccessRightsClass.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 

@@ -22,7 +22,7 @@
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/security/AccessRightsClass.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include "billing/receipts/windows/PrintReceipt.h"
 #include "billing/receipts/windows/UpdateReceipt.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/windows/AppWindowManager.h"
@@ -27,11 +28,23 @@ StartResult runUpdateReceipt(const QVariantList& args)
     return r == Response::Completed || *request == Request::View ? StartResult::Opened : StartResult::Refused;
 }
 
+// The caller, the receipt's code and 1 to preview (0 prints).
+StartResult runPrintReceipt(const QVariantList& args)
+{
+    const FormCall call(args);
+    const std::optional<int32_t> code = call.exactNumber(0);
+    if (!call || !code || *code < 1)
+        return StartResult::Refused;
+    PrintReceipt(call.context(), *code, call.number(1) != 0, call.parent());
+    return StartResult::Opened;
+}
+
 } // namespace
 
 void registerReceiptWindows(ThreadManagerClass& tm)
 {
     tm.registerProcedure(QStringLiteral("UpdateReceipt"), runUpdateReceipt);
+    tm.registerProcedure(QStringLiteral("PrintReceipt"), runPrintReceipt);
 }
 
 } // namespace zarn

@@ -16,10 +16,10 @@
 #include "billing/receipts/windows/PrintReceipt.h"
 #include "dictionary/tables/Contact.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/PostingQueue.h"
-#include "matters/FormFields.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 

@@ -21,9 +21,9 @@
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/report/PageModel.h"
 #include "framework/utility/UtilityClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/IconTable.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
 

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/DateTime.h"
 
 namespace zarn {

@@ -11,7 +11,7 @@
 #include "dictionary/tables/GlobalMacro.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/text/SpellCheckerClass.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"

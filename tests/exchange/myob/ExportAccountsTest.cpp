@@ -19,9 +19,9 @@
 #include "framework/report/PageModel.h"
 #include "framework/report/PdfReportWriter.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/reports/AccrualReports.h"
-#include "matters/FormFields.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/exchange/myob/PostingFixture.h"
 

@@ -1,7 +1,9 @@
+#include <QAction>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
+#include "app/AppServices.h"
 #include "app/AppWindows.h"
 #include "dictionary/tables/GlobalMacro.h"
 #include "dictionary/tables/TextNote.h"
@@ -196,6 +198,33 @@ TEST_F(EditorTest, ThePrintedPageCarriesTheHeadingAndEveryLine)
     EXPECT_EQ(printed.count(QStringLiteral("Zarn Additional Text")), pages.pageCount());
     EXPECT_TRUE(printed.contains(QStringLiteral("Line 1 of the text")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Line 200 of the text")));
+}
+
+TEST_F(EditorTest, LoadPredictiveTextRecordsAddsTheStandardTextsThroughTheProgramsServices)
+{
+    // The practice has the standard texts; one of them is taken away.
+    {
+        ThreadContext own;
+        WriteTransaction tx(own);
+        for (const TextNote& n : test::rowsOf(own.file<TextNote>(), TextNote::NoteIdKey))
+            if (n.NOTETEXT == QLatin1String("Attend Callover")) {
+                ASSERT_TRUE(own.file<TextNote>().remove(n));
+            }
+        ASSERT_TRUE(tx.commit());
+    }
+    installAppServices();
+    QStringList listed;
+    edit(QString(), [&](AdditionalTextEditor& e) {
+        for (QAction* a : e.findChildren<QAction*>())
+            if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Load Predictive Text Records"))
+                a->trigger();
+        QListWidget* list = e.findChild<QListWidget*>();
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+    });
+    EXPECT_TRUE(listed.contains(QStringLiteral("Attend Callover")));
+    // A text that was there all along is not added twice.
+    EXPECT_EQ(listed.count(QStringLiteral("Attend hearing")), 1);
 }
 
 TEST_F(EditorTest, TheProgramStartsTheEditorByName)

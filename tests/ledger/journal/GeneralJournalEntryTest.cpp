@@ -5,9 +5,9 @@
 
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Journal.h"
+#include "framework/windows/FormFields.h"
 #include "ledger/journal/UpdateGeneralJournalEntry.h"
 #include "ledger/posting/GeneralJournalEntry.h"
-#include "matters/FormFields.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/ledger/journal/JournalFixture.h"

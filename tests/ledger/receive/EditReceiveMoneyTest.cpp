@@ -8,13 +8,19 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "billing/receipts/windows/ReceiptWindows.h"
+#include "billing/receipts/windows/UpdateReceipt.h"
+#include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Income.h"
+#include "dictionary/tables/Matter.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/bank/BankEntries.h"
 #include "ledger/bank/EditAccountReconciliation.h"
 #include "ledger/receive/EditReceiveMoney.h"
-#include "matters/FormFields.h"
+#include "matters/MatterWindows.h"
+#include "matters/SelectMatter.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -124,6 +130,40 @@ TEST_F(MoneyInWindowsTest, IncomeIsEnteredInPlaceAndMovesTheBalances)
     ASSERT_FALSE(w->list().isEditing());
     EXPECT_EQ(balance(kBank), money(16500));
     expectBalancesMatchSQL();
+}
+
+// Receive Money reaches the matter chooser and the receipt form by their
+// registered names, as the program registers them.
+TEST_F(MoneyInWindowsTest, AMatterReceiptOpensTheChosenMattersReceiptFormByName)
+{
+    Contact firm = ctx->file<Contact>().prime();
+    firm.ContactCode = 7;
+    firm.ContactName = QStringLiteral("Brown Holdings");
+    ASSERT_TRUE(ctx->file<Contact>().insert(firm).isOk());
+    Matter m = ctx->file<Matter>().prime();
+    m.JobCode = 3;
+    m.FirmCode = 7;
+    m.ShortName = QStringLiteral("BROWN");
+    m.Active = 1;
+    ASSERT_TRUE(ctx->file<Matter>().insert(m).isOk());
+    registerMatterWindows(*tm);
+    registerReceiptWindows(*tm);
+
+    EditReceiveMoney* w = receiveMoney({QString(), 0, 0});
+    ASSERT_NE(w, nullptr);
+    whenShown<SelectMatter>([](SelectMatter& s) {
+        EXPECT_TRUE(s.highlight(3));
+        s.selectHighlighted();
+    });
+    int32_t formMatter = 0;
+    whenShown<UpdateReceiptWindow>([&formMatter](UpdateReceiptWindow& r) {
+        formMatter = r.draft().matter.JobCode;
+        r.TakeCancelled();
+    });
+    w->matterReceiptButton()->click();
+    settle();
+    EXPECT_EQ(formMatter, 3);
+    EXPECT_FALSE(w->list().isEditing());
 }
 
 TEST_F(MoneyInWindowsTest, SnapShotOfOtherIncomeHidesReceipts)

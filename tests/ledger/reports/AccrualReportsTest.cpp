@@ -13,10 +13,10 @@
 #include "framework/report/HtmlReportWriter.h"
 #include "framework/report/PageModel.h"
 #include "framework/report/PdfReportWriter.h"
+#include "framework/windows/FormFields.h"
 #include "ledger/posting/AccountTree.h"
 #include "ledger/reports/AccrualReports.h"
 #include "ledger/reports/windows/ReportFilter.h"
-#include "matters/FormFields.h"
 #include "platform/DateTime.h"
 #include "tests/ledger/LedgerFixture.h"
 

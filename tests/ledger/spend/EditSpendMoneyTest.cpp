@@ -11,9 +11,10 @@
 #include "dictionary/tables/WorkItems.h"
 #include "framework/list/ListRowModel.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/spend/EditSpendMoney.h"
-#include "matters/FormFields.h"
+#include "matters/MatterWindows.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -35,6 +36,8 @@ protected:
         tm = std::make_unique<AppThreadManagerClass>();
         installAppThreadManager(tm.get());
         registerSpendMoneyWindow(*tm);
+        // The payee offer after a save is the matters' window, started by name.
+        registerMatterWindows(*tm);
         GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
     }
     void TearDown() override

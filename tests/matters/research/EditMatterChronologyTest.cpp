@@ -16,7 +16,7 @@
 #include "framework/text/SpellCheckDialog.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 #include "matters/research/EditMatterChronology.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"

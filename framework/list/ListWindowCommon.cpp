@@ -1,14 +1,15 @@
-#include "matters/lists/MatterListCommon.h"
+#include "framework/list/ListWindowCommon.h"
 
 #include <QObject>
 #include <QTableView>
 #include <QTimer>
 
+#include "dictionary/ThreadContext.h"
 #include "framework/list/EditListClass.h"
 #include "framework/list/ListRowModel.h"
-
 #include "framework/list/TagQueueClass.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "platform/Prompt.h"
 
 namespace zarn {
 
@@ -55,6 +56,38 @@ bool callForm(QObject* caller, const QString& procedure, const QVariantList& arg
     // A form not built yet shows as such and completes nothing.
     const bool built = tm.hasProcedure(procedure);
     return tm.StartProcedureByName(procedure, all) == StartResult::Opened && built;
+}
+
+int32_t chooseMatter(QObject* caller)
+{
+    // The property is the one the form leaves; an older one must not pass for it.
+    caller->setProperty("JobCode", QVariant());
+    if (!callForm(caller, QStringLiteral("SelectMatter"), {}))
+        return 0;
+    return caller->property("JobCode").toInt();
+}
+
+bool callGSTCalculator(QObject* caller, Decimal& amount, Decimal& gst)
+{
+    if (!callForm(caller, QStringLiteral("GSTCalculator"), {amount.toText()}))
+        return false;
+    const std::optional<Decimal> a = Decimal::fromText(caller->property("Amount").toString());
+    const std::optional<Decimal> g = Decimal::fromText(caller->property("GST").toString());
+    if (!a || !g)
+        return false;
+    amount = *a;
+    gst = *g;
+    return true;
+}
+
+std::optional<Matter> chooseMatterRecord(ThreadContext& ctx, QObject* caller)
+{
+    const int32_t jobCode = chooseMatter(caller);
+    std::optional<Matter> m;
+    if (jobCode)
+        if (Status s = ctx.file<Matter>().fetch(m, Matter::CodeKey, {jobCode}); !s)
+            showFileError(s);
+    return m;
 }
 
 } // namespace zarn

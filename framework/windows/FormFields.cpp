@@ -1,4 +1,4 @@
-#include "matters/FormFields.h"
+#include "framework/windows/FormFields.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

@@ -23,11 +23,8 @@ class QWidget;
 
 namespace zarn {
 
-// What the research windows of a matter share: their "Documents" button, the
-// height that shows their list, and "Spell Check All" over their list.
-
-// Opens the document window on the matter, with no tagged records.
-void startMatterDocuments(int32_t jobCode);
+// What list windows with a record form beside the list share: the height
+// that shows their list, a file row, and "Spell Check All" over their list.
 
 // The window's menu "Tools" with "Spell Check All" (F8), put at the top of
 // its layout; the caller connects the item.

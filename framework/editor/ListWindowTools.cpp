@@ -1,4 +1,4 @@
-#include "matters/research/ResearchTools.h"
+#include "framework/editor/ListWindowTools.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,20 +11,12 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantList>
 #include <QWidget>
 
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
-#include "framework/windows/ThreadManagerClass.h"
 
 namespace zarn {
-
-void startMatterDocuments(int32_t jobCode)
-{
-    AppThreadManager().StartProcedureByName(QStringLiteral("LetterGeneratorWindow"),
-                                            {QStringLiteral("Matter"), QStringList(), jobCode, QVariantList(), 0});
-}
 
 QAction* addSpellCheckMenu(QWidget* window, QVBoxLayout* layout)
 {
