@@ -1,9 +1,9 @@
 #include "app/AppServices.h"
 
 #include "app/StatusWindow.h"
-#include "billing/pricing/PricingServices.h"
 #include "conversion/engine/ConvertDataFiles.h"
 #include "conversion/windows/ConvertingDatabase.h"
+#include "costing/pricing/PricingServices.h"
 #include "datafile/DefaultRecords.h"
 #include "datafile/LifecycleServices.h"
 #include "diary/DiaryServices.h"

@@ -15,7 +15,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "datafile/CreateDataFile.h"
 #include "dictionary/Schema.h"
 #include "dictionary/Services.h"

@@ -17,7 +17,7 @@
 #include "bench/PlainSelect.h"
 #include "billing/daybook/DayBookWindows.h"
 #include "billing/daybook/EditDayBook.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "platform/DateTime.h"

@@ -18,7 +18,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "bench/WordControl.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"

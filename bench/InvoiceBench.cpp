@@ -19,7 +19,7 @@
 #include "bench/MakePractice.h"
 #include "billing/invoices/InvoiceLayout.h"
 #include "billing/invoices/InvoicePreparation.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"

@@ -22,7 +22,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Connection.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"

@@ -16,8 +16,8 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
-#include "billing/pricing/MatterTotals.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/MatterTotals.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Connection.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"

@@ -17,9 +17,9 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
-#include "billing/pricing/PricingServices.h"
 #include "billing/receipts/Receipts.h"
 #include "billing/receipts/windows/MatterReceiptsTab.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Connection.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"

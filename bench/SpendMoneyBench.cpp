@@ -13,7 +13,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "ledger/spend/EditSpendMoney.h"

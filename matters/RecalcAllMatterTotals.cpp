@@ -5,7 +5,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "billing/pricing/MatterTotals.h"
+#include "costing/pricing/MatterTotals.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
 #include "matters/RecalcAllMatterTotalsJob.h"

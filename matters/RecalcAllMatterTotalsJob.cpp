@@ -1,6 +1,6 @@
 #include "matters/RecalcAllMatterTotalsJob.h"
 
-#include "billing/pricing/MatterTotals.h"
+#include "costing/pricing/MatterTotals.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
 

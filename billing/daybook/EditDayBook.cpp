@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "billing/daybook/TimeEntryControls.h"
-#include "billing/pricing/ConvertQuantity.h"
-#include "billing/pricing/GetFormattedQuantity.h"
-#include "billing/pricing/QuantitySettings.h"
-#include "billing/pricing/TimeEntryPrice.h"
-#include "billing/timecosting/SaveTimeEntry.h"
-#include "billing/timecosting/ShowWhatPeriod.h"
+#include "costing/pricing/ConvertQuantity.h"
+#include "costing/pricing/GetFormattedQuantity.h"
+#include "costing/pricing/QuantitySettings.h"
+#include "costing/pricing/TimeEntryPrice.h"
+#include "costing/timecosting/SaveTimeEntry.h"
+#include "costing/timecosting/ShowWhatPeriod.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/tables/Account.h"
 #include "dictionary/tables/Journal.h"

@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QString>
 
-#include "billing/pricing/QuantityTotals.h"
+#include "costing/pricing/QuantityTotals.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/list/EditListClass.h"

@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/pricing/ConvertQuantity.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/ConvertQuantity.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "billing/timecosting/TimeEntryChecks.h"
+#include "costing/timecosting/TimeEntryChecks.h"
 #include "dictionary/tables/WorkItems.h"
 #include "platform/Decimal.h"
 

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "billing/daybook/TimeEntryControls.h"
-#include "billing/pricing/ConvertQuantity.h"
-#include "billing/pricing/QuantitySettings.h"
-#include "billing/timecosting/SaveTimeEntry.h"
+#include "costing/pricing/ConvertQuantity.h"
+#include "costing/pricing/QuantitySettings.h"
+#include "costing/timecosting/SaveTimeEntry.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/utility/UtilityClass.h"

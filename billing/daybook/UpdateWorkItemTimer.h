@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "billing/timecosting/WorkItemStopwatch.h"
+#include "costing/timecosting/WorkItemStopwatch.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/windows/AppWindowManager.h"
 

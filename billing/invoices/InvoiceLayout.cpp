@@ -6,9 +6,9 @@
 #include <QFileInfo>
 
 #include "billing/invoices/InvoicePreparation.h"
-#include "billing/pricing/GetFormattedQuantity.h"
-#include "billing/pricing/MatterTotals.h"
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/GetFormattedQuantity.h"
+#include "costing/pricing/MatterTotals.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Invoice.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/FileErrors.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"

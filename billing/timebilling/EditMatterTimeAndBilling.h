@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/pricing/QuantityTotals.h"
 #include "billing/timebilling/TimeBillingPanels.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/QuantityTotals.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "billing/pricing/ConvertQuantity.h"
+#include "costing/pricing/ConvertQuantity.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 

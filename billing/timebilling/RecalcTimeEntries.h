@@ -1,7 +1,7 @@
 #pragma once
 
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/timecosting/Repricing.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/timecosting/Repricing.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/windows/AppFormManager.h"
 

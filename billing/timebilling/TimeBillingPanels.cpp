@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "billing/pricing/ConvertQuantity.h"
+#include "costing/pricing/ConvertQuantity.h"
 #include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 

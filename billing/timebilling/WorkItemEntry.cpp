@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "billing/pricing/ConvertQuantity.h"
-#include "billing/pricing/TimeEntryPrice.h"
-#include "billing/timecosting/TimeEntryChecks.h"
+#include "costing/pricing/ConvertQuantity.h"
+#include "costing/pricing/TimeEntryPrice.h"
+#include "costing/timecosting/TimeEntryChecks.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"

@@ -15,7 +15,7 @@ class ThreadContext;
 
 // The disbursements entered in place in a matter's time and billing window:
 // their checks and their writes (time entries have theirs in
-// billing/timecosting). The checks ask through the installed Prompt, in the
+// costing/timecosting). The checks ask through the installed Prompt, in the
 // order the user meets them, and say which control keeps the focus when one
 // refuses; nothing is written by them.
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/pricing/GetFormattedQuantity.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/GetFormattedQuantity.h"
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/ThreadContext.h"

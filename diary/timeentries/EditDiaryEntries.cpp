@@ -15,10 +15,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/pricing/ConvertQuantity.h"
-#include "billing/pricing/GetFormattedQuantity.h"
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/ConvertQuantity.h"
+#include "costing/pricing/GetFormattedQuantity.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "datafile/PracticeSession.h"
 #include "diary/tasks/TaskRules.h"
 #include "dictionary/tables/System.h"

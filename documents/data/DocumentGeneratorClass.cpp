@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "billing/pricing/GetFormattedQuantity.h"
-#include "billing/pricing/ReceiptAllocations.h"
+#include "costing/pricing/GetFormattedQuantity.h"
+#include "costing/pricing/ReceiptAllocations.h"
 #include "documents/data/DefaultTemplates.h"
 #include "documents/data/GeneratorBuffers.h"
 #include "documents/data/GeneratorQuestions.h"

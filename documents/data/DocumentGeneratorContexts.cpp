@@ -1,6 +1,6 @@
 #include "documents/data/DocumentGeneratorClass.h"
 
-#include "billing/pricing/MatterTotals.h"
+#include "costing/pricing/MatterTotals.h"
 #include "dictionary/tables/Fields.h"
 #include "documents/data/GeneratorBuffers.h"
 #include "matters/MatterLookups.h"

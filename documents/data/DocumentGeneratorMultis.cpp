@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "documents/data/GeneratorBuffers.h"
 #include "documents/data/GeneratorRecordView.h"
 

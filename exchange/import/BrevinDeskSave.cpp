@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "billing/pricing/MatterTotals.h"
+#include "costing/pricing/MatterTotals.h"
 #include "dictionary/Connection.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"

@@ -16,8 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "billing/pricing/ConvertQuantity.h"
-#include "billing/pricing/GetFormattedQuantity.h"
+#include "costing/pricing/ConvertQuantity.h"
+#include "costing/pricing/GetFormattedQuantity.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/EstimateItem.h"

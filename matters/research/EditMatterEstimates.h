@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "billing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/CalculateTimeEntry.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/list/EditListClass.h"
 #include "framework/text/SpellCheckerClass.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "platform/Decimal.h"
 #include "platform/Status.h"
 

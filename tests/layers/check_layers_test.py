@@ -21,7 +21,7 @@ TARGETS = {
     "ledger/posting": ("zarn_ledger_posting", ["Post.h", "Post.cpp"]),
     "ledger/spend": ("zarn_ledger_spend", ["Spend.h"]),
     "ledger/windows": ("zarn_ledger_windows", ["Money.cpp"]),
-    "billing/pricing": ("zarn_billing_pricing", ["Price.cpp"]),
+    "costing/pricing": ("zarn_costing_pricing", ["Price.cpp"]),
     "billing/receipts": ("zarn_billing_receipts_windows", ["UpdateReceipt.h", "PrintReceipt.cpp"]),
     "documents": ("zarn_documents", ["Generator.cpp"]),
     "office-control/word": ("zarnoffice", ["Word.h"]),
@@ -30,13 +30,13 @@ TARGETS = {
 }
 
 INCLUDES = {
-    "matters/MatterRules.cpp": ["platform/Decimal.h", "billing/pricing/Price.cpp"],
+    "matters/MatterRules.cpp": ["platform/Decimal.h", "costing/pricing/Price.cpp"],
     "matters/win/UpdateMatter.cpp": ["matters/win/SelectMatter.h", "documents/Generator.cpp",
                                      "framework/windows/AppWindowManager.h"],
     "ledger/posting/Post.cpp": ["ledger/spend/Spend.h"],
     "ledger/windows/Money.cpp": ["billing/receipts/UpdateReceipt.h", "matters/win/SelectMatter.h",
                                 "Post.h", "ledger/spend/Spend.h"],
-    "billing/pricing/Price.cpp": ["matters/MatterRules.h"],
+    "costing/pricing/Price.cpp": ["matters/MatterRules.h"],
     "billing/receipts/PrintReceipt.cpp": ["UpdateReceipt.h"],
     "documents/Generator.cpp": ["matters/win/SelectMatter.h", "office-control/include/zarnoffice.h",
                                 "office-control/word/Word.h", "tests/common/TempDataFile.h"],
@@ -75,7 +75,7 @@ class CheckLayersTest(unittest.TestCase):
         rc, lines = self.run_check()
         self.assertEqual(rc, 1)
         expected = [
-            ("billing/pricing/Price.cpp:1", "matters/MatterRules.h", "runs back up"),
+            ("costing/pricing/Price.cpp:1", "matters/MatterRules.h", "runs back up"),
             ("documents/Generator.cpp:1", "matters/win/SelectMatter.h", "logic code uses a window"),
             ("documents/Generator.cpp:3", "office-control/word/Word.h", "inside the office library"),
             ("documents/Generator.cpp:4", "tests/common/TempDataFile.h", "no layer may use"),
@@ -92,7 +92,7 @@ class CheckLayersTest(unittest.TestCase):
     def test_allow_list_passes_what_it_names_and_fails_on_stale_or_bare_lines(self):
         allow = (
             "# the ones that stay\n"
-            "billing/pricing/Price.cpp matters/MatterRules.h  # a reason\n"
+            "costing/pricing/Price.cpp matters/MatterRules.h  # a reason\n"
             "documents/Generator.cpp matters/win/SelectMatter.h  # a reason\n"
             "documents/Generator.cpp office-control/word/Word.h  # a reason\n"
             "documents/Generator.cpp tests/common/TempDataFile.h  # a reason\n"

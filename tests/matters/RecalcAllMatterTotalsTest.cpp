@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "billing/pricing/MatterTotals.h"
+#include "costing/pricing/MatterTotals.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "matters/MatterWindows.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Lookups.h"

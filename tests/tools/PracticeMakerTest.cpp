@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/TableNames.h"

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
 #include "platform/DateTime.h"

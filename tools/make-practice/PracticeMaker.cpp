@@ -13,9 +13,9 @@
 
 #include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/InvoicePreparation.h"
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/pricing/MatterTotals.h"
 #include "billing/receipts/Receipts.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/MatterTotals.h"
 #include "datafile/CreateDataFile.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"

@@ -11,7 +11,7 @@
 
 #include "billing/invoices/windows/AllocateCreditsToInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
-#include "billing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/CalculateTimeEntry.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
 #include "framework/security/AccessRightsClass.h"

@@ -16,7 +16,7 @@
 
 #include "billing/invoices/windows/AllocateCreditsToInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
 #include "framework/list/TagQueueClass.h"

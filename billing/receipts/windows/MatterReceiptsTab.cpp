@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "billing/pricing/ReceiptAllocations.h"
 #include "billing/receipts/Receipts.h"
 #include "billing/receipts/windows/PrintReceipt.h"
 #include "billing/receipts/windows/UpdateReceipt.h"
+#include "costing/pricing/ReceiptAllocations.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Matter.h"

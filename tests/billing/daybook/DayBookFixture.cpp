@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "billing/daybook/DayBookWindows.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/security/AccessRightsClass.h"

@@ -6,8 +6,8 @@
 
 #include "billing/daybook/EditDayBook.h"
 #include "billing/daybook/TimeEntryControls.h"
-#include "billing/pricing/TimeEntryPrice.h"
-#include "billing/timecosting/ShowWhatPeriod.h"
+#include "costing/pricing/TimeEntryPrice.h"
+#include "costing/timecosting/ShowWhatPeriod.h"
 #include "dictionary/tables/GlobalMacro.h"
 #include "dictionary/tables/Matter.h"
 #include "framework/text/SpellCheckerClass.h"

@@ -6,8 +6,8 @@
 
 #include "billing/daybook/TimeEntryControls.h"
 #include "billing/daybook/UpdateWorkItemTimer.h"
-#include "billing/pricing/GetFormattedQuantity.h"
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/GetFormattedQuantity.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/tables/Matter.h"
 #include "platform/Prompt.h"
 #include "tests/billing/daybook/DayBookFixture.h"

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "billing/invoices/InvoicePreparation.h"
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Contact.h"
 #include "framework/report/PageModel.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "platform/DateTime.h"

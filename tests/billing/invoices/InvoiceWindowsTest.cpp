@@ -11,7 +11,7 @@
 #include "billing/invoices/windows/PrepareInstantInvoice.h"
 #include "billing/invoices/windows/PrepareInvoice.h"
 #include "billing/invoices/windows/PrintInvoice.h"
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/WriteTransaction.h"
 #include "framework/list/ListDelegate.h"
 #include "framework/list/ListRowModel.h"

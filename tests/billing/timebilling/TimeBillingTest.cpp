@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "app/AppWindows.h"
-#include "billing/pricing/PricingServices.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "billing/timebilling/RecalcTimeEntries.h"
-#include "billing/timecosting/Repricing.h"
+#include "costing/pricing/PricingServices.h"
+#include "costing/timecosting/Repricing.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"

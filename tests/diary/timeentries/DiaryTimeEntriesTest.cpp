@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "billing/pricing/CalculateTimeEntry.h"
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/CalculateTimeEntry.h"
+#include "costing/pricing/PricingServices.h"
 #include "datafile/PracticeSession.h"
 #include "diary/tasks/TaskRules.h"
 #include "diary/timeentries/DiaryTimeEntries.h"

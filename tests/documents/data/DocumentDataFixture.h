@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "billing/pricing/TimeEntryPrice.h"
+#include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/TableNames.h"
 #include "documents/data/DocumentGeneratorClass.h"
 #include "tests/common/HeldDataFile.h"

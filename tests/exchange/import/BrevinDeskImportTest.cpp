@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"

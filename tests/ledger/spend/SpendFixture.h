@@ -1,6 +1,6 @@
 #pragma once
 
-#include "billing/pricing/PricingServices.h"
+#include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/tables/Matter.h"
 #include "tests/ledger/LedgerFixture.h"
