@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include "diary/AppointmentSourceClass.h"
+#include "diary/sync/RecordLink.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -372,17 +373,6 @@ namespace {
 
 const QString kStampName = QStringLiteral("Appointment Sync");
 
-// Keeps the file managers from stamping this context's writes for a while.
-class StampsSuppressed {
-public:
-    explicit StampsSuppressed(ThreadContext& ctx) : m_ctx(ctx), m_was(ctx.SuppressStamps) { ctx.SuppressStamps = true; }
-    ~StampsSuppressed() { m_ctx.SuppressStamps = m_was; }
-
-private:
-    ThreadContext& m_ctx;
-    bool m_was;
-};
-
 // The values the store carries, so that an item read again unchanged writes nothing.
 bool sameMapped(const Appointment& x, const Appointment& y)
 {
@@ -542,6 +532,28 @@ int AppointmentSyncClass::GetItemAt(const QString& entryId, int32_t occurrenceDa
     return call(QStringLiteral("GetAppointmentInstance"), {at}) == QLatin1String("-1") ? 0 : 5;
 }
 
+bool AppointmentSyncClass::storeEntryId(const Appointment& a, bool itemMadeNow)
+{
+    bool gone = false;
+    const Status s = storeLink(
+        context(), a,
+        [this](Appointment& stamped) {
+            stamped.DateModified = CurrentSyncDate;
+            stamped.TimeModified = CurrentSyncTime;
+        },
+        [&](std::optional<Appointment>& now) {
+            return context().file<Appointment>().fetch(now, Appointment::AppointmentKey, {a.AppointmentId});
+        },
+        gone);
+    if (!s)
+        showFileError(s);
+    // Deleted meanwhile before it had an entry id, so no deletion row will
+    // take its new item away: it goes now, still the current item.
+    else if (gone && itemMadeNow)
+        DeleteItem();
+    return !gone;
+}
+
 Status AppointmentSyncClass::SaveRecord(Appointment& a)
 {
     StampsSuppressed quiet(context());
@@ -662,6 +674,7 @@ void AppointmentSyncClass::SyncModified()
         int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
         if (failures() != failed)
             continue; // the server did not answer: the record is sent next run
+        bool created = false;
         if (found != 0) {
             const QString kind = itemType();
             const int choice =
@@ -686,16 +699,15 @@ void AppointmentSyncClass::SyncModified()
                 continue;
             }
             found = 0;
+            created = true;
         }
         SetOutlookValues(a);
         if (SaveItem() != 0)
             continue; // the record keeps its stamp and is sent again next run
         if (!x)
             a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
-        if (Status s = SaveRecord(a); !s && s.code != Status::Code::Changed)
-            showFileError(s);
         // A pattern written again, or sent to a new item, keeps the removed occurrences out.
-        if (!x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+        if (storeEntryId(a, created && !x) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
             removeOccurrences(a);
     }
 }
@@ -915,9 +927,7 @@ void AppointmentSyncClass::SyncNew()
             continue;
         }
         a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
-        if (Status s = SaveRecord(a); !s && s.code != Status::Code::Changed)
-            showFileError(s);
-        if (!x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+        if (storeEntryId(a, !x) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
             removeOccurrences(a);
     }
 }

@@ -113,6 +113,9 @@ private:
     std::optional<AptmntExc> replacementRow(const Appointment& a);
     // Stamps the record with the run's start, unstamped by the file manager.
     Status SaveRecord(Appointment& a);
+    // Links the record to the current item the run just saved; false when
+    // the record was deleted meanwhile (an item made now for it is deleted).
+    bool storeEntryId(const Appointment& a, bool itemMadeNow);
     // The store's values for the current item, written in one transaction.
     Status storeItem(std::optional<Appointment> found);
     Status writeExceptions(const Appointment& master, const std::vector<ExceptionValues>& exceptions);

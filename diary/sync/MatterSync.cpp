@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "diary/sync/RecordLink.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
@@ -39,17 +40,6 @@ QString nameAndPhones(const Contact& c)
         line += QStringLiteral(" - Mob:") + c.Mobile.trimmed();
     return line;
 }
-
-// Keeps the file managers from stamping this context's writes for a while.
-class StampsSuppressed {
-public:
-    explicit StampsSuppressed(ThreadContext& ctx) : m_ctx(ctx), m_was(ctx.SuppressStamps) { ctx.SuppressStamps = true; }
-    ~StampsSuppressed() { m_ctx.SuppressStamps = m_was; }
-
-private:
-    ThreadContext& m_ctx;
-    bool m_was;
-};
 
 } // namespace
 
@@ -373,23 +363,15 @@ void MatterSyncClass::cannotCreate(const Matter& m)
 
 void MatterSyncClass::SaveRecord(Matter& m)
 {
-    StampsSuppressed quiet(context());
-    auto& matters = context().file<Matter>();
-    Matter stamped = m;
-    stamped.ModifiedDate = CurrentSyncDate;
-    stamped.ModifiedTime = CurrentSyncTime;
-    Status s = matters.update(stamped);
-    if (s.code == Status::Code::Changed) {
-        // Changed by a user during the run: the link is stored all the same
-        // (a note without it would be made twice), and the user's own stamp
-        // is kept, so the next run sends the change.
-        std::optional<Matter> now;
-        s = matters.fetch(now, Matter::CodeKey, {m.JobCode});
-        if (s && now) {
-            now->OutlookEntryId = m.OutlookEntryId;
-            s = matters.update(*now);
-        }
-    }
+    bool gone = false;
+    const Status s = storeLink(
+        context(), m,
+        [this](Matter& stamped) {
+            stamped.ModifiedDate = CurrentSyncDate;
+            stamped.ModifiedTime = CurrentSyncTime;
+        },
+        [&](std::optional<Matter>& now) { return context().file<Matter>().fetch(now, Matter::CodeKey, {m.JobCode}); },
+        gone);
     if (!s) {
         showFileError(s);
         ++m_readFailures;

@@ -595,6 +595,44 @@ TEST_F(SyncRun, ChangesFromTheServerStayWithinTheUsersDiaryRights)
 }
 
 // A server of its own that can go away in the middle of a run and come back.
+// Another station's user saves one appointment and deletes another after the
+// run has read them and before it stores their entry ids.
+TEST_F(SyncRun, AnAppointmentSavedOrDeletedDuringTheRunKeepsItsItemAndTheChangeGoesNextRun)
+{
+    Appointment busy = add("Hearing", fromYmd(2026, 5, 4), fromHms(10, 0));
+    const Appointment dropped = add("Lunch", fromYmd(2026, 5, 5), fromHms(12, 0));
+    ThreadContext user(file.path());
+    prompts().answer(Button::Yes);
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line != 2)
+                return;
+            std::optional<Appointment> a;
+            if (text == QStringLiteral("Creating Hearing")) {
+                ASSERT_TRUE(user.file<Appointment>().fetch(a, Appointment::AppointmentKey, {busy.AppointmentId}));
+                a->SUBJECT = QStringLiteral("Hearing adjourned");
+                ASSERT_TRUE(user.file<Appointment>().update(*a).isOk());
+            } else if (text == QStringLiteral("Creating Lunch")) {
+                ASSERT_TRUE(user.file<Appointment>().fetch(a, Appointment::AppointmentKey, {dropped.AppointmentId}));
+                ASSERT_TRUE(user.relate<Appointment>().remove(*a).isOk());
+            }
+        });
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_FALSE(prompts().unansweredLeft());
+    busy = *record(busy.AppointmentId);
+    EXPECT_EQ(busy.SUBJECT, QStringLiteral("Hearing adjourned"));
+    ASSERT_FALSE(busy.OutlookEntryId.isEmpty());
+    EXPECT_EQ(otherIds(), QStringList{busy.OutlookEntryId});
+    EXPECT_EQ(otherProperty(busy.OutlookEntryId, "Subject"), QStringLiteral("Hearing"));
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(busy.OutlookEntryId, "Subject"), QStringLiteral("Hearing adjourned"));
+    expectOneToOne();
+}
+
 class Restartable : public RadicaleServer {
 public:
     using RadicaleServer::RadicaleServer;
