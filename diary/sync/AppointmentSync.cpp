@@ -682,10 +682,10 @@ void AppointmentSyncClass::SyncModified()
                           QStringLiteral("ZARN was unable to locate the ") + kind + QStringLiteral(" (")
                               + RecordDescription(a)
                               + QStringLiteral(
-                                  ") so it has not been updated in Outlook||What do you want to do?||Create :\\tCreate "
+                                  ") so it has not been updated in Outlook||What do you want to do?||Create :\tCreate "
                                   "a new ")
-                              + kind + QStringLiteral(" in Outlook|Skip:\\tSkip this ") + kind
-                              + QStringLiteral("|Stop:\\t Stop synchronising"),
+                              + kind + QStringLiteral(" in Outlook|Skip:\tSkip this ") + kind
+                              + QStringLiteral("|Stop:\t Stop synchronising"),
                           Icon::Exclamation, QStringLiteral("Create|Skip|Stop"), 3);
             if (choice == 2)
                 continue;
