@@ -62,6 +62,8 @@ protected:
     int ConfirmFirstSync();
     // The store's condition for items changed since the previous run.
     QString timeWindow() const;
+    // The records modified since the previous run began.
+    Filter changedSince() const;
     const Rights& rights() const { return m_rights; }
     // True when the right is held; otherwise tells the user which item was left.
     bool allowed(bool right, const char* doing, const QString& item);
@@ -78,9 +80,13 @@ protected:
     void tellNotCreated(const QString& description);
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
     int askMissing(const QString& description);
+    // A data-file error that leaves the run's work undone: shown, and the
+    // previous stamp kept so the next run does that work again.
+    void fileFailed(const Status& s);
 
 private:
     QString m_stampName;
+    int m_fileFailures = 0;
     StatusLine m_status;
     Clock m_clock;
     QString m_supportTelephone;
@@ -142,8 +148,6 @@ public:
 
 protected:
     static QString entryIdName() { return QStringLiteral("OutlookEntryId"); }
-    static QString modifiedDateName() { return QStringLiteral("ModifiedDate"); }
-    static QString modifiedTimeName() { return QStringLiteral("ModifiedTime"); }
 
     // A record written meanwhile by someone else waits for the next run.
     static void report(const Status& s)
@@ -202,12 +206,9 @@ protected:
     {
         CurrentOperation = 2;
         SetStatus(1, QStringLiteral("Synchronising Updated ") + itemType() + QStringLiteral("s"));
-        const Filter changed =
-            Filter::gt(modifiedDateName(), PreviousSyncDate)
-            || (Filter::eq(modifiedDateName(), PreviousSyncDate) && Filter::gt(modifiedTimeName(), PreviousSyncTime));
         std::vector<R> records;
-        if (Status s =
-                context().file<R>().read(records, m_fields.order, {}, !Filter::isBlank(entryIdName()) && changed);
+        if (Status s = context().file<R>().read(records, m_fields.order, {},
+                                                !Filter::isBlank(entryIdName()) && changedSince());
             !s) {
             showFileError(s);
             return;
