@@ -1,7 +1,6 @@
 #include "diary/sync/MatterSync.h"
 
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "diary/sync/RecordLink.h"
@@ -11,9 +10,7 @@
 #include "dictionary/tables/DeletedOutlookItem.h"
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/MatterContact.h"
-#include "dictionary/tables/TableLastChanged.h"
 #include "dictionary/tables/WorkItems.h"
-#include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -21,7 +18,6 @@ namespace zarn {
 
 namespace {
 
-const QString kStampName = QStringLiteral("Matter Sync");
 constexpr int kMostNoteCharacters = 10000;
 
 QString amount(const Decimal& d)
@@ -44,7 +40,7 @@ QString nameAndPhones(const Contact& c)
 } // namespace
 
 MatterSyncClass::MatterSyncClass(ThreadContext& ctx, automation::Object& control)
-    : OutlookSyncClass(ctx, control, QStringLiteral("Note"))
+    : RecordSyncBase(ctx, control, QStringLiteral("Note"), QStringLiteral("Matter Sync"))
 {}
 
 Status MatterSyncClass::GetMatterNoteText(ThreadContext& ctx, const Matter& m, QString& text)
@@ -125,100 +121,6 @@ QString MatterSyncClass::RecordDescription(const Matter& m)
     return s;
 }
 
-Status MatterSyncClass::Init()
-{
-    const std::optional<ChangeStamp> stamp = GetTableLastChanged(context(), kStampName);
-    if (!stamp)
-        return Status::fail(Status::Code::IoError, QStringLiteral("Synchronise"),
-                            QStringLiteral("The last synchronisation could not be read."));
-    PreviousSyncDate = stamp->date < 0 ? 0 : stamp->date;
-    PreviousSyncTime = stamp->time < 0 ? 0 : stamp->time;
-    return Status::ok();
-}
-
-void MatterSyncClass::SetStatus(int line, const QString& text)
-{
-    if (m_status)
-        m_status(line, text);
-}
-
-int MatterSyncClass::ConfirmFirstSync()
-{
-    if (PreviousSyncDate != 0 && PreviousSyncTime != 0)
-        return 0;
-    const QString kind = itemType();
-    QString text = QStringLiteral("It appears that this is the first time you have synchronised ") + kind
-                   + QStringLiteral("s.||This may take quite a while (more than 10 minutes depending on how much data "
-                                    "you have)|as it will need go through every ")
-                   + kind
-                   + QStringLiteral(" in both Outlook and ZARN.||Also due to the nature of the synchronisation, if you "
-                                    "already have ")
-                   + kind
-                   + QStringLiteral("s in both Outlook and ZARN|then those items may get duplicated as part of the "
-                                    "synchronisation.||If you are unsure whether you should proceed, click \"No\" and "
-                                    "contact ZARN");
-    const QString phone = m_supportTelephone.trimmed();
-    if (!phone.isEmpty())
-        text += QStringLiteral(" on ") + phone;
-    text += QStringLiteral(".||Do you want to synchronise?");
-    return ask(QStringLiteral("Synchronise ") + kind + QStringLiteral("s"), text, Icon::Question,
-               Button::Yes | Button::No, Button::No)
-                   == Button::Yes
-               ? 0
-               : 5;
-}
-
-int MatterSyncClass::Resynchronise()
-{
-    PreviousSyncDate = -1;
-    PreviousSyncTime = -1;
-    return Synchronise(false);
-}
-
-int MatterSyncClass::Synchronise(bool)
-{
-    std::tie(CurrentSyncDate, CurrentSyncTime) =
-        m_clock ? m_clock() : std::pair<int32_t, int32_t>{DateTime::today(), DateTime::clockNow()};
-    const QString kind = itemType();
-    SetStatus(1, QStringLiteral("Synchronising ") + kind + QStringLiteral("s"));
-    SetStatus(1, QStringLiteral("Connecting to Outlook"));
-    SetStatus(1, QStringLiteral("Starting Outlook"));
-    if (StartOutlook() != 0) {
-        showMessage(QStringLiteral("Synchronise"),
-                    QStringLiteral("ZARN was unable to connect to Outlook.||") + GetLastErrorDescription()
-                        + QStringLiteral(
-                            "||Try to synchronise again. If this problem persists please contact support."),
-                    Icon::Exclamation);
-        SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
-        return 5;
-    }
-    SetStatus(1, QStringLiteral("Beginning Synchronisation"));
-    resetFailures();
-    m_readFailures = 0;
-    if (ConfirmFirstSync() == 0) {
-        // Notes go one way: nothing done to them elsewhere is read back.
-        SyncDeleted();
-        SyncModified();
-        SyncNew();
-        SetStatus(1, QStringLiteral("Finalising Synchronisation"));
-        // The stamp is the run's start, so whatever changed during the run is
-        // read by the next one; a run that could not finish keeps the last.
-        if (failures() > 0 || m_readFailures > 0) {
-        } else if (Status s =
-                       SetTableLastChanged(context(), kStampName, CurrentSyncDate, false, CurrentSyncTime, false);
-                   !s)
-            showFileError(s);
-        else {
-            PreviousSyncDate = CurrentSyncDate;
-            PreviousSyncTime = CurrentSyncTime;
-        }
-    }
-    SetStatus(1, QStringLiteral("Stopping Outlook"));
-    StopOutlook();
-    SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
-    return 0;
-}
-
 void MatterSyncClass::SyncDeleted()
 {
     CurrentOperation = 3;
@@ -226,8 +128,7 @@ void MatterSyncClass::SyncDeleted()
     auto& rows = context().file<DeletedOutlookItem>();
     std::vector<DeletedOutlookItem> all;
     if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), QStringLiteral("Matter"))); !s) {
-        showFileError(s);
-        ++m_readFailures;
+        fileFailed(s);
         return;
     }
     for (const DeletedOutlookItem& row : all) {
@@ -240,27 +141,20 @@ void MatterSyncClass::SyncDeleted()
         // A note that is gone is done; one the store refused to delete waits for the next run.
         if (found == 0 && DeleteItem() != 0)
             continue;
-        if (Status s = rows.remove(row); !s) {
-            showFileError(s);
-            ++m_readFailures;
-        }
+        if (Status s = rows.remove(row); !s)
+            fileFailed(s);
     }
 }
 
 void MatterSyncClass::SyncModified()
 {
     CurrentOperation = 2;
-    const QString kind = itemType();
-    SetStatus(1, QStringLiteral("Synchronising Updated ") + kind + QStringLiteral("s"));
-    const Filter changed = Filter::gt(QStringLiteral("ModifiedDate"), PreviousSyncDate)
-                           || (Filter::eq(QStringLiteral("ModifiedDate"), PreviousSyncDate)
-                               && Filter::gt(QStringLiteral("ModifiedTime"), PreviousSyncTime));
+    SetStatus(1, QStringLiteral("Synchronising Updated ") + itemType() + QStringLiteral("s"));
     std::vector<Matter> records;
     if (Status s = context().file<Matter>().read(records, Matter::CodeKey, {},
-                                                 !Filter::isBlank(QStringLiteral("OutlookEntryId")) && changed);
+                                                 !Filter::isBlank(QStringLiteral("OutlookEntryId")) && changedSince());
         !s) {
-        showFileError(s);
-        ++m_readFailures;
+        fileFailed(s);
         return;
     }
     for (Matter& m : records) {
@@ -281,22 +175,13 @@ void MatterSyncClass::SyncModified()
             continue;
         }
         if (found != 0) {
-            const int choice =
-                askCustom(QStringLiteral("Update ") + kind,
-                          QStringLiteral("ZARN was unable to locate the ") + kind + QStringLiteral(" (")
-                              + RecordDescription(m)
-                              + QStringLiteral(
-                                  ") so it has not been updated in Outlook||What do you want to do?||Create :\\tCreate "
-                                  "a new ")
-                              + kind + QStringLiteral(" in Outlook|Skip:\\tSkip this ") + kind
-                              + QStringLiteral("|Stop:\\t Stop synchronising"),
-                          Icon::Exclamation, QStringLiteral("Create|Skip|Stop"), 3);
+            const int choice = askMissing(RecordDescription(m));
             if (choice == 2)
                 continue;
             if (choice != 1)
                 return;
             if (CreateItem() != 0) {
-                cannotCreate(m);
+                tellNotCreated(RecordDescription(m));
                 continue;
             }
         }
@@ -316,8 +201,7 @@ void MatterSyncClass::SyncNew()
     if (Status s = context().file<Matter>().read(records, Matter::CodeKey, {},
                                                  Filter::isBlank(QStringLiteral("OutlookEntryId")));
         !s) {
-        showFileError(s);
-        ++m_readFailures;
+        fileFailed(s);
         return;
     }
     for (Matter& m : records) {
@@ -325,14 +209,14 @@ void MatterSyncClass::SyncNew()
             continue;
         SetStatus(2, QStringLiteral("Creating ") + RecordDescription(m));
         if (CreateItem() != 0) {
-            cannotCreate(m);
+            tellNotCreated(RecordDescription(m));
             continue;
         }
         if (!SetOutlookValues(m))
             continue;
         // The entry id is kept only for a note the store accepted.
         if (SaveItem() != 0) {
-            cannotCreate(m);
+            tellNotCreated(RecordDescription(m));
             continue;
         }
         m.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
@@ -344,21 +228,11 @@ bool MatterSyncClass::SetOutlookValues(const Matter& m)
 {
     QString body;
     if (Status s = GetMatterNoteText(context(), m, body); !s) {
-        showFileError(s);
-        ++m_readFailures;
+        fileFailed(s);
         return false;
     }
     SetProperty(QStringLiteral("Body"), body);
     return true;
-}
-
-void MatterSyncClass::cannotCreate(const Matter& m)
-{
-    const QString kind = itemType();
-    showMessage(QStringLiteral("Create ") + kind,
-                QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ") + RecordDescription(m)
-                    + QStringLiteral("||") + GetLastErrorDescription(),
-                Icon::Exclamation);
 }
 
 void MatterSyncClass::SaveRecord(Matter& m)
@@ -372,10 +246,8 @@ void MatterSyncClass::SaveRecord(Matter& m)
         },
         [&](std::optional<Matter>& now) { return context().file<Matter>().fetch(now, Matter::CodeKey, {m.JobCode}); },
         gone);
-    if (!s) {
-        showFileError(s);
-        ++m_readFailures;
-    }
+    if (!s)
+        fileFailed(s);
 }
 
 } // namespace zarn

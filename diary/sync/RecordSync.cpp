@@ -82,6 +82,7 @@ int RecordSyncBase::Synchronise(bool)
     }
     SetStatus(1, QStringLiteral("Beginning Synchronisation"));
     resetFailures();
+    m_fileFailures = 0;
     if (ConfirmFirstSync() == 0) {
         if (!DontSyncDeleted)
             SyncDeleted();
@@ -95,9 +96,10 @@ int RecordSyncBase::Synchronise(bool)
             SyncNew();
         SetStatus(1, QStringLiteral("Finalising Synchronisation"));
         // The stamp is the run's start: whatever changed after it, here or
-        // on the server, is read by the next run. A run the server broke off
-        // keeps the previous stamp, so the next one reads the same changes.
-        if (failures() == 0) {
+        // on the server, is read by the next run. A run the server or the
+        // data file broke off keeps the previous stamp, so the next one reads
+        // the same changes.
+        if (failures() == 0 && m_fileFailures == 0) {
             if (Status s = SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
                 !s) {
                 showFileError(s);
@@ -121,6 +123,13 @@ QString RecordSyncBase::timeWindow() const
     return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+Filter RecordSyncBase::changedSince() const
+{
+    const QString date = QStringLiteral("ModifiedDate");
+    return Filter::gt(date, PreviousSyncDate)
+           || (Filter::eq(date, PreviousSyncDate) && Filter::gt(QStringLiteral("ModifiedTime"), PreviousSyncTime));
+}
+
 bool RecordSyncBase::allowed(bool right, const char* doing, const QString& item)
 {
     if (right)
@@ -142,6 +151,12 @@ void RecordSyncBase::tellNotCreated(const QString& description)
                 QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ") + description
                     + QStringLiteral("||") + GetLastErrorDescription(),
                 Icon::Exclamation);
+}
+
+void RecordSyncBase::fileFailed(const Status& s)
+{
+    showFileError(s);
+    ++m_fileFailures;
 }
 
 int RecordSyncBase::askMissing(const QString& description)

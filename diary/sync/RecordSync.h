@@ -62,6 +62,8 @@ protected:
     int ConfirmFirstSync();
     // The store's condition for items changed since the previous run.
     QString timeWindow() const;
+    // The records modified since the previous run began.
+    Filter changedSince() const;
     const Rights& rights() const { return m_rights; }
     // True when the right is held; otherwise tells the user which item was left.
     bool allowed(bool right, const char* doing, const QString& item);
@@ -78,9 +80,13 @@ protected:
     void tellNotCreated(const QString& description);
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
     int askMissing(const QString& description);
+    // A data-file error that leaves the run's work undone: shown, and the
+    // previous stamp kept so the next run does that work again.
+    void fileFailed(const Status& s);
 
 private:
     QString m_stampName;
+    int m_fileFailures = 0;
     StatusLine m_status;
     Clock m_clock;
     QString m_supportTelephone;
@@ -142,14 +148,14 @@ public:
 
 protected:
     static QString entryIdName() { return QStringLiteral("OutlookEntryId"); }
-    static QString modifiedDateName() { return QStringLiteral("ModifiedDate"); }
-    static QString modifiedTimeName() { return QStringLiteral("ModifiedTime"); }
 
-    // A record written meanwhile by someone else waits for the next run.
-    static void report(const Status& s)
+    // A record written meanwhile by someone else waits for the next run;
+    // any other failure keeps the run's stamp, so the next run reads the
+    // same changes again.
+    void report(const Status& s)
     {
         if (!s && s.code != Status::Code::Changed)
-            showFileError(s);
+            fileFailed(s);
     }
 
     void SyncDeleted() override
@@ -159,7 +165,7 @@ protected:
         auto& rows = context().file<DeletedOutlookItem>();
         std::vector<DeletedOutlookItem> all;
         if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), itemType())); !s) {
-            showFileError(s);
+            fileFailed(s);
             return;
         }
         for (const DeletedOutlookItem& row : all) {
@@ -174,7 +180,7 @@ protected:
                     continue; // refused: tried again next run
             }
             if (Status s = rows.remove(row); !s)
-                showFileError(s);
+                fileFailed(s);
         }
     }
 
@@ -188,7 +194,7 @@ protected:
             const QString id = GetProperty(QStringLiteral("EntryID"));
             std::optional<R> found;
             if (Status s = LocateRecordByEntryId(id, found); !s) {
-                showFileError(s);
+                fileFailed(s);
                 continue;
             }
             if (!found || !allowed(rights().remove, "delete", ItemDescription()))
@@ -202,14 +208,11 @@ protected:
     {
         CurrentOperation = 2;
         SetStatus(1, QStringLiteral("Synchronising Updated ") + itemType() + QStringLiteral("s"));
-        const Filter changed =
-            Filter::gt(modifiedDateName(), PreviousSyncDate)
-            || (Filter::eq(modifiedDateName(), PreviousSyncDate) && Filter::gt(modifiedTimeName(), PreviousSyncTime));
         std::vector<R> records;
-        if (Status s =
-                context().file<R>().read(records, m_fields.order, {}, !Filter::isBlank(entryIdName()) && changed);
+        if (Status s = context().file<R>().read(records, m_fields.order, {},
+                                                !Filter::isBlank(entryIdName()) && changedSince());
             !s) {
-            showFileError(s);
+            fileFailed(s);
             return;
         }
         for (R& r : records) {
@@ -258,7 +261,7 @@ protected:
             const QString id = GetProperty(QStringLiteral("EntryID"));
             std::optional<R> found;
             if (Status s = LocateRecordByEntryId(id, found); !s) {
-                showFileError(s);
+                fileFailed(s);
                 continue;
             }
             // Written by this run: the program's values are already on both sides.
@@ -280,7 +283,7 @@ protected:
         if (Status s =
                 context().file<R>().read(records, m_fields.order, {}, Filter::isBlank(entryIdName()) && candidates());
             !s) {
-            showFileError(s);
+            fileFailed(s);
             return;
         }
         for (R& r : records) {
@@ -342,7 +345,7 @@ private:
         tx.rollback();
         if (s.code == Status::Code::Changed)
             return;
-        showFileError(s);
+        fileFailed(s);
         if (s.code == Status::Code::Restricted) {
             r.*m_fields.entryId = QString();
             report(SaveRecord(r));
