@@ -95,6 +95,8 @@ TableDecl<Appointment> declaration()
                    .createdTime = "TIMECREATED",
                    .modifiedDate = "DateModified",
                    .modifiedTime = "TimeModified"},
+        // Every writer's commit marks the open diaries, a worker's too.
+        .notice = "Diary",
         .afterInsert = [](WriteTransaction& tx,
                           const Appointment& r) { return stampAndQueue(tx, QueueChange::Action::Added, r); },
         .afterUpdate = [](WriteTransaction& tx, const Appointment&,

@@ -87,6 +87,7 @@ TableDecl<AptmntExc> declaration()
                    .modifiedTime = "TIMEMODIFIED",
                    .switchable = false,
                    .modifiedOnInsert = true},
+        .notice = "Diary",
         .afterInsert = [](WriteTransaction& tx, const AptmntExc& r) -> Status {
             if (Status s = stampAndQueue(tx, QueueChange::Action::Added, r); !s)
                 return s;

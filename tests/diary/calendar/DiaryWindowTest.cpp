@@ -16,6 +16,8 @@
 #include "diary/calendar/MonthlyDiaryClass.h"
 #include "diary/calendar/MultiDayDiaryClass.h"
 #include "diary/calendar/ScheduleWidget.h"
+#include "diary/sync/SyncWorker.h"
+#include "dictionary/WriteTransaction.h"
 #include "framework/report/PageModel.h"
 #include "framework/report/PdfReportWriter.h"
 #include "framework/utility/UtilityClass.h"
@@ -490,6 +492,46 @@ TEST_F(DiaryCalendarTest, ANoticeReloadsOnFocus)
     d->sheet()->setFocus();
     settle();
     EXPECT_EQ(texts(*d->dayView().schedule()), QStringList{QStringLiteral("Phone (Phone Call)")});
+}
+
+// A synchronisation run writes on its own thread and context: its commit marks
+// the open diary without anyone telling it, and the item shows once the
+// diary is back in front.
+TEST_F(DiaryCalendarTest, AnAppointmentStoredByTheSyncWorkerComesIntoTheOpenDiary)
+{
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    settle();
+    PracticeSession session;
+    session.DataFileName = file.path();
+    session.DataFileOpened = true;
+    SyncWorker worker(session);
+    worker.enqueue(true, [this](const SyncRun& run) {
+        ThreadContext& c = run.context();
+        Appointment a = c.file<Appointment>().prime();
+        a.USERCODE = 1;
+        a.APPOINTMENTDATE = wednesday;
+        a.APPOINTMENTTIME = hm(14, 0);
+        a.DURATION = 30;
+        a.SUBJECT = QStringLiteral("Call from phone");
+        a.APPOINTMENTTYPE = QStringLiteral("Phone Call");
+        a.FREQUENCY = 1;
+        WriteTransaction tx(c);
+        Status s = c.file<Appointment>().insert(a);
+        if (s)
+            s = tx.commit();
+        EXPECT_TRUE(isOk(s));
+        return 0;
+    });
+    worker.waitIdle();
+    QApplication::setActiveWindow(d->window());
+    d->sheet()->setFocus();
+    settle();
+    EXPECT_EQ(texts(*d->dayView().schedule()), QStringList{QStringLiteral("Call from phone (Phone Call)")});
+    EXPECT_EQ(texts(*d->weekView().schedule()), QStringList{QStringLiteral("Call from phone (Phone Call)")});
 }
 
 // The week printed: one page with the title, the time and the subjects.
