@@ -106,7 +106,7 @@ bool MultiDayDiaryClass::TakeControlEvent(int event)
     switch (event) {
     case AppSelect:
         if (occurrence)
-            SelectAppointment(occurrence->APPOINTMENTID);
+            selectOccurrence(*occurrence);
         if (date > 0)
             *m_currentDate = m_selectedDate = date;
         reset(false);
@@ -117,13 +117,13 @@ bool MultiDayDiaryClass::TakeControlEvent(int event)
                     w->selectAppointment(e.KEYID.toInt());
         break;
     case AppDblClick:
-        if (occurrence && SelectAppointment(occurrence->APPOINTMENTID) && usable(m_editButton))
+        if (occurrence && selectOccurrence(*occurrence) && usable(m_editButton))
             openForm(Request::Change, date, date, 0, 0);
         reset(false);
         break;
     case AppChanged: {
         const ScheduleWidget::Block* b = w->block(key);
-        if (occurrence && b && SelectAppointment(occurrence->APPOINTMENTID) && usable(m_editButton)) {
+        if (occurrence && b && selectOccurrence(*occurrence) && usable(m_editButton)) {
             const int start = b->start, length = b->end - b->start;
             *m_currentDate = date;
             openForm(Request::Change, date, occurrence->DATE, start * DateTime::kMinute + 1, length);
@@ -177,6 +177,14 @@ bool MultiDayDiaryClass::ClearSelection()
     return false;
 }
 
+bool MultiDayDiaryClass::selectOccurrence(const AppointmentInstance& occurrence)
+{
+    m_selecting = &occurrence;
+    const bool selected = SelectAppointment(occurrence.APPOINTMENTID);
+    m_selecting = nullptr;
+    return selected;
+}
+
 bool MultiDayDiaryClass::SelectAppointment(int32_t id)
 {
     if (!m_windowManager || !m_record)
@@ -190,7 +198,12 @@ bool MultiDayDiaryClass::SelectAppointment(int32_t id)
     }
     *m_record = *a;
     const bool seesPersonal = m_security && (m_security->allowed() & kSeePersonal) != 0;
-    setDetails(appointmentDetailsText(*a, seesPersonal));
+    Appointment shown = *a;
+    if (m_selecting && m_selecting->APPOINTMENTID == id) {
+        shown.APPOINTMENTDATE = m_selecting->DATE;
+        shown.APPOINTMENTTIME = m_selecting->TIME;
+    }
+    setDetails(appointmentDetailsText(shown, seesPersonal));
     const bool personal = a->CATEGORY == QLatin1String("Personal");
     for (QAbstractButton* b : {m_editButton.data(), m_deleteButton.data()}) {
         if (!b)

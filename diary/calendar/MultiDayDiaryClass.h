@@ -39,13 +39,17 @@ protected:
     void openForm(Request request, int32_t date, int32_t formerDate, int32_t start, int32_t duration);
     void reset(bool force);
     void setDetails(const QString& text);
+    // Selects the occurrence's appointment, its details showing the
+    // occurrence's own date and start rather than the series'.
+    bool selectOccurrence(const AppointmentInstance& occurrence);
 
     AppointmentSourceClass* m_source = nullptr;
     const WindowSecurityClass* m_security = nullptr;
     Appointment* m_record = nullptr;
     QPlainTextEdit* m_details = nullptr;
     int32_t m_selectedDate = 0;
-    QHash<QString, int32_t> m_typeColours; // during a load
+    const AppointmentInstance* m_selecting = nullptr; // during selectOccurrence
+    QHash<QString, int32_t> m_typeColours;            // during a load
     bool m_loading = false;
 };
 

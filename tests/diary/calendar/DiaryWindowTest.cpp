@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "diary/calendar/Diary.h"
+#include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/MonthGridWidget.h"
 #include "diary/calendar/MonthlyDiaryClass.h"
 #include "diary/calendar/MultiDayDiaryClass.h"
@@ -349,6 +350,60 @@ TEST_F(DiaryCalendarTest, DraggingAnOccurrenceToAnotherDayMovesThatInstance)
     settle();
     ASSERT_EQ(week->blocks().size(), 1u);
     EXPECT_EQ(week->blocks()[0].column, 3);
+}
+
+// The details of a selected occurrence give that occurrence's date and start,
+// not the series' first: a later week's occurrence, and one moved to another
+// day and hour.
+TEST_F(DiaryCalendarTest, DetailsShowTheSelectedOccurrencesOwnDate)
+{
+    const int32_t first = wednesday - 14;
+    const Appointment series = add(first, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Chambers");
+        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+        a.APPOINTMENTTIME = hm(9, 0);
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 8; // Wednesday
+    });
+    // The next week's occurrence was moved to Thursday afternoon.
+    const Appointment moved = add(wednesday + 8, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Chambers");
+        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+        a.APPOINTMENTTIME = hm(14, 30);
+    });
+    except(series.AppointmentId, wednesday + 7, [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+    lists.RefreshAppointmentQueues(ctx);
+
+    // What the details read for the series on that date and hour.
+    const auto expected = [&](int32_t date, int32_t time) {
+        Appointment a = series;
+        a.APPOINTMENTDATE = date;
+        a.APPOINTMENTTIME = time;
+        return appointmentDetailsText(a, true).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    ScheduleWidget* week = d->weekView().schedule();
+    struct Case {
+        int32_t pick;
+        int32_t date;
+        int32_t time;
+    };
+    for (const Case c : {Case{wednesday, wednesday, hm(9, 0)}, Case{wednesday + 7, wednesday + 8, hm(14, 30)}}) {
+        SCOPED_TRACE(c.pick);
+        d->pickDate(c.pick);
+        settle();
+        const ScheduleWidget::Block* b = blockNamed(*week, QStringLiteral("Chambers (Meeting)"));
+        ASSERT_NE(b, nullptr);
+        mouse(week->viewport(), QEvent::MouseButtonPress, week->blockRect(b->key).center(), Qt::LeftButton);
+        mouse(week->viewport(), QEvent::MouseButtonRelease, week->blockRect(b->key).center(), Qt::NoButton);
+        settle();
+        const QString details = d->details()->toPlainText();
+        EXPECT_EQ(details, expected(c.date, c.time));
+        EXPECT_EQ(d->currentDate(), c.date);
+    }
 }
 
 // A double-click on an empty slot opens the form for a new appointment
