@@ -40,7 +40,8 @@ std::pair<QString, QString> splitStreet(const QString& street)
 
 ContactSyncClass::ContactSyncClass(ThreadContext& ctx, automation::Object& control)
     : RecordSyncClass(ctx, control, QStringLiteral("Contact"), QStringLiteral("Contact Sync"),
-                      {&Contact::OutlookEntryId, &Contact::ModifiedDate, &Contact::ModifiedTime, Contact::CodeKey})
+                      {&Contact::OutlookEntryId, &Contact::ModifiedDate, &Contact::ModifiedTime, Contact::CodeKey,
+                       &Contact::ContactCode})
 {}
 
 int ContactSyncClass::GetSyncAction(const Contact& c, int proposed)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diary/sync/OutlookSync.h"
+#include "diary/sync/RecordLink.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -103,7 +104,8 @@ public:
         QString R::*entryId;
         int32_t R::*modifiedDate;
         int32_t R::*modifiedTime;
-        KeyRef order; // the primary key: records are created in its order
+        KeyRef order;     // the primary key: records are created in its order
+        int32_t R::*code; // the primary key's one field
     };
 
     RecordSyncClass(ThreadContext& ctx, automation::Object& control, QString itemType, QString stampName, Fields fields)
@@ -137,13 +139,10 @@ public:
     // Stamps the record with the run's start, unstamped by the file manager.
     Status SaveRecord(R& r)
     {
-        const bool was = context().SuppressStamps;
-        context().SuppressStamps = true;
+        StampsSuppressed quiet(context());
         r.*m_fields.modifiedDate = CurrentSyncDate;
         r.*m_fields.modifiedTime = CurrentSyncTime;
-        Status s = context().file<R>().update(r);
-        context().SuppressStamps = was;
-        return s;
+        return context().file<R>().update(r);
     }
 
 protected:
@@ -247,7 +246,7 @@ protected:
                 continue; // the record keeps its stamp and is sent again next run
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
-            report(SaveRecord(r));
+            storeEntryId(r);
         }
     }
 
@@ -301,11 +300,30 @@ protected:
                 continue;
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
-            report(SaveRecord(r));
+            storeEntryId(r);
         }
     }
 
 private:
+    // The entry id of the item just made, stored even on a record a user
+    // saved meanwhile (else the item would be made again next run); the
+    // item of a record deleted meanwhile goes again, still the current item.
+    void storeEntryId(const R& r)
+    {
+        bool gone = false;
+        const Status s = storeLink(
+            context(), r,
+            [this](R& stamped) {
+                stamped.*m_fields.modifiedDate = CurrentSyncDate;
+                stamped.*m_fields.modifiedTime = CurrentSyncTime;
+            },
+            [&](std::optional<R>& now) { return context().file<R>().fetch(now, m_fields.order, {r.*m_fields.code}); },
+            gone);
+        report(s);
+        if (s && gone)
+            DeleteItem();
+    }
+
     // Deletes the item of a record that no longer takes part; the record
     // forgets it once the item is gone, not while the server cannot say.
     void unpublish(R& r)
@@ -366,12 +384,10 @@ private:
         Status s = storeExtras(r);
         if (s && !found) {
             r.*m_fields.entryId = id.trimmed();
-            const bool was = context().SuppressStamps;
-            context().SuppressStamps = true;
+            StampsSuppressed quiet(context());
             r.*m_fields.modifiedDate = CurrentSyncDate;
             r.*m_fields.modifiedTime = CurrentSyncTime;
             s = context().template file<R>().insert(r);
-            context().SuppressStamps = was;
         } else if (s) {
             s = SaveRecord(r);
         }

@@ -34,7 +34,8 @@ const char* const kStatusWords[] = {"Not Started", "In Progress", "Completed", "
 
 TaskSyncClass::TaskSyncClass(ThreadContext& ctx, automation::Object& control)
     : RecordSyncClass(ctx, control, QStringLiteral("Task"), QStringLiteral("Task Sync"),
-                      {&Tasks::OutlookEntryId, &Tasks::ModifiedDate, &Tasks::ModifiedTime, Tasks::TaskKey})
+                      {&Tasks::OutlookEntryId, &Tasks::ModifiedDate, &Tasks::ModifiedTime, Tasks::TaskKey,
+                       &Tasks::TaskCode})
 {}
 
 QString TaskSyncClass::shortName(const Tasks& t)

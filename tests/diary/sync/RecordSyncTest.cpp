@@ -363,6 +363,30 @@ TYPED_TEST(TwoWay, ARecordChangedDuringARunIsSentByTheNextOne)
     this->expectOneToOne();
 }
 
+// A user who saves a record while its item is being made: the record keeps
+// the item's link (no second item next run) and the user's change goes next run.
+TYPED_TEST(TwoWay, ARecordSavedWhileItsItemIsMadeKeepsTheLinkAndSendsTheChangeNextRun)
+{
+    const auto r = this->add(QStringLiteral("Before the run"));
+    bool saved = false;
+    ASSERT_EQ(this->run([&](typename TestFixture::Sync& sync) {
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (!saved && line == 2 && text.startsWith(QStringLiteral("Creating "))) {
+                saved = true;
+                this->change(r, QStringLiteral("Saved meanwhile"));
+            }
+        });
+    }),
+              0);
+    ASSERT_TRUE(saved);
+    const QString id = this->record(r).OutlookEntryId;
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(this->textOf(this->record(r)), QStringLiteral("Saved meanwhile"));
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->otherGet(this->kind, id, this->textName), QStringLiteral("Saved meanwhile"));
+    this->expectOneToOne();
+}
+
 TYPED_TEST(TwoWay, DeletionsCrossBothWaysAndWinOverAChangeOnTheOtherSide)
 {
     const auto goneHere = this->add(QStringLiteral("Deleted here"));
