@@ -5,7 +5,7 @@ RUN_PACKAGES=(qt6-base-dev libgl1-mesa-dev libsqlite3-dev libcurl4-gnutls-dev
               libhunspell-dev hunspell-en-au libsodium-dev xdg-utils adwaita-icon-theme
               fonts-dejavu-core libreoffice-writer fonts-liberation2
               libical-dev libetpan-dev libgmime-3.0-dev)
-BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libreoffice-dev)
+BUILD_PACKAGES=(cmake ninja-build ccache g++ lld pkg-config libreoffice-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev poppler-utils xvfb xauth openssl
                radicale dovecot-imapd)
 FUZZ_PACKAGES=(clang-14 libfuzzer-14-dev)
