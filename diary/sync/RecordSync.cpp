@@ -123,11 +123,10 @@ QString RecordSyncBase::timeWindow() const
     return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-Filter RecordSyncBase::changedSince() const
+Filter RecordSyncBase::changedSince(const QString& dateField, const QString& timeField) const
 {
-    const QString date = QStringLiteral("ModifiedDate");
-    return Filter::gt(date, PreviousSyncDate)
-           || (Filter::eq(date, PreviousSyncDate) && Filter::gt(QStringLiteral("ModifiedTime"), PreviousSyncTime));
+    return Filter::gt(dateField, PreviousSyncDate)
+           || (Filter::eq(dateField, PreviousSyncDate) && Filter::gt(timeField, PreviousSyncTime));
 }
 
 bool RecordSyncBase::allowed(bool right, const char* doing, const QString& item)

@@ -52,6 +52,7 @@ public:
     int32_t CurrentSyncDate = 0;
     int32_t CurrentSyncTime = 0;
 
+    // Lets a pass be left out (tests take a run apart with them).
     bool DontSyncDeleted = false;
     bool DontSyncDeletedOutlook = false;
     bool DontSyncNew = false;
@@ -63,8 +64,10 @@ protected:
     int ConfirmFirstSync();
     // The store's condition for items changed since the previous run.
     QString timeWindow() const;
-    // The records modified since the previous run began.
-    Filter changedSince() const;
+    // The records modified since the previous run began, by the fields
+    // holding their modified date and time.
+    Filter changedSince(const QString& dateField = QStringLiteral("ModifiedDate"),
+                        const QString& timeField = QStringLiteral("ModifiedTime")) const;
     const Rights& rights() const { return m_rights; }
     // True when the right is held; otherwise tells the user which item was left.
     bool allowed(bool right, const char* doing, const QString& item);
@@ -84,6 +87,14 @@ protected:
     // A data-file error that leaves the run's work undone: shown, and the
     // previous stamp kept so the next run does that work again.
     void fileFailed(const Status& s);
+    // A record written meanwhile by someone else waits for the next run;
+    // any other failure keeps the run's stamp, so the next run reads the
+    // same changes again.
+    void report(const Status& s)
+    {
+        if (!s && s.code != Status::Code::Changed)
+            fileFailed(s);
+    }
 
 private:
     QString m_stampName;
@@ -147,15 +158,6 @@ public:
 
 protected:
     static QString entryIdName() { return QStringLiteral("OutlookEntryId"); }
-
-    // A record written meanwhile by someone else waits for the next run;
-    // any other failure keeps the run's stamp, so the next run reads the
-    // same changes again.
-    void report(const Status& s)
-    {
-        if (!s && s.code != Status::Code::Changed)
-            fileFailed(s);
-    }
 
     void SyncDeleted() override
     {
