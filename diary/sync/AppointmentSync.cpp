@@ -471,26 +471,10 @@ Status AppointmentSyncClass::LocateRecordByEntryId(const QString& entryId, std::
 
 void AppointmentSyncClass::SyncDeleted()
 {
-    CurrentOperation = 3;
-    SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
-    auto& rows = context().file<DeletedOutlookItem>();
-    std::vector<DeletedOutlookItem> all;
-    if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), itemType())); !s) {
-        fileFailed(s);
-        return;
-    }
-    for (const DeletedOutlookItem& row : all) {
-        SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
-        const int failed = failures();
-        const int found = GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
-        if (failures() != failed)
-            continue; // the server did not answer: the row waits
-        // A row whose item is gone is done; one the store refused to delete stays for the next run.
-        if (found == 0 && DeleteItem() != 0)
-            continue;
-        if (Status s = rows.remove(row); !s)
-            fileFailed(s);
-    }
+    // A row of a removed occurrence names its series and the day.
+    removeDeletedItems(itemType(), [this](const DeletedOutlookItem& row) {
+        return GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
+    });
 }
 
 void AppointmentSyncClass::SyncDeletedOutlook()

@@ -143,6 +143,36 @@ bool RecordSyncBase::allowed(bool right, const char* doing, const QString& item)
     return false;
 }
 
+void RecordSyncBase::removeDeletedItems(const QString& rowType,
+                                        const std::function<int(const DeletedOutlookItem&)>& locate,
+                                        const std::function<QString()>& describe)
+{
+    CurrentOperation = 3;
+    SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
+    auto& rows = context().file<DeletedOutlookItem>();
+    std::vector<DeletedOutlookItem> all;
+    if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), rowType)); !s) {
+        fileFailed(s);
+        return;
+    }
+    for (const DeletedOutlookItem& row : all) {
+        if (!describe)
+            SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
+        const int failed = failures();
+        const int found = locate(row);
+        if (failures() != failed)
+            continue; // the server did not answer: the row waits
+        if (found == 0) {
+            if (describe)
+                SetStatus(2, QStringLiteral("Deleting ") + describe());
+            if (DeleteItem() != 0)
+                continue; // refused: tried again next run
+        }
+        if (Status s = rows.remove(row); !s)
+            fileFailed(s);
+    }
+}
+
 void RecordSyncBase::tellNotCreated(const QString& description)
 {
     const QString kind = itemType();

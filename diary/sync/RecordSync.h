@@ -80,6 +80,15 @@ protected:
     virtual void SyncModifiedOutlook() = 0;
     virtual void SyncNew() = 0;
 
+    // The items of this kind's deletion rows (rows of `rowType`): each row's
+    // item, made current by `locate` (0 when found), is deleted and the row
+    // removed; a row whose item is gone already is done, one whose item the
+    // server did not answer about or would not delete waits for the next run.
+    // The progress names the item by `describe` once found, or else the row's
+    // entry id.
+    void removeDeletedItems(const QString& rowType, const std::function<int(const DeletedOutlookItem&)>& locate,
+                            const std::function<QString()>& describe = {});
+
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
@@ -161,28 +170,9 @@ protected:
 
     void SyncDeleted() override
     {
-        CurrentOperation = 3;
-        SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
-        auto& rows = context().file<DeletedOutlookItem>();
-        std::vector<DeletedOutlookItem> all;
-        if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), itemType())); !s) {
-            fileFailed(s);
-            return;
-        }
-        for (const DeletedOutlookItem& row : all) {
-            const QString id = row.OUTLOOKENTRYID.trimmed();
-            const int failed = failures();
-            const int found = GetItem(id);
-            if (failures() != failed)
-                continue; // the server did not answer: the row waits
-            if (found == 0) {
-                SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
-                if (DeleteItem() != 0)
-                    continue; // refused: tried again next run
-            }
-            if (Status s = rows.remove(row); !s)
-                fileFailed(s);
-        }
+        removeDeletedItems(
+            itemType(), [this](const DeletedOutlookItem& row) { return GetItem(row.OUTLOOKENTRYID.trimmed()); },
+            [this] { return ItemDescription(); });
     }
 
     void SyncDeletedOutlook() override
