@@ -479,39 +479,27 @@ void AppointmentSyncClass::SyncDeleted()
 
 void AppointmentSyncClass::SyncDeletedOutlook()
 {
-    CurrentOperation = 3;
-    SetStatus(1, QStringLiteral("Synchronising Deleted Outlook ") + itemType() + QStringLiteral("s"));
-    if (InitItems(true, timeWindow()) != 0 || GetFirstItem() != 0)
-        return;
-    do {
-        const QString id = GetProperty(QStringLiteral("EntryID"));
+    forEachStoreChange(true, [this](const QString& id) {
         std::optional<Appointment> found;
         if (Status s = LocateRecordByEntryId(id, found); !s) {
             fileFailed(s);
-            continue;
+            return;
         }
         if (!found || !allowed(rights().remove, "delete", ItemDescription()))
-            continue;
+            return;
         SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
         WriteTransaction tx(context());
         Status s = tx.status();
         if (s)
             s = context().relate<Appointment>().remove(*found);
-        // The store has it deleted already: no deletion row to send back.
-        std::vector<DeletedOutlookItem> echoes;
         if (s)
-            s = context().file<DeletedOutlookItem>().readAll(echoes,
-                                                             Filter::eq(QStringLiteral("ItemType"), itemType())
-                                                                 && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id));
-        for (const DeletedOutlookItem& e : echoes)
-            if (s)
-                s = context().file<DeletedOutlookItem>().remove(e);
+            s = removeEchoes(id);
         if (s)
             s = tx.commit();
         if (!s)
             tx.rollback();
         report(s);
-    } while (GetNextItem() == 0);
+    });
 }
 
 void AppointmentSyncClass::SyncModified()
@@ -576,25 +564,20 @@ void AppointmentSyncClass::removeOccurrences(const Appointment& master)
 
 void AppointmentSyncClass::SyncModifiedOutlook()
 {
-    CurrentOperation = 2;
-    SetStatus(1, QStringLiteral("Synchronising Updated Outlook ") + itemType() + QStringLiteral("s"));
-    if (InitItems(false, timeWindow()) != 0 || GetFirstItem() != 0)
-        return;
-    do {
-        const QString id = GetProperty(QStringLiteral("EntryID"));
+    forEachStoreChange(false, [this](const QString& id) {
         std::optional<Appointment> found;
         if (Status s = LocateRecordByEntryId(id, found); !s) {
             fileFailed(s);
-            continue;
+            return;
         }
         // Written by this run: the program's values are already on both sides.
         if (found && found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
-            continue;
+            return;
         if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
-            continue;
+            return;
         SetStatus(2, (found ? QStringLiteral("Updating ") : QStringLiteral("Creating ")) + ItemDescription());
         report(storeItem(std::move(found)));
-    } while (GetNextItem() == 0);
+    });
 }
 
 Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)

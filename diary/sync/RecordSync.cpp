@@ -173,6 +173,31 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
     }
 }
 
+void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(const QString& id)>& take)
+{
+    CurrentOperation = deleted ? 3 : 2;
+    SetStatus(1, (deleted ? QStringLiteral("Synchronising Deleted Outlook ")
+                          : QStringLiteral("Synchronising Updated Outlook "))
+                     + itemType() + QStringLiteral("s"));
+    if (InitItems(deleted, timeWindow()) != 0 || GetFirstItem() != 0)
+        return;
+    do
+        take(GetProperty(QStringLiteral("EntryID")));
+    while (GetNextItem() == 0);
+}
+
+Status RecordSyncBase::removeEchoes(const QString& id)
+{
+    auto& rows = context().file<DeletedOutlookItem>();
+    std::vector<DeletedOutlookItem> echoes;
+    Status s = rows.readAll(echoes, Filter::eq(QStringLiteral("ItemType"), itemType())
+                                        && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id.trimmed()));
+    for (const DeletedOutlookItem& e : echoes)
+        if (s)
+            s = rows.remove(e);
+    return s;
+}
+
 void RecordSyncBase::tellNotCreated(const QString& description)
 {
     const QString kind = itemType();

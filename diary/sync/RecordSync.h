@@ -89,6 +89,13 @@ protected:
     void removeDeletedItems(const QString& rowType, const std::function<int(const DeletedOutlookItem&)>& locate,
                             const std::function<QString()>& describe = {});
 
+    // Each item the store changed (with `deleted`, deleted) since the
+    // previous run, made current in turn and handed to `take` by its entry id.
+    void forEachStoreChange(bool deleted, const std::function<void(const QString& id)>& take);
+    // Removes, inside the caller's transaction, the deletion rows that the
+    // delete of item `id`'s record wrote: the store has it deleted already.
+    Status removeEchoes(const QString& id);
+
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
@@ -177,22 +184,17 @@ protected:
 
     void SyncDeletedOutlook() override
     {
-        CurrentOperation = 3;
-        SetStatus(1, QStringLiteral("Synchronising Deleted Outlook ") + itemType() + QStringLiteral("s"));
-        if (InitItems(true, timeWindow()) != 0 || GetFirstItem() != 0)
-            return;
-        do {
-            const QString id = GetProperty(QStringLiteral("EntryID"));
+        forEachStoreChange(true, [this](const QString& id) {
             std::optional<R> found;
             if (Status s = LocateRecordByEntryId(id, found); !s) {
                 fileFailed(s);
-                continue;
+                return;
             }
             if (!found || !allowed(rights().remove, "delete", ItemDescription()))
-                continue;
+                return;
             SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
             removeRecord(*found, id);
-        } while (GetNextItem() == 0);
+        });
     }
 
     void SyncModified() override
@@ -244,26 +246,21 @@ protected:
 
     void SyncModifiedOutlook() override
     {
-        CurrentOperation = 2;
-        SetStatus(1, QStringLiteral("Synchronising Updated Outlook ") + itemType() + QStringLiteral("s"));
-        if (InitItems(false, timeWindow()) != 0 || GetFirstItem() != 0)
-            return;
-        do {
-            const QString id = GetProperty(QStringLiteral("EntryID"));
+        forEachStoreChange(false, [this](const QString& id) {
             std::optional<R> found;
             if (Status s = LocateRecordByEntryId(id, found); !s) {
                 fileFailed(s);
-                continue;
+                return;
             }
             // Written by this run: the program's values are already on both sides.
             if (found && (*found).*m_fields.modifiedDate == CurrentSyncDate
                 && (*found).*m_fields.modifiedTime == CurrentSyncTime)
-                continue;
+                return;
             if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
-                continue;
+                return;
             SetStatus(2, (found ? QStringLiteral("Updating ") : QStringLiteral("Creating ")) + ItemDescription());
             report(storeItem(std::move(found), id));
-        } while (GetNextItem() == 0);
+        });
     }
 
     void SyncNew() override
@@ -339,15 +336,8 @@ private:
         Status s = tx.status();
         if (s)
             s = context().template relate<R>().remove(r);
-        std::vector<DeletedOutlookItem> echoes;
         if (s)
-            s = context()
-                    .template file<DeletedOutlookItem>()
-                    .readAll(echoes, Filter::eq(QStringLiteral("ItemType"), itemType())
-                                         && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id.trimmed()));
-        for (const DeletedOutlookItem& e : echoes)
-            if (s)
-                s = context().template file<DeletedOutlookItem>().remove(e);
+            s = removeEchoes(id);
         if (s)
             s = tx.commit();
         if (s)
