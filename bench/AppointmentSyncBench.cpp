@@ -21,6 +21,7 @@
 #include "bench/MakePractice.h"
 #include "bench/PlainDav.h"
 #include "bench/StoreControl.h"
+#include "bench/SyncBenchSetup.h"
 #include "diary/AppointmentSourceClass.h"
 #include "diary/sync/AppointmentSync.h"
 #include "dictionary/Filter.h"
@@ -35,11 +36,13 @@
 
 using namespace zarn;
 using automation::Value;
+using bench::storeCall;
 
 namespace {
 
-const QString kUser = QStringLiteral("bench"), kPlainUser = QStringLiteral("plain");
-const QString kPassword = QStringLiteral("bench-pass");
+const QString& kUser = bench::kSyncUser;
+const QString& kPassword = bench::kSyncPassword;
+const QString kPlainUser = QStringLiteral("plain");
 
 void usage()
 {
@@ -64,23 +67,15 @@ public:
     std::map<QString, int> byTitle;
 };
 
-QString call(automation::Object& c, const char* member, const QStringList& args = {})
-{
-    QList<Value> v;
-    for (const QString& a : args)
-        v << Value(a);
-    return c.call(QString::fromLatin1(member), v).text();
-}
-
 // The entry ids of the calendar's items as a station reads them.
 QStringList itemIds(automation::Object& c)
 {
     QStringList ids;
-    if (call(c, "InitItems", {"Appointment", ""}) != u"-1")
+    if (storeCall(c, "InitItems", {"Appointment", ""}) != u"-1")
         return ids;
-    for (bool more = call(c, "GetFirstItem", {"Appointment"}) == u"-1"; more;
-         more = call(c, "GetNextItem", {"Appointment"}) == u"-1")
-        ids << call(c, "GetAppointmentProperty", {"EntryID"});
+    for (bool more = storeCall(c, "GetFirstItem", {"Appointment"}) == u"-1"; more;
+         more = storeCall(c, "GetNextItem", {"Appointment"}) == u"-1")
+        ids << storeCall(c, "GetAppointmentProperty", {"EntryID"});
     return ids;
 }
 
@@ -225,8 +220,8 @@ int main(int argc, char** argv)
     std::vector<QByteArray> bodies;
     const QString itemFile = made.filePath(QStringLiteral("item.ics"));
     for (const QString& id : ids) {
-        call(*other, "GetItem", {"Appointment", id});
-        call(*other, "SaveItemToFile", {"Appointment", itemFile});
+        storeCall(*other, "GetItem", {"Appointment", id});
+        storeCall(*other, "SaveItemToFile", {"Appointment", itemFile});
         QFile f(itemFile);
         if (!f.open(QIODevice::ReadOnly)) {
             std::printf("item %s could not be read\n", qPrintable(id));
@@ -255,9 +250,9 @@ int main(int argc, char** argv)
     std::vector<QByteArray> changed;
     for (int i = 0; i < 10; ++i) {
         const QString id = ids[(i * ids.size()) / 10 + 1];
-        call(*other, "GetItem", {"Appointment", id});
-        call(*other, "SetAppointmentProperty", {"Location", QStringLiteral("Room %1").arg(i)});
-        call(*other, "SaveItem", {"Appointment"});
+        storeCall(*other, "GetItem", {"Appointment", id});
+        storeCall(*other, "SetAppointmentProperty", {"Location", QStringLiteral("Room %1").arg(i)});
+        storeCall(*other, "SaveItem", {"Appointment"});
         changed.push_back(bodies[size_t(i)]);
     }
     answered.byTitle.clear();

@@ -20,6 +20,7 @@ public:
     PlainDav& operator=(const PlainDav&) = delete;
 
     // The answer's status (0 when no answer came); its body stays in body().
+    // A null `data` sends no body at all (a GET, a DELETE).
     long request(const char* method, const QByteArray& url, const QByteArray& data,
                  const std::vector<const char*>& headers)
     {
@@ -28,8 +29,10 @@ public:
         curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(m_curl, CURLOPT_USERPWD, m_auth.constData());
         curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, method);
-        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, data.constData());
-        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, long(data.size()));
+        if (!data.isNull()) {
+            curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, data.constData());
+            curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, long(data.size()));
+        }
         curl_slist* h = curl_slist_append(nullptr, "Expect:");
         for (const char* header : headers)
             h = curl_slist_append(h, header);

@@ -12,8 +12,6 @@
 // how-many publishes only the first contacts and tasks (the server takes
 // minutes to index 30,000 items); the others are not linked and not read.
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +20,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
-#include "bench/StoreControl.h"
+#include "bench/PlainDav.h"
+#include "bench/SyncBenchSetup.h"
 #include "diary/sync/ContactSync.h"
 #include "diary/sync/TaskSync.h"
 #include "dictionary/WriteTransaction.h"
@@ -39,52 +37,18 @@
 #include "office-control/outlook/VCard.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
-#include "tests/common/LoopbackServers.h"
 
 using namespace zarn;
 using automation::Value;
+using bench::kSyncPassword;
+using bench::kSyncUser;
+using bench::syncReport;
+using bench::tokenOf;
 namespace outlook = zarn::office::outlook;
 
 namespace {
 
-const QString kUser = QStringLiteral("bench"), kPassword = QStringLiteral("bench-pass");
 constexpr int kChanged = 10;
-
-struct Plain {
-    CURL* curl = curl_easy_init();
-    QByteArray body;
-    ~Plain() { curl_easy_cleanup(curl); }
-    long request(const char* method, const QByteArray& url, const QByteArray& data, const char* type,
-                 const char* depth = nullptr)
-    {
-        curl_easy_reset(curl);
-        body.clear();
-        const QByteArray auth = (kUser + ":" + kPassword).toUtf8();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_USERPWD, auth.constData());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-        if (!data.isEmpty()) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data.constData());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(data.size()));
-        }
-        curl_slist* h = curl_slist_append(nullptr, "Expect:");
-        h = curl_slist_append(h, type);
-        if (depth)
-            h = curl_slist_append(h, depth);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
-        curl_easy_setopt(
-            curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-                static_cast<QByteArray*>(out)->append(d, qsizetype(s * n));
-                return s * n;
-            });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        long status = 0;
-        if (curl_easy_perform(curl) == CURLE_OK)
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_slist_free_all(h);
-        return status;
-    }
-};
 
 const char* const kXml = "Content-Type: application/xml; charset=utf-8";
 
@@ -152,21 +116,9 @@ void propfind(const QString& url)
     QProcess curl;
     curl.start(QStringLiteral("curl"),
                {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-u"),
-                kUser + QLatin1Char(':') + kPassword, QStringLiteral("-X"), QStringLiteral("PROPFIND"),
+                kSyncUser + QLatin1Char(':') + kSyncPassword, QStringLiteral("-X"), QStringLiteral("PROPFIND"),
                 QStringLiteral("-H"), QStringLiteral("Depth: 1"), url});
     curl.waitForFinished(-1);
-}
-
-QByteArray syncReport(const QByteArray& token)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" + token
-           + "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop></D:sync-collection>";
-}
-
-QByteArray tokenOf(const QByteArray& reply)
-{
-    static const QRegularExpression re(QStringLiteral("sync-token>([^<]+)<"));
-    return re.match(QString::fromUtf8(reply)).captured(1).toUtf8();
 }
 
 QByteArray multiget(bool contacts, const QStringList& hrefs)
@@ -192,23 +144,19 @@ int main(int argc, char** argv)
     const QString dataFile = bench::practiceFile(argc, argv, made, true);
     if (dataFile.isEmpty())
         return 1;
-    test::RadicaleServer server({{kUser, kPassword}});
-    if (!server.running()) {
-        std::printf("the server did not start: %s\n", qPrintable(server.failure()));
-        return 1;
-    }
     QTemporaryDir dir;
-    auto program = bench::startStoreControl(server.url(), kUser, kPassword, dir.filePath(QStringLiteral("program")));
-    auto other = bench::startStoreControl(server.url(), kUser, kPassword, dir.filePath(QStringLiteral("other")));
-    if (!program || !other)
+    bench::SyncBenchServer server(dir.path());
+    if (!server.ready())
         return 1;
+    automation::Object* program = server.program.get();
+    automation::Object* other = server.other.get();
     // Collections are made on first use.
     for (const char* kind : {"Contact", "Task"})
         program->call(QStringLiteral("InitItems"), {Value(kind), Value("")});
-    const QString book = folderOf(server.storageFolder(), QStringLiteral("/bench/contact"));
-    const QString list = folderOf(server.storageFolder(), QStringLiteral("/bench/task"));
+    const QString book = folderOf(server.server.storageFolder(), QStringLiteral("/bench/contact"));
+    const QString list = folderOf(server.server.storageFolder(), QStringLiteral("/bench/task"));
     if (book.isEmpty() || list.isEmpty()) {
-        std::printf("the collections' folders were not found under %s\n", qPrintable(server.storageFolder()));
+        std::printf("the collections' folders were not found under %s\n", qPrintable(server.server.storageFolder()));
         return 1;
     }
 
@@ -273,7 +221,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(contactIds.size()), static_cast<long long>(taskIds.size()));
     propfind(server.url() + QStringLiteral("bench/contact/"));
     propfind(server.url() + QStringLiteral("bench/task/"));
-    for (auto* station : {program.get(), other.get()})
+    for (auto* station : {program, other})
         for (const char* kind : {"Contact", "Task"})
             station->call(QStringLiteral("InitItems"), {Value(kind), Value("")});
     // The last run ended now: what follows is the routine run's work.
@@ -287,14 +235,14 @@ int main(int argc, char** argv)
 
     // The plain loop's own view of the collections, and scratch collections
     // for its writes.
-    Plain plain;
+    bench::PlainDav plain(kSyncUser, kSyncPassword);
     const QByteArray base = server.url().toUtf8();
     QByteArray tokens[2];
     for (int k = 0; k < 2; ++k) {
         const QByteArray collection = base + (k == 0 ? "bench/contact/" : "bench/task/");
-        plain.request("REPORT", collection, syncReport({}), kXml, "Depth: 0");
-        tokens[k] = tokenOf(plain.body);
-        plain.request("MKCOL", base + (k == 0 ? "bench/scratch-contact/" : "bench/scratch-task/"), {}, kXml);
+        plain.request("REPORT", collection, syncReport({}), {kXml, "Depth: 0"});
+        tokens[k] = tokenOf(plain.body());
+        plain.request("MKCOL", base + (k == 0 ? "bench/scratch-contact/" : "bench/scratch-task/"), {}, {kXml});
     }
 
     const int runs = 3;
@@ -357,18 +305,18 @@ int main(int argc, char** argv)
             std::min(loop, bench::timed([&] {
                          for (int k = 0; k < 2; ++k) {
                              const QByteArray collection = base + (k == 0 ? "bench/contact/" : "bench/task/");
-                             plain.request("REPORT", collection, syncReport(tokens[k]), kXml, "Depth: 0");
-                             tokens[k] = tokenOf(plain.body);
-                             plain.request("REPORT", collection, multiget(k == 0, theirs[k]), kXml, "Depth: 1");
+                             plain.request("REPORT", collection, syncReport(tokens[k]), {kXml, "Depth: 0"});
+                             tokens[k] = tokenOf(plain.body());
+                             plain.request("REPORT", collection, multiget(k == 0, theirs[k]), {kXml, "Depth: 1"});
                              const QByteArray scratch =
                                  base + (k == 0 ? "bench/scratch-contact/" : "bench/scratch-task/");
                              for (int i = 0; i < kChanged; ++i)
                                  plain.request("PUT", scratch + QByteArray::number(i) + (k == 0 ? ".vcf" : ".ics"),
                                                k == 0 ? scratchCard : scratchTodo,
-                                               k == 0 ? "Content-Type: text/vcard" : "Content-Type: text/calendar");
+                                               {k == 0 ? "Content-Type: text/vcard" : "Content-Type: text/calendar"});
                              for (int i = 0; i < kChanged; ++i)
                                  plain.request("DELETE", scratch + QByteArray::number(i) + (k == 0 ? ".vcf" : ".ics"),
-                                               {}, "Content-Type: text/plain");
+                                               {}, {"Content-Type: text/plain"});
                          }
                      }));
     }

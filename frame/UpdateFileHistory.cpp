@@ -39,12 +39,15 @@ QPushButton* folderButton(QWidget* parent, const QString& name)
     return b;
 }
 
-QHBoxLayout* withButton(QLineEdit* field, QPushButton* button)
+// A row of `field` and its button, whose caption's mnemonic reaches the field.
+void addRowWithButton(QFormLayout* form, const QString& caption, QLineEdit* field, QPushButton* button)
 {
+    auto* label = new QLabel(caption, field->parentWidget());
+    label->setBuddy(field);
     auto* row = new QHBoxLayout;
     row->addWidget(field, 1);
     row->addWidget(button);
-    return row;
+    form->addRow(label, row);
 }
 
 } // namespace
@@ -60,7 +63,7 @@ UpdateFileHistory::UpdateFileHistory(ThreadContext& ctx, const FileHistory& reco
     m_fileName = new QLineEdit(this);
     m_fileName->setMaxLength(255);
     m_selectFile = folderButton(this, QStringLiteral("Select the data file"));
-    head->addRow(QStringLiteral("&File Name"), withButton(m_fileName, m_selectFile));
+    addRowWithButton(head, QStringLiteral("&File Name"), m_fileName, m_selectFile);
     m_description = new QLineEdit(this);
     m_description->setMaxLength(40);
     head->addRow(QStringLiteral("&Description"), m_description);
@@ -72,11 +75,11 @@ UpdateFileHistory::UpdateFileHistory(ThreadContext& ctx, const FileHistory& reco
     m_templates = new QLineEdit(folders);
     m_templates->setMaxLength(255);
     m_selectFolder[0] = folderButton(folders, QStringLiteral("Select the Template Folder"));
-    folderForm->addRow(QStringLiteral("&Template Folder"), withButton(m_templates, m_selectFolder[0]));
+    addRowWithButton(folderForm, QStringLiteral("&Template Folder"), m_templates, m_selectFolder[0]);
     m_documents = new QLineEdit(folders);
     m_documents->setMaxLength(255);
     m_selectFolder[1] = folderButton(folders, QStringLiteral("Select the Documents Folder"));
-    folderForm->addRow(QStringLiteral("D&ocuments Folder"), withButton(m_documents, m_selectFolder[1]));
+    addRowWithButton(folderForm, QStringLiteral("D&ocuments Folder"), m_documents, m_selectFolder[1]);
     m_tabs->addTab(folders, QStringLiteral("Folders"));
 
     auto* sync = new QWidget(m_tabs);

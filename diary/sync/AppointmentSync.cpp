@@ -12,7 +12,6 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/DeletedOutlookItem.h"
 #include "dictionary/tables/Matter.h"
-#include "dictionary/tables/TableLastChanged.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
 
@@ -67,7 +66,8 @@ Status findMatterReference(ThreadContext& ctx, const QString& reference, MatterR
 }
 
 AppointmentSyncClass::AppointmentSyncClass(ThreadContext& ctx, automation::Object& control, int32_t userCode)
-    : OutlookSyncClass(ctx, control, QStringLiteral("Appointment")), m_userCode(userCode)
+    : RecordSyncBase(ctx, control, QStringLiteral("Appointment"), QStringLiteral("Appointment Sync")),
+      m_userCode(userCode)
 {}
 
 QString AppointmentSyncClass::RecordDescription(const Appointment& a)
@@ -371,8 +371,6 @@ namespace zarn {
 
 namespace {
 
-const QString kStampName = QStringLiteral("Appointment Sync");
-
 // The values the store carries, so that an item read again unchanged writes nothing.
 bool sameMapped(const Appointment& x, const Appointment& y)
 {
@@ -388,114 +386,9 @@ bool sameMapped(const Appointment& x, const Appointment& y)
 
 } // namespace
 
-Status AppointmentSyncClass::Init()
+QString AppointmentSyncClass::recordsWord() const
 {
-    const std::optional<ChangeStamp> stamp = GetTableLastChanged(context(), kStampName);
-    if (!stamp)
-        return Status::fail(Status::Code::IoError, QStringLiteral("Synchronise"),
-                            QStringLiteral("The last synchronisation could not be read."));
-    PreviousSyncDate = stamp->date < 0 ? 0 : stamp->date;
-    PreviousSyncTime = stamp->time < 0 ? 0 : stamp->time;
-    return Status::ok();
-}
-
-void AppointmentSyncClass::SetStatus(int line, const QString& text)
-{
-    if (m_status)
-        m_status(line, text);
-}
-
-int AppointmentSyncClass::ConfirmFirstSync()
-{
-    if (PreviousSyncDate != 0 && PreviousSyncTime != 0)
-        return 0;
-    const QString kind = itemType();
-    QString text = QStringLiteral("It appears that this is the first time you have synchronised ") + kind
-                   + QStringLiteral("s.||This may take quite a while (more than 10 minutes depending on how much data "
-                                    "you have)|as it will need go through every ")
-                   + kind
-                   + QStringLiteral(" in both Outlook and ZARN.||Also due to the nature of the synchronisation, if you "
-                                    "already have ")
-                   + kind
-                   + QStringLiteral("s in both Outlook and ZARN|then those items may get duplicated as part of the "
-                                    "synchronisation.||If you are unsure whether you should proceed, click \"No\" and "
-                                    "contact ZARN");
-    const QString phone = m_supportTelephone.trimmed();
-    if (!phone.isEmpty())
-        text += QStringLiteral(" on ") + phone;
-    text += QStringLiteral(".||Do you want to synchronise?");
-    return ask(QStringLiteral("Synchronise ") + kind + QStringLiteral("s"), text, Icon::Question,
-               Button::Yes | Button::No, Button::No)
-                   == Button::Yes
-               ? 0
-               : 5;
-}
-
-int AppointmentSyncClass::Resynchronise()
-{
-    PreviousSyncDate = -1;
-    PreviousSyncTime = -1;
-    return Synchronise(false);
-}
-
-int AppointmentSyncClass::Synchronise(bool)
-{
-    const auto now = [this] {
-        return m_clock ? m_clock() : std::pair<int32_t, int32_t>{DateTime::today(), DateTime::clockNow()};
-    };
-    std::tie(CurrentSyncDate, CurrentSyncTime) = now();
-    const QString kind = itemType();
-    SetStatus(1, QStringLiteral("Synchronising ") + kind + QStringLiteral("s"));
-    SetStatus(1, QStringLiteral("Connecting to Outlook"));
-    SetStatus(1, QStringLiteral("Starting Outlook"));
-    if (StartOutlook() != 0) {
-        showMessage(QStringLiteral("Synchronise"),
-                    QStringLiteral("ZARN was unable to connect to Outlook.||") + GetLastErrorDescription()
-                        + QStringLiteral(
-                            "||Try to synchronise again. If this problem persists please contact support."),
-                    Icon::Exclamation);
-        SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
-        return 5;
-    }
-    SetStatus(1, QStringLiteral("Beginning Synchronisation"));
-    resetFailures();
-    if (ConfirmFirstSync() == 0) {
-        if (!DontSyncDeleted)
-            SyncDeleted();
-        if (!DontSyncDeletedOutlook)
-            SyncDeletedOutlook();
-        if (!DontSyncModified)
-            SyncModified();
-        if (!DontSyncModifiedOutlook)
-            SyncModifiedOutlook();
-        if (!DontSyncNew)
-            SyncNew();
-        SetStatus(1, QStringLiteral("Finalising Synchronisation"));
-        // The stamp is the run's start: whatever changed after it, here or
-        // on the server, is read by the next run.
-        if (failures() > 0) {
-            // Kept: the next run reads what this one could not finish.
-        } else if (Status s =
-                       SetTableLastChanged(context(), kStampName, CurrentSyncDate, false, CurrentSyncTime, false);
-                   !s)
-            showFileError(s);
-        else {
-            PreviousSyncDate = CurrentSyncDate;
-            PreviousSyncTime = CurrentSyncTime;
-        }
-    }
-    SetStatus(1, QStringLiteral("Stopping Outlook"));
-    StopOutlook();
-    SetStatus(1, QStringLiteral("Disconnecting from Outlook"));
-    return 0;
-}
-
-QString AppointmentSyncClass::timeWindow() const
-{
-    if (PreviousSyncDate <= 0)
-        return {};
-    const QDateTime t(DateTime::toQDate(PreviousSyncDate), DateTime::toQTime(PreviousSyncTime));
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return QStringLiteral("appointments in the Diary");
 }
 
 std::optional<AptmntExc> AppointmentSyncClass::replacementRow(const Appointment& a)
@@ -546,7 +439,7 @@ bool AppointmentSyncClass::storeEntryId(const Appointment& a, bool itemMadeNow)
         },
         gone);
     if (!s)
-        showFileError(s);
+        fileFailed(s);
     // Deleted meanwhile before it had an entry id, so no deletion row will
     // take its new item away: it goes now, still the current item.
     else if (gone && itemMadeNow)
@@ -578,93 +471,49 @@ Status AppointmentSyncClass::LocateRecordByEntryId(const QString& entryId, std::
 
 void AppointmentSyncClass::SyncDeleted()
 {
-    CurrentOperation = 3;
-    SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
-    auto& rows = context().file<DeletedOutlookItem>();
-    std::vector<DeletedOutlookItem> all;
-    if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), itemType())); !s) {
-        showFileError(s);
-        return;
-    }
-    for (const DeletedOutlookItem& row : all) {
-        SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
-        const int failed = failures();
-        const int found = GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
-        if (failures() != failed)
-            continue; // the server did not answer: the row waits
-        // A row whose item is gone is done; one the store refused to delete stays for the next run.
-        if (found == 0 && DeleteItem() != 0)
-            continue;
-        if (Status s = rows.remove(row); !s)
-            showFileError(s);
-    }
+    // A row of a removed occurrence names its series and the day.
+    removeDeletedItems(itemType(), [this](const DeletedOutlookItem& row) {
+        return GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
+    });
 }
 
 void AppointmentSyncClass::SyncDeletedOutlook()
 {
-    CurrentOperation = 3;
-    SetStatus(1, QStringLiteral("Synchronising Deleted Outlook ") + itemType() + QStringLiteral("s"));
-    if (InitItems(true, timeWindow()) != 0 || GetFirstItem() != 0)
-        return;
-    do {
-        const QString id = GetProperty(QStringLiteral("EntryID"));
+    forEachStoreChange(true, [this](const QString& id) {
         std::optional<Appointment> found;
         if (Status s = LocateRecordByEntryId(id, found); !s) {
-            showFileError(s);
-            continue;
+            fileFailed(s);
+            return;
         }
-        if (!found || !allowed(m_rights.remove, "delete"))
-            continue;
+        if (!found || !allowed(rights().remove, "delete", ItemDescription()))
+            return;
         SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
         WriteTransaction tx(context());
         Status s = tx.status();
         if (s)
             s = context().relate<Appointment>().remove(*found);
-        // The store has it deleted already: no deletion row to send back.
-        std::vector<DeletedOutlookItem> echoes;
         if (s)
-            s = context().file<DeletedOutlookItem>().readAll(echoes,
-                                                             Filter::eq(QStringLiteral("ItemType"), itemType())
-                                                                 && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id));
-        for (const DeletedOutlookItem& e : echoes)
-            if (s)
-                s = context().file<DeletedOutlookItem>().remove(e);
+            s = removeEchoes(id);
         if (s)
             s = tx.commit();
-        if (!s) {
+        if (!s)
             tx.rollback();
-            if (s.code != Status::Code::Changed)
-                showFileError(s);
-        }
-    } while (GetNextItem() == 0);
-}
-
-bool AppointmentSyncClass::allowed(bool right, const char* doing)
-{
-    if (right)
-        return true;
-    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"),
-                QStringLiteral("You are not allowed to %1 appointments in the Diary, so \"%2\" was not taken from "
-                               "Outlook.")
-                    .arg(QString::fromLatin1(doing), trimmedRight(ItemDescription())),
-                Icon::Exclamation);
-    return false;
+        report(s);
+    });
 }
 
 void AppointmentSyncClass::SyncModified()
 {
     CurrentOperation = 2;
     SetStatus(1, QStringLiteral("Synchronising Updated ") + itemType() + QStringLiteral("s"));
-    const Filter changed = Filter::gt(QStringLiteral("DateModified"), PreviousSyncDate)
-                           || (Filter::eq(QStringLiteral("DateModified"), PreviousSyncDate)
-                               && Filter::gt(QStringLiteral("TimeModified"), PreviousSyncTime));
     std::vector<Appointment> records;
-    if (Status s =
-            context().file<Appointment>().read(records, Appointment::AppointmentKey, {},
-                                               Filter::eq(QStringLiteral("USERCODE"), m_userCode)
-                                                   && !Filter::isBlank(QStringLiteral("OutlookEntryId")) && changed);
+    if (Status s = context().file<Appointment>().read(records, Appointment::AppointmentKey, {},
+                                                      Filter::eq(QStringLiteral("USERCODE"), m_userCode)
+                                                          && !Filter::isBlank(QStringLiteral("OutlookEntryId"))
+                                                          && changedSince(QStringLiteral("DateModified"),
+                                                                          QStringLiteral("TimeModified")));
         !s) {
-        showFileError(s);
+        fileFailed(s);
         return;
     }
     for (Appointment& a : records) {
@@ -676,26 +525,13 @@ void AppointmentSyncClass::SyncModified()
             continue; // the server did not answer: the record is sent next run
         bool created = false;
         if (found != 0) {
-            const QString kind = itemType();
-            const int choice =
-                askCustom(QStringLiteral("Update ") + kind,
-                          QStringLiteral("ZARN was unable to locate the ") + kind + QStringLiteral(" (")
-                              + RecordDescription(a)
-                              + QStringLiteral(
-                                  ") so it has not been updated in Outlook||What do you want to do?||Create :\tCreate "
-                                  "a new ")
-                              + kind + QStringLiteral(" in Outlook|Skip:\tSkip this ") + kind
-                              + QStringLiteral("|Stop:\t Stop synchronising"),
-                          Icon::Exclamation, QStringLiteral("Create|Skip|Stop"), 3);
+            const int choice = askMissing(RecordDescription(a));
             if (choice == 2)
                 continue;
             if (choice != 1)
                 return;
             if (CreateItem() != 0) {
-                showMessage(QStringLiteral("Create ") + kind,
-                            QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ")
-                                + RecordDescription(a) + QStringLiteral("||") + GetLastErrorDescription(),
-                            Icon::Exclamation);
+                tellNotCreated(RecordDescription(a));
                 continue;
             }
             found = 0;
@@ -718,7 +554,7 @@ void AppointmentSyncClass::removeOccurrences(const Appointment& master)
     // row (there was no entry id to keep): the new item loses them here.
     std::vector<AptmntExc> rows;
     if (Status s = context().file<AptmntExc>().read(rows, AptmntExc::ExceptionKey, {master.AppointmentId}); !s) {
-        showFileError(s);
+        fileFailed(s);
         return;
     }
     for (const AptmntExc& x : rows)
@@ -728,26 +564,20 @@ void AppointmentSyncClass::removeOccurrences(const Appointment& master)
 
 void AppointmentSyncClass::SyncModifiedOutlook()
 {
-    CurrentOperation = 2;
-    SetStatus(1, QStringLiteral("Synchronising Updated Outlook ") + itemType() + QStringLiteral("s"));
-    if (InitItems(false, timeWindow()) != 0 || GetFirstItem() != 0)
-        return;
-    do {
-        const QString id = GetProperty(QStringLiteral("EntryID"));
+    forEachStoreChange(false, [this](const QString& id) {
         std::optional<Appointment> found;
         if (Status s = LocateRecordByEntryId(id, found); !s) {
-            showFileError(s);
-            continue;
+            fileFailed(s);
+            return;
         }
         // Written by this run: the program's values are already on both sides.
         if (found && found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
-            continue;
-        if (!allowed(found ? m_rights.change : m_rights.create, found ? "change" : "add"))
-            continue;
+            return;
+        if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
+            return;
         SetStatus(2, (found ? QStringLiteral("Updating ") : QStringLiteral("Creating ")) + ItemDescription());
-        if (Status s = storeItem(std::move(found)); !s && s.code != Status::Code::Changed)
-            showFileError(s);
-    } while (GetNextItem() == 0);
+        report(storeItem(std::move(found)));
+    });
 }
 
 Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
@@ -890,7 +720,7 @@ void AppointmentSyncClass::SyncNew()
                                                       Filter::eq(QStringLiteral("USERCODE"), m_userCode)
                                                           && Filter::isBlank(QStringLiteral("OutlookEntryId")));
         !s) {
-        showFileError(s);
+        fileFailed(s);
         return;
     }
     // Masters before their replacements: a replacement is sent as a change
@@ -909,21 +739,13 @@ void AppointmentSyncClass::SyncNew()
             made = CreateItem();
         }
         if (made != 0) {
-            const QString kind = itemType();
-            showMessage(QStringLiteral("Create ") + kind,
-                        QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ")
-                            + RecordDescription(a) + QStringLiteral("||") + GetLastErrorDescription(),
-                        Icon::Exclamation);
+            tellNotCreated(RecordDescription(a));
             continue;
         }
         SetOutlookValues(a);
         // The entry id is kept only for an item the store accepted.
         if (SaveItem() != 0) {
-            const QString kind = itemType();
-            showMessage(QStringLiteral("Create ") + kind,
-                        QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ")
-                            + RecordDescription(a) + QStringLiteral("||") + GetLastErrorDescription(),
-                        Icon::Exclamation);
+            tellNotCreated(RecordDescription(a));
             continue;
         }
         a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));

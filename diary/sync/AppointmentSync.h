@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "diary/sync/OutlookSync.h"
+#include "diary/sync/RecordSync.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/AptmntExc.h"
 #include "platform/Status.h"
@@ -30,8 +30,9 @@ struct ExceptionValues {
 };
 
 // Appointments of the diary's user with the store's calendar: both mappings
-// of an appointment's values, its pattern and its matter link.
-class AppointmentSyncClass : public OutlookSyncClass {
+// of an appointment's values, its pattern and its matter link, in the run
+// every kind shares ("Appointment Sync"). The rights are the Diary's.
+class AppointmentSyncClass : public RecordSyncBase {
 public:
     // Picks a matter when a subject's reference names none or several: the
     // job code, or 0 when the user chose none.
@@ -52,44 +53,6 @@ public:
     static QString RecordDescription(const Appointment& a);
     QString ItemDescription() { return GetProperty(QStringLiteral("Subject")); }
 
-    // --- The run ---
-    // Reads the last completed run's stamp ("Appointment Sync"); 0, 0 before the first.
-    Status Init();
-    // One run: 5 when the store could not be reached, else 0 (also when the
-    // first-run question is declined). `hidden` only hides the progress.
-    int Synchronise(bool hidden = false);
-    // A full run: every record and item, no question.
-    int Resynchronise();
-
-    using StatusLine = std::function<void(int line, const QString& text)>;
-    void setStatusLine(StatusLine s) { m_status = std::move(s); }
-    // The date and the time of day (hundredths plus one) the run reads.
-    using Clock = std::function<std::pair<int32_t, int32_t>()>;
-    void setClock(Clock c) { m_clock = std::move(c); }
-    // What the running user may do in the Diary: changes from the store
-    // beyond these rights are skipped with a message naming the item.
-    struct DiaryRights {
-        bool create = true;
-        bool change = true;
-        bool remove = true;
-    };
-    void setDiaryRights(DiaryRights r) { m_rights = r; }
-    // The support telephone number of the first-run question.
-    void setSupportTelephone(const QString& t) { m_supportTelephone = t; }
-
-    // The start of the last completed run (0, 0 before the first; -1, -1 forced).
-    int32_t PreviousSyncDate = 0;
-    int32_t PreviousSyncTime = 0;
-    int32_t CurrentSyncDate = 0;
-    int32_t CurrentSyncTime = 0;
-
-    // Lets a pass be left out (tests take a run apart with them).
-    bool DontSyncDeleted = false;
-    bool DontSyncDeletedOutlook = false;
-    bool DontSyncNew = false;
-    bool DontSyncModified = false;
-    bool DontSyncModifiedOutlook = false;
-
     // Makes the occurrence of a replacement appointment, or of a deletion
     // row's removed occurrence, the current item.
     int GetItemAt(const QString& entryId, int32_t occurrenceDate, int32_t masterId);
@@ -98,14 +61,12 @@ private:
     void readOccurrence(Appointment& a);
     void readPattern(Appointment& a);
 
-    void SetStatus(int line, const QString& text);
-    int ConfirmFirstSync();
-    QString timeWindow() const;
-    void SyncDeleted();
-    void SyncDeletedOutlook();
-    void SyncModified();
-    void SyncModifiedOutlook();
-    void SyncNew();
+    QString recordsWord() const override;
+    void SyncDeleted() override;
+    void SyncDeletedOutlook() override;
+    void SyncModified() override;
+    void SyncModifiedOutlook() override;
+    void SyncNew() override;
     void removeOccurrences(const Appointment& master);
     // The diary user's master or single appointment with the entry id.
     Status LocateRecordByEntryId(const QString& entryId, std::optional<Appointment>& out);
@@ -122,11 +83,6 @@ private:
 
     int32_t m_userCode;
     ChooseMatter m_chooseMatter;
-    StatusLine m_status;
-    Clock m_clock;
-    QString m_supportTelephone;
-    DiaryRights m_rights;
-    bool allowed(bool right, const char* doing);
 };
 
 } // namespace zarn

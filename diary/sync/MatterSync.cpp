@@ -123,27 +123,9 @@ QString MatterSyncClass::RecordDescription(const Matter& m)
 
 void MatterSyncClass::SyncDeleted()
 {
-    CurrentOperation = 3;
-    SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
-    auto& rows = context().file<DeletedOutlookItem>();
-    std::vector<DeletedOutlookItem> all;
-    if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), QStringLiteral("Matter"))); !s) {
-        fileFailed(s);
-        return;
-    }
-    for (const DeletedOutlookItem& row : all) {
-        const QString id = row.OUTLOOKENTRYID.trimmed();
-        SetStatus(2, QStringLiteral("Deleting ") + id);
-        const int failed = failures();
-        const int found = GetItem(id);
-        if (failures() != failed)
-            continue; // the server did not answer: the row waits
-        // A note that is gone is done; one the store refused to delete waits for the next run.
-        if (found == 0 && DeleteItem() != 0)
-            continue;
-        if (Status s = rows.remove(row); !s)
-            fileFailed(s);
-    }
+    // The rows of deleted matters name their notes.
+    removeDeletedItems(QStringLiteral("Matter"),
+                       [this](const DeletedOutlookItem& row) { return GetItem(row.OUTLOOKENTRYID.trimmed()); });
 }
 
 void MatterSyncClass::SyncModified()

@@ -123,11 +123,10 @@ QString RecordSyncBase::timeWindow() const
     return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-Filter RecordSyncBase::changedSince() const
+Filter RecordSyncBase::changedSince(const QString& dateField, const QString& timeField) const
 {
-    const QString date = QStringLiteral("ModifiedDate");
-    return Filter::gt(date, PreviousSyncDate)
-           || (Filter::eq(date, PreviousSyncDate) && Filter::gt(QStringLiteral("ModifiedTime"), PreviousSyncTime));
+    return Filter::gt(dateField, PreviousSyncDate)
+           || (Filter::eq(dateField, PreviousSyncDate) && Filter::gt(timeField, PreviousSyncTime));
 }
 
 bool RecordSyncBase::allowed(bool right, const char* doing, const QString& item)
@@ -142,6 +141,61 @@ bool RecordSyncBase::allowed(bool right, const char* doing, const QString& item)
                     .arg(QString::fromLatin1(doing), recordsWord(), name),
                 Icon::Exclamation);
     return false;
+}
+
+void RecordSyncBase::removeDeletedItems(const QString& rowType,
+                                        const std::function<int(const DeletedOutlookItem&)>& locate,
+                                        const std::function<QString()>& describe)
+{
+    CurrentOperation = 3;
+    SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
+    auto& rows = context().file<DeletedOutlookItem>();
+    std::vector<DeletedOutlookItem> all;
+    if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), rowType)); !s) {
+        fileFailed(s);
+        return;
+    }
+    for (const DeletedOutlookItem& row : all) {
+        if (!describe)
+            SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
+        const int failed = failures();
+        const int found = locate(row);
+        if (failures() != failed)
+            continue; // the server did not answer: the row waits
+        if (found == 0) {
+            if (describe)
+                SetStatus(2, QStringLiteral("Deleting ") + describe());
+            if (DeleteItem() != 0)
+                continue; // refused: tried again next run
+        }
+        if (Status s = rows.remove(row); !s)
+            fileFailed(s);
+    }
+}
+
+void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(const QString& id)>& take)
+{
+    CurrentOperation = deleted ? 3 : 2;
+    SetStatus(1, (deleted ? QStringLiteral("Synchronising Deleted Outlook ")
+                          : QStringLiteral("Synchronising Updated Outlook "))
+                     + itemType() + QStringLiteral("s"));
+    if (InitItems(deleted, timeWindow()) != 0 || GetFirstItem() != 0)
+        return;
+    do
+        take(GetProperty(QStringLiteral("EntryID")));
+    while (GetNextItem() == 0);
+}
+
+Status RecordSyncBase::removeEchoes(const QString& id)
+{
+    auto& rows = context().file<DeletedOutlookItem>();
+    std::vector<DeletedOutlookItem> echoes;
+    Status s = rows.readAll(echoes, Filter::eq(QStringLiteral("ItemType"), itemType())
+                                        && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id.trimmed()));
+    for (const DeletedOutlookItem& e : echoes)
+        if (s)
+            s = rows.remove(e);
+    return s;
 }
 
 void RecordSyncBase::tellNotCreated(const QString& description)

@@ -52,6 +52,7 @@ public:
     int32_t CurrentSyncDate = 0;
     int32_t CurrentSyncTime = 0;
 
+    // Lets a pass be left out (tests take a run apart with them).
     bool DontSyncDeleted = false;
     bool DontSyncDeletedOutlook = false;
     bool DontSyncNew = false;
@@ -63,8 +64,10 @@ protected:
     int ConfirmFirstSync();
     // The store's condition for items changed since the previous run.
     QString timeWindow() const;
-    // The records modified since the previous run began.
-    Filter changedSince() const;
+    // The records modified since the previous run began, by the fields
+    // holding their modified date and time.
+    Filter changedSince(const QString& dateField = QStringLiteral("ModifiedDate"),
+                        const QString& timeField = QStringLiteral("ModifiedTime")) const;
     const Rights& rights() const { return m_rights; }
     // True when the right is held; otherwise tells the user which item was left.
     bool allowed(bool right, const char* doing, const QString& item);
@@ -77,6 +80,22 @@ protected:
     virtual void SyncModifiedOutlook() = 0;
     virtual void SyncNew() = 0;
 
+    // The items of this kind's deletion rows (rows of `rowType`): each row's
+    // item, made current by `locate` (0 when found), is deleted and the row
+    // removed; a row whose item is gone already is done, one whose item the
+    // server did not answer about or would not delete waits for the next run.
+    // The progress names the item by `describe` once found, or else the row's
+    // entry id.
+    void removeDeletedItems(const QString& rowType, const std::function<int(const DeletedOutlookItem&)>& locate,
+                            const std::function<QString()>& describe = {});
+
+    // Each item the store changed (with `deleted`, deleted) since the
+    // previous run, made current in turn and handed to `take` by its entry id.
+    void forEachStoreChange(bool deleted, const std::function<void(const QString& id)>& take);
+    // Removes, inside the caller's transaction, the deletion rows that the
+    // delete of item `id`'s record wrote: the store has it deleted already.
+    Status removeEchoes(const QString& id);
+
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
@@ -84,6 +103,14 @@ protected:
     // A data-file error that leaves the run's work undone: shown, and the
     // previous stamp kept so the next run does that work again.
     void fileFailed(const Status& s);
+    // A record written meanwhile by someone else waits for the next run;
+    // any other failure keeps the run's stamp, so the next run reads the
+    // same changes again.
+    void report(const Status& s)
+    {
+        if (!s && s.code != Status::Code::Changed)
+            fileFailed(s);
+    }
 
 private:
     QString m_stampName;
@@ -148,59 +175,26 @@ public:
 protected:
     static QString entryIdName() { return QStringLiteral("OutlookEntryId"); }
 
-    // A record written meanwhile by someone else waits for the next run;
-    // any other failure keeps the run's stamp, so the next run reads the
-    // same changes again.
-    void report(const Status& s)
-    {
-        if (!s && s.code != Status::Code::Changed)
-            fileFailed(s);
-    }
-
     void SyncDeleted() override
     {
-        CurrentOperation = 3;
-        SetStatus(1, QStringLiteral("Synchronising Deleted ") + itemType() + QStringLiteral("s"));
-        auto& rows = context().file<DeletedOutlookItem>();
-        std::vector<DeletedOutlookItem> all;
-        if (Status s = rows.readAll(all, Filter::eq(QStringLiteral("ItemType"), itemType())); !s) {
-            fileFailed(s);
-            return;
-        }
-        for (const DeletedOutlookItem& row : all) {
-            const QString id = row.OUTLOOKENTRYID.trimmed();
-            const int failed = failures();
-            const int found = GetItem(id);
-            if (failures() != failed)
-                continue; // the server did not answer: the row waits
-            if (found == 0) {
-                SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
-                if (DeleteItem() != 0)
-                    continue; // refused: tried again next run
-            }
-            if (Status s = rows.remove(row); !s)
-                fileFailed(s);
-        }
+        removeDeletedItems(
+            itemType(), [this](const DeletedOutlookItem& row) { return GetItem(row.OUTLOOKENTRYID.trimmed()); },
+            [this] { return ItemDescription(); });
     }
 
     void SyncDeletedOutlook() override
     {
-        CurrentOperation = 3;
-        SetStatus(1, QStringLiteral("Synchronising Deleted Outlook ") + itemType() + QStringLiteral("s"));
-        if (InitItems(true, timeWindow()) != 0 || GetFirstItem() != 0)
-            return;
-        do {
-            const QString id = GetProperty(QStringLiteral("EntryID"));
+        forEachStoreChange(true, [this](const QString& id) {
             std::optional<R> found;
             if (Status s = LocateRecordByEntryId(id, found); !s) {
                 fileFailed(s);
-                continue;
+                return;
             }
             if (!found || !allowed(rights().remove, "delete", ItemDescription()))
-                continue;
+                return;
             SetStatus(2, QStringLiteral("Deleting ") + ItemDescription());
             removeRecord(*found, id);
-        } while (GetNextItem() == 0);
+        });
     }
 
     void SyncModified() override
@@ -252,26 +246,21 @@ protected:
 
     void SyncModifiedOutlook() override
     {
-        CurrentOperation = 2;
-        SetStatus(1, QStringLiteral("Synchronising Updated Outlook ") + itemType() + QStringLiteral("s"));
-        if (InitItems(false, timeWindow()) != 0 || GetFirstItem() != 0)
-            return;
-        do {
-            const QString id = GetProperty(QStringLiteral("EntryID"));
+        forEachStoreChange(false, [this](const QString& id) {
             std::optional<R> found;
             if (Status s = LocateRecordByEntryId(id, found); !s) {
                 fileFailed(s);
-                continue;
+                return;
             }
             // Written by this run: the program's values are already on both sides.
             if (found && (*found).*m_fields.modifiedDate == CurrentSyncDate
                 && (*found).*m_fields.modifiedTime == CurrentSyncTime)
-                continue;
+                return;
             if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
-                continue;
+                return;
             SetStatus(2, (found ? QStringLiteral("Updating ") : QStringLiteral("Creating ")) + ItemDescription());
             report(storeItem(std::move(found), id));
-        } while (GetNextItem() == 0);
+        });
     }
 
     void SyncNew() override
@@ -347,15 +336,8 @@ private:
         Status s = tx.status();
         if (s)
             s = context().template relate<R>().remove(r);
-        std::vector<DeletedOutlookItem> echoes;
         if (s)
-            s = context()
-                    .template file<DeletedOutlookItem>()
-                    .readAll(echoes, Filter::eq(QStringLiteral("ItemType"), itemType())
-                                         && Filter::eq(QStringLiteral("OUTLOOKENTRYID"), id.trimmed()));
-        for (const DeletedOutlookItem& e : echoes)
-            if (s)
-                s = context().template file<DeletedOutlookItem>().remove(e);
+            s = removeEchoes(id);
         if (s)
             s = tx.commit();
         if (s)

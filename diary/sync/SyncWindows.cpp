@@ -112,24 +112,32 @@ RecordSyncBase::Rights rightsIn(Area area)
     return {(r & Right::Create) != 0, (r & Right::Edit) != 0, (r & Right::Delete) != 0};
 }
 
-// A run of a kind kept in one table, on the worker.
-template <class Sync>
-void enqueueRecordRun(SyncWorker& worker, bool forced, bool hidden, RecordSyncBase::Rights rights)
+// A run of one kind on the worker: `make` sets up the kind's synchroniser
+// on the run's store control; the frame around it is every kind's.
+template <class Make>
+void enqueueRun(SyncWorker& worker, bool forced, bool hidden, RecordSyncBase::Rights rights, Make make)
 {
-    worker.enqueue(hidden, [forced, hidden, rights, phone = supportTelephone()](const SyncRun& run) {
-        std::unique_ptr<automation::Object> control = connectStore(run);
-        if (!control)
-            return 5;
-        Sync sync(run.context(), *control);
-        sync.setRights(rights);
-        sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
-        sync.setSupportTelephone(phone);
-        if (Status s = sync.Init(); !s) {
-            showFileError(s);
-            return 5;
-        }
-        return forced ? sync.Resynchronise() : sync.Synchronise(hidden);
-    });
+    worker.enqueue(hidden,
+                   [forced, hidden, rights, make = std::move(make), phone = supportTelephone()](const SyncRun& run) {
+                       std::unique_ptr<automation::Object> control = connectStore(run);
+                       if (!control)
+                           return 5;
+                       const std::unique_ptr<RecordSyncBase> sync = make(run.context(), *control);
+                       sync->setRights(rights);
+                       sync->setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
+                       sync->setSupportTelephone(phone);
+                       if (Status s = sync->Init(); !s) {
+                           showFileError(s);
+                           return 5;
+                       }
+                       return forced ? sync->Resynchronise() : sync->Synchronise(hidden);
+                   });
+}
+
+template <class Sync>
+std::unique_ptr<RecordSyncBase> makeSync(ThreadContext& ctx, automation::Object& control)
+{
+    return std::make_unique<Sync>(ctx, control);
 }
 
 } // namespace
@@ -137,64 +145,41 @@ void enqueueRecordRun(SyncWorker& worker, bool forced, bool hidden, RecordSyncBa
 void Synchroniser::synchroniseAppointments(bool forced, bool hidden)
 {
     const int32_t user = m_userCode;
-    const RecordSyncBase::Rights r = rightsIn(Area::Diary);
-    const AppointmentSyncClass::DiaryRights rights{r.create, r.change, r.remove};
-    m_worker.enqueue(hidden, [forced, hidden, user, rights, phone = supportTelephone()](const SyncRun& run) {
-        std::unique_ptr<automation::Object> control = connectStore(run);
-        if (!control)
-            return 5;
-        AppointmentSyncClass sync(run.context(), *control, user);
-        sync.setDiaryRights(rights);
-        sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
-        sync.setSupportTelephone(phone);
-        const QString dataFile = run.context().dataFile();
-        sync.setChooseMatter([dataFile] {
-            int32_t chosen = 0;
-            // "Select Matter" is a window: it opens on the GUI thread, started
-            // by name with a caller of its own there to leave its answer on.
-            runOnGuiThread([&] {
-                ThreadContext ctx(dataFile);
-                AppWindowManager caller(QStringLiteral("Synchronise"), ctx);
-                if (AppThreadManager().StartProcedureByName(QStringLiteral("SelectMatter"),
-                                                            {QVariant::fromValue<QObject*>(&caller)})
-                    == StartResult::Opened)
-                    chosen = caller.property("JobCode").toInt();
-            });
-            return chosen;
-        });
-        if (Status s = sync.Init(); !s) {
-            showFileError(s);
-            return 5;
-        }
-        return forced ? sync.Resynchronise() : sync.Synchronise(hidden);
-    });
+    enqueueRun(m_worker, forced, hidden, rightsIn(Area::Diary),
+               [user](ThreadContext& ctx, automation::Object& control) {
+                   auto sync = std::make_unique<AppointmentSyncClass>(ctx, control, user);
+                   sync->setChooseMatter([dataFile = ctx.dataFile()] {
+                       int32_t chosen = 0;
+                       // "Select Matter" is a window: it opens on the GUI thread, started
+                       // by name with a caller of its own there to leave its answer on.
+                       runOnGuiThread([&] {
+                           ThreadContext gui(dataFile);
+                           AppWindowManager caller(QStringLiteral("Synchronise"), gui);
+                           if (AppThreadManager().StartProcedureByName(QStringLiteral("SelectMatter"),
+                                                                       {QVariant::fromValue<QObject*>(&caller)})
+                               == StartResult::Opened)
+                               chosen = caller.property("JobCode").toInt();
+                       });
+                       return chosen;
+                   });
+                   return std::unique_ptr<RecordSyncBase>(std::move(sync));
+               });
 }
 
 void Synchroniser::synchroniseContacts(bool forced, bool hidden)
 {
-    enqueueRecordRun<ContactSyncClass>(m_worker, forced, hidden, rightsIn(Area::Contacts));
+    enqueueRun(m_worker, forced, hidden, rightsIn(Area::Contacts), makeSync<ContactSyncClass>);
 }
 
 void Synchroniser::synchroniseTasks(bool forced, bool hidden)
 {
-    enqueueRecordRun<TaskSyncClass>(m_worker, forced, hidden, rightsIn(Area::Tasks));
+    enqueueRun(m_worker, forced, hidden, rightsIn(Area::Tasks), makeSync<TaskSyncClass>);
 }
 
 void Synchroniser::synchroniseMatters(bool forced, bool hidden)
 {
-    m_worker.enqueue(hidden, [forced, hidden, phone = supportTelephone()](const SyncRun& run) {
-        std::unique_ptr<automation::Object> control = connectStore(run);
-        if (!control)
-            return 5;
-        MatterSyncClass sync(run.context(), *control);
-        sync.setStatusLine([&run](int line, const QString& text) { run.setStatus(line, text); });
-        sync.setSupportTelephone(phone);
-        if (Status s = sync.Init(); !s) {
-            showFileError(s);
-            return 5;
-        }
-        return forced ? sync.Resynchronise() : sync.Synchronise(hidden);
-    });
+    // Published one way: no change comes back for rights to limit.
+    enqueueRun(m_worker, forced, hidden, {}, makeSync<MatterSyncClass>);
 }
 
 namespace {

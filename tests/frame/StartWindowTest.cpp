@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -201,6 +202,22 @@ TEST_F(UpdateFileHistoryTest, TheSameFileCannotBeListedTwice)
     });
     EXPECT_EQ(r, Response::Completed);
     EXPECT_EQ(stored(a.FILENAME.toLower()).FILEID, b.FILEID);
+}
+
+// A caption with a key letter shows the letter, not an "&": it reaches a field.
+TEST_F(UpdateFileHistoryTest, EveryCaptionWithAKeyLetterReachesItsField)
+{
+    const FileHistory a = addEntry(QStringLiteral("A.ZRN"), 1000);
+    ctx.GlobalRequest = Request::Change;
+    UpdateFileHistory form(ctx, a, 1);
+    QStringList captions;
+    for (QLabel* label : form.findChildren<QLabel*>())
+        if (label->text().contains(QLatin1Char('&'))) {
+            captions << label->text();
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    for (const char* caption : {"&File Name", "&Template Folder", "D&ocuments Folder"})
+        EXPECT_TRUE(captions.contains(QLatin1String(caption))) << caption;
 }
 
 TEST_F(UpdateFileHistoryTest, SynchronisingAsksFirstAndNoKeepsTheFormOpen)

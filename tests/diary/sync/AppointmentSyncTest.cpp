@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
-#include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/SyncServer.h"
 
 // The two mappings of an appointment through the store control: what one
 // station sends, another station reads back as the same diary record.
@@ -19,27 +17,12 @@ using namespace zarn;
 using namespace zarn::automation;
 using namespace zarn::DateTime;
 using zarn::test::prompts;
-using zarn::test::RadicaleServer;
 using zarn::test::TempDataFile;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("0ther-Pa55");
-
-class AppointmentSync : public ::testing::Test {
+class AppointmentSync : public zarn::test::SyncServerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new RadicaleServer({{kUser, kPassword}});
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     AppointmentSync() : file(TempDataFile::withDefaults()), ctx(file.path())
     {
         for (const char* name : {"ACME01", "ACME012", "Brown"}) {
@@ -50,17 +33,6 @@ protected:
             EXPECT_TRUE(ctx.file<Matter>().insert(m).isOk());
             jobs[QString::fromLatin1(name)] = m.JobCode;
         }
-    }
-
-    std::unique_ptr<Object> station(const QString& mirror)
-    {
-        QString why;
-        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
-        EXPECT_TRUE(c) << why.toStdString();
-        if (c)
-            c->call("SetDavAccount",
-                    {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
-        return c;
     }
 
     // Sends `a` as a new item from station A and reads it back on station B.
@@ -83,16 +55,12 @@ protected:
         return back;
     }
 
-    static RadicaleServer* server;
-    QTemporaryDir m_dir;
     TempDataFile file;
     ThreadContext ctx;
     std::map<QString, int32_t> jobs;
     std::unique_ptr<Object> a_ = station(QStringLiteral("mirror-a"));
     std::unique_ptr<Object> b_ = station(QStringLiteral("mirror-b"));
 };
-
-RadicaleServer* AppointmentSync::server = nullptr;
 
 Appointment single(int32_t date, int32_t time, int duration)
 {

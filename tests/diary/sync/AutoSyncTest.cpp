@@ -6,19 +6,16 @@
 #include <QThread>
 
 #include "diary/sync/SyncWindows.h"
-#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Appointment.h"
-#include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "frame/settings/NavigationRules.h"
-#include "framework/net/StoreAccount.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
-#include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/SyncServer.h"
 
 // The toolbox's automatic synchronisation as the program fills it: its
 // timer's ticks, the kinds the data file's options select, and the ticks it
@@ -27,38 +24,16 @@
 using namespace zarn;
 using namespace zarn::DateTime;
 using zarn::test::prompts;
-using zarn::test::RadicaleServer;
 using zarn::test::TempDataFile;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("0ther-Pa55");
-
-class AutoSync : public ::testing::Test {
+class AutoSync : public zarn::test::SyncServerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new RadicaleServer({{kUser, kPassword}});
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     // A data file of its own on the one server: its own user's calendar would
     // need a user each, so each test looks only at its own records' links.
-    AutoSync() : file(TempDataFile::withDefaults()), ctx(file.path())
+    AutoSync() : file(TempDataFile::withDefaults()), ctx(file.path()), account(file, ctx, server->url())
     {
-        SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
-        FileHistory entry = ctx.file<FileHistory>().prime();
-        entry.FILENAME = file.path();
-        entry.DAVADDRESS = server->url();
-        entry.DAVUSER = kUser;
-        EXPECT_TRUE(ctx.file<FileHistory>().insert(entry).isOk());
-        EXPECT_TRUE(setStoreDavPassword(file.path(), kPassword));
         // Runs before: no first-run question in a hidden run.
         for (const char* stamp : {"Appointment Sync", "Matter Sync"})
             EXPECT_TRUE(
@@ -69,7 +44,6 @@ protected:
     {
         synchroniser().worker().waitIdle();
         setPracticeSession({});
-        SetTableLocation(FileHistory::table(), {});
     }
 
     void options(uint8_t appointments, uint8_t matters, int32_t minutes = 5)
@@ -125,14 +99,12 @@ protected:
         return back ? back->OutlookEntryId : QString();
     }
 
-    static RadicaleServer* server;
     TempDataFile file;
     ThreadContext ctx;
+    zarn::test::SyncAccount account;
     int runs = 0;
     bool shown = false;
 };
-
-RadicaleServer* AutoSync::server = nullptr;
 
 // The timer with a clock the test sets, a tick a second for sixteen minutes:
 // the seconds at which a hidden run of the selected kinds is queued.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "diary/sync/MatterSync.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
@@ -11,9 +9,9 @@
 #include "dictionary/tables/TableLastChanged.h"
 #include "dictionary/tables/WorkItems.h"
 #include "platform/automation/Automation.h"
-#include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/SyncServer.h"
 
 // Matters published as notes on the calendar server, read there by another
 // program (a second station with a store of its own).
@@ -21,13 +19,10 @@
 using namespace zarn;
 using namespace zarn::automation;
 using zarn::test::prompts;
-using zarn::test::RadicaleServer;
+using zarn::test::RestartableRadicale;
 using zarn::test::TempDataFile;
 
 namespace {
-
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("0ther-Pa55");
 
 Decimal money(const char* text)
 {
@@ -212,19 +207,8 @@ TEST(MatterNote, ActiveMattersHaveNotesAndInactiveOnesLoseThem)
             << "active " << int(c.matter.Active) << ", proposed " << c.proposed;
 }
 
-class MatterRun : public ::testing::Test {
+class MatterRun : public zarn::test::SyncServerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new RadicaleServer({{kUser, kPassword}});
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     MatterRun() : file(TempDataFile::withDefaults()), ctx(file.path()), add(ctx) {}
 
     void SetUp() override
@@ -237,22 +221,6 @@ protected:
         }
     }
 
-    std::unique_ptr<Object> station(const QString& url, const QString& mirror)
-    {
-        QString why;
-        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
-        EXPECT_TRUE(c) << why.toStdString();
-        if (c)
-            c->call("SetDavAccount", {Value(url), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
-        return c;
-    }
-    static QString call(Object& c, const char* member, const QStringList& args = {})
-    {
-        QList<Value> v;
-        for (const QString& a : args)
-            v << Value(a);
-        return c.call(QString::fromLatin1(member), v).text();
-    }
     // The other program's view: each note's body by its entry id.
     QMap<QString, QString> notes()
     {
@@ -298,16 +266,12 @@ protected:
         ASSERT_TRUE(s.isOk()) << s.message.toStdString();
     }
 
-    static RadicaleServer* server;
-    QTemporaryDir m_dir;
     TempDataFile file;
     ThreadContext ctx;
     MatterRecords add;
-    std::unique_ptr<Object> program = station(server->url(), QStringLiteral("mirror-program"));
-    std::unique_ptr<Object> other = station(server->url(), QStringLiteral("mirror-other"));
+    std::unique_ptr<Object> program = station(QStringLiteral("mirror-program"));
+    std::unique_ptr<Object> other = station(QStringLiteral("mirror-other"));
 };
-
-RadicaleServer* MatterRun::server = nullptr;
 
 TEST_F(MatterRun, EachActiveMatterGetsOneNoteThatFollowsItUntilItIsInactiveOrDeleted)
 {
@@ -370,24 +334,12 @@ TEST_F(MatterRun, EachActiveMatterGetsOneNoteThatFollowsItUntilItIsInactiveOrDel
         << prompts().shown().join('\n').toStdString(); // the two first-run questions
 }
 
-// A server of its own that can go away in the middle of a run and come back.
-class Restartable : public RadicaleServer {
-public:
-    using RadicaleServer::RadicaleServer;
-    bool restart() { return start(); }
-};
-
 TEST_F(MatterRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
 {
-    Restartable own({{kUser, kPassword}});
+    RestartableRadicale own;
     ASSERT_TRUE(own.running()) << own.failure().toStdString();
-    const auto repoint = [&](Object& c, const char* mirror) {
-        c.call("SetDavAccount",
-               {Value(own.url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(QLatin1String(mirror)))});
-        ASSERT_EQ(call(c, "StartOutlook"), "-1") << call(c, "GetLastErrorDescription").toStdString();
-    };
-    repoint(*program, "own-program");
-    repoint(*other, "own-other");
+    repoint(*program, own.url(), QStringLiteral("own-program"));
+    repoint(*other, own.url(), QStringLiteral("own-other"));
     Matter kept = add.matter(QStringLiteral("KEPT"));
     Matter gone = add.matter(QStringLiteral("GONE"));
     run();
@@ -417,8 +369,8 @@ TEST_F(MatterRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
     prompts().clear();
 
     ASSERT_TRUE(own.restart()) << own.failure().toStdString();
-    repoint(*program, "own-program-2");
-    repoint(*other, "own-other-2");
+    repoint(*program, own.url(), QStringLiteral("own-program-2"));
+    repoint(*other, own.url(), QStringLiteral("own-other-2"));
     EXPECT_EQ(run(), (QStringList{"Deleting " + gone.OutlookEntryId, "Updating KEPT", "Creating ADDED"}));
     EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
     EXPECT_TRUE(deletionRows().empty());

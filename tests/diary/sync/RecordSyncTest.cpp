@@ -2,25 +2,21 @@
 
 #include <set>
 
-#include <QTemporaryDir>
 #include <QThread>
 
 #include "diary/sync/ContactSync.h"
 #include "diary/sync/SyncWindows.h"
 #include "diary/sync/TaskSync.h"
-#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/DeletedOutlookItem.h"
-#include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "frame/settings/NavigationRules.h"
-#include "framework/net/StoreAccount.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
-#include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/SyncServer.h"
 
 // Contacts and tasks between a data file and the server, with another
 // program (a second station with a store of its own) changing the server
@@ -30,28 +26,11 @@ using namespace zarn;
 using namespace zarn::automation;
 using namespace zarn::DateTime;
 using zarn::test::prompts;
-using zarn::test::RadicaleServer;
+using zarn::test::RestartableRadicale;
+using zarn::test::SyncAccount;
 using zarn::test::TempDataFile;
 
 namespace {
-
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("0ther-Pa55");
-
-QString call(Object& c, const QString& member, const QStringList& args = {})
-{
-    QList<Value> v;
-    for (const QString& a : args)
-        v << Value(a);
-    return c.call(member, v).text();
-}
-
-// A server of its own that can go away in the middle of a run and come back.
-class Restartable : public RadicaleServer {
-public:
-    using RadicaleServer::RadicaleServer;
-    bool restart() { return start(); }
-};
 
 // What the scenarios need of a kind: its record, its synchroniser and the
 // one text that both sides change.
@@ -94,19 +73,8 @@ struct TaskKind {
     }
 };
 
-class RecordSyncFixture : public ::testing::Test {
+class RecordSyncFixture : public zarn::test::SyncServerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new RadicaleServer({{kUser, kPassword}});
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     RecordSyncFixture() : file(TempDataFile::withDefaults()), ctx(file.path()) {}
 
     // One server for the suite: each test starts with empty collections.
@@ -120,22 +88,6 @@ protected:
                 call(*other, "DeleteItem", {kind});
             }
         prompts().clear();
-    }
-
-    std::unique_ptr<Object> station(const QString& mirror)
-    {
-        QString why;
-        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
-        EXPECT_TRUE(c) << why.toStdString();
-        if (c)
-            c->call("SetDavAccount",
-                    {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
-        return c;
-    }
-    void repoint(Object& c, const QString& url, const QString& mirror)
-    {
-        c.call("SetDavAccount", {Value(url), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
-        EXPECT_EQ(call(c, "StartOutlook"), "-1") << call(c, "GetLastErrorDescription").toStdString();
     }
 
     // The other program's view of a kind: its entry ids.
@@ -213,15 +165,11 @@ protected:
         return rows;
     }
 
-    static RadicaleServer* server;
-    QTemporaryDir m_dir;
     TempDataFile file;
     ThreadContext ctx;
     std::unique_ptr<Object> program = station(QStringLiteral("mirror-program"));
     std::unique_ptr<Object> other = station(QStringLiteral("mirror-other"));
 };
-
-RadicaleServer* RecordSyncFixture::server = nullptr;
 
 // ---------------------------------------------------------------------------
 // Both kinds through the same scenarios, each ending with nothing lost.
@@ -421,7 +369,7 @@ TYPED_TEST(TwoWay, DeletionsCrossBothWaysAndWinOverAChangeOnTheOtherSide)
 
 TYPED_TEST(TwoWay, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
 {
-    Restartable own({{kUser, kPassword}});
+    RestartableRadicale own;
     ASSERT_TRUE(own.running()) << own.failure().toStdString();
     this->repoint(*this->program, own.url(), QStringLiteral("own-program"));
     this->repoint(*this->other, own.url(), QStringLiteral("own-other"));
@@ -830,13 +778,7 @@ TEST_F(TaskSync, AReminderOffThereClearsItHereAndOneDismissedHereStaysDismissed)
 
 TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
 {
-    SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
-    FileHistory entry = ctx.file<FileHistory>().prime();
-    entry.FILENAME = file.path();
-    entry.DAVADDRESS = server->url();
-    entry.DAVUSER = kUser;
-    ASSERT_TRUE(ctx.file<FileHistory>().insert(entry).isOk());
-    ASSERT_TRUE(setStoreDavPassword(file.path(), kPassword));
+    const SyncAccount account(file, ctx, server->url());
     Contact c = ctx.file<Contact>().prime();
     c.ContactName = QStringLiteral("Ada Brennan");
     ASSERT_TRUE(ctx.file<Contact>().insert(c).isOk());
@@ -884,7 +826,6 @@ TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
     EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel"));
 
     setPracticeSession({});
-    SetTableLocation(FileHistory::table(), {});
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
+#include <sqlite3.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
@@ -16,9 +16,9 @@
 #include "dictionary/tables/TableLastChanged.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
-#include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/SyncServer.h"
 
 // Whole runs between a data file and the calendar server, with another
 // calendar program (a second station with a store of its own) changing
@@ -28,27 +28,13 @@ using namespace zarn;
 using namespace zarn::automation;
 using namespace zarn::DateTime;
 using zarn::test::prompts;
-using zarn::test::RadicaleServer;
+using zarn::test::RestartableRadicale;
 using zarn::test::TempDataFile;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("0ther-Pa55");
-
-class SyncRun : public ::testing::Test {
+class SyncRun : public zarn::test::SyncServerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new RadicaleServer({{kUser, kPassword}});
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     SyncRun() : file(TempDataFile::withDefaults()), ctx(file.path()) {}
 
     // Each test its own calendar: its own user on the one server is not
@@ -63,23 +49,6 @@ protected:
         }
     }
 
-    std::unique_ptr<Object> station(const QString& mirror)
-    {
-        QString why;
-        std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
-        EXPECT_TRUE(c) << why.toStdString();
-        if (c)
-            c->call("SetDavAccount",
-                    {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
-        return c;
-    }
-    static QString call(Object& c, const char* member, const QStringList& args = {})
-    {
-        QList<Value> v;
-        for (const QString& a : args)
-            v << Value(a);
-        return c.call(QString::fromLatin1(member), v).text();
-    }
     // The other program's view: the entry ids of the collection's appointments.
     QStringList otherIds()
     {
@@ -297,22 +266,11 @@ protected:
         EXPECT_TRUE(ids.isEmpty()) << ids.join(' ').toStdString();
     }
 
-    // Points a station at another server, its store kept.
-    void repoint(Object& c, const QString& url, const QString& mirror)
-    {
-        c.call("SetDavAccount", {Value(url), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
-        EXPECT_EQ(call(c, "StartOutlook"), "-1") << call(c, "GetLastErrorDescription").toStdString();
-    }
-
-    static RadicaleServer* server;
-    QTemporaryDir m_dir;
     TempDataFile file;
     ThreadContext ctx;
     std::unique_ptr<Object> program = station(QStringLiteral("mirror-program"));
     std::unique_ptr<Object> other = station(QStringLiteral("mirror-other"));
 };
-
-RadicaleServer* SyncRun::server = nullptr;
 
 TEST_F(SyncRun, TheFirstRunAsksAndNoStoresNothingThenBothSidesMeetAndASecondRunChangesNothing)
 {
@@ -581,7 +539,7 @@ TEST_F(SyncRun, ChangesFromTheServerStayWithinTheUsersDiaryRights)
 
     AppointmentSyncClass sync(ctx, *program, 1);
     ASSERT_TRUE(sync.Init());
-    sync.setDiaryRights({false, false, false});
+    sync.setRights({false, false, false});
     prompts().clear();
     EXPECT_EQ(sync.Synchronise(true), 0);
     QStringList shown = prompts().shown();
@@ -594,7 +552,53 @@ TEST_F(SyncRun, ChangesFromTheServerStayWithinTheUsersDiaryRights)
     EXPECT_EQ(record(mine.AppointmentId)->SUBJECT, QStringLiteral("Hearing"));
 }
 
-// A server of its own that can go away in the middle of a run and come back.
+// A change from the server that the data file would not take (another
+// station held it for writing) is not lost: the run keeps its stamp, so the
+// next run reads the change again.
+TEST_F(SyncRun, AChangeTheDataFileRefusedIsTakenByTheNextRun)
+{
+    Appointment a = add("Hearing", fromYmd(2026, 9, 7), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    a = *record(a.AppointmentId);
+    const std::optional<ChangeStamp> firstStamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", a.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing moved"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    // Another program holds the file for writing through a connection of its
+    // own while the run reads the change, and lets go before the run ends.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.path().toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto letGo = [&] {
+        if (holder) {
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+            holder = nullptr;
+        }
+    };
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line == 1 && text == QStringLiteral("Synchronising New Appointments"))
+                letGo();
+        });
+        prompts().clear();
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        letGo();
+    }
+    EXPECT_EQ(prompts().shown().size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->SUBJECT, QStringLiteral("Hearing"));
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), firstStamp);
+
+    prompts().clear();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->SUBJECT, QStringLiteral("Hearing moved"));
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), firstStamp);
+}
+
 // Another station's user saves one appointment and deletes another after the
 // run has read them and before it stores their entry ids.
 TEST_F(SyncRun, AnAppointmentSavedOrDeletedDuringTheRunKeepsItsItemAndTheChangeGoesNextRun)
@@ -633,15 +637,9 @@ TEST_F(SyncRun, AnAppointmentSavedOrDeletedDuringTheRunKeepsItsItemAndTheChangeG
     expectOneToOne();
 }
 
-class Restartable : public RadicaleServer {
-public:
-    using RadicaleServer::RadicaleServer;
-    bool restart() { return start(); }
-};
-
 TEST_F(SyncRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
 {
-    Restartable own({{kUser, kPassword}});
+    RestartableRadicale own;
     ASSERT_TRUE(own.running()) << own.failure().toStdString();
     repoint(*program, own.url(), QStringLiteral("own-program"));
     repoint(*other, own.url(), QStringLiteral("own-other"));
@@ -790,7 +788,7 @@ private:
 // user answers "Init Outlook" with Yes: the run reads it again and completes.
 TEST_F(SyncRun, AServerBackWhenInitOutlookIsAnsweredYesLetsTheRunComplete)
 {
-    Restartable own({{kUser, kPassword}});
+    RestartableRadicale own;
     ASSERT_TRUE(own.running()) << own.failure().toStdString();
     repoint(*program, own.url(), QStringLiteral("own-program"));
     repoint(*other, own.url(), QStringLiteral("own-other"));

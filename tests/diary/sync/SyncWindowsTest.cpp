@@ -5,14 +5,11 @@
 #include <QMenu>
 
 #include "diary/sync/SyncWindows.h"
-#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Appointment.h"
-#include "dictionary/tables/FileHistory.h"
 #include "dictionary/tables/Matter.h"
 #include "frame/settings/Navigation.h"
 #include "frame/settings/NavigationRules.h"
-#include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/MatterWindows.h"
@@ -23,6 +20,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/diary/sync/SyncServer.h"
 
 // The toolbox's synchronisation as the program fills it: the run goes on the
 // worker, its progress shows on the GUI thread, its windows open there, and
@@ -31,39 +29,30 @@
 using namespace zarn;
 using namespace zarn::automation;
 using namespace zarn::DateTime;
+using zarn::test::kSyncPassword;
+using zarn::test::kSyncUser;
 using zarn::test::prompts;
 using zarn::test::RadicaleServer;
+using zarn::test::storeCall;
+using zarn::test::storeStation;
+using zarn::test::SyncAccount;
 using zarn::test::TempDataFile;
 
 namespace {
-
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("0ther-Pa55");
 
 class SyncWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.running()) << server.failure().toStdString();
-        SetTableLocation(FileHistory::table(), file.folder() + QStringLiteral("History.dat"));
-        FileHistory entry = ctx.file<FileHistory>().prime();
-        entry.FILENAME = file.path();
-        entry.DAVADDRESS = server.url();
-        entry.DAVUSER = kUser;
-        const Status inserted = ctx.file<FileHistory>().insert(entry);
-        ASSERT_TRUE(inserted.isOk()) << inserted.message.toStdString();
-        ASSERT_TRUE(setStoreDavPassword(file.path(), kPassword));
         session.DataFileName = file.path();
         session.DataFileOpened = true;
         session.DataFileOpenText = QStringLiteral("1");
         setPracticeSession(session);
         installSynchronisationServices();
 
-        QString why;
-        other = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
-        ASSERT_TRUE(other) << why.toStdString();
-        other->call("SetDavAccount", {Value(server.url()), Value(kUser), Value(kPassword),
-                                      Value(file.folder() + QStringLiteral("mirror-other"))});
+        other = storeStation(server.url(), file.folder() + QStringLiteral("mirror-other"));
+        ASSERT_TRUE(other);
         ASSERT_EQ(call("StartOutlook"), "-1") << call("GetLastErrorDescription").toStdString();
     }
     void TearDown() override
@@ -71,16 +60,12 @@ protected:
         synchroniser().worker().waitIdle();
         GlobalSecurity().SetUser(0, {}, {}, {});
         setPracticeSession({});
-        SetTableLocation(FileHistory::table(), {});
     }
 
     // The other calendar program's station on the same collection.
     QString call(const char* member, const QStringList& args = {})
     {
-        QList<Value> v;
-        for (const QString& a : args)
-            v << Value(a);
-        return other->call(QString::fromLatin1(member), v).text();
+        return storeCall(*other, QString::fromLatin1(member), args);
     }
     QStringList otherSubjects()
     {
@@ -119,9 +104,10 @@ protected:
         return all;
     }
 
-    RadicaleServer server{{{kUser, kPassword}}};
+    RadicaleServer server{{{kSyncUser, kSyncPassword}}};
     TempDataFile file = TempDataFile::withDefaults();
     ThreadContext ctx{file.path()};
+    SyncAccount account{file, ctx, server.url()};
     PracticeSession session;
     std::unique_ptr<Object> other;
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the synchronisation benchmarks share: the server's account, a
+// server on loopback with the program's station and another program's on it,
+// and the plain loop's sync-collection report.
+
+#include <cstdio>
+#include <memory>
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "bench/StoreControl.h"
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+
+namespace zarn::bench {
+
+inline const QString kSyncUser = QStringLiteral("bench");
+inline const QString kSyncPassword = QStringLiteral("bench-pass");
+
+// What a store control's member answers, as text.
+inline QString storeCall(automation::Object& c, const char* member, const QStringList& args = {})
+{
+    QList<automation::Value> v;
+    for (const QString& a : args)
+        v << automation::Value(a);
+    return c.call(QString::fromLatin1(member), v).text();
+}
+
+// The sync-collection report from `token` (empty: the whole collection).
+inline QByteArray syncReport(const QByteArray& token)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" + token
+           + "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop></D:sync-collection>";
+}
+
+// The token a sync-collection answer carries.
+inline QByteArray tokenOf(const QByteArray& reply)
+{
+    static const QRegularExpression re(QStringLiteral("sync-token>([^<]+)<"));
+    return re.match(QString::fromUtf8(reply)).captured(1).toUtf8();
+}
+
+// A server on the benchmark's account with two stations started on it, the
+// program's and another program's, their mirrors in `folder`; ready() is
+// false (and why is printed) when any of it would not start.
+struct SyncBenchServer {
+    explicit SyncBenchServer(const QString& folder)
+    {
+        if (!server.running()) {
+            std::printf("the calendar server did not start: %s\n", qPrintable(server.failure()));
+            return;
+        }
+        program = startStoreControl(server.url(), kSyncUser, kSyncPassword, folder + QStringLiteral("/program"));
+        other = startStoreControl(server.url(), kSyncUser, kSyncPassword, folder + QStringLiteral("/other"));
+    }
+    bool ready() const { return program && other; }
+    QString url() const { return server.url(); }
+
+    test::RadicaleServer server{{{kSyncUser, kSyncPassword}}};
+    std::unique_ptr<automation::Object> program;
+    std::unique_ptr<automation::Object> other;
+};
+
+} // namespace zarn::bench

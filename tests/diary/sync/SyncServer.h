@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "platform/automation/Automation.h"
+#include "tests/common/LoopbackServers.h"
+
+namespace zarn {
+class ThreadContext;
+}
+
+namespace zarn::test {
+
+class TempDataFile;
+
+// The account every synchronisation test signs on to the server with.
+inline const QString kSyncUser = QStringLiteral("ann");
+inline const QString kSyncPassword = QStringLiteral("0ther-Pa55");
+
+// What a store control's member answers, as text.
+QString storeCall(automation::Object& control, const QString& member, const QStringList& args = {});
+
+// A store control (a station: the program's, or another calendar program's)
+// signed on to `url`, its mirror kept at `mirrorPath`.
+std::unique_ptr<automation::Object> storeStation(const QString& url, const QString& mirrorPath);
+
+// A server of its own that can go away in the middle of a run and come back.
+class RestartableRadicale : public RadicaleServer {
+public:
+    RestartableRadicale() : RadicaleServer({{kSyncUser, kSyncPassword}}) {}
+    bool restart() { return start(); }
+};
+
+// One server for a whole suite (started before its first test), and
+// stations on it whose mirrors live in the test's own folder.
+class SyncServerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    std::unique_ptr<automation::Object> station(const QString& mirror) { return station(server->url(), mirror); }
+    std::unique_ptr<automation::Object> station(const QString& url, const QString& mirror)
+    {
+        return storeStation(url, m_dir.filePath(mirror));
+    }
+    // Points a station at another server, its store kept, and starts it.
+    void repoint(automation::Object& control, const QString& url, const QString& mirror);
+    static QString call(automation::Object& control, const QString& member, const QStringList& args = {})
+    {
+        return storeCall(control, member, args);
+    }
+
+    static RadicaleServer* server;
+    QTemporaryDir m_dir;
+};
+
+// The data file's account on the server as "Configure File" keeps it (its
+// row in the file history and its password), so the program's own runs
+// reach `url`; the file history's location is restored when it goes.
+class SyncAccount {
+public:
+    SyncAccount(const TempDataFile& file, ThreadContext& ctx, const QString& url);
+    ~SyncAccount();
+    SyncAccount(const SyncAccount&) = delete;
+    SyncAccount& operator=(const SyncAccount&) = delete;
+};
+
+} // namespace zarn::test
