@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -618,4 +619,46 @@ TEST(OfficeControls, AKilledOfficeLeavesNoPipeBehind)
     EXPECT_NE(after.groups[0], before.groups[0]);
     for (const QString& pipe : after.pipes)
         EXPECT_FALSE(before.pipes.contains(pipe)) << pipe.toStdString();
+}
+
+TEST(OfficeControls, AnOrphansPipesGoWithItsFolderAndNothingElse)
+{
+    TestOffice& office = TestOffice::get();
+    office.clear();
+    // The folder a killed program's office left: its owner is gone, and its
+    // list names the pipes it bound, with what is not an office pipe.
+    const pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(owner, nullptr, 0), owner);
+    const QString orphan = QDir::tempPath() + QStringLiteral("/zarn-office-%1/%2-1-1").arg(getuid()).arg(owner);
+    ASSERT_TRUE(QDir().mkpath(orphan));
+    const QString dir = office.folder();
+    const QString pipe = dir + QStringLiteral("OSL_PIPE_%1_orphan").arg(getuid());
+    const QString plainFile = dir + QStringLiteral("OSL_PIPE_%1_plain").arg(getuid());
+    const QString otherSocket = dir + QStringLiteral("other-socket");
+    for (const QString& path : {pipe, otherSocket}) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path.toStdString();
+        ::close(s);
+    }
+    office.writeFile(QFileInfo(plainFile).fileName(), "not a socket");
+    QFile list(orphan + QStringLiteral("/sockets"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QStringList{pipe, plainFile, otherSocket, QString()}.join(u'\n').toUtf8());
+    list.close();
+
+    // Found when the next office starts.
+    std::unique_ptr<Object> own = office.make();
+    ASSERT_EQ(own->call("Start", {Value::boolean(true)}).text(), "1");
+    own->call("StopWord", {Value::boolean(true)});
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_FALSE(QFileInfo::exists(pipe));
+    EXPECT_TRUE(QFileInfo::exists(plainFile));
+    EXPECT_TRUE(QFileInfo::exists(otherSocket));
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
 }
