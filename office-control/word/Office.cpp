@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -18,6 +20,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QString>
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -72,8 +76,113 @@ bool processAlive(pid_t pid)
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// Offices left by a program that was killed: their groups die and their
-// profiles go.
+bool reap(pid_t pid)
+{
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+// Calls visit(pid, fields) for each process of the group, with the fields of
+// its /proc stat after the command name: state ppid pgrp ...
+template <typename Visit>
+void forEachInGroup(pid_t group, Visit visit)
+{
+    QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        bool numeric = false;
+        const int pid = name.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The command name may hold blanks and parentheses: the fields follow its last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group)
+            visit(pid_t(pid), fields);
+    }
+}
+
+long long groupResident(pid_t group)
+{
+    long long pages = 0;
+    forEachInGroup(group, [&](pid_t, const QList<QByteArray>& fields) {
+        if (fields.size() > 21)
+            pages += fields[21].toLongLong();
+    });
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// The office's pipes are sockets it binds in the temporary folder, named
+// "OSL_PIPE_<user>_<name>": its accept pipe and its one-instance pipe. It
+// unlinks them when it ends; a killed office leaves them.
+bool isOfficePipe(const QByteArray& path)
+{
+    return path.startsWith('/') && path.mid(path.lastIndexOf('/') + 1).startsWith("OSL_PIPE_");
+}
+
+// The pipes bound by the processes of the group: the sockets they hold, by
+// inode, named in the kernel's table of unix sockets.
+std::vector<std::string> groupSockets(pid_t group)
+{
+    QSet<QByteArray> inodes;
+    forEachInGroup(group, [&](pid_t pid, const QList<QByteArray>&) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QStringList entries = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& fd : entries) {
+            char target[64];
+            const ssize_t n = readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+            // A socket reads "socket:[<inode>]".
+            const QByteArray link(target, n > 0 ? n : 0);
+            if (link.startsWith("socket:[") && link.endsWith(']'))
+                inodes.insert(link.mid(8, link.size() - 9));
+        }
+    });
+    std::vector<std::string> paths;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (inodes.isEmpty() || !table.open(QIODevice::ReadOnly))
+        return paths;
+    // Num RefCount Protocol Flags Type St Inode Path
+    table.readLine();
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 8 || !inodes.contains(fields[6]) || !isOfficePipe(fields[7]))
+            continue;
+        const std::string path = fields[7].toStdString();
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+std::vector<std::string> readSocketList(const QString& fileName)
+{
+    std::vector<std::string> paths;
+    QFile list(fileName);
+    // Only a list this user wrote is believed.
+    if (QFileInfo(fileName).ownerId() != getuid() || !list.open(QIODevice::ReadOnly))
+        return paths;
+    for (const QByteArray& line : list.readAll().split('\n'))
+        if (isOfficePipe(line))
+            paths.push_back(line.toStdString());
+    return paths;
+}
+
+// Unlinks the pipes of an office that has gone; only sockets are touched.
+void removeSockets(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid())
+            unlink(path.c_str());
+    }
+}
+
+// Offices left by a program that was killed: their groups die, and their
+// profiles and pipes go.
 void endOrphans()
 {
     QDir folder(officesFolder());
@@ -88,39 +197,9 @@ void endOrphans()
             if (group > 1)
                 kill(-group, SIGKILL);
         }
+        removeSockets(readSocketList(folder.filePath(name + QStringLiteral("/sockets"))));
         QDir(folder.filePath(name)).removeRecursively();
     }
-}
-
-bool reap(pid_t pid)
-{
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-}
-
-long long groupResident(pid_t group)
-{
-    long long pages = 0;
-    QDir proc(QStringLiteral("/proc"));
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : entries) {
-        bool numeric = false;
-        name.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // Fields after the command name (which may hold blanks): state ppid pgrp ...
-        const int close = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 22 || fields[2].toInt() != group)
-            continue;
-        pages += fields[21].toLongLong();
-    }
-    return pages * sysconf(_SC_PAGESIZE);
 }
 
 } // namespace
@@ -181,7 +260,7 @@ bool Office::running()
         m_pid = 0;
         m_desktop.clear();
         m_context.clear();
-        removeProfile();
+        removeLeftovers();
         return false;
     }
     return true;
@@ -213,7 +292,10 @@ void Office::spawn()
     const unsigned tag = random();
     // The owner's process id first: it tells an orphan at the next start.
     const QString folder = officesFolder() + QStringLiteral("/%1-%2-%3").arg(getpid()).arg(seq).arg(tag);
-    QDir().mkpath(folder + QStringLiteral("/profile"));
+    // Tried again should another process's last office take the shared folder away meanwhile.
+    bool made = false;
+    for (int tries = 0; !made && tries < 3; ++tries)
+        made = QDir().mkpath(folder + QStringLiteral("/profile")) && QDir().mkpath(folder + QStringLiteral("/tmp"));
     QFile::setPermissions(officesFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_folder = folder.toStdString();
     m_pipe = "zarn-" + std::to_string(getpid()) + "-" + std::to_string(seq) + "-" + std::to_string(tag);
@@ -231,6 +313,15 @@ void Office::spawn()
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The office's own temporary files go in its folder, so they go with it
+    // even when it is killed.
+    std::string temp = "TMPDIR=" + m_folder + "/tmp";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (strncmp(*e, "TMPDIR=", 7) != 0)
+            env.push_back(*e);
+    env.push_back(temp.data());
+    env.push_back(nullptr);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -250,11 +341,11 @@ void Office::spawn()
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        removeProfile();
+        removeLeftovers();
         throw Failure{kErrorOfficeCall, "LibreOffice Writer could not be started: " + std::string(strerror(rc)) + "."};
     }
     m_pid = pid;
@@ -283,10 +374,12 @@ void Office::connect()
         std::this_thread::sleep_for(kPoll);
     }
     m_desktop = frame::Desktop::create(m_context);
+    notePipes();
 }
 
 void Office::stop()
 {
+    bool reaped = false;
     if (m_desktop.is()) {
         bool ended = false;
         try {
@@ -299,7 +392,7 @@ void Office::stop()
         m_context.clear();
         if (ended && m_pid) {
             const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-            while (!reap(m_pid) && std::chrono::steady_clock::now() < deadline)
+            while (!(reaped = reap(m_pid)) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(kPoll);
         }
     }
@@ -307,20 +400,47 @@ void Office::stop()
     m_context.clear();
     if (m_pid) {
         // Whatever is left of the group (the office itself when it did not end).
+        // An office that is killed leaves its pipes: one that never answered
+        // has not had them noted yet.
+        if (!reaped)
+            notePipes();
         kill(-m_pid, SIGKILL);
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_pid = 0;
     }
     m_open = 0;
-    removeProfile();
+    removeLeftovers();
 }
 
-void Office::removeProfile()
+void Office::notePipes()
 {
-    if (!m_folder.empty())
-        QDir(QString::fromStdString(m_folder)).removeRecursively();
+    bool added = false;
+    for (std::string& path : groupSockets(m_pid)) {
+        if (std::find(m_pipes.begin(), m_pipes.end(), path) == m_pipes.end()) {
+            m_pipes.push_back(std::move(path));
+            added = true;
+        }
+    }
+    if (!added || m_folder.empty())
+        return;
+    // Beside the group's marker, for the next start when this process is killed.
+    QFile list(QString::fromStdString(m_folder + "/sockets"));
+    if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        for (const std::string& path : m_pipes)
+            list.write(QByteArray::fromStdString(path) + '\n');
+}
+
+void Office::removeLeftovers()
+{
+    removeSockets(m_pipes);
+    m_pipes.clear();
+    if (m_folder.empty())
+        return;
+    QDir(QString::fromStdString(m_folder)).removeRecursively();
     m_folder.clear();
+    // The folder of every office goes with the last (rmdir leaves it while another is in it).
+    QDir().rmdir(officesFolder());
 }
 
 Reference<frame::XDesktop2> Office::desktop() const

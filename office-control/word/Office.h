@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "office-control/word/Uno.h"
 
@@ -19,7 +20,9 @@
 // display.
 //
 // An office whose owner was killed is found at the next start (its profile
-// folder names the owner) and its process group is killed.
+// folder names the owner) and its process group is killed. A killed office
+// leaves its pipes' socket files behind: the control removes them with the
+// profile.
 
 namespace zarn::office {
 
@@ -64,12 +67,16 @@ private:
     explicit Office(bool windows);
     void spawn();
     void connect();
-    void removeProfile();
+    // Remembers the pipes the running office has bound, so they can go when it is killed.
+    void notePipes();
+    // The profile folder and the pipes of an office that has gone.
+    void removeLeftovers();
 
     bool m_windows = false;
     pid_t m_pid = 0;
     std::string m_folder; // profile and owner marker
     std::string m_pipe;
+    std::vector<std::string> m_pipes; // socket files of the office's pipes
     uno::Reference<uno::css::uno::XComponentContext> m_context;
     uno::Reference<uno::css::frame::XDesktop2> m_desktop;
     int m_open = 0;

@@ -1,6 +1,6 @@
 #include "tests/common/TempDataFile.h"
 
-#include <QTemporaryDir>
+#include "tests/common/ProcessTemporaryDir.h"
 
 #include "datafile/BackupDataFile.h"
 #include "datafile/CreateDataFile.h"
@@ -12,9 +12,9 @@ namespace {
 // Made on first use and kept for the life of the test executable.
 const QString& defaultsMaster()
 {
-    static QTemporaryDir* folder = new QTemporaryDir;
+    static ProcessTemporaryDir folder(QStringLiteral("zarn-defaults-XXXXXX"));
     static const QString path = [] {
-        QString name = folder->filePath(QStringLiteral("Defaults.ZRN"));
+        QString name = folder.filePath(QStringLiteral("Defaults.ZRN"));
         if (!CreateDataFile(name, uint8_t(CreateMode::NewFile)))
             qFatal("the test data file with default records was not made");
         return name;

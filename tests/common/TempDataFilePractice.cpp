@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include <QTemporaryDir>
+#include "tests/common/ProcessTemporaryDir.h"
 
 #include "datafile/BackupDataFile.h"
 #include "tools/make-practice/PracticeMaker.h"
@@ -15,7 +15,7 @@ namespace {
 // test executable.
 const QString& practiceMaster(TempDataFile::Size size, bool closeYears)
 {
-    static QTemporaryDir* folder = new QTemporaryDir;
+    static ProcessTemporaryDir folder(QStringLiteral("zarn-practices-XXXXXX"));
     static std::map<std::pair<TempDataFile::Size, bool>, QString> made;
     auto it = made.find({size, closeYears});
     if (it != made.end())
@@ -24,7 +24,7 @@ const QString& practiceMaster(TempDataFile::Size size, bool closeYears)
                                 : size == TempDataFile::Size::Small   ? PracticeSize{12, 40, 600}
                                 : size == TempDataFile::Size::Default ? PracticeSize::standard()
                                                                       : PracticeSize::large();
-    QString path = folder->filePath(QStringLiteral("Practice%1%2.ZRN").arg(int(size)).arg(closeYears ? "C" : ""));
+    QString path = folder.filePath(QStringLiteral("Practice%1%2.ZRN").arg(int(size)).arg(closeYears ? "C" : ""));
     PracticeMaker maker(counts);
     maker.setCloseYears(closeYears);
     maker.setToday(PracticeMaker::fixedToday());

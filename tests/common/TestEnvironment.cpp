@@ -1,19 +1,23 @@
 #include "tests/common/TestEnvironment.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+
+#include "tests/common/ProcessTemporaryDir.h"
 
 namespace zarn::test {
 
 namespace {
-QTemporaryDir* home = nullptr;
+const ProcessTemporaryDir* home = nullptr;
 }
 
 void prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zarn-test-XXXXXX"));
+    // Made as the test main starts, so removed after the statics made later
+    // (the application object and the office are gone long before).
+    static const ProcessTemporaryDir folder(QStringLiteral("zarn-test-XXXXXX"));
+    home = &folder;
     const QString root = home->path();
     const struct {
         const char* var;

@@ -4,9 +4,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "tests/common/ProcessTemporaryDir.h"
 
 namespace zarn::test {
 
@@ -81,8 +82,8 @@ void TestOffice::clear()
 
 QString TestOffice::folder() const
 {
-    static QTemporaryDir* dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zarn-office-test-XXXXXX"));
-    return dir->path() + QLatin1Char('/');
+    static ProcessTemporaryDir dir(QStringLiteral("zarn-office-test-XXXXXX"));
+    return dir.path() + QLatin1Char('/');
 }
 
 QString TestOffice::writeFile(const QString& name, const QByteArray& content) const

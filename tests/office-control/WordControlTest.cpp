@@ -1,10 +1,21 @@
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
 #include "platform/automation/Automation.h"
 #include "tests/common/TestOffice.h"
@@ -27,6 +38,57 @@ Value L(int32_t n)
 Value B(bool on)
 {
     return Value::boolean(on);
+}
+
+// The offices this process started: the process groups of its children that
+// lead groups of their own, and the pipe sockets their processes hold (from
+// the kernel's table of unix sockets).
+struct Offices {
+    QList<pid_t> groups;
+    QStringList pipes;
+};
+
+Offices runningOffices()
+{
+    struct Process {
+        QByteArray pid, parent;
+        pid_t group;
+    };
+    QList<Process> all;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the command: state, parent, process group.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2)
+            all.append({entry.toLatin1(), fields[1], pid_t(fields[2].toInt())});
+    }
+    Offices offices;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const Process& p : all)
+        if (p.parent == self && p.group > 1 && p.group != getpgrp() && !offices.groups.contains(p.group))
+            offices.groups.append(p.group);
+    QSet<QByteArray> sockets;
+    for (const Process& p : all) {
+        if (!offices.groups.contains(p.group))
+            continue;
+        const QString fds = QStringLiteral("/proc/") + p.pid + QStringLiteral("/fd/");
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = QFileInfo(fds + fd).symLinkTarget();
+            if (target.contains(QStringLiteral("socket:[")))
+                sockets.insert(target.section(u'[', 1).chopped(1).toLatin1());
+        }
+    }
+    QFile table(QStringLiteral("/proc/net/unix"));
+    EXPECT_TRUE(table.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 7 && sockets.contains(f[6]) && !offices.pipes.contains(QString::fromUtf8(f[7])))
+            offices.pipes.append(QString::fromUtf8(f[7]));
+    }
+    return offices;
 }
 
 class WordControl : public testing::Test {
@@ -506,4 +568,97 @@ TEST(OfficeControls, WriterControlDrivesTheSameOffice)
     writer->call("CloseDoc");
     EXPECT_EQ(writer->call("SendText", {Value("x")}).text(), "0");
     EXPECT_EQ(office.messages(), QStringList{"SendText The document has been closed."});
+}
+
+TEST(OfficeControls, AKilledOfficeLeavesNoPipeBehind)
+{
+    TestOffice& office = TestOffice::get();
+    office.clear();
+    std::unique_ptr<Object> word = office.started();
+    const Offices before = runningOffices();
+    ASSERT_EQ(before.groups.size(), 1);
+    ASSERT_FALSE(before.pipes.isEmpty());
+    for (const QString& pipe : before.pipes)
+        EXPECT_TRUE(QFileInfo(pipe).fileName().startsWith("OSL_PIPE_")) << pipe.toStdString();
+
+    // Another session's pipe beside them, which is not the control's to remove.
+    const QString other =
+        QFileInfo(before.pipes[0]).path() + QStringLiteral("/OSL_PIPE_%1_zarn-other-%2").arg(getuid()).arg(getpid());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(other).constData(), sizeof address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << other.toStdString();
+    const auto removeOther = qScopeGuard([&] {
+        ::close(listener);
+        QFile::remove(other);
+    });
+
+    // Killed as a crash would end it: the next Start finds it gone and starts another.
+    ASSERT_EQ(::kill(-before.groups[0], SIGKILL), 0);
+    // Until the office's first process has ended and waits to be reaped by the control.
+    QFile leader(QStringLiteral("/proc/%1/stat").arg(before.groups[0]));
+    for (int i = 0; i < 400; ++i) {
+        QByteArray stat;
+        if (leader.open(QIODevice::ReadOnly)) {
+            stat = leader.readAll();
+            leader.close();
+        }
+        if (stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z")
+            break;
+        QThread::msleep(25);
+    }
+    ASSERT_EQ(word->call("Start").text(), "1") << office.messages().join('|').toStdString();
+    ASSERT_EQ(word->call("CreateDoc").text(), "1");
+    word->call("CloseDoc");
+    for (const QString& pipe : before.pipes)
+        EXPECT_FALSE(QFileInfo::exists(pipe)) << pipe.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(other));
+    const Offices after = runningOffices();
+    ASSERT_EQ(after.groups.size(), 1);
+    EXPECT_NE(after.groups[0], before.groups[0]);
+    for (const QString& pipe : after.pipes)
+        EXPECT_FALSE(before.pipes.contains(pipe)) << pipe.toStdString();
+}
+
+TEST(OfficeControls, AnOrphansPipesGoWithItsFolderAndNothingElse)
+{
+    TestOffice& office = TestOffice::get();
+    office.clear();
+    // The folder a killed program's office left: its owner is gone, and its
+    // list names the pipes it bound, with what is not an office pipe.
+    const pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(owner, nullptr, 0), owner);
+    const QString orphan = QDir::tempPath() + QStringLiteral("/zarn-office-%1/%2-1-1").arg(getuid()).arg(owner);
+    ASSERT_TRUE(QDir().mkpath(orphan));
+    const QString dir = office.folder();
+    const QString pipe = dir + QStringLiteral("OSL_PIPE_%1_orphan").arg(getuid());
+    const QString plainFile = dir + QStringLiteral("OSL_PIPE_%1_plain").arg(getuid());
+    const QString otherSocket = dir + QStringLiteral("other-socket");
+    for (const QString& path : {pipe, otherSocket}) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path.toStdString();
+        ::close(s);
+    }
+    office.writeFile(QFileInfo(plainFile).fileName(), "not a socket");
+    QFile list(orphan + QStringLiteral("/sockets"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QStringList{pipe, plainFile, otherSocket, QString()}.join(u'\n').toUtf8());
+    list.close();
+
+    // Found when the next office starts.
+    std::unique_ptr<Object> own = office.make();
+    ASSERT_EQ(own->call("Start", {Value::boolean(true)}).text(), "1");
+    own->call("StopWord", {Value::boolean(true)});
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_FALSE(QFileInfo::exists(pipe));
+    EXPECT_TRUE(QFileInfo::exists(plainFile));
+    EXPECT_TRUE(QFileInfo::exists(otherSocket));
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
 }
