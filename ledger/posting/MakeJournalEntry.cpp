@@ -1,5 +1,6 @@
 #include "ledger/posting/MakeJournalEntry.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -165,6 +166,34 @@ private:
     PostingBatch* m_batch;
 };
 
+// Whether an entry, once checked, cannot be refused by what it writes: every
+// line's account is there and no header, no account is posted twice (its
+// item would be refused as a duplicate) and debits equal credits. Reads
+// only, through the batch, and says nothing: an entry that fails here is
+// posted the careful way, which shows why it is refused.
+bool standsAsChecked(PostingBatch& batch, const PostingQueue& debits, const PostingQueue& credits)
+{
+    std::vector<int32_t> posted;
+    Decimal totals[2] = {Decimal(0, 2), Decimal(0, 2)};
+    int side = 0;
+    for (const PostingQueue* lines : {&debits, &credits}) {
+        for (const PostingQueueEntry& line : *lines) {
+            const Account* a = nullptr;
+            if (line.ACCOUNTCODE <= 0 || !batch.account(line.ACCOUNTCODE, a) || !a || a->AccountType == 1)
+                return false;
+            const Decimal amount = line.AMOUNT.rounded(2);
+            totals[side] += amount;
+            if (amount.isZero())
+                continue;
+            if (std::find(posted.begin(), posted.end(), line.ACCOUNTCODE) != posted.end())
+                return false;
+            posted.push_back(line.ACCOUNTCODE);
+        }
+        ++side;
+    }
+    return totals[0] == totals[1];
+}
+
 // The date the accounts were closed at (0: never).
 Status readCloseDate(ThreadContext& ctx, int32_t& closeDate)
 {
@@ -241,10 +270,17 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
 
     // A savepoint of the caller's transaction: a refused entry takes back
     // whatever of it was written, so a corrected second attempt in the same
-    // transaction cannot commit a fragment of the first.
-    WriteTransaction own(ctx);
-    if (!own) {
-        showFailure(own.status());
+    // transaction cannot commit a fragment of the first. In a batch, an entry
+    // checked beforehand can only fail by a write failing: it goes without a
+    // savepoint, and such a failure fails the transaction as a whole, which
+    // the batch stands or falls with.
+    std::optional<WriteTransaction> own;
+    if (batch && standsAsChecked(*batch, Debits, Credits))
+        own.emplace(ctx, Journal::table(), WriteTransaction::Light{});
+    else
+        own.emplace(ctx);
+    if (!*own) {
+        showFailure(own->status());
         return 0;
     }
 
@@ -291,8 +327,8 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
     if (debitTotal != creditTotal)
         return 0;
 
-    own.notice(QStringLiteral("Journal"));
-    if (Status s = own.commit(); !s) {
+    own->notice(QStringLiteral("Journal"));
+    if (Status s = own->commit(); !s) {
         showFailure(s);
         return 0;
     }
