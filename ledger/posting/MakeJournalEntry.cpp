@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -307,11 +308,18 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
 
     // Items left under this number by an entry that no longer exists.
     auto& items = ctx.file<JournalItem>();
+    bool mayHaveItems = true;
+    if (batch)
+        if (Status s = batch->itemsMayBeUnder(j.JournalId, mayHaveItems); !s) {
+            showFailure(s);
+            return 0;
+        }
     std::vector<JournalItem> stale;
-    if (Status s = items.read(stale, JournalItem::JournalItemKey, {j.JournalId}); !s) {
-        showFailure(s);
-        return 0;
-    }
+    if (mayHaveItems)
+        if (Status s = items.read(stale, JournalItem::JournalItemKey, {j.JournalId}); !s) {
+            showFailure(s);
+            return 0;
+        }
     for (const JournalItem& item : stale)
         if (Status s = items.remove(item); !s) {
             showFailure(s);
@@ -332,9 +340,11 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
         showFailure(s);
         return 0;
     }
-    if (batch)
+    if (batch) {
         for (const auto& [code, moved] : poster.moves)
             batch->move(code, moved);
+        batch->itemsWrittenUnder(j.JournalId);
+    }
     if (posted)
         *posted = j;
     return j.JournalId;
@@ -506,6 +516,26 @@ Status PostingBatch::closeDate(int32_t& out)
     }
     out = *m_closeDate;
     return Status::ok();
+}
+
+Status PostingBatch::itemsMayBeUnder(int32_t journalId, bool& out)
+{
+    if (!m_lastItemJournal) {
+        JoinedRead q(m_ctx, u"SELECT MAX({i.JournalId}) FROM {JournalItem i}");
+        if (!q.next()) {
+            out = true;
+            return q.status();
+        }
+        m_lastItemJournal = q.isNull(0) ? 0 : q.integer(0);
+    }
+    out = journalId <= *m_lastItemJournal;
+    return Status::ok();
+}
+
+void PostingBatch::itemsWrittenUnder(int32_t journalId)
+{
+    if (m_lastItemJournal)
+        m_lastItemJournal = std::max(*m_lastItemJournal, journalId);
 }
 
 void PostingBatch::move(int32_t code, const Decimal& amount)

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 
+#include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"
@@ -521,6 +524,37 @@ TEST_F(MakeJournalEntryTest, ABatchWritesEachBalanceOnceAsTheItemsSum)
             sum += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
         EXPECT_EQ(balance(a) - before[a], sum - itemsBefore[a]) << a;
         EXPECT_GE(account(a).OpeningBalance.sign(), 0);
+    }
+}
+
+// Items an entry left behind when it went (a damaged file) are not taken over
+// by the next entry given its number, in a batch or not.
+TEST_F(MakeJournalEntryTest, ANewEntryClearsItemsLeftUnderItsNumber)
+{
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        const int32_t gone = post({{kInsurance, money(700)}}, {{kTelephone, money(700)}});
+        ASSERT_NE(gone, 0);
+        ASSERT_EQ(ctx->connection(nullptr)->exec(
+                      QStringLiteral(R"(DELETE FROM "Journal" WHERE "JournalId" = %1)").arg(gone).toUtf8()),
+                  0);
+        WriteTransaction tx(*ctx);
+        std::optional<PostingBatch> batch;
+        if (batched)
+            batch.emplace(*ctx);
+        const int32_t id = MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::GeneralJournal, 0, day,
+                                            {{kBank, money(300)}}, {{kConsultancy, money(300)}});
+        ASSERT_EQ(id, gone);
+        if (batch) {
+            ASSERT_TRUE(batch->finish().isOk());
+        }
+        batch.reset();
+        ASSERT_TRUE(tx.commit().isOk());
+        std::vector<int32_t> accounts;
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {id}))
+            accounts.push_back(i.AccountCode);
+        std::sort(accounts.begin(), accounts.end());
+        EXPECT_EQ(accounts, (std::vector<int32_t>{std::min(kBank, kConsultancy), std::max(kBank, kConsultancy)}));
     }
 }
 
