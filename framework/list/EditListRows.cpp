@@ -314,7 +314,8 @@ void EditListClass::loadChunk()
     // and the record's details follow before they can be worked with.
     if (first && rowCount() > 0 && goesOn && !m_finishing && !m_firstSelectionQueued) {
         m_firstSelectionQueued = true;
-        QMetaObject::invokeMethod(this, [this] { selectFirstRows(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { selectFirstRows(); }, Qt::QueuedConnection);
     }
     if (!goesOn)
         finishLoad();
@@ -324,8 +325,9 @@ void EditListClass::selectFirstRows()
 {
     if (!std::exchange(m_firstSelectionQueued, false))
         return;
-    // A load that ended since has selected its row; a row the user chose stays.
-    if (!m_loading || m_chosenWhileLoading || rowCount() == 0)
+    // A load that ended since has selected its row; a row the user chose
+    // stays, and so does a record being edited.
+    if (!m_loading || m_chosenWhileLoading || EDITING || rowCount() == 0)
         return;
     // Through the window's hook, so what it shows of the selected row is filled.
     int row = findRecordRow(m_pendingSelect);
