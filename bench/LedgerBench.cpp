@@ -38,7 +38,8 @@ constexpr int32_t kFirstDay = 78000;
 // A data file with a header per class and eight detail accounts under each.
 QString makeFile(QTemporaryDir& dir, const QString& name)
 {
-    const QString path = dir.filePath(name);
+    static int made = 0; // a fresh file for every run
+    const QString path = dir.filePath(QString::number(++made) + QLatin1Char('-') + name);
     if (!schema::createDataFile(path).isOk()) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
         std::exit(1);
@@ -303,12 +304,20 @@ int main(int argc, char** argv)
     if (all)
         runs = {{1000, false}, {10000, false}, {100000, false}, {10000, true}};
     for (const Run& r : runs) {
-        const double engine = engineRun(dir, r.entries, r.perEntry);
+        // The shorter runs, a few tenths of a second, are taken three times in
+        // turns, the fastest of each side counting, so one busy moment of the
+        // machine does not decide the ratio.
+        const int rounds = r.entries <= 10000 ? 3 : 1;
+        double engine = 1e9, raw = 1e9;
+        for (int round = 0; round < rounds; ++round) {
+            engine = std::min(engine, engineRun(dir, r.entries, r.perEntry));
+            if (!engineOnly)
+                raw = std::min(raw, rawRun(dir, r.entries, r.perEntry));
+        }
         if (engineOnly) {
             std::printf("%6d entries: engine %.3f s\n", r.entries, engine);
             continue;
         }
-        const double raw = rawRun(dir, r.entries, r.perEntry);
         std::printf("%6d entries, %s: engine %.3f s (%.1f us an entry), raw %.3f s\n", r.entries,
                     r.perEntry ? "a transaction each" : "one transaction", engine, engine * 1e6 / r.entries, raw);
         bench::printRatio(qPrintable(QStringLiteral("posting %1 entries, %2")

@@ -615,6 +615,7 @@ private:
     void startLoad();
     void loadChunk();
     int firstChunkRows() const; // the records the view shows at once, at most a chunk
+    void selectFirstRows();     // queued by a load that goes on past its first chunk
     void finishLoad();
     void stopLoading();
     void showProgress(bool on);
@@ -679,6 +680,7 @@ private:
     bool m_stopLoading = false;
     bool m_readFailureShown = false;
     bool m_chosenWhileLoading = false;
+    bool m_firstSelectionQueued = false;
     int m_chunkRows = 500;
     std::vector<SourceRecord> m_chunk;
     std::size_t m_chunkNext = 0;

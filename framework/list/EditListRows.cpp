@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 #include <QDateTime>
@@ -256,11 +257,8 @@ void EditListClass::startLoad()
         return;
     }
     loadChunk();
-    // The bar only for a load that goes on behind the first screen.
-    if (m_loading) {
-        showProgress(true);
+    if (m_loading)
         m_loadTimer->start();
-    }
 }
 
 // One chunk: a single short read of the source, then its rows at the end of
@@ -303,20 +301,43 @@ void EditListClass::loadChunk()
             m_model->reserve(std::size_t(m_expectedRecords) * std::size_t(std::max<int>(MINLINES, 1)));
     }
     placeReadRows(takeBuiltRows());
+    const bool goesOn = more && !m_stopLoading && !m_source->atEnd();
+    // The bar only for a load that goes on behind the first screen, and,
+    // read through at once, only for one that takes a tenth of a second.
+    if (goesOn && !first && !m_progress
+        && (!m_finishing || QDateTime::currentMSecsSinceEpoch() - m_progressShownAt >= 100))
+        showProgress(true);
     advanceProgress(read);
-    if (first && rowCount() > 0) {
-        // Through the window's hook, so what it shows of the selected row is filled at once.
-        int row = findRecordRow(m_pendingSelect);
-        if (row <= 0) {
-            // The first record rather than a group heading above it.
-            const std::vector<DisplayRow>& all = rows();
-            const auto it = std::find_if(all.begin(), all.end(), [](const DisplayRow& r) { return !r.header; });
-            row = it == all.end() ? 1 : int(it - all.begin()) + 1;
-        }
-        TakeNewSelection(row);
+    // A load that ends here selects its row as it ends. One that goes on
+    // selects the first rows' record on the next turn of the event loop,
+    // before the next chunk and before any input: its rows show first,
+    // and the record's details follow before they can be worked with.
+    if (first && rowCount() > 0 && goesOn && !m_finishing && !m_firstSelectionQueued) {
+        m_firstSelectionQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { selectFirstRows(); }, Qt::QueuedConnection);
     }
-    if (!more || m_stopLoading || m_source->atEnd())
+    if (!goesOn)
         finishLoad();
+}
+
+void EditListClass::selectFirstRows()
+{
+    if (!std::exchange(m_firstSelectionQueued, false))
+        return;
+    // A load that ended since has selected its row; a row the user chose
+    // stays, and so does a record being edited.
+    if (!m_loading || m_chosenWhileLoading || EDITING || rowCount() == 0)
+        return;
+    // Through the window's hook, so what it shows of the selected row is filled.
+    int row = findRecordRow(m_pendingSelect);
+    if (row <= 0) {
+        // The first record rather than a group heading above it.
+        const std::vector<DisplayRow>& all = rows();
+        const auto it = std::find_if(all.begin(), all.end(), [](const DisplayRow& r) { return !r.header; });
+        row = it == all.end() ? 1 : int(it - all.begin()) + 1;
+    }
+    TakeNewSelection(row);
 }
 
 int EditListClass::firstChunkRows() const

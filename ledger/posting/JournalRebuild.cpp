@@ -1,6 +1,7 @@
 #include "ledger/posting/JournalRebuild.h"
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "dictionary/Connection.h"
@@ -111,17 +112,34 @@ public:
         ++result.refused;
     }
 
+    // The names of the matters invoiced, read at once for a run over every
+    // invoice; without them each invoice reads its matter.
+    Status readMatterNames()
+    {
+        JoinedRead q(m_ctx, u"SELECT {m.JobCode}, {m.Matter} FROM {Matter m} "
+                            u"WHERE {m.JobCode} IN (SELECT {i.JobCode} FROM {Invoice i})");
+        while (q.next())
+            m_matterNames.emplace(q.integer(0), q.text(1));
+        m_matterNamesRead = q.status().isOk();
+        return q.status();
+    }
+
     void postInvoice(const Invoice& inv)
     {
         QString matter;
-        std::optional<Matter> m;
-        if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {inv.JobCode}); !s) {
-            showFileError(s);
-            ++result.refused;
-            return;
+        if (m_matterNamesRead) {
+            if (const auto it = m_matterNames.find(inv.JobCode); it != m_matterNames.end())
+                matter = it->second;
+        } else {
+            std::optional<Matter> m;
+            if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {inv.JobCode}); !s) {
+                showFileError(s);
+                ++result.refused;
+                return;
+            }
+            if (m)
+                matter = m->Matter;
         }
-        if (m)
-            matter = m->Matter;
         Posting p;
         p.linkType = JournalLink::Invoice;
         p.linkCode = inv.InvoiceCode;
@@ -267,6 +285,8 @@ private:
     Mode m_mode;
     const JournalProgressFn& m_progress;
     System m_sys;
+    std::unordered_map<int32_t, QString> m_matterNames;
+    bool m_matterNamesRead = false;
     int m_done = 0;
     int m_total = 0;
 };
@@ -430,6 +450,8 @@ JournalRebuild UpdateJournal(ThreadContext& ctx, const JournalProgressFn& progre
     r.setTotal(int(invoiceCount + expenditureCount + incomeCount));
     std::vector<Invoice> allInvoices;
     if (Status s = invoices.readAll(allInvoices); !s)
+        return r.result.status = s, r.result;
+    if (Status s = r.readMatterNames(); !s)
         return r.result.status = s, r.result;
     for (const Invoice& inv : allInvoices) {
         r.report(QStringLiteral("Updating"), QStringLiteral("Invoice :") + plain(inv.InvoiceCode));

@@ -1,9 +1,11 @@
 #include "ledger/posting/MakeJournalEntry.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -165,6 +167,34 @@ private:
     PostingBatch* m_batch;
 };
 
+// Whether an entry, once checked, cannot be refused by what it writes: every
+// line's account is there and no header, no account is posted twice (its
+// item would be refused as a duplicate) and debits equal credits. Reads
+// only, through the batch, and says nothing: an entry that fails here is
+// posted the careful way, which shows why it is refused.
+bool standsAsChecked(PostingBatch& batch, const PostingQueue& debits, const PostingQueue& credits)
+{
+    std::vector<int32_t> posted;
+    Decimal totals[2] = {Decimal(0, 2), Decimal(0, 2)};
+    int side = 0;
+    for (const PostingQueue* lines : {&debits, &credits}) {
+        for (const PostingQueueEntry& line : *lines) {
+            const Account* a = nullptr;
+            if (line.ACCOUNTCODE <= 0 || !batch.account(line.ACCOUNTCODE, a) || !a || a->AccountType == 1)
+                return false;
+            const Decimal amount = line.AMOUNT.rounded(2);
+            totals[side] += amount;
+            if (amount.isZero())
+                continue;
+            if (std::find(posted.begin(), posted.end(), line.ACCOUNTCODE) != posted.end())
+                return false;
+            posted.push_back(line.ACCOUNTCODE);
+        }
+        ++side;
+    }
+    return totals[0] == totals[1];
+}
+
 // The date the accounts were closed at (0: never).
 Status readCloseDate(ThreadContext& ctx, int32_t& closeDate)
 {
@@ -241,10 +271,17 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
 
     // A savepoint of the caller's transaction: a refused entry takes back
     // whatever of it was written, so a corrected second attempt in the same
-    // transaction cannot commit a fragment of the first.
-    WriteTransaction own(ctx);
-    if (!own) {
-        showFailure(own.status());
+    // transaction cannot commit a fragment of the first. In a batch, an entry
+    // checked beforehand can only fail by a write failing: it goes without a
+    // savepoint, and such a failure fails the transaction as a whole, which
+    // the batch stands or falls with.
+    std::optional<WriteTransaction> own;
+    if (batch && standsAsChecked(*batch, Debits, Credits))
+        own.emplace(ctx, Journal::table(), WriteTransaction::Light{});
+    else
+        own.emplace(ctx);
+    if (!*own) {
+        showFailure(own->status());
         return 0;
     }
 
@@ -271,11 +308,18 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
 
     // Items left under this number by an entry that no longer exists.
     auto& items = ctx.file<JournalItem>();
+    bool mayHaveItems = true;
+    if (batch)
+        if (Status s = batch->itemsMayBeUnder(j.JournalId, mayHaveItems); !s) {
+            showFailure(s);
+            return 0;
+        }
     std::vector<JournalItem> stale;
-    if (Status s = items.read(stale, JournalItem::JournalItemKey, {j.JournalId}); !s) {
-        showFailure(s);
-        return 0;
-    }
+    if (mayHaveItems)
+        if (Status s = items.read(stale, JournalItem::JournalItemKey, {j.JournalId}); !s) {
+            showFailure(s);
+            return 0;
+        }
     for (const JournalItem& item : stale)
         if (Status s = items.remove(item); !s) {
             showFailure(s);
@@ -291,14 +335,16 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
     if (debitTotal != creditTotal)
         return 0;
 
-    own.notice(QStringLiteral("Journal"));
-    if (Status s = own.commit(); !s) {
+    own->notice(QStringLiteral("Journal"));
+    if (Status s = own->commit(); !s) {
         showFailure(s);
         return 0;
     }
-    if (batch)
+    if (batch) {
         for (const auto& [code, moved] : poster.moves)
             batch->move(code, moved);
+        batch->itemsWrittenUnder(j.JournalId);
+    }
     if (posted)
         *posted = j;
     return j.JournalId;
@@ -470,6 +516,26 @@ Status PostingBatch::closeDate(int32_t& out)
     }
     out = *m_closeDate;
     return Status::ok();
+}
+
+Status PostingBatch::itemsMayBeUnder(int32_t journalId, bool& out)
+{
+    if (!m_lastItemJournal) {
+        JoinedRead q(m_ctx, u"SELECT MAX({i.JournalId}) FROM {JournalItem i}");
+        if (!q.next()) {
+            out = true;
+            return q.status();
+        }
+        m_lastItemJournal = q.isNull(0) ? 0 : q.integer(0);
+    }
+    out = journalId <= *m_lastItemJournal;
+    return Status::ok();
+}
+
+void PostingBatch::itemsWrittenUnder(int32_t journalId)
+{
+    if (m_lastItemJournal)
+        m_lastItemJournal = std::max(*m_lastItemJournal, journalId);
 }
 
 void PostingBatch::move(int32_t code, const Decimal& amount)

@@ -99,6 +99,11 @@ public:
     void move(int32_t code, const Decimal& amount);
     // The date the accounts were closed at, read once for the batch.
     [[nodiscard]] Status closeDate(int32_t& out);
+    // Whether items may be stored under a new entry's number: not when every
+    // item's entry comes before it (the highest read once, then kept up as
+    // entries are posted; items are written only by postings meanwhile).
+    [[nodiscard]] Status itemsMayBeUnder(int32_t journalId, bool& out);
+    void itemsWrittenUnder(int32_t journalId);
 
 private:
     struct Held {
@@ -109,6 +114,7 @@ private:
     bool m_active = false;
     std::unordered_map<int32_t, Held> m_accounts;
     std::optional<int32_t> m_closeDate;
+    std::optional<int32_t> m_lastItemJournal; // the highest entry number any item has
 };
 
 } // namespace zarn

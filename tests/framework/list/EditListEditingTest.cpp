@@ -69,6 +69,8 @@ TEST_F(EditListEditingTest, ARecordInsertedWhileALoadRunsIsListedOnce)
     ASSERT_EQ(tm->startWindow(inPlace), StartResult::Opened);
     ASSERT_TRUE(inPlace->list.isLoading());
     ASSERT_EQ(inPlace->list.Insert(false), Level::Done);
+    // The first rows' selection, queued by the load, leaves the new record alone.
+    QCoreApplication::sendPostedEvents(&inPlace->list, QEvent::MetaCall);
     inPlace->shortNameEdit->setText(QStringLiteral("A"));
     ASSERT_EQ(inPlace->list.SaveEdit(), Level::Done);
     EXPECT_FALSE(inPlace->list.isLoading());

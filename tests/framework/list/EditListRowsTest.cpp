@@ -139,6 +139,10 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
     const QTableView* view = w->list.listControl();
     EXPECT_GE(int(first), view->viewport()->height() / view->fontMetrics().height());
     EXPECT_LT(first, 500u);
+    EXPECT_EQ(w->findChild<QProgressBar*>(), nullptr) << "no bar over the first screen";
+    // The first record is selected on the next turn of the event loop, before the next chunk.
+    QCoreApplication::sendPostedEvents(&w->list, QEvent::MetaCall);
+    EXPECT_EQ(w->list.chunks, 1);
     EXPECT_EQ(w->list.selectedRow(), 1) << "the first rows are there to work with";
 
     addMatter(QStringLiteral("Other window"));
@@ -151,13 +155,12 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
         ASSERT_TRUE(tx.commit().isOk());
     }
 
-    // The bar shows the share read: nothing before the second chunk, then the first and 500 more of 1,202.
-    auto* progress = w->findChild<QProgressBar*>();
-    ASSERT_TRUE(progress);
-    EXPECT_EQ(progress->value(), 0);
+    // The bar comes with the second chunk and shows the share read: the first and 500 more of 1,202.
     for (int turns = 0; w->list.chunks < 2 && turns < 100; ++turns)
         QCoreApplication::processEvents();
     ASSERT_TRUE(w->list.isLoading());
+    auto* progress = w->findChild<QProgressBar*>();
+    ASSERT_TRUE(progress);
     EXPECT_EQ(progress->value(), int((first + 500) * 100 / 1202));
 
     for (int turns = 0; w->list.isLoading() && turns < 100; ++turns)

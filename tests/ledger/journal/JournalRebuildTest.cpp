@@ -10,6 +10,7 @@
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
+#include "dictionary/tables/Matter.h"
 #include "dictionary/tables/ReceiptAllocation.h"
 #include "dictionary/tables/System.h"
 #include "ledger/posting/AccountCodes.h"
@@ -212,6 +213,14 @@ TEST_F(JournalRebuildTest, UpdateJournalReproducesWhatTheFormsPosted)
     EXPECT_EQ(r.refused, 0);
     EXPECT_EQ(journalLines(), lines);
     EXPECT_EQ(balances(), before);
+    // Each invoice's entry names its matter.
+    const auto m = test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job});
+    ASSERT_TRUE(m.has_value());
+    for (int32_t code : {inv1, interest}) {
+        const auto j = test::fetched(ctx->file<Journal>(), Journal::LinkKey, {int(JournalLink::Invoice), code});
+        ASSERT_TRUE(j.has_value());
+        EXPECT_EQ(j->Description, QStringLiteral("Consultancy; Inv# %1; %2").arg(code).arg(m->Matter));
+    }
 
     // What no record can post again refuses the rebuild, changing nothing.
     post({{kInsurance, money(100)}}, {{kBank, money(100)}});

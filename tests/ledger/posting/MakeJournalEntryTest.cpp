@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 
+#include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"
@@ -486,13 +489,16 @@ TEST_F(MakeJournalEntryTest, ABatchWritesEachBalanceOnceAsTheItemsSum)
                 total += amount;
             }
             // Now and then a refusal after some items were written: a
-            // header on the credit side, or credits a cent short.
+            // header on the credit side, credits a cent short, or a debit
+            // account credited too.
             const int spoil = pick(0, 9);
             credits.push_back(
                 {spoil == 0 ? kAssets : pool[std::size_t(lines - 1)], spoil == 1 ? total - money(1) : total});
+            if (spoil == 2)
+                credits.push_back({pool[0], money(0) - debits[0].AMOUNT});
             const int32_t id = MakeJournalEntry(*ctx, QStringLiteral("b"), JournalLink::GeneralJournal, 0,
                                                 day + pick(0, 400), debits, credits);
-            if (spoil <= 1) {
+            if (spoil <= 2) {
                 EXPECT_EQ(id, 0) << round;
                 continue;
             }
@@ -503,6 +509,14 @@ TEST_F(MakeJournalEntryTest, ABatchWritesEachBalanceOnceAsTheItemsSum)
             EXPECT_EQ(balance(a), before[a]) << "written before the batch finished: " << a;
         ASSERT_TRUE(batch.finish().isOk());
         ASSERT_TRUE(tx.commit().isOk());
+        // No refused entry left a fragment: every entry stored balances.
+        EXPECT_EQ(journals(), int(posted.size()));
+        for (int32_t id : posted) {
+            Decimal net(0, 2);
+            for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {id}))
+                net += i.DebitCredit == QLatin1String("CR") ? -i.Amount : i.Amount;
+            EXPECT_TRUE(net.isZero()) << id;
+        }
     }
     for (int32_t a : accounts) {
         Decimal sum(0, 2);
@@ -511,6 +525,59 @@ TEST_F(MakeJournalEntryTest, ABatchWritesEachBalanceOnceAsTheItemsSum)
         EXPECT_EQ(balance(a) - before[a], sum - itemsBefore[a]) << a;
         EXPECT_GE(account(a).OpeningBalance.sign(), 0);
     }
+}
+
+// Items an entry left behind when it went (a damaged file) are not taken over
+// by the next entry given its number, in a batch or not.
+TEST_F(MakeJournalEntryTest, ANewEntryClearsItemsLeftUnderItsNumber)
+{
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        const int32_t gone = post({{kInsurance, money(700)}}, {{kTelephone, money(700)}});
+        ASSERT_NE(gone, 0);
+        ASSERT_EQ(ctx->connection(nullptr)->exec(
+                      QStringLiteral(R"(DELETE FROM "Journal" WHERE "JournalId" = %1)").arg(gone).toUtf8()),
+                  0);
+        WriteTransaction tx(*ctx);
+        std::optional<PostingBatch> batch;
+        if (batched)
+            batch.emplace(*ctx);
+        const int32_t id = MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::GeneralJournal, 0, day,
+                                            {{kBank, money(300)}}, {{kConsultancy, money(300)}});
+        ASSERT_EQ(id, gone);
+        if (batch) {
+            ASSERT_TRUE(batch->finish().isOk());
+        }
+        batch.reset();
+        ASSERT_TRUE(tx.commit().isOk());
+        std::vector<int32_t> accounts;
+        for (const JournalItem& i : test::rowsOf(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {id}))
+            accounts.push_back(i.AccountCode);
+        std::sort(accounts.begin(), accounts.end());
+        EXPECT_EQ(accounts, (std::vector<int32_t>{std::min(kBank, kConsultancy), std::max(kBank, kConsultancy)}));
+    }
+}
+
+// In a batch an entry that passed its checks goes without a savepoint of its
+// own: a failure once it has begun writing fails the whole transaction, so
+// no fragment of it can be committed.
+TEST_F(MakeJournalEntryTest, AFailureMidEntryInABatchFailsTheWholeTransaction)
+{
+    ASSERT_NE(post({{kInsurance, money(2500)}}, {{kBank, money(2500)}}), 0);
+    {
+        UnreadableTable items(file->path(), QStringLiteral("JournalItem"));
+        ASSERT_TRUE(items.hidden()) << qPrintable(items.error());
+        WriteTransaction tx(*ctx);
+        PostingBatch batch(*ctx);
+        EXPECT_EQ(MakeJournalEntry(*ctx, QStringLiteral("x"), JournalLink::Expenditure, 7, day,
+                                   {{kInsurance, money(100)}}, {{kBank, money(100)}}),
+                  0);
+        (void)batch.finish();
+        EXPECT_FALSE(tx.commit().isOk());
+    }
+    EXPECT_EQ(journals(), 1);
+    EXPECT_EQ(items(), 2);
+    EXPECT_EQ(balance(kInsurance), money(2500));
 }
 
 // Where a batch holds nothing or ends without finish().
