@@ -183,6 +183,7 @@ void DavStore::disconnect()
 {
     m_connected = false;
     m_collections.clear();
+    m_served.clear();
 }
 
 void DavStore::connect(const DavAccount& account)
@@ -311,6 +312,15 @@ void DavStore::refresh(Kind kind)
 {
     const QString collection = collectionHref(kind);
     sync(kind, collection);
+    m_served.insert(int(kind), 0);
+}
+
+void DavStore::refreshFor(Kind kind, bool removedList)
+{
+    const int list = removedList ? 2 : 1;
+    if (!m_served.contains(int(kind)) || (m_served.value(int(kind)) & list))
+        refresh(kind);
+    m_served[int(kind)] |= list;
 }
 
 void DavStore::sync(Kind kind, const QString& collection)
@@ -478,7 +488,7 @@ QByteArray DavStore::getOrThrow(const QString& href, QByteArray* etag)
     return r.body;
 }
 
-std::unique_ptr<Item> DavStore::fetch(Kind kind, const QString& entryId)
+QString DavStore::checkedHref(Kind kind, const QString& entryId) const
 {
     const QString href = normal(entryId);
     const QString collection = collectionHref(kind);
@@ -486,6 +496,44 @@ std::unique_ptr<Item> DavStore::fetch(Kind kind, const QString& entryId)
     if (href.isEmpty() || !href.startsWith(collection) || href.mid(collection.size()).contains(QLatin1Char('/')))
         throw Failure{kErrorBadValue,
                       QStringLiteral("%1 is not an item of %2.").arg(entryId, folderName(kind)).toStdString()};
+    return href;
+}
+
+std::unique_ptr<Item> DavStore::find(Kind kind, const QString& entryId, bool* fromMirror)
+{
+    *fromMirror = false;
+    if (betweenLists(kind)) {
+        const QString href = checkedHref(kind, entryId);
+        if (auto row = m_mirror.item(href); row && !row->etag.isEmpty() && !row->data.isEmpty()) {
+            auto item = std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
+            if (!item->ofKind())
+                throw Failure{kErrorBadValue,
+                              QStringLiteral("%1 is not an item of %2.").arg(entryId, folderName(kind)).toStdString()};
+            *fromMirror = true;
+            return item;
+        }
+    }
+    return fetch(kind, entryId);
+}
+
+void DavStore::reread(Item& item)
+{
+    QByteArray etag;
+    const QByteArray data = getOrThrow(item.href(), &etag);
+    if (etag == item.etag())
+        return;
+    item.rebase(etag, data);
+    if (!m_mirror.item(item.href()) || m_mirror.item(item.href())->etag != etag) {
+        // Seen here first: the next refresh counts it as known.
+        Item seen(item.kind(), item.href(), etag, data, false);
+        remember(collectionHref(item.kind()), seen, false);
+    }
+}
+
+std::unique_ptr<Item> DavStore::fetch(Kind kind, const QString& entryId)
+{
+    const QString href = checkedHref(kind, entryId);
+    const QString collection = collectionHref(kind);
     QByteArray etag;
     const QByteArray data = getOrThrow(href, &etag);
     auto item = std::make_unique<Item>(kind, href, etag, data, false);
@@ -544,6 +592,11 @@ void DavStore::remove(Item& item)
 {
     if (item.isNew())
         throw Failure{kErrorNoObject, "The item has not been saved."};
+    auto gone = [&] {
+        if (!m_mirror.item(item.href()))
+            remember(collectionHref(item.kind()), item, true);
+        m_mirror.remove(item.href(), true);
+    };
     for (int attempt = 0;; ++attempt) {
         QList<QByteArray> headers;
         if (item.etag().isEmpty())
@@ -551,15 +604,19 @@ void DavStore::remove(Item& item)
         headers.push_back("If-Match: " + item.etag());
         const HttpReply r = m_http.request("DELETE", url(item.href()), {}, headers);
         if (r.ok() || r.status == 404) {
-            if (!m_mirror.item(item.href()))
-                remember(collectionHref(item.kind()), item, true);
-            m_mirror.remove(item.href(), true);
+            gone();
             return;
         }
         if (r.status == 412 && attempt == 0) {
-            QByteArray etag;
-            const QByteArray fresh = getOrThrow(item.href(), &etag);
-            item.rebase(etag, fresh);
+            const HttpReply now = m_http.request("GET", url(item.href()));
+            if (now.status == 404) {
+                // Removed meanwhile: what the deletion was for.
+                gone();
+                return;
+            }
+            if (!now.ok())
+                fail(now, "GET", item.href());
+            item.rebase(now.etag, now.body);
             continue;
         }
         fail(r, "DELETE", item.href());

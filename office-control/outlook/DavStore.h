@@ -17,10 +17,16 @@
 // "Task" (to-dos), "Note" (journal entries) and "Contact" (an address book).
 // An item's entry id is its href. A refresh brings the account's mirror up
 // to date with one sync report and one multiget, falling back to a listing of
-// ETags when the server no longer knows the mirror's token. Saves and
-// deletions are conditional on the ETag the control read; when the server
-// refuses one because the item changed, the control reads it again, makes
-// its writes again and tries once more. Failures are thrown as Failure.
+// ETags when the server no longer knows the mirror's token. A session (from
+// connecting or starting the control again) refreshes each collection once
+// for its two lists, the items and the removed ones: what changes on the
+// server after that refresh has a later first-seen time in the mirror at the
+// next session's refresh, so the next run sees it. A run's updates, made
+// between its two lists, take their items from that refresh's mirror rather
+// than reading each again. Saves and deletions are conditional on the ETag
+// the control holds (the mirror's, for an item it took from there); when the
+// server refuses one because the item changed, the control reads it again,
+// makes its writes again and tries once more. Failures are thrown as Failure.
 
 namespace zarn::office::outlook {
 
@@ -45,8 +51,19 @@ public:
     QString folderName(Kind kind) const;
     QString collectionHref(Kind kind) const;
 
+    // Starts a session: the next list of each kind refreshes its mirror.
+    void beginSession() { m_served.clear(); }
     // Brings the mirror of the kind's collection up to date.
     void refresh(Kind kind);
+    // Brings the mirror up to date for one of the kind's lists: a refresh
+    // of this session serves each list once, so a run's removed items and
+    // its changed ones come from one sync report, and a list read again
+    // refreshes again.
+    void refreshFor(Kind kind, bool removedList);
+    // True between the two lists of a run: the kind's refresh of this
+    // session has served the removed items and not yet the items, so the
+    // mirror is as fresh as the run's own view of the server.
+    bool betweenLists(Kind kind) const { return m_served.value(int(kind), 0) == 2; }
     // The kind's hrefs sorted by its key; changed after a time, when given.
     QStringList list(Kind kind, std::optional<qint64> changedAfter);
     QStringList removed(Kind kind, std::optional<qint64> after);
@@ -55,6 +72,12 @@ public:
     std::unique_ptr<Item> fromMirror(Kind kind, const QString& href);
     // The item as the server has it now; throws when it is not there or of another collection.
     std::unique_ptr<Item> fetch(Kind kind, const QString& href);
+    // Between the lists of a run, the item as the run's refresh left it in
+    // the mirror, without a request (*fromMirror true); else as fetch reads it.
+    std::unique_ptr<Item> find(Kind kind, const QString& href, bool* fromMirror);
+    // Reads the item again; the writes made on it are made again on a newer
+    // copy. Throws when it is gone.
+    void reread(Item& item);
     std::unique_ptr<Item> create(Kind kind);
     void save(Item& item);
     void remove(Item& item);
@@ -67,6 +90,7 @@ private:
         QString name;
     };
     QString url(const QString& href) const;
+    QString checkedHref(Kind kind, const QString& entryId) const;
     QString principal();
     void findCollections();
     QString makeCollection(const QString& home, Kind kind);
@@ -82,6 +106,9 @@ private:
     QHash<int, Collection> m_collections;
     Mirror m_mirror;
     bool m_connected = false;
+    // Kinds refreshed in this session, with the lists (1 items, 2 removed)
+    // served since their refresh.
+    QHash<int, int> m_served;
 };
 
 // The mirror file of an account inside its folder.

@@ -138,6 +138,31 @@ Answer boolean(bool on)
     return Answer::boolean(on);
 }
 
+// Whether the member needs the current item as the server has it now. The
+// others work on the mirror's copy of an item GetItem took from there: its
+// id and folder are known, property writes are recorded and made again on a
+// newer copy when the save meets one, and saves and deletions are
+// conditional on the copy's version. An appointment is read before it is
+// saved or deleted, as its series is checked on the copy.
+bool readsItem(const std::string& name, const Args& args)
+{
+    static const char* const blind[] = {"GetItem",         "CreateItem",         "InitItems",
+                                        "InitEmails",      "GetFirstItem",       "GetNextItem",
+                                        "GetItemCount",    "SetContactProperty", "SetTaskProperty",
+                                        "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
+                                        "NewEmail"};
+    for (const char* b : blind)
+        if (name == b)
+            return false;
+    if (name == "SaveItem" || name == "DeleteItem")
+        return !args.empty() && args[0].text == "Appointment";
+    if (name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos && !args.empty()) {
+        const std::string& property = args[0].text;
+        return property != "EntryID" && property != "Folder" && property != "Parent";
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<Member> outlookMembers()
@@ -312,8 +337,11 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         // Only the control's own connections: nothing of the user's programs.
         m_store.disconnect();
         m_mailbox.disconnect();
+        m_unread.clear();
         return boolean(true);
     }
+    if (!m_unread.isEmpty() && readsItem(name, args))
+        readUnread();
     if (name == "NewEmail")
         return boolean(newEmail(args));
     if (name == "InitItems")
@@ -369,6 +397,7 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         if (*kind == Kind::Appointment)
             m_appointments->checkSave(current(*kind));
         m_store.save(current(*kind));
+        m_unread.remove(int(*kind));
         return boolean(true);
     }
     if (name == "DeleteItem") {
@@ -383,6 +412,7 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
             m_mailbox.moveToTrash(item.href());
         else
             m_store.remove(item);
+        m_unread.remove(int(*kind));
         return boolean(true);
     }
     if (name == "SaveItemToFile")
@@ -400,6 +430,8 @@ bool OutlookControl::startStores()
                       "Synchronisation)."};
     if (!m_dav.address.isEmpty() && !m_store.connected())
         m_store.connect(m_dav);
+    else if (m_store.connected())
+        m_store.beginSession();
     if (!m_mail.server.isEmpty() && !m_mailbox.connected())
         m_mailbox.connect(m_mail);
     return true;
@@ -433,7 +465,7 @@ bool OutlookControl::initItems(const QString& word, const QString& condition)
                 w.facts.insert(h.id, EmailFacts{h.id, h.received, h.size});
             }
     } else {
-        m_store.refresh(row->kind);
+        m_store.refreshFor(row->kind, row->removed);
         w.ids = row->removed ? m_store.removed(row->kind, after) : m_store.list(row->kind, after);
     }
     m_walks[int(row->kind)] = std::move(w);
@@ -568,9 +600,23 @@ bool OutlookControl::getItem(Kind kind, const QString& id)
         m_current[int(kind)] = std::make_shared<Item>(kind, id, QByteArray(), raw, false);
         m_emailHeaderOnly = false;
         m_emailFacts = EmailFacts{id, facts.received, facts.size};
-    } else
-        m_current[int(kind)] = m_store.fetch(kind, id);
+    } else {
+        bool fromMirror = false;
+        std::shared_ptr<Item> item = m_store.find(kind, id, &fromMirror);
+        m_current[int(kind)] = item;
+        if (fromMirror)
+            m_unread.insert(int(kind), item);
+    }
     return true;
+}
+
+void OutlookControl::readUnread()
+{
+    for (auto it = m_unread.begin(); it != m_unread.end();) {
+        if (it.value() == m_current.value(it.key()))
+            m_store.reread(*it.value());
+        it = m_unread.erase(it);
+    }
 }
 
 bool OutlookControl::saveToFile(Kind kind, const QString& path)

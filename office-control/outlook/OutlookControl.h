@@ -69,6 +69,8 @@ private:
     bool lazyEmail(Walk& w, qsizetype index);
     bool walk(Kind kind, bool first);
     bool getItem(Kind kind, const QString& id);
+    // Reads again the items GetItem took from the mirror that are still current.
+    void readUnread();
     bool saveToFile(Kind kind, const QString& path);
     bool openItem(Kind kind);
     bool newEmail(const Args& args);
@@ -82,6 +84,8 @@ private:
     MailStore m_mailbox;
     QHash<int, Walk> m_walks;
     QHash<int, std::shared_ptr<Item>> m_current;
+    // Items GetItem took from the mirror, not read from the server since.
+    QHash<int, std::shared_ptr<Item>> m_unread;
     std::unique_ptr<QTemporaryDir> m_openFolder;
     std::unique_ptr<AppointmentMembers> m_appointments;
     std::unique_ptr<ItemProperties> m_properties; // contacts, tasks and notes

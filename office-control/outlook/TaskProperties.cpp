@@ -307,15 +307,22 @@ TaskWrite setTaskProperty(Item& item, const QString& name, const QString& value)
         change = [=](Item&, icalcomponent* c) { writeReminder(c, when); };
     } else if (is("Reminder")) {
         // Off removes the alarms, so a reminder dismissed in the program is
-        // not raised again elsewhere; on leaves them to ReminderDate.
-        if (parseYesNo(value) || !alarmOf(componentOf(item)))
+        // not raised again elsewhere; on leaves them to ReminderDate. The
+        // removal is recorded even with no alarm in this copy: a newer one
+        // met on saving may have gained one.
+        if (parseYesNo(value))
             return TaskWrite::Done;
-        change = [](Item&, icalcomponent* c) {
+        item.edit([](Item& it) {
+            icalcomponent* c = it.mainComponent();
+            if (!c || !alarmOf(c))
+                return;
             while (icalcomponent* a = alarmOf(c)) {
                 icalcomponent_remove_component(c, a);
                 icalcomponent_free(a);
             }
-        };
+            stampChange(it, c);
+        });
+        return TaskWrite::Done;
     } else if (is("Status")) {
         const std::optional<TaskStatus> s = taskStatusOf(value);
         if (!s)

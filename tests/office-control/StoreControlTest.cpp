@@ -321,3 +321,107 @@ TEST_F(StoreControl, OpenItemHandsAPrivateCopyToTheDesktop)
     ASSERT_EQ(test::prompts().messages().size(), 1u);
     EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("open item Note "));
 }
+
+TEST_F(StoreControl, AnItemTakenFromTheMirrorIsSavedOverTheServersVersionKeepingWhatOthersWrote)
+{
+    std::unique_ptr<Object> c = station("mirror-h");
+    ASSERT_TRUE(c);
+    const Value contact("Contact");
+    ASSERT_EQ(c->call("CreateItem", {contact}).text(), "-1");
+    c->call("SetContactProperty", {Value("FullName"), Value("Ada Lane")});
+    ASSERT_EQ(c->call("SaveItem", {contact}).text(), "-1");
+    const QString id = c->call("GetContactProperty", {Value("EntryID")}).text();
+    // Another program adds a field of its own; a run's first list brings it
+    // into the mirror, and its updates take their items from there.
+    foreign.edit(id, "END:VCARD", "X-OTHER-APP-RATING:5\r\nEND:VCARD");
+    ASSERT_EQ(c->call("InitItems", {Value("Deleted Contact"), Value("")}).text(), "-1");
+
+    ASSERT_EQ(c->call("GetItem", {contact, Value(id)}).text(), "-1");
+    c->call("SetContactProperty", {Value("JobTitle"), Value("Counsel")});
+    ASSERT_EQ(c->call("SaveItem", {contact}).text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+    QByteArray now = foreign.unfolded(id);
+    EXPECT_TRUE(now.contains("X-OTHER-APP-RATING:5")) << now.constData();
+    EXPECT_TRUE(now.contains("TITLE:Counsel")) << now.constData();
+
+    // Changed elsewhere after the control's copy: the write goes onto the newer version.
+    foreign.edit(id, "FN:Ada Lane", "FN:Ada Lane-Smith");
+    ASSERT_EQ(c->call("GetItem", {contact, Value(id)}).text(), "-1");
+    c->call("SetContactProperty", {Value("Body"), Value("Prefers mornings")});
+    ASSERT_EQ(c->call("SaveItem", {contact}).text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+    now = foreign.unfolded(id);
+    for (const char* line : {"FN:Ada Lane-Smith", "NOTE:Prefers mornings", "TITLE:Counsel", "X-OTHER-APP-RATING:5"})
+        EXPECT_TRUE(now.contains(line)) << line << "\n" << now.constData();
+    ASSERT_EQ(c->call("GetItem", {contact, Value(id)}).text(), "-1");
+    EXPECT_EQ(c->call("GetContactProperty", {Value("FullName")}).text(), "Ada Lane-Smith");
+
+    // An alarm set elsewhere after the list was read goes when the reminder is turned off.
+    const Value task("Task");
+    ASSERT_EQ(c->call("CreateItem", {task}).text(), "-1");
+    c->call("SetTaskProperty", {Value("Subject"), Value("File the affidavit")});
+    ASSERT_EQ(c->call("SaveItem", {task}).text(), "-1");
+    const QString taskId = c->call("GetTaskProperty", {Value("EntryID")}).text();
+    ASSERT_EQ(c->call("InitItems", {Value("Deleted Task"), Value("")}).text(), "-1");
+    foreign.edit(taskId, "END:VTODO",
+                 "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VTODO");
+    ASSERT_EQ(c->call("GetItem", {task, Value(taskId)}).text(), "-1");
+    c->call("SetTaskProperty", {Value("Reminder"), Value("False")});
+    ASSERT_EQ(c->call("SaveItem", {task}).text(), "-1");
+    now = foreign.unfolded(taskId);
+    EXPECT_FALSE(now.contains("VALARM")) << now.constData();
+    EXPECT_TRUE(now.contains("SUMMARY:File the affidavit")) << now.constData();
+
+    // Removed elsewhere while current: a save says the item is gone, a deletion is done.
+    ASSERT_EQ(c->call("GetItem", {contact, Value(id)}).text(), "-1");
+    ASSERT_EQ(foreign.request("DELETE", id) / 100, 2);
+    c->call("SetContactProperty", {Value("JobTitle"), Value("Senior Counsel")});
+    EXPECT_EQ(c->call("SaveItem", {contact}).text(), "0");
+    EXPECT_EQ(c->call("GetLastErrorNumber").text(), "404");
+    EXPECT_EQ(foreign.request("GET", id), 404);
+    EXPECT_EQ(c->call("DeleteItem", {contact}).text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+}
+
+TEST_F(StoreControl, OneRefreshServesASessionsTwoListsAndTheNextSessionSeesWhatChangedAfterIt)
+{
+    std::unique_ptr<Object> c = station("mirror-i");
+    ASSERT_TRUE(c);
+    const Value task("Task"), removed("Deleted Task");
+    ASSERT_EQ(c->call("CreateItem", {task}).text(), "-1");
+    c->call("SetTaskProperty", {Value("Subject"), Value("first")});
+    ASSERT_EQ(c->call("SaveItem", {task}).text(), "-1");
+    const QString id = c->call("GetTaskProperty", {Value("EntryID")}).text();
+    QThread::msleep(1100);
+    const QString since = QDateTime::currentDateTime().toString(Qt::ISODate);
+    QThread::msleep(1100);
+    // What the list shows of this task (the server holds other tests' items too).
+    auto subjects = [&] {
+        QStringList out;
+        for (bool more = c->call("GetFirstItem", {task}).text() == "-1"; more;
+             more = c->call("GetNextItem", {task}).text() == "-1")
+            if (c->call("GetTaskProperty", {Value("EntryID")}).text() == id)
+                out << c->call("GetTaskProperty", {Value("Subject")}).text();
+        return out;
+    };
+
+    // A run: the removed items, then the changed ones, from one refresh.
+    ASSERT_EQ(c->call("StartOutlook").text(), "-1");
+    ASSERT_EQ(c->call("InitItems", {removed, Value(since)}).text(), "-1");
+    foreign.edit(id, "SUMMARY:first", "SUMMARY:second");
+    ASSERT_EQ(c->call("InitItems", {task, Value(since)}).text(), "-1");
+    EXPECT_EQ(subjects(), QStringList());
+
+    // The next run sees the change made after that refresh.
+    ASSERT_EQ(c->call("StopOutlook").text(), "-1");
+    ASSERT_EQ(c->call("StartOutlook").text(), "-1");
+    ASSERT_EQ(c->call("InitItems", {removed, Value(since)}).text(), "-1");
+    ASSERT_EQ(c->call("InitItems", {task, Value(since)}).text(), "-1");
+    EXPECT_EQ(subjects(), QStringList({"second"}));
+
+    // A list read again in a session, or a session started without stopping, refreshes.
+    foreign.edit(id, "SUMMARY:second", "SUMMARY:third");
+    ASSERT_EQ(c->call("InitItems", {task, Value(since)}).text(), "-1");
+    EXPECT_EQ(subjects(), QStringList({"third"}));
+    foreign.edit(id, "SUMMARY:third", "SUMMARY:fourth");
+    ASSERT_EQ(c->call("StartOutlook").text(), "-1");
+    ASSERT_EQ(c->call("InitItems", {task, Value(since)}).text(), "-1");
+    EXPECT_EQ(subjects(), QStringList({"fourth"}));
+}
