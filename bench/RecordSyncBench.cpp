@@ -4,8 +4,9 @@
 // changed by another program; the two runs timed from their start to their
 // end, beside the requests they need made by a plain libcurl loop in the same
 // run (per collection one sync-collection report, one multiget of the items
-// changed elsewhere, ten PUTs, and ten DELETEs of scratch items so the loop
-// leaves the collections as they were). Run by hand; prints the ratio.
+// changed elsewhere, and ten PUTs over the items the run wrote, with the
+// bytes the run left: the server does the same work in the same collections,
+// and the next run finds nothing new). Run by hand; prints the ratio.
 //
 //     build/bin/zarn_bench_record_sync [data-file [how-many]]
 //
@@ -233,8 +234,7 @@ int main(int argc, char** argv)
         }
     QThread::msleep(20);
 
-    // The plain loop's own view of the collections, and scratch collections
-    // for its writes.
+    // The plain loop's own view of the collections.
     bench::PlainDav plain(kSyncUser, kSyncPassword);
     const QByteArray base = server.url().toUtf8();
     QByteArray tokens[2];
@@ -242,7 +242,6 @@ int main(int argc, char** argv)
         const QByteArray collection = base + (k == 0 ? "bench/contact/" : "bench/task/");
         plain.request("REPORT", collection, syncReport({}), {kXml, "Depth: 0"});
         tokens[k] = tokenOf(plain.body());
-        plain.request("MKCOL", base + (k == 0 ? "bench/scratch-contact/" : "bench/scratch-task/"), {}, {kXml});
     }
 
     const int runs = 3;
@@ -299,8 +298,19 @@ int main(int argc, char** argv)
         std::printf("run %d, %.3f s: %s\n", run + 1, took, qPrintable(passes.join(QLatin1Char(' '))));
         QThread::msleep(20);
 
-        const QByteArray scratchCard = card(contacts.front(), QStringLiteral("scratch"));
-        const QByteArray scratchTodo = todo(QStringLiteral("Scratch"), QStringLiteral("scratch"));
+        // The items the run wrote, as the server keeps them.
+        std::vector<std::pair<QByteArray, QByteArray>> written[2];
+        for (int i = offset - kChanged; i < offset; ++i)
+            for (int k = 0; k < 2; ++k) {
+                const auto& ids = k == 0 ? contactIds : taskIds;
+                const QString href = ids[i % ids.size()].second;
+                QFile f((k == 0 ? book : list) + href.mid(href.lastIndexOf(QLatin1Char('/'))));
+                if (!f.open(QIODevice::ReadOnly)) {
+                    std::printf("%s is not on the server\n", qPrintable(href));
+                    return 1;
+                }
+                written[k].push_back({href.toUtf8().mid(1), f.readAll()});
+            }
         loop =
             std::min(loop, bench::timed([&] {
                          for (int k = 0; k < 2; ++k) {
@@ -308,15 +318,9 @@ int main(int argc, char** argv)
                              plain.request("REPORT", collection, syncReport(tokens[k]), {kXml, "Depth: 0"});
                              tokens[k] = tokenOf(plain.body());
                              plain.request("REPORT", collection, multiget(k == 0, theirs[k]), {kXml, "Depth: 1"});
-                             const QByteArray scratch =
-                                 base + (k == 0 ? "bench/scratch-contact/" : "bench/scratch-task/");
-                             for (int i = 0; i < kChanged; ++i)
-                                 plain.request("PUT", scratch + QByteArray::number(i) + (k == 0 ? ".vcf" : ".ics"),
-                                               k == 0 ? scratchCard : scratchTodo,
+                             for (const auto& [href, body] : written[k])
+                                 plain.request("PUT", base + href, body,
                                                {k == 0 ? "Content-Type: text/vcard" : "Content-Type: text/calendar"});
-                             for (int i = 0; i < kChanged; ++i)
-                                 plain.request("DELETE", scratch + QByteArray::number(i) + (k == 0 ? ".vcf" : ".ics"),
-                                               {}, {"Content-Type: text/plain"});
                          }
                      }));
     }

@@ -230,7 +230,10 @@ TEST_F(EditListRowsTest, AReadThatFailsIsReportedNotShownAsAnEmptyList)
     prompts().clear();
     w->list.Reset(true);
     waitLoaded(w->list);
-    ASSERT_EQ(prompts().messages().size(), 1u);
+    QStringList shown;
+    for (const PromptMessage& m : prompts().messages())
+        shown << m.title + QStringLiteral(": ") + m.text;
+    ASSERT_EQ(prompts().messages().size(), 1u) << qPrintable(shown.join(QLatin1Char('\n')));
     EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
     EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("another station")))
         << prompts().messages()[0].text.toStdString();
