@@ -33,7 +33,9 @@ if [ "${1:-}" = "--sanitize" ]; then
     cd build-sanitize
     # The office tests load LibreOffice's own libraries into the process; they
     # are not built with the sanitizers and report their own faults, not ours.
-    ctest -j"${ZARN_JOBS:-$(nproc)}" --output-on-failure -E '_office$' "$@"
+    # Every test has a time limit of its own; --timeout is the fallback for any
+    # that has none, so the run always ends with ctest's summary.
+    ctest -j"${ZARN_JOBS:-$(nproc)}" --output-on-failure --timeout 1500 -E '_office$' "$@"
     exit
 fi
 
