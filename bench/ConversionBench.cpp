@@ -7,7 +7,8 @@
 // builds, all in one transaction. Run by hand; prints the ratio.
 //
 // zarn_bench_conversion [CURRENT.ZRN [VERSION...]]
-//   (default: a large practice is made, converted from versions 7 and 6;
+//   (default: the practice ZARN_BENCH_PRACTICE names, else a large practice
+//    is made; converted from versions 7 and 6;
 //    any version from 1 to 13 may be named)
 
 #include <array>
@@ -133,10 +134,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     installPrompt(std::make_unique<YesPrompt>());
     QTemporaryDir dir;
-    QString source;
-    if (argc > 1) {
-        source = QString::fromLocal8Bit(argv[1]);
-    } else {
+    // The named file, or else the practice scripts/bench.sh made at the size it
+    // was asked for, or else a large practice made here (which takes minutes).
+    QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::sharedPractice();
+    if (source.isEmpty()) {
         source = dir.filePath(QStringLiteral("Large.ZRN"));
         std::printf("making a large practice...\n");
         if (!bench::makePractice(source, PracticeSize::large()))

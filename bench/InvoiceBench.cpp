@@ -205,6 +205,9 @@ double rawSave(const QString& path, const Setup& s)
 
 int main(int argc, char** argv)
 {
+    // Fonts for the layout, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     QString base = dir.filePath(QStringLiteral("Bench.ZRN"));

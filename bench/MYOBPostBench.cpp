@@ -7,7 +7,8 @@
 // accounts and contacts) and one UPDATE of the marks, in the same run;
 // prints the ratio (goal within 3).
 //
-//   zarn_bench_myob_post [FILE]    (without FILE a large practice is made first)
+//   zarn_bench_myob_post [FILE]    (without FILE the practice ZARN_BENCH_PRACTICE
+//                                   names, else a large practice made first)
 
 #include <algorithm>
 #include <cstdio>
@@ -96,8 +97,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir made;
     QString path;
-    if (argc > 1) {
-        path = bench::practiceFile(argc, argv, made);
+    // A copy of the named file or of the practice scripts/bench.sh made at the
+    // size it was asked for (the post marks its entries); else a large
+    // practice made here (which takes minutes).
+    if (argc > 1 || !bench::sharedPractice().isEmpty()) {
+        path = bench::practiceFile(argc, argv, made, true);
     } else {
         path = made.filePath(QStringLiteral("Large.ZRN"));
         std::printf("making a large practice...\n");

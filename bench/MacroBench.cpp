@@ -2,7 +2,8 @@
 // the table engine and expanded as a list load expands them, beside a plain
 // SQL read of the same texts in the same run. Run by hand; prints the ratio.
 //
-//   zarn_bench_macros [matters work-items]   (default: the standard practice)
+//   zarn_bench_macros [matters work-items]   (default: a copy of the practice
+//                                             ZARN_BENCH_PRACTICE names, else the standard practice)
 
 #include <algorithm>
 #include <chrono>
@@ -72,10 +73,15 @@ int main(int argc, char** argv)
     if (argc > 2)
         size = {std::atoi(argv[1]), std::atoi(argv[1]) * 4, std::atoi(argv[2])};
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("Bench.ZRN"));
-    std::printf("making a practice of %d matters and %d work items...\n", size.matters, size.workItems);
-    if (!bench::makePractice(path, size))
-        return 1;
+    // Without a size named, a copy of the practice scripts/bench.sh made at the
+    // size it was asked for (the macros are added to the copy).
+    QString path = argc > 2 ? QString() : bench::sharedPracticeCopy(dir);
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("Bench.ZRN"));
+        std::printf("making a practice of %d matters and %d work items...\n", size.matters, size.workItems);
+        if (!bench::makePractice(path, size))
+            return 1;
+    }
     {
         ThreadContext ctx(path);
         if (Status s = addMacros(ctx); !s) {

@@ -3,7 +3,8 @@
 // until its report is laid out (not shown), beside the same checks as plain
 // anti-join queries in the same run; prints the ratio (goal within 3).
 //
-//   zarn_bench_verify [FILE]    (without FILE a large practice is made first)
+//   zarn_bench_verify [FILE]    (without FILE the practice ZARN_BENCH_PRACTICE
+//                                names, else a large practice made first)
 
 #include <algorithm>
 #include <cstdio>
@@ -66,7 +67,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir made;
     QString path;
-    if (argc > 1) {
+    // The named file or the practice scripts/bench.sh made at the size it was
+    // asked for; else a large practice made here (which takes minutes).
+    if (argc > 1 || !bench::sharedPractice().isEmpty()) {
         path = bench::practiceFile(argc, argv, made);
     } else {
         path = made.filePath(QStringLiteral("Large.ZRN"));
