@@ -1,6 +1,9 @@
 #include "tests/common/TestOffice.h"
 
+#include <csignal>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +158,24 @@ QByteArray TestOffice::sectionsDocument(const QStringList& pageStyles)
         body += "<text:p text:style-name=\"" + para + "\">Passage " + QByteArray::number(i + 1) + "</text:p>\n";
     }
     return flatDocument(styles, masters, body);
+}
+
+int killOffices()
+{
+    int killed = 0;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the command: state, parent, process group.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const pid_t group = fields.size() > 2 ? pid_t(fields[2].toInt()) : 0;
+        if (fields.size() > 2 && fields[1] == self && group > 1 && group != getpgrp() && ::kill(-group, SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
 }
 
 } // namespace zarn::test

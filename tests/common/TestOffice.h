@@ -21,6 +21,11 @@ namespace zarn::test {
 //     auto word = office.started();                       // ZarnWord after Start()
 //     word->call("CreateDoc", {office.writeFile("Letter.fodt", xml)});
 //     EXPECT_TRUE(office.messages().isEmpty());
+// Ends the offices this process started the hard way, as a crash would:
+// each child that leads a process group of its own, with its group. Answers
+// how many groups were killed.
+int killOffices();
+
 class TestOffice {
 public:
     static TestOffice& get();

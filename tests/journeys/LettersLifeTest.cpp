@@ -28,31 +28,12 @@
 #include "framework/utility/Globals.h"
 #include "matters/lists/EditMatters.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/TestOffice.h"
 #include "tests/framework/net/TestServers.h"
 #include "tests/journeys/JourneyFixture.h"
 
 namespace zarn::test {
 namespace {
-
-// Ends the office the program started the hard way, as a crash would: its
-// process group, found as this process's child in a group of its own.
-int killOffice()
-{
-    int killed = 0;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // After the command: state, parent, process group.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        const pid_t group = fields.size() > 2 ? pid_t(fields[2].toInt()) : 0;
-        if (fields.size() > 2 && fields[1] == self && group > 1 && group != getpgrp() && ::kill(-group, SIGKILL) == 0)
-            ++killed;
-    }
-    return killed;
-}
 
 // The decoded content of the part of a message whose headers name the file.
 QByteArray attachmentOf(const QByteArray& message, const QString& fileName)
@@ -217,7 +198,7 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
         for (QLabel* l : documents->findChildren<QLabel*>())
             if (killed < 0 && l->text() == QLatin1String("Saving Document"))
-                killed = killOffice();
+                killed = test::killOffices();
     });
     watch.start(0);
     press(documents, QStringLiteral("Generate Pack"));

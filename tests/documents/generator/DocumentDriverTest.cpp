@@ -38,24 +38,6 @@ namespace {
 
 using test::prompts;
 
-// Ends the office the library started for this executable the hard way, as
-// a crash would: its process group, found as this process's child.
-void killOffice()
-{
-    const QString self = QString::number(getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        // state, parent, process group
-        const pid_t group = fields.size() > 2 ? pid_t(fields[2].toInt()) : 0;
-        if (fields.size() > 2 && fields[1] == self.toLatin1() && group > 1 && group != getpgrp())
-            ::kill(-group, SIGKILL);
-    }
-}
-
 // The drivers over the tiny practice with the test office: documents saved
 // under a documents folder of the test's own, the register, packs and e-mails.
 class DocumentDriverTest : public test::DocumentDataFixture {
@@ -312,7 +294,7 @@ TEST_F(DocumentDriverTest, AnOfficeLostMidPackFailsThatDocumentOnceAndTheNextGoe
     drv->progress = [&killed](const QString& line) {
         if (line == QStringLiteral("Saving Document") && !killed) {
             killed = true;
-            killOffice();
+            test::killOffices();
         }
     };
     prompts().answer(Button::Yes); // go on after the failed document
