@@ -51,10 +51,14 @@ bool writeRow(const QString& station, int n)
     Lookups row = ctx.file<Lookups>().prime();
     row.LOOKUPTYPE = station;
     row.LOOKUPVALUE = QStringLiteral("Write %1").arg(n);
-    WriteTransaction tx(ctx);
-    if (!ctx.file<Lookups>().insert(row).isOk())
-        return false;
-    const bool ok = tx.commit().isOk();
+    bool ok = false;
+    {
+        // The transaction ends before the context lets its connection go.
+        WriteTransaction tx(ctx);
+        if (!ctx.file<Lookups>().insert(row).isOk())
+            return false;
+        ok = tx.commit().isOk();
+    }
     ctx.close();
     return ok;
 }
