@@ -259,22 +259,29 @@ void treeRun(QTemporaryDir& dir)
     }
     ThreadContext ctx(path);
     std::vector<AccountTreeRow> tree;
-    LoadAccountTree(ctx, 1, tree, 0, 0, false, false, nullptr, true); // warm the cache alike for both
-    const double engine = timed([&] {
-        for (int c = 1; c <= 5; ++c)
-            LoadAccountTree(ctx, c, tree, 0, 0, false, false, nullptr, c == 1);
-    });
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* sum =
         prepare(db, R"(SELECT "AccountCode", SUM(CASE WHEN "DebitCredit"='CR' THEN -"Amount" ELSE "Amount" END)
                                        FROM "JournalItem" GROUP BY "AccountCode")");
     int groups = 0;
-    const double raw = timed([&] {
-        while (sqlite3_step(sum) == SQLITE_ROW)
-            ++groups;
-        sqlite3_reset(sum);
-    });
+    // Each side five times in turns, the first warming the cache and the
+    // fastest counting, so one busy moment of the machine does not decide.
+    double engine = 1e9, raw = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        // Every class in turn, as the balance sheet and trial balance load them.
+        engine = std::min(engine, timed([&] {
+                              const AccountTreeSums shared(ctx);
+                              for (int c = 1; c <= 5; ++c)
+                                  LoadAccountTree(ctx, c, tree, 0, 0, false, false, nullptr, c == 1);
+                          }));
+        raw = std::min(raw, timed([&] {
+                           groups = 0;
+                           while (sqlite3_step(sum) == SQLITE_ROW)
+                               ++groups;
+                           sqlite3_reset(sum);
+                       }));
+    }
     sqlite3_finalize(sum);
     sqlite3_close(db);
     std::printf("account tree, 5 classes, 180,000 items: %.3f s (%zu rows); grouped SUM %.3f s (%d accounts)\n", engine,

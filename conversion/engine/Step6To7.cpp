@@ -851,6 +851,7 @@ void FixAccountOpeningBalances(ConversionRun& run)
     if (!find || !update)
         return;
     std::vector<AccountTreeRow> tree;
+    const AccountTreeSums shared(*run.ctx);
     for (int cls = 1; cls <= 5; ++cls)
         LoadAccountTree(*run.ctx, cls, tree, 0, 0, false, false, nullptr, cls == 1);
     for (const AccountTreeRow& a : tree) {

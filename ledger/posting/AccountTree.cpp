@@ -128,18 +128,10 @@ public:
         if (m_options.stored)
             return signedBalance(a);
         if (!m_options.items || m_options.excludeYearEnd) {
-            // One grouped aggregate per class serves every account of it.
-            auto it = m_sums.find(a.AccountClass);
-            if (it == m_sums.end())
-                it =
-                    m_sums
-                        .emplace(a.AccountClass,
-                                 SumJournalItemsByAccount(m_ctx, {m_options.from, m_options.to, m_options.excludeClosed,
-                                                                  a.AccountClass, m_options.excludeYearEnd}))
-                        .first;
-            if (it->second) {
-                const auto found = it->second->find(a.AccountCode);
-                return found == it->second->end() ? Decimal(0, 2) : found->second;
+            const auto& sums = classSums(a.AccountClass);
+            if (sums) {
+                const auto found = sums->find(a.AccountCode);
+                return found == sums->end() ? Decimal(0, 2) : found->second;
             }
             // The item-by-item fallback cannot tell a closing entry's items.
             if (m_options.excludeYearEnd) {
@@ -223,6 +215,22 @@ public:
     bool placed(int32_t code) const { return m_placed.count(code) != 0; }
 
 private:
+    // One grouped aggregate per class serves every account of it; a shared
+    // one serves every class.
+    const std::optional<std::unordered_map<int32_t, Decimal>>& classSums(const QString& accountClass)
+    {
+        if (AccountTreeSums* shared = AccountTreeSums::of(m_ctx))
+            return shared->sums(m_options.from, m_options.to, m_options.excludeClosed, m_options.excludeYearEnd);
+        auto it = m_sums.find(accountClass);
+        if (it == m_sums.end())
+            it = m_sums
+                     .emplace(accountClass,
+                              SumJournalItemsByAccount(m_ctx, {m_options.from, m_options.to, m_options.excludeClosed,
+                                                               accountClass, m_options.excludeYearEnd}))
+                     .first;
+        return it->second;
+    }
+
     QString description(int32_t journalId)
     {
         const auto it = m_descriptions.find(journalId);
@@ -244,6 +252,8 @@ private:
     PictureContext m_pictures;
 };
 
+thread_local AccountTreeSums* innermostSums = nullptr;
+
 void stripe(std::vector<AccountTreeRow>& tree)
 {
     for (std::size_t i = 0; i < tree.size(); ++i) {
@@ -257,6 +267,35 @@ void stripe(std::vector<AccountTreeRow>& tree)
 }
 
 } // namespace
+
+AccountTreeSums::AccountTreeSums(ThreadContext& ctx) : m_ctx(ctx), m_outer(innermostSums)
+{
+    innermostSums = this;
+}
+
+AccountTreeSums::~AccountTreeSums()
+{
+    innermostSums = m_outer;
+}
+
+AccountTreeSums* AccountTreeSums::of(const ThreadContext& ctx)
+{
+    for (AccountTreeSums* s = innermostSums; s; s = s->m_outer)
+        if (&s->m_ctx == &ctx)
+            return s;
+    return nullptr;
+}
+
+const std::optional<std::unordered_map<int32_t, Decimal>>& AccountTreeSums::sums(int32_t from, int32_t to,
+                                                                                 bool excludeClosed,
+                                                                                 bool excludeYearEnd)
+{
+    const auto key = std::tuple(from, to, excludeClosed, excludeYearEnd);
+    auto it = m_read.find(key);
+    if (it == m_read.end())
+        it = m_read.emplace(key, SumJournalItemsByAccount(m_ctx, {from, to, excludeClosed, {}, excludeYearEnd})).first;
+    return it->second;
+}
 
 void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate, int32_t ToDate,
                      bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst,

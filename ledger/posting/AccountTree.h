@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -53,12 +57,39 @@ struct JournalItemRow {
 // turn make one list, striped throughout.
 //
 // Balances come from one grouped aggregate per class over the journal items
-// (per account when an item list is asked for), never item by item.
+// (per account when an item list is asked for), never item by item; while an
+// AccountTreeSums lives for the context, from one aggregate shared by every
+// class.
 // ExcludeYearEnd leaves out the items of year-end closing entries (what a
 // period earned, as the profit and loss shows it); not with Items.
 void LoadAccountTree(ThreadContext& ctx, int Class, std::vector<AccountTreeRow>& Tree, int32_t FromDate, int32_t ToDate,
                      bool UseStoredBalance, bool ExcludeClosed, std::vector<JournalItemRow>* Items, bool ClearFirst,
                      bool ExcludeYearEnd = false);
+
+// While one lives, the trees loaded on this thread through its context take
+// their balances from one grouped read of every account's items per range,
+// shared by the classes, instead of one read per class. For a caller that
+// loads several classes in a row and writes nothing between them.
+class AccountTreeSums {
+public:
+    explicit AccountTreeSums(ThreadContext& ctx);
+    ~AccountTreeSums();
+    AccountTreeSums(const AccountTreeSums&) = delete;
+    AccountTreeSums& operator=(const AccountTreeSums&) = delete;
+
+    // The innermost one living on this thread for ctx, or null.
+    static AccountTreeSums* of(const ThreadContext& ctx);
+
+    // Every account's signed balance in the range (its class ignored), read
+    // on first asking; empty when the data file could not be read.
+    const std::optional<std::unordered_map<int32_t, Decimal>>& sums(int32_t from, int32_t to, bool excludeClosed,
+                                                                    bool excludeYearEnd);
+
+private:
+    ThreadContext& m_ctx;
+    AccountTreeSums* m_outer;
+    std::map<std::tuple<int32_t, int32_t, bool, bool>, std::optional<std::unordered_map<int32_t, Decimal>>> m_read;
+};
 
 // Appends the descendants of ParentCode at Level and below and answers their
 // total. A detail account with postings below it is reported ("Account

@@ -56,6 +56,7 @@ QString dateText(int32_t date)
 void loadClasses(ThreadContext& ctx, Tree& tree, std::initializer_list<int> classes, int32_t from, int32_t to,
                  bool excludeClosed)
 {
+    const AccountTreeSums shared(ctx);
     bool first = true;
     for (int c : classes) {
         LoadAccountTree(ctx, c, tree, from, to, false, excludeClosed, nullptr, first);
@@ -162,6 +163,7 @@ void balanceSheet(ThreadContext& ctx, const ReportOptions& o, AccrualReportData&
 {
     d.DATESTRING = QStringLiteral("as at ") + dateText(o.DATETO);
     Tree assets, liabilities, equity, income, expenses;
+    const AccountTreeSums shared(ctx);
     LoadAccountTree(ctx, 1, assets, 0, o.DATETO, false, false, nullptr, true);
     LoadAccountTree(ctx, 2, liabilities, 0, o.DATETO, false, false, nullptr, true);
     LoadAccountTree(ctx, 3, equity, 0, o.DATETO, false, false, nullptr, true);

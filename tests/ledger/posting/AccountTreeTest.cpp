@@ -164,6 +164,65 @@ TEST_F(AccountTreeTest, ClassesLoadedInTurnMakeOneStripedList)
     EXPECT_TRUE(prompts().messages().empty());
 }
 
+TEST_F(AccountTreeTest, ClassesSharingOneReadShowWhatEachLoadedAloneShows)
+{
+    const int32_t d1 = day, d2 = day + 10;
+    const int32_t j1 = post({{kTelephone, money(100)}, {kReceivables, money(50)}}, {{kBank, money(150)}}, d1);
+    post({{kBank, money(1100)}}, {{kConsultancy, money(1000)}, {kGSTPayable, money(100)}}, d2);
+    post({{kInsurance, money(70)}}, {{kBank, money(70)}}, d2);
+    {
+        WriteTransaction tx(*ctx);
+        auto item = test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {j1, kTelephone});
+        item->Closed = 1;
+        ASSERT_TRUE(ctx->file<JournalItem>().update(*item).isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    auto every = [&](int32_t from, int32_t to, bool excludeClosed) {
+        std::vector<AccountTreeRow> tree;
+        for (int cls = 1; cls <= 5; ++cls)
+            LoadAccountTree(*ctx, cls, tree, from, to, false, excludeClosed, nullptr, cls == 1);
+        return tree;
+    };
+    auto alone = [&](int32_t from, int32_t to, bool excludeClosed) {
+        std::vector<AccountTreeRow> tree;
+        for (int cls = 1; cls <= 5; ++cls) {
+            std::vector<AccountTreeRow> one;
+            LoadAccountTree(*ctx, cls, one, from, to, false, excludeClosed, nullptr, true);
+            tree.insert(tree.end(), one.begin(), one.end());
+        }
+        return tree;
+    };
+    struct Case {
+        int32_t from, to;
+        bool excludeClosed;
+    };
+    const Case cases[] = {{0, 0, false}, {0, 0, true}, {d2, 0, false}, {0, d1, false}};
+    std::vector<std::vector<AccountTreeRow>> separate;
+    {
+        // A scope for another context serves none of this one's loads.
+        TempDataFile other = TempDataFile::schemaOnly();
+        ThreadContext otherCtx(other.path());
+        const AccountTreeSums elsewhere(otherCtx);
+        for (const Case& c : cases)
+            separate.push_back(alone(c.from, c.to, c.excludeClosed));
+    }
+    // One scope serves several ranges, each read once and kept apart.
+    const AccountTreeSums shared(*ctx);
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " " << c.excludeClosed);
+        const auto together = every(c.from, c.to, c.excludeClosed);
+        ASSERT_EQ(together.size(), separate[n].size());
+        int moved = 0;
+        for (std::size_t i = 0; i < together.size(); ++i) {
+            EXPECT_EQ(together[i].ACCOUNTCODE, separate[n][i].ACCOUNTCODE) << i;
+            EXPECT_EQ(together[i].BALANCE, separate[n][i].BALANCE) << together[i].ACCOUNT.toStdString();
+            moved += !together[i].BALANCE.isZero();
+        }
+        EXPECT_GT(moved, 2);
+    }
+}
+
 TEST_F(AccountTreeTest, ADetailAccountWithPostingsBelowItIsReportedAndStillCounted)
 {
     replaceClass(QStringLiteral("4"), {{100, 0, "4", "0000", 1, "Income"},
