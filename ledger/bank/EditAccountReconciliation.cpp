@@ -1,5 +1,7 @@
 #include "ledger/bank/EditAccountReconciliation.h"
 
+#include <unordered_set>
+
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -88,6 +90,11 @@ public:
         endResetModel();
     }
     void rowChanged(int row) { Q_EMIT dataChanged(index(row, 0), index(row, 0)); }
+    void tagsChanged()
+    {
+        if (!m_rows.empty())
+            Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0));
+    }
 
 private:
     const std::vector<ReconcileRow>& m_rows;
@@ -436,8 +443,10 @@ void EditAccountReconciliation::tagAll(bool tagged)
 {
     if (m_old)
         return;
-    for (size_t i = 0; i < m_tags.size(); ++i)
-        setTagged(int(i), tagged);
+    // One sum for the lot: an account can hold tens of thousands of items.
+    m_tags.assign(m_rows.size(), tagged);
+    m_model->tagsChanged();
+    recalculate();
 }
 
 bool EditAccountReconciliation::reconcile()
@@ -498,14 +507,18 @@ void EditAccountReconciliation::reloadKeepingTags()
         return;
     }
     // The tags stay on the rows they were on.
-    std::vector<int32_t> untagged;
+    std::unordered_set<int32_t> untagged;
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (!m_tags[i])
-            untagged.push_back(m_rows[i].journalId);
+            untagged.insert(m_rows[i].journalId);
     reload();
+    if (untagged.empty())
+        return;
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (std::find(untagged.begin(), untagged.end(), m_rows[i].journalId) != untagged.end())
-            setTagged(int(i), false);
+        if (untagged.contains(m_rows[i].journalId))
+            m_tags[i] = false;
+    m_model->tagsChanged();
+    recalculate();
 }
 
 void registerReconciliationWindow(ThreadManagerClass& tm)

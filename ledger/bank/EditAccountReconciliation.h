@@ -96,6 +96,8 @@ public:
     MoneyField* closingField() const { return m_closingField; }
     QLineEdit* calculatedField() const { return m_calculatedField; }
     QPushButton* reconcileButton() const { return m_reconcile; }
+    QPushButton* tagAllButton() const { return m_tagAll; }
+    QPushButton* untagAllButton() const { return m_untagAll; }
     QPushButton* feeButton() const { return m_fee; }
     QPushButton* interestButton() const { return m_interest; }
 

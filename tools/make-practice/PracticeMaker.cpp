@@ -21,6 +21,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/AptmntExc.h"
 #include "dictionary/tables/Authority.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Documents.h"
@@ -1082,6 +1083,17 @@ private:
         if (Status s = fm.insert(a); !s)
             return s;
         ++m_counts.appointments;
+        // A practice in daily use answered each reminder as it came up: every
+        // appointment is on or before the last day, so each reminder is
+        // dismissed, as the reminder window's Dismiss writes it.
+        if (a.REMINDER) {
+            AptmntExc x;
+            x.APPOINTMENTID = a.AppointmentId;
+            x.ExceptionDate = a.APPOINTMENTDATE;
+            x.REMINDERCANCELLED = 1;
+            if (Status s = m_ctx.file<AptmntExc>().insert(x); !s)
+                return s;
+        }
         return Status::ok();
     }
 
@@ -1097,12 +1109,13 @@ private:
         t.Priority = uint8_t(m_random.between(0, 2));
         t.PercentComplete = t.Status == QLatin1String("Completed") ? 100 : uint8_t(m_random.between(0, 9) * 10);
         t.Description = m_random.pickText(kTaskTexts);
-        // Every fourth task, when open, carries a reminder within two months
-        // of today; taken from the count, so the rest of the practice stays as it was.
+        // Every fourth task, when open, carries a reminder within the next two
+        // months: those of earlier days were answered as they came up. Taken
+        // from the count, so the rest of the practice stays as it was.
         const int64_t n = m_counts.tasks;
         if (t.Status != QLatin1String("Completed") && n % 4 == 0) {
             t.REMINDER = 1;
-            t.REMINDERDATE = m_last - 60 + int32_t((n * 7) % 121);
+            t.REMINDERDATE = m_last + 1 + int32_t((n * 7) % 60);
             t.REMINDERTIME = DateTime::fromHms(8 + int(n % 10), int(n / 4 % 4) * 15);
         }
         if (Status s = fm.insert(t); !s)

@@ -47,7 +47,8 @@ struct PracticeCounts {
 // CreateDataFile, the practitioner's settings and one user without a password
 // (so the file opens straight away), firms, solicitors, parties and payees,
 // matters with their contacts, time entries and disbursements priced through
-// the pricing routines, appointments, tasks and register entries, and the
+// the pricing routines, appointments and tasks (their reminders answered up
+// to the last day, as in a practice in daily use), register entries, and the
 // practice's general journal entries (capital, fees banked, chambers costs,
 // insurance, depreciation) posted through the journal engine, dated over the
 // ten years that end on the practice's today (the day it is made, unless

@@ -1,7 +1,9 @@
 #include <thread>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
@@ -11,6 +13,7 @@
 #include "frame/settings/NavigationRules.h"
 #include "tests/common/ReadRows.h"
 #include "tests/diary/DiaryWindowFixture.h"
+#include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::test {
 namespace {
@@ -237,6 +240,68 @@ TEST_F(DiaryRemindersTest, TheProgramsServicesReachTheEngine)
     lifecycleServices().AddReminderTypes = nullptr;
     navigationServices() = {};
     installDiaryReminders(nullptr);
+}
+
+// A made practice stands as one in daily use does at the end of its last day:
+// every reminder up to then was answered, so opening it shows none, while the
+// tasks' later reminders are kept and come up in their time.
+TEST(MadePracticeRemindersTest, NoneIsDueAtTheEndOfTheLastDay)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Practice.ZRN"));
+    const int32_t last = PracticeMaker::fixedToday();
+    PracticeMaker maker(PracticeSize{120, 240, 120, 0, 240});
+    maker.setToday(last);
+    ASSERT_TRUE(isOk(maker.build(path)));
+
+    ThreadContext ctx(path);
+    // Appointments of the diary's user with a reminder, near enough to the last day to be listed.
+    const Filter recent = Filter::eq(QStringLiteral("USERCODE"), 1) && Filter::ne(QStringLiteral("REMINDER"), 0)
+                          && Filter::ge(QStringLiteral("APPOINTMENTDATE"), last - 30);
+    ASSERT_GT(counted(ctx.file<Appointment>(), recent), 0);
+
+    PracticeSession session = practiceSession();
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    AppointmentQueues lists;
+    installAppointmentQueues(&lists);
+    installDiaryServices(services(), lifecycleServices());
+    DiaryMoment now{last, hm(23, 59)};
+    setDiaryClock([&] { return now; });
+    DiaryReminderClass reminders;
+    reminders.setContext(&ctx);
+    reminders.AddReminderTypes();
+    reminders.LoadReminders();
+
+    ASSERT_FALSE(reminders.TASKQ().empty());
+    for (const ReminderEntry& e : reminders.TASKQ())
+        EXPECT_FALSE(reminderDue(e, now)) << e.TASKCODE;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* w = qobject_cast<ReminderWindow*>(QApplication::activeModalWidget())) {
+            shown = true;
+            reminders.DONTDISPLAYREMINDERS = true; // one is enough to fail
+            w->dismissButton()->click();
+        }
+    });
+    reminders.CheckReminders();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+
+    // A month on, the tasks' reminders of that month are due; the appointments' stay answered.
+    now = {last + 30, hm(23, 59)};
+    reminders.LoadReminders();
+    EXPECT_TRUE(std::any_of(reminders.TASKQ().begin(), reminders.TASKQ().end(),
+                            [&](const ReminderEntry& e) { return reminderDue(e, now); }));
+    for (const ReminderEntry& e : reminders.TASKQ())
+        EXPECT_EQ(e.REMINDERTYPE, kTaskReminder) << e.TASKCODE;
+
+    setDiaryClock(nullptr);
+    services().AppointmentQueueChanged = nullptr;
+    services().ExceptionQueueChanged = nullptr;
+    services().RefreshAppointmentQueues = nullptr;
+    lifecycleServices().ResetAppointmentQueueStamps = nullptr;
+    installAppointmentQueues(nullptr);
 }
 
 } // namespace

@@ -260,6 +260,54 @@ TEST_F(MoneyInWindowsTest, TheReconciliationFollowsPostingsFromOtherWindows)
     EXPECT_EQ(w->calculated(), money(21000));
 }
 
+// "Untag All" and "Tag All" reach every row, its tick and the balance; the
+// rows the user untagged stay so when another window posts, new items come tagged.
+TEST_F(MoneyInWindowsTest, TagAllAndUntagAllReachEveryRowAndStayAfterAPosting)
+{
+    const int32_t today = DateTime::today();
+    const int32_t first = post({{kBank, money(10000)}}, {{kConsultancy, money(10000)}}, today);
+    post({{kBank, money(5000)}}, {{kConsultancy, money(5000)}}, today);
+    post({{kTelephone, money(3000)}}, {{kBank, money(3000)}}, today);
+    auto* w = open<EditAccountReconciliation>("EditAccountReconciliation", {QString::number(kBank)});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->rows().size(), 3u);
+    const auto ticked = [w](int32_t journal) {
+        for (size_t i = 0; i < w->rows().size(); ++i)
+            if (w->rows()[i].journalId == journal)
+                return w->table()->model()->index(int(i), 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        ADD_FAILURE() << "journal " << journal << " is not listed";
+        return false;
+    };
+    const auto tickedRows = [w] {
+        int n = 0;
+        for (int r = 0; r < w->table()->model()->rowCount(); ++r)
+            n += w->table()->model()->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return n;
+    };
+    EXPECT_EQ(tickedRows(), 3);
+
+    w->untagAllButton()->click();
+    EXPECT_EQ(tickedRows(), 0);
+    EXPECT_EQ(w->calculated(), money(0));
+    EXPECT_EQ(w->calculatedField()->text(), QStringLiteral("$0.00"));
+    w->setTagged(0, true);
+    ASSERT_EQ(w->rows()[0].journalId, first);
+
+    const int32_t later = post({{kBank, money(11000)}}, {{kConsultancy, money(11000)}}, today);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w->window(), &activate);
+    ASSERT_EQ(w->rows().size(), 4u);
+    EXPECT_EQ(tickedRows(), 2);
+    EXPECT_TRUE(ticked(first));
+    EXPECT_TRUE(ticked(later));
+    EXPECT_EQ(w->calculated(), money(21000));
+
+    w->tagAllButton()->click();
+    EXPECT_EQ(tickedRows(), 4);
+    EXPECT_EQ(w->calculated(), money(23000));
+    EXPECT_EQ(w->calculatedField()->text(), QStringLiteral("$230.00"));
+}
+
 // Insert by key or menu asks which receipt; moving into an account field opens
 // its picker and into the notes the long-text editor; typed labels are
 // checked as they are accepted; the same account twice reopens the picker.
