@@ -27,11 +27,12 @@ using namespace zarn;
 
 namespace {
 
-// The unbilled time entries of the range with their matters, then their totals.
+// The unbilled time entries of the range with their matters, in the list's
+// order (by date), then their totals.
 const char* const kRowsSql = "SELECT w.*, m.\"ShortName\", m.\"GSTType\" FROM \"WorkItem\" w "
                              "LEFT JOIN \"Matter\" m ON m.\"JobCode\" = w.\"JobCode\" "
                              "WHERE w.\"ItemDate\" BETWEEN ?1 AND ?2 AND w.\"ItemType\" = 1 AND w.\"InvoiceCode\" = 0 "
-                             "ORDER BY w.\"WORKITEMCODE\"";
+                             "ORDER BY w.\"ItemDate\", w.\"zRowId\"";
 const char* const kSumSql = "SELECT SUM(\"Price\"), SUM(\"PriceIncGST\") FROM \"WorkItem\" "
                             "WHERE \"ItemDate\" BETWEEN ?1 AND ?2 AND \"ItemType\" = 1 AND \"InvoiceCode\" = 0";
 

@@ -392,12 +392,10 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
     Query q;
     if (cursor.key >= 0)
         addPrefix(q, m, k, cursor.prefix);
-    if (Status s = addFilter(q, m, cursor.filter); !s) {
-        m_lastError = cursor.error = s;
-        cursor.done = true;
-        return false;
-    }
-    // Keyset: after the last row read, in key order and then row id.
+    // Keyset: after the last row read, in key order and then row id. It goes
+    // before the filter: where both bound the index's column, SQLite starts
+    // its range at the first, so each page begins where the last one ended
+    // rather than at the filter's own start.
     const std::size_t first = std::min(cursor.prefix.size(), k.columns.size());
     if (cursor.started) {
         std::vector<QByteArray> terms;
@@ -435,6 +433,11 @@ bool FileManagerBase::readPage(RangeCursor& cursor, void* out, void* (*emplace)(
             }
             q.add("(" + any + ")");
         }
+    }
+    if (Status s = addFilter(q, m, cursor.filter); !s) {
+        m_lastError = cursor.error = s;
+        cursor.done = true;
+        return false;
     }
     Connection* c = m_ctx.connection(&m_table, &m_lastError);
     if (!c) {

@@ -48,10 +48,12 @@ std::optional<std::vector<JournalDisplayRow>> readJournalChunk(ThreadContext& ct
         return std::nullopt;
     };
     // The chunk's entries first (the CTE shares the entries' alias), then
-    // their items and accounts.
+    // their items and accounts. The keyset comes first: SQLite starts the
+    // date index's range at the first bound it meets, so each chunk begins
+    // where the last ended rather than at the first date.
     JoinedRead r(ctx, u"WITH j AS (SELECT {j.JournalId}, {j.Date}, {j.Description}, {j.LinkType}, {j.LINKCODE} "
-                      u"FROM {Journal j} WHERE {j.Date} >= ?1 AND (?2 = 0 OR {j.Date} <= ?2) "
-                      u"AND ({j.Date}, {j.JournalId}) > (?3, ?4) "
+                      u"FROM {Journal j} WHERE ({j.Date}, {j.JournalId}) > (?3, ?4) "
+                      u"AND {j.Date} >= ?1 AND (?2 = 0 OR {j.Date} <= ?2) "
                       u"AND ({j.LinkType} NOT BETWEEN 1 AND 7 OR ((?5 >> {j.LinkType}) & 1) = 1) "
                       u"ORDER BY {j.Date}, {j.JournalId} LIMIT ?6) "
                       u"SELECT {j.JournalId}, {j.Date}, {j.Description}, {j.LinkType}, {j.LINKCODE}, "

@@ -338,6 +338,32 @@ TEST_F(FileManagerTest, KeyWalksCrossPagesInKeyOrder)
     }
     EXPECT_EQ(seen.size(), 1234);
 
+    // A filter bounding the key's own leading column, as a date range does
+    // (descending and ascending keys): the pages after the first start where
+    // the last one ended, and none is lost or repeated.
+    const Filter days = Filter::ge(QStringLiteral("LASTOPENEDDATE"), 80002)
+                        && Filter::le(QStringLiteral("LASTOPENEDDATE"), 80014)
+                        && Filter::ne(QStringLiteral("LASTOPENEDTIME"), 200);
+    std::vector<int32_t> expected, walked;
+    for (const FileHistory& h : rows)
+        if (h.LASTOPENEDDATE >= 80002 && h.LASTOPENEDDATE <= 80014 && h.LASTOPENEDTIME != 200)
+            expected.push_back(h.FILEID);
+    for (const FileHistory& h : test::rowsOf(history, FileHistory::LastOpenedKey, {}, days))
+        walked.push_back(h.FILEID);
+    ASSERT_GT(expected.size(), 600u); // more than a page
+    EXPECT_EQ(walked, expected);
+    const int32_t low = 11; // numbered from 1
+    const Filter ids = Filter::ge(QStringLiteral("FILEID"), low) && Filter::ne(QStringLiteral("LASTOPENEDTIME"), 200);
+    expected.clear();
+    walked.clear();
+    for (const FileHistory& h : test::rowsOf(history, FileHistory::FileHistoryKey))
+        if (h.FILEID >= low && h.LASTOPENEDTIME != 200)
+            expected.push_back(h.FILEID);
+    for (const FileHistory& h : test::rowsOf(history, FileHistory::FileHistoryKey, {}, ids))
+        walked.push_back(h.FILEID);
+    ASSERT_GT(expected.size(), 600u);
+    EXPECT_EQ(walked, expected);
+
     // Ascending, limited to the leading component, with a text second component.
     auto& matters = ctx.file<Matter>();
     {
