@@ -41,6 +41,16 @@ protected:
         ASSERT_TRUE(tx.commit().isOk());
     }
 
+    void closeItem(int32_t journalId, int32_t account)
+    {
+        WriteTransaction tx(*ctx);
+        auto item = test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {journalId, account});
+        ASSERT_TRUE(item);
+        item->Closed = 1;
+        ASSERT_TRUE(ctx->file<JournalItem>().update(*item).isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+
     std::vector<AccountTreeRow> load(int cls, int32_t from = 0, int32_t to = 0, bool excludeClosed = false,
                                      std::vector<JournalItemRow>* items = nullptr)
     {
@@ -113,13 +123,7 @@ TEST_F(AccountTreeTest, DatesClosedItemsAndTheItemList)
     const int32_t j1 = post({{kTelephone, money(100)}}, {{kBank, money(100)}}, d1);
     post({{kTelephone, money(200)}}, {{kBank, money(200)}}, d2);
     post({{kTelephone, money(400)}}, {{kBank, money(400)}}, d3);
-    {
-        WriteTransaction tx(*ctx);
-        auto item = test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {j1, kTelephone});
-        item->Closed = 1;
-        ASSERT_TRUE(ctx->file<JournalItem>().update(*item).isOk());
-        ASSERT_TRUE(tx.commit().isOk());
-    }
+    closeItem(j1, kTelephone);
     auto telephone = [](const std::vector<AccountTreeRow>& tree) {
         for (const AccountTreeRow& r : tree)
             if (r.ACCOUNTCODE == kTelephone)
@@ -170,13 +174,7 @@ TEST_F(AccountTreeTest, ClassesSharingOneReadShowWhatEachLoadedAloneShows)
     const int32_t j1 = post({{kTelephone, money(100)}, {kReceivables, money(50)}}, {{kBank, money(150)}}, d1);
     post({{kBank, money(1100)}}, {{kConsultancy, money(1000)}, {kGSTPayable, money(100)}}, d2);
     post({{kInsurance, money(70)}}, {{kBank, money(70)}}, d2);
-    {
-        WriteTransaction tx(*ctx);
-        auto item = test::fetched(ctx->file<JournalItem>(), JournalItem::JournalItemKey, {j1, kTelephone});
-        item->Closed = 1;
-        ASSERT_TRUE(ctx->file<JournalItem>().update(*item).isOk());
-        ASSERT_TRUE(tx.commit().isOk());
-    }
+    closeItem(j1, kTelephone);
     auto every = [&](int32_t from, int32_t to, bool excludeClosed) {
         std::vector<AccountTreeRow> tree;
         for (int cls = 1; cls <= 5; ++cls)
