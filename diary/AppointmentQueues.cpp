@@ -122,8 +122,10 @@ void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::v
 
 const Appointment* AppointmentQueues::find(int32_t id) const
 {
+    // The first order is by id alone: compared directly, not through its key.
     const Order& o = m_orders[0];
-    const auto it = lowerBound(o, Key{id, 0, 0, 0, 0});
+    const auto it = std::lower_bound(o.pos.begin(), o.pos.end(), id,
+                                     [this](uint32_t p, int32_t key) { return GAPTQ[p].AppointmentId < key; });
     if (it == o.pos.cend() || GAPTQ[*it].AppointmentId != id)
         return nullptr;
     return &GAPTQ[*it];

@@ -236,6 +236,27 @@ bool AppointmentSourceClass::FetchAppointment(int32_t id)
     return true;
 }
 
+void AppointmentSourceClass::withAppointments(
+    AppointmentInstanceQueue& queue, const std::function<void(AppointmentInstance&, const Appointment&)>& visit)
+{
+    if (!m_queues)
+        return;
+    std::lock_guard lock(m_queues->AppointmentQueueLock);
+    bool looked = false;
+    int32_t lastId = 0;
+    const Appointment* last = nullptr;
+    for (AppointmentInstance& e : queue) {
+        // An expansion lists a series' occurrences one after another.
+        if (!looked || e.APPOINTMENTID != lastId) {
+            looked = true;
+            lastId = e.APPOINTMENTID;
+            last = m_queues->find(lastId);
+        }
+        if (last)
+            visit(e, *last);
+    }
+}
+
 bool AppointmentSourceClass::OccursOn(int32_t id, int32_t date, uint8_t mode, int32_t* occurrenceDate,
                                       int32_t* occurrenceTime, uint8_t* reminder)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -61,6 +62,13 @@ public:
                                uint8_t mode);
     // Makes the appointment with that id the current one; false when there is none.
     bool FetchAppointment(int32_t id);
+    // Calls `visit` with each occurrence of `queue` whose appointment the
+    // lists still hold and that appointment, in queue order, under one hold
+    // of the lists' lock: a series is looked up once for its run of
+    // occurrences, and nothing is copied. `visit` reads what it is given and
+    // must not call the source.
+    void withAppointments(AppointmentInstanceQueue& queue,
+                          const std::function<void(AppointmentInstance&, const Appointment&)>& visit);
     // Whether the current appointment, whose id is `id`, occurs on `date`, with
     // the date, time and reminder flag of the occurrence in the mode.
     bool OccursOn(int32_t id, int32_t date, uint8_t mode, int32_t* occurrenceDate = nullptr,

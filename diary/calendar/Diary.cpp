@@ -241,6 +241,7 @@ void Diary::buildWindow()
                        16777215, 14534095, 15655655, 14534095, 10040166, uint8_t(m_timeIncrement));
         view->SetColumns(columns, 0);
         view->setWindowState(&security(), &m_record);
+        view->shareTypeColours(&m_typeColours);
         view->control()->setAccessibleName(name);
         AddItem(view.get());
     };
@@ -306,6 +307,7 @@ void Diary::Reset(bool force)
         return;
     if (force)
         appointmentQueues().RefreshAppointmentQueues(context());
+    m_typeColours.stale();
     AppWindowManager::Reset(force);
 }
 

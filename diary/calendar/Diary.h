@@ -99,6 +99,7 @@ private:
     DiaryFilters m_filterFlags;
     Appointment m_record; // the selected appointment
     AppointmentSourceClass m_source;
+    TypeColours m_typeColours; // the schedules', read again at each reset
     std::unique_ptr<ScheduleView> m_day, m_week, m_month2;
     std::unique_ptr<MonthView> m_month;
     bool m_built = false;

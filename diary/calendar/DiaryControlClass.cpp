@@ -1,6 +1,7 @@
 #include "diary/calendar/DiaryControlClass.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -96,41 +97,123 @@ const AppointmentInstance* DiaryControlClass::occurrenceOfKey(const QString& key
     return it != m_occurrences.end() && it->KEYID.toInt() == n && !key.isEmpty() ? &*it : nullptr;
 }
 
+QString DiaryControlClass::keyText(int key)
+{
+    if (key < 0)
+        return QString::number(key);
+    // Written here: a load makes one a block, and the locale-aware number is slow.
+    char16_t digits[10];
+    int n = 0;
+    do {
+        digits[9 - n++] = char16_t(u'0' + key % 10);
+        key /= 10;
+    } while (key > 0);
+    return QString(reinterpret_cast<const QChar*>(digits + 10 - n), n);
+}
+
+int DiaryControlClass::keyValue(const QString& key)
+{
+    // Keys as keyText writes them are read here; anything else as toInt reads it.
+    if (key.isEmpty() || key.size() > 9)
+        return key.toInt();
+    int value = 0;
+    for (const QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return key.toInt();
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 void DiaryControlClass::sortByKey()
 {
-    std::stable_sort(m_occurrences.begin(), m_occurrences.end(),
-                     [](const AppointmentInstance& a, const AppointmentInstance& b) {
-                         return a.KEYID.toInt() < b.KEYID.toInt();
-                     });
+    // Each key is read once; a load hands keys out in the queue's order, so
+    // the queue is usually in order already.
+    std::vector<int> keys;
+    keys.reserve(m_occurrences.size());
+    for (const AppointmentInstance& e : m_occurrences)
+        keys.push_back(keyValue(e.KEYID));
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    AppointmentInstanceQueue sorted;
+    sorted.reserve(m_occurrences.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(m_occurrences[i]));
+    m_occurrences = std::move(sorted);
 }
 
 void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool withType)
 {
     Clear();
-    source.ExpandAppointments(m_occurrences, GetUserCode(), GetStartDate(), GetEndDate(),
-                              AppointmentSourceClass::Occurrences);
-    for (AppointmentInstance& e : m_occurrences) {
-        if (!source.FetchAppointment(e.APPOINTMENTID))
+    const int32_t first = GetStartDate(), last = GetEndDate();
+    source.ExpandAppointments(m_occurrences, GetUserCode(), first, last, AppointmentSourceClass::Occurrences);
+    // What the calendar needs of each appointment is taken under one hold of
+    // the lists' lock, once for a series' run of occurrences; the calendar is
+    // filled after.
+    std::vector<DiaryOccurrence> likes; // one per run of an appointment shown
+    struct Shown {
+        std::size_t at;
+        std::size_t like;
+        int32_t date;
+        uint8_t reminder;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(m_occurrences.size());
+    const Appointment* prior = nullptr;
+    bool priorShown = false;
+    source.withAppointments(m_occurrences, [&](AppointmentInstance& e, const Appointment& a) {
+        if (&a != prior) {
+            prior = &a;
+            priorShown = FilterAppointment(a) == 0;
+            if (!priorShown)
+                return;
+            DiaryOccurrence& o = likes.emplace_back();
+            o.appointmentId = a.AppointmentId;
+            o.allDay = a.ALLDAYEVENT;
+            o.startTime = a.APPOINTMENTTIME;
+            o.endTime = a.APPOINTMENTTIME + a.DURATION * DateTime::kMinute;
+            o.movable = 1;
+            o.type = a.APPOINTMENTTYPE;
+            o.category = a.CATEGORY;
+            o.location = a.LOCATION;
+            o.text = withType
+                         ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed() + QLatin1Char(')')
+                         : a.SUBJECT;
+        }
+        if (priorShown)
+            shown.push_back({std::size_t(&e - m_occurrences.data()), likes.size() - 1, e.DATE, e.REMINDER});
+    });
+    m_rangeStart = first;
+    m_rangeEnd = last;
+    m_filling = true;
+    DiaryOccurrence o;
+    std::size_t current = likes.size();
+    int lastKey = 0;
+    QString lastKeyText; // the month calendar gives every occurrence one key
+    for (const Shown& s : shown) {
+        if (s.like != current) {
+            current = s.like;
+            o = std::move(likes[current]); // a run's occurrences follow one another
+        }
+        o.date = s.date;
+        o.reminder = s.reminder;
+        const int32_t key = AddOccurrence(o);
+        if (key < 1)
             continue;
-        const Appointment& a = source.current();
-        if (FilterAppointment(a) != 0)
-            continue;
-        DiaryOccurrence o;
-        o.appointmentId = e.APPOINTMENTID;
-        o.date = e.DATE;
-        o.allDay = a.ALLDAYEVENT;
-        o.startTime = a.APPOINTMENTTIME;
-        o.endTime = a.APPOINTMENTTIME + a.DURATION * DateTime::kMinute;
-        o.reminder = e.REMINDER;
-        o.movable = 1;
-        o.type = a.APPOINTMENTTYPE;
-        o.category = a.CATEGORY;
-        o.location = a.LOCATION;
-        o.text = withType ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed() + QLatin1Char(')')
-                          : a.SUBJECT;
-        if (const int32_t key = AddOccurrence(o); key >= 1)
-            e.KEYID = withType ? GetAppointmentKey(key) : QString::number(key);
+        if (withType) {
+            m_occurrences[s.at].KEYID = GetAppointmentKey(key);
+        } else {
+            if (key != lastKey) {
+                lastKey = key;
+                lastKeyText = keyText(key);
+            }
+            m_occurrences[s.at].KEYID = lastKeyText;
+        }
     }
+    m_filling = false;
     sortByKey();
 }
 

@@ -88,7 +88,8 @@ public:
     // Puts one occurrence on the calendar; its key, 0 when not shown.
     virtual int32_t AddOccurrence(const DiaryOccurrence& o) = 0;
     virtual bool TakeControlEvent(int event);
-    // 0 shows the appointment, anything else leaves it out.
+    // 0 shows the appointment, anything else leaves it out. A load asks it
+    // with the appointment lists locked: it reads `a` and calls no source.
     virtual uint8_t FilterAppointment(const Appointment& a);
     virtual bool ClearSelection() { return false; }
     virtual bool SelectAppointment(int32_t id);
@@ -112,6 +113,13 @@ protected:
     // appointment fetched and offered to the filter, its text the subject or,
     // with `withType`, the subject and its type in brackets.
     void loadOccurrences(AppointmentSourceClass& source, bool withType);
+    // A calendar key (1 and up) as the occurrences keep it, as QString::number writes it.
+    static QString keyText(int key);
+    // A key's number, as QString::toInt reads it.
+    static int keyValue(const QString& key);
+    // The first and last dates shown, fixed while a load fills the calendar.
+    int32_t rangeStart() const { return m_filling ? m_rangeStart : GetStartDate(); }
+    int32_t rangeEnd() const { return m_filling ? m_rangeEnd : GetEndDate(); }
     // Whether the user lacks the Diary right 16 for a personal occurrence,
     // and the occurrence as that user sees it: "Personal", no location, not
     // movable, no reminder.
@@ -131,6 +139,9 @@ protected:
     int32_t m_user = 0;
     int32_t* m_currentDate = nullptr;
     int32_t m_shownStart = 0;
+    bool m_filling = false; // a load is adding its occurrences
+    int32_t m_rangeStart = 0;
+    int32_t m_rangeEnd = 0;
 };
 
 } // namespace zarn

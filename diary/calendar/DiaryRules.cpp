@@ -63,21 +63,68 @@ void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry)
 
 void sortDayTexts(std::vector<DayTextEntry>& queue)
 {
-    std::stable_sort(queue.begin(), queue.end(), dayTextBefore);
+    // Sorted by keys worked out once, the entries moved once.
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    keys.reserve(queue.size());
+    for (const DayTextEntry& e : queue)
+        keys.push_back(dayTextKey(e));
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    std::vector<std::size_t> order(queue.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<DayTextEntry> sorted;
+    sorted.reserve(queue.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(queue[i]));
+    queue = std::move(sorted);
 }
 
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
 {
-    QStringList lines;
-    const auto first = std::lower_bound(queue.begin(), queue.end(), date,
-                                        [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
-    for (auto it = first; it != queue.end() && it->APPTDATE == date; ++it) {
-        const DayTextEntry& e = *it;
-        static const Picture hhmm(u"@t01");
-        const QString when = e.ALLDAY ? QStringLiteral("All Day") : hhmm.format(int64_t(e.APPTTIME)).trimmed();
-        lines << when + QLatin1Char(' ') + e.APPTDESC.left(8);
+    return monthCellTexts(queue, date, 1).front();
+}
+
+std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int32_t first, int days)
+{
+    static const Picture hhmm(u"@t01");
+    std::vector<QString> texts(std::size_t(std::max(days, 0)));
+    const auto from = std::lower_bound(queue.begin(), queue.end(), first,
+                                       [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
+    const auto to = std::lower_bound(from, queue.end(), first + days,
+                                     [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
+    // A month repeats a few start times: each is formatted once. The lines'
+    // times are worked out first, so that each text is made in one piece.
+    QStringList times{QStringLiteral("All Day")};
+    std::vector<int32_t> formatted{0};
+    std::vector<std::size_t> whens;
+    whens.reserve(std::size_t(to - from));
+    std::vector<qsizetype> lengths(texts.size(), 0);
+    for (auto it = from; it != to; ++it) {
+        std::size_t when = 0;
+        if (!it->ALLDAY) {
+            when = std::size_t(std::find(formatted.begin() + 1, formatted.end(), it->APPTTIME) - formatted.begin());
+            if (when == formatted.size()) {
+                formatted.push_back(it->APPTTIME);
+                times << hhmm.format(int64_t(it->APPTTIME)).trimmed();
+            }
+        }
+        whens.push_back(when);
+        qsizetype& length = lengths[std::size_t(it->APPTDATE - first)];
+        length += (length ? 2 : 0) + times[qsizetype(when)].size() + 1 + std::min<qsizetype>(it->APPTDESC.size(), 8);
     }
-    return lines.join(QStringLiteral("\r\n"));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (lengths[i] > 0)
+            texts[i].reserve(lengths[i]);
+    for (auto it = from; it != to; ++it) {
+        QString& cell = texts[std::size_t(it->APPTDATE - first)];
+        if (!cell.isEmpty()) // every line has at least its blank
+            cell += QStringLiteral("\r\n");
+        cell += times[qsizetype(whens[std::size_t(it - from)])];
+        cell += QLatin1Char(' ');
+        cell += QStringView(it->APPTDESC).left(8);
+    }
+    return texts;
 }
 
 QString scheduleDescription(const QString& text, const QString& location)
@@ -107,17 +154,37 @@ QString appointmentDetailsText(const Appointment& a, bool seesPersonal)
     return t;
 }
 
+namespace {
+int32_t storedColour(const UtilityClass& utility, const DiaryColour& c)
+{
+    bool ok = false;
+    const int32_t v = utility.GetSetting(QStringLiteral("Diary"), QLatin1String(c.key), QString::number(c.colour))
+                          .trimmed()
+                          .toInt(&ok);
+    return ok ? v : c.colour;
+}
+} // namespace
+
 int32_t typeColourValue(const UtilityClass& utility, const QString& type)
 {
-    for (const DiaryColour& c : appointmentTypes()) {
-        if (type != QLatin1String(c.name))
-            continue;
-        bool ok = false;
-        const int32_t v = utility.GetSetting(QStringLiteral("Diary"), QLatin1String(c.key), QString::number(c.colour))
-                              .trimmed()
-                              .toInt(&ok);
-        return ok ? v : c.colour;
+    for (const DiaryColour& c : appointmentTypes())
+        if (type == QLatin1String(c.name))
+            return storedColour(utility, c);
+    return kWhite;
+}
+
+int32_t TypeColours::colour(const UtilityClass& utility, const QString& type)
+{
+    const std::vector<DiaryColour>& types = appointmentTypes();
+    if (!m_read) {
+        m_values.clear();
+        for (const DiaryColour& c : types)
+            m_values.push_back(storedColour(utility, c));
+        m_read = true;
     }
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (type == QLatin1String(types[i].name))
+            return m_values[i];
     return kWhite;
 }
 

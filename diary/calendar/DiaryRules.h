@@ -46,6 +46,8 @@ void sortDayTexts(std::vector<DayTextEntry>& queue);
 // The text of one date of a queue in date order: a line per entry, "All Day" or the start as hh:mm,
 // a blank and the first 8 characters of the entry's text, joined by CR LF.
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date);
+// The texts of `days` dates from `first`, in one pass over the queue.
+std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int32_t first, int days);
 
 // What a schedule block says: the text, the location in brackets after it,
 // or "No Description".
@@ -62,6 +64,19 @@ constexpr int32_t kSeePersonal = 16;
 // category's fixed colour, black for one outside the list.
 int32_t typeColourValue(const UtilityClass& utility, const QString& type);
 int32_t categoryColourValue(const QString& category);
+
+// The types' colours as typeColourValue gives them, read from the settings
+// at the first question after each stale(): a window marks them stale as it
+// resets, and its views, asking once a block, read the settings once.
+class TypeColours {
+public:
+    void stale() { m_read = false; }
+    int32_t colour(const UtilityClass& utility, const QString& type);
+
+private:
+    bool m_read = false;
+    std::vector<int32_t> m_values; // in the order of appointmentTypes()
+};
 
 // The Diary window's eleven filter boxes: seven types (the last "Other":
 // none of the six) and four categories (the last "Other": none of the three).

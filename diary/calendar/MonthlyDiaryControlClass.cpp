@@ -50,10 +50,11 @@ bool MonthlyDiaryControlClass::ShowDate()
 {
     if (!m_ready)
         return true;
-    grid()->setRange(GetStartDate(), GetDate());
+    const int32_t start = GetStartDate(), date = GetDate();
+    grid()->setRange(start, date);
     DiaryControlClass::ShowDate();
-    for (int32_t d = GetStartDate(); d <= GetEndDate(); ++d)
-        grid()->setDateBackColor(d, colourFromValue(dateBackColor(d, GetDate())));
+    for (int32_t d = start; d < start + MonthGridWidget::kCells; ++d)
+        grid()->setDateBackColor(d, colourFromValue(dateBackColor(d, date)));
     return true;
 }
 
@@ -66,7 +67,7 @@ void MonthlyDiaryControlClass::ClearDisplay()
 
 int32_t MonthlyDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
 {
-    if (!m_ready || o.date < GetStartDate() || o.date > GetEndDate())
+    if (!m_ready || o.date < rangeStart() || o.date > rangeEnd())
         return 5;
     if (m_deferTexts) {
         m_dayTexts.push_back({o.date, o.startTime, o.allDay, o.text});
@@ -84,8 +85,10 @@ void MonthlyDiaryControlClass::deferTexts(bool on)
         return;
     // Each day's lines in order, then each cell's text once.
     sortDayTexts(m_dayTexts);
-    for (int32_t d = GetStartDate(); d <= GetEndDate(); ++d)
-        grid()->setDateText(d, monthCellText(m_dayTexts, d));
+    const int32_t start = GetStartDate();
+    const std::vector<QString> texts = monthCellTexts(m_dayTexts, start, MonthGridWidget::kCells);
+    for (int i = 0; i < MonthGridWidget::kCells; ++i)
+        grid()->setDateText(start + i, texts[std::size_t(i)]);
 }
 
 std::shared_ptr<const PageModel> MonthlyDiaryControlClass::printPages() const
@@ -93,8 +96,8 @@ std::shared_ptr<const PageModel> MonthlyDiaryControlClass::printPages() const
     MonthPrint print;
     print.start = GetStartDate();
     print.current = GetDate();
-    for (int32_t d = print.start; d <= GetEndDate(); ++d)
-        print.texts.push_back(monthCellText(m_dayTexts, d));
+    const std::vector<QString> texts = monthCellTexts(m_dayTexts, print.start, MonthGridWidget::kCells);
+    print.texts = QStringList(texts.begin(), texts.end());
     return layoutMonthPrint(print);
 }
 

@@ -37,14 +37,15 @@ void MultiDayDiaryClass::LoadAppointments()
 {
     if (!m_source)
         return;
-    // The colours as the settings hold them now, read once for the load.
-    m_typeColours.clear();
-    if (m_windowManager)
-        for (const DiaryColour& c : appointmentTypes())
-            m_typeColours.insert(QLatin1String(c.name),
-                                 typeColourValue(m_windowManager->utility(), QLatin1String(c.name)));
+    // The colours as the settings hold them now, read once for the load
+    // unless the window keeps them.
+    m_ownColours.stale();
     m_loading = true;
+    if (m_ready)
+        schedule()->holdChanges(true);
     loadOccurrences(*m_source, true);
+    if (m_ready)
+        schedule()->holdChanges(false);
     m_loading = false;
 }
 
@@ -56,9 +57,11 @@ int32_t MultiDayDiaryClass::AddOccurrence(const DiaryOccurrence& o)
 
 int32_t MultiDayDiaryClass::TypeColour(const QString& type)
 {
+    if (!m_windowManager)
+        return kWhite;
     if (m_loading)
-        return m_typeColours.value(type, kWhite);
-    return m_windowManager ? typeColourValue(m_windowManager->utility(), type) : kWhite;
+        return m_colours->colour(m_windowManager->utility(), type);
+    return typeColourValue(m_windowManager->utility(), type);
 }
 
 int32_t MultiDayDiaryClass::CategoryColour(const QString& category)

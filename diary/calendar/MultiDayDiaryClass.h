@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/MultiDayDiaryControlClass.h"
 #include "dictionary/ThreadContext.h"
 
@@ -23,6 +24,9 @@ public:
                           int32_t nonPrimeColour, int32_t allDayColour, uint8_t timeIncrement);
     // The window's rights and its selected appointment.
     void setWindowState(const WindowSecurityClass* security, Appointment* record);
+    // Colours kept by the window, which marks them stale as it resets;
+    // without them the view reads the settings at each load.
+    void shareTypeColours(TypeColours* colours) { m_colours = colours ? colours : &m_ownColours; }
 
     void LoadAppointments() override;
     int32_t AddOccurrence(const DiaryOccurrence& o) override;
@@ -49,7 +53,8 @@ protected:
     QPlainTextEdit* m_details = nullptr;
     int32_t m_selectedDate = 0;
     const AppointmentInstance* m_selecting = nullptr; // during selectOccurrence
-    QHash<QString, int32_t> m_typeColours;            // during a load
+    TypeColours m_ownColours;
+    TypeColours* m_colours = &m_ownColours; // during a load
     bool m_loading = false;
 };
 

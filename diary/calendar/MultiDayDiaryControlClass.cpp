@@ -107,7 +107,7 @@ bool MultiDayDiaryControlClass::ShowDate()
 
 QString MultiDayDiaryControlClass::GetAppointmentKey(int key) const
 {
-    return m_ready && schedule()->block(key) ? QString::number(key) : QString();
+    return m_ready && schedule()->block(key) ? keyText(key) : QString();
 }
 
 int32_t MultiDayDiaryControlClass::appointDate(int key) const
@@ -126,26 +126,25 @@ int32_t MultiDayDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
 {
     if (!m_ready)
         return 0;
-    const QString description = scheduleDescription(o.text, o.location);
-    const int s = (o.startTime - 1) / DateTime::kMinute;
-    const int e = (o.endTime - 1) / DateTime::kMinute;
-    ScheduleWidget* w = schedule();
-    const int key = w->addAppointment(s, e, GetStartDate() - o.date, description);
-    if (key < 1)
-        return 0;
-    if (o.reminder)
-        w->setRemindIcon(key, true);
-    if (o.movable == 0)
-        w->setLockTimes(key, true);
-    if (o.allDay) {
-        w->setAllDay(key, true);
-        w->setLockTimes(key, true);
+    // A series' occurrences share their text and location: its description
+    // is made once.
+    if (m_described.isNull() || o.text != m_describedText || o.location != m_describedLocation) {
+        m_describedText = o.text;
+        m_describedLocation = o.location;
+        m_described = scheduleDescription(o.text, o.location);
     }
-    w->setTaskBarColor(key, colourFromValue(CategoryColour(o.category)));
-    w->setBackColor(key, colourFromValue(TypeColour(o.type)));
+    ScheduleWidget::Block b;
+    b.start = (o.startTime - 1) / DateTime::kMinute;
+    b.end = (o.endTime - 1) / DateTime::kMinute;
+    b.text = m_described;
+    b.remindIcon = o.reminder != 0;
+    b.allDay = o.allDay != 0;
+    b.lockTimes = o.movable == 0 || b.allDay;
+    b.taskBar = colourFromValue(CategoryColour(o.category));
+    b.back = colourFromValue(TypeColour(o.type));
     if (o.code > 0)
-        w->setCode(key, o.code);
-    return key;
+        b.code = o.code;
+    return schedule()->addBlock(std::move(b), rangeStart() - o.date);
 }
 
 std::shared_ptr<const PageModel> MultiDayDiaryControlClass::printPages() const

@@ -43,6 +43,12 @@ public:
 
 protected:
     int m_columns = 1;
+
+private:
+    // The last description made and what it was made of.
+    QString m_describedText;
+    QString m_describedLocation;
+    QString m_described;
 };
 
 } // namespace zarn

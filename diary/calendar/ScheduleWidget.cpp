@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAccessible>
 #include <QApplication>
@@ -105,18 +106,44 @@ void ScheduleWidget::setColours(const QColor& header, const QColor& background, 
 
 int ScheduleWidget::addAppointment(int start, int end, int dayOffset, const QString& text)
 {
+    Block b;
+    b.start = start;
+    b.end = end;
+    b.text = text;
+    return addBlock(std::move(b), dayOffset);
+}
+
+int ScheduleWidget::addBlock(Block b, int dayOffset)
+{
     const int column = -dayOffset;
     if (column < 0 || column >= m_columns)
         return 0;
-    Block b;
     b.key = m_nextKey++;
     b.column = column;
-    b.start = std::clamp(start, 0, kDayMinutes);
-    b.end = std::clamp(std::max(end, b.start), 0, kDayMinutes);
-    b.text = text;
-    m_blocks.push_back(b);
+    b.start = std::clamp(b.start, 0, kDayMinutes);
+    b.end = std::clamp(std::max(b.end, b.start), 0, kDayMinutes);
+    const bool allDay = b.allDay;
+    const int key = b.key;
+    m_blocks.push_back(std::move(b));
     changed();
-    return b.key;
+    if (allDay) { // the all-day band may grow
+        if (m_held)
+            m_heldRange = true;
+        else
+            updateScrollRange();
+    }
+    return key;
+}
+
+void ScheduleWidget::holdChanges(bool on)
+{
+    m_held = on;
+    if (on)
+        return;
+    if (std::exchange(m_heldRange, false))
+        updateScrollRange();
+    if (std::exchange(m_heldChange, false))
+        changed();
 }
 
 void ScheduleWidget::clearAppointments()
@@ -362,8 +389,12 @@ void ScheduleWidget::layoutLanes()
 
 void ScheduleWidget::changed()
 {
-    ++m_version;
     m_lanesDirty = true;
+    if (m_held) {
+        m_heldChange = true;
+        return;
+    }
+    ++m_version;
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleEvent e(this, QAccessible::NameChanged);

@@ -69,6 +69,12 @@ public:
     // first day, -1 the second ...); its key (1 and up), or 0 when that day
     // is not shown.
     int addAppointment(int start, int end, int dayOffset, const QString& text);
+    // The same for a block made whole (times, text, flags, colours and code;
+    // its key and column are set here), as one change.
+    int addBlock(Block b, int dayOffset);
+    // While held, additions and clearing change what the schedule shows as
+    // one change, made when it is let go (a view holds it over a load).
+    void holdChanges(bool on);
     void clearAppointments();
     void setAllDay(int key, bool on);
     void setLockTimes(int key, bool on);
@@ -168,6 +174,9 @@ private:
     int m_selected = 0;
     int m_selColumn = 0, m_selStart = 0, m_selEnd = 0;
     int m_version = 0;
+    bool m_held = false;
+    bool m_heldChange = false;
+    bool m_heldRange = false;
 
     Drag m_drag = Drag::None;
     QPoint m_pressAt;

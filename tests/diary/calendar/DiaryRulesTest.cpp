@@ -59,20 +59,32 @@ TEST(DiaryRules, OnlyWeekdaysOfTheCurrentMonthAreWhite)
 }
 
 // A day's lines: all-day first, then by start time whatever the order they
-// came in, eight characters of each text; other days stay apart.
+// came in (ties in that order), eight characters of each text; other days
+// stay apart. Entries put in place one by one and entries appended and
+// sorted after read the same, a day at a time or a range at once.
 TEST(DiaryRules, AMonthCellListsItsDayByTime)
 {
     const int32_t day = ymd(2027, 3, 3);
-    std::vector<DayTextEntry> q;
-    insertDayText(q, {day, DateTime::fromHms(14, 0), 0, QStringLiteral("Conference call")});
-    insertDayText(q, {day + 1, DateTime::fromHms(8, 0), 0, QStringLiteral("Tomorrow")});
-    insertDayText(q, {day, DateTime::fromHms(9, 0), 0, QStringLiteral("Hearing at court")});
-    insertDayText(q, {day, DateTime::fromHms(11, 0), 1, QStringLiteral("Holiday")});
-    insertDayText(q, {day, DateTime::fromHms(9, 0), 0, QStringLiteral("Call")});
-    EXPECT_EQ(monthCellText(q, day),
-              QStringLiteral("All Day Holiday\r\n09:00 Hearing \r\n09:00 Call\r\n14:00 Conferen"));
-    EXPECT_EQ(monthCellText(q, day + 1), QStringLiteral("08:00 Tomorrow"));
-    EXPECT_EQ(monthCellText(q, day + 2), QString());
+    const std::vector<DayTextEntry> arrivals = {
+        {day, DateTime::fromHms(14, 0), 0, QStringLiteral("Conference call")},
+        {day + 1, DateTime::fromHms(8, 0), 0, QStringLiteral("Tomorrow")},
+        {day, DateTime::fromHms(9, 0), 0, QStringLiteral("Hearing at court")},
+        {day, DateTime::fromHms(11, 0), 1, QStringLiteral("Holiday")},
+        {day, DateTime::fromHms(9, 0), 0, QStringLiteral("Call")},
+    };
+    std::vector<DayTextEntry> inserted;
+    for (const DayTextEntry& e : arrivals)
+        insertDayText(inserted, e);
+    std::vector<DayTextEntry> sorted = arrivals;
+    sortDayTexts(sorted);
+    const QString first = QStringLiteral("All Day Holiday\r\n09:00 Hearing \r\n09:00 Call\r\n14:00 Conferen");
+    for (const std::vector<DayTextEntry>* q : {&inserted, &sorted}) {
+        EXPECT_EQ(monthCellText(*q, day), first);
+        EXPECT_EQ(monthCellText(*q, day + 1), QStringLiteral("08:00 Tomorrow"));
+        EXPECT_EQ(monthCellText(*q, day + 2), QString());
+        EXPECT_EQ(monthCellTexts(*q, day - 1, 4),
+                  (std::vector<QString>{QString(), first, QStringLiteral("08:00 Tomorrow"), QString()}));
+    }
 }
 
 TEST(DiaryRules, AScheduleBlockSaysItsTextAndLocation)

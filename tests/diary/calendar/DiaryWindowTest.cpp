@@ -631,6 +631,119 @@ TEST_F(DiaryCalendarTest, AWeekAndAMonthPrintToPdf)
     settle();
 }
 
+// A type's colour changed in the settings shows in the schedules at the
+// window's next reset, forced or not.
+TEST_F(DiaryCalendarTest, ATypesColourFromTheSettingsShowsAtTheNextReset)
+{
+    const QString diary = QStringLiteral("Diary"), courtDates = QStringLiteral("CourtDates");
+    struct Restore {
+        ~Restore()
+        {
+            UtilityClass().PutSetting(QStringLiteral("Diary"), QStringLiteral("CourtDates"), QStringLiteral("8165599"));
+        }
+    } restore;
+    hearing(wednesday);
+    hearing(wednesday + 7);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    const auto backs = [](std::initializer_list<MultiDayDiaryClass*> views) {
+        QList<QColor> out;
+        for (MultiDayDiaryClass* v : views)
+            for (const ScheduleWidget::Block& b : v->schedule()->blocks())
+                out << b.back;
+        return out;
+    };
+    EXPECT_EQ(backs({&d->dayView(), &d->weekView()}), QList<QColor>(2, colourFromValue(8165599)));
+
+    UtilityClass().PutSetting(diary, courtDates, QStringLiteral("255"));
+    d->refresh();
+    const int inMonth = int(d->month2View().schedule()->blocks().size());
+    EXPECT_EQ(backs({&d->dayView(), &d->weekView(), &d->month2View()}),
+              QList<QColor>(2 + inMonth, colourFromValue(255)));
+
+    // Another week reloads the day and the week only.
+    UtilityClass().PutSetting(diary, courtDates, QStringLiteral("65280"));
+    d->pickDate(wednesday + 7);
+    settle();
+    EXPECT_EQ(backs({&d->dayView(), &d->weekView()}), QList<QColor>(2, colourFromValue(65280)));
+}
+
+// Each occurrence of a series is a block of its own day with its own bell,
+// among occurrences the filters leave out, and a click on one selects that
+// occurrence; the month's cells list each day's lines in time order.
+TEST_F(DiaryCalendarTest, EachOccurrenceOfASeriesShowsOnItsOwn)
+{
+    add(wednesday, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Brief to counsel");
+        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+        a.APPOINTMENTTIME = hm(8, 0);
+        a.REMINDER = 0;
+    });
+    // A daily series of a type the filter leaves out, listed between the
+    // once-only appointments and the weekly series.
+    add(wednesday - 10, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Mention");
+        a.APPOINTMENTTYPE = QStringLiteral("Mention");
+        a.APPOINTMENTTIME = hm(12, 0);
+        a.FREQUENCY = 2;
+        a.DAYFREQUENCY = 1;
+    });
+    const Appointment series = add(wednesday - 14, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Chambers");
+        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+        a.APPOINTMENTTIME = hm(15, 0);
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2 | 8 | 32; // Monday, Wednesday, Friday
+    });
+    except(series.AppointmentId, wednesday - 2, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
+    except(series.AppointmentId, wednesday + 2, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+    lists.RefreshAppointmentQueues(ctx);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->filterBox(6)->click(); // Other (type): the mention
+    d->showTab(Diary::WeekTab);
+    settle();
+
+    ScheduleWidget* week = d->weekView().schedule();
+    struct Shown {
+        QString text;
+        int column;
+        bool bell;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shown;
+    for (const ScheduleWidget::Block& b : week->blocks())
+        shown.push_back({b.text, b.column, b.remindIcon});
+    const std::vector<Shown> expected = {
+        {QStringLiteral("Brief to counsel (Meeting)"), 3, false},
+        {QStringLiteral("Chambers (Meeting)"), 3, true},
+        {QStringLiteral("Chambers (Meeting)"), 5, false},
+    };
+    EXPECT_EQ(shown, expected);
+
+    for (const ScheduleWidget::Block& b : std::vector<ScheduleWidget::Block>(week->blocks())) {
+        SCOPED_TRACE(b.column);
+        const QPoint at = week->blockRect(b.key).center();
+        mouse(week->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(week->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        settle();
+        const QString details = d->details()->toPlainText();
+        if (b.text.startsWith(QLatin1String("Chambers"))) {
+            Appointment a = series;
+            a.APPOINTMENTDATE = wednesday - 3 + b.column;
+            EXPECT_EQ(details, appointmentDetailsText(a, true).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        } else {
+            EXPECT_TRUE(details.startsWith(QStringLiteral("Subject: Brief to counsel\n"))) << details.toStdString();
+        }
+    }
+
+    MonthGridWidget* g = d->monthView().grid();
+    EXPECT_EQ(g->dateText(wednesday), QStringLiteral("08:00 Brief to\r\n15:00 Chambers"));
+    EXPECT_EQ(g->dateText(wednesday + 2), QStringLiteral("15:00 Chambers"));
+    EXPECT_EQ(g->dateText(wednesday - 2), QString());
+}
+
 // A screen reader hears the week's days and appointments with their times.
 TEST_F(DiaryCalendarTest, AScreenReaderReadsTheWeek)
 {
