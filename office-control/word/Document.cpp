@@ -151,23 +151,16 @@ std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& 
     return texts;
 }
 
-// One step of a row fill: its kind, its token and its value.
-struct RowStep {
-    sal_Unicode kind = u' ';
-    OUString token;
-    OUString value;
-};
-
 // The records of a row fill, each a list of steps (see Document::fillRows).
-std::vector<std::vector<RowStep>> parseRowSteps(const OUString& rows)
+std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows)
 {
-    std::vector<std::vector<RowStep>> records;
+    std::vector<std::vector<TokenStep>> records;
     sal_Int32 recordAt = 0;
     while (recordAt < rows.getLength()) {
         sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
         if (recordEnd < 0)
             recordEnd = rows.getLength();
-        std::vector<RowStep>& steps = records.emplace_back();
+        std::vector<TokenStep>& steps = records.emplace_back();
         for (sal_Int32 at = recordAt; at < recordEnd;) {
             sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
             if (stepEnd < 0 || stepEnd > recordEnd)
@@ -237,6 +230,7 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
 Document::Document(std::shared_ptr<Office> office, Reference<css::lang::XComponent> model)
     : m_office(std::move(office)), m_model(std::move(model))
 {
+    m_frameModel = as<frame::XModel>(m_model);
     m_body = as<text::XTextDocument>(m_model)->getText();
 }
 
@@ -348,7 +342,7 @@ void Document::toFront()
 void Document::lockScreen(bool lock)
 {
     requireOpen();
-    const Reference<frame::XModel> model = as<frame::XModel>(m_model);
+    const Reference<frame::XModel>& model = m_frameModel;
     if (lock && m_locks == 0) {
         model->lockControllers();
         ++m_locks;
@@ -358,9 +352,20 @@ void Document::lockScreen(bool lock)
     }
 }
 
+bool Document::hasTables() const
+{
+    if (!m_tables.is())
+        m_tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
+    return m_tables->hasElements();
+}
+
 OUString Document::bodyText()
 {
     requireOpen();
+    // Without tables the office gives the body's text, paragraphs apart by
+    // line ends, in one answer; tables have their cells read as below.
+    if (!qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL") && !hasTables())
+        return m_body->getString();
     OUStringBuffer out;
     const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
     bool first = true;
@@ -490,15 +495,27 @@ Reference<text::XText> Document::headerFooterOf(const Reference<beans::XProperty
     return t;
 }
 
-Reference<css::uno::XInterface> Document::controller() const
+Reference<frame::XController> Document::controller() const
 {
-    return as<frame::XModel>(m_model)->getCurrentController();
+    // A hidden document keeps the view it was loaded with.
+    if (!m_controller.is())
+        m_controller = m_frameModel->getCurrentController();
+    return m_controller;
+}
+
+Reference<css::view::XSelectionSupplier> Document::selection() const
+{
+    if (!m_selection.is())
+        m_selection = as<css::view::XSelectionSupplier>(controller());
+    return m_selection;
 }
 
 Reference<text::XTextViewCursor> Document::viewCursor() const
 {
     requireOpen();
-    return as<text::XTextViewCursorSupplier>(controller())->getViewCursor();
+    if (!m_viewCursor.is())
+        m_viewCursor = as<text::XTextViewCursorSupplier>(controller())->getViewCursor();
+    return m_viewCursor;
 }
 
 void Document::typeText(const OUString& s)
@@ -509,10 +526,13 @@ void Document::typeText(const OUString& s)
     vc->collapseToEnd();
 }
 
-bool Document::inBody(const Reference<text::XTextRange>& r) const
+bool Document::inBody(const Reference<text::XTextRange>& r, bool* plainBody) const
 {
-    if (r->getText() == m_body)
+    if (r->getText() == m_body) {
+        if (plainBody)
+            *plainBody = true;
         return true;
+    }
     const Reference<beans::XPropertySet> props = query<beans::XPropertySet>(r);
     if (!props.is() || !props->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
         return false;
@@ -523,24 +543,43 @@ bool Document::inBody(const Reference<text::XTextRange>& r) const
 }
 
 Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindOptions& opts,
-                                               const Reference<text::XText>& scope) const
+                                               const Reference<text::XText>& scope, bool* plainBody) const
 {
-    const Reference<util::XSearchable> searchable = as<util::XSearchable>(m_model);
-    const Reference<util::XSearchDescriptor> d = searchable->createSearchDescriptor();
-    d->setSearchString(opts.text);
-    const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(d);
-    setProperty(p, "SearchCaseSensitive", Any(opts.matchCase));
-    setProperty(p, "SearchWords", Any(opts.wholeWord));
-    setProperty(p, "SearchRegularExpression", Any(opts.wildcards));
-    setProperty(p, "SearchBackwards", Any(!opts.forward));
+    if (plainBody)
+        *plainBody = false;
+    const Reference<util::XSearchDescriptor> d = descriptor(opts);
+    const Reference<util::XSearchable>& searchable = m_searchable;
     Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
     while (found.is()) {
         const Reference<text::XTextRange> r = query<text::XTextRange>(found);
-        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r)))
+        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r, plainBody)))
             return r;
         found = searchable->findNext(found, d);
     }
     return {};
+}
+
+Reference<util::XSearchDescriptor> Document::descriptor(const FindOptions& opts) const
+{
+    if (!m_search.is()) {
+        m_searchable = as<util::XSearchable>(m_model);
+        m_search = m_searchable->createSearchDescriptor();
+        m_searchSet.reset();
+    }
+    const bool settingsKept = m_searchSet && m_searchSet->matchCase == opts.matchCase
+                              && m_searchSet->wholeWord == opts.wholeWord && m_searchSet->wildcards == opts.wildcards
+                              && m_searchSet->forward == opts.forward;
+    if (!settingsKept) {
+        const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(m_search);
+        setProperty(p, "SearchCaseSensitive", Any(opts.matchCase));
+        setProperty(p, "SearchWords", Any(opts.wholeWord));
+        setProperty(p, "SearchRegularExpression", Any(opts.wildcards));
+        setProperty(p, "SearchBackwards", Any(!opts.forward));
+    }
+    if (!settingsKept || m_searchSet->text != opts.text)
+        m_search->setSearchString(opts.text);
+    m_searchSet = opts;
+    return m_search;
 }
 
 Reference<text::XTextRange> Document::findWrapped(const FindOptions& opts, bool* wrapped)
@@ -566,7 +605,7 @@ void Document::select(const Reference<text::XTextRange>& r)
 {
     requireOpen();
     m_rowSelected.reset();
-    as<css::view::XSelectionSupplier>(controller())->select(Any(r));
+    selection()->select(Any(r));
 }
 
 bool Document::find(const FindOptions& opts)
@@ -721,7 +760,7 @@ void Document::selectRows(const Reference<text::XTextTable>& table, int first, i
         throw notInTable();
     const Reference<text::XTextTableCursor> tc = table->createCursorByCellName(from.front());
     tc->gotoCellByName(to.back(), true);
-    as<css::view::XSelectionSupplier>(controller())->select(Any(tc));
+    selection()->select(Any(tc));
 }
 
 void Document::selectRow()
@@ -953,7 +992,7 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
 {
     if (allTexts.empty() || qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL"))
         return false;
-    const std::vector<std::vector<RowStep>> records = parseRowSteps(rows);
+    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
     if (records.empty() || firstRow + records.size() > rowCellNames.size())
         return false;
     const std::vector<OUString>& pattern = allTexts[firstRow];
@@ -970,7 +1009,7 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
     for (size_t r = 0; r < records.size(); ++r) {
         size_t cell = 0;
         bool pastCell = false;
-        for (const RowStep& step : records[r]) {
+        for (const TokenStep& step : records[r]) {
             size_t found = cellCount;
             for (size_t c = cell; c < cellCount; ++c) {
                 if (filled[r][c] || (c == cell && pastCell))
@@ -1035,7 +1074,7 @@ void Document::fillRows(const OUString& rows)
         ++rowIndex;
     // The model alone is changed: the office lays the table out once at the
     // end, not after every value.
-    const Reference<frame::XModel> model = as<frame::XModel>(m_model);
+    const Reference<frame::XModel>& model = m_frameModel;
     model->lockControllers();
     // The document is not laid out again after every value either.
     const Reference<css::document::XActionLockable> actions = query<css::document::XActionLockable>(m_model);
@@ -1057,11 +1096,11 @@ void Document::fillRows(const OUString& rows)
     } unlock{model, actions};
     if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, rows)) {
         m_rowSelected.reset();
-        cursorBelowRows(table, first->row + int(parseRowSteps(rows).size()) - 1);
+        cursorBelowRows(table, first->row + int(parseTokenSteps(rows).size()) - 1);
         return;
     }
     int row = first->row;
-    for (const std::vector<RowStep>& steps : parseRowSteps(rows)) {
+    for (const std::vector<TokenStep>& steps : parseTokenSteps(rows)) {
         if (rowIndex >= rowCellNames.size())
             throw Failure{kErrorOfficeCall, "There is no row " + std::to_string(row) + " to fill."};
         const std::vector<OUString>& names = rowCellNames[rowIndex].second;
@@ -1077,7 +1116,7 @@ void Document::fillRows(const OUString& rows)
         }
         size_t cell = 0;
         sal_Int32 offset = 0;
-        for (const RowStep& step : steps) {
+        for (const TokenStep& step : steps) {
             const sal_Unicode kind = step.kind;
             const OUString& token = step.token;
             const OUString& value = step.value;
@@ -1142,6 +1181,241 @@ void Document::fillRows(const OUString& rows)
     cursorBelowRows(table, row - 1);
 }
 
+namespace {
+
+// The model alone is changed while held: the office lays the document out
+// once, when it is let go, not after every change.
+class ModelLock {
+public:
+    ModelLock(const Reference<frame::XModel>& model, const Reference<css::lang::XComponent>& component)
+        : m_model(model), m_actions(component, UNO_QUERY)
+    {}
+    ~ModelLock() { release(); }
+    ModelLock(const ModelLock&) = delete;
+    ModelLock& operator=(const ModelLock&) = delete;
+
+    void hold()
+    {
+        if (m_held)
+            return;
+        m_model->lockControllers();
+        m_held = true;
+        if (m_actions.is())
+            m_actions->addActionLock();
+    }
+    void release() noexcept
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        try {
+            if (m_actions.is())
+                m_actions->removeActionLock();
+            m_model->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // An office gone meanwhile has nothing left to unlock.
+        }
+    }
+
+private:
+    Reference<frame::XModel> m_model;
+    Reference<css::document::XActionLockable> m_actions;
+    bool m_held = false;
+};
+
+} // namespace
+
+std::string Document::applyTokens(const OUString& encoded, const FindOptions& find,
+                                  const std::function<Reference<text::XText>()>& scope, const StepFailure& failed)
+{
+    requireOpen();
+    std::vector<TokenStep> steps;
+    for (std::vector<TokenStep>& record : parseTokenSteps(encoded))
+        steps.insert(steps.end(), record.begin(), record.end());
+    std::string found(steps.size(), '0');
+    if (scope) {
+        // A header or footer takes inserts only, each in every place it stands.
+        Reference<text::XText> text;
+        bool known = false;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].kind != u'I')
+                continue;
+            try {
+                if (!known) {
+                    text = scope();
+                    known = true;
+                }
+                FindOptions opts;
+                opts.text = steps[i].token;
+                opts.beginAtTop = true;
+                if (text.is() && replaceIn(text, opts, steps[i].value))
+                    found[i] = '1';
+            } catch (...) {
+                failed("Replace Header/Footer ", std::current_exception());
+            }
+        }
+        return found;
+    }
+    ModelLock lock(m_frameModel, m_model);
+    lock.hold();
+    // Where the last step left the selection (at its end); null while the
+    // view's own cursor is there.
+    Reference<text::XTextRange> stepEnd;
+    bool removed = false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TokenStep& step = steps[i];
+        if (step.kind == u'I') {
+            // As Replace from the top, which fails silently.
+            try {
+                FindOptions opts;
+                opts.text = step.token;
+                opts.beginAtTop = true;
+                const Reference<text::XTextRange> r = findNext(m_body->getStart(), opts, {});
+                if (!r.is())
+                    continue;
+                replaceRange(r, step.value);
+                m_rowSelected.reset();
+                stepEnd = r;
+                found[i] = '1';
+            } catch (...) {
+            }
+            continue;
+        }
+        // A removal: the token found as Search finds it, from the selection on.
+        Reference<text::XTextRange> r;
+        bool plainBody = false;
+        try {
+            FindOptions opts = find;
+            opts.text = step.token;
+            Reference<text::XTextRange> from;
+            if (opts.beginAtTop)
+                from = opts.forward ? m_body->getStart() : m_body->getEnd();
+            else if (stepEnd.is())
+                from = stepEnd->getEnd();
+            else
+                from = opts.forward ? viewCursor()->getStart() : viewCursor()->getEnd();
+            r = findNext(from, opts, {}, &plainBody);
+            if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
+                r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {}, &plainBody);
+        } catch (...) {
+            failed("Search ", std::current_exception());
+            continue;
+        }
+        if (!r.is())
+            continue;
+        found[i] = '1';
+        m_rowSelected.reset();
+        // What a selection left over from before would change goes through the view.
+        const bool modelAlone = plainBody && !m_markless.is() && !m_clip.patternKept;
+        if (modelAlone && step.kind != u'P' && step.kind != u'B') {
+            try {
+                r->setString(OUString());
+            } catch (...) {
+                // Cut fails silently.
+            }
+            stepEnd = r;
+            removed = true;
+            continue;
+        }
+        if (modelAlone) {
+            if (Reference<text::XTextRange> left = removeParagraphInModel(r, failed); left.is()) {
+                stepEnd = left;
+                removed = true;
+                continue;
+            }
+        }
+        // The view's selection and clip are used: it must show what the model holds.
+        lock.release();
+        if (!removeThroughView(r, step.kind, failed))
+            found[i] = '0';
+        else
+            removed = true;
+        stepEnd.clear();
+        lock.hold();
+    }
+    if (stepEnd.is()) {
+        try {
+            viewCursor()->gotoRange(stepEnd->getEnd(), false);
+        } catch (...) {
+            // The step's own member would have failed silently.
+        }
+    }
+    if (removed) {
+        m_clip = Clip{};
+        m_markless.clear();
+    }
+    return found;
+}
+
+Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<text::XTextRange>& found,
+                                                             const StepFailure& failed)
+{
+    Reference<text::XTextCursor> withMark;
+    try {
+        // The paragraph with its mark, as SelectParagraph selects it.
+        const Reference<text::XTextCursor> c = m_body->createTextCursorByRange(found);
+        const Reference<text::XParagraphCursor> pc = as<text::XParagraphCursor>(c);
+        pc->gotoStartOfParagraph(false);
+        pc->gotoEndOfParagraph(true);
+        const sal_Int32 length = c->getString().getLength();
+        withMark = m_body->createTextCursorByRange(Reference<text::XTextRange>(c.get()));
+        if (!as<text::XParagraphCursor>(withMark)->gotoNextParagraph(true)
+            || withMark->getString().getLength() > length + 2)
+            return {};
+    } catch (...) {
+        failed("Select Paragraph ", std::current_exception());
+        // Cut then takes what Search selected: the token.
+        try {
+            found->setString(OUString());
+        } catch (...) {
+        }
+        return found;
+    }
+    try {
+        withMark->setString(OUString());
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return Reference<text::XTextRange>(withMark.get());
+}
+
+bool Document::removeThroughView(const Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed)
+{
+    try {
+        select(found);
+    } catch (...) {
+        failed("Search ", std::current_exception());
+        return false;
+    }
+    bool row = false;
+    if (kind == u'B') {
+        try {
+            row = inTable();
+        } catch (...) {
+            failed("InTable ", std::current_exception());
+        }
+    }
+    if (row) {
+        try {
+            selectRow();
+        } catch (...) {
+            failed("Select Row ", std::current_exception());
+        }
+    } else if (kind == u'P' || kind == u'B') {
+        try {
+            selectParagraph();
+        } catch (...) {
+            failed("Select Paragraph ", std::current_exception());
+        }
+    }
+    try {
+        cut();
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return true;
+}
+
 void Document::selectParagraph()
 {
     const Reference<text::XTextViewCursor> vc = viewCursor();
@@ -1186,9 +1460,9 @@ OUString Document::selectionText()
 Reference<text::XTextRange> Document::selectedRange() const
 {
     // The view's selection: its cursor reads (and writes) nothing inside a table cell.
-    const Any selection = as<css::view::XSelectionSupplier>(controller())->getSelection();
+    const Any selected = selection()->getSelection();
     Reference<css::container::XIndexAccess> ranges;
-    if ((selection >>= ranges) && ranges.is() && ranges->getCount() > 0) {
+    if ((selected >>= ranges) && ranges.is() && ranges->getCount() > 0) {
         Reference<text::XTextRange> first;
         ranges->getByIndex(0) >>= first;
         if (first.is())
