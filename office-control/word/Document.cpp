@@ -7,6 +7,7 @@
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -403,9 +404,14 @@ std::vector<OUString> Document::sections()
     requireOpen();
     std::vector<OUString> runs;
     const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
-    while (e->hasMoreElements()) {
+    for (;;) {
+        // Read to its end rather than asked before each element: a question less a paragraph.
         Reference<beans::XPropertySet> item;
-        e->nextElement() >>= item;
+        try {
+            e->nextElement() >>= item;
+        } catch (const container::NoSuchElementException&) {
+            break;
+        }
         if (!item.is())
             continue;
         // Asked for directly: paragraphs and tables have both properties,
@@ -543,17 +549,27 @@ bool Document::inBody(const Reference<text::XTextRange>& r, bool* plainBody) con
 }
 
 Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindOptions& opts,
-                                               const Reference<text::XText>& scope, bool* plainBody) const
+                                               const Reference<text::XText>& scope, bool* plainBody,
+                                               Reference<text::XParagraphCursor>* cursor) const
 {
     if (plainBody)
         *plainBody = false;
+    if (cursor)
+        cursor->clear();
     const Reference<util::XSearchDescriptor> d = descriptor(opts);
     const Reference<util::XSearchable>& searchable = m_searchable;
     Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
     while (found.is()) {
-        const Reference<text::XTextRange> r = query<text::XTextRange>(found);
-        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r, plainBody)))
+        Reference<text::XParagraphCursor> c;
+        if (cursor)
+            c.set(found, UNO_QUERY);
+        const Reference<text::XTextRange> r =
+            c.is() ? Reference<text::XTextRange>(c.get()) : query<text::XTextRange>(found);
+        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r, plainBody))) {
+            if (cursor)
+                *cursor = c;
             return r;
+        }
         found = searchable->findNext(found, d);
     }
     return {};
@@ -1270,7 +1286,8 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
                 FindOptions opts;
                 opts.text = step.token;
                 opts.beginAtTop = true;
-                const Reference<text::XTextRange> r = findNext(m_body->getStart(), opts, {});
+                // The office searches the body first, from its start.
+                const Reference<text::XTextRange> r = findNext({}, opts, {});
                 if (!r.is())
                     continue;
                 replaceRange(r, step.value);
@@ -1283,20 +1300,24 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
         }
         // A removal: the token found as Search finds it, from the selection on.
         Reference<text::XTextRange> r;
+        Reference<text::XParagraphCursor> cursor; // the match itself, which the office gives as a cursor
         bool plainBody = false;
+        FindOptions opts = find;
+        opts.text = step.token;
+        Reference<text::XTextRange> from;
+        const auto findToken = [&] {
+            r = findNext(from, opts, {}, &plainBody, &cursor);
+            if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
+                r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {}, &plainBody, &cursor);
+        };
         try {
-            FindOptions opts = find;
-            opts.text = step.token;
-            Reference<text::XTextRange> from;
             if (opts.beginAtTop)
                 from = opts.forward ? m_body->getStart() : m_body->getEnd();
             else if (stepEnd.is())
                 from = stepEnd->getEnd();
             else
                 from = opts.forward ? viewCursor()->getStart() : viewCursor()->getEnd();
-            r = findNext(from, opts, {}, &plainBody);
-            if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
-                r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {}, &plainBody);
+            findToken();
         } catch (...) {
             failed("Search ", std::current_exception());
             continue;
@@ -1318,10 +1339,24 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
             continue;
         }
         if (modelAlone) {
-            if (Reference<text::XTextRange> left = removeParagraphInModel(r, failed); left.is()) {
+            if (Reference<text::XTextRange> left = removeParagraphInModel(r, cursor, failed); left.is()) {
                 stepEnd = left;
                 removed = true;
                 continue;
+            }
+            // The match was moved over its paragraph: found again, as it was, for the view.
+            if (cursor.is()) {
+                try {
+                    findToken();
+                } catch (...) {
+                    failed("Search ", std::current_exception());
+                    found[i] = '0';
+                    continue;
+                }
+                if (!r.is()) {
+                    found[i] = '0';
+                    continue;
+                }
             }
         }
         // The view's selection and clip are used: it must show what the model holds.
@@ -1348,19 +1383,18 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
 }
 
 Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<text::XTextRange>& found,
+                                                             const Reference<text::XParagraphCursor>& cursor,
                                                              const StepFailure& failed)
 {
-    Reference<text::XTextCursor> withMark;
+    Reference<text::XParagraphCursor> withMark = cursor;
     try {
         // The paragraph with its mark, as SelectParagraph selects it.
-        const Reference<text::XTextCursor> c = m_body->createTextCursorByRange(found);
-        const Reference<text::XParagraphCursor> pc = as<text::XParagraphCursor>(c);
-        pc->gotoStartOfParagraph(false);
-        pc->gotoEndOfParagraph(true);
-        const sal_Int32 length = c->getString().getLength();
-        withMark = m_body->createTextCursorByRange(Reference<text::XTextRange>(c.get()));
-        if (!as<text::XParagraphCursor>(withMark)->gotoNextParagraph(true)
-            || withMark->getString().getLength() > length + 2)
+        if (!withMark.is())
+            withMark = as<text::XParagraphCursor>(m_body->createTextCursorByRange(found));
+        withMark->gotoStartOfParagraph(false);
+        withMark->gotoEndOfParagraph(true);
+        const sal_Int32 length = withMark->getString().getLength();
+        if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
             return {};
     } catch (...) {
         failed("Select Paragraph ", std::current_exception());

@@ -15,6 +15,7 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -178,17 +179,20 @@ private:
     // false when the token could not be selected.
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
     // The paragraph removal of applyTokens in the model alone, for a token in
-    // the body's own text: where the removal left the text, or null, with
-    // nothing changed, where the paragraph has no mark to go with it.
+    // the body's own text (`cursor` the match itself, when the office gave it
+    // as one, which is then moved): where the removal left the text, or null,
+    // with nothing changed, where the paragraph has no mark to go with it.
     uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
+                                                            const uno::Reference<text::XParagraphCursor>& cursor,
                                                             const StepFailure& failed);
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     // plainBody: set when the range is in the body's own text, not a table's.
     bool inBody(const uno::Reference<text::XTextRange>& r, bool* plainBody = nullptr) const;
+    // cursor: receives the match as a paragraph cursor where the office gives one.
     uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindOptions& opts,
-                                              const uno::Reference<text::XText>& scope,
-                                              bool* plainBody = nullptr) const;
+                                              const uno::Reference<text::XText>& scope, bool* plainBody = nullptr,
+                                              uno::Reference<text::XParagraphCursor>* cursor = nullptr) const;
     uno::Reference<text::XTextRange> findWrapped(const FindOptions& opts, bool* wrapped);
     void replaceRange(const uno::Reference<text::XTextRange>& r, const OUString& with);
     void select(const uno::Reference<text::XTextRange>& r);
