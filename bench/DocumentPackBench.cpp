@@ -134,11 +134,18 @@ int main(int argc, char** argv)
         word->call(QStringLiteral("StopWord"));
         word.reset();
         const double docs = double(ids.size() * std::size_t(gen.PackItemCount()));
-        std::printf("pack for %zu matters: %zu documents registered, %.1f documents/s (%.2f s); plain load and save "
-                    "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
-                    ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
-                    plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
-        bench::printRatio("document pack, 100 matters", plain > 0 ? merged / plain : 0.0, 4);
+        // A pack that failed did less work: no ratio for it.
+        if (rc != 0 || double(registered.size() - before.size()) != docs) {
+            std::printf("the pack failed: %zu of %.0f documents registered\n", registered.size() - before.size(), docs);
+            rc = 1;
+        } else {
+            std::printf(
+                "pack for %zu matters: %zu documents registered, %.1f documents/s (%.2f s); plain load and save "
+                "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
+                ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
+                plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
+            bench::printRatio("document pack, 100 matters", plain > 0 ? merged / plain : 0.0, 4);
+        }
     }
     automation::unloadUnused();
     return rc;
