@@ -272,27 +272,37 @@ TEST_F(DocumentMergeTest, TokensAppliedInOneCallMakeTheDocumentTokenByTokenMakes
                              + cell("<text:p>&lt;pe:ref&gt;</text:p>") + R"(</table:table-row>
 </table:table>
 )";
-    WordProcessorClass& wp = *gen.WPHANDLER;
-    const auto readBothWays = [&wp] {
-        const QString inOne = wp.ReadAllText();
+    const auto readBothWays = [this] {
+        const QString inOne = gen.WPHANDLER->ReadAllText();
         qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
-        const QString byParagraph = wp.ReadAllText();
+        const QString byParagraph = gen.WPHANDLER->ReadAllText();
         qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
         EXPECT_EQ(inOne.toStdString(), byParagraph.toStdString());
         return inOne;
     };
     struct Case {
         const char* name;
+        int processor; // 1 the Word control, 2 the Writer control (it finds from the top)
         QByteArray body;
         const char* merged;
     };
     const Case cases[] = {
-        {"Plain", start + end, "Ann Lee first\nKept Alpha v Beta, .\nPage 1, tab\tand\nbreak\nAnchor"},
-        {"Table", start + table + end,
+        {"Plain", 1, start + end, "Ann Lee first\nKept Alpha v Beta, .\nPage 1, tab\tand\nbreak\nAnchor"},
+        {"Table", 1, start + table + end,
+         "Ann Lee first\nKept Alpha v Beta, .\nPage 1, tab\tand\nbreak\nAnchor\nAdvice Ann Lee\t"},
+        {"Writer", 2, start + table + end,
          "Ann Lee first\nKept Alpha v Beta, .\nPage 1, tab\tand\nbreak\nAnchor\nAdvice Ann Lee\t"},
     };
+    int processor = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.processor != processor) {
+            processor = c.processor;
+            gen.StopWordProcessor();
+            gen.Init(false, *m_ctx, m_dir.path(), processor);
+            gen.WPHANDLER->WORDCONTROL = test::TestOffice::get().make(gen.WPHANDLER->CREATE_WORD);
+            ASSERT_EQ(gen.StartWordProcessor(), Level::Done);
+        }
         QString merged[2];
         for (int byToken = 0; byToken < 2; ++byToken) {
             if (byToken)
@@ -302,7 +312,7 @@ TEST_F(DocumentMergeTest, TokensAppliedInOneCallMakeTheDocumentTokenByTokenMakes
             EXPECT_EQ(gen.ProcessHeadersAndFooters(), Level::Done);
             qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
             merged[byToken] = readBothWays();
-            wp.CloseDoc();
+            gen.WPHANDLER->CloseDoc();
         }
         EXPECT_EQ(merged[0].toStdString(), merged[1].toStdString());
         EXPECT_EQ(merged[0].section(QChar(0x1E), 0, 0).toStdString(), c.merged);
