@@ -438,29 +438,35 @@ Reference<beans::XPropertySet> Document::pageStyle(int section)
     const std::vector<OUString> runs = sections();
     if (section < 1 || section > int(runs.size()))
         throw Failure{kErrorOfficeCall, "There is no section " + std::to_string(section) + " in the document."};
-    const Reference<container::XNameAccess> families =
-        as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
-    Reference<container::XNameAccess> pages;
-    families->getByName(OUString("PageStyles")) >>= pages;
     Reference<beans::XPropertySet> style;
-    pages->getByName(runs[size_t(section - 1)]) >>= style;
+    pageStyles()->getByName(runs[size_t(section - 1)]) >>= style;
     return style;
+}
+
+Reference<container::XNameAccess> Document::pageStyles() const
+{
+    if (!m_pageStyles.is()) {
+        const Reference<container::XNameAccess> families =
+            as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
+        families->getByName(OUString("PageStyles")) >>= m_pageStyles;
+    }
+    return m_pageStyles;
 }
 
 OUString Document::allText()
 {
     OUStringBuffer out(bodyText());
     const std::vector<OUString> runs = sections();
-    const Reference<container::XNameAccess> families =
-        as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
-    Reference<container::XNameAccess> pages;
-    families->getByName(OUString("PageStyles")) >>= pages;
+    const Reference<container::XNameAccess> pages = pageStyles();
     for (size_t section = 0; section < runs.size(); ++section) {
         Reference<beans::XPropertySet> style;
         pages->getByName(runs[section]) >>= style;
         for (const bool header : {false, true}) {
+            // Asked once for the three kinds.
+            if (!property<bool>(style, header ? "HeaderIsOn" : "FooterIsOn"))
+                continue;
             for (int kind = 1; kind <= 3; ++kind) {
-                const Reference<text::XText> t = headerFooterOf(style, header, kind);
+                const Reference<text::XText> t = headerFooterOf(style, header, kind, true);
                 if (!t.is())
                     continue;
                 appendChar(out, u'\x1E');
@@ -485,10 +491,11 @@ Reference<text::XText> Document::headerFooter(int section, bool header, int kind
     return headerFooterOf(pageStyle(section), header, kind);
 }
 
-Reference<text::XText> Document::headerFooterOf(const Reference<beans::XPropertySet>& style, bool header, int kind)
+Reference<text::XText> Document::headerFooterOf(const Reference<beans::XPropertySet>& style, bool header, int kind,
+                                                bool knownOn)
 {
     const char* on = header ? "HeaderIsOn" : "FooterIsOn";
-    if (!property<bool>(style, on))
+    if (!knownOn && !property<bool>(style, on))
         return {};
     const std::string prefix = header ? "Header" : "Footer";
     if (kind == 2 && property<bool>(style, "FirstIsShared"))

@@ -93,9 +93,10 @@ public:
     OUString allText();
     // The header or footer text of a section, or null when it is off.
     uno::Reference<text::XText> headerFooter(int section, bool header, int kind);
-    // The same in a page style already looked up.
+    // The same in a page style already looked up; knownOn: the header or
+    // footer is known to be on.
     uno::Reference<text::XText> headerFooterOf(const uno::Reference<uno::css::beans::XPropertySet>& style, bool header,
-                                               int kind);
+                                               int kind, bool knownOn = false);
 
     // Selection.
     void typeText(const OUString& s);
@@ -187,6 +188,7 @@ private:
                                                             const StepFailure& failed);
     // Whether the document holds a table anywhere.
     bool hasTables() const;
+    uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
     // plainBody: set when the range is in the body's own text, not a table's.
     bool inBody(const uno::Reference<text::XTextRange>& r, bool* plainBody = nullptr) const;
     // cursor: receives the match as a paragraph cursor where the office gives one.
@@ -231,6 +233,7 @@ private:
     mutable uno::Reference<text::XTextViewCursor> m_viewCursor;
     mutable uno::Reference<uno::css::view::XSelectionSupplier> m_selection;
     mutable uno::Reference<uno::css::container::XNameAccess> m_tables;
+    mutable uno::Reference<uno::css::container::XNameAccess> m_pageStyles;
     mutable uno::Reference<uno::css::util::XSearchable> m_searchable;
     mutable uno::Reference<uno::css::util::XSearchDescriptor> m_search;
     mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
