@@ -1,7 +1,10 @@
 #include "office-control/word/Document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include <QStandardPaths>
 
@@ -203,11 +206,29 @@ OUString filterFor(const std::string& path)
     return OUString("writer8");
 }
 
+// A file as it is now: its path, its node and when and how it was last
+// written; empty when it cannot be read.
+std::string fileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size)
+           + ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':'
+           + std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// The sections of documents as loaded from files, by the file's identity:
+// every load of the same file has the same ones.
+std::mutex g_sectionsLock;
+std::map<std::string, std::vector<OUString>> g_sectionsOfFiles;
+
 } // namespace
 
 std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const std::string& path, bool asTemplate)
 {
     office->recycleIfDue();
+    const std::string before = fileIdentity(path) + (asTemplate ? "\nt" : "\nd");
     const Reference<frame::XComponentLoader> loader(office->desktop(), UNO_QUERY_THROW);
     Sequence<beans::PropertyValue> args = seq({
         prop("Hidden", Any(true)),
@@ -225,7 +246,11 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
         throw Failure{kErrorOfficeCall, path + " is not a text document."};
     }
     office->noteOpened();
-    return std::unique_ptr<Document>(new Document(std::move(office), model));
+    std::unique_ptr<Document> doc(new Document(std::move(office), model));
+    // A file written while the office read it is no known state.
+    if (before.size() > 2 && before == fileIdentity(path) + (asTemplate ? "\nt" : "\nd"))
+        doc->m_source = before;
+    return doc;
 }
 
 Document::Document(std::shared_ptr<Office> office, Reference<css::lang::XComponent> model)
@@ -402,6 +427,31 @@ OUString Document::bodyText()
 std::vector<OUString> Document::sections()
 {
     requireOpen();
+    // A document as its file made it has the sections every load of the file
+    // has: they are read once, a paragraph at a time.
+    bool asLoaded = false;
+    if (!m_source.empty() && !qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+        if (!m_modifiable.is())
+            m_modifiable = as<util::XModifiable>(m_model);
+        asLoaded = !m_modifiable->isModified();
+        if (asLoaded) {
+            const std::lock_guard<std::mutex> guard(g_sectionsLock);
+            if (const auto it = g_sectionsOfFiles.find(m_source); it != g_sectionsOfFiles.end())
+                return it->second;
+        }
+    }
+    std::vector<OUString> runs = readSections();
+    if (asLoaded) {
+        const std::lock_guard<std::mutex> guard(g_sectionsLock);
+        if (g_sectionsOfFiles.size() >= 64)
+            g_sectionsOfFiles.clear();
+        g_sectionsOfFiles[m_source] = runs;
+    }
+    return runs;
+}
+
+std::vector<OUString> Document::readSections()
+{
     std::vector<OUString> runs;
     const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
     for (;;) {

@@ -20,6 +20,7 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -189,6 +190,8 @@ private:
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
+    // The sections as the body's paragraphs give them.
+    std::vector<OUString> readSections();
     // plainBody: set when the range is in the body's own text, not a table's.
     bool inBody(const uno::Reference<text::XTextRange>& r, bool* plainBody = nullptr) const;
     // cursor: receives the match as a paragraph cursor where the office gives one.
@@ -234,6 +237,9 @@ private:
     mutable uno::Reference<uno::css::view::XSelectionSupplier> m_selection;
     mutable uno::Reference<uno::css::container::XNameAccess> m_tables;
     mutable uno::Reference<uno::css::container::XNameAccess> m_pageStyles;
+    uno::Reference<uno::css::util::XModifiable> m_modifiable;
+    // The file the document was loaded from, as it was then; empty for none.
+    std::string m_source;
     mutable uno::Reference<uno::css::util::XSearchable> m_searchable;
     mutable uno::Reference<uno::css::util::XSearchDescriptor> m_search;
     mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
