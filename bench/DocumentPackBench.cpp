@@ -1,7 +1,8 @@
 // The "Fee Agreement" pack (its two documents saved by the naming rule and
 // registered) for 100 matters of a made practice, timed from the start of the
 // run until the last document is saved and registered, beside a plain load
-// and save as .doc of the same two templates 100 times in the same office.
+// and save as .doc of the same two templates 100 times in the same office
+// (started afresh between the two, so neither side pays for a restart).
 // Run by hand from build/bin; prints documents per second, the ratio and the
 // office's memory at the end.
 //
@@ -108,6 +109,14 @@ int main(int argc, char** argv)
                 }
         });
 
+        // The plain side's loads count towards the office's restart after some
+        // hundreds of documents: the pack starts with a fresh office, as the
+        // plain side did, so it is not charged a restart that side brought on.
+        word->call(QStringLiteral("StopWord"), {automation::Value::boolean(true)});
+        if (word->call(QStringLiteral("Start")).text() != u"1") {
+            std::printf("the Word control did not start again\n");
+            return 1;
+        }
         DocumentDriver gen(ctx);
         gen.Prepare(templates, false, true, 1);
         gen.WPHANDLER->WORDCONTROL = std::move(word);
@@ -134,11 +143,18 @@ int main(int argc, char** argv)
         word->call(QStringLiteral("StopWord"));
         word.reset();
         const double docs = double(ids.size() * std::size_t(gen.PackItemCount()));
-        std::printf("pack for %zu matters: %zu documents registered, %.1f documents/s (%.2f s); plain load and save "
-                    "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
-                    ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
-                    plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
-        bench::printRatio("document pack, 100 matters", plain > 0 ? merged / plain : 0.0, 4);
+        // A pack that failed did less work: no ratio for it.
+        if (rc != 0 || double(registered.size() - before.size()) != docs) {
+            std::printf("the pack failed: %zu of %.0f documents registered\n", registered.size() - before.size(), docs);
+            rc = 1;
+        } else {
+            std::printf(
+                "pack for %zu matters: %zu documents registered, %.1f documents/s (%.2f s); plain load and save "
+                "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
+                ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
+                plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
+            bench::printRatio("document pack, 100 matters", plain > 0 ? merged / plain : 0.0, 4);
+        }
     }
     automation::unloadUnused();
     return rc;

@@ -113,6 +113,12 @@ std::vector<Member> wordMembers()
         {"FillRows", 0x6003002A, V, {required("Rows", S)}, lab, "Fill Rows "},
         {"OfficeRunning", 0x6003002B, B, {}, none},
         {"ReadAllText", 0x6003002C, S, {}, lab, "ReadText : "},
+        {"ApplyTokens",
+         0x6003002D,
+         S,
+         {required("Section", L), required("IsHeader", B), required("HeaderFooterType", Y), required("Steps", S)},
+         lab,
+         "Apply Tokens "},
         {"GetLastErrorNumber", 0x68030001, L, {}, none},
         {"GetLastErrorDescription", 0x68030000, S, {}, none},
     };

@@ -469,14 +469,21 @@ Level LetterGeneratorClass::ProcessDocument(bool headerOrFooter, bool header, in
         return Level::Failed;
     bool held = m_heldBrackets;
     m_heldBrackets = false;
-    for (VarQItem& entry : queue) {
-        if (entry.PROCESSED)
-            continue;
-        held = held || holdsBrackets(entry.FORMATTEDVALUE);
-        ApplyVariable(headerOrFooter, header, section, entry, type);
-        // Lets the progress window repaint between tokens.
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+    for (const VarQItem& entry : queue)
+        held = held || (!entry.PROCESSED && holdsBrackets(entry.FORMATTEDVALUE));
+    // One call of the control applies the tokens; token by token is kept
+    // for measuring what that saves.
+    if (!qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+        applyInOneCall(headerOrFooter, header, section, queue, type);
+    } else {
+        for (VarQItem& entry : queue) {
+            if (entry.PROCESSED)
+                continue;
+            ApplyVariable(headerOrFooter, header, section, entry, type);
+            // Lets the progress window repaint between tokens.
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents();
+        }
     }
     if (held)
         restoreValueBrackets(headerOrFooter, header, section, type);
@@ -492,6 +499,73 @@ void LetterGeneratorClass::restoreValueBrackets(bool headerOrFooter, bool header
         else
             wp.ReplaceAll(QString(QChar(held)), QString(QChar(bracket)));
     }
+}
+
+void LetterGeneratorClass::applyInOneCall(bool headerOrFooter, bool header, int section, VarQ& queue, int type)
+{
+    WordProcessorClass& wp = *WPHANDLER;
+    RowSteps steps;
+    std::vector<std::pair<VarQItem*, bool>> sent; // each entry sent, and whether it inserts
+    const auto repaint = [] {
+        // Lets the progress window repaint.
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    };
+    const auto flush = [&] {
+        if (sent.empty())
+            return;
+        const QString found = wp.ApplyTokens(headerOrFooter ? section : 0, header, type, steps.text());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            // An insert counts as done whether or not its token was there;
+            // a removal whose token was not found stays to be done.
+            sent[i].first->PROCESSED = sent[i].second || (qsizetype(i) < found.size() && found[qsizetype(i)] == u'1');
+        }
+        sent.clear();
+        steps = RowSteps();
+        repaint();
+    };
+    const auto hasSeparators = [](const QString& s) {
+        return s.contains(QChar(0x1D)) || s.contains(QChar(0x1E)) || s.contains(QChar(0x1F));
+    };
+    for (VarQItem& entry : queue) {
+        if (entry.PROCESSED)
+            continue;
+        const QString tokenType = entry.PARAM1.toUpper();
+        const TokenEffect effect = tokenEffect(entry.PARAM1, entry.VALUE);
+        if (effect == TokenEffect::Repeat || effect == TokenEffect::Keep)
+            continue;
+        const QString token = cutTrailingBlanks(entry.VARIABLE);
+        const QString value = effect == TokenEffect::Insert ? cutTrailingBlanks(entry.FORMATTEDVALUE) : QString();
+        if ((effect != TokenEffect::Insert && headerOrFooter) || token.isEmpty() || hasSeparators(token)
+            || hasSeparators(value)) {
+            // Told, or applied, in its turn.
+            flush();
+            ApplyVariable(headerOrFooter, header, section, entry, type);
+            repaint();
+            continue;
+        }
+        switch (effect) {
+        case TokenEffect::Insert:
+            showDescription(QStringLiteral("Insert value for ") + entry.VARIABLE + QStringLiteral(" -> ")
+                            + entry.FORMATTEDVALUE);
+            steps.insert(token, value);
+            break;
+        case TokenEffect::RemoveBlock:
+            showDescription(removalDescription(tokenType) + entry.VARIABLE);
+            steps.removeBlock(token);
+            break;
+        case TokenEffect::RemoveParagraph:
+            showDescription(removalDescription(tokenType) + entry.VARIABLE);
+            steps.removeParagraph(token);
+            break;
+        default:
+            showDescription(removalDescription(tokenType) + entry.VARIABLE);
+            steps.removeToken(token);
+            break;
+        }
+        sent.emplace_back(&entry, effect == TokenEffect::Insert);
+    }
+    flush();
 }
 
 Level LetterGeneratorClass::ApplyVariable(bool headerOrFooter, bool header, int section, VarQItem& entry, int type)

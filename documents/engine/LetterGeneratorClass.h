@@ -234,6 +234,9 @@ private:
     // Turns the held brackets of the values back into "<" and ">" in the body
     // or in one header or footer.
     void restoreValueBrackets(bool headerOrFooter, bool header, int section, int type);
+    // Applies the evaluated entries of the queue as ApplyVariable would, one
+    // after the other, in one call of the control.
+    void applyInOneCall(bool headerOrFooter, bool header, int section, VarQ& queue, int type);
 
     // The headers and footers read with the body, until they are merged.
     struct HeaderFooterPart {

@@ -267,6 +267,17 @@ void RowSteps::removeToken(const QString& token)
     add(u'C', token, QString());
 }
 
+void RowSteps::removeBlock(const QString& token)
+{
+    add(u'B', token, QString());
+}
+
+QString WordProcessorClass::ApplyTokens(int section, bool header, int type, const QString& steps)
+{
+    return text(QStringLiteral("ApplyTokens"),
+                {Value::longValue(section), Value::boolean(header), Value::byte(type), Value(steps)});
+}
+
 void RowSteps::endRow()
 {
     m_text += QChar(0x1E);

@@ -36,6 +36,8 @@ public:
     void insert(const QString& token, const QString& value);
     void removeParagraph(const QString& token);
     void removeToken(const QString& token);
+    // Removes the token's table row, or its paragraph outside a table (ApplyTokens only).
+    void removeBlock(const QString& token);
     // Ends the row; the text holds every row ended so far.
     void endRow();
     const QString& text() const { return m_text; }
@@ -110,6 +112,12 @@ public:
     // Fills the rows of a repeated block from the cursor's row down, one row a
     // record of `rows` (RowSteps below), in one call.
     virtual void FillRows(const QString& rows);
+    // Applies the steps of one row of RowSteps (tokens already cut of
+    // trailing blanks) in one call, each as its members would: an insert as
+    // Replace from the top (in a header or footer, section > 0, as
+    // ReplaceHeaderFooter), a removal as Search, SelectRow or SelectParagraph
+    // and Cut. Answers, step by step, "1" where the token was found.
+    virtual QString ApplyTokens(int section, bool header, int type, const QString& steps);
     virtual int32_t InTable();
     virtual void SelectRow();
     virtual int32_t CellCount();

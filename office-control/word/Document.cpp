@@ -1,12 +1,16 @@
 #include "office-control/word/Document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include <QStandardPaths>
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -151,23 +155,16 @@ std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& 
     return texts;
 }
 
-// One step of a row fill: its kind, its token and its value.
-struct RowStep {
-    sal_Unicode kind = u' ';
-    OUString token;
-    OUString value;
-};
-
 // The records of a row fill, each a list of steps (see Document::fillRows).
-std::vector<std::vector<RowStep>> parseRowSteps(const OUString& rows)
+std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows)
 {
-    std::vector<std::vector<RowStep>> records;
+    std::vector<std::vector<TokenStep>> records;
     sal_Int32 recordAt = 0;
     while (recordAt < rows.getLength()) {
         sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
         if (recordEnd < 0)
             recordEnd = rows.getLength();
-        std::vector<RowStep>& steps = records.emplace_back();
+        std::vector<TokenStep>& steps = records.emplace_back();
         for (sal_Int32 at = recordAt; at < recordEnd;) {
             sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
             if (stepEnd < 0 || stepEnd > recordEnd)
@@ -209,11 +206,29 @@ OUString filterFor(const std::string& path)
     return OUString("writer8");
 }
 
+// A file as it is now: its path, its node and when and how it was last
+// written; empty when it cannot be read.
+std::string fileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size)
+           + ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':'
+           + std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// The sections of documents as loaded from files, by the file's identity:
+// every load of the same file has the same ones.
+std::mutex g_sectionsLock;
+std::map<std::string, std::vector<OUString>> g_sectionsOfFiles;
+
 } // namespace
 
 std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const std::string& path, bool asTemplate)
 {
     office->recycleIfDue();
+    const std::string before = fileIdentity(path) + (asTemplate ? "\nt" : "\nd");
     const Reference<frame::XComponentLoader> loader(office->desktop(), UNO_QUERY_THROW);
     Sequence<beans::PropertyValue> args = seq({
         prop("Hidden", Any(true)),
@@ -231,12 +246,17 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
         throw Failure{kErrorOfficeCall, path + " is not a text document."};
     }
     office->noteOpened();
-    return std::unique_ptr<Document>(new Document(std::move(office), model));
+    std::unique_ptr<Document> doc(new Document(std::move(office), model));
+    // A file written while the office read it is no known state.
+    if (before.size() > 2 && before == fileIdentity(path) + (asTemplate ? "\nt" : "\nd"))
+        doc->m_source = before;
+    return doc;
 }
 
 Document::Document(std::shared_ptr<Office> office, Reference<css::lang::XComponent> model)
     : m_office(std::move(office)), m_model(std::move(model))
 {
+    m_frameModel = as<frame::XModel>(m_model);
     m_body = as<text::XTextDocument>(m_model)->getText();
 }
 
@@ -348,7 +368,7 @@ void Document::toFront()
 void Document::lockScreen(bool lock)
 {
     requireOpen();
-    const Reference<frame::XModel> model = as<frame::XModel>(m_model);
+    const Reference<frame::XModel>& model = m_frameModel;
     if (lock && m_locks == 0) {
         model->lockControllers();
         ++m_locks;
@@ -358,9 +378,20 @@ void Document::lockScreen(bool lock)
     }
 }
 
+bool Document::hasTables() const
+{
+    if (!m_tables.is())
+        m_tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
+    return m_tables->hasElements();
+}
+
 OUString Document::bodyText()
 {
     requireOpen();
+    // Without tables the office gives the body's text, paragraphs apart by
+    // line ends, in one answer; tables have their cells read as below.
+    if (!qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL") && !hasTables())
+        return m_body->getString();
     OUStringBuffer out;
     const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
     bool first = true;
@@ -396,11 +427,41 @@ OUString Document::bodyText()
 std::vector<OUString> Document::sections()
 {
     requireOpen();
+    // A document as its file made it has the sections every load of the file
+    // has: they are read once, a paragraph at a time.
+    bool asLoaded = false;
+    if (!m_source.empty() && !qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+        if (!m_modifiable.is())
+            m_modifiable = as<util::XModifiable>(m_model);
+        asLoaded = !m_modifiable->isModified();
+        if (asLoaded) {
+            const std::lock_guard<std::mutex> guard(g_sectionsLock);
+            if (const auto it = g_sectionsOfFiles.find(m_source); it != g_sectionsOfFiles.end())
+                return it->second;
+        }
+    }
+    std::vector<OUString> runs = readSections();
+    if (asLoaded) {
+        const std::lock_guard<std::mutex> guard(g_sectionsLock);
+        if (g_sectionsOfFiles.size() >= 64)
+            g_sectionsOfFiles.clear();
+        g_sectionsOfFiles[m_source] = runs;
+    }
+    return runs;
+}
+
+std::vector<OUString> Document::readSections()
+{
     std::vector<OUString> runs;
     const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
-    while (e->hasMoreElements()) {
+    for (;;) {
+        // Read to its end rather than asked before each element: a question less a paragraph.
         Reference<beans::XPropertySet> item;
-        e->nextElement() >>= item;
+        try {
+            e->nextElement() >>= item;
+        } catch (const container::NoSuchElementException&) {
+            break;
+        }
         if (!item.is())
             continue;
         // Asked for directly: paragraphs and tables have both properties,
@@ -427,29 +488,35 @@ Reference<beans::XPropertySet> Document::pageStyle(int section)
     const std::vector<OUString> runs = sections();
     if (section < 1 || section > int(runs.size()))
         throw Failure{kErrorOfficeCall, "There is no section " + std::to_string(section) + " in the document."};
-    const Reference<container::XNameAccess> families =
-        as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
-    Reference<container::XNameAccess> pages;
-    families->getByName(OUString("PageStyles")) >>= pages;
     Reference<beans::XPropertySet> style;
-    pages->getByName(runs[size_t(section - 1)]) >>= style;
+    pageStyles()->getByName(runs[size_t(section - 1)]) >>= style;
     return style;
+}
+
+Reference<container::XNameAccess> Document::pageStyles() const
+{
+    if (!m_pageStyles.is()) {
+        const Reference<container::XNameAccess> families =
+            as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
+        families->getByName(OUString("PageStyles")) >>= m_pageStyles;
+    }
+    return m_pageStyles;
 }
 
 OUString Document::allText()
 {
     OUStringBuffer out(bodyText());
     const std::vector<OUString> runs = sections();
-    const Reference<container::XNameAccess> families =
-        as<css::style::XStyleFamiliesSupplier>(m_model)->getStyleFamilies();
-    Reference<container::XNameAccess> pages;
-    families->getByName(OUString("PageStyles")) >>= pages;
+    const Reference<container::XNameAccess> pages = pageStyles();
     for (size_t section = 0; section < runs.size(); ++section) {
         Reference<beans::XPropertySet> style;
         pages->getByName(runs[section]) >>= style;
         for (const bool header : {false, true}) {
+            // Asked once for the three kinds.
+            if (!property<bool>(style, header ? "HeaderIsOn" : "FooterIsOn"))
+                continue;
             for (int kind = 1; kind <= 3; ++kind) {
-                const Reference<text::XText> t = headerFooterOf(style, header, kind);
+                const Reference<text::XText> t = headerFooterOf(style, header, kind, true);
                 if (!t.is())
                     continue;
                 appendChar(out, u'\x1E');
@@ -474,10 +541,11 @@ Reference<text::XText> Document::headerFooter(int section, bool header, int kind
     return headerFooterOf(pageStyle(section), header, kind);
 }
 
-Reference<text::XText> Document::headerFooterOf(const Reference<beans::XPropertySet>& style, bool header, int kind)
+Reference<text::XText> Document::headerFooterOf(const Reference<beans::XPropertySet>& style, bool header, int kind,
+                                                bool knownOn)
 {
     const char* on = header ? "HeaderIsOn" : "FooterIsOn";
-    if (!property<bool>(style, on))
+    if (!knownOn && !property<bool>(style, on))
         return {};
     const std::string prefix = header ? "Header" : "Footer";
     if (kind == 2 && property<bool>(style, "FirstIsShared"))
@@ -490,15 +558,27 @@ Reference<text::XText> Document::headerFooterOf(const Reference<beans::XProperty
     return t;
 }
 
-Reference<css::uno::XInterface> Document::controller() const
+Reference<frame::XController> Document::controller() const
 {
-    return as<frame::XModel>(m_model)->getCurrentController();
+    // A hidden document keeps the view it was loaded with.
+    if (!m_controller.is())
+        m_controller = m_frameModel->getCurrentController();
+    return m_controller;
+}
+
+Reference<css::view::XSelectionSupplier> Document::selection() const
+{
+    if (!m_selection.is())
+        m_selection = as<css::view::XSelectionSupplier>(controller());
+    return m_selection;
 }
 
 Reference<text::XTextViewCursor> Document::viewCursor() const
 {
     requireOpen();
-    return as<text::XTextViewCursorSupplier>(controller())->getViewCursor();
+    if (!m_viewCursor.is())
+        m_viewCursor = as<text::XTextViewCursorSupplier>(controller())->getViewCursor();
+    return m_viewCursor;
 }
 
 void Document::typeText(const OUString& s)
@@ -509,10 +589,13 @@ void Document::typeText(const OUString& s)
     vc->collapseToEnd();
 }
 
-bool Document::inBody(const Reference<text::XTextRange>& r) const
+bool Document::inBody(const Reference<text::XTextRange>& r, bool* plainBody) const
 {
-    if (r->getText() == m_body)
+    if (r->getText() == m_body) {
+        if (plainBody)
+            *plainBody = true;
         return true;
+    }
     const Reference<beans::XPropertySet> props = query<beans::XPropertySet>(r);
     if (!props.is() || !props->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
         return false;
@@ -523,24 +606,53 @@ bool Document::inBody(const Reference<text::XTextRange>& r) const
 }
 
 Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindOptions& opts,
-                                               const Reference<text::XText>& scope) const
+                                               const Reference<text::XText>& scope, bool* plainBody,
+                                               Reference<text::XParagraphCursor>* cursor) const
 {
-    const Reference<util::XSearchable> searchable = as<util::XSearchable>(m_model);
-    const Reference<util::XSearchDescriptor> d = searchable->createSearchDescriptor();
-    d->setSearchString(opts.text);
-    const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(d);
-    setProperty(p, "SearchCaseSensitive", Any(opts.matchCase));
-    setProperty(p, "SearchWords", Any(opts.wholeWord));
-    setProperty(p, "SearchRegularExpression", Any(opts.wildcards));
-    setProperty(p, "SearchBackwards", Any(!opts.forward));
+    if (plainBody)
+        *plainBody = false;
+    if (cursor)
+        cursor->clear();
+    const Reference<util::XSearchDescriptor> d = descriptor(opts);
+    const Reference<util::XSearchable>& searchable = m_searchable;
     Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
     while (found.is()) {
-        const Reference<text::XTextRange> r = query<text::XTextRange>(found);
-        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r)))
+        Reference<text::XParagraphCursor> c;
+        if (cursor)
+            c.set(found, UNO_QUERY);
+        const Reference<text::XTextRange> r =
+            c.is() ? Reference<text::XTextRange>(c.get()) : query<text::XTextRange>(found);
+        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r, plainBody))) {
+            if (cursor)
+                *cursor = c;
             return r;
+        }
         found = searchable->findNext(found, d);
     }
     return {};
+}
+
+Reference<util::XSearchDescriptor> Document::descriptor(const FindOptions& opts) const
+{
+    if (!m_search.is()) {
+        m_searchable = as<util::XSearchable>(m_model);
+        m_search = m_searchable->createSearchDescriptor();
+        m_searchSet.reset();
+    }
+    const bool settingsKept = m_searchSet && m_searchSet->matchCase == opts.matchCase
+                              && m_searchSet->wholeWord == opts.wholeWord && m_searchSet->wildcards == opts.wildcards
+                              && m_searchSet->forward == opts.forward;
+    if (!settingsKept) {
+        const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(m_search);
+        setProperty(p, "SearchCaseSensitive", Any(opts.matchCase));
+        setProperty(p, "SearchWords", Any(opts.wholeWord));
+        setProperty(p, "SearchRegularExpression", Any(opts.wildcards));
+        setProperty(p, "SearchBackwards", Any(!opts.forward));
+    }
+    if (!settingsKept || m_searchSet->text != opts.text)
+        m_search->setSearchString(opts.text);
+    m_searchSet = opts;
+    return m_search;
 }
 
 Reference<text::XTextRange> Document::findWrapped(const FindOptions& opts, bool* wrapped)
@@ -566,7 +678,7 @@ void Document::select(const Reference<text::XTextRange>& r)
 {
     requireOpen();
     m_rowSelected.reset();
-    as<css::view::XSelectionSupplier>(controller())->select(Any(r));
+    selection()->select(Any(r));
 }
 
 bool Document::find(const FindOptions& opts)
@@ -721,7 +833,7 @@ void Document::selectRows(const Reference<text::XTextTable>& table, int first, i
         throw notInTable();
     const Reference<text::XTextTableCursor> tc = table->createCursorByCellName(from.front());
     tc->gotoCellByName(to.back(), true);
-    as<css::view::XSelectionSupplier>(controller())->select(Any(tc));
+    selection()->select(Any(tc));
 }
 
 void Document::selectRow()
@@ -953,7 +1065,7 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
 {
     if (allTexts.empty() || qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL"))
         return false;
-    const std::vector<std::vector<RowStep>> records = parseRowSteps(rows);
+    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
     if (records.empty() || firstRow + records.size() > rowCellNames.size())
         return false;
     const std::vector<OUString>& pattern = allTexts[firstRow];
@@ -970,7 +1082,7 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
     for (size_t r = 0; r < records.size(); ++r) {
         size_t cell = 0;
         bool pastCell = false;
-        for (const RowStep& step : records[r]) {
+        for (const TokenStep& step : records[r]) {
             size_t found = cellCount;
             for (size_t c = cell; c < cellCount; ++c) {
                 if (filled[r][c] || (c == cell && pastCell))
@@ -1035,7 +1147,7 @@ void Document::fillRows(const OUString& rows)
         ++rowIndex;
     // The model alone is changed: the office lays the table out once at the
     // end, not after every value.
-    const Reference<frame::XModel> model = as<frame::XModel>(m_model);
+    const Reference<frame::XModel>& model = m_frameModel;
     model->lockControllers();
     // The document is not laid out again after every value either.
     const Reference<css::document::XActionLockable> actions = query<css::document::XActionLockable>(m_model);
@@ -1057,11 +1169,11 @@ void Document::fillRows(const OUString& rows)
     } unlock{model, actions};
     if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, rows)) {
         m_rowSelected.reset();
-        cursorBelowRows(table, first->row + int(parseRowSteps(rows).size()) - 1);
+        cursorBelowRows(table, first->row + int(parseTokenSteps(rows).size()) - 1);
         return;
     }
     int row = first->row;
-    for (const std::vector<RowStep>& steps : parseRowSteps(rows)) {
+    for (const std::vector<TokenStep>& steps : parseTokenSteps(rows)) {
         if (rowIndex >= rowCellNames.size())
             throw Failure{kErrorOfficeCall, "There is no row " + std::to_string(row) + " to fill."};
         const std::vector<OUString>& names = rowCellNames[rowIndex].second;
@@ -1077,7 +1189,7 @@ void Document::fillRows(const OUString& rows)
         }
         size_t cell = 0;
         sal_Int32 offset = 0;
-        for (const RowStep& step : steps) {
+        for (const TokenStep& step : steps) {
             const sal_Unicode kind = step.kind;
             const OUString& token = step.token;
             const OUString& value = step.value;
@@ -1142,6 +1254,259 @@ void Document::fillRows(const OUString& rows)
     cursorBelowRows(table, row - 1);
 }
 
+namespace {
+
+// The model alone is changed while held: the office lays the document out
+// once, when it is let go, not after every change.
+class ModelLock {
+public:
+    ModelLock(const Reference<frame::XModel>& model, const Reference<css::lang::XComponent>& component)
+        : m_model(model), m_actions(component, UNO_QUERY)
+    {}
+    ~ModelLock() { release(); }
+    ModelLock(const ModelLock&) = delete;
+    ModelLock& operator=(const ModelLock&) = delete;
+
+    void hold()
+    {
+        if (m_held)
+            return;
+        m_model->lockControllers();
+        m_held = true;
+        if (m_actions.is())
+            m_actions->addActionLock();
+    }
+    void release() noexcept
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        try {
+            if (m_actions.is())
+                m_actions->removeActionLock();
+            m_model->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // An office gone meanwhile has nothing left to unlock.
+        }
+    }
+
+private:
+    Reference<frame::XModel> m_model;
+    Reference<css::document::XActionLockable> m_actions;
+    bool m_held = false;
+};
+
+} // namespace
+
+std::string Document::applyTokens(const OUString& encoded, const FindOptions& find,
+                                  const std::function<Reference<text::XText>()>& scope, const StepFailure& failed)
+{
+    requireOpen();
+    std::vector<TokenStep> steps;
+    for (std::vector<TokenStep>& record : parseTokenSteps(encoded))
+        steps.insert(steps.end(), record.begin(), record.end());
+    std::string found(steps.size(), '0');
+    if (scope) {
+        // A header or footer takes inserts only, each in every place it stands.
+        Reference<text::XText> text;
+        bool known = false;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].kind != u'I')
+                continue;
+            try {
+                if (!known) {
+                    text = scope();
+                    known = true;
+                }
+                FindOptions opts;
+                opts.text = steps[i].token;
+                opts.beginAtTop = true;
+                if (text.is() && replaceIn(text, opts, steps[i].value))
+                    found[i] = '1';
+            } catch (...) {
+                failed("Replace Header/Footer ", std::current_exception());
+            }
+        }
+        return found;
+    }
+    ModelLock lock(m_frameModel, m_model);
+    lock.hold();
+    // Where the last step left the selection (at its end); null while the
+    // view's own cursor is there.
+    Reference<text::XTextRange> stepEnd;
+    bool removed = false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TokenStep& step = steps[i];
+        if (step.kind == u'I') {
+            // As Replace from the top, which fails silently.
+            try {
+                FindOptions opts;
+                opts.text = step.token;
+                opts.beginAtTop = true;
+                // The office searches the body first, from its start.
+                const Reference<text::XTextRange> r = findNext({}, opts, {});
+                if (!r.is())
+                    continue;
+                replaceRange(r, step.value);
+                m_rowSelected.reset();
+                stepEnd = r;
+                found[i] = '1';
+            } catch (...) {
+            }
+            continue;
+        }
+        // A removal: the token found as Search finds it, from the selection on.
+        Reference<text::XTextRange> r;
+        Reference<text::XParagraphCursor> cursor; // the match itself, which the office gives as a cursor
+        bool plainBody = false;
+        FindOptions opts = find;
+        opts.text = step.token;
+        Reference<text::XTextRange> from;
+        const auto findToken = [&] {
+            r = findNext(from, opts, {}, &plainBody, &cursor);
+            if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
+                r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {}, &plainBody, &cursor);
+        };
+        try {
+            if (opts.beginAtTop)
+                from = opts.forward ? m_body->getStart() : m_body->getEnd();
+            else if (stepEnd.is())
+                from = stepEnd->getEnd();
+            else
+                from = opts.forward ? viewCursor()->getStart() : viewCursor()->getEnd();
+            findToken();
+        } catch (...) {
+            failed("Search ", std::current_exception());
+            continue;
+        }
+        if (!r.is())
+            continue;
+        found[i] = '1';
+        m_rowSelected.reset();
+        // What a selection left over from before would change goes through the view.
+        const bool modelAlone = plainBody && !m_markless.is() && !m_clip.patternKept;
+        if (modelAlone && step.kind != u'P' && step.kind != u'B') {
+            try {
+                r->setString(OUString());
+            } catch (...) {
+                // Cut fails silently.
+            }
+            stepEnd = r;
+            removed = true;
+            continue;
+        }
+        if (modelAlone) {
+            if (Reference<text::XTextRange> left = removeParagraphInModel(r, cursor, failed); left.is()) {
+                stepEnd = left;
+                removed = true;
+                continue;
+            }
+            // The match was moved over its paragraph: found again, as it was, for the view.
+            if (cursor.is()) {
+                try {
+                    findToken();
+                } catch (...) {
+                    failed("Search ", std::current_exception());
+                    found[i] = '0';
+                    continue;
+                }
+                if (!r.is()) {
+                    found[i] = '0';
+                    continue;
+                }
+            }
+        }
+        // The view's selection and clip are used: it must show what the model holds.
+        lock.release();
+        if (!removeThroughView(r, step.kind, failed))
+            found[i] = '0';
+        else
+            removed = true;
+        stepEnd.clear();
+        lock.hold();
+    }
+    if (stepEnd.is()) {
+        try {
+            viewCursor()->gotoRange(stepEnd->getEnd(), false);
+        } catch (...) {
+            // The step's own member would have failed silently.
+        }
+    }
+    if (removed) {
+        m_clip = Clip{};
+        m_markless.clear();
+    }
+    return found;
+}
+
+Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<text::XTextRange>& found,
+                                                             const Reference<text::XParagraphCursor>& cursor,
+                                                             const StepFailure& failed)
+{
+    Reference<text::XParagraphCursor> withMark = cursor;
+    try {
+        // The paragraph with its mark, as SelectParagraph selects it.
+        if (!withMark.is())
+            withMark = as<text::XParagraphCursor>(m_body->createTextCursorByRange(found));
+        withMark->gotoStartOfParagraph(false);
+        withMark->gotoEndOfParagraph(true);
+        const sal_Int32 length = withMark->getString().getLength();
+        if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
+            return {};
+    } catch (...) {
+        failed("Select Paragraph ", std::current_exception());
+        // Cut then takes what Search selected: the token.
+        try {
+            found->setString(OUString());
+        } catch (...) {
+        }
+        return found;
+    }
+    try {
+        withMark->setString(OUString());
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return Reference<text::XTextRange>(withMark.get());
+}
+
+bool Document::removeThroughView(const Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed)
+{
+    try {
+        select(found);
+    } catch (...) {
+        failed("Search ", std::current_exception());
+        return false;
+    }
+    bool row = false;
+    if (kind == u'B') {
+        try {
+            row = inTable();
+        } catch (...) {
+            failed("InTable ", std::current_exception());
+        }
+    }
+    if (row) {
+        try {
+            selectRow();
+        } catch (...) {
+            failed("Select Row ", std::current_exception());
+        }
+    } else if (kind == u'P' || kind == u'B') {
+        try {
+            selectParagraph();
+        } catch (...) {
+            failed("Select Paragraph ", std::current_exception());
+        }
+    }
+    try {
+        cut();
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return true;
+}
+
 void Document::selectParagraph()
 {
     const Reference<text::XTextViewCursor> vc = viewCursor();
@@ -1186,9 +1551,9 @@ OUString Document::selectionText()
 Reference<text::XTextRange> Document::selectedRange() const
 {
     // The view's selection: its cursor reads (and writes) nothing inside a table cell.
-    const Any selection = as<css::view::XSelectionSupplier>(controller())->getSelection();
+    const Any selected = selection()->getSelection();
     Reference<css::container::XIndexAccess> ranges;
-    if ((selection >>= ranges) && ranges.is() && ranges->getCount() > 0) {
+    if ((selected >>= ranges) && ranges.is() && ranges->getCount() > 0) {
         Reference<text::XTextRange> first;
         ranges->getByIndex(0) >>= first;
         if (first.is())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,12 +10,20 @@
 #include "office-control/word/Office.h"
 #include "office-control/word/Uno.h"
 
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 
 // One Writer document of an office, with the selection of its (hidden) view:
 // what the Word and Writer controls do to a document, in the office's terms.
@@ -38,6 +48,18 @@ struct FindOptions {
     bool wholeWord = false;
     bool wildcards = false;
 };
+
+// One step of a merge (applyTokens) or of a row fill (fillRows): its kind,
+// its token and its value.
+struct TokenStep {
+    sal_Unicode kind = u' ';
+    OUString token;
+    OUString value;
+};
+
+// Told of a step that failed as the member doing it alone fails: that
+// member's label ("Search ") and what was thrown.
+using StepFailure = std::function<void(const char* label, std::exception_ptr error)>;
 
 class Document {
 public:
@@ -72,9 +94,10 @@ public:
     OUString allText();
     // The header or footer text of a section, or null when it is off.
     uno::Reference<text::XText> headerFooter(int section, bool header, int kind);
-    // The same in a page style already looked up.
+    // The same in a page style already looked up; knownOn: the header or
+    // footer is known to be on.
     uno::Reference<text::XText> headerFooterOf(const uno::Reference<uno::css::beans::XPropertySet>& style, bool header,
-                                               int kind);
+                                               int kind, bool knownOn = false);
 
     // Selection.
     void typeText(const OUString& s);
@@ -103,6 +126,17 @@ public:
     // step looks for its token after the previous one, within its row only; a
     // token not there is skipped. The cursor ends below the rows filled.
     void fillRows(const OUString& rows);
+    // The steps of a merge in one go, written as one record of fillRows: 'I'
+    // puts the value in place of the token, 'P' removes the token's paragraph,
+    // 'B' its table row (its paragraph outside a table), anything else the
+    // token alone. Each step is done as the members it stands for would do it: an insert as Replace from the top, a removal as Search (`find`
+    // gives its settings) and then SelectParagraph, SelectRow or neither, and
+    // Cut, except that what is removed is not kept for a paste. In a header or
+    // footer (`scope`) only inserts are applied, each as ReplaceHeaderFooter.
+    // The office lays the document out once, at the end. Answers, step by
+    // step, '1' where the token was found, '0' where not.
+    std::string applyTokens(const OUString& steps, const FindOptions& find,
+                            const std::function<uno::Reference<text::XText>()>& scope, const StepFailure& failed);
     void selectParagraph();
     OUString selectionText();
     void moveLeft(int count, int unit, bool extend);
@@ -138,10 +172,32 @@ private:
     uno::Reference<text::XTextViewCursor> viewCursor() const;
     // The range the view has selected; the view cursor where there is none.
     uno::Reference<text::XTextRange> selectedRange() const;
-    uno::Reference<uno::css::uno::XInterface> controller() const;
-    bool inBody(const uno::Reference<text::XTextRange>& r) const;
+    uno::Reference<uno::css::frame::XController> controller() const;
+    uno::Reference<uno::css::view::XSelectionSupplier> selection() const;
+    // The search descriptor for these settings; one is kept and only what
+    // changed is set again.
+    uno::Reference<uno::css::util::XSearchDescriptor> descriptor(const FindOptions& opts) const;
+    // A removal of applyTokens as the members would do it, through the view;
+    // false when the token could not be selected.
+    bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
+    // The paragraph removal of applyTokens in the model alone, for a token in
+    // the body's own text (`cursor` the match itself, when the office gave it
+    // as one, which is then moved): where the removal left the text, or null,
+    // with nothing changed, where the paragraph has no mark to go with it.
+    uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
+                                                            const uno::Reference<text::XParagraphCursor>& cursor,
+                                                            const StepFailure& failed);
+    // Whether the document holds a table anywhere.
+    bool hasTables() const;
+    uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
+    // The sections as the body's paragraphs give them.
+    std::vector<OUString> readSections();
+    // plainBody: set when the range is in the body's own text, not a table's.
+    bool inBody(const uno::Reference<text::XTextRange>& r, bool* plainBody = nullptr) const;
+    // cursor: receives the match as a paragraph cursor where the office gives one.
     uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindOptions& opts,
-                                              const uno::Reference<text::XText>& scope) const;
+                                              const uno::Reference<text::XText>& scope, bool* plainBody = nullptr,
+                                              uno::Reference<text::XParagraphCursor>* cursor = nullptr) const;
     uno::Reference<text::XTextRange> findWrapped(const FindOptions& opts, bool* wrapped);
     void replaceRange(const uno::Reference<text::XTextRange>& r, const OUString& with);
     void select(const uno::Reference<text::XTextRange>& r);
@@ -173,7 +229,20 @@ private:
 
     std::shared_ptr<Office> m_office;
     uno::Reference<uno::css::lang::XComponent> m_model;
+    uno::Reference<uno::css::frame::XModel> m_frameModel;
     uno::Reference<text::XText> m_body;
+    // Asked of the office once: every question is a trip to it.
+    mutable uno::Reference<uno::css::frame::XController> m_controller;
+    mutable uno::Reference<text::XTextViewCursor> m_viewCursor;
+    mutable uno::Reference<uno::css::view::XSelectionSupplier> m_selection;
+    mutable uno::Reference<uno::css::container::XNameAccess> m_tables;
+    mutable uno::Reference<uno::css::container::XNameAccess> m_pageStyles;
+    uno::Reference<uno::css::util::XModifiable> m_modifiable;
+    // The file the document was loaded from, as it was then; empty for none.
+    std::string m_source;
+    mutable uno::Reference<uno::css::util::XSearchable> m_searchable;
+    mutable uno::Reference<uno::css::util::XSearchDescriptor> m_search;
+    mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
     bool m_open = true;
     int m_locks = 0;
     std::optional<Cell> m_rowSelected; // the row SelectRow chose, until the selection moves

@@ -178,6 +178,7 @@ Answer WordControl::run(const Member& member, const Args& a)
     // Asked after a failure: a question, so it never starts an office.
     case 0x6003002B: return Answer::boolean(m_office && m_office->running());
     case 0x6003002C: return Answer::string(toUtf8(document().allText()));
+    case 0x6003002D: return applyTokens(a);
     case 0x60030019: document().moveLeft(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001A: document().moveRight(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001B: document().startOfParagraph(); return Answer::empty();
@@ -294,6 +295,28 @@ Answer WordControl::replace(const Args& a)
     if (option > 2)
         throw Failure{kErrorBadValue, "The replace option " + std::to_string(option) + " is not 0, 1 or 2."};
     return Answer::byte(document().replace(opts, fromUtf8(a[1].text), option) ? 1 : 0);
+}
+
+Answer WordControl::applyTokens(const Args& a)
+{
+    Document& doc = document();
+    // Removals find their tokens as Search does.
+    FindOptions find;
+    find.wrap = 1;
+    if (m_flavour == Flavour::Writer) {
+        find.beginAtTop = true;
+        find.wrap = 0;
+    }
+    const int section = a[0].number;
+    const bool header = a[1].flag();
+    const int kind = a[2].number;
+    std::function<Reference<text::XText>()> scope;
+    if (section > 0)
+        scope = [&doc, section, header, kind] { return doc.headerFooter(section, header, kind); };
+    const auto failed = [this](const char* label, std::exception_ptr e) {
+        sendMessage(std::string(label) + failureOf(e).description);
+    };
+    return Answer::string(doc.applyTokens(fromUtf8(a[3].text), find, scope, failed));
 }
 
 Answer WordControl::replaceHeaderFooter(const Args& a)

@@ -38,6 +38,7 @@ private:
     Answer replace(const Args& a);
     Answer setHeaderFooter(const Args& a);
     Answer replaceHeaderFooter(const Args& a);
+    Answer applyTokens(const Args& a);
     Answer saveAsPdf();
     Answer closeDocument(int option);
     Answer stop(bool force);

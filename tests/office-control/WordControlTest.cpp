@@ -199,6 +199,25 @@ TEST_F(WordControl, SearchAndReplaceFromTheSelectionOrFromTheTop)
     EXPECT_EQ(body(), "2 twofold 2");
 }
 
+// The sections of a file are read once for every load of it as it is, and
+// read again once it has been written anew.
+TEST_F(WordControl, SectionsOfAFileAreReadAgainOnceItIsWrittenAnew)
+{
+    const QString file =
+        office.writeFile("Sections.fodt", TestOffice::sectionsDocument({"Standard", "Second", "Third"}));
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_EQ(text("CreateDoc", {file}), "1");
+        EXPECT_EQ(text("NumberOfSections"), "3");
+        EXPECT_EQ(text("ReadHeaderFooterText", {L(3), B(true), Value::byte(1), L(0), L(0)}), "Header of Third");
+        text("CloseDoc");
+    }
+    office.writeFile("Sections.fodt", TestOffice::sectionsDocument({"Standard", "Third"}));
+    ASSERT_EQ(text("CreateDoc", {file}), "1");
+    EXPECT_EQ(text("NumberOfSections"), "2");
+    EXPECT_EQ(text("ReadHeaderFooterText", {L(2), B(true), Value::byte(1), L(0), L(0)}), "Header of Third");
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
 TEST_F(WordControl, HeadersAndFootersByPageStyleAndKind)
 {
     newLetter();

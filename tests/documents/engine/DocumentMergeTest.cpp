@@ -246,6 +246,80 @@ TEST_F(DocumentMergeTest, ATableOfOnlyTheRepeatedRowRepeatsItOrGoes)
     EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("Before\nAfter"));
 }
 
+// The tokens of a document go to the control in one call, which must make
+// the document that applying them one by one makes: a removal token twice,
+// two removals in one paragraph, paragraphs with no mark to go with them
+// (before a table, the last), a token in a text frame (not the body's), a
+// field, a tab and a line break, with and without a table in the document.
+// The body is read in one answer without tables, paragraph by paragraph
+// with them: both reads give the same text.
+TEST_F(DocumentMergeTest, TokensAppliedInOneCallMakeTheDocumentTokenByTokenMakes)
+{
+    const QByteArray start = R"(<text:p>&lt;i:name&gt; first</text:p>
+<text:p>Gone&lt;pe:ref&gt;</text:p>
+<text:p>Also gone&lt;pe:ref&gt;&lt;e:ref&gt;</text:p>
+<text:p>Kept &lt;i:matter&gt;&lt;pn:ref&gt;, &lt;i:ref&gt;.</text:p>
+<text:p>Page <text:page-number text:select-page="current">1</text:page-number>, tab<text:tab/>and<text:line-break/>break</text:p>
+<text:p><draw:frame text:anchor-type="paragraph" svg:width="5cm" draw:z-index="0"><draw:text-box><text:p>Frame &lt;i:name&gt;</text:p></draw:text-box></draw:frame>Anchor</text:p>
+)";
+    const QByteArray end = R"(<text:p>Middle &lt;n:matter&gt;</text:p>
+<text:p>Last &lt;i:name&gt;&lt;pe:ref&gt;</text:p>)";
+    const QByteArray table = R"(<text:p>Before the table&lt;pe:ref&gt;</text:p>
+<table:table table:name="Fees"><table:table-column table:number-columns-repeated="2"/>
+<table:table-row>)" + cell("<text:p>Search&lt;e:ref&gt;</text:p>")
+                             + cell("<text:p>&lt;i:matter&gt;</text:p>") + R"(</table:table-row>
+<table:table-row>)" + cell("<text:p>Advice &lt;i:name&gt;</text:p>")
+                             + cell("<text:p>&lt;pe:ref&gt;</text:p>") + R"(</table:table-row>
+</table:table>
+)";
+    const auto readBothWays = [this] {
+        const QString inOne = gen.WPHANDLER->ReadAllText();
+        qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+        const QString byParagraph = gen.WPHANDLER->ReadAllText();
+        qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+        EXPECT_EQ(inOne.toStdString(), byParagraph.toStdString());
+        return inOne;
+    };
+    struct Case {
+        const char* name;
+        int processor; // 1 the Word control, 2 the Writer control (it finds from the top)
+        QByteArray body;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"Plain", 1, start + end, "Ann Lee first\nKept Alpha v Beta, .\nPage 1, tab\tand\nbreak\nAnchor"},
+        {"Table", 1, start + table + end,
+         "Ann Lee first\nKept Alpha v Beta, .\nPage 1, tab\tand\nbreak\nAnchor\nAdvice Ann Lee\t"},
+        {"Writer", 2, start + table + end,
+         "Ann Lee first\nKept Alpha v Beta, .\nPage 1, tab\tand\nbreak\nAnchor\nAdvice Ann Lee\t"},
+    };
+    int processor = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.processor != processor) {
+            processor = c.processor;
+            gen.StopWordProcessor();
+            gen.Init(false, *m_ctx, m_dir.path(), processor);
+            gen.WPHANDLER->WORDCONTROL = test::TestOffice::get().make(gen.WPHANDLER->CREATE_WORD);
+            ASSERT_EQ(gen.StartWordProcessor(), Level::Done);
+        }
+        QString merged[2];
+        for (int byToken = 0; byToken < 2; ++byToken) {
+            if (byToken)
+                qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+            open(QString::fromLatin1(c.name) + QString::number(byToken) + QStringLiteral(".fodt"), c.body);
+            EXPECT_EQ(gen.ProcessDocumentBody(), Level::Done);
+            EXPECT_EQ(gen.ProcessHeadersAndFooters(), Level::Done);
+            qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+            merged[byToken] = readBothWays();
+            gen.WPHANDLER->CloseDoc();
+        }
+        EXPECT_EQ(merged[0].toStdString(), merged[1].toStdString());
+        EXPECT_EQ(merged[0].section(QChar(0x1E), 0, 0).toStdString(), c.merged);
+    }
+    EXPECT_TRUE(test::TestOffice::get().messages().isEmpty());
+}
+
 TEST_F(DocumentMergeTest, AnUnknownFieldLeavesTheDocumentUnchanged)
 {
     open(QStringLiteral("Unknown.fodt"),
