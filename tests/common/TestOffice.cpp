@@ -1,5 +1,6 @@
 #include "tests/common/TestOffice.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -160,10 +161,9 @@ QByteArray TestOffice::sectionsDocument(const QStringList& pageStyles)
     return flatDocument(styles, masters, body);
 }
 
-int killOffices()
+std::vector<ProcessEntry> processes()
 {
-    int killed = 0;
-    const QByteArray self = QByteArray::number(getpid());
+    std::vector<ProcessEntry> all;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly))
@@ -171,10 +171,29 @@ int killOffices()
         const QByteArray line = stat.readAll();
         // After the command: state, parent, process group.
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        const pid_t group = fields.size() > 2 ? pid_t(fields[2].toInt()) : 0;
-        if (fields.size() > 2 && fields[1] == self && group > 1 && group != getpgrp() && ::kill(-group, SIGKILL) == 0)
-            ++killed;
+        if (fields.size() > 2)
+            all.push_back({entry.toLatin1(), fields[1], pid_t(fields[2].toInt())});
     }
+    return all;
+}
+
+std::vector<pid_t> officeGroups(const std::vector<ProcessEntry>& all)
+{
+    std::vector<pid_t> groups;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const ProcessEntry& p : all)
+        if (p.parent == self && p.group > 1 && p.group != getpgrp()
+            && std::find(groups.begin(), groups.end(), p.group) == groups.end())
+            groups.push_back(p.group);
+    return groups;
+}
+
+int killOffices()
+{
+    int killed = 0;
+    for (const pid_t group : officeGroups(processes()))
+        if (::kill(-group, SIGKILL) == 0)
+            ++killed;
     return killed;
 }
 

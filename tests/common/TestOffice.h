@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,17 @@ namespace zarn::test {
 //     auto word = office.started();                       // ZarnWord after Start()
 //     word->call("CreateDoc", {office.writeFile("Letter.fodt", xml)});
 //     EXPECT_TRUE(office.messages().isEmpty());
+// A process as /proc/<pid>/stat names it.
+struct ProcessEntry {
+    QByteArray pid, parent;
+    pid_t group = 0;
+};
+// Every process of the machine.
+std::vector<ProcessEntry> processes();
+// The offices this process started: the process groups of its children that
+// lead a group of their own, each once.
+std::vector<pid_t> officeGroups(const std::vector<ProcessEntry>& all);
+
 // Ends the offices this process started the hard way, as a crash would:
 // each child that leads a process group of its own, with its group. Answers
 // how many groups were killed.

@@ -50,28 +50,12 @@ struct Offices {
 
 Offices runningOffices()
 {
-    struct Process {
-        QByteArray pid, parent;
-        pid_t group;
-    };
-    QList<Process> all;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // After the command: state, parent, process group.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2)
-            all.append({entry.toLatin1(), fields[1], pid_t(fields[2].toInt())});
-    }
+    const std::vector<zarn::test::ProcessEntry> all = zarn::test::processes();
     Offices offices;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const Process& p : all)
-        if (p.parent == self && p.group > 1 && p.group != getpgrp() && !offices.groups.contains(p.group))
-            offices.groups.append(p.group);
+    for (const pid_t group : zarn::test::officeGroups(all))
+        offices.groups.append(group);
     QSet<QByteArray> sockets;
-    for (const Process& p : all) {
+    for (const zarn::test::ProcessEntry& p : all) {
         if (!offices.groups.contains(p.group))
             continue;
         const QString fds = QStringLiteral("/proc/") + p.pid + QStringLiteral("/fd/");
