@@ -268,6 +268,17 @@ bool Office::running()
 
 void Office::start()
 {
+    // The bridge writes to the office's pipe with plain writes: one to an
+    // office that has just died must fail the call, not end the program with
+    // SIGPIPE. A handler the host set is kept; the office itself starts with
+    // the default again (see spawn).
+    static std::once_flag brokenPipes;
+    std::call_once(brokenPipes, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO)
+            && current.sa_handler == SIG_DFL)
+            ::signal(SIGPIPE, SIG_IGN);
+    });
     if (running())
         return;
     stop();
