@@ -266,6 +266,31 @@ bool Office::running()
     return true;
 }
 
+bool Office::answers()
+{
+    try {
+        m_desktop->getCurrentComponent();
+    } catch (const css::lang::DisposedException&) {
+        return false;
+    } catch (const css::uno::RuntimeException&) {
+    }
+    return true;
+}
+
+void Office::checkAfterDisposed()
+{
+    if (running() && !answers())
+        abandon();
+}
+
+void Office::abandon()
+{
+    // Nothing is asked of a bridge that has gone: what is left of the group is killed.
+    m_desktop.clear();
+    m_context.clear();
+    stop();
+}
+
 void Office::start()
 {
     // The bridge writes to the office's pipe with plain writes: one to an
@@ -486,7 +511,15 @@ void Office::noteClosed()
 
 void Office::recycleIfDue()
 {
-    if (m_open > 0 || !running())
+    if (!running())
+        return;
+    // Just killed, its first process not reaped yet: the load starts another.
+    if (!answers()) {
+        abandon();
+        start();
+        return;
+    }
+    if (m_open > 0)
         return;
     if (m_loadedSinceStart < kRecycleDocuments && residentBytes() < kRecycleBytes)
         return;

@@ -41,6 +41,10 @@ public:
     // Starts the office unless it runs; one that died is started again. Throws Failure.
     void start();
     bool running();
+    // A call found the bridge disposed. The office's first process may not
+    // have ended yet, so running() would still say yes: one more call tells a
+    // lost office from a disposed object, and a lost office is ended now.
+    void checkAfterDisposed();
     // Ends the office: terminate(), up to 15 s for it to go, then its process group is killed.
     void stop();
 
@@ -53,8 +57,9 @@ public:
     void noteOpened();
     void noteClosed();
     int openDocuments() const { return m_open; }
-    // Before a document is loaded: a fresh office when this one has loaded
-    // many documents or grown large, provided none is open.
+    // Before a document is loaded: a fresh office when this one's bridge has
+    // gone, or when it has loaded many documents or grown large, provided
+    // none is open.
     void recycleIfDue();
 
     // Resident memory of the whole process group, in bytes.
@@ -71,6 +76,10 @@ private:
     void notePipes();
     // The profile folder and the pipes of an office that has gone.
     void removeLeftovers();
+    // Whether the bridge still answers a call: only a disposed one says no.
+    bool answers();
+    // Ends an office whose bridge has gone.
+    void abandon();
 
     bool m_windows = false;
     pid_t m_pid = 0;

@@ -111,6 +111,8 @@ Failure WordControl::failureOf(std::exception_ptr e) const
     try {
         std::rethrow_exception(e);
     } catch (const css::lang::DisposedException&) {
+        if (m_office)
+            m_office->checkAfterDisposed();
         return Failure{kErrorOfficeCall, "The connection to LibreOffice Writer was lost."};
     } catch (const css::uno::Exception& x) {
         return uno::failureOf(x);

@@ -624,6 +624,48 @@ TEST(OfficeControls, AKilledOfficeLeavesNoPipeBehind)
         EXPECT_FALSE(before.pipes.contains(pipe)) << pipe.toStdString();
 }
 
+// The word processor dies while the office's first process lingers (held
+// stopped here, as it may be for a moment after a crash): the control that
+// finds the bridge gone says the office no longer runs and ends what is left,
+// so the next document starts another office.
+TEST(OfficeControls, ALostBridgeEndsTheOfficeWhileItsFirstProcessLingers)
+{
+    TestOffice& office = TestOffice::get();
+    office.clear();
+    std::unique_ptr<Object> word = office.started();
+    ASSERT_EQ(word->call("CreateDoc").text(), "1");
+    const std::vector<zarn::test::ProcessEntry> all = zarn::test::processes();
+    const std::vector<pid_t> groups = zarn::test::officeGroups(all);
+    ASSERT_EQ(groups.size(), 1u);
+    const pid_t leader = groups[0];
+    ASSERT_EQ(::kill(leader, SIGSTOP), 0);
+    const auto resume = qScopeGuard([leader] { ::kill(leader, SIGCONT); });
+    int others = 0;
+    for (const zarn::test::ProcessEntry& p : all)
+        if (p.group == leader && p.pid.toInt() != leader && ::kill(p.pid.toInt(), SIGKILL) == 0)
+            ++others;
+    ASSERT_GT(others, 0);
+
+    // Until the bridge has seen the office go.
+    for (int i = 0; i < 200 && office.messages().isEmpty(); ++i) {
+        word->call("ReadText", {L(0), L(0)});
+        if (office.messages().isEmpty())
+            QThread::msleep(25);
+    }
+    ASSERT_FALSE(office.messages().isEmpty());
+    EXPECT_TRUE(office.messages().join(u'|').contains(QStringLiteral("The connection to LibreOffice Writer was lost.")))
+        << office.messages().join(u'|').toStdString();
+    EXPECT_EQ(word->call("OfficeRunning").text(), "0");
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader)));
+
+    office.clear();
+    ASSERT_EQ(word->call("CreateDoc").text(), "1") << office.messages().join(u'|').toStdString();
+    word->call("CloseDoc");
+    const std::vector<pid_t> after = zarn::test::officeGroups(zarn::test::processes());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], leader);
+}
+
 TEST(OfficeControls, AnOrphansPipesGoWithItsFolderAndNothingElse)
 {
     TestOffice& office = TestOffice::get();
