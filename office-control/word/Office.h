@@ -58,8 +58,8 @@ public:
     void noteClosed();
     int openDocuments() const { return m_open; }
     // Before a document is loaded: a fresh office when this one's bridge has
-    // gone, or when it has loaded many documents or grown large, provided
-    // none is open.
+    // gone, or, with no document open, when it has loaded many documents or
+    // grown large.
     void recycleIfDue();
 
     // Resident memory of the whole process group, in bytes.
