@@ -1,7 +1,6 @@
 #include "diary/calendar/DiaryControlClass.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -127,22 +126,7 @@ int DiaryControlClass::keyValue(const QString& key)
 
 void DiaryControlClass::sortByKey()
 {
-    // Each key is read once; a load hands keys out in the queue's order, so
-    // the queue is usually in order already.
-    std::vector<int> keys;
-    keys.reserve(m_occurrences.size());
-    for (const AppointmentInstance& e : m_occurrences)
-        keys.push_back(keyValue(e.KEYID));
-    if (std::is_sorted(keys.begin(), keys.end()))
-        return;
-    std::vector<std::size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    AppointmentInstanceQueue sorted;
-    sorted.reserve(m_occurrences.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(m_occurrences[i]));
-    m_occurrences = std::move(sorted);
+    sortByKeys(m_occurrences, [](const AppointmentInstance& e) { return keyValue(e.KEYID); });
 }
 
 void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool withType)

@@ -63,21 +63,7 @@ void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry)
 
 void sortDayTexts(std::vector<DayTextEntry>& queue)
 {
-    // Sorted by keys worked out once, the entries moved once.
-    std::vector<std::pair<int32_t, int32_t>> keys;
-    keys.reserve(queue.size());
-    for (const DayTextEntry& e : queue)
-        keys.push_back(dayTextKey(e));
-    if (std::is_sorted(keys.begin(), keys.end()))
-        return;
-    std::vector<std::size_t> order(queue.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<DayTextEntry> sorted;
-    sorted.reserve(queue.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(queue[i]));
-    queue = std::move(sorted);
+    sortByKeys(queue, dayTextKey);
 }
 
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
+#include <type_traits>
 #include <vector>
 
 #include <QString>
@@ -15,6 +18,28 @@ class UtilityClass;
 // The rules of the diary's views that need no widget: the dates each view
 // shows, the texts of a month cell, of a schedule block and of the details
 // pane, the colours by type and category, and the window's filters.
+
+// Sorts `items` stably by keyOf(item): each key is worked out once and the
+// items are moved once; items already in order (as a load mostly hands them
+// out) are left as they are.
+template <typename T, typename KeyOf>
+void sortByKeys(std::vector<T>& items, KeyOf keyOf)
+{
+    std::vector<std::invoke_result_t<KeyOf&, const T&>> keys;
+    keys.reserve(items.size());
+    for (const T& item : items)
+        keys.push_back(keyOf(item));
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
 
 // The first date of the month calendar: the Sunday on or before the first
 // of the date's month; it shows 42 days from there.
