@@ -223,6 +223,53 @@ std::string fileIdentity(const std::string& path)
 std::mutex g_sectionsLock;
 std::map<std::string, std::vector<OUString>> g_sectionsOfFiles;
 
+// The call-by-call path the merge had before its one-call steps, kept for
+// measuring what those save (ZARN_OFFICE_CALL_BY_CALL).
+bool callByCall()
+{
+    return qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL");
+}
+
+// The model alone is changed while held: the office lays the document out
+// once, when it is let go, not after every change.
+class ModelLock {
+public:
+    ModelLock(const Reference<frame::XModel>& model, const Reference<css::lang::XComponent>& component)
+        : m_model(model), m_actions(component, UNO_QUERY)
+    {}
+    ~ModelLock() { release(); }
+    ModelLock(const ModelLock&) = delete;
+    ModelLock& operator=(const ModelLock&) = delete;
+
+    void hold()
+    {
+        if (m_held)
+            return;
+        m_model->lockControllers();
+        m_held = true;
+        if (m_actions.is())
+            m_actions->addActionLock();
+    }
+    void release() noexcept
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        try {
+            if (m_actions.is())
+                m_actions->removeActionLock();
+            m_model->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // An office gone meanwhile has nothing left to unlock.
+        }
+    }
+
+private:
+    Reference<frame::XModel> m_model;
+    Reference<css::document::XActionLockable> m_actions;
+    bool m_held = false;
+};
+
 } // namespace
 
 std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const std::string& path, bool asTemplate)
@@ -390,7 +437,7 @@ OUString Document::bodyText()
     requireOpen();
     // Without tables the office gives the body's text, paragraphs apart by
     // line ends, in one answer; tables have their cells read as below.
-    if (!qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL") && !hasTables())
+    if (!callByCall() && !hasTables())
         return m_body->getString();
     OUStringBuffer out;
     const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
@@ -430,7 +477,7 @@ std::vector<OUString> Document::sections()
     // A document as its file made it has the sections every load of the file
     // has: they are read once, a paragraph at a time.
     bool asLoaded = false;
-    if (!m_source.empty() && !qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+    if (!m_source.empty() && !callByCall()) {
         if (!m_modifiable.is())
             m_modifiable = as<util::XModifiable>(m_model);
         asLoaded = !m_modifiable->isModified();
@@ -1061,11 +1108,11 @@ void Document::pasteRows(int count)
 
 bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
                               const std::vector<std::pair<int, std::vector<OUString>>>& rowCellNames,
-                              const std::vector<std::vector<OUString>>& allTexts, size_t firstRow, const OUString& rows)
+                              const std::vector<std::vector<OUString>>& allTexts, size_t firstRow,
+                              const std::vector<std::vector<TokenStep>>& records)
 {
-    if (allTexts.empty() || qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL"))
+    if (allTexts.empty() || callByCall())
         return false;
-    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
     if (records.empty() || firstRow + records.size() > rowCellNames.size())
         return false;
     const std::vector<OUString>& pattern = allTexts[firstRow];
@@ -1147,33 +1194,16 @@ void Document::fillRows(const OUString& rows)
         ++rowIndex;
     // The model alone is changed: the office lays the table out once at the
     // end, not after every value.
-    const Reference<frame::XModel>& model = m_frameModel;
-    model->lockControllers();
-    // The document is not laid out again after every value either.
-    const Reference<css::document::XActionLockable> actions = query<css::document::XActionLockable>(m_model);
-    if (actions.is())
-        actions->addActionLock();
-    struct Unlock {
-        const Reference<frame::XModel>& model;
-        const Reference<css::document::XActionLockable>& actions;
-        ~Unlock()
-        {
-            try {
-                if (actions.is())
-                    actions->removeActionLock();
-                model->unlockControllers();
-            } catch (const css::uno::Exception&) {
-                // An office gone meanwhile has nothing left to unlock.
-            }
-        }
-    } unlock{model, actions};
-    if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, rows)) {
+    ModelLock lock(m_frameModel, m_model);
+    lock.hold();
+    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
+    if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, records)) {
         m_rowSelected.reset();
-        cursorBelowRows(table, first->row + int(parseTokenSteps(rows).size()) - 1);
+        cursorBelowRows(table, first->row + int(records.size()) - 1);
         return;
     }
     int row = first->row;
-    for (const std::vector<TokenStep>& steps : parseTokenSteps(rows)) {
+    for (const std::vector<TokenStep>& steps : records) {
         if (rowIndex >= rowCellNames.size())
             throw Failure{kErrorOfficeCall, "There is no row " + std::to_string(row) + " to fill."};
         const std::vector<OUString>& names = rowCellNames[rowIndex].second;
@@ -1253,50 +1283,6 @@ void Document::fillRows(const OUString& rows)
     m_rowSelected.reset();
     cursorBelowRows(table, row - 1);
 }
-
-namespace {
-
-// The model alone is changed while held: the office lays the document out
-// once, when it is let go, not after every change.
-class ModelLock {
-public:
-    ModelLock(const Reference<frame::XModel>& model, const Reference<css::lang::XComponent>& component)
-        : m_model(model), m_actions(component, UNO_QUERY)
-    {}
-    ~ModelLock() { release(); }
-    ModelLock(const ModelLock&) = delete;
-    ModelLock& operator=(const ModelLock&) = delete;
-
-    void hold()
-    {
-        if (m_held)
-            return;
-        m_model->lockControllers();
-        m_held = true;
-        if (m_actions.is())
-            m_actions->addActionLock();
-    }
-    void release() noexcept
-    {
-        if (!m_held)
-            return;
-        m_held = false;
-        try {
-            if (m_actions.is())
-                m_actions->removeActionLock();
-            m_model->unlockControllers();
-        } catch (const css::uno::Exception&) {
-            // An office gone meanwhile has nothing left to unlock.
-        }
-    }
-
-private:
-    Reference<frame::XModel> m_model;
-    Reference<css::document::XActionLockable> m_actions;
-    bool m_held = false;
-};
-
-} // namespace
 
 std::string Document::applyTokens(const OUString& encoded, const FindOptions& find,
                                   const std::function<Reference<text::XText>()>& scope, const StepFailure& failed)

@@ -129,7 +129,8 @@ public:
     // The steps of a merge in one go, written as one record of fillRows: 'I'
     // puts the value in place of the token, 'P' removes the token's paragraph,
     // 'B' its table row (its paragraph outside a table), anything else the
-    // token alone. Each step is done as the members it stands for would do it: an insert as Replace from the top, a removal as Search (`find`
+    // token alone. Each step is done as the members it stands for would do
+    // it: an insert as Replace from the top, a removal as Search (`find`
     // gives its settings) and then SelectParagraph, SelectRow or neither, and
     // Cut, except that what is removed is not kept for a paste. In a header or
     // footer (`scope`) only inserts are applied, each as ReplaceHeaderFooter.
@@ -217,7 +218,8 @@ private:
     // it), in the same cells of each row; false, with nothing changed, else.
     bool fillWholeCells(const uno::Reference<text::XTextTable>& table,
                         const std::vector<std::pair<int, std::vector<OUString>>>& rowCellNames,
-                        const std::vector<std::vector<OUString>>& allTexts, size_t firstRow, const OUString& rows);
+                        const std::vector<std::vector<OUString>>& allTexts, size_t firstRow,
+                        const std::vector<std::vector<TokenStep>>& records);
     // Removes a kept pattern row, at `index` (from 0) of its table, once its
     // copies are in; with none, the table goes as the row would have.
     void removeKeptPattern(const uno::Reference<text::XTextTable>& table, int index);
