@@ -524,9 +524,6 @@ void LetterGeneratorClass::applyInOneCall(bool headerOrFooter, bool header, int 
         steps = RowSteps();
         repaint();
     };
-    const auto hasSeparators = [](const QString& s) {
-        return s.contains(QChar(0x1D)) || s.contains(QChar(0x1E)) || s.contains(QChar(0x1F));
-    };
     for (VarQItem& entry : queue) {
         if (entry.PROCESSED)
             continue;
@@ -536,8 +533,8 @@ void LetterGeneratorClass::applyInOneCall(bool headerOrFooter, bool header, int 
             continue;
         const QString token = cutTrailingBlanks(entry.VARIABLE);
         const QString value = effect == TokenEffect::Insert ? cutTrailingBlanks(entry.FORMATTEDVALUE) : QString();
-        if ((effect != TokenEffect::Insert && headerOrFooter) || token.isEmpty() || hasSeparators(token)
-            || hasSeparators(value)) {
+        if ((effect != TokenEffect::Insert && headerOrFooter) || token.isEmpty() || RowSteps::holdsSeparators(token)
+            || RowSteps::holdsSeparators(value)) {
             // Told, or applied, in its turn.
             flush();
             ApplyVariable(headerOrFooter, header, section, entry, type);

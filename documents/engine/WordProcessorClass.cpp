@@ -1,5 +1,8 @@
 #include "documents/engine/WordProcessorClass.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -10,6 +13,9 @@ namespace {
 Q_LOGGING_CATEGORY(lcWordCalls, "zarn.documents.wordprocessor", QtWarningMsg)
 
 using automation::Value;
+
+// Between steps, rows, and a step's parts.
+constexpr char16_t kStepSeparators[] = {0x1D, 0x1E, 0x1F};
 
 QString cutTrailingBlanks(QString s)
 {
@@ -243,11 +249,24 @@ void WordProcessorClass::FillRows(const QString& rows)
     send(QStringLiteral("FillRows"), {Value(rows)});
 }
 
+QString WordProcessorClass::ApplyTokens(int section, bool header, int type, const QString& steps)
+{
+    return text(QStringLiteral("ApplyTokens"),
+                {Value::longValue(section), Value::boolean(header), Value::byte(type), Value(steps)});
+}
+
+bool RowSteps::holdsSeparators(const QString& s)
+{
+    return std::any_of(std::begin(kStepSeparators), std::end(kStepSeparators),
+                       [&s](char16_t c) { return s.contains(QChar(c)); });
+}
+
 void RowSteps::add(QChar kind, const QString& token, const QString& value)
 {
     // The separators cannot come from a record.
     QString clean = value;
-    clean.remove(QChar(0x1D)).remove(QChar(0x1E)).remove(QChar(0x1F));
+    for (const char16_t c : kStepSeparators)
+        clean.remove(QChar(c));
     m_text += kind;
     m_text += QChar(0x1F) + token + QChar(0x1F) + clean + QChar(0x1D);
 }
@@ -270,12 +289,6 @@ void RowSteps::removeToken(const QString& token)
 void RowSteps::removeBlock(const QString& token)
 {
     add(u'B', token, QString());
-}
-
-QString WordProcessorClass::ApplyTokens(int section, bool header, int type, const QString& steps)
-{
-    return text(QStringLiteral("ApplyTokens"),
-                {Value::longValue(section), Value::boolean(header), Value::byte(type), Value(steps)});
 }
 
 void RowSteps::endRow()

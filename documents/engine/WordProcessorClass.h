@@ -10,6 +10,28 @@
 
 namespace zarn {
 
+// The steps that fill one row of a repeated block, in the row's token order:
+// each replaces its token with a value, removes the token's paragraph or
+// removes the token alone, looking only after the previous step in its row.
+class RowSteps {
+public:
+    void insert(const QString& token, const QString& value);
+    void removeParagraph(const QString& token);
+    void removeToken(const QString& token);
+    // Removes the token's table row, or its paragraph outside a table (ApplyTokens only).
+    void removeBlock(const QString& token);
+    // Ends the row; the text holds every row ended so far.
+    void endRow();
+    const QString& text() const { return m_text; }
+    // Whether a text holds the separators of the steps' text, which a token
+    // or a value cannot carry.
+    static bool holdsSeparators(const QString& s);
+
+private:
+    void add(QChar kind, const QString& token, const QString& value);
+    QString m_text;
+};
+
 // The program's side of the word-processor control of the office library:
 // one operation for every member the generator needs, each calling the hosted
 // control by name with typed arguments. Strings go with their trailing blanks
@@ -28,25 +50,6 @@ namespace zarn {
 // class reports nothing itself: a member that fails inside the control shows
 // the control's own message and answers its failure value. Escaping values for
 // the replace codes of the word processor is the generator's job.
-// The steps that fill one row of a repeated block, in the row's token order:
-// each replaces its token with a value, removes the token's paragraph or
-// removes the token alone, looking only after the previous step in its row.
-class RowSteps {
-public:
-    void insert(const QString& token, const QString& value);
-    void removeParagraph(const QString& token);
-    void removeToken(const QString& token);
-    // Removes the token's table row, or its paragraph outside a table (ApplyTokens only).
-    void removeBlock(const QString& token);
-    // Ends the row; the text holds every row ended so far.
-    void endRow();
-    const QString& text() const { return m_text; }
-
-private:
-    void add(QChar kind, const QString& token, const QString& value);
-    QString m_text;
-};
-
 class WordProcessorClass {
 public:
     WordProcessorClass();
