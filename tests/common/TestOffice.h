@@ -23,22 +23,6 @@ namespace zarn::test {
 //     auto word = office.started();                       // ZarnWord after Start()
 //     word->call("CreateDoc", {office.writeFile("Letter.fodt", xml)});
 //     EXPECT_TRUE(office.messages().isEmpty());
-// A process as /proc/<pid>/stat names it.
-struct ProcessEntry {
-    QByteArray pid, parent;
-    pid_t group = 0;
-};
-// Every process of the machine.
-std::vector<ProcessEntry> processes();
-// The offices this process started: the process groups of its children that
-// lead a group of their own, each once.
-std::vector<pid_t> officeGroups(const std::vector<ProcessEntry>& all);
-
-// Ends the offices this process started the hard way, as a crash would:
-// each child that leads a process group of its own, with its group. Answers
-// how many groups were killed.
-int killOffices();
-
 class TestOffice {
 public:
     static TestOffice& get();
@@ -80,5 +64,21 @@ private:
     QStringList m_messages;
     QStringList m_handed;
 };
+
+// A process as /proc/<pid>/stat names it.
+struct ProcessEntry {
+    QByteArray pid, parent;
+    pid_t group = 0;
+};
+// Every process of the machine.
+std::vector<ProcessEntry> processes();
+// The offices this process started: the process groups of its children that
+// lead a group of their own, each once.
+std::vector<pid_t> officeGroups(const std::vector<ProcessEntry>& all);
+
+// Ends the offices this process started the hard way, as a crash would:
+// each child that leads a process group of its own, with its group. Answers
+// how many groups were killed.
+int killOffices();
 
 } // namespace zarn::test
