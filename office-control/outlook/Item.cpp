@@ -82,6 +82,7 @@ void Item::saved(const QByteArray& etag)
 
 void Item::rebase(const QByteArray& etag, const QByteArray& data)
 {
+    ++m_revision;
     m_etag = etag;
     if (m_ical) {
         icalcomponent_free(m_ical);
@@ -208,6 +209,7 @@ void Item::edit(std::function<void(Item&)> change)
 
 void Item::apply(const Write& w)
 {
+    ++m_revision;
     if (w.change) {
         w.change(*this);
         return;
