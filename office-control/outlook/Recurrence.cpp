@@ -487,6 +487,9 @@ Pattern patternOfRule(const icalrecurrencetype& r, const QByteArray& text, const
         p.monthOfYear = month ? month : start.month();
         if (monthDay == -1)
             refuse(text, QStringLiteral("the last day of a month of the year is not a yearly pattern"));
+        // Never a date: the library would search centuries for its first one.
+        if (month && monthDay > QDate(2000, month, 1).daysInMonth())
+            refuse(text, QStringLiteral("month %1 has no day %2").arg(month).arg(monthDay));
         if (ordinals || setPos) {
             if (!month)
                 refuse(text, QStringLiteral("an ordinal weekday of the year needs its month (BYMONTH)"));

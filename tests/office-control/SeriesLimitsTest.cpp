@@ -53,6 +53,7 @@ TEST(SeriesLimits, RulesAPatternCannotHoldAreRefusedByNameWithoutBeingExpanded)
         {"FREQ=HOURLY;COUNT=10000000", "more often than daily"},
         {"FREQ=DAILY;COUNT=10000000", "at most 100000"},
         {"FREQ=DAILY;BYHOUR=9,10,11", "within a day"},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "month 2 has no day 30"}, // never: centuries of search
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.rule);
