@@ -220,8 +220,10 @@ void Item::apply(const Write& w)
                 continue;
             if (w.value.isEmpty())
                 m_lines.removeAt(i);
-            else
+            else if (vcard::hasValue(m_lines[i]))
                 m_lines[i] = m_lines[i].left(vcard::valueOffset(m_lines[i])) + vcard::escape(w.value);
+            else // a line cut before its value: its head cannot be trusted either
+                m_lines[i] = w.name + ':' + vcard::escape(w.value);
             return;
         }
         if (w.value.isEmpty())
