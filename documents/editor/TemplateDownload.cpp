@@ -20,9 +20,9 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
-#include "framework/net/CurlTransfer.h"
 #include "framework/net/Download.h"
 #include "platform/IniFile.h"
+#include "platform/Loopback.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
@@ -96,7 +96,7 @@ bool addressAllowed(const QString& address, const QString& service)
     if (url.host().compare(home.host(), Qt::CaseInsensitive) != 0)
         return false;
     const QString scheme = url.scheme().toLower();
-    return scheme == u"https" || (scheme == u"http" && net::isLoopbackHost(home.host()));
+    return scheme == u"https" || (scheme == u"http" && isLoopbackHost(home.host()));
 }
 
 std::optional<QString> templateTarget(const QString& templatesFolder, const QString& destination)

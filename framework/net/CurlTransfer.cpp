@@ -2,11 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <arpa/inet.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -52,26 +49,6 @@ CURLcode performInBackground(CURL* handle, const std::function<void()>& tick)
     }
     tick();
     return result;
-}
-
-bool isLoopbackHost(const QString& host)
-{
-    QString h = host.trimmed();
-    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
-        h = h.mid(1, h.size() - 2);
-    if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QByteArray text = h.toLatin1();
-    unsigned char v4[4];
-    if (inet_pton(AF_INET, text.constData(), v4) == 1)
-        return v4[0] == 127;
-    unsigned char v6[16];
-    if (inet_pton(AF_INET6, text.constData(), v6) == 1) {
-        static const unsigned char one[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-        return std::memcmp(v6, one, 16) == 0 || (std::memcmp(v6, mapped, 12) == 0 && v6[12] == 127);
-    }
-    return false;
 }
 
 bool isPlainHost(const QString& host)

@@ -8,8 +8,8 @@
 #include <curl/curl.h>
 
 // Shared plumbing of the e-mail sender and the download: one libcurl set-up,
-// a transfer that runs beside the caller's event loop, and the loopback test
-// that decides whether a mail server may be spoken to without TLS.
+// a transfer that runs beside the caller's event loop, and the checks of a
+// host name that goes into a URL.
 namespace zarn::net {
 
 struct CurlDeleter {
@@ -24,9 +24,6 @@ CurlPtr makeCurl();
 // the calling thread: it keeps handling its events and calls tick about ten
 // times a second, and once more when the transfer has ended.
 CURLcode performInBackground(CURL* handle, const std::function<void()>& tick);
-
-// 127.0.0.0/8, ::1 and "localhost": mail to these never leaves the machine.
-bool isLoopbackHost(const QString& host);
 
 // A host name or an IP address with nothing that could change the URL built
 // around it (no "/", "@", "?", "#", blanks or control characters).

@@ -13,6 +13,7 @@
 #include "dictionary/OpenFiles.h"
 #include "framework/net/CurlTransfer.h"
 #include "framework/net/TransferMonitor.h"
+#include "platform/Loopback.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -518,7 +519,7 @@ bool EmailSenderClass::sendOne(const EmailMessage& m)
     t.recipients = envelopeRecipients(parties);
     t.mime = messageBody(h, m);
     const bool implicitTls = m_server.Port == 465;
-    t.plain = net::isLoopbackHost(host) && !implicitTls;
+    t.plain = isLoopbackHost(host) && !implicitTls;
     t.url = (implicitTls ? "smtps://" : "smtp://") + net::urlHost(host).toUtf8();
     if (m_server.Port > 0)
         t.url += ':' + QByteArray::number(m_server.Port);

@@ -1,5 +1,7 @@
 #include "office-control/outlook/AppointmentMembers.h"
 
+#include <algorithm>
+
 #include <libical/ical.h>
 
 #include "office-control/outlook/DavStore.h"
@@ -265,7 +267,7 @@ QString AppointmentMembers::getProperty(Item& item, const QString& name)
     Times times = timesOf(calendar, master);
     bool overridden = false;
     if (occ) {
-        if (icalcomponent* o = series.overrideAt(*occ, false)) {
+        if (icalcomponent* o = overrideOf(item, *occ)) {
             c = o;
             times = timesOf(calendar, o);
             overridden = true;
@@ -524,8 +526,12 @@ QString AppointmentMembers::getRecurrenceProperty(const QString& name)
         return numberText(p.recurrenceType == kRecursYearly || p.recurrenceType == kRecursYearNth ? p.monthOfYear : 0);
     if (is("NoEndDate"))
         return yesNoText(p.noEndDate);
-    if (is("Occurrences"))
-        return numberText(occurrenceCount(p));
+    if (is("Occurrences")) {
+        const int n = occurrenceCount(p);
+        if (n < 0)
+            fail(QStringLiteral("The series has more than %1 occurrences.").arg(kMostOccurrences));
+        return numberText(n);
+    }
     if (is("PatternEndDate"))
         return dateText(p.noEndDate ? QDate() : p.patternEnd);
     if (is("PatternStartDate"))
@@ -535,10 +541,10 @@ QString AppointmentMembers::getRecurrenceProperty(const QString& name)
     if (is("StartTime"))
         return dateTimeText(QDateTime(timeOnlyDate(), p.startTime));
     if (is("Exception Count"))
-        return numberText(qint64(Series(m_patternItem->calendar(), needMaster(*m_patternItem)).exceptions().size()));
+        return numberText(qint64(patternExceptions().size()));
     if (is("Exception List")) {
         QStringList entries;
-        for (const SeriesException& x : Series(m_patternItem->calendar(), needMaster(*m_patternItem)).exceptions())
+        for (const SeriesException& x : patternExceptions())
             entries << (x.deleted ? QLatin1Char('-') : QLatin1Char('+')) + dateText(x.originalDate);
         return entries.join(QLatin1Char(','));
     }
@@ -619,6 +625,8 @@ void AppointmentMembers::setRecurrenceProperty(const std::shared_ptr<Item>& curr
                 p.patternEnd = nthOccurrence(p, 10);
         } else if (is("Occurrences")) {
             const int n = parseNumber(value);
+            if (n > kMostOccurrences)
+                fail(QStringLiteral("A series may have at most %1 occurrences.").arg(kMostOccurrences));
             Pattern open = p;
             open.noEndDate = true;
             const QDate last = nthOccurrence(open, n);
@@ -671,7 +679,7 @@ QString AppointmentMembers::getExceptionProperty(std::shared_ptr<Item>& current,
         return {};
     if (!m_patternItem)
         fail(QStringLiteral("No recurrence pattern is held (GetRecurrencePattern)."), kErrorNoObject);
-    const std::vector<SeriesException> all = Series(m_patternItem->calendar(), needMaster(*m_patternItem)).exceptions();
+    const std::vector<SeriesException>& all = patternExceptions();
     if (instance < 1 || size_t(instance) > all.size())
         fail(QStringLiteral("There is no exception %1 (the pattern has %2).").arg(instance).arg(all.size()), 9);
     const SeriesException& x = all[size_t(instance - 1)];
@@ -699,7 +707,7 @@ bool AppointmentMembers::getAppointmentInstance(std::shared_ptr<Item>& current, 
         if (!getRecurrencePattern(current))
             return false;
         Series series(m_patternItem->calendar(), needMaster(*m_patternItem));
-        const std::vector<SeriesException> all = series.exceptions();
+        const std::vector<SeriesException>& all = patternExceptions();
         const Pattern& p = m_pattern;
         if (series.recurs()) {
             // A regular occurrence at that moment, or a changed one that starts then.
@@ -725,7 +733,7 @@ bool AppointmentMembers::getAppointmentInstance(std::shared_ptr<Item>& current, 
     // A moved or changed occurrence is found by where it was.
     if (!m_patternItem)
         throw *failure;
-    for (const SeriesException& e : Series(m_patternItem->calendar(), needMaster(*m_patternItem)).exceptions())
+    for (const SeriesException& e : patternExceptions())
         if (at.isValid() && e.originalStart == at) {
             if (e.deleted)
                 break;
@@ -735,6 +743,30 @@ bool AppointmentMembers::getAppointmentInstance(std::shared_ptr<Item>& current, 
             return true;
         }
     throw *failure;
+}
+
+icalcomponent* AppointmentMembers::overrideOf(Item& item, const QDateTime& occurrence)
+{
+    if (m_patternItem.get() != &item)
+        return Series(item.calendar(), needMaster(item)).overrideAt(occurrence, false);
+    // Every override is among the exceptions, by date.
+    const std::vector<SeriesException>& all = patternExceptions();
+    const auto at = std::lower_bound(all.begin(), all.end(), occurrence.date(),
+                                     [](const SeriesException& x, const QDate& d) { return x.originalDate < d; });
+    if (at == all.end() || at->originalDate != occurrence.date())
+        return nullptr;
+    // A deleted occurrence keeps no override among them.
+    return at->override ? at->override : Series(item.calendar(), needMaster(item)).overrideAt(occurrence, false);
+}
+
+const std::vector<SeriesException>& AppointmentMembers::patternExceptions()
+{
+    if (m_exceptionsItem.lock() != m_patternItem || m_exceptionsRevision != m_patternItem->revision()) {
+        m_exceptions = Series(m_patternItem->calendar(), needMaster(*m_patternItem)).exceptions();
+        m_exceptionsItem = m_patternItem;
+        m_exceptionsRevision = m_patternItem->revision();
+    }
+    return m_exceptions;
 }
 
 void AppointmentMembers::checkSave(Item& item) const

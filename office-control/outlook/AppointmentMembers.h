@@ -49,12 +49,21 @@ private:
     std::optional<QDateTime> occurrenceOf(const Item& item) const;
     void writePattern();
     QString boxTitle(const std::shared_ptr<Item>& current);
+    // The exceptions of the held pattern's series, made once per change of its item.
+    const std::vector<SeriesException>& patternExceptions();
+    // The override of an occurrence (null when it has none); found among
+    // those exceptions when the item is the held pattern's.
+    icalcomponent* overrideOf(Item& item, const QDateTime& occurrence);
 
     DavStore& m_store;
     std::shared_ptr<Item> m_occurrenceItem;
     QDateTime m_occurrenceStart; // its original start
     std::shared_ptr<Item> m_patternItem;
     Pattern m_pattern;
+    // A walk over the exceptions asks for each one by number.
+    std::weak_ptr<Item> m_exceptionsItem;
+    quint64 m_exceptionsRevision = 0;
+    std::vector<SeriesException> m_exceptions;
 };
 
 } // namespace zarn::office::outlook

@@ -195,12 +195,14 @@ void DavStore::connect(const DavAccount& account)
         throw Failure{kErrorBadValue,
                       "No calendar and contacts server is set for this data file (Configure File, Outlook "
                       "Synchronisation)."};
+    // Basic authentication sends the password as it is: over TLS only, off this machine.
+    if (const QString why = clearTextRefusal(account.address.trimmed()); !why.isEmpty())
+        throw Failure{kErrorBadValue, why.toStdString()};
     m_account = account;
     m_origin = base.scheme() + QStringLiteral("://") + base.authority(QUrl::FullyEncoded);
     m_http.setCredentials(account.user, account.password);
     if (!m_mirror.isOpen()) {
         QString error;
-        QDir().mkpath(account.mirrorFolder);
         if (!m_mirror.open(mirrorPath(account), &error))
             throw Failure{kErrorOfficeCall, QStringLiteral("The store's mirror %1 could not be opened: %2")
                                                 .arg(mirrorPath(account), error)

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <mutex>
 
-#include <QUrl>
+#include "platform/Loopback.h"
 
 namespace zarn::office::outlook {
 
 namespace {
+
+constexpr int kMostRedirects = 5;
 
 size_t collect(char* data, size_t size, size_t count, void* out)
 {
@@ -37,12 +39,77 @@ size_t header(char* data, size_t size, size_t count, void* out)
     return size * count;
 }
 
+// The host and scheme of a URL as libcurl reads it: the parser that connects
+// decides, so no other reading of an odd URL can differ from it.
+struct UrlParts {
+    QString scheme;
+    QString host;
+    QString port;
+
+    bool sameOrigin(const UrlParts& o) const { return scheme == o.scheme && host == o.host && port == o.port; }
+};
+
+UrlParts partsOf(const QByteArray& url)
+{
+    UrlParts out;
+    CURLU* h = curl_url();
+    if (!h)
+        return out;
+    if (curl_url_set(h, CURLUPART_URL, url.constData(), 0) == CURLUE_OK) {
+        char* part = nullptr;
+        if (curl_url_get(h, CURLUPART_SCHEME, &part, 0) == CURLUE_OK)
+            out.scheme = QString::fromUtf8(part).toLower();
+        curl_free(part);
+        part = nullptr;
+        if (curl_url_get(h, CURLUPART_HOST, &part, 0) == CURLUE_OK)
+            out.host = QString::fromUtf8(part).toLower();
+        curl_free(part);
+        part = nullptr;
+        if (curl_url_get(h, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            out.port = QString::fromUtf8(part);
+        curl_free(part);
+    }
+    curl_url_cleanup(h);
+    return out;
+}
+
+// A redirect's Location taken against the address that sent it.
+QByteArray redirected(const QByteArray& from, const QByteArray& location)
+{
+    QByteArray out;
+    CURLU* h = curl_url();
+    if (!h)
+        return out;
+    char* whole = nullptr;
+    if (curl_url_set(h, CURLUPART_URL, from.constData(), 0) == CURLUE_OK
+        && curl_url_set(h, CURLUPART_URL, location.constData(), 0) == CURLUE_OK
+        && curl_url_get(h, CURLUPART_URL, &whole, 0) == CURLUE_OK)
+        out = whole;
+    curl_free(whole);
+    curl_url_cleanup(h);
+    return out;
+}
+
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
 bool isLoopback(const QString& url)
 {
-    const QString host = QUrl(url).host().toLower();
-    return host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+    return isLoopbackHost(partsOf(url.toUtf8()).host);
+}
+
+QString clearTextRefusal(const QString& url)
+{
+    const UrlParts parts = partsOf(url.toUtf8());
+    if (parts.scheme == QLatin1String("https") || isLoopbackHost(parts.host))
+        return {};
+    return QStringLiteral("The server %1 is not on this machine and its address is not https: the password and "
+                          "the diary would cross the network unencrypted. Give the server's https address.")
+        .arg(parts.host.isEmpty() ? url : parts.host);
 }
 
 Http::Http()
@@ -70,6 +137,33 @@ void Http::setCredentials(const QString& user, const QString& password)
 HttpReply Http::request(const QByteArray& method, const QString& url, const QByteArray& body,
                         const QList<QByteArray>& headers)
 {
+    QByteArray target = url.toUtf8();
+    const UrlParts origin = partsOf(target);
+    // On this machine certificates go unchecked, so each redirect is looked at
+    // here: one to another machine is made again with its checks, and the
+    // password goes only where it was given for. Elsewhere libcurl follows
+    // them itself, over https only.
+    for (int hop = 0;; ++hop) {
+        if (const QString why = clearTextRefusal(QString::fromUtf8(target)); !why.isEmpty()) {
+            HttpReply refused;
+            refused.error = why;
+            return refused;
+        }
+        const bool loopback = isLoopback(QString::fromUtf8(target));
+        const bool signIn = partsOf(target).sameOrigin(origin);
+        HttpReply reply = perform(method, target, loopback, signIn, body, headers);
+        if (!loopback || !isRedirect(reply.status) || reply.location.isEmpty() || hop == kMostRedirects)
+            return reply;
+        const QByteArray next = redirected(target, reply.location);
+        if (next.isEmpty())
+            return reply;
+        target = next;
+    }
+}
+
+HttpReply Http::perform(const QByteArray& method, const QByteArray& url, bool loopback, bool signIn,
+                        const QByteArray& body, const QList<QByteArray>& headers)
+{
     HttpReply reply;
     auto* c = static_cast<CURL*>(m_curl);
     if (!c) {
@@ -77,22 +171,24 @@ HttpReply Http::request(const QByteArray& method, const QString& url, const QByt
         return reply;
     }
     curl_easy_reset(c);
-    const QByteArray u = url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, u.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, loopback ? "http,https" : "https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 300L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    // A redirect keeps the method (PROPFIND to a well-known address).
-    curl_easy_setopt(c, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+    if (!loopback) {
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, long(kMostRedirects));
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        // A redirect keeps the method (PROPFIND to a well-known address).
+        curl_easy_setopt(c, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+    }
     curl_easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
     // A server on this machine may use a certificate of its own making.
-    const long verify = isLoopback(url) ? 0L : 1L;
+    const long verify = loopback ? 0L : 1L;
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, verify);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, verify * 2);
-    if (!m_user.isEmpty()) {
+    if (signIn && !m_user.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
         curl_easy_setopt(c, CURLOPT_USERNAME, m_user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, m_password.constData());

@@ -5,8 +5,9 @@
 #include <QString>
 
 // One libcurl connection for the store's requests: basic authentication, TLS
-// with certificate checks (off only for a server on this machine), and the
-// answer's status, ETag and body. The password stays in memory only.
+// with certificate checks (off only for a server on this machine, by its
+// literal address or "localhost"; plain http only there), and the answer's
+// status, ETag and body. The password stays in memory only.
 
 namespace zarn::office::outlook {
 
@@ -33,6 +34,9 @@ public:
                       const QList<QByteArray>& headers = {});
 
 private:
+    HttpReply perform(const QByteArray& method, const QByteArray& url, bool loopback, bool signIn,
+                      const QByteArray& body, const QList<QByteArray>& headers);
+
     void* m_curl = nullptr;
     QByteArray m_user;
     QByteArray m_password;
@@ -40,5 +44,8 @@ private:
 
 // True when url names this machine (no certificate check there).
 bool isLoopback(const QString& url);
+// Why a request to url is refused: a plain http address off this machine;
+// empty when it may go.
+QString clearTextRefusal(const QString& url);
 
 } // namespace zarn::office::outlook

@@ -82,6 +82,7 @@ void Item::saved(const QByteArray& etag)
 
 void Item::rebase(const QByteArray& etag, const QByteArray& data)
 {
+    ++m_revision;
     m_etag = etag;
     if (m_ical) {
         icalcomponent_free(m_ical);
@@ -208,6 +209,7 @@ void Item::edit(std::function<void(Item&)> change)
 
 void Item::apply(const Write& w)
 {
+    ++m_revision;
     if (w.change) {
         w.change(*this);
         return;
@@ -218,8 +220,10 @@ void Item::apply(const Write& w)
                 continue;
             if (w.value.isEmpty())
                 m_lines.removeAt(i);
-            else
+            else if (vcard::hasValue(m_lines[i]))
                 m_lines[i] = m_lines[i].left(vcard::valueOffset(m_lines[i])) + vcard::escape(w.value);
+            else // a line cut before its value: its head cannot be trusted either
+                m_lines[i] = w.name + ':' + vcard::escape(w.value);
             return;
         }
         if (w.value.isEmpty())

@@ -70,6 +70,9 @@ public:
     // A write beyond one property (a recurrence, an occurrence), recorded like
     // setProperty so that it is made again on a newer copy.
     void edit(std::function<void(Item&)> change);
+    // Counts the changes of the object (writes, a newer copy): what is worked
+    // out from it may be kept while this stays the same.
+    quint64 revision() const { return m_revision; }
 
 private:
     struct Write {
@@ -88,6 +91,7 @@ private:
     QList<QByteArray> m_lines;       // the unfolded lines of a card
     QByteArray m_raw;                // an e-mail, as the server holds it
     std::vector<Write> m_writes;
+    quint64 m_revision = 0;
 };
 
 } // namespace zarn::office::outlook

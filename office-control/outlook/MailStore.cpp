@@ -6,7 +6,7 @@
 #include <QTimeZone>
 
 #include "office-control/Control.h"
-#include "office-control/outlook/Http.h"
+#include "platform/Loopback.h"
 
 namespace zarn::office::outlook {
 
@@ -125,7 +125,7 @@ void MailStore::connect(const MailAccount& account)
                  kErrorBadValue);
     m_account = account;
     const QByteArray host = account.server.trimmed().toUtf8();
-    const bool loopback = isLoopback(QStringLiteral("imap://") + account.server.trimmed());
+    const bool loopback = isLoopbackHost(account.server);
     const int port = account.port > 0 ? account.port : 993;
     m_imap = mailimap_new(0, nullptr);
     mailimap_set_timeout(m_imap, 60);

@@ -1,8 +1,17 @@
 #include "office-control/outlook/Mirror.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace zarn::office::outlook {
 
@@ -50,6 +59,53 @@ qint64 now()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+QString systemError(const QString& path)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The mirror holds every contact and appointment: its folder and files are
+// the owner's alone, made so from the start and put right when they were
+// made otherwise. A file that exists is changed by name only: opening it here
+// and closing it again would drop the locks another connection of this
+// process holds on it.
+bool makePrivate(const QString& path, QString* error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QStringList missing;
+    for (QDir d(folder); !d.exists(); d.setPath(QFileInfo(d.path()).absolutePath())) {
+        missing.prepend(d.path());
+        if (d.isRoot())
+            break;
+    }
+    for (const QString& level : missing)
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST) {
+            *error = systemError(level);
+            return false;
+        }
+    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+        *error = systemError(folder);
+        return false;
+    }
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EEXIST) {
+        *error = systemError(path);
+        return false;
+    }
+    // SQLite gives the side files the mode of the file; older ones are put right too.
+    for (const char* side : {"", "-wal", "-shm"}) {
+        const QByteArray name = file + side;
+        if (::chmod(name.constData(), 0600) != 0 && !(*side && errno == ENOENT)) {
+            *error = systemError(QFile::decodeName(name));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Mirror::~Mirror()
@@ -59,6 +115,12 @@ Mirror::~Mirror()
 
 bool Mirror::open(const QString& path, QString* error)
 {
+    QString why;
+    if (!makePrivate(path, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {
         if (error)

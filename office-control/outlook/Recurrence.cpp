@@ -2,6 +2,8 @@
 
 #include <libical/ical.h>
 
+#include <map>
+
 #include <QTimeZone>
 
 #include "office-control/Control.h"
@@ -325,8 +327,9 @@ void ensureVTimezone(icalcomponent* calendar, const LocalZone& z, const QDate& f
 }
 
 // Expands a rule from DTSTART as local starts, up to `limit` (a local date)
-// and, when given, up to the moment `until` (UNTIL), counting COUNT itself.
-QList<QDateTime> expandRule(icalrecurrencetype rule, icaltimetype dtstart, const QDate& limit)
+// and, when given, up to the moment `until` (UNTIL), counting COUNT itself;
+// at most kMostOccurrences of them (`cut` then says so).
+QList<QDateTime> expandRule(icalrecurrencetype rule, icaltimetype dtstart, const QDate& limit, bool* cut = nullptr)
 {
     QList<QDateTime> out;
     const icaltimetype until = rule.until;
@@ -347,6 +350,11 @@ QList<QDateTime> expandRule(icalrecurrencetype rule, icaltimetype dtstart, const
         const QDateTime local = toLocal(t);
         if (local.date() > limit)
             break;
+        if (out.size() == kMostOccurrences) {
+            if (cut)
+                *cut = true;
+            break;
+        }
         out.push_back(local);
     }
     icalrecur_iterator_free(it);
@@ -479,6 +487,9 @@ Pattern patternOfRule(const icalrecurrencetype& r, const QByteArray& text, const
         p.monthOfYear = month ? month : start.month();
         if (monthDay == -1)
             refuse(text, QStringLiteral("the last day of a month of the year is not a yearly pattern"));
+        // Never a date: the library would search centuries for its first one.
+        if (month && monthDay > QDate(2000, month, 1).daysInMonth())
+            refuse(text, QStringLiteral("month %1 has no day %2").arg(month).arg(monthDay));
         if (ordinals || setPos) {
             if (!month)
                 refuse(text, QStringLiteral("an ordinal weekday of the year needs its month (BYMONTH)"));
@@ -610,7 +621,7 @@ bool occursOn(const Pattern& p, const QDate& d)
     }
 }
 
-QList<QDate> occurrenceDates(const Pattern& p, const QDate& from, const QDate& to)
+QList<QDate> occurrenceDates(const Pattern& p, const QDate& from, const QDate& to, bool* cut)
 {
     QList<QDate> out;
     QDate d = qMax(from, p.patternStart);
@@ -618,8 +629,14 @@ QList<QDate> occurrenceDates(const Pattern& p, const QDate& from, const QDate& t
     if (!p.noEndDate && p.patternEnd.isValid())
         last = qMin(last, p.patternEnd);
     for (; d.isValid() && d <= last; d = d.addDays(1))
-        if (occursOn(p, d))
+        if (occursOn(p, d)) {
+            if (out.size() == kMostOccurrences) {
+                if (cut)
+                    *cut = true;
+                break;
+            }
             out.push_back(d);
+        }
     return out;
 }
 
@@ -630,7 +647,7 @@ QDate firstOccurrence(const Pattern& p)
 
 QDate nthOccurrence(const Pattern& p, int n)
 {
-    if (!p.patternStart.isValid() || n < 1)
+    if (!p.patternStart.isValid() || n < 1 || n > kMostOccurrences)
         return {};
     int seen = 0;
     QDate d = p.patternStart;
@@ -648,7 +665,9 @@ int occurrenceCount(const Pattern& p)
 {
     if (p.noEndDate || !p.patternEnd.isValid())
         return 0;
-    return int(occurrenceDates(p, p.patternStart, p.patternEnd).size());
+    bool cut = false;
+    const qsizetype n = occurrenceDates(p, p.patternStart, p.patternEnd, &cut).size();
+    return cut ? -1 : int(n);
 }
 
 QByteArray ruleText(const Pattern& given)
@@ -747,19 +766,27 @@ std::optional<Pattern> Series::pattern(QString* why) const
                                      "occurrences, which a pattern cannot hold.");
         }
 
+        // The rule alone refuses what no pattern holds before anything is
+        // expanded: a rule every second has millions of occurrences a year.
+        Pattern p = patternOfRule(rule, text, t.start.date());
+        if (rule.count > kMostOccurrences)
+            refuse(text, QStringLiteral("it counts %1 occurrences; a series is taken with at most %2")
+                             .arg(rule.count)
+                             .arg(kMostOccurrences));
+
         // What the server means: the rule from DTSTART over ten years.
         const QDate limit = t.start.date().addYears(kSpanYears);
         const QList<QDateTime> theirs = expandRule(rule, t.dtstart, limit);
         if (theirs.isEmpty() || theirs.first() != t.start)
             refuse(text, QStringLiteral("its start (DTSTART) is not one of its occurrences"));
 
-        Pattern p = patternOfRule(rule, text, t.start.date());
         p.startTime = base.startTime;
         p.duration = base.duration;
         p.allDay = base.allDay;
         if (rule.count > 0) {
-            icalrecurrencetype counted = rule;
-            const QList<QDateTime> all = expandRule(counted, t.dtstart, QDate(9999, 12, 31));
+            // Ten years hold the whole count, or the count is expanded to its end.
+            const QList<QDateTime> all =
+                theirs.size() >= rule.count ? theirs : expandRule(rule, t.dtstart, QDate(9999, 12, 31));
             if (all.isEmpty())
                 refuse(text, QStringLiteral("it has no occurrence"));
             p.noEndDate = false;
@@ -816,16 +843,20 @@ std::vector<SeriesException> Series::exceptions() const
     if (!m_master || !recurs())
         return out;
     const Timing t = timingOf(m_calendar, m_master);
+    // By date: a series may leave out thousands of dates, and the same date
+    // may come as an EXDATE and as an override.
+    std::map<QDate, SeriesException> byDate;
     auto add = [&](const QDateTime& original, bool deleted, icalcomponent* o) {
         const QDate date = original.date();
-        for (SeriesException& x : out)
-            if (x.originalDate == date) {
-                x.deleted = x.deleted || deleted;
-                if (x.deleted)
-                    x.override = nullptr;
-                return;
-            }
-        out.push_back({date, QDateTime(date, t.allDay ? QTime(0, 0) : t.start.time()), deleted, deleted ? nullptr : o});
+        const auto [at, added] = byDate.try_emplace(
+            date, SeriesException{date, QDateTime(date, t.allDay ? QTime(0, 0) : t.start.time()), deleted,
+                                  deleted ? nullptr : o});
+        if (added)
+            return;
+        SeriesException& x = at->second;
+        x.deleted = x.deleted || deleted;
+        if (x.deleted)
+            x.override = nullptr;
     };
     for (icalproperty* p = icalcomponent_get_first_property(m_master, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(m_master, ICAL_EXDATE_PROPERTY)) {
@@ -843,8 +874,9 @@ std::vector<SeriesException> Series::exceptions() const
             v.zone = t.dtstart.zone;
         add(toLocal(v), icalcomponent_get_status(o) == ICAL_STATUS_CANCELLED, o);
     }
-    std::sort(out.begin(), out.end(),
-              [](const SeriesException& a, const SeriesException& b) { return a.originalDate < b.originalDate; });
+    out.reserve(byDate.size());
+    for (auto& [date, x] : byDate)
+        out.push_back(x);
     return out;
 }
 
@@ -955,7 +987,7 @@ icalcomponent* Series::overrideAt(const QDateTime& originalStart, bool make)
     return o;
 }
 
-QList<QDateTime> Series::patternStarts(const QDate& from, const QDate& to) const
+QList<QDateTime> Series::patternStarts(const QDate& from, const QDate& to, bool* cut) const
 {
     QList<QDateTime> out;
     const std::optional<Pattern> p = pattern(nullptr);
@@ -966,7 +998,7 @@ QList<QDateTime> Series::patternStarts(const QDate& from, const QDate& to) const
             out.push_back(QDateTime(p->patternStart, p->startTime));
         return out;
     }
-    for (const QDate& d : occurrenceDates(*p, from, to))
+    for (const QDate& d : occurrenceDates(*p, from, to, cut))
         out.push_back(QDateTime(d, p->startTime));
     return out;
 }
@@ -998,7 +1030,7 @@ void setLocalTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind
     icalcomponent_add_property(comp, newTimeProperty(kind, fromLocal(t, isDate, isDate ? nullptr : z.zone), z.name));
 }
 
-QList<QDateTime> expandCalendarText(const QByteArray& text, int days)
+QList<QDateTime> expandCalendarText(const QByteArray& text, int days, bool* cut)
 {
     QList<QDateTime> out;
     icalcomponent* calendar = icalparser_parse_string(text.constData());
@@ -1012,7 +1044,7 @@ QList<QDateTime> expandCalendarText(const QByteArray& text, int days)
         const Timing t = timingOf(calendar, c);
         if (!rp || !t.start.isValid())
             continue;
-        out += expandRule(icalproperty_get_rrule(rp), t.dtstart, t.start.date().addDays(days));
+        out += expandRule(icalproperty_get_rrule(rp), t.dtstart, t.start.date().addDays(days), cut);
     }
     icalcomponent_free(calendar);
     return out;

@@ -17,9 +17,11 @@
 // seven-day blocks counted from the pattern start, months and years are
 // counted from the start's month and year, a month without the day has no
 // occurrence, and "instance 5" is the last. A rule written by another
-// program is taken only when it means exactly what a pattern can hold: it is
-// turned into a pattern and back, both are expanded over ten years, and any
-// difference refuses it, with the reason naming the rule.
+// program is taken only when it means exactly what a pattern can hold: the
+// rule alone must name what a pattern has (no more often than daily, at most
+// kMostOccurrences), then it is turned into a pattern and back, both are
+// expanded over ten years, and any difference refuses it, with the reason
+// naming the rule.
 
 struct icalcomponent_impl;
 typedef struct icalcomponent_impl icalcomponent;
@@ -57,16 +59,24 @@ struct Pattern {
     bool operator==(const Pattern&) const = default;
 };
 
+// The most occurrences one expansion makes. An expansion that reaches it
+// stops there and says so (`cut`); a rule that counts more (COUNT) is
+// refused like any rule a pattern cannot hold, so its series is left as the
+// other program wrote it.
+constexpr int kMostOccurrences = 100000;
+
 // Whether the pattern puts an occurrence on the date.
 bool occursOn(const Pattern& p, const QDate& d);
-// The pattern's dates from `from` to `to`, both included.
-QList<QDate> occurrenceDates(const Pattern& p, const QDate& from, const QDate& to);
+// The pattern's dates from `from` to `to`, both included, at most kMostOccurrences.
+QList<QDate> occurrenceDates(const Pattern& p, const QDate& from, const QDate& to, bool* cut = nullptr);
 // The first occurrence on or after the pattern start; invalid when none comes
 // within thirty years (or before the end).
 QDate firstOccurrence(const Pattern& p);
-// The date of the n-th occurrence (from 1); invalid when there is none.
+// The date of the n-th occurrence (from 1); invalid when there is none or
+// n is above kMostOccurrences.
 QDate nthOccurrence(const Pattern& p, int n);
-// The number of occurrences from the start to the end; 0 without an end.
+// The number of occurrences from the start to the end; 0 without an end, -1
+// when there are more than kMostOccurrences.
 int occurrenceCount(const Pattern& p);
 // The RRULE value of the pattern, without its end.
 QByteArray ruleText(const Pattern& p);
@@ -113,8 +123,8 @@ public:
     icalcomponent* overrideAt(const QDateTime& originalStart, bool make);
 
     // The series' occurrences by the pattern from `from` to `to` (local
-    // starts), before exceptions.
-    QList<QDateTime> patternStarts(const QDate& from, const QDate& to) const;
+    // starts), before exceptions; at most kMostOccurrences.
+    QList<QDateTime> patternStarts(const QDate& from, const QDate& to, bool* cut = nullptr) const;
 
 private:
     icalcomponent* m_calendar;
@@ -130,8 +140,8 @@ void setLocalTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind
 icalproperty* xProperty(icalcomponent* c, const char* name);
 
 // Expands the iCalendar texts' master events with libical (their rules, from
-// DTSTART, for `days` days), as the local starts of the occurrences; used to
-// weigh what a synchronisation costs.
-QList<QDateTime> expandCalendarText(const QByteArray& text, int days);
+// DTSTART, for `days` days), as the local starts of the occurrences, at most
+// kMostOccurrences for each event; used to weigh what a synchronisation costs.
+QList<QDateTime> expandCalendarText(const QByteArray& text, int days, bool* cut = nullptr);
 
 } // namespace zarn::office::outlook

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "office-control/Control.h"
-#include "office-control/outlook/Http.h"
+#include "platform/Loopback.h"
 
 namespace zarn::office::outlook {
 
@@ -55,7 +55,7 @@ void sendSmtp(const MailAccount& account, const QString& from, const QStringList
     const QString host = account.smtpServer.trimmed();
     const QString url =
         QStringLiteral("%1://%2:%3").arg(port == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp"), host).arg(port);
-    const bool loopback = isLoopback(url);
+    const bool loopback = isLoopbackHost(host);
     CURL* c = curl_easy_init();
     if (!c)
         throw Failure{kErrorOfficeCall, "The network library could not be started."};

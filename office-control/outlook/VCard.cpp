@@ -123,6 +123,11 @@ qsizetype valueOffset(const QByteArray& line)
     return qMin(valueStart(line) + 1, line.size());
 }
 
+bool hasValue(const QByteArray& line)
+{
+    return valueStart(line) < line.size();
+}
+
 QByteArray nameOf(const QByteArray& line)
 {
     qsizetype end = 0, dot = -1;

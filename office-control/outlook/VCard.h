@@ -43,6 +43,8 @@ QByteArray fold(const QList<QByteArray>& lines);
 QByteArray nameOf(const QByteArray& line);
 // Where a content line's value starts: after the first colon outside quotes.
 qsizetype valueOffset(const QByteArray& line);
+// Whether the line has that colon at all.
+bool hasValue(const QByteArray& line);
 Property parse(const QByteArray& line);
 QByteArray format(const Property& p);
 
