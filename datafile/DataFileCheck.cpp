@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "datafile/SideFiles.h"
+#include "dictionary/OpenFiles.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/System.h"
 #include "dictionary/tables/Version.h"
@@ -122,6 +123,47 @@ bool folderWritable(const QString& path)
     return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
 }
 
+// A writer stopped part-way (a killed process, a power cut) leaves its
+// rollback journal, or its "-wal", beside the file. Only a connection that
+// may write can roll the journal back, and until one has, every read-only
+// reading is refused; SQLite does it on the first read of a writable
+// connection, as any later writer of the file would. The names are only
+// looked at: SQLite alone opens them.
+bool hasJournal(const QString& path)
+{
+    return QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
+
+// The first read of a writable connection; its failure as the Reader's.
+struct Recovery {
+    int code = SQLITE_OK;
+    int systemErrno = 0;
+    QString text;
+};
+
+Recovery recoverStoppedWrite(const QString& path)
+{
+    Recovery out;
+    sqlite3* db = nullptr;
+    out.code = sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db,
+                               SQLITE_OPEN_READWRITE, nullptr);
+    if (db) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, busyTimeout());
+    }
+    if (out.code == SQLITE_OK) {
+        out.code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (out.code != SQLITE_OK)
+            out.code = sqlite3_extended_errcode(db);
+    }
+    if (out.code != SQLITE_OK) {
+        out.systemErrno = db ? sqlite3_system_errno(db) : 0;
+        out.text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(out.code));
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
 } // namespace
 
 bool noRoomToOpen(const QString& path)
@@ -149,13 +191,17 @@ DataFileProblem classifyDataFileFailure(int code, int systemErrno, bool sqliteHe
     case SQLITE_CORRUPT: return DataFileProblem::Damaged;
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return DataFileProblem::Locked;
-    case SQLITE_READONLY: return DataFileProblem::FolderNotWritable;
     default: break;
     }
     // The data file itself may be written (the open checks that first), so a
-    // refusal to make or open a file is about the folder's "-wal" and "-shm".
+    // refusal to make or open a file is about the folder's "-wal" and "-shm",
+    // which the caller has asked the folder about.
     if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS)
         return DataFileProblem::FolderNotWritable;
+    // A journal that could not be rolled back, or a "-wal" whose index could
+    // not be rebuilt, in a folder that may be written.
+    if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY)
+        return DataFileProblem::Interrupted;
     return DataFileProblem::Unreadable;
 }
 
@@ -169,21 +215,37 @@ DataFileCheck inspectDataFile(const QString& path)
                                                                                     : DataFileProblem::NotZarn;
         return check;
     }
+    auto failed = [&](int code, int err, const QString& text) {
+        // SQLite reports the last of its attempts at the "-shm", "-wal" or
+        // journal, which need not be the refusal that made it give up; the
+        // folder itself tells.
+        const int primary = code & 0xff;
+        if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_IOERR) {
+            if (!folderWritable(path))
+                err = errno;
+            else if (err == EACCES || err == EPERM || err == EROFS)
+                err = 0; // a side file of somebody else's, not the folder
+        }
+        check.problem = classifyDataFileFailure(code, err, header);
+        check.detail = text;
+        return check;
+    };
+    const bool journal = hasJournal(path);
+    if ((journal || QFileInfo::exists(path + QStringLiteral("-wal"))) && !isOpenInThisProcess(path)) {
+        if (folderWritable(path)) {
+            if (const Recovery rec = recoverStoppedWrite(path); rec.code != SQLITE_OK)
+                return failed(rec.code, rec.systemErrno, rec.text);
+        } else if (journal) {
+            // Undoing ends with removing the journal: where that cannot be
+            // done, nothing is begun. A "-wal" is still read through.
+            const int err = errno;
+            return failed(SQLITE_CANTOPEN, err, QString::fromLocal8Bit(std::strerror(err)));
+        }
+    }
     Reader r(path);
     // Reading the schema parses all of it.
     r.column("SELECT count(*) FROM sqlite_schema");
-    auto failure = [&] {
-        int err = r.systemErrno();
-        // SQLite reports the last of its attempts at the "-shm" and "-wal",
-        // which need not be the refusal that made it give up; the folder
-        // itself tells.
-        const int primary = r.code() & 0xff;
-        if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) && !folderWritable(path))
-            err = errno;
-        check.problem = classifyDataFileFailure(r.code(), err, header);
-        check.detail = r.text();
-        return check;
-    };
+    auto failure = [&] { return failed(r.code(), r.systemErrno(), r.text()); };
     if (r.failed())
         return failure();
     const bool zarn =
@@ -247,6 +309,14 @@ QString dataFileProblemText(const QString& path, const DataFileCheck& check)
                + QStringLiteral(
                    " cannot be opened because another program holds it locked.|Try again when that program "
                    "has finished with it.");
+    case DataFileProblem::Interrupted:
+        return QStringLiteral("The data file ") + path
+               + QStringLiteral(" was left part-way through a change when Zarn or the computer stopped, and Zarn "
+                                "could not undo that change now (")
+               + check.detail
+               + QStringLiteral(
+                   ").|What is needed to undo it is in the files beside it whose names begin with its own: keep "
+                   "them with the data file, and open it again once Zarn may write to the data file and its folder.");
     case DataFileProblem::Unreadable:
         return QStringLiteral("The data file ") + path + QStringLiteral(" could not be read (") + check.detail
                + QStringLiteral(").");

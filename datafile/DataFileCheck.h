@@ -20,8 +20,9 @@ enum class DataFileProblem {
     Damaged,           // an SQLite file whose pages or schema cannot be read
     FolderNotWritable, // SQLite cannot make "-wal" and "-shm" in the folder
     DiskFull,
-    Locked,     // another program holds the file
-    Unreadable, // any other failure to read it
+    Locked,      // another program holds the file
+    Interrupted, // a change left part-way (its journal beside it) could not be undone
+    Unreadable,  // any other failure to read it
 };
 
 struct DataFileCheck {
@@ -33,7 +34,10 @@ struct DataFileCheck {
 
 // Reads the file's header, schema, Version record and settings table through
 // a read-only connection that makes nothing beside the file (readOnlyUri),
-// and checks that Zarn may make its working files in the folder.
+// and checks that Zarn may make its working files in the folder. A rollback
+// journal or "-wal" that a stopped writer left beside an SQLite file is first
+// rolled back or recovered by SQLite through a writable connection, as the
+// next writer would: until then nothing can read the file.
 DataFileCheck inspectDataFile(const QString& path);
 
 // The problem behind a failed SQLite call: its (extended) result code, the

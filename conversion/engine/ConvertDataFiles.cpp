@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -107,6 +109,41 @@ QString refusalText(const QString& path, ConversionFile::Refusal refusal, const 
                                 "Close it there, then open it again here to convert it.");
     return QStringLiteral("The data file ") + path + QStringLiteral(" could not be opened for conversion (") + error
            + QStringLiteral("). It has not been changed.");
+}
+
+// A conversion stopped part-way (the process killed, the power cut) is rolled
+// back by SQLite to the last step it completed, and nothing in the file says
+// that it was ever begun. This mark beside the file, made once the backup is
+// taken and removed when the run ends, survives the rollback; it holds the
+// backup's name.
+QString unfinishedMark(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".converting");
+}
+
+void markUnfinished(const QString& path, const QString& backup)
+{
+    QSaveFile mark(unfinishedMark(path));
+    if (mark.open(QIODevice::WriteOnly))
+        mark.write(backup.toUtf8());
+    mark.commit();
+}
+
+// What the question says of a conversion that did not finish; empty when the
+// last one did (or none was begun).
+QString unfinishedNote(const QString& path, int version)
+{
+    QFile mark(unfinishedMark(path));
+    if (!mark.open(QIODevice::ReadOnly))
+        return {};
+    const QString backup = QString::fromUtf8(mark.read(64 * 1024)).trimmed();
+    QString note = QStringLiteral("The last conversion of this data file did not finish: Zarn stopped while it ran. "
+                                  "The data file is still at version %1.")
+                       .arg(version);
+    if (!backup.isEmpty())
+        note += QStringLiteral(" The copy taken before that conversion is ") + backup + QLatin1Char('.');
+    return note + QStringLiteral("||");
 }
 
 bool writeVersion(ConversionFile& file, int version)
@@ -216,8 +253,11 @@ ConversionOutcome ConvertDataFile(const QString& path)
     }
     int64_t whole = 0;
     const bool isWhole = check.version.unitsAt(0, whole) && Decimal(whole * 100, 2) == check.version;
-    if (isWhole && whole == DataVersion)
+    if (isWhole && whole == DataVersion) {
+        // Stopped after its last step was saved: the conversion is complete.
+        QFile::remove(unfinishedMark(path));
         return out;
+    }
     if (!isWhole || whole < 1 || whole > DataVersion) {
         showMessage(QStringLiteral("Data File"),
                     QStringLiteral("You are attempting to open a later version of the data file. Please upgrade Zarn "
@@ -241,8 +281,9 @@ ConversionOutcome ConvertDataFile(const QString& path)
             return {3, false, {}};
     }
     if (ask(kConvertTitle,
-            QStringLiteral("The system needs to convert the data file to the new version.|Once this is done you will "
-                           "not be able to open it in an earlier version of Zarn.|Do you want to continue?"),
+            unfinishedNote(path, int(whole))
+                + QStringLiteral("The system needs to convert the data file to the new version.|Once this is done you "
+                                 "will not be able to open it in an earlier version of Zarn.|Do you want to continue?"),
             Icon::Question, Button::Yes | Button::No, Button::No)
         != Button::Yes)
         return {3, false, {}};
@@ -258,10 +299,14 @@ ConversionOutcome ConvertDataFile(const QString& path)
     run.file = file.get();
     run.failRoutine = conversionFault().routine;
     run.failAtAdd = conversionFault().atAdd;
+    run.reached = conversionFault().reached;
     int version = int(whole);
     bool done = false;
+    markUnfinished(path, out.backup);
     runWithProgress(run, [&] { done = runLadder(run, version); });
     file.reset();
+    // Ended, whether converted or failed with its reasons told below.
+    QFile::remove(unfinishedMark(path));
     if (!done) {
         const QString note =
             QStringLiteral("The data file stays at version %1, as the last completed step left it; opening it again "

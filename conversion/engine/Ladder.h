@@ -30,10 +30,12 @@ const std::vector<LadderStep>& conversionLadder();
 bool runLadder(ConversionRun& run, int& version);
 
 // A fault to provoke in tests: the add numbered `atAdd` (from 1) of the
-// routine named fails in every following conversion run.
+// routine named fails in every following conversion run; with `reached`
+// set, the add calls it instead (on the conversion's thread) and goes on.
 struct ConversionFault {
     QString routine;
     int atAdd = 0;
+    std::function<void()> reached;
 };
 ConversionFault& conversionFault();
 

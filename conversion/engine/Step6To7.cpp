@@ -79,8 +79,11 @@ RowHookFactory expenditureV6()
     };
 }
 
-// Each disbursement becomes an expenditure of its own, numbered on from the
-// highest one, and its journal moves from the work item to the expenditure.
+// Each disbursement paid from a bank account, or posted, becomes an
+// expenditure of its own, numbered on from the highest one, and its journal
+// moves from the work item to the expenditure. One with neither was never
+// paid: an expenditure from no account would be a payment nobody made, so it
+// stays a work item only, as such disbursements are kept today.
 // Both happen inside a savepoint of the step's transaction. Work items of
 // versions 1 and 3 had no charged amounts yet (they are the amounts), and
 // those of version 1 neither the price with GST nor an expense account (the
@@ -127,7 +130,10 @@ public:
         m_relink = std::make_unique<Statement>(
             db, "UPDATE \"Journal\" SET \"LinkType\"=3, \"LINKCODE\"=?1, \"zRowVersion\"=\"zRowVersion\"+1 "
                 "WHERE \"LinkType\"=5 AND \"LINKCODE\"=?2 AND (\"LinkType\"<>0 OR \"LINKCODE\"<>0)");
-        if (!*m_add || !*m_relink) {
+        m_posted = std::make_unique<Statement>(
+            db, "SELECT 1 FROM \"Journal\" WHERE \"LinkType\"=5 AND \"LINKCODE\"=?1 AND (\"LinkType\"<>0 OR "
+                "\"LINKCODE\"<>0) LIMIT 1");
+        if (!*m_add || !*m_relink || !*m_posted) {
             m_run.say(QStringLiteral("Couldnt add expenditure ") + m_run.file->errorText());
             return false;
         }
@@ -147,6 +153,18 @@ public:
         }
         if (num(r, m_type) != 2)
             return Outcome::Add;
+        if (num(old, m_bank) == 0) {
+            sqlite3_stmt* p = m_posted->get();
+            sqlite3_bind_int64(p, 1, num(r, m_code));
+            const int rc = sqlite3_step(p);
+            sqlite3_reset(p);
+            if (rc == SQLITE_DONE)
+                return Outcome::Add;
+            if (rc != SQLITE_ROW) {
+                m_run.say(QStringLiteral("Couldnt update journal ") + m_run.file->errorText());
+                return Outcome::Refused;
+            }
+        }
         const int64_t code = ++m_last;
         const QByteArray note = cut(txt(old, m_text), 10000);
         sqlite3_stmt* a = m_add->get();
@@ -180,6 +198,7 @@ public:
     {
         m_add.reset();
         m_relink.reset();
+        m_posted.reset();
         if (const Status s = m_tx->commit(); !s) {
             m_run.say(QStringLiteral("Couldnt update journal ") + s.message);
             return false;
@@ -190,7 +209,7 @@ public:
 private:
     ConversionRun& m_run;
     std::unique_ptr<WriteTransaction> m_tx; // rolled back to its savepoint unless committed
-    std::unique_ptr<Statement> m_add, m_relink;
+    std::unique_ptr<Statement> m_add, m_relink, m_posted;
     int64_t m_last = 0;
     int m_version;
     int m_invoice, m_order, m_date, m_type, m_code, m_price, m_gst, m_text, m_bank, m_expense;

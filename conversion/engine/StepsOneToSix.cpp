@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include <QFileInfo>
 
@@ -305,29 +304,13 @@ private:
         m_reminder, m_note;
 };
 
-// One exception row for each appointment and year the old counts named.
+// The old counts of an appointment's occurrences per month were never
+// exceptions to its pattern: kept as exceptions they would be dated by the
+// year's number, a day two centuries back, and mark an occurrence nobody
+// made. None are made; the table takes today's layout without them.
 class TSCountV5 final : public RoutineWork {
 public:
-    explicit TSCountV5(const RowColumns& rc)
-    {
-        const Cols c(rc);
-        m_sysId = c.old("SYSID");
-        m_year = c.old("YEAR");
-        m_id = c.cur("APPOINTMENTID");
-        m_date = c.cur("ExceptionDate");
-    }
-    Outcome row(const Row& old, Row& r) override
-    {
-        if (!m_seen.insert({num(old, m_sysId), num(old, m_year)}).second)
-            return Outcome::Skip;
-        setInt(r, m_id, num(old, m_sysId));
-        setInt(r, m_date, num(old, m_year));
-        return Outcome::Add;
-    }
-
-private:
-    std::set<std::pair<int64_t, int64_t>> m_seen;
-    int m_sysId, m_year, m_id, m_date;
+    Outcome row(const Row&, Row&) override { return Outcome::Skip; }
 };
 
 RowHookFactory invoiceOutstanding()
@@ -385,6 +368,7 @@ bool convertFieldsV3(ConversionRun& run)
     fields.endProgress = run.endProgress;
     fields.failRoutine = run.failRoutine;
     fields.failAtAdd = run.failAtAdd;
+    fields.reached = run.reached;
     bool ok = convertTable(fields, {"ConvertFieldsV3", "FIEV3", {}, {}, {}});
     if (ok && !file->exec("COMMIT")) {
         fields.say(QStringLiteral("Unable to copy Fields : ConvertFieldsV3 :") + path + QLatin1Char(' ')
@@ -414,9 +398,8 @@ RoutineWorkFactory appointments()
 
 RoutineWorkFactory appointmentCounts()
 {
-    return [](const RowColumns& rc, ConversionRun&) -> std::unique_ptr<RoutineWork> {
-        return std::make_unique<TSCountV5>(rc);
-    };
+    return
+        [](const RowColumns&, ConversionRun&) -> std::unique_ptr<RoutineWork> { return std::make_unique<TSCountV5>(); };
 }
 
 } // namespace

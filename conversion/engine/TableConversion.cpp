@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QHash>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -189,6 +190,70 @@ std::vector<QString> expectedIndexes(const TableShape& shape)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The fields of one record, "ShortName "Smith", JobCode 12", as a message names them.
+QString fieldsText(ConversionFile& file, const QString& stored, const TableShape& shape, const std::vector<int>& fields,
+                   int64_t rowId)
+{
+    QByteArray sql = "SELECT ";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        sql += (i ? "," : "") + quoted(shape.columns[std::size_t(fields[i])].name);
+    Statement s(file.db(), sql + " FROM " + quoted(stored) + " WHERE \"zRowId\"=?1");
+    if (!s)
+        return {};
+    sqlite3_bind_int64(s.get(), 1, rowId);
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
+        return {};
+    QStringList parts;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const TableDef::Column& c = shape.columns[std::size_t(fields[i])];
+        QString value;
+        if (sqlite3_column_type(s.get(), int(i)) == SQLITE_TEXT)
+            value = QLatin1Char('"')
+                    + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), int(i))))
+                    + QLatin1Char('"');
+        else if (c.kind == FieldKind::Decimal && c.scale > 0)
+            value =
+                QString::number(double(sqlite3_column_int64(s.get(), int(i))) / double(power10(c.scale)), 'f', c.scale);
+        else
+            value = QString::number(sqlite3_column_int64(s.get(), int(i)));
+        parts << c.name + QLatin1Char(' ') + value;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Two records of the converted table `stored` that a unique key of `shape`
+// finds alike, as the message of the failed conversion tells them: the table,
+// the records (by the table's primary key), the key and its values. Empty
+// when no unique key is broken.
+QString duplicateKeyText(ConversionFile& file, const QString& stored, const TableShape& shape, const QString& label)
+{
+    const TableDef::Key* primary = nullptr;
+    for (const TableDef::Key& k : shape.keys)
+        if (k.primary && !primary)
+            primary = &k;
+    for (const TableDef::Key& k : shape.keys) {
+        if (!k.unique)
+            continue;
+        QByteArray terms;
+        for (std::size_t i = 0; i < k.columns.size(); ++i)
+            terms += (i ? "," : "") + schema::keyTerm(shape.columns, k, int(i));
+        QByteArray sql = "SELECT min(\"zRowId\"), max(\"zRowId\") FROM " + quoted(stored);
+        if (k.opt)
+            sql += " WHERE " + schema::optCondition(shape.columns, k);
+        Statement s(file.db(), sql + " GROUP BY " + terms + " HAVING count(*) > 1 LIMIT 1");
+        if (!s || sqlite3_step(s.get()) != SQLITE_ROW)
+            continue;
+        const int64_t first = sqlite3_column_int64(s.get(), 0), second = sqlite3_column_int64(s.get(), 1);
+        const QString values = fieldsText(file, stored, shape, k.columns, second);
+        if (!primary || primary == &k)
+            return QStringLiteral("two %1 records have the same %2 (%3)").arg(label, k.name, values);
+        return QStringLiteral("the %1 record of %2 has the same %3 (%4) as the one of %5")
+            .arg(label, fieldsText(file, stored, shape, primary->columns, second), k.name, values,
+                 fieldsText(file, stored, shape, primary->columns, first));
+    }
+    return {};
 }
 
 } // namespace
@@ -392,7 +457,10 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
         for (std::size_t j = 0; j < to.size(); ++j)
             bindCell(add.get(), int(j) + 1, to[j]);
         bool added = true;
-        if (run.failAtAdd > 0 && run.failRoutine == name && ++adds == run.failAtAdd) {
+        const bool atFault = run.failAtAdd > 0 && run.failRoutine == name && ++adds == run.failAtAdd;
+        if (atFault && run.reached)
+            run.reached();
+        if (atFault && !run.reached) {
             added = false;
             why = QStringLiteral("the add was made to fail");
         } else if (sqlite3_step(add.get()) != SQLITE_DONE) {
@@ -473,10 +541,19 @@ bool convertTable(ConversionRun& run, const TableRoutine& routine, const QString
     }
     swapped = swapped && file.exec("ALTER TABLE " + quoted(temp) + " RENAME TO " + quoted(current.stored));
     if (!swapped) {
-        run.say(QStringLiteral("Unable to copy ") + label + QStringLiteral(" : ") + name + QStringLiteral(" :") + temp
-                + QStringLiteral(" to ") + current.stored
-                + QStringLiteral(".|This may be due to the path/name of the data file having a space in it!|")
-                + file.errorText());
+        // A unique key the new records break: which records, which key.
+        const int code = sqlite3_extended_errcode(db);
+        const QString reason = file.errorText();
+        const QString duplicate = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+                                      ? duplicateKeyText(file, temp, current, label)
+                                      : QString();
+        if (!duplicate.isEmpty())
+            run.say(QStringLiteral("Couldn't add new record - ") + name + QStringLiteral(" - aborting conversion: ")
+                    + duplicate + QLatin1Char('.'));
+        else
+            run.say(QStringLiteral("Unable to copy ") + label + QStringLiteral(" : ") + name + QStringLiteral(" : ")
+                    + temp + QStringLiteral(" to ") + current.stored + QStringLiteral(" (") + reason
+                    + QStringLiteral(")."));
         return end(false);
     }
     return end(true);

@@ -118,9 +118,10 @@ struct ConversionRun {
     QStringList listed;
     QStringList stepListed;
     // A fault to provoke in tests: the add numbered failAtAdd (from 1) of the
-    // routine named fails.
+    // routine named fails, or with `reached` set, calls it and goes on.
     QString failRoutine;
     int failAtAdd = 0;
+    std::function<void()> reached;
 
     void say(const QString& text, const QString& title = {}, Icon icon = Icon::None);
 };

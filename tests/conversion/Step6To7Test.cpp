@@ -475,6 +475,8 @@ TEST_F(Step6To7Test, APracticeMadeBackIntoVersionSixComesThroughWhole)
               count(made, "SELECT count(*), sum(Amount + GST) FROM Income"));
     EXPECT_EQ(count(path, "SELECT count(*) FROM Appointment WHERE FREQUENCY > 1"),
               count(made, "SELECT count(*) FROM Appointment WHERE FREQUENCY > 1"));
+    for (const char* sql : {test::kExpenditureSums, test::kLedgerSums})
+        EXPECT_EQ(count(path, sql), count(made, sql)) << sql;
 }
 
 TEST_F(Step6To7Test, AFailureLeavesVersionSixAsItWasAndTheNextOpenFinishes)

@@ -271,8 +271,7 @@ QStringList expectedAfter(int version)
     out << (version <= 4 ? QStringLiteral("TextNotes: 56|56") : QStringLiteral("TextNotes: 2|2"));
     out << "Appointment: 31|80200|3600032|1|6000|3|Conference|Meeting|1|1470|1|Bring the brief"
         << "Appointment: 32|80200|3600033|1|6000|3|Conference|Meeting|0|15|1|";
-    out << "AptmntExc: 12|2004|0"
-        << "AptmntExc: 13|2004|0";
+    // The old counts per month (appointments 12 and 13) make no exceptions.
     out << "Users: 1|AB|Alice|20000|140000|7|0|9";
     if (version <= 2)
         out << "System: DX 1234|Internal:ClientOutstanding|Receipt.dot|Summary Invoice.dot|Per the agreement|"
@@ -529,6 +528,24 @@ TEST_F(StepsOneToSixTest, AFailedStepUndoesItsRenumberingAndExpendituresAndTheNe
     EXPECT_EQ(dump(path), dump(straight));
 }
 
+TEST_F(StepsOneToSixTest, RecordsTheNewLayoutsKeyRefusesAreNamedWithTheKey)
+{
+    // Version 5 let any number of journal entries stand unlinked; today's
+    // link key takes one.
+    const QString path = oldFile(5, {}, [](std::vector<OldSeedRow>& s) {
+        for (int id : {901, 902})
+            s.push_back({QStringLiteral("Journal"), {{"JOURNALID", id}, {"DATE", 80300}}});
+    });
+    const QStringList before = everything(path);
+    EXPECT_EQ(convert(path).result, 3);
+    EXPECT_EQ(everything(path), before);
+    const QString said = prompts().messages().back().text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral(
+        "Couldn't add new record - ConvertJournalV5 - aborting conversion: the Journal record of JournalId 902 has "
+        "the same LinkKey (LinkType 0, LINKCODE 0) as the one of JournalId 901.||The data file stays at version 5")))
+        << said.toStdString();
+}
+
 TEST_F(StepsOneToSixTest, AVersionOneFileStoppedAtSevenEndsAsOneConvertedInOnePass)
 {
     const auto withDocument = [](std::vector<OldSeedRow>& s) {
@@ -592,7 +609,7 @@ TEST_F(StepsOneToSixTest, APracticeMadeBackIntoVersionsOneThreeAndFiveComesThrou
               "SELECT count(*), sum(Amount + GST) FROM Income", "SELECT count(*) FROM Matter",
               "SELECT count(*) FROM Firm WHERE ContactType IN (0, 1, 3)",
               "SELECT count(*), sum(ACCESSRIGHTS_1), sum(ACCESSRIGHTS_40), sum(RATEPERHOUR) FROM Users",
-              "SELECT count(*) FROM Appointment"})
+              "SELECT count(*) FROM Appointment", test::kExpenditureSums, test::kLedgerSums})
             EXPECT_EQ(rows(path, sql), rows(made, sql)) << sql;
         // Every matter contact names a contact.
         EXPECT_EQ(rows(path, "SELECT count(*) FROM MatterContact m LEFT JOIN Firm c ON c.ContactCode = m.PERSONCODE "

@@ -3,8 +3,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,27 +116,6 @@ void killWriterLeavingWal(const QString& path)
     ::close(ready[0]);
     ::close(ready[1]);
     ASSERT_EQ(answer, 'y');
-}
-
-// A folder that nobody, root included, may make files in: mode bits for an
-// ordinary user, the immutable attribute for root. False when neither can be
-// had here (a file system without attributes, or no right to set them).
-bool makeUnwritable(const QString& folder, bool on)
-{
-    if (::geteuid() != 0)
-        return QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
-                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 class DataFileSafetyTest : public LifecycleTest {
@@ -439,7 +416,12 @@ TEST_F(DataFileSafetyTest, EngineFailuresAreToldApart)
         {SQLITE_CANTOPEN, EACCES, true, DataFileProblem::FolderNotWritable},
         {SQLITE_CANTOPEN, EROFS, true, DataFileProblem::FolderNotWritable},
         {SQLITE_CANTOPEN, EPERM, true, DataFileProblem::FolderNotWritable},
-        {SQLITE_READONLY_CANTINIT, 0, true, DataFileProblem::FolderNotWritable},
+        // A read-only answer is the folder's only when the folder says so.
+        {SQLITE_READONLY_CANTINIT, EROFS, true, DataFileProblem::FolderNotWritable},
+        {SQLITE_READONLY_ROLLBACK, EACCES, true, DataFileProblem::FolderNotWritable},
+        {SQLITE_READONLY_CANTINIT, 0, true, DataFileProblem::Unreadable},
+        {SQLITE_READONLY_ROLLBACK, 0, true, DataFileProblem::Interrupted},
+        {SQLITE_READONLY_RECOVERY, 0, true, DataFileProblem::Interrupted},
         {SQLITE_CORRUPT, 0, true, DataFileProblem::Damaged},
         {SQLITE_NOTADB, 0, true, DataFileProblem::Damaged},
         {SQLITE_NOTADB, 0, false, DataFileProblem::NotZarn},

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include "datafile/CommandLine.h"
@@ -61,6 +68,24 @@ CopyCheck checkCopy(const QString& path, const char* countSql)
     }
     sqlite3_close_v2(db);
     return out;
+}
+
+bool makeUnwritable(const QString& folder, bool on)
+{
+    if (::geteuid() != 0)
+        return QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
+                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 QStringList messageTitles()

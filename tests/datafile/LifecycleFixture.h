@@ -25,6 +25,12 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// A folder that nobody, root included, may make files in (on) or the folder
+// as it was (off): mode bits for an ordinary user, the immutable attribute for
+// root. False when neither can be had here (a file system without
+// attributes, or no right to set them).
+bool makeUnwritable(const QString& folder, bool on);
+
 // The messages shown so far, titles only, in order.
 QStringList messageTitles();
 // The last message shown; a failed expectation when there is none.

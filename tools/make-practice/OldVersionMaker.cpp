@@ -307,33 +307,18 @@ bool prepareUpToSix(ConversionFile& f, int version, QString& error)
         "c.\"ContactName\" AS name FROM \"MatterContact\" m JOIN \"Firm\" c ON c.\"ContactCode\" = m.\"PERSONCODE\" "
         "WHERE m.\"Type\" IN (1, 2)) WHERE ord <= 6",
         "CREATE INDEX temp.zPartiesJob ON zParties(job, side, ord)",
-        // A disbursement's accounts: its expenditure's, else the first bank
-        // account and the disbursements account.
-        "CREATE TEMP TABLE zDisb AS SELECT w.\"WORKITEMCODE\" AS work, w.\"ItemDate\" AS date, w.\"Price\" AS price, "
-        "w.\"GST\" AS gst, e.\"EXPENDITURECODE\" AS exp, coalesce(e.\"BankAccountCode\", (SELECT \"AccountCode\" FROM "
-        "\"Account\" WHERE \"AccountType\" = 3 ORDER BY \"AccountCode\" LIMIT 1), 0) AS bank, "
-        "coalesce(e.\"ExpenseAccountCode\", (SELECT \"DISBURSEMENTACCOUNT\" FROM \"System\" ORDER BY \"zRowId\" "
-        "LIMIT 1), 0) AS expense FROM \"WorkItem\" w LEFT JOIN \"Expenditure\" e ON e.\"WORKITEMCODE\" = "
-        "w.\"WORKITEMCODE\" WHERE w.\"ItemType\" = 2",
+        // A disbursement's accounts are its payment's. One that was never
+        // paid (no expenditure) keeps none, and no journal: conversion leaves
+        // it a work item without an expenditure, as it is now.
+        "CREATE TEMP TABLE zDisb AS SELECT w.\"WORKITEMCODE\" AS work, e.\"EXPENDITURECODE\" AS exp, "
+        "coalesce(e.\"BankAccountCode\", 0) AS bank, coalesce(e.\"ExpenseAccountCode\", 0) AS expense FROM "
+        "\"WorkItem\" w LEFT JOIN \"Expenditure\" e ON e.\"WORKITEMCODE\" = w.\"WORKITEMCODE\" WHERE w.\"ItemType\" = "
+        "2",
         "CREATE INDEX temp.zDisbWork ON zDisb(work)",
         // A disbursement's journal belonged to the work item (link type 5).
         "UPDATE \"Journal\" SET \"LinkType\" = 5, \"LINKCODE\" = (SELECT work FROM zDisb WHERE exp = "
         "\"Journal\".\"LINKCODE\") WHERE \"LinkType\" = 3 AND \"LINKCODE\" IN (SELECT exp FROM zDisb WHERE exp IS "
         "NOT NULL)",
-        // A disbursement that was never paid through an expenditure gets the
-        // journal version 6 made for it.
-        "CREATE TEMP TABLE zPosted AS SELECT (SELECT coalesce(max(\"JournalId\"), 0) FROM \"Journal\") + "
-        "ROW_NUMBER() OVER (ORDER BY work) AS id, work, date, price, gst, bank, expense FROM zDisb WHERE exp IS NULL "
-        "AND bank <> 0 AND expense <> 0",
-        "INSERT INTO \"Journal\"(\"JournalId\", \"Date\", \"Description\", \"LINKCODE\", \"LinkType\") SELECT id, "
-        "date, 'Disbursement', work, 5 FROM zPosted",
-        "INSERT INTO \"JournalItem\"(\"JournalId\", \"AccountCode\", \"Amount\", \"DebitCredit\", \"Date\") SELECT id, "
-        "expense, price, 'DR', date FROM zPosted",
-        "INSERT INTO \"JournalItem\"(\"JournalId\", \"AccountCode\", \"Amount\", \"DebitCredit\", \"Date\") SELECT id, "
-        "(SELECT \"GSTPAYABLEACCOUNT\" FROM \"System\" ORDER BY \"zRowId\" LIMIT 1), gst, 'DR', date FROM zPosted "
-        "WHERE gst <> 0",
-        "INSERT INTO \"JournalItem\"(\"JournalId\", \"AccountCode\", \"Amount\", \"DebitCredit\", \"Date\") SELECT id, "
-        "bank, price + gst, 'CR', date FROM zPosted",
         // Receipts and write-offs were receipts of a matter.
         "DELETE FROM \"Receipt\"",
         "INSERT INTO \"Receipt\"(\"ReceiptCode\", \"DATERECEIVED\", \"AMOUNTRECEIVED\", \"JobCode\", \"PaymentType\", "
@@ -444,6 +429,9 @@ BackMap upToSixMap(const QString& layout)
         m.exprs = {{"DATE", "t.\"DateFrom\""}};
     } else if (layout == QLatin1String("EXPV6")) {
         m.where = "t.\"WORKITEMCODE\" = 0";
+        // Eight characters held the class: depreciation was "Deprec'n".
+        m.exprs = {{"EXPENDITURECLASS", "CASE WHEN t.\"ExpenditureClass\" = 'Depreciation' THEN 'Deprec''n' ELSE "
+                                        "t.\"ExpenditureClass\" END"}};
     } else if (layout == QLatin1String("WKIV6")) {
         m.from = "\"WorkItem\" t LEFT JOIN zDisb d ON d.work = t.\"WORKITEMCODE\"";
         m.exprs = {{"BANKACCOUNTCODE", "coalesce(d.bank, 0)"}, {"EXPENSEACCOUNTCODE", "coalesce(d.expense, 0)"}};
