@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
@@ -52,7 +55,44 @@ void pressAndWait(ImportFromBDWindow& w, QPushButton* button)
         loop.exec();
 }
 
+// The hidden files in a folder (a data file's "-wal" and "-shm" count with it).
+QStringList hiddenBeside(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.ZRN")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 } // namespace
+
+// A run closed before a save finished leaves no data file, and the files a
+// killed run left are removed at the next run in the folder.
+TEST(ImportFromBDTest, OnlyAFinishedSaveLeavesADataFile)
+{
+    QTemporaryDir dir;
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const QString killed = dir.filePath(QStringLiteral(".Earlier.ZRN.partial-%1-a1B2c3.ZRN").arg(dead));
+    for (const QString& path : QStringList{killed, killed + QStringLiteral("-wal")}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half an import");
+    }
+
+    const QString dataFile = dir.filePath(QStringLiteral("Unsaved.ZRN"));
+    prompts().answerFile(dataFile);
+    bool ran = false;
+    whenShown<ImportFromBDWindow>([&](ImportFromBDWindow& w) {
+        ran = true;
+        EXPECT_EQ(hiddenBeside(dir.path()).size(), 1); // this run's own
+        w.closeButton()->click();
+    });
+    startImporterRun();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(QFileInfo::exists(dataFile));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Exceptions.txt"});
+}
 
 TEST(ImportFromBDTest, CancellingTheNewDataFileEndsTheRunWithNothingWritten)
 {
@@ -115,7 +155,14 @@ TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
                                                + log))
             << prompts().shown().join(u'\n').toStdString();
 
+        // Until a save has finished, the data file is a hidden one beside its name.
+        EXPECT_FALSE(QFileInfo::exists(dataFile));
+        EXPECT_EQ(hiddenBeside(dir.path()).size(), 1);
         pressAndWait(w, w.saveButton());
+        EXPECT_TRUE(QFileInfo::exists(dataFile));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"Exceptions.txt", "Imported.ZRN"}))
+            << prompts().shown().join(u'\n').toStdString();
         EXPECT_TRUE(prompts().shown().contains(
             QStringLiteral("Import Brevin Desk|Saving the data is finished.|6 rows were logged in ") + log));
         EXPECT_FALSE(w.saveButton()->isEnabled()); // a second save would write everything again
