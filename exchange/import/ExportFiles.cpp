@@ -13,7 +13,6 @@ namespace zarn {
 
 namespace {
 
-constexpr ExportKind T = ExportKind::Text;
 constexpr ExportKind D = ExportKind::Date;
 constexpr ExportKind A = ExportKind::Amount;
 constexpr ExportKind N = ExportKind::Number;
