@@ -625,11 +625,14 @@ protected:
             QStringList{file.path(), out.path(), step, QString::number(ready[1]), idTexts.join(u',')}
                 .join(u'\n')
                 .toUtf8();
+        const QByteArray childTemp = QFile::encodeName(childFolder.path());
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
             ::setenv("ZARN_POST_CHILD", spec.constData(), 1);
+            // What the killed child cannot clean up goes with this test's folder.
+            ::setenv("TMPDIR", childTemp.constData(), 1);
             ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=PostChild.PostsUntilItIsStopped", nullptr);
             ::_exit(127);
         }
@@ -654,6 +657,8 @@ protected:
                 files[name] = written(name);
         return files;
     }
+
+    QTemporaryDir childFolder; // the children's temporary folder
 
     // What killed posts left beside the folder.
     QStringList leftovers() const
