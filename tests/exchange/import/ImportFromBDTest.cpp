@@ -1,3 +1,5 @@
+#include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,23 @@ void pressAndWait(ImportFromBDWindow& w, QPushButton* button)
         loop.exec();
 }
 
+// The fixture's ten files.
+ImportPaths fixturePaths()
+{
+    ImportPaths p;
+    p.MATTERFILE = fixture("Matters.txt");
+    p.FIRMPATH = fixture("Solicitors.txt");
+    p.FEESPATH = fixture("Transactions.txt");
+    p.TIMESHEETPATH = fixture("WIP.txt");
+    p.TIMESHEETPATH2 = fixture("InvLines.txt");
+    p.PERSONPATH = fixture("Instructors.txt");
+    p.ACCOUNTPATH = fixture("Accounts.txt");
+    p.CHEQUEPATH = fixture("Cheques.txt");
+    p.ITEMSPATH = fixture("ChequeItems.txt");
+    p.CHRONOLOGYPATH = fixture("Chronology.txt");
+    return p;
+}
+
 // The hidden files in a folder (a data file's "-wal" and "-shm" count with it).
 QStringList hiddenBeside(const QString& folder)
 {
@@ -63,22 +82,60 @@ QStringList hiddenBeside(const QString& folder)
 
 } // namespace
 
-// A run closed before a save finished leaves no data file, and the files a
-// killed run left are removed at the next run in the folder.
-TEST(ImportFromBDTest, OnlyAFinishedSaveLeavesADataFile)
+// The child's side of a killed import: ZARN_IMPORT_CHILD holds the data
+// file to make and the descriptor to signal on. It loads the files, starts
+// the save on the importer's thread and waits to be killed while it saves.
+TEST(ImportChild, SavesUntilItIsKilled)
+{
+    const QStringList args = QString::fromUtf8(qgetenv("ZARN_IMPORT_CHILD")).split(u'\n');
+    if (args.size() != 2)
+        GTEST_SKIP() << "runs only as the child of a killed import";
+    fixturePaths().write(AppUtility());
+    prompts().answerFile(args[0]);
+    whenShown<ImportFromBDWindow>([&](ImportFromBDWindow& w) {
+        prompts().answer(Button::No); // the two missing accounts
+        prompts().answer(Button::No);
+        pressAndWait(w, w.loadButton());
+        w.saveButton()->click();
+        (void)!::write(args[1].toInt(), "!", 1);
+        for (;;)
+            ::pause();
+    });
+    startImporterRun();
+    ADD_FAILURE() << "the import was not killed";
+}
+
+// An import killed while it saves leaves no data file of the name chosen,
+// and the next run in the folder removes what it left; a run closed before
+// its save leaves no data file either.
+TEST(ImportFromBDTest, AKilledOrUnsavedImportLeavesNoDataFile)
 {
     QTemporaryDir dir;
-    const pid_t dead = ::fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
-    const QString killed = dir.filePath(QStringLiteral(".Earlier.ZRN.partial-%1-a1B2c3.ZRN").arg(dead));
-    for (const QString& path : QStringList{killed, killed + QStringLiteral("-wal")}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("half an import");
+    QTemporaryDir childTemp; // what the killed child cannot clean up
+    const QString killedFile = dir.filePath(QStringLiteral("Killed.ZRN"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const QByteArray spec = (killedFile + u'\n' + QString::number(ready[1])).toUtf8();
+    const QByteArray temp = QFile::encodeName(childTemp.path());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setenv("ZARN_IMPORT_CHILD", spec.constData(), 1);
+        ::setenv("TMPDIR", temp.constData(), 1);
+        ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=ImportChild.SavesUntilItIsKilled", nullptr);
+        ::_exit(127);
     }
+    ::close(ready[1]);
+    pollfd p{ready[0], POLLIN, 0};
+    char got = 0;
+    const bool reached = ::poll(&p, 1, 120000) == 1 && ::read(ready[0], &got, 1) == 1;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(reached) << "the child did not start its save";
+    EXPECT_FALSE(QFileInfo::exists(killedFile));
+    EXPECT_EQ(hiddenBeside(dir.path()).size(), 1); // the killed run's own
 
     const QString dataFile = dir.filePath(QStringLiteral("Unsaved.ZRN"));
     prompts().answerFile(dataFile);
@@ -110,16 +167,7 @@ TEST(ImportFromBDTest, CancellingTheNewDataFileEndsTheRunWithNothingWritten)
 TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
 {
     // The ten paths as an earlier run left them.
-    ImportPaths before;
-    before.MATTERFILE = fixture("Matters.txt");
-    before.FIRMPATH = fixture("Solicitors.txt");
-    before.FEESPATH = fixture("Transactions.txt");
-    before.TIMESHEETPATH = fixture("WIP.txt");
-    before.TIMESHEETPATH2 = fixture("InvLines.txt");
-    before.PERSONPATH = fixture("Instructors.txt");
-    before.ACCOUNTPATH = fixture("Accounts.txt");
-    before.CHEQUEPATH = fixture("Cheques.txt");
-    before.ITEMSPATH = fixture("ChequeItems.txt");
+    ImportPaths before = fixturePaths();
     before.CHRONOLOGYPATH = QString(); // chosen in the window
     before.write(AppUtility());
 
