@@ -32,6 +32,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/exchange/import/ImportFixture.h"
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -42,27 +43,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace zarn::test {
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(ZARN_IMPORT_FIXTURE "/") + QString::fromLatin1(name);
-}
-
-ImportPaths fixturePaths()
-{
-    ImportPaths p;
-    p.MATTERFILE = fixture("Matters.txt");
-    p.FIRMPATH = fixture("Solicitors.txt");
-    p.FEESPATH = fixture("Transactions.txt");
-    p.TIMESHEETPATH = fixture("WIP.txt");
-    p.TIMESHEETPATH2 = fixture("InvLines.txt");
-    p.PERSONPATH = fixture("Instructors.txt");
-    p.ACCOUNTPATH = fixture("Accounts.txt");
-    p.CHEQUEPATH = fixture("Cheques.txt");
-    p.ITEMSPATH = fixture("ChequeItems.txt");
-    p.CHRONOLOGYPATH = fixture("Chronology.txt");
-    return p;
-}
 
 Decimal money(const char* text)
 {

@@ -1,8 +1,3 @@
-#include <csignal>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
@@ -28,15 +23,12 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/exchange/KilledChild.h"
+#include "tests/exchange/import/ImportFixture.h"
 
 namespace zarn::test {
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(ZARN_IMPORT_FIXTURE "/") + QString::fromLatin1(name);
-}
 
 // The importer as File > "Start Brevin Desk Importer" starts it: a run of
 // the program with "mode=import".
@@ -57,23 +49,6 @@ void pressAndWait(ImportFromBDWindow& w, QPushButton* button)
         loop.exec();
 }
 
-// The fixture's ten files.
-ImportPaths fixturePaths()
-{
-    ImportPaths p;
-    p.MATTERFILE = fixture("Matters.txt");
-    p.FIRMPATH = fixture("Solicitors.txt");
-    p.FEESPATH = fixture("Transactions.txt");
-    p.TIMESHEETPATH = fixture("WIP.txt");
-    p.TIMESHEETPATH2 = fixture("InvLines.txt");
-    p.PERSONPATH = fixture("Instructors.txt");
-    p.ACCOUNTPATH = fixture("Accounts.txt");
-    p.CHEQUEPATH = fixture("Cheques.txt");
-    p.ITEMSPATH = fixture("ChequeItems.txt");
-    p.CHRONOLOGYPATH = fixture("Chronology.txt");
-    return p;
-}
-
 // The hidden files in a folder (a data file's "-wal" and "-shm" count with it).
 QStringList hiddenBeside(const QString& folder)
 {
@@ -87,19 +62,17 @@ QStringList hiddenBeside(const QString& folder)
 // the save on the importer's thread and waits to be killed while it saves.
 TEST(ImportChild, SavesUntilItIsKilled)
 {
-    const QStringList args = QString::fromUtf8(qgetenv("ZARN_IMPORT_CHILD")).split(u'\n');
-    if (args.size() != 2)
+    const QStringList lines = childLines("ZARN_IMPORT_CHILD");
+    if (lines.size() != 2)
         GTEST_SKIP() << "runs only as the child of a killed import";
     fixturePaths().write(AppUtility());
-    prompts().answerFile(args[0]);
+    prompts().answerFile(lines[0]);
     whenShown<ImportFromBDWindow>([&](ImportFromBDWindow& w) {
         prompts().answer(Button::No); // the two missing accounts
         prompts().answer(Button::No);
         pressAndWait(w, w.loadButton());
         w.saveButton()->click();
-        (void)!::write(args[1].toInt(), "!", 1);
-        for (;;)
-            ::pause();
+        readyToBeKilled(lines);
     });
     startImporterRun();
     ADD_FAILURE() << "the import was not killed";
@@ -111,29 +84,9 @@ TEST(ImportChild, SavesUntilItIsKilled)
 TEST(ImportFromBDTest, AKilledOrUnsavedImportLeavesNoDataFile)
 {
     QTemporaryDir dir;
-    QTemporaryDir childTemp; // what the killed child cannot clean up
     const QString killedFile = dir.filePath(QStringLiteral("Killed.ZRN"));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const QByteArray spec = (killedFile + u'\n' + QString::number(ready[1])).toUtf8();
-    const QByteArray temp = QFile::encodeName(childTemp.path());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        ::setenv("ZARN_IMPORT_CHILD", spec.constData(), 1);
-        ::setenv("TMPDIR", temp.constData(), 1);
-        ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=ImportChild.SavesUntilItIsKilled", nullptr);
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    pollfd p{ready[0], POLLIN, 0};
-    char got = 0;
-    const bool reached = ::poll(&p, 1, 120000) == 1 && ::read(ready[0], &got, 1) == 1;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ASSERT_TRUE(reached) << "the child did not start its save";
+    ASSERT_TRUE(runChildUntilKilled("ZARN_IMPORT_CHILD", {killedFile}, "ImportChild.SavesUntilItIsKilled"))
+        << "the child did not start its save";
     EXPECT_FALSE(QFileInfo::exists(killedFile));
     EXPECT_EQ(hiddenBeside(dir.path()).size(), 1); // the killed run's own
 

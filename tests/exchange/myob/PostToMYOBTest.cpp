@@ -1,10 +1,6 @@
 #include <set>
 
-#include <csignal>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -14,6 +10,7 @@
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/report/PageModel.h"
 #include "platform/Paths.h"
+#include "tests/exchange/KilledChild.h"
 #include "tests/exchange/myob/PostingFixture.h"
 
 namespace zarn::test {
@@ -582,29 +579,25 @@ TEST_F(PostToMYOBTest, NumbersMYOBCannotHoldAreRefusedBeforeAnythingIsWritten)
 // stops at a step it names, where it is killed as a crash would end it.
 
 // The child's side. ZARN_POST_CHILD holds, a line each: the data file, the
-// export folder, the step to stop at, the descriptor to signal on and the
-// journal ids. Without it the test has nothing to do.
+// export folder, the step to stop at and the journal ids. Without it the
+// test has nothing to do.
 TEST(PostChild, PostsUntilItIsStopped)
 {
-    const QStringList args = QString::fromUtf8(qgetenv("ZARN_POST_CHILD")).split(u'\n');
+    const QStringList args = childLines("ZARN_POST_CHILD");
     if (args.size() != 5)
         GTEST_SKIP() << "runs only as the child of a killed post";
     SetTableNames(true, args[0]);
     ThreadContext ctx(args[0]);
     PostToMYOBRequest rq;
-    for (const QString& id : args[4].split(u','))
+    for (const QString& id : args[3].split(u','))
         rq.JournalIds.push_back(id.toInt());
     rq.Version = Decimal(1600, 2);
     rq.Folder = args[1];
     rq.Today = march2007(31) + 1;
     PostToMYOBHooks hooks;
-    const int fd = args[3].toInt();
     hooks.afterStep = [&](const QString& step) {
-        if (step != args[2])
-            return;
-        (void)!::write(fd, "!", 1);
-        for (;;)
-            ::pause();
+        if (step == args[2])
+            readyToBeKilled(args);
     };
     PostToMYOB(ctx, rq, hooks);
     ADD_FAILURE() << "the post went past " << args[2].toStdString();
@@ -619,33 +612,9 @@ protected:
         QStringList idTexts;
         for (int32_t id : ids)
             idTexts << QString::number(id);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const QByteArray spec =
-            QStringList{file.path(), out.path(), step, QString::number(ready[1]), idTexts.join(u',')}
-                .join(u'\n')
-                .toUtf8();
-        const QByteArray childTemp = QFile::encodeName(childFolder.path());
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            ::setenv("ZARN_POST_CHILD", spec.constData(), 1);
-            // What the killed child cannot clean up goes with this test's folder.
-            ::setenv("TMPDIR", childTemp.constData(), 1);
-            ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=PostChild.PostsUntilItIsStopped", nullptr);
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        pollfd p{ready[0], POLLIN, 0};
-        const int polled = ::poll(&p, 1, 120000);
-        char got = 0;
-        const bool reached = polled == 1 && ::read(ready[0], &got, 1) == 1;
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(ready[0]);
-        ASSERT_TRUE(reached) << "the child did not reach " << step.toStdString();
+        ASSERT_TRUE(runChildUntilKilled("ZARN_POST_CHILD", {file.path(), out.path(), step, idTexts.join(u',')},
+                                        "PostChild.PostsUntilItIsStopped"))
+            << "the child did not reach " << step.toStdString();
     }
 
     // The post's files in the folder, by name.
@@ -657,8 +626,6 @@ protected:
                 files[name] = written(name);
         return files;
     }
-
-    QTemporaryDir childFolder; // the children's temporary folder
 
     // What killed posts left beside the folder.
     QStringList leftovers() const
