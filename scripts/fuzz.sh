@@ -16,7 +16,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${ZARN_FUZZ_BUILD:-$root/build-fuzz}"
-targets=(picture decimal inifile filter template formula html ical vcard mime)
+targets=(picture decimal inifile filter template formula html exportfile ical vcard mime)
 
 build() {
     # shellcheck source=setup.sh

@@ -13,7 +13,6 @@ namespace zarn {
 
 namespace {
 
-constexpr ExportKind T = ExportKind::Text;
 constexpr ExportKind D = ExportKind::Date;
 constexpr ExportKind A = ExportKind::Amount;
 constexpr ExportKind N = ExportKind::Number;
@@ -25,33 +24,89 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 };
 
-QString cleanNumberText(const QString& text)
+// A number as the other program writes it, read exactly: a sign before
+// it, after it or as brackets round it, a "$", digits with or without a ","
+// between each three, and a "." with at most `places` decimals (more only
+// when they are zeros). Blank, "-" and "$" alone read as 0; anything else is
+// nullopt, so that "1.234,50" or "12x" is never read as some other amount.
+std::optional<Decimal> readExact(const QString& text, int places)
 {
-    // Most amounts are written plainly: nothing to take out.
-    bool plain = !text.isEmpty();
-    for (qsizetype i = 0; i < text.size() && plain; ++i) {
-        const QChar c = text[i];
-        plain = c.isDigit() || c == u'.' || (c == u'-' && i == 0);
+    QStringView v = QStringView(text).trimmed();
+    bool negative = false;
+    const auto sign = [&]() {
+        if (v.startsWith(u'-') || v.startsWith(u'+')) {
+            if (v.startsWith(u'-')) {
+                if (negative)
+                    return false;
+                negative = true;
+            }
+            v = v.mid(1).trimmed();
+        }
+        return true;
+    };
+    if (v.size() >= 2 && v.startsWith(u'(') && v.endsWith(u')')) {
+        negative = true;
+        v = v.mid(1, v.size() - 2).trimmed();
     }
-    if (plain && !text.startsWith(u'.') && !text.endsWith(u'.') && !text.startsWith(QLatin1String("-.")))
-        return text;
-    QString t;
-    t.reserve(text.size());
-    for (QChar c : text)
-        if (c != u'$' && c != u',' && !c.isSpace())
-            t += c;
-    // A sign after the currency sign or at the end, as some exports write it.
-    if (t.endsWith(u'-') && !t.startsWith(u'-'))
-        t = u'-' + t.chopped(1);
-    if (t.startsWith(u'(') && t.endsWith(u')'))
-        t = u'-' + t.mid(1, t.size() - 2);
-    if (t.startsWith(u'+'))
-        t.remove(0, 1);
-    if (t.startsWith(u'.') || t.startsWith(QLatin1String("-.")))
-        t.insert(t.startsWith(u'-') ? 1 : 0, u'0');
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    return t;
+    if (!sign())
+        return std::nullopt;
+    if (v.startsWith(u'$')) {
+        v = v.mid(1).trimmed();
+        if (!sign())
+            return std::nullopt;
+    }
+    if (v.endsWith(u'-')) {
+        if (negative)
+            return std::nullopt;
+        negative = true;
+        v = v.chopped(1).trimmed();
+    }
+    if (v.isEmpty())
+        return Decimal(0, places);
+
+    // The whole part: digits, or groups of three after the first separated by ",".
+    QString whole;
+    qsizetype i = 0;
+    int group = 0;
+    bool grouped = false;
+    for (; i < v.size() && v[i] != u'.'; ++i) {
+        const QChar c = v[i];
+        if (c == u',') {
+            if (group == 0 || group > 3 || (grouped && group != 3))
+                return std::nullopt;
+            grouped = true;
+            group = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            whole += c;
+            ++group;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (grouped && group != 3)
+        return std::nullopt;
+    QString fraction;
+    if (i < v.size()) {
+        for (++i; i < v.size(); ++i) {
+            const QChar c = v[i];
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            fraction += c;
+        }
+    }
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    for (qsizetype k = places; k < fraction.size(); ++k)
+        if (fraction[k] != u'0')
+            return std::nullopt;
+    fraction = fraction.left(places).leftJustified(places, u'0');
+    QString exact = (negative ? QStringLiteral("-") : QString()) + (whole.isEmpty() ? QStringLiteral("0") : whole);
+    if (places > 0)
+        exact += u'.' + fraction;
+    std::optional<Decimal> d = Decimal::fromText(exact);
+    if (!d || !d->isValid())
+        return std::nullopt;
+    return d->rounded(places);
 }
 
 } // namespace
@@ -255,22 +310,16 @@ std::optional<int32_t> exportDate(const QString& text)
 
 std::optional<Decimal> exportAmount(const QString& text)
 {
-    const QString t = cleanNumberText(text);
-    if (t.isEmpty() || t == QLatin1String("-"))
-        return Decimal(0, 2);
-    std::optional<Decimal> d = Decimal::fromText(t);
-    if (!d || !d->isValid())
-        return std::nullopt;
-    return d->rounded(2);
+    return readExact(text, 2);
 }
 
 std::optional<int32_t> exportNumber(const QString& text)
 {
-    const std::optional<Decimal> d = exportAmount(text);
+    const std::optional<Decimal> d = readExact(text, 0);
     if (!d)
         return std::nullopt;
     int64_t whole = 0;
-    if (!d->truncated(0).unitsAt(0, whole) || whole > std::numeric_limits<int32_t>::max()
+    if (!d->unitsAt(0, whole) || whole > std::numeric_limits<int32_t>::max()
         || whole < std::numeric_limits<int32_t>::min())
         return std::nullopt;
     return static_cast<int32_t>(whole);
@@ -319,13 +368,14 @@ std::optional<ExportLine> ExportFileReader::next()
     while (m_at < m_text.size()) {
         ExportLine line;
         line.number = ++m_number;
-        qsizetype end = m_text.indexOf(u'\n', m_at);
-        if (end < 0)
-            end = m_text.size();
-        QStringView text = QStringView(m_text).mid(m_at, end - m_at);
+        // A line ends in CR LF, LF or CR alone, whatever wrote it.
+        qsizetype end = m_at;
+        while (end < m_text.size() && m_text[end] != u'\n' && m_text[end] != u'\r')
+            ++end;
+        const QStringView text = QStringView(m_text).mid(m_at, end - m_at);
         m_at = end + 1;
-        if (text.endsWith(u'\r'))
-            text.chop(1);
+        if (end + 1 < m_text.size() && m_text[end] == u'\r' && m_text[end + 1] == u'\n')
+            ++m_at;
         if (text.trimmed().isEmpty())
             continue;
         const QList<QStringView> raw = text.split(u'\t');
@@ -336,8 +386,10 @@ std::optional<ExportLine> ExportFileReader::next()
                              .arg(why);
         };
         const qsizetype wanted = static_cast<qsizetype>(m_layout.fields.size());
-        if (raw.size() < wanted) {
-            refuse(QStringLiteral("%1 fields where %2 are needed").arg(raw.size()).arg(wanted));
+        // More fields than the layout has means a TAB inside a field, which
+        // shifts every field after it: such a line is as unreadable as a short one.
+        if (raw.size() != wanted) {
+            refuse(QStringLiteral("%1 fields where the layout has %2").arg(raw.size()).arg(wanted));
             continue;
         }
         bool usable = true;

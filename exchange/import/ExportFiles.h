@@ -20,11 +20,11 @@ namespace zarn {
 //     for (const QString& bad : r.refused()) log(bad);
 //
 // A file is read as UTF-8 when all of it is valid UTF-8, else as
-// Windows-1252. Lines end in LF or CR LF; surrounding double quotes of a
-// field are stripped; every field is cut to its width. A line with fewer
-// fields than its layout, or whose date, amount or number fields do not read,
-// is refused with the file and line number (see refused()); blank lines are
-// passed over. Fields beyond the layout are ignored.
+// Windows-1252. Lines end in CR LF, LF or CR alike; surrounding double
+// quotes of a field are stripped; every field is cut to its width. A line
+// with more or fewer fields than its layout, or whose date, amount or number
+// fields do not read exactly, is refused with the file and line number (see
+// refused()); blank lines are passed over.
 
 enum class ExportKind : uint8_t { Text, Date, Amount, Number };
 
@@ -53,11 +53,13 @@ const ExportLayout& chronologyLayout();
 
 // Conversions of a field's text; nullopt when it does not read. Blank reads
 // as 0 for each. A date is day, month name and two- or four-digit year
-// ("5 Mar 07"), two-digit years in the runtime's window; amounts and numbers
-// drop a currency sign, thousands separators and blanks.
+// ("5 Mar 07"), two-digit years in the runtime's window. Amounts and numbers
+// may have a sign (before, after or as brackets), a "$" and "," between each
+// three digits, and are read exactly or not at all: an amount has at most two
+// decimals ("12.345" and "1.234,50" do not read), a number none (but zeros).
 std::optional<int32_t> exportDate(const QString& text);
 std::optional<Decimal> exportAmount(const QString& text);
-// A whole number (the decimals dropped), within a LONG.
+// A whole number within a LONG.
 std::optional<int32_t> exportNumber(const QString& text);
 
 // The bytes of a file as text: UTF-8 when valid (a BOM dropped), else Windows-1252.

@@ -1,6 +1,7 @@
 #include "exchange/import/ImportFromBD.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -12,20 +13,25 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "datafile/CreateDataFile.h"
+#include "datafile/SideFiles.h"
 #include "dictionary/TableNames.h"
 #include "exchange/import/ExportFiles.h"
 #include "framework/list/RowListClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "platform/Paths.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -133,8 +139,8 @@ PreviewColumn longColumn(const char* name)
 
 } // namespace
 
-ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, QWidget* parent)
-    : AppWindowManager(QStringLiteral("ImportFromBD"), parent), m_dataFile(dataFile)
+ImportFromBDWindow::ImportFromBDWindow(const QString& dataFile, const QString& finalName, QWidget* parent)
+    : AppWindowManager(QStringLiteral("ImportFromBD"), parent), m_dataFile(dataFile), m_finalName(finalName)
 {
     setWindowTitle(kTitle);
     auto* top = new QHBoxLayout;
@@ -372,6 +378,7 @@ Level ImportFromBDWindow::Init()
     connect(this, &ImportFromBDWindow::saveRequested, m_job, &ImportJob::save);
     connect(this, &ImportFromBDWindow::journalRequested, m_job, &ImportJob::createJournal);
     connect(this, &ImportFromBDWindow::activeRequested, m_job, &ImportJob::setActiveMatters);
+    connect(this, &ImportFromBDWindow::dataFileMoved, m_job, &ImportJob::useDataFile);
     connect(m_job, &ImportJob::stepChanged, m_desc, &QLabel::setText);
     connect(m_job, &ImportJob::recordChanged, m_ptext, &QLabel::setText);
     connect(m_job, &ImportJob::progressed, m_records, &QProgressBar::setValue);
@@ -450,9 +457,26 @@ void ImportFromBDWindow::finished(ImportJob::Work work, bool ok, const QString& 
     m_running = false;
     if (work == ImportJob::Work::Save)
         m_saved = true; // a second save would write every row again
+    QString text = message;
+    if (work == ImportJob::Work::Save && ok && !m_finalName.isEmpty()) {
+        // Every step is written: the file takes its own name, closed by all.
+        context().close();
+        if (const Status moved = moveImportInPlace(m_dataFile, m_finalName); moved) {
+            m_dataFile = m_finalName;
+            SetTableNames(true, m_dataFile);
+            Q_EMIT dataFileMoved(m_dataFile);
+        } else {
+            ok = false;
+            text = moved.message;
+        }
+    }
     enableButtons();
-    if (!ok)
-        showMessage(title.isEmpty() ? kTitle : title, message, Icon::Stop);
+    if (!ok) {
+        if (work == ImportJob::Work::Save && !m_finalName.isEmpty())
+            text += QStringLiteral("||The data file %1 has not been created: close this window and import again.")
+                        .arg(m_finalName);
+        showMessage(title.isEmpty() ? kTitle : title, text, Icon::Stop);
+    }
     if (work == ImportJob::Work::Load || work == ImportJob::Work::Save) {
         const QString what = work == ImportJob::Work::Load ? QStringLiteral("Loading") : QStringLiteral("Saving");
         const QString rows = logged == 1 ? QStringLiteral("1 row was") : QStringLiteral("%1 rows were").arg(logged);
@@ -470,13 +494,79 @@ void ImportFromBDWindow::enableButtons()
     m_close->setEnabled(!m_running);
 }
 
+namespace {
+
+const QString kCreateTitle = QStringLiteral("Create Data File");
+
+// The new data file's name, asked for as a create asks for it; empty when
+// cancelled, or (after saying so) when a file of that name exists.
+QString chooseNewDataFile()
+{
+    paths::ensureFolder(paths::defaultDataFileFolder());
+    QString name = prompt().chooseFile({.kind = FileChoice::Kind::Save,
+                                        .title = kCreateTitle,
+                                        .path = paths::defaultDataFileFolder(),
+                                        .filter = QStringLiteral("Zarn Files (*.ZRN *.zrn)")});
+    if (name.isEmpty())
+        return {};
+    if (name.right(4).toUpper() != QLatin1String(".ZRN"))
+        name += QStringLiteral(".ZRN");
+    if (QFileInfo::exists(name) || QFileInfo(name).isSymLink()) {
+        showMessage(kCreateTitle,
+                    QStringLiteral("The data file ") + name
+                        + QStringLiteral(" already exists, so it cannot be recreated!"),
+                    Icon::Information);
+        return {};
+    }
+    return name;
+}
+
+// The partial data files that runs killed in `folder` left, of whatever name.
+void removeKilledRunsFiles(const QString& folder)
+{
+    static const QRegularExpression partial(QStringLiteral("^\\.+(.+?)\\.partial-\\d+-"));
+    QSet<QString> names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (const QRegularExpressionMatch m = partial.match(name); m.hasMatch())
+            names.insert(m.captured(1));
+    for (const QString& name : names)
+        removeStalePartialFiles(folder, name);
+}
+
+// A name beside `dataFile` for the file the import fills.
+QString buildingName(const QString& dataFile, QString* error)
+{
+    QTemporaryFile reserve(partialFileTemplate(dataFile) + QStringLiteral(".ZRN"));
+    if (!reserve.open()) {
+        *error = reserve.errorString();
+        return {};
+    }
+    const QString name = reserve.fileName();
+    reserve.close();
+    reserve.remove();
+    return name;
+}
+
+} // namespace
+
 bool ImportFromBD()
 {
-    QString dataFile;
-    if (!CreateDataFile(dataFile, 0))
+    const QString dataFile = chooseNewDataFile();
+    if (dataFile.isEmpty())
         return false;
-    SetTableNames(true, dataFile);
-    auto* window = new ImportFromBDWindow(dataFile);
+    removeKilledRunsFiles(QFileInfo(dataFile).absolutePath());
+    QString error;
+    QString building = buildingName(dataFile, &error);
+    if (building.isEmpty()) {
+        showMessage(kCreateTitle,
+                    QStringLiteral("The data file ") + dataFile + QStringLiteral(" could not be created: ") + error,
+                    Icon::Information);
+        return false;
+    }
+    if (!CreateDataFile(building, 0))
+        return false;
+    SetTableNames(true, building);
+    auto* window = new ImportFromBDWindow(building, dataFile);
     QPointer<ImportFromBDWindow> watched(window);
     const bool opened = AppThreadManager().startWindow(window) == StartResult::Opened;
     if (opened && watched) {
@@ -486,6 +576,9 @@ bool ImportFromBD()
         loop.exec();
     }
     SetTableNames(false, {});
+    // A file that no save completed is no data file.
+    if (QFileInfo::exists(building))
+        removeWithSideFiles(building);
     return opened;
 }
 

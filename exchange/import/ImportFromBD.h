@@ -29,7 +29,9 @@ class ImportFromBDWindow final : public AppWindowManager {
     Q_OBJECT
 
 public:
-    explicit ImportFromBDWindow(const QString& dataFile, QWidget* parent = nullptr);
+    // Works on `dataFile`; with a `finalName`, the first save that finishes
+    // every step gives the file that name.
+    explicit ImportFromBDWindow(const QString& dataFile, const QString& finalName = {}, QWidget* parent = nullptr);
     ~ImportFromBDWindow() override;
 
     Level Init() override;
@@ -58,6 +60,7 @@ Q_SIGNALS:
     void saveRequested(const zarn::ImportOptions& options);
     void journalRequested();
     void activeRequested(int offset);
+    void dataFileMoved(const QString& dataFile);
 
 protected:
     bool TakeCloseEvent() override;
@@ -71,6 +74,7 @@ private:
     void choose(int row);
 
     QString m_dataFile;
+    QString m_finalName;
     ExceptionsLog m_log;
     std::vector<QLineEdit*> m_paths;
     QPushButton *m_close, *m_load, *m_save, *m_journal, *m_active;
@@ -88,9 +92,13 @@ private:
     bool m_saved = false;
 };
 
-// The importer's run: a new data file through "Create Data File" (cancelled:
-// the run ends with no window), then the window until it closes. False when
-// no window opened.
+// The importer's run: the name of a new data file, asked as "Create Data
+// File" asks it (cancelled: the run ends with no window), then the window
+// until it closes. The data file is made and filled under a hidden name
+// beside that one and takes its name only when a save has finished every
+// step: a run that stops, fails or is killed before leaves no data file
+// (the hidden one of a killed run goes at the next run in that folder).
+// False when no window opened.
 bool ImportFromBD();
 
 } // namespace zarn

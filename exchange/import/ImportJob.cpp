@@ -1,8 +1,16 @@
 #include "exchange/import/ImportJob.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
+#include "datafile/SideFiles.h"
 #include "dictionary/ThreadContext.h"
 #include "exchange/import/ExceptionsLog.h"
 
@@ -79,6 +87,9 @@ void ImportJob::save(const ImportOptions& options)
 {
     const int before = m_log.entries();
     const Status s = importer().SaveData(options);
+    // A save is done once: the file closes, ready to take its own name.
+    m_import.reset();
+    m_ctx.reset();
     done(Work::Save, s, before);
 }
 
@@ -97,6 +108,37 @@ void ImportJob::setActiveMatters(int offset)
     const int before = m_log.entries();
     const Status s = importer().SetActiveMatters(offset);
     done(Work::Active, s, before);
+}
+
+void ImportJob::useDataFile(const QString& dataFile)
+{
+    m_import.reset();
+    m_ctx.reset();
+    m_dataFile = dataFile;
+}
+
+Status moveImportInPlace(const QString& from, const QString& to)
+{
+    const auto refuse = [&to](const QString& why) {
+        return Status::fail(Status::Code::IoError, QString(),
+                            QStringLiteral("The data file %1 could not be completed: %2").arg(to, why));
+    };
+    if (const QString side = sideFileBeside(from); !side.isEmpty())
+        return refuse(QStringLiteral("the file %1 is still in use").arg(side));
+    if (const QString side = sideFileBeside(to); !side.isEmpty())
+        return refuse(QStringLiteral("the file %1 of an earlier data file lies beside it").arg(side));
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        int err = errno;
+        // A file system without RENAME_NOREPLACE: a link fails on a namesake.
+        if (err == EINVAL || err == ENOSYS)
+            err = ::link(source.constData(), target.constData()) == 0 ? (::unlink(source.constData()), 0) : errno;
+        if (err != 0)
+            return refuse(err == EEXIST ? QStringLiteral("another file of that name has appeared")
+                                        : QString::fromLocal8Bit(std::strerror(err)));
+    }
+    return Status::ok();
 }
 
 GuiThreadPrompt* GuiThreadPrompt::install()

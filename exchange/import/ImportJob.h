@@ -27,6 +27,7 @@ public:
     enum class Work { Load, Save, Journal, Active };
     Q_ENUM(Work)
 
+    // A save closes the data file when it ends, so that it can be moved.
     ImportJob(QString dataFile, ExceptionsLog& log);
     ~ImportJob() override;
 
@@ -35,6 +36,8 @@ public Q_SLOTS:
     void save(const zarn::ImportOptions& options);
     void createJournal();
     void setActiveMatters(int offset);
+    // The work after this goes to `dataFile` (the file was moved there).
+    void useDataFile(const QString& dataFile);
 
 Q_SIGNALS:
     void stepChanged(const QString& desc);
@@ -58,6 +61,11 @@ private:
     QString m_record;
     int m_records = 0;
 };
+
+// Gives the data file `from` that an import filled its own name `to`, never
+// over another file and only when no connection has it open (its
+// write-ahead log back in the file): the file then holds the whole import.
+[[nodiscard]] Status moveImportInPlace(const QString& from, const QString& to);
 
 // While installed, messages and file choices asked on any thread are shown
 // on the GUI thread (the asking thread waits for the answer), through the

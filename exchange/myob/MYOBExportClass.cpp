@@ -112,7 +112,7 @@ Level MYOBExportClass::AddCustomer(int32_t contactCode, const QString& name, con
         return Level::Done;
     m_cardNames.insert(clipped(c.CUSTOMERNAME));
     if (contactCode > 0)
-        c.CARDID = QStringLiteral("SC") + n06(contactCode);
+        c.CARDID = QStringLiteral("SC") + (fitsMYOBId(contactCode) ? n06(contactCode) : QString::number(contactCode));
     MYOBCardAddress& street = c.ADDR[0];
     street.LINE1 = cleanCut(street1, 255);
     street.LINE2 = cleanCut(street2, 255);
@@ -149,6 +149,8 @@ Level MYOBExportClass::AddInvoice(int32_t invoiceCode, int32_t invoiceDate, int3
                                   const QString& customerName, const QString& invoiceClass, const QString& docNum,
                                   const QString& memo, const QString& firm)
 {
+    if (!fitsMYOBId(invoiceCode))
+        return Level::Failed;
     MYOBInvoiceEntry i;
     i.INVOICECODE = invoiceCode;
     i.INVOICENUMBER = QStringLiteral("SM") + n06(invoiceCode);
@@ -193,8 +195,9 @@ Level MYOBExportClass::AddInvoiceItem(int32_t invoiceCode, int32_t itemDate, uin
     item.ACTIVITYID = QStringLiteral("ZARNActivity");
 
     // The GST an amount of price plus GST would carry at the MYOB rate: when
-    // the item carries exactly that, all of it is taxable; when it carries
-    // less, only the part that the GST stands for is, and the rest is free.
+    // the item carries exactly that, all of it is taxable; otherwise only the
+    // part that the GST stands for is, and the rest is free. A credit splits
+    // the same way with both parts negative, so its GST stays on the invoice.
     const Decimal g = money(gst);
     const Decimal p = money(price);
     const Decimal::Exact whole = g + p;
@@ -205,7 +208,7 @@ Level MYOBExportClass::AddInvoiceItem(int32_t invoiceCode, int32_t itemDate, uin
         item.AMOUNT = p;
         item.GSTAMOUNT = g;
         INVOICEITEMQ.push_back(std::move(item));
-    } else if (g.sign() > 0) {
+    } else if (!g.isZero()) {
         MYOBInvoiceItemEntry free = item;
         item.TAXCODE = QStringLiteral("GST");
         item.AMOUNT = (g * Decimal(100) / MYOBTaxRate).rounded(2);
@@ -228,6 +231,8 @@ Level MYOBExportClass::AddReceipt(int32_t receiptCode, int32_t date, const QStri
                                   const QString& paymentMethod, const QString& accountClass,
                                   const QString& accountNumber, const QString& accountName)
 {
+    if (!fitsMYOBId(receiptCode))
+        return Level::Failed;
     MYOBReceiptEntry r;
     r.RECEIPTCODE = receiptCode;
     r.FIRM = withoutLeadingBlanks(customerName).left(50);
@@ -245,6 +250,8 @@ Level MYOBExportClass::AddReceipt(int32_t receiptCode, int32_t date, const QStri
 Level MYOBExportClass::AddReceiptItem(int32_t receiptCode, int32_t invoiceCode, int32_t invoiceDate,
                                       const Decimal& amount)
 {
+    if (!fitsMYOBId(invoiceCode))
+        return Level::Failed;
     RECEIPTITEMQ.push_back({.RECEIPTCODE = receiptCode,
                             .INVOICENUMBER = QStringLiteral("SM") + n06(invoiceCode),
                             .INVOICEDATE = invoiceDate,
@@ -255,6 +262,8 @@ Level MYOBExportClass::AddReceiptItem(int32_t receiptCode, int32_t invoiceCode, 
 Level MYOBExportClass::AddExpense(int32_t code, int32_t chequeNo, int32_t date, const QString& payee,
                                   const QString& memo, const Decimal& gst, const Decimal& amount)
 {
+    if (chequeNo > 0 ? chequeNo > MaxChequeNo : !fitsMYOBId(code))
+        return Level::Failed;
     MYOBExpenseEntry e;
     e.EXPENSECODE = code;
     e.CHEQUENO = chequeNo > 0 ? QString::number(chequeNo) : QStringLiteral("SX") + n06(code);
@@ -286,6 +295,8 @@ Level MYOBExportClass::AddExpenseItem(int32_t code, uint8_t bankLine, const Deci
 Level MYOBExportClass::AddIncome(int32_t code, int32_t date, const QString& payee, const QString& memo,
                                  const Decimal& gst, const Decimal& amount)
 {
+    if (!fitsMYOBId(code))
+        return Level::Failed;
     MYOBIncomeEntry i;
     i.INCOMECODE = code;
     i.INCOMEID = QStringLiteral("SI") + n06(code);
@@ -317,6 +328,8 @@ Level MYOBExportClass::AddIncomeItem(int32_t code, uint8_t bankLine, const Decim
 Level MYOBExportClass::AddGeneralJournal(int32_t journalId, int32_t date, const QString& memo,
                                          const QString& gstReporting)
 {
+    if (!fitsMYOBId(journalId))
+        return Level::Failed;
     MYOBGeneralJournalEntry j;
     j.JOURNALCODE = journalId;
     j.GJID = QStringLiteral("SG") + n06(journalId);
@@ -401,7 +414,7 @@ Level MYOBExportClass::OpenExportFile(const QString& typeCode, uint8_t perKind)
         showMessage(QString(), QStringLiteral("Unable to create ") + folder + QStringLiteral(" : no file name"));
         return Level::Failed;
     }
-    if (!m_file->create(folder, m_fileName, &error)) {
+    if (!m_file->create(m_writeFolder.isEmpty() ? folder : m_writeFolder, m_fileName, &error)) {
         showMessage(QString(), QStringLiteral("Unable to create ") + QDir(folder).filePath(m_fileName)
                                    + QStringLiteral(" : ") + error);
         return Level::Failed;
@@ -416,7 +429,7 @@ Level MYOBExportClass::CloseExportFile(uint8_t perKind)
     const int replaced = m_file->replaced();
     QString error;
     if (!m_file->commit(&error)) {
-        showMessage(QString(), QStringLiteral("Unable to write ") + m_file->path() + QStringLiteral(" : ") + error);
+        showMessage(QString(), QStringLiteral("Unable to write ") + shownPath() + QStringLiteral(" : ") + error);
         m_file->discard();
         return Level::Failed;
     }
@@ -441,6 +454,23 @@ Level MYOBExportClass::ExportAll(const QString& folder, int32_t kinds, uint8_t o
         showMessage(QString(), QStringLiteral("Unable to open ") + clipped(folder) + QStringLiteral(" : ") + error);
         return Level::Failed;
     }
+    // Every file goes to a folder of this post's own, which takes the
+    // export folder's place once all are written.
+    MYOBPostFolder post;
+    post.swapped = [this] {
+        if (afterStep)
+            afterStep(QString());
+    };
+    if (!post.begin(clipped(folder), &error)) {
+        showMessage(QString(), QStringLiteral("Unable to create a folder beside ") + clipped(folder)
+                                   + QStringLiteral(" : ") + error);
+        return Level::Failed;
+    }
+    m_writeFolder = post.postPath();
+    const struct Restore {
+        QString& folder;
+        ~Restore() { folder.clear(); }
+    } restore{m_writeFolder};
     if (OpenExportFile(QString(), 0) != Level::Done)
         return Level::Failed;
     bool failed = false;
@@ -452,12 +482,25 @@ Level MYOBExportClass::ExportAll(const QString& folder, int32_t kinds, uint8_t o
          {MYOBKind::SpendMoney, &MYOBExportClass::WriteSpendMoneyFile},
          {MYOBKind::ReceiveMoney, &MYOBExportClass::WriteReceiveMoneyFile},
          {MYOBKind::GeneralJournal, &MYOBExportClass::WriteGeneralJournalFile}};
-    for (const auto& [kind, writer] : writers)
-        if ((kinds & kind) && (this->*writer)() != Level::Done)
+    for (const auto& [kind, writer] : writers) {
+        if (!(kinds & kind))
+            continue;
+        if ((this->*writer)() != Level::Done)
             failed = true;
+        else if (afterStep)
+            afterStep(m_fileName);
+    }
     if (CloseExportFile(0) != Level::Done)
         failed = true;
-    return failed ? Level::Failed : Level::Done;
+    // A failed post leaves the folder as the last post left it.
+    if (failed)
+        return Level::Failed;
+    if (!post.commit(&error)) {
+        showMessage(QString(), QStringLiteral("Unable to put the new files into ") + clipped(folder)
+                                   + QStringLiteral(" : ") + error);
+        return Level::Failed;
+    }
+    return Level::Done;
 }
 
 Level MYOBExportClass::writeFile(const QString& typeCode, Level (MYOBExportClass::*header)(),
@@ -599,10 +642,15 @@ Level MYOBExportClass::writeLine(const QStringList& values)
         cells.append(clipped(CleanExportText(v)));
     QString error;
     if (!m_file->append(clipped(cells.join(u'\t')), &error)) {
-        showMessage(QString(), QStringLiteral("Unable to write ") + m_file->path() + QStringLiteral(" : ") + error);
+        showMessage(QString(), QStringLiteral("Unable to write ") + shownPath() + QStringLiteral(" : ") + error);
         return Level::Failed;
     }
     return Level::Done;
+}
+
+QString MYOBExportClass::shownPath() const
+{
+    return QDir(clipped(EXPORTFILENAME)).filePath(m_fileName);
 }
 
 Level MYOBExportClass::writeEmptyLine()

@@ -118,6 +118,16 @@ public:
     Level AddGeneralJournalItem(int32_t journalId, uint8_t debit, const Decimal& tax, const Decimal& amount,
                                 const QString& accountClass, const QString& number);
 
+    // MYOB keeps eight characters of an invoice, receipt, journal or cheque
+    // number and cuts a longer one, which then names another record: the ids
+    // here are two letters and six digits, so codes above 999,999 do not fit
+    // (a card id, of fifteen characters, takes the code in full). The Add
+    // operations of those ids refuse such a code (Failed, nothing queued);
+    // the posting run leaves the entry unposted and says why.
+    static constexpr int32_t MaxIdCode = 999999;
+    static constexpr int32_t MaxChequeNo = 99999999;
+    static bool fitsMYOBId(int32_t code) { return code >= 0 && code <= MaxIdCode; }
+
     // TAB, CR and LF become one blank each.
     static QString CleanExportText(const QString& text);
     // Entries of the header queue of one kind (a MYOBKind bit); 0 for any other value.
@@ -128,9 +138,14 @@ public:
     virtual Level OpenExportFile(const QString& typeCode, uint8_t perKind);
     virtual Level CloseExportFile(uint8_t perKind);
     // Writes the files of the kinds, in a fixed order, each whatever became
-    // of the ones before; Done when every one was written. One run at a time
-    // writes a folder.
+    // of the ones before, into a folder of this run's own that replaces
+    // `folder` whole when every one was written (see MYOBPostFolder): Done
+    // then; Failed leaves `folder` as it was. One run at a time writes a folder.
     virtual Level ExportAll(const QString& folder, int32_t kinds, uint8_t oneFilePerKind);
+    // Called with each file's name once ExportAll has written it, and with an
+    // empty name once the new folder has taken the old one's place (a test
+    // stops a run there).
+    std::function<void(const QString&)> afterStep;
     virtual Level WriteAccountFile();
     virtual Level WriteCustomerFile();
     virtual Level WriteInvoiceFile();
@@ -203,7 +218,11 @@ private:
 
     std::unique_ptr<UtilityClass> UTIL;
     std::unique_ptr<MYOBExportFile> m_file;
+    // The file's path as the user knows it, in the export folder.
+    QString shownPath() const;
+
     QString m_fileName;
+    QString m_writeFolder; // the run's own folder while ExportAll writes
     int m_replaced = 0;
     QSet<QString> m_cardNames; // the names of CUSTOMERQ as a card is looked up
 };

@@ -1,15 +1,20 @@
 #include "exchange/myob/MYOBExportFile.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace zarn {
 
@@ -185,6 +190,213 @@ void MYOBExportFile::closeFiles()
     if (m_dirFd >= 0)
         ::close(m_dirFd);
     m_dirFd = -1;
+}
+
+namespace {
+
+QByteArray pathBytes(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool processRunning(qint64 pid)
+{
+    // EPERM: the process exists but belongs to somebody else.
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// One of the seven files, or a writer's temporary of one.
+bool isPostFile(const QString& name)
+{
+    for (const QString& file : MYOBPostFolder::postFileNames())
+        if (name == file || name.startsWith(u'.' + file + QStringLiteral(".tmp")))
+            return true;
+    return false;
+}
+
+// Moves `from` to `to` unless something is there already.
+bool moveWithoutReplacing(const QString& from, const QString& to)
+{
+    if (::renameat2(AT_FDCWD, pathBytes(from).constData(), AT_FDCWD, pathBytes(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without RENAME_NOREPLACE: a link fails on a namesake.
+    if (::link(pathBytes(from).constData(), pathBytes(to).constData()) == 0)
+        return ::unlink(pathBytes(from).constData()) == 0;
+    struct stat st {};
+    return ::lstat(pathBytes(to).constData(), &st) != 0 && errno == ENOENT
+           && ::rename(pathBytes(from).constData(), pathBytes(to).constData()) == 0;
+}
+
+bool sameEntry(const QString& a, const QString& b)
+{
+    struct stat sa {
+    }, sb{};
+    return ::lstat(pathBytes(a).constData(), &sa) == 0 && ::lstat(pathBytes(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Empties a post's folder: its files go, anything else (what a user kept in
+// the export folder) is moved into `folder`, or dropped where `folder` has a
+// link to the very same file; the folder itself goes when nothing is left in
+// it. What cannot move stays for the next post to try.
+void emptyInto(const QString& from, const QString& folder)
+{
+    const QDir dir(from);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        const QString there = QDir(folder).filePath(name);
+        if (isPostFile(name) || sameEntry(path, there))
+            ::unlink(pathBytes(path).constData());
+        else
+            moveWithoutReplacing(path, there);
+    }
+    ::rmdir(pathBytes(from).constData());
+}
+
+// Links what a user keeps in `folder` (files and links; a folder cannot be)
+// into the post's folder, so that it is in the export folder before and
+// after the swap.
+void linkUsersFiles(const QString& folder, const QString& post)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (!isPostFile(name))
+            ::link(pathBytes(dir.filePath(name)).constData(), pathBytes(QDir(post).filePath(name)).constData());
+}
+
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// The folders that killed posts left beside `folder`: ".NAME.post-PID-…"
+// (a post's own, swapped in or not) and ".NAME.old-PID-…" (the export folder
+// put aside by a swap made in two renames).
+void recoverKilledPosts(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QDir parent(info.absolutePath());
+    const QRegularExpression left(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
+                                  + QStringLiteral("\\.(post|old)-(\\d+)-[^/]+$"));
+    const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = left.match(name);
+        if (!m.hasMatch() || processRunning(m.captured(2).toLongLong()))
+            continue;
+        const QString path = parent.filePath(name);
+        // Killed between the two renames: the export folder was put aside and
+        // the post never took its place.
+        if (m.captured(1) == QLatin1String("old") && !QFileInfo::exists(folder)) {
+            ::rename(pathBytes(path).constData(), pathBytes(folder).constData());
+            continue;
+        }
+        emptyInto(path, folder);
+    }
+}
+
+QString madeFolder(const QString& folder, const char* kind, QString* error)
+{
+    const QFileInfo info(folder);
+    QByteArray name =
+        pathBytes(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + QLatin1String(kind)
+                  + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(name.data())) {
+        *error = systemError(errno);
+        return {};
+    }
+    return QFile::decodeName(name);
+}
+
+} // namespace
+
+const QStringList& MYOBPostFolder::postFileNames()
+{
+    static const QStringList names{QStringLiteral("ACCOUNT.TXT"),    QStringLiteral("CUSTCARD.TXT"),
+                                   QStringLiteral("TBSALE.TXT"),     QStringLiteral("RECEIVEPAY.TXT"),
+                                   QStringLiteral("SPENDMONEY.TXT"), QStringLiteral("RECEIVEMONEY.TXT"),
+                                   QStringLiteral("GENERAL.TXT")};
+    return names;
+}
+
+bool MYOBPostFolder::begin(const QString& folder, QString* error)
+{
+    discard();
+    m_committed = false;
+    // The folder the user named, wherever it really is: a link to it stays a link.
+    m_folder = QFileInfo(folder).canonicalFilePath();
+    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
+        *error = systemError(ENOENT);
+        return false;
+    }
+    recoverKilledPosts(m_folder);
+    m_post = madeFolder(m_folder, "post", error);
+    if (m_post.isEmpty())
+        return false;
+    // The new folder keeps the access the export folder has.
+    struct stat st {};
+    if (::stat(pathBytes(m_folder).constData(), &st) == 0)
+        ::chmod(pathBytes(m_post).constData(), st.st_mode & 07777);
+    return true;
+}
+
+bool MYOBPostFolder::commit(QString* error)
+{
+    if (m_post.isEmpty() || m_committed) {
+        *error = systemError(EBADF);
+        return false;
+    }
+    linkUsersFiles(m_folder, m_post);
+    if (!syncFolder(m_post)) {
+        *error = systemError(errno);
+        return false;
+    }
+    QString old = m_post;
+    if (::renameat2(AT_FDCWD, pathBytes(m_post).constData(), AT_FDCWD, pathBytes(m_folder).constData(), RENAME_EXCHANGE)
+        != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            *error = systemError(errno);
+            return false;
+        }
+        // A file system that cannot swap: the export folder is put aside and
+        // the post renamed in; a post killed between the two is undone by
+        // the next one.
+        old = madeFolder(m_folder, "old", error);
+        if (old.isEmpty())
+            return false;
+        if (::rename(pathBytes(m_folder).constData(), pathBytes(old).constData()) != 0) {
+            *error = systemError(errno);
+            ::rmdir(pathBytes(old).constData());
+            return false;
+        }
+        if (::rename(pathBytes(m_post).constData(), pathBytes(m_folder).constData()) != 0) {
+            *error = systemError(errno);
+            ::rename(pathBytes(old).constData(), pathBytes(m_folder).constData());
+            return false;
+        }
+    }
+    m_committed = true;
+    syncFolder(QFileInfo(m_folder).absolutePath());
+    if (swapped)
+        swapped();
+    emptyInto(old, m_folder);
+    m_post.clear();
+    return true;
+}
+
+void MYOBPostFolder::discard()
+{
+    if (!m_committed && !m_post.isEmpty())
+        emptyInto(m_post, m_folder);
+    m_post.clear();
 }
 
 MYOBFolderLock::Result MYOBFolderLock::lock(const QString& folder, QString* error)

@@ -174,6 +174,11 @@ Status PostingData::read(ThreadContext& ctx, const std::vector<int32_t>& ids)
         workItems[w.InvoiceCode].push_back(std::move(w));
     for (Invoice& v : invoiceRows)
         invoices.emplace(v.InvoiceCode, std::move(v));
+    // An invoice without work items (interest) goes to MYOB as its journal
+    // entry has it, so that entry's lines are read too.
+    for (const Journal& j : entries)
+        if (j.LinkType == 1 && !workItems.contains(j.LINKCODE))
+            journalIds.push_back(j.JournalId);
 
     std::vector<Expenditure> expenditureRows;
     if (Status s = readFor(ctx, Expenditure::ExpenditureKey, QStringLiteral("EXPENDITURECODE"),
@@ -282,6 +287,17 @@ private:
     bool QueueExpenseEntry(const Journal& entry, const Expenditure& expense);
     bool QueueGeneralJournalEntry(const Journal& entry);
     void queueCustomer(const Contact& contact, int32_t jobCode);
+    // The one line of an invoice without work items: what its journal entry
+    // credits, the GST payable apart; nullopt (listed) when the entry does
+    // not add up to the invoice.
+    struct InvoiceLine {
+        Decimal price{0, 2};
+        Decimal gst{0, 2};
+        QString accountName;
+    };
+    std::optional<InvoiceLine> invoiceLine(const Journal& entry, const Invoice& invoice);
+    // False, with the record listed, when `code` makes a MYOB id longer than MYOB holds.
+    bool fitsMYOB(const QString& record, const char* prefix, int32_t code);
     const Account* account(const Journal& entry, int32_t code);
     void notPosted(const QString& line) { m_notPosted << line; }
     QString summary() const;
@@ -340,6 +356,7 @@ PostToMYOBResult PostingRun::run()
 
     m_x.VERSION = m_rq.Version;
     m_x.Init(0);
+    m_x.afterStep = m_hooks.afterStep;
 
     // Everything is read and queued inside one read transaction; nothing is
     // written to the data file until the user says to remember the post.
@@ -557,7 +574,7 @@ void PostingRun::queueCustomer(const Contact& c, int32_t jobCode)
                     c.PostalAddress2, c.POSTALSUBURB, c.PostalState, c.PostalPostcode);
 }
 
-bool PostingRun::QueueInvoiceEntry(const Journal&, const Invoice& v)
+bool PostingRun::QueueInvoiceEntry(const Journal& entry, const Invoice& v)
 {
     const QString number = eightDigits(v.InvoiceCode);
     const Matter* m = find(m_data.matters, v.JobCode);
@@ -574,12 +591,24 @@ bool PostingRun::QueueInvoiceEntry(const Journal&, const Invoice& v)
                                    "attached to it. It will not be exported"));
         return false;
     }
+    if (!fitsMYOB(QStringLiteral("Invoice # ") + number, "SM", v.InvoiceCode))
+        return false;
+    const std::vector<WorkItems>* items = find(m_data.workItems, v.InvoiceCode);
+    std::optional<InvoiceLine> whole;
+    if (!items) {
+        whole = invoiceLine(entry, v);
+        if (!whole)
+            return false;
+    }
     m_x.AddInvoice(v.InvoiceCode, v.InvoiceDate, v.DueDate, 1, 1, 1, v.InvoiceTotal + v.GST, QStringLiteral("Net 30"),
                    QStringLiteral("Accounts Receivable"), c->ContactName, QString(), QString(),
                    QStringLiteral("Zarn Invoice #") + number + QLatin1Char(' ') + clipped(v.Comment), c->ContactName);
     if (m_kinds & MYOBKind::Customers)
         queueCustomer(*c, m->JobCode);
-    if (const std::vector<WorkItems>* items = find(m_data.workItems, v.InvoiceCode))
+    if (whole)
+        m_x.AddInvoiceItem(v.InvoiceCode, v.InvoiceDate, 1, whole->gst, Decimal(1), whole->price, whole->accountName,
+                           v.Comment, QStringLiteral("Consultancy"), QStringLiteral("GST"), QStringLiteral("10.0%"));
+    if (items)
         for (const WorkItems& w : *items) {
             QString text = w.AdditionalText;
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -594,6 +623,56 @@ bool PostingRun::QueueInvoiceEntry(const Journal&, const Invoice& v)
     return true;
 }
 
+bool PostingRun::fitsMYOB(const QString& record, const char* prefix, int32_t code)
+{
+    if (MYOBExportClass::fitsMYOBId(code))
+        return true;
+    notPosted(record + QStringLiteral(" : its MYOB number ") + QLatin1String(prefix) + QString::number(code)
+              + QStringLiteral(" is longer than the eight characters MYOB keeps (") + QLatin1String(prefix)
+              + QStringLiteral(" and six digits), so MYOB would take it for another. It will not be posted"));
+    return false;
+}
+
+std::optional<PostingRun::InvoiceLine> PostingRun::invoiceLine(const Journal& entry, const Invoice& v)
+{
+    const auto refuse = [&](const QString& why) {
+        notPosted(QStringLiteral("Invoice # ") + eightDigits(v.InvoiceCode) + QStringLiteral(" has no work items and ")
+                  + why + QStringLiteral(". It will not be posted"));
+        return std::nullopt;
+    };
+    const std::vector<JournalItem>* lines = find(m_data.journalItems, entry.JournalId);
+    if (!lines || lines->empty())
+        return refuse(QStringLiteral("its journal entry has no lines"));
+    InvoiceLine line;
+    Decimal largest(0, 2);
+    for (const JournalItem& l : *lines) {
+        // Credits are the invoice's income and GST; debits take them back.
+        const bool credit = l.DebitCredit.trimmed() == QLatin1String("CR");
+        const Decimal amount = credit ? l.Amount : -l.Amount;
+        if (l.AccountCode == m_data.sys.GSTPAYABLEACCOUNT) {
+            line.gst = (line.gst + amount).rounded(2);
+            continue;
+        }
+        if (l.AccountCode == m_data.sys.RECEIVABLESACCOUNT)
+            continue;
+        const Account* a = account(entry, l.AccountCode);
+        if (!a)
+            return std::nullopt;
+        line.price = (line.price + amount).rounded(2);
+        if (credit && l.Amount > largest) {
+            largest = l.Amount;
+            line.accountName = a->AccountName;
+        }
+    }
+    if (line.price != v.InvoiceTotal || line.gst != v.GST)
+        return refuse(QStringLiteral("its journal entry credits ") + Picture(u"@n$-17.2").format(line.price).trimmed()
+                      + QStringLiteral(" and GST ") + Picture(u"@n$-17.2").format(line.gst).trimmed()
+                      + QStringLiteral(" where the invoice is for ")
+                      + Picture(u"@n$-17.2").format(v.InvoiceTotal).trimmed() + QStringLiteral(" and GST ")
+                      + Picture(u"@n$-17.2").format(v.GST).trimmed());
+    return line;
+}
+
 bool PostingRun::QueueReceiptEntry(const Journal& entry, const Income& i)
 {
     const QString number = eightDigits(i.IncomeCode);
@@ -604,6 +683,16 @@ bool PostingRun::QueueReceiptEntry(const Journal& entry, const Income& i)
                                    "be posted"));
         return false;
     }
+    if (!fitsMYOB(QStringLiteral("Receipt # ") + number, "SR", i.IncomeCode))
+        return false;
+    const std::vector<ReceiptAllocation>* rows = find(m_data.allocations, i.IncomeCode);
+    if (rows)
+        for (const ReceiptAllocation& a : *rows)
+            if (a.InvoiceCode != 0
+                && !fitsMYOB(QStringLiteral("Receipt # ") + number + QStringLiteral(" pays Invoice # ")
+                                 + eightDigits(a.InvoiceCode),
+                             "SM", a.InvoiceCode))
+                return false;
     const Account* bank = account(entry, i.BankAccountCode);
     if (!bank)
         return false;
@@ -612,7 +701,7 @@ bool PostingRun::QueueReceiptEntry(const Journal& entry, const Income& i)
                    bank->AccountClass, bank->AccountNumber, bank->AccountName);
     if (m_kinds & MYOBKind::Customers)
         queueCustomer(*c, m_data.receiptMatter(i.IncomeCode));
-    if (const std::vector<ReceiptAllocation>* rows = find(m_data.allocations, i.IncomeCode))
+    if (rows)
         for (const ReceiptAllocation& a : *rows) {
             // A credit pays no invoice: MYOB takes it by hand.
             if (a.InvoiceCode == 0) {
@@ -652,6 +741,8 @@ bool PostingRun::QueueIncomeEntry(const Journal& entry, const Income& i)
     if (!to)
         return false;
     const int32_t id = entry.JournalId;
+    if (!fitsMYOB(QStringLiteral("Income ") + eightDigits(i.IncomeCode), bank->AccountType == 3 ? "SI" : "SG", id))
+        return false;
     if (bank->AccountType == 3) {
         m_x.AddIncome(id, i.IncomeDate, i.Payee, QStringLiteral("ZARN Income;") + clipped(i.Note), i.GST, i.Amount);
         if (!i.Payee.trimmed().isEmpty())
@@ -676,6 +767,15 @@ bool PostingRun::QueueExpenseEntry(const Journal& entry, const Expenditure& e)
     if (!to)
         return false;
     const int32_t id = entry.JournalId;
+    const QString record = QStringLiteral("Expense ") + eightDigits(e.EXPENDITURECODE);
+    if (bank->AccountType != 3 || e.ChequeNo <= 0) {
+        if (!fitsMYOB(record, bank->AccountType == 3 ? "SX" : "SG", id))
+            return false;
+    } else if (e.ChequeNo > MYOBExportClass::MaxChequeNo) {
+        notPosted(record + QStringLiteral(" : its cheque number ") + QString::number(e.ChequeNo)
+                  + QStringLiteral(" is longer than the eight digits MYOB keeps. It will not be posted"));
+        return false;
+    }
     if (bank->AccountType == 3) {
         m_x.AddExpense(id, e.ChequeNo, e.Date, e.Payee, QStringLiteral("ZARN Expense;") + e.Note, e.GST, e.Amount);
         if (!e.Payee.trimmed().isEmpty())
@@ -699,6 +799,8 @@ bool PostingRun::QueueGeneralJournalEntry(const Journal& entry)
     const std::vector<JournalItem>* found = find(m_data.journalItems, entry.JournalId);
     const std::vector<JournalItem>& items = found ? *found : kNone;
     // An entry with a line whose account is gone would not balance: it waits.
+    if (!fitsMYOB(QStringLiteral("General journal entry ") + QString::number(entry.JournalId), "SG", entry.JournalId))
+        return false;
     std::vector<const Account*> accounts;
     for (const JournalItem& l : items) {
         const Account* a = account(entry, l.AccountCode);

@@ -38,6 +38,9 @@ struct PostToMYOBRequest {
 struct PostToMYOBHooks {
     // The files are written: the progress window can go.
     std::function<void()> filesWritten;
+    // Each file written, then "" once the files are in place (see
+    // MYOBExportClass::afterStep).
+    std::function<void(const QString&)> afterStep;
     // Shows the "WRITE OFFS" report, titled "Write Offs", in a preview.
     std::function<void(std::shared_ptr<const PageModel>)> previewWriteOffs;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/exchange/import/ImportFixture.h"
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -41,27 +43,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace zarn::test {
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(ZARN_IMPORT_FIXTURE "/") + QString::fromLatin1(name);
-}
-
-ImportPaths fixturePaths()
-{
-    ImportPaths p;
-    p.MATTERFILE = fixture("Matters.txt");
-    p.FIRMPATH = fixture("Solicitors.txt");
-    p.FEESPATH = fixture("Transactions.txt");
-    p.TIMESHEETPATH = fixture("WIP.txt");
-    p.TIMESHEETPATH2 = fixture("InvLines.txt");
-    p.PERSONPATH = fixture("Instructors.txt");
-    p.ACCOUNTPATH = fixture("Accounts.txt");
-    p.CHEQUEPATH = fixture("Cheques.txt");
-    p.ITEMSPATH = fixture("ChequeItems.txt");
-    p.CHRONOLOGYPATH = fixture("Chronology.txt");
-    return p;
-}
 
 Decimal money(const char* text)
 {
@@ -153,23 +134,72 @@ TEST(ExportFilesTest, FieldTextsReadAsTheOtherProgramWroteThem)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(exportDate(QString::fromLatin1(c.text)), c.date);
     }
+    // An amount reads exactly or not at all: never as some other amount.
     struct Amount {
         const char* text;
         std::optional<Decimal> value;
     } amounts[] = {
-        {"$1,234.50", money("1234.50")}, {"-200", money("-200")}, {"  12.345 ", money("12.35")}, {"", money("0")},
-        {"12x.00", std::nullopt},        {"1.2.3", std::nullopt},
+        {"$1,234.50", money("1234.50")},
+        {"1234.5", money("1234.50")},
+        {"-200", money("-200")},
+        {"$-1,000", money("-1000")},
+        {"-$12.00", money("-12")},
+        {"(12.50)", money("-12.50")},
+        {"12.50-", money("-12.50")},
+        {" .5 ", money("0.50")},
+        {"12.", money("12")},
+        {"12.500", money("12.50")}, // zeros past the cents change nothing
+        {"", money("0")},
+        {"-", money("0")},
+        {"1.234,50", std::nullopt}, // a decimal comma
+        {"12x", std::nullopt},
+        {"12x.00", std::nullopt},
+        {"12.345", std::nullopt}, // a part of a cent
+        {"1.2.3", std::nullopt},
+        {"1,23", std::nullopt}, // a separator that is not between thousands
+        {"1234,567", std::nullopt},
+        {"1 234", std::nullopt},
+        {"--5", std::nullopt},
+        {"(-5)", std::nullopt},
+        {"$", money("0")},
     };
     for (const Amount& a : amounts) {
         SCOPED_TRACE(a.text);
         EXPECT_EQ(exportAmount(QString::fromLatin1(a.text)), a.value);
     }
     EXPECT_EQ(exportNumber(QStringLiteral("5,001")), 5001);
+    EXPECT_EQ(exportNumber(QStringLiteral("12.00")), 12);
+    EXPECT_EQ(exportNumber(QStringLiteral("12.5")), std::nullopt);
     EXPECT_EQ(exportNumber(QStringLiteral("99999999999")), std::nullopt);
 
     // Valid UTF-8 is UTF-8; anything else is Windows-1252.
     EXPECT_EQ(decodeExportText(QByteArray("Zo\xc3\xab \xe2\x80\x93")), QString::fromUtf8("Zoë –"));
     EXPECT_EQ(decodeExportText(QByteArray("Caf\xe9 \x96 \x80")), QString::fromUtf8("Café – €"));
+}
+
+// Whatever ends the lines, each is a line; a line of more or fewer fields
+// than its layout is refused and named, as is an amount that does not read.
+TEST(ExportFilesTest, EveryLineIsReadOrRefusedWhateverItsEnds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ChequeItems.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("I1\t10.00\tC1\tE1\rI2\t20.00\tC1\tE1\r\nI3\t1.234,50\tC1\tE1\n\r\n"
+                "I4\t40.00\tC1\tE1\tspare\rI5\t50.00\tC1\rI6\t60.00\tC1\tE1");
+    }
+    ExportFileReader r(chequeItemLayout(), path);
+    ASSERT_TRUE(r.open());
+    QStringList read;
+    while (const std::optional<ExportLine> line = r.next())
+        read << QStringLiteral("%1:%2").arg(line->number).arg(line->fields.join(u'|'));
+    EXPECT_EQ(read, (QStringList{"1:I1|10.00|C1|E1", "2:I2|20.00|C1|E1", "7:I6|60.00|C1|E1"}));
+    EXPECT_EQ(r.refused(), (QStringList{
+                               "Cheque Item file ChequeItems.txt line 3: ITAMOUNT \"1.234,50\" does not read",
+                               "Cheque Item file ChequeItems.txt line 5: 5 fields where the layout has 4",
+                               "Cheque Item file ChequeItems.txt line 6: 3 fields where the layout has 4",
+                           }));
 }
 
 TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)
@@ -345,12 +375,12 @@ TEST_F(ImportTest, ExceptionsLogListsEveryRowLeftOut)
     const QStringList expected{
         QStringLiteral("No matter for invoice. Matter created. Unknown Matter 1 : 999 : 1 : ") + brownCode,
         QStringLiteral("Transaction file Transactions.txt line 13: TRAMOUNT \"12x.00\" does not read"),
-        QStringLiteral("Transaction file Transactions.txt line 14: 3 fields where 10 are needed"),
+        QStringLiteral("Transaction file Transactions.txt line 14: 3 fields where the layout has 10"),
         QStringLiteral("WIP not Added"),
         QStringLiteral("Date\tAmount\tDetail\tReason\tMatter"),
         QStringLiteral("5 Jun 07\t55.00\tOrphan work\tNo Matter"),
         QStringLiteral("WIP file WIP.txt line 5: WIDATE \"31 Foo 07\" does not read"),
-        QStringLiteral("WIP file WIP.txt line 6: 3 fields where 11 are needed"),
+        QStringLiteral("WIP file WIP.txt line 6: 3 fields where the layout has 11"),
         QStringLiteral("20 Aug 06\t600.00\tReceipt line\tNo Invoice for transaction T2"),
         QStringLiteral("1 Jan 07\t10.00\tNo such transaction\tNo Invoice for transaction T99"),
         QStringLiteral("coulnt locate cheque 77"),

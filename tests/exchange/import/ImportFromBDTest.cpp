@@ -23,15 +23,12 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/exchange/KilledChild.h"
+#include "tests/exchange/import/ImportFixture.h"
 
 namespace zarn::test {
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(ZARN_IMPORT_FIXTURE "/") + QString::fromLatin1(name);
-}
 
 // The importer as File > "Start Brevin Desk Importer" starts it: a run of
 // the program with "mode=import".
@@ -52,7 +49,60 @@ void pressAndWait(ImportFromBDWindow& w, QPushButton* button)
         loop.exec();
 }
 
+// The hidden files in a folder (a data file's "-wal" and "-shm" count with it).
+QStringList hiddenBeside(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.ZRN")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 } // namespace
+
+// The child's side of a killed import: ZARN_IMPORT_CHILD holds the data
+// file to make and the descriptor to signal on. It loads the files, starts
+// the save on the importer's thread and waits to be killed while it saves.
+TEST(ImportChild, SavesUntilItIsKilled)
+{
+    const QStringList lines = childLines("ZARN_IMPORT_CHILD");
+    if (lines.size() != 2)
+        GTEST_SKIP() << "runs only as the child of a killed import";
+    fixturePaths().write(AppUtility());
+    prompts().answerFile(lines[0]);
+    whenShown<ImportFromBDWindow>([&](ImportFromBDWindow& w) {
+        prompts().answer(Button::No); // the two missing accounts
+        prompts().answer(Button::No);
+        pressAndWait(w, w.loadButton());
+        w.saveButton()->click();
+        readyToBeKilled(lines);
+    });
+    startImporterRun();
+    ADD_FAILURE() << "the import was not killed";
+}
+
+// An import killed while it saves leaves no data file of the name chosen,
+// and the next run in the folder removes what it left; a run closed before
+// its save leaves no data file either.
+TEST(ImportFromBDTest, AKilledOrUnsavedImportLeavesNoDataFile)
+{
+    QTemporaryDir dir;
+    const QString killedFile = dir.filePath(QStringLiteral("Killed.ZRN"));
+    ASSERT_TRUE(runChildUntilKilled("ZARN_IMPORT_CHILD", {killedFile}, "ImportChild.SavesUntilItIsKilled"))
+        << "the child did not start its save";
+    EXPECT_FALSE(QFileInfo::exists(killedFile));
+    EXPECT_EQ(hiddenBeside(dir.path()).size(), 1); // the killed run's own
+
+    const QString dataFile = dir.filePath(QStringLiteral("Unsaved.ZRN"));
+    prompts().answerFile(dataFile);
+    bool ran = false;
+    whenShown<ImportFromBDWindow>([&](ImportFromBDWindow& w) {
+        ran = true;
+        EXPECT_EQ(hiddenBeside(dir.path()).size(), 1); // this run's own
+        w.closeButton()->click();
+    });
+    startImporterRun();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(QFileInfo::exists(dataFile));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Exceptions.txt"});
+}
 
 TEST(ImportFromBDTest, CancellingTheNewDataFileEndsTheRunWithNothingWritten)
 {
@@ -70,16 +120,7 @@ TEST(ImportFromBDTest, CancellingTheNewDataFileEndsTheRunWithNothingWritten)
 TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
 {
     // The ten paths as an earlier run left them.
-    ImportPaths before;
-    before.MATTERFILE = fixture("Matters.txt");
-    before.FIRMPATH = fixture("Solicitors.txt");
-    before.FEESPATH = fixture("Transactions.txt");
-    before.TIMESHEETPATH = fixture("WIP.txt");
-    before.TIMESHEETPATH2 = fixture("InvLines.txt");
-    before.PERSONPATH = fixture("Instructors.txt");
-    before.ACCOUNTPATH = fixture("Accounts.txt");
-    before.CHEQUEPATH = fixture("Cheques.txt");
-    before.ITEMSPATH = fixture("ChequeItems.txt");
+    ImportPaths before = fixturePaths();
     before.CHRONOLOGYPATH = QString(); // chosen in the window
     before.write(AppUtility());
 
@@ -115,7 +156,14 @@ TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
                                                + log))
             << prompts().shown().join(u'\n').toStdString();
 
+        // Until a save has finished, the data file is a hidden one beside its name.
+        EXPECT_FALSE(QFileInfo::exists(dataFile));
+        EXPECT_EQ(hiddenBeside(dir.path()).size(), 1);
         pressAndWait(w, w.saveButton());
+        EXPECT_TRUE(QFileInfo::exists(dataFile));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"Exceptions.txt", "Imported.ZRN"}))
+            << prompts().shown().join(u'\n').toStdString();
         EXPECT_TRUE(prompts().shown().contains(
             QStringLiteral("Import Brevin Desk|Saving the data is finished.|6 rows were logged in ") + log));
         EXPECT_FALSE(w.saveButton()->isEnabled()); // a second save would write everything again

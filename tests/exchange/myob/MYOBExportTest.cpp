@@ -2,8 +2,11 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,6 +68,13 @@ qsizetype columnCount(const QByteArray& line)
 class MYOBFixture : public testing::Test {
 protected:
     QString folder() const { return dir.path(); }
+    // The hidden folders of posts beside the export folder.
+    QStringList besideFolder() const
+    {
+        const QFileInfo info(folder());
+        return QDir(info.absolutePath())
+            .entryList({"." + info.fileName() + ".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
     QString file(const QString& name) const { return QDir(dir.path()).filePath(name); }
     bool exists(const QString& name) const { return QFile::exists(file(name)); }
 
@@ -347,7 +357,8 @@ TEST_F(MYOBFixture, EveryVersionGroupWritesItsHeaderAndRowsOfItsWidth)
          {{"ACCOUNT.TXT", 750}, 19},      {{"ACCOUNT.TXT", 900}, 22},       {{"ACCOUNT.TXT", 1300}, 9},
          {{"ACCOUNT.TXT", 1310}, 17},     {{"ACCOUNT.TXT", 1500}, 20}};
 
-    // One run per version writes every file; version 5 has no receipts file.
+    // One run per version writes every file; version 5 has no receipts file
+    // (the posting run never asks for one) and refuses it.
     std::map<int, std::unique_ptr<QTemporaryDir>> runs;
     for (int version : {500, 600, 700, 750, 800, 900, 1000, 1200, 1300, 1310, 1350, 1400, 1500, 1600}) {
         auto out = std::make_unique<QTemporaryDir>();
@@ -355,7 +366,11 @@ TEST_F(MYOBFixture, EveryVersionGroupWritesItsHeaderAndRowsOfItsWidth)
         x.VERSION = Decimal(version, 2);
         x.Init(0);
         fillOneOfEach(x);
-        EXPECT_EQ(x.ExportAll(out->path(), kAll, 1), version == 500 ? Level::Failed : Level::Done) << version;
+        EXPECT_EQ(x.ExportAll(out->path(), version == 500 ? kAll & ~MYOBKind::Receipts : kAll, 1), Level::Done)
+            << version;
+        if (version == 500) {
+            EXPECT_EQ(x.ExportAll(out->path(), MYOBKind::Receipts, 1), Level::Failed);
+        }
         runs[version] = std::move(out);
     }
     EXPECT_EQ(prompts().shown(), QStringList{"Receipt Header|Invalid version 5"});
@@ -383,19 +398,26 @@ TEST(MYOBQueuesTest, SplitsAnItemsGSTAtTheMYOBRate)
         std::vector<std::tuple<const char*, int64_t, int64_t>> entries; // code, amount, GST in cents
     };
     const Case cases[] = {
-        {10000, 1000, {{"GST", 10000, 1000}}},                // all taxable
-        {10000, 500, {{"GST", 5000, 500}, {"FRE", 5000, 0}}}, // half taxable
-        {10000, 0, {{"FRE", 10000, 0}}},                      // GST free
-        {10000, -1000, {{"FRE", 10000, 0}}},                  // negative GST that does not fit
-        {-5000, -500, {{"GST", -5000, -500}}},                // a credit at the full rate
-        {909, 91, {{"GST", 909, 91}}},                        // 0.9090.. rounds up to the GST given
-        {1000, 33, {{"GST", 330, 33}, {"FRE", 670, 0}}},      // part amount rounded to cents
+        {10000, 1000, {{"GST", 10000, 1000}}},                       // all taxable
+        {10000, 500, {{"GST", 5000, 500}, {"FRE", 5000, 0}}},        // half taxable
+        {10000, 0, {{"FRE", 10000, 0}}},                             // GST free
+        {-5000, -500, {{"GST", -5000, -500}}},                       // a credit at the full rate
+        {-10000, -500, {{"GST", -5000, -500}, {"FRE", -5000, 0}}},   // a credit at half the rate keeps its GST
+        {-10000, 0, {{"FRE", -10000, 0}}},                           // a GST-free credit
+        {10000, -1000, {{"GST", -10000, -1000}, {"FRE", 20000, 0}}}, // GST against the price still adds up
+        {909, 91, {{"GST", 909, 91}}},                               // 0.9090.. rounds up to the GST given
+        {1000, 33, {{"GST", 330, 33}, {"FRE", 670, 0}}},             // part amount rounded to cents
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.price << " + " << c.gst);
         MYOBExportClass x;
         x.AddInvoiceItem(1, 0, 1, cents(c.gst), cents(0), cents(c.price), "Sales", "x", "Consultancy", "GST", "10.0%");
         ASSERT_EQ(x.INVOICEITEMQ.size(), c.entries.size());
+        // Whatever the split, the lines add up to the item's price and GST.
+        Decimal total(0, 2);
+        for (const MYOBInvoiceItemEntry& e : x.INVOICEITEMQ)
+            total = (total + e.AMOUNT + e.GSTAMOUNT).rounded(2);
+        EXPECT_EQ(total, cents(c.price + c.gst));
         for (size_t i = 0; i < c.entries.size(); ++i) {
             const auto& [code, amount, gst] = c.entries[i];
             EXPECT_EQ(x.INVOICEITEMQ[i].TAXCODE, QLatin1String(code));
@@ -470,6 +492,25 @@ TEST(MYOBQueuesTest, RecordIdsAndFixedValues)
     x.AddInvoice(13, 0, 0, 1, 1, 1, cents(0), "Net 30", {}, "Firm", {}, {}, "m", "Firm");
     EXPECT_EQ(x.INVOICEQ[1].ALREADYPRINTED, "");
 
+    // MYOB keeps eight characters of these ids: a seventh digit is refused
+    // and nothing is queued; a card id holds the whole code.
+    EXPECT_EQ(x.AddInvoice(999999, 0, 0, 1, 1, 1, cents(0), "", {}, "Firm", {}, {}, "m", "Firm"), Level::Done);
+    EXPECT_EQ(x.INVOICEQ.back().INVOICENUMBER, "SM999999");
+    const auto refused = [&](Level level) { return level == Level::Failed; };
+    EXPECT_TRUE(refused(x.AddInvoice(1000000, 0, 0, 1, 1, 1, cents(0), "", {}, "Firm", {}, {}, "m", "Firm")));
+    EXPECT_TRUE(refused(x.AddReceipt(1000000, 0, "Firm", "m", "Cheque", "1", "1100", "Bank")));
+    EXPECT_TRUE(refused(x.AddReceiptItem(7, 1000000, 0, cents(100))));
+    EXPECT_TRUE(refused(x.AddExpense(1000000, 0, 0, "P", "m", cents(0), cents(100))));
+    EXPECT_TRUE(refused(x.AddExpense(45, 100000000, 0, "P", "m", cents(0), cents(100))));
+    EXPECT_TRUE(refused(x.AddIncome(1000000, 0, "P", "m", cents(0), cents(100))));
+    EXPECT_TRUE(refused(x.AddGeneralJournal(1000000, 0, "m", "P")));
+    EXPECT_EQ(x.INVOICEQ.size(), 3u);
+    EXPECT_EQ(x.RECEIPTQ.size() + x.RECEIPTITEMQ.size() + x.EXPENSEQ.size() + x.INCOMEQ.size()
+                  + x.GENERALJOURNALQ.size(),
+              6u);
+    x.AddCustomer(1234567, "Big Firm", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    EXPECT_EQ(x.CUSTOMERQ.back().CARDID, "SC1234567");
+
     EXPECT_EQ(x.CountExportEntries(MYOBKind::SpendMoney), 2);
     EXPECT_EQ(x.CountExportEntries(0x80), 0);
     x.FreeExportQueues();
@@ -493,13 +534,13 @@ TEST_F(MYOBFixture, AccountNumbersAndAnInvalidClass)
     EXPECT_TRUE(lines[1].startsWith("11100\tCheque Account\t\t\tC\t"));
     EXPECT_TRUE(lines[2].startsWith("66100\tTravel\t"));
 
-    // An invalid class fails the file, leaving none of it, not even this
-    // run's earlier lines or the file of the run before.
+    // An invalid class fails the post: the folder keeps the run before's file.
+    const QByteArray before = readBytes(file("ACCOUNT.TXT"));
     x.AddAccount(2, "6", "1000", "Odd");
     EXPECT_EQ(x.ExportAll(folder(), MYOBKind::Accounts, 1), Level::Failed);
     EXPECT_EQ(prompts().shown(), QStringList{"|Invalid Account Class 6         "});
-    EXPECT_FALSE(exists("ACCOUNT.TXT"));
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(readBytes(file("ACCOUNT.TXT")), before);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // --------------------------------------------------------------------------
@@ -543,9 +584,9 @@ TEST_F(MYOBFixture, WritesTheKindsAskedForInAFixedOrder)
     EXPECT_EQ(y.order, (QStringList{"Cst", "GJ"}));
 }
 
-TEST_F(MYOBFixture, AFailingWriterLeavesNoFileOfItsKindAndTheOthersAreWritten)
+TEST_F(MYOBFixture, AFailedPostLeavesTheFolderAsTheLastPostLeftIt)
 {
-    // The files of an earlier run.
+    // The files of an earlier post.
     for (const QString& name : kFiles) {
         QFile f(file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -562,16 +603,86 @@ TEST_F(MYOBFixture, AFailingWriterLeavesNoFileOfItsKindAndTheOthersAreWritten)
     EXPECT_EQ(prompts().shown(),
               QStringList{"Invoice Item|Invoice SM000001: the amount 10000000 is too large for MYOB's 12-character "
                           "amount column.|The file has not been written."});
-    EXPECT_FALSE(exists("TBSALE.TXT"));
+    // Not one of the files written before the failure reached the folder.
+    for (const QString& name : kFiles)
+        EXPECT_EQ(readBytes(file(name)), "earlier run\r\n") << name.toStdString();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), kFiles.size());
+    EXPECT_EQ(besideFolder(), QStringList());
+}
+
+// A post's folder replaces the export folder in one step: the earlier post's
+// files all go, those of this post all come, and what the user keeps in the
+// folder stays, as does the folder's access and a link the user made to it.
+TEST_F(MYOBFixture, APostReplacesItsFilesWholeAndKeepsTheUsersOwn)
+{
     for (const QString& name : kFiles) {
-        if (name == "TBSALE.TXT")
-            continue;
-        SCOPED_TRACE(name.toStdString());
-        const QList<QByteArray> lines = linesOf(file(name));
-        ASSERT_GE(lines.size(), 2);
-        EXPECT_NE(lines[0], "earlier run");
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier run\r\n");
     }
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), kFiles.size() - 1);
+    ASSERT_TRUE(QDir(folder()).mkdir("letters"));
+    {
+        QFile notes(file("letters/notes.txt"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("mine");
+    }
+    ASSERT_TRUE(QFile::link(file("letters/notes.txt"), file("shortcut")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0750), 0);
+    QTemporaryDir links;
+    const QString link = QDir(links.path()).filePath("MYOB");
+    ASSERT_TRUE(QFile::link(folder(), link));
+
+    MYOBExportClass x;
+    x.VERSION = Decimal(1000, 2);
+    x.Init(0);
+    x.AddGeneralJournal(1, march2007(5), "m", {});
+    x.AddGeneralJournalItem(1, 1, cents(0), cents(100), "1", "1100");
+    ASSERT_EQ(x.ExportAll(link, MYOBKind::GeneralJournal, 1), Level::Done);
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"GENERAL.TXT", "letters", "shortcut"}));
+    EXPECT_TRUE(readBytes(file("GENERAL.TXT")).contains("SG000001"));
+    EXPECT_EQ(readBytes(file("letters/notes.txt")), "mine");
+    EXPECT_TRUE(QFileInfo(file("shortcut")).isSymLink());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_EQ(besideFolder(), QStringList());
+}
+
+// What a killed post left beside the folder goes at the next post: its
+// files and temporaries, while a file of the user's it held comes back.
+TEST_F(MYOBFixture, TheNextPostCleansUpAfterAKilledOne)
+{
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const QFileInfo info(folder());
+    const QString left = info.absolutePath() + "/." + info.fileName() + ".post-" + QString::number(dead) + "-a1B2c3";
+    ASSERT_TRUE(QDir().mkdir(left));
+    for (const char* name : {"TBSALE.TXT", ".GENERAL.TXT.tmpx1y2", "mine.txt"}) {
+        QFile f(QDir(left).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    // One of a post still running is left alone.
+    const QString running = info.absolutePath() + "/." + info.fileName() + ".post-"
+                            + QString::number(QCoreApplication::applicationPid()) + "-d4E5f6";
+    ASSERT_TRUE(QDir().mkdir(running));
+
+    MYOBExportClass x;
+    x.VERSION = Decimal(1000, 2);
+    x.Init(0);
+    ASSERT_EQ(x.ExportAll(folder(), MYOBKind::Accounts, 1), Level::Done);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(readBytes(file("mine.txt")), "mine.txt");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"ACCOUNT.TXT", "mine.txt"}));
+    EXPECT_EQ(besideFolder(), QStringList{QFileInfo(running).fileName()});
+    QDir().rmdir(running);
 }
 
 TEST_F(MYOBFixture, AutomaticImportWritesNoHeaderLines)

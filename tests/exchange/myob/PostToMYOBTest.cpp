@@ -1,4 +1,5 @@
 #include <set>
+
 #include <sys/stat.h>
 
 #include <QDeadlineTimer>
@@ -9,6 +10,7 @@
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/report/PageModel.h"
 #include "platform/Paths.h"
+#include "tests/exchange/KilledChild.h"
 #include "tests/exchange/myob/PostingFixture.h"
 
 namespace zarn::test {
@@ -24,6 +26,46 @@ const std::vector<int32_t> kPostable = {101, 103, 104, 105, 106, 107, 108, 109, 
 Decimal cents(int64_t c)
 {
     return Decimal(c, 2);
+}
+
+// The rows of a MYOB file, each as its header's column names to values.
+std::vector<std::map<QString, QString>> rowsOfFile(const QByteArray& bytes)
+{
+    std::vector<std::map<QString, QString>> rows;
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.isEmpty())
+        return rows;
+    const QStringList header = QString::fromLatin1(lines.takeFirst()).chopped(1).split(u'\t');
+    for (QByteArray line : lines) {
+        line.chop(1); // CR
+        if (line.isEmpty())
+            continue;
+        const QStringList values = QString::fromLatin1(line).split(u'\t');
+        std::map<QString, QString> row;
+        for (qsizetype i = 0; i < header.size(); ++i)
+            row[header[i]] = values.value(i);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// "    1,234.50" or "1234.5" as the files write amounts.
+Decimal amountOf(QString text)
+{
+    text.remove(u',');
+    const std::optional<Decimal> d = Decimal::fromText(text.trimmed());
+    return d ? d->rounded(2) : Decimal(0, 2);
+}
+
+// Each invoice number of TBSALE.TXT with the sum of its lines including GST.
+std::map<QString, Decimal> invoiceTotals(const QByteArray& tbsale)
+{
+    std::map<QString, Decimal> totals;
+    for (const auto& row : rowsOfFile(tbsale)) {
+        Decimal& t = totals.try_emplace(row.at(QStringLiteral("Invoice #")), 0, 2).first->second;
+        t = (t + amountOf(row.at(QStringLiteral("Inc-Tax Amount")))).rounded(2);
+    }
+    return totals;
 }
 
 // --------------------------------------------------------------------------
@@ -442,6 +484,370 @@ TEST_F(PostToMYOBTest, TheEmailHandsTheFilesToTheMailProgram)
                                  "the format appropriate for MYOB Accounting Plus 16",
                                  "--attach", folder + "SPENDMONEY.TXT", "--attach", folder + "TBSALE.TXT", "--attach",
                                  folder + "CUSTCARD.TXT", "--attach", folder + "ACCOUNT.TXT"}));
+}
+
+// An interest invoice has no work items: it goes as one line with what its
+// journal entry credits; one whose entry does not add up stays unposted and
+// says why. A credit at part of the rate keeps its GST, so each MYOB invoice
+// comes to the Zarn invoice's total.
+TEST_F(PostToMYOBTest, EveryInvoicePostedHasLinesThatMakeItsTotal)
+{
+    sql(R"(
+        INSERT INTO "Invoice"("InvoiceCode", "JobCode", "InvoiceDate", "DueDate", "InvoiceTotal", "GST", "Comment")
+        VALUES (30, 45, D(20), D(20), 4874, 0, 'Interest Charged for Inv#: 00000012'),
+               (31, 45, D(21), D(21), 10000, 1500, 'Credit at half the rate'),
+               (32, 45, D(22), D(22), 1000, 0, 'Interest whose entry was cut');
+        INSERT INTO "WorkItem"("WORKITEMCODE", "JobCode", "InvoiceCode", "ItemType", "ItemDate", "Quantity",
+            "GSTCHARGED", "PRICECHARGED", "AdditionalText")
+        VALUES (10, 45, 31, 1, D(21), 100, 2000, 20000, 'Advice'),
+               (11, 45, 31, 2, D(21), 100, -500, -10000, 'Refund of a part-GST outlay');
+        INSERT INTO "Journal"("JournalId", "Date", "Description", "LINKCODE", "LinkType", "ExportedDate")
+        VALUES (116, D(20), 'Interest', 30, 1, 0), (117, D(21), 'Invoice 31', 31, 1, 0),
+               (118, D(22), 'Interest', 32, 1, 0);
+        INSERT INTO "JournalItem"("JournalId", "AccountCode", "Amount", "DebitCredit", "Date")
+        VALUES (116, 9, 4874, 'DR', D(20)), (116, 16, 4874, 'CR', D(20)),
+               (118, 9, 1000, 'DR', D(22));
+    )");
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 116, 117, 118})).failed);
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 116, 117}));
+    EXPECT_EQ(prompts().shown().last(),
+              "Post to MYOB|These entries were not posted and will be offered again next time:||Invoice # 00000032 "
+              "has no work items and its journal entry credits $0.00 and GST $0.00 where the invoice is for $10.00 "
+              "and GST $0.00. It will not be posted");
+    EXPECT_TRUE(prompts().shown().first().contains("|3 Invoices into TBSALE.TXT|"));
+
+    EXPECT_EQ(invoiceTotals(written("TBSALE.TXT")), (std::map<QString, Decimal>{{"SM000012", cents(116234)},
+                                                                                {"SM000030", cents(4874)},
+                                                                                {"SM000031", cents(11500)}}));
+    const auto rows = rowsOfFile(written("TBSALE.TXT"));
+    const auto interest =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.at("Invoice #") == "SM000030"; });
+    ASSERT_NE(interest, rows.end());
+    EXPECT_EQ(interest->at("Note"), "Interest Charged for Inv#: 00000012");
+    EXPECT_EQ(interest->at("Tax Code"), "FRE");
+    // The credit's GST is negative and taxed: half of it at the rate, half free.
+    std::vector<std::pair<QString, QString>> credit;
+    for (const auto& r : rows)
+        if (r.at("Invoice #") == "SM000031" && r.at("Hours/Units") == "-1")
+            credit.emplace_back(r.at("Tax Code"), r.at("GST Amount").trimmed());
+    EXPECT_EQ(credit, (std::vector<std::pair<QString, QString>>{{"GST", "-5.00"}, {"FRE", "0.00"}}));
+}
+
+// MYOB keeps eight characters of an invoice or receipt number: a code above
+// 999,999 would come out cut and name another record, so such an entry (and
+// a receipt that pays such an invoice) waits, named with the reason.
+TEST_F(PostToMYOBTest, NumbersMYOBCannotHoldAreRefusedBeforeAnythingIsWritten)
+{
+    sql(R"(
+        INSERT INTO "Invoice"("InvoiceCode", "JobCode", "InvoiceDate", "DueDate", "InvoiceTotal", "GST")
+        VALUES (1000000, 46, D(20), D(20), 10000, 1000);
+        INSERT INTO "WorkItem"("WORKITEMCODE", "JobCode", "InvoiceCode", "ItemType", "ItemDate", "Quantity",
+            "GSTCHARGED", "PRICECHARGED", "AdditionalText")
+        VALUES (20, 46, 1000000, 1, D(20), 100, 1000, 10000, 'Advice');
+        INSERT INTO "Income"("IncomeCode", "IncomeClass", "IncomeType", "FirmCode", "IncomeDate", "Payee", "Amount",
+            "GST", "BankAccountCode", "IncomeAccountCode", "Note")
+        VALUES (1000001, 'Receipt', 'Cheque', 13, D(21), '', 1000, 100, 4, 14, ''),
+               (60, 'Receipt', 'Cheque', 13, D(22), '', 10000, 1000, 4, 14, '');
+        INSERT INTO "ReceiptAllocation"("ReceiptCode", "AllocationCode", "InvoiceCode", "JobCode", "Amount")
+        VALUES (1000001, 1, 9, 0, 1100), (60, 1, 1000000, 0, 11000);
+        INSERT INTO "Journal"("JournalId", "Date", "Description", "LINKCODE", "LinkType", "ExportedDate")
+        VALUES (120, D(20), 'Invoice 1000000', 1000000, 1, 0), (121, D(21), 'Receipt 1000001', 1000001, 2, 0),
+               (122, D(22), 'Receipt 60', 60, 2, 0);
+    )");
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 103, 120, 121, 122})).failed);
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 103}));
+    EXPECT_TRUE(prompts().shown().contains(
+        "Post to MYOB|These entries were not posted and will be offered again next time:||Invoice # 01000000 : its "
+        "MYOB number SM1000000 is longer than the eight characters MYOB keeps (SM and six digits), so MYOB would "
+        "take it for another. It will not be posted|Receipt # 01000001 : its MYOB number SR1000001 is longer than "
+        "the eight characters MYOB keeps (SR and six digits), so MYOB would take it for another. It will not be "
+        "posted|Receipt # 00000060 pays Invoice # 01000000 : its MYOB number SM1000000 is longer than the eight "
+        "characters MYOB keeps (SM and six digits), so MYOB would take it for another. It will not be posted"))
+        << prompts().shown().join('\n').toStdString();
+    for (const QString& name : kFiles) {
+        EXPECT_FALSE(written(name).contains("######")) << name.toStdString();
+        EXPECT_FALSE(written(name).contains("1000000")) << name.toStdString();
+    }
+}
+
+// --------------------------------------------------------------------------
+// A post killed part way: this program run again as a child that posts and
+// stops at a step it names, where it is killed as a crash would end it.
+
+// The child's side. ZARN_POST_CHILD holds, a line each: the data file, the
+// export folder, the step to stop at and the journal ids. Without it the
+// test has nothing to do.
+TEST(PostChild, PostsUntilItIsStopped)
+{
+    const QStringList args = childLines("ZARN_POST_CHILD");
+    if (args.size() != 5)
+        GTEST_SKIP() << "runs only as the child of a killed post";
+    SetTableNames(true, args[0]);
+    ThreadContext ctx(args[0]);
+    PostToMYOBRequest rq;
+    for (const QString& id : args[3].split(u','))
+        rq.JournalIds.push_back(id.toInt());
+    rq.Version = Decimal(1600, 2);
+    rq.Folder = args[1];
+    rq.Today = march2007(31) + 1;
+    PostToMYOBHooks hooks;
+    hooks.afterStep = [&](const QString& step) {
+        if (step == args[2])
+            readyToBeKilled(args);
+    };
+    PostToMYOB(ctx, rq, hooks);
+    ADD_FAILURE() << "the post went past " << args[2].toStdString();
+}
+
+class KilledPostTest : public PostToMYOBTest {
+protected:
+    // Runs the child posting `ids` and kills it (SIGKILL) once it says it has
+    // reached `step`.
+    void postKilledAt(const std::vector<int32_t>& ids, const QString& step)
+    {
+        QStringList idTexts;
+        for (int32_t id : ids)
+            idTexts << QString::number(id);
+        ASSERT_TRUE(runChildUntilKilled("ZARN_POST_CHILD", {file.path(), out.path(), step, idTexts.join(u',')},
+                                        "PostChild.PostsUntilItIsStopped"))
+            << "the child did not reach " << step.toStdString();
+    }
+
+    // The post's files in the folder, by name.
+    std::map<QString, QByteArray> postFiles() const
+    {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : kFiles)
+            if (QFile::exists(QDir(out.path()).filePath(name)))
+                files[name] = written(name);
+        return files;
+    }
+
+    // What killed posts left beside the folder.
+    QStringList leftovers() const
+    {
+        const QFileInfo info(out.path());
+        return QDir(info.absolutePath())
+            .entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(KilledPostTest, AKilledPostLeavesTheLastPostOrItsOwnNeverAMix)
+{
+    const std::vector<int32_t> earlier = {101, 105};
+    const std::vector<int32_t> next = {103, 107, 110};
+    // After each writer, once all are written, and once the new folder is in place.
+    for (const QString& step : QStringList{"ACCOUNT.TXT", "TBSALE.TXT", "GENERAL.TXT", ""}) {
+        SCOPED_TRACE(step.isEmpty() ? std::string("swapped") : step.toStdString());
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request(earlier)).failed);
+        {
+            QFile mine(QDir(out.path()).filePath("notes.txt"));
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("the user's own");
+        }
+        const std::map<QString, QByteArray> before = postFiles();
+        ASSERT_EQ(before.size(), 7u);
+
+        postKilledAt(next, step);
+
+        // Nothing of the killed post is marked, nothing half written shows,
+        // and the user's file never left.
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
+        EXPECT_EQ(written("notes.txt"), "the user's own");
+        EXPECT_TRUE(QDir(out.path()).entryList({"*.tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+        const std::map<QString, QByteArray> after = postFiles();
+        ASSERT_EQ(after.size(), 7u);
+        if (!step.isEmpty()) {
+            EXPECT_EQ(after, before);
+        } else {
+            // The new post whole: the earlier invoice gone, the receipt there.
+            EXPECT_FALSE(after.at("TBSALE.TXT").contains("SM000012"));
+            EXPECT_TRUE(after.at("RECEIVEPAY.TXT").contains("SR000007"));
+            EXPECT_FALSE(after.at("SPENDMONEY.TXT").contains("1234"));
+        }
+
+        // The next post cleans up after the killed one, the user's file kept.
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request(next)).failed);
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
+        EXPECT_EQ(leftovers(), QStringList());
+        EXPECT_EQ(written("notes.txt"), "the user's own");
+        QFile::remove(QDir(out.path()).filePath("notes.txt"));
+    }
+}
+
+// --------------------------------------------------------------------------
+// A made practice, interest invoices and write-offs among its entries, posted
+// whole: each entry marked is in the lines of exactly one file (a write-off on
+// the report), and each file comes to what SQL sums for the entries marked.
+
+class PostAPracticeTest : public testing::Test {
+protected:
+    PostAPracticeTest()
+    {
+        SetTableNames(true, data.path());
+        ctx = std::make_unique<ThreadContext>(data.path());
+    }
+    ~PostAPracticeTest() override
+    {
+        ctx.reset();
+        SetTableNames(false, QString());
+    }
+
+    // The rows of a query, each value as text.
+    std::vector<QStringList> query(const QString& sql)
+    {
+        std::vector<QStringList> rows;
+        sqlite3* db = ctx->connection(nullptr)->db();
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db) << "\n"
+            << sql.toStdString();
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            rows.push_back(row);
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+    // Each first column with the second as cents.
+    std::map<QString, Decimal> sums(const QString& sql)
+    {
+        std::map<QString, Decimal> out;
+        for (const QStringList& r : query(sql))
+            out[r[0]] = Decimal(r[1].toLongLong(), 2);
+        return out;
+    }
+    // The lines of a file that start an entry, by a column, with another summed.
+    std::map<QString, Decimal> fileSums(const QString& name, const QString& key, const QString& amount,
+                                        const QString& onlyWhere = {})
+    {
+        std::map<QString, Decimal> out;
+        for (const auto& row : rowsOfFile(written(name))) {
+            if (!onlyWhere.isEmpty() && row.at(onlyWhere).isEmpty())
+                continue;
+            Decimal& t = out.try_emplace(row.at(key), 0, 2).first->second;
+            t = (t + amountOf(row.at(amount))).rounded(2);
+        }
+        return out;
+    }
+    QByteArray written(const QString& name) const
+    {
+        QFile f(QDir(out.path()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TempDataFile data = TempDataFile::practice(TempDataFile::Size::Small);
+    std::unique_ptr<ThreadContext> ctx;
+    QTemporaryDir out;
+};
+
+TEST_F(PostAPracticeTest, EveryEntryMarkedIsInOneFileAndEachFileAddsUp)
+{
+    const QString unposted = QStringLiteral(R"("ExportedDate" = 0)");
+    ASSERT_GT(query(R"(SELECT 1 FROM "Invoice" i JOIN "Journal" j ON j."LinkType" = 1 AND j."LINKCODE" =
+                       i."InvoiceCode" WHERE j."ExportedDate" = 0 AND NOT EXISTS (SELECT 1 FROM "WorkItem" w
+                       WHERE w."InvoiceCode" = i."InvoiceCode"))")
+                  .size(),
+              0u)
+        << "the practice has interest invoices to post";
+    const std::size_t writeOffs = query(R"(SELECT 1 FROM "Journal" j JOIN "Income" i ON i."IncomeCode" = j."LINKCODE"
+                                           WHERE j."LinkType" = 2 AND i."IncomeClass" = 'Write Off' AND )"
+                                        + unposted)
+                                      .size();
+    ASSERT_GT(writeOffs, 0u) << "the practice has write-offs to post";
+
+    PostToMYOBRequest rq;
+    for (const QStringList& r : query(R"(SELECT "JournalId" FROM "Journal" WHERE )" + unposted))
+        rq.JournalIds.push_back(r[0].toInt());
+    rq.Version = Decimal(1600, 2);
+    rq.Folder = out.path();
+    rq.Today = DateTime::fromYmd(2040, 1, 1);
+    PostToMYOBHooks hooks;
+    hooks.previewWriteOffs = [](std::shared_ptr<const PageModel>) {};
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    const PostToMYOBResult r = PostToMYOB(*ctx, rq, hooks);
+    ASSERT_FALSE(r.failed) << prompts().shown().join('\n').toStdString();
+    const QString marked = QString::number(rq.Today);
+    const QString isMarked = QStringLiteral(R"(j."ExportedDate" = )") + marked;
+
+    // Invoices: each to its total, the interest ones included.
+    EXPECT_EQ(invoiceTotals(written("TBSALE.TXT")),
+              sums(R"(SELECT printf('SM%06d', i."InvoiceCode"), i."InvoiceTotal" + i."GST" FROM "Invoice" i
+                      JOIN "Journal" j ON j."LinkType" = 1 AND j."LINKCODE" = i."InvoiceCode" WHERE )"
+                   + isMarked));
+    // Receipts: what they pay on invoices (a credit goes by hand).
+    EXPECT_EQ(fileSums("RECEIVEPAY.TXT", "Receipt No", "Amount Applied"),
+              sums(R"(SELECT printf('SR%06d', a."ReceiptCode"), SUM(a."Amount") FROM "ReceiptAllocation" a
+                      JOIN "Income" i ON i."IncomeCode" = a."ReceiptCode" JOIN "Journal" j ON j."LinkType" = 2
+                      AND j."LINKCODE" = i."IncomeCode" WHERE i."IncomeClass" <> 'Write Off' AND
+                      a."InvoiceCode" <> 0 AND )"
+                   + isMarked + R"( GROUP BY a."ReceiptCode")"));
+    EXPECT_EQ(r.writeOffs.size(), writeOffs);
+    // Money paid from and into a bank account: one bank line each.
+    const QString bank = QStringLiteral(R"( JOIN "Account" b ON b."AccountCode" = x."BankAccountCode")");
+    const std::map<QString, Decimal> spent = fileSums("SPENDMONEY.TXT", "Date", "Inc-Tax Amount", "Cheque Account");
+    Decimal spentTotal(0, 2), spentSql(0, 2);
+    for (const auto& [date, amount] : spent)
+        spentTotal = (spentTotal + amount).rounded(2);
+    for (const auto& [id, amount] :
+         sums(R"(SELECT j."JournalId", x."Amount" + x."GST" FROM "Expenditure" x JOIN "Journal" j ON j."LinkType"
+                 IN (3, 5) AND j."LINKCODE" = x."EXPENDITURECODE")"
+              + bank + R"( WHERE b."AccountType" = 3 AND )" + isMarked))
+        spentSql = (spentSql + amount).rounded(2);
+    EXPECT_EQ(spentTotal, spentSql);
+    EXPECT_EQ(fileSums("RECEIVEMONEY.TXT", "ID #", "Inc-Tax Amount", "Deposit Account"),
+              sums(R"(SELECT printf('SI%06d', j."JournalId"), x."Amount" + x."GST" FROM "Income" x JOIN "Journal" j
+                      ON j."LinkType" = 4 AND j."LINKCODE" = x."IncomeCode")"
+                   + bank + R"( WHERE b."AccountType" = 3 AND )" + isMarked));
+    // The general journal: its own entries and money that no bank account saw.
+    std::set<QString> journals;
+    for (const auto& row : rowsOfFile(written("GENERAL.TXT")))
+        journals.insert(row.at("Journal Number"));
+    std::set<QString> expected;
+    for (const QStringList& row :
+         query(R"(SELECT printf('SG%06d', j."JournalId") FROM "Journal" j WHERE j."LinkType" IN (6, 7) AND )" + isMarked
+               + R"( UNION SELECT printf('SG%06d', j."JournalId") FROM "Journal" j JOIN "Expenditure" x ON
+                   j."LinkType" IN (3, 5) AND j."LINKCODE" = x."EXPENDITURECODE")"
+               + bank + R"( WHERE b."AccountType" <> 3 AND )" + isMarked
+               + R"( UNION SELECT printf('SG%06d', j."JournalId") FROM "Journal" j JOIN "Income" x ON j."LinkType" = 4
+                   AND j."LINKCODE" = x."IncomeCode")"
+               + bank + R"( WHERE b."AccountType" <> 3 AND )" + isMarked))
+        expected.insert(row[0]);
+    EXPECT_EQ(journals, expected);
+
+    // Every entry marked is one of those, and nothing written is unmarked.
+    const std::size_t spendLines = [&] {
+        std::size_t n = 0;
+        for (const auto& row : rowsOfFile(written("SPENDMONEY.TXT")))
+            n += row.at("Cheque Account").isEmpty() ? 0 : 1;
+        return n;
+    }();
+    const std::size_t receiptsWithoutInvoices =
+        query(R"(SELECT 1 FROM "Journal" j JOIN "Income" i ON j."LinkType" = 2 AND j."LINKCODE" = i."IncomeCode"
+                 WHERE i."IncomeClass" <> 'Write Off' AND NOT EXISTS (SELECT 1 FROM "ReceiptAllocation" a WHERE
+                 a."ReceiptCode" = i."IncomeCode" AND a."InvoiceCode" <> 0) AND )"
+              + isMarked)
+            .size();
+    const std::size_t inFiles =
+        invoiceTotals(written("TBSALE.TXT")).size() + fileSums("RECEIVEPAY.TXT", "Receipt No", "Amount Applied").size()
+        + receiptsWithoutInvoices + writeOffs + spendLines
+        + fileSums("RECEIVEMONEY.TXT", "ID #", "Inc-Tax Amount", "Deposit Account").size() + journals.size();
+    EXPECT_EQ(query(R"(SELECT 1 FROM "Journal" j WHERE )" + isMarked).size(), inFiles);
+    EXPECT_GT(inFiles, 0u);
 }
 
 } // namespace
