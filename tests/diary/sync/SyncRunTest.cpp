@@ -979,18 +979,20 @@ TEST_F(SyncRun, TwentyRunsThroughAProxySpoilingAtRandomLoseAndDuplicateNothing)
     ASSERT_EQ(run(), 0);
 
     std::mt19937 random(77);
-    const Spoil spoils[] = {Spoil::None,        Spoil::Cut,         Spoil::NotXml,
-                            Spoil::ServerError, Spoil::RefuseToken, Spoil::Thin};
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        // Each answer the run reads may be spoilt, one in three of them.
-        proxy.setRule([&random, &spoils](const SpoilRequest& r) {
-            if (!(r.listing() || r.syncReport() || r.multiget()) || random() % 3 != 0)
+        // A sync report is refused one time in four (a listing follows) and
+        // spoilt one in four; a listing or multiget is spoilt four in five.
+        proxy.setRule([&random](const SpoilRequest& r) {
+            const Spoil spoils[] = {Spoil::None, Spoil::Cut, Spoil::NotXml, Spoil::ServerError, Spoil::Thin};
+            if (r.syncReport()) {
+                const unsigned pick = random() % 8;
+                return pick < 2 ? Spoil::RefuseToken : pick < 4 ? spoils[1 + pick % 3] : Spoil::None;
+            }
+            if (!r.listing() && !r.multiget())
                 return Spoil::None;
-            // A listing short of items, whole as XML; a report or multiget
-            // short of entries would be a server that lies.
-            const Spoil s = spoils[random() % std::size(spoils)];
-            return s == Spoil::Thin && !r.listing() ? Spoil::Cut : s;
+            // A multiget short of entries, whole as XML, is checked by the hrefs it was asked for.
+            return spoils[random() % std::size(spoils)];
         });
         Appointment mine = *record(ids[size_t(round) % ids.size()]);
         mine.LOCATION = QStringLiteral("Room %1").arg(round);
