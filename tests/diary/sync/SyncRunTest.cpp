@@ -109,6 +109,15 @@ protected:
         EXPECT_TRUE(ctx.file<Appointment>().insert(a).isOk());
         return a;
     }
+    // `count` appointments on the days from `first`, sent by one run: their numbers.
+    std::vector<int32_t> sent(const QString& subject, int count, int32_t first)
+    {
+        std::vector<int32_t> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(add(QStringLiteral("%1 %2").arg(subject).arg(i), first + i, fromHms(10, 0)).AppointmentId);
+        EXPECT_EQ(run(), 0);
+        return ids;
+    }
     std::vector<Appointment> records()
     {
         std::vector<Appointment> all;
@@ -910,10 +919,7 @@ TEST_F(SyncRun, ASpoiltAnswerLeavesTheDataFileAndTheServerAsTheyWere)
 {
     CuttingProxy proxy(server->port());
     repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
-    std::vector<int32_t> ids;
-    for (int i = 0; i < 10; ++i)
-        ids.push_back(add(QStringLiteral("Matter %1").arg(i), fromYmd(2026, 3, 2 + i), fromHms(9, 0)).AppointmentId);
-    ASSERT_EQ(run(), 0);
+    const std::vector<int32_t> ids = sent(QStringLiteral("Matter"), 10, fromYmd(2026, 3, 2));
     // A change there, so that the next run fetches an item.
     const QString changed = record(ids[3])->OutlookEntryId;
     ASSERT_EQ(call(*other, "GetItem", {"Appointment", changed}), "-1");
@@ -973,10 +979,7 @@ TEST_F(SyncRun, TwentyRunsThroughAProxySpoilingAtRandomLoseAndDuplicateNothing)
 {
     CuttingProxy proxy(server->port());
     repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
-    std::vector<int32_t> ids;
-    for (int i = 0; i < 12; ++i)
-        ids.push_back(add(QStringLiteral("Hearing %1").arg(i), fromYmd(2026, 5, 1 + i), fromHms(10, 0)).AppointmentId);
-    ASSERT_EQ(run(), 0);
+    const std::vector<int32_t> ids = sent(QStringLiteral("Hearing"), 12, fromYmd(2026, 5, 1));
 
     std::mt19937 random(77);
     for (int round = 0; round < 20; ++round) {
@@ -1023,12 +1026,9 @@ TEST_F(SyncRun, TwentyRunsThroughAProxySpoilingAtRandomLoseAndDuplicateNothing)
 // user agrees.
 TEST_F(SyncRun, ManyAppointmentsGoneFromTheServerAreDeletedOnlyWhenTheUserAgrees)
 {
-    std::vector<Appointment> all;
-    for (int i = 0; i < 12; ++i)
-        all.push_back(add(QStringLiteral("Review %1").arg(i), fromYmd(2026, 8, 3 + i), fromHms(11, 0)));
-    ASSERT_EQ(run(), 0);
+    const std::vector<int32_t> all = sent(QStringLiteral("Review"), 12, fromYmd(2026, 8, 3));
     for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(all[size_t(i)].AppointmentId)->OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(all[size_t(i)])->OutlookEntryId}), "-1");
         ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
     }
     const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
@@ -1060,7 +1060,7 @@ TEST_F(SyncRun, ManyAppointmentsGoneFromTheServerAreDeletedOnlyWhenTheUserAgrees
     shownRun(Button::Yes);
     EXPECT_EQ(records().size(), 6u);
     for (int i = 6; i < 12; ++i)
-        EXPECT_TRUE(record(all[size_t(i)].AppointmentId));
+        EXPECT_TRUE(record(all[size_t(i)]));
     expectOneToOne();
 }
 
