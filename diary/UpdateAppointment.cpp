@@ -773,7 +773,8 @@ Response UpdateAppointment::runDelete()
 
     const QString confirm = QStringLiteral("Confirm Delete");
     DeleteScope scope = DeleteScope::Whole;
-    if (record.FREQUENCY < 2) {
+    // Another program's series goes whole, as the one appointment it shows as.
+    if (record.FREQUENCY < 2 || record.FREQUENCY == Appointment::KeptSeries) {
         if (ask(confirm, QStringLiteral("Are you sure you want to delete the appointment?"), Icon::Question,
                 Button::Yes | Button::No, Button::No)
             != Button::Yes)

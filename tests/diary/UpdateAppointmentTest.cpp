@@ -407,6 +407,15 @@ TEST_F(UpdateAppointmentTest, ASeriesKeptAsAnotherProgramWroteItIsNotOpenedForAC
     bool opened = false;
     run(Request::Insert, kept, {.user = 1, .copy = true}, [&](UpdateAppointment&) { opened = true; });
     EXPECT_TRUE(opened);
+
+    // Deleted, it goes whole: no occurrence of a rule the Diary cannot hold is removed on its own.
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Delete, kept, {.user = 1}), Response::Completed);
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Confirm Delete|Are you sure you want to delete the appointment?")});
+    EXPECT_TRUE(appointments().empty());
+    EXPECT_TRUE(exceptions().empty());
 }
 
 } // namespace
