@@ -415,6 +415,16 @@ bool UpdateAppointment::prime()
         }
         return true;
     case Request::Change:
+        if (record.FREQUENCY == Appointment::KeptSeries) {
+            // Saved here it would lose its other occurrences.
+            showMessage(kTitle,
+                        QStringLiteral("\"%1\" is a series made in another calendar program, with a recurrence rule "
+                                       "the Diary cannot hold (the synchronisation named it). It shows here as one "
+                                       "appointment and is kept as that program wrote it: change it there.")
+                            .arg(record.SUBJECT.trimmed()),
+                        Icon::Exclamation);
+            return false;
+        }
         if (record.FREQUENCY < 2) {
             record.FREQUENCY = 1;
             if (m_call.date > 0)
@@ -763,7 +773,8 @@ Response UpdateAppointment::runDelete()
 
     const QString confirm = QStringLiteral("Confirm Delete");
     DeleteScope scope = DeleteScope::Whole;
-    if (record.FREQUENCY < 2) {
+    // Another program's series goes whole, as the one appointment it shows as.
+    if (record.FREQUENCY < 2 || record.FREQUENCY == Appointment::KeptSeries) {
         if (ask(confirm, QStringLiteral("Are you sure you want to delete the appointment?"), Icon::Question,
                 Button::Yes | Button::No, Button::No)
             != Button::Yes)

@@ -101,6 +101,9 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
     SetProperty(QStringLiteral("Sensitivity"),
                 trimmedRight(a.CATEGORY) == QLatin1String("Personal") ? QStringLiteral("2") : QStringLiteral("1"));
 
+    // Another program's series keeps its rule: it is never written from here.
+    if (a.FREQUENCY == Appointment::KeptSeries)
+        return;
     if (a.FREQUENCY < 2 || a.FREQUENCY > 5) {
         // An occurrence (a replacement appointment) leaves its series' pattern alone.
         if (!replacementRow(a) && GetProperty(QStringLiteral("IsRecurring")) == QLatin1String("True"))
@@ -108,8 +111,10 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
         return;
     }
     if (call(QStringLiteral("GetRecurrencePattern")) != QLatin1String("-1")) {
-        a.FREQUENCY = 1;
-        tell(QStringLiteral("Couldnt locate Recurrence pattern : ") + call(QStringLiteral("GetRecurrencePattern")));
+        // The item's rule is another program's: the record keeps its pattern
+        // and nothing is saved over that rule.
+        m_ruleKept = true;
+        tellRuleKept(a);
         return;
     }
     auto set = [&](const char* name, const QString& value) {
@@ -187,6 +192,15 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
     }
 }
 
+void AppointmentSyncClass::tellRuleKept(const Appointment& a)
+{
+    showMessage(QStringLiteral("Synchronise Appointments"),
+                QStringLiteral("\"%1\" of %2 is a series made in another calendar program.||%3||The Diary shows it "
+                               "as one appointment, and Zarn leaves it on the server as it is.")
+                    .arg(trimmedRight(a.SUBJECT), shortDate(a.APPOINTMENTDATE), GetLastErrorDescription()),
+                Icon::Exclamation);
+}
+
 void AppointmentSyncClass::readOccurrence(Appointment& a)
 {
     a.APPOINTMENTDATE = OutlookDateToDate(GetProperty(QStringLiteral("StartDate")));
@@ -249,9 +263,13 @@ void AppointmentSyncClass::GetOutlookValues(Appointment& a, std::vector<Exceptio
     }
 
     readPattern(a);
-    if (a.FREQUENCY <= 1)
+    if (a.FREQUENCY < 2 || a.FREQUENCY > 5)
         return;
+    readExceptions(exceptions);
+}
 
+void AppointmentSyncClass::readExceptions(std::vector<ExceptionValues>& exceptions)
+{
     const int n = GetItemProperty(kRecurrence, QStringLiteral("Exception Count")).toInt();
     for (int i = 1; i <= n; ++i) {
         ExceptionValues x;
@@ -287,8 +305,8 @@ void AppointmentSyncClass::readPattern(Appointment& a)
         return;
     }
     if (call(QStringLiteral("GetRecurrencePattern")) != QLatin1String("-1")) {
-        a.FREQUENCY = 1;
-        tell(QStringLiteral("Couldnt locate Recurrence pattern : ") + call(QStringLiteral("GetRecurrencePattern")));
+        a.FREQUENCY = Appointment::KeptSeries;
+        tellRuleKept(a);
         return;
     }
     auto get = [&](const char* name) { return GetItemProperty(kRecurrence, QString::fromLatin1(name)); };
@@ -389,6 +407,17 @@ bool sameMapped(const Appointment& x, const Appointment& y)
 QString AppointmentSyncClass::recordsWord() const
 {
     return QStringLiteral("appointments in the Diary");
+}
+
+Status AppointmentSyncClass::countLinked(const QStringList& ids, int64_t& among, int64_t& all)
+{
+    auto& file = context().file<Appointment>();
+    const Filter mine = Filter::eq(QStringLiteral("USERCODE"), m_userCode);
+    if (Status s = file.count(all, mine && !Filter::isBlank(QStringLiteral("OutlookEntryId"))); !s)
+        return s;
+    return file.count(among, mine
+                                 && Filter::in(QStringLiteral("OutlookEntryId"),
+                                               std::vector<FieldValue>(ids.begin(), ids.end())));
 }
 
 std::optional<AptmntExc> AppointmentSyncClass::replacementRow(const Appointment& a)
@@ -517,12 +546,18 @@ void AppointmentSyncClass::SyncModified()
         return;
     }
     for (Appointment& a : records) {
+        if (a.FREQUENCY == Appointment::KeptSeries)
+            continue; // never written back without its rule
         SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
         const std::optional<AptmntExc> x = replacementRow(a);
         const int failed = failures();
         int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
         if (failures() != failed)
             continue; // the server did not answer: the record is sent next run
+        // An item changed there too: after the save its series' occurrences
+        // (or, for an occurrence, the series) are read back where the diary
+        // did not change them.
+        const bool there = found == 0 && (x || (a.FREQUENCY >= 2 && a.FREQUENCY <= 5)) && changedThere();
         bool created = false;
         if (found != 0) {
             const int choice = askMissing(RecordDescription(a));
@@ -537,15 +572,81 @@ void AppointmentSyncClass::SyncModified()
             found = 0;
             created = true;
         }
-        SetOutlookValues(a);
-        if (SaveItem() != 0)
+        // The server's rule stays when it is another program's: nothing is sent over it.
+        const int sent = sendValues(
+            RecordDescription(a),
+            [&] {
+                m_ruleKept = false;
+                SetOutlookValues(a);
+                return !m_ruleKept;
+            },
+            !x); // an occurrence's values are not the item's own
+        if (sent != 0)
             continue; // the record keeps its stamp and is sent again next run
         if (!x)
             a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
+        if (x && there)
+            takeSeries(a.OutlookEntryId);
         // A pattern written again, or sent to a new item, keeps the removed occurrences out.
-        if (storeEntryId(a, created && !x) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+        if (storeEntryId(a, created && !x) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5) {
             removeOccurrences(a);
+            if (there)
+                takeOccurrences(a);
+        }
     }
+}
+
+void AppointmentSyncClass::takeSeries(const QString& id)
+{
+    std::optional<Appointment> master;
+    if (Status s = LocateRecordByEntryId(id, master); !s) {
+        fileFailed(s);
+        return;
+    }
+    // A series changed here as well is the program's: this pass sends it.
+    if (!master || master->DateModified > PreviousSyncDate
+        || (master->DateModified == PreviousSyncDate && master->TimeModified > PreviousSyncTime) || GetItem(id) != 0)
+        return;
+    report(storeItem(std::move(master)));
+}
+
+void AppointmentSyncClass::takeOccurrences(const Appointment& master)
+{
+    // The series' own values were the program's to send; its occurrences
+    // changed there stay the other program's unless changed here too.
+    if (GetItem(master.OutlookEntryId) != 0 || call(QStringLiteral("GetRecurrencePattern")) != QLatin1String("-1"))
+        return;
+    std::vector<ExceptionValues> exceptions;
+    readExceptions(exceptions);
+    std::vector<ExceptionValues> theirs;
+    for (ExceptionValues& x : exceptions) {
+        std::optional<AptmntExc> row;
+        std::optional<Appointment> replacement;
+        Status s =
+            context().file<AptmntExc>().fetch(row, AptmntExc::ExceptionKey, {master.AppointmentId, x.originalDate});
+        if (s && row && row->EXCEPTIONAPPOINTMENTID != 0)
+            s = context().file<Appointment>().fetch(replacement, Appointment::AppointmentKey,
+                                                    {row->EXCEPTIONAPPOINTMENTID});
+        if (!s) {
+            fileFailed(s);
+            return;
+        }
+        const bool changedHere =
+            replacement
+            && (replacement->DateModified > PreviousSyncDate
+                || (replacement->DateModified == PreviousSyncDate && replacement->TimeModified > PreviousSyncTime));
+        if (x.deleted || !changedHere)
+            theirs.push_back(std::move(x));
+    }
+    WriteTransaction tx(context());
+    Status s = tx.status();
+    if (s)
+        s = writeExceptions(master, theirs);
+    if (s)
+        s = tx.commit();
+    if (!s)
+        tx.rollback();
+    report(s);
 }
 
 void AppointmentSyncClass::removeOccurrences(const Appointment& master)
@@ -727,6 +828,8 @@ void AppointmentSyncClass::SyncNew()
     // of its master's occurrence, which needs the master's item.
     std::stable_partition(records.begin(), records.end(), [this](const Appointment& a) { return !replacementRow(a); });
     for (Appointment& a : records) {
+        if (a.FREQUENCY == Appointment::KeptSeries)
+            continue; // its rule is on no server to send
         SetStatus(2, QStringLiteral("Creating ") + RecordDescription(a));
         const std::optional<AptmntExc> x = replacementRow(a);
         int made = 5;

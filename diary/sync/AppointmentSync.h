@@ -59,9 +59,21 @@ public:
 
 private:
     void readOccurrence(Appointment& a);
+    // The current series' removed and changed occurrences.
+    void readExceptions(std::vector<ExceptionValues>& exceptions);
+    // Takes into the diary the occurrences of the series just sent that
+    // another program changed and the diary did not.
+    void takeOccurrences(const Appointment& master);
+    // Takes the series of an occurrence just sent, changed there, when the
+    // diary did not change it.
+    void takeSeries(const QString& id);
+    // Tells that the current item's rule (the control's last error names it)
+    // is another program's, kept as it is.
+    void tellRuleKept(const Appointment& a);
     void readPattern(Appointment& a);
 
     QString recordsWord() const override;
+    Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) override;
     void SyncDeleted() override;
     void SyncDeletedOutlook() override;
     void SyncModified() override;
@@ -83,6 +95,7 @@ private:
 
     int32_t m_userCode;
     ChooseMatter m_chooseMatter;
+    bool m_ruleKept = false; // SetOutlookValues met another program's rule
 };
 
 } // namespace zarn

@@ -32,6 +32,11 @@ protected:
     // Notes go one way: nothing done to them elsewhere is read back.
     void SyncDeletedOutlook() override {}
     void SyncModifiedOutlook() override {}
+    Status countLinked(const QStringList&, int64_t& among, int64_t& all) override
+    {
+        among = all = 0; // no note removed elsewhere deletes a matter
+        return Status::ok();
+    }
 
 private:
     // Writes the note of `m` into the current item (not saved); false,

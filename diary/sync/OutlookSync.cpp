@@ -180,6 +180,21 @@ QString OutlookSyncClass::GetItemProperty(const QString& family, const QString& 
     return call(member, {name.trimmed()});
 }
 
+namespace {
+// A value as read back and as written, alike when they differ only in line
+// breaks, trailing blanks or the seconds of a time.
+bool sameValue(QString read, QString written)
+{
+    auto plain = [](QString& t) {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        t = t.trimmed();
+    };
+    plain(read);
+    plain(written);
+    return read == written || read == written + QStringLiteral(":00");
+}
+} // namespace
+
 void OutlookSyncClass::SetItemProperty(const QString& family, const QString& name, const QString& value)
 {
     const QString member = memberOf(family, true);
@@ -190,7 +205,28 @@ void OutlookSyncClass::SetItemProperty(const QString& family, const QString& nam
     QString v = value;
     while (v.endsWith(QLatin1Char(' ')))
         v.chop(1);
+    // The pattern is compared as a whole elsewhere; sensitivity reads back in other words.
+    if (m_noting && family.trimmed().toUpper() != QLatin1String("RECURRANCE") && name != QLatin1String("Sensitivity")) {
+        const QString was = GetItemProperty(family, name);
+        if (!sameValue(was, v) && isTrue(call(QStringLiteral("ChangedSince"), {m_itemType, m_notingWindow, name})))
+            m_noted.push_back(Dropped{*m_noting, name.trimmed(), v, was});
+    }
     call(member, {name.trimmed(), v});
+}
+
+void OutlookSyncClass::noteDropped(const QString& item, const QString& window)
+{
+    m_noting = item;
+    m_notingWindow = window;
+    m_noted.clear();
+}
+
+void OutlookSyncClass::keepDropped(bool saved)
+{
+    if (saved)
+        m_dropped.insert(m_dropped.end(), m_noted.begin(), m_noted.end());
+    m_noted.clear();
+    m_noting.reset();
 }
 
 int OutlookSyncClass::GetLastErrorNumber()

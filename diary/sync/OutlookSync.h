@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -71,12 +73,31 @@ public:
     // CURRENTOPERATION: 1 creating, 2 updating, 3 deleting.
     uint8_t CurrentOperation = 0;
 
+    // A value of the store's that a save of the program's values wrote over.
+    struct Dropped {
+        QString item;
+        QString field;
+        QString kept;
+        QString dropped;
+    };
+    // From here to keepDropped the properties written on the current item
+    // note the store's values they replace that changed there after
+    // `window` (the store's condition), as those of `item`.
+    void noteDropped(const QString& item, const QString& window);
+    // Keeps the values noted when `saved`, else forgets them.
+    void keepDropped(bool saved);
+    const std::vector<Dropped>& dropped() const { return m_dropped; }
+
 private:
     ThreadContext& m_ctx;
     automation::Object& m_control;
     QString m_itemType;
     bool m_started = false;
     int m_failures = 0;
+    std::optional<QString> m_noting; // the item whose replaced values are noted
+    QString m_notingWindow;
+    std::vector<Dropped> m_noted;
+    std::vector<Dropped> m_dropped;
 };
 
 } // namespace zarn

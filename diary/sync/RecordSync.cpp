@@ -63,8 +63,9 @@ int RecordSyncBase::Resynchronise()
     return Synchronise(false);
 }
 
-int RecordSyncBase::Synchronise(bool)
+int RecordSyncBase::Synchronise(bool hidden)
 {
+    m_hidden = hidden;
     std::tie(CurrentSyncDate, CurrentSyncTime) =
         m_clock ? m_clock() : std::pair<int32_t, int32_t>{DateTime::today(), DateTime::clockNow()};
     const QString kind = itemType();
@@ -83,6 +84,7 @@ int RecordSyncBase::Synchronise(bool)
     SetStatus(1, QStringLiteral("Beginning Synchronisation"));
     resetFailures();
     m_fileFailures = 0;
+    m_heldBack = 0;
     if (ConfirmFirstSync() == 0) {
         if (!DontSyncDeleted)
             SyncDeleted();
@@ -99,7 +101,8 @@ int RecordSyncBase::Synchronise(bool)
         // on the server, is read by the next run. A run the server or the
         // data file broke off keeps the previous stamp, so the next one reads
         // the same changes.
-        if (failures() == 0 && m_fileFailures == 0) {
+        tellDropped();
+        if (failures() == 0 && m_fileFailures == 0 && m_heldBack == 0) {
             if (Status s = SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
                 !s) {
                 showFileError(s);
@@ -181,9 +184,93 @@ void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(c
                      + itemType() + QStringLiteral("s"));
     if (InitItems(deleted, timeWindow()) != 0 || GetFirstItem() != 0)
         return;
+    if (!deleted) {
+        do
+            take(GetProperty(QStringLiteral("EntryID")));
+        while (GetNextItem() == 0);
+        return;
+    }
+    QStringList listed;
     do
-        take(GetProperty(QStringLiteral("EntryID")));
+        listed << GetProperty(QStringLiteral("EntryID"));
     while (GetNextItem() == 0);
+    // A record goes only when the server says its item is gone: one it
+    // still serves (an answer that left it out) is taken back and stays.
+    QStringList gone;
+    for (const QString& id : listed) {
+        const int failed = failures();
+        if (GetItem(id) == 3 && failures() == failed)
+            gone << id;
+    }
+    if (gone.isEmpty() || !removalsConfirmed(gone) || GetFirstItem() != 0)
+        return;
+    do
+        if (const QString id = GetProperty(QStringLiteral("EntryID")); gone.contains(id))
+            take(id);
+    while (GetNextItem() == 0);
+}
+
+bool RecordSyncBase::removalsConfirmed(const QStringList& ids)
+{
+    int64_t among = 0, all = 0;
+    if (Status s = countLinked(ids, among, all); !s) {
+        fileFailed(s);
+        return false;
+    }
+    // A few, or up to a quarter of them, go without a question.
+    if (among <= 5 || among * 4 <= all)
+        return true;
+    const QString title = QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s");
+    const QString what = QStringLiteral("The server no longer holds %1 of the %2 %3 that Zarn has linked to it.")
+                             .arg(among)
+                             .arg(all)
+                             .arg(recordsWord());
+    if (!m_hidden
+        && ask(title, what + QStringLiteral("||Delete them from Zarn as well?"), Icon::Question,
+               Button::Yes | Button::No, Button::No)
+               == Button::Yes)
+        return true;
+    if (m_hidden)
+        showMessage(title,
+                    what + QStringLiteral("||None of them was deleted. Synchronise from the Outlook menu to decide."),
+                    Icon::Exclamation);
+    // Kept, with the run's stamp: the next run asks again.
+    ++m_heldBack;
+    return false;
+}
+
+bool RecordSyncBase::changedThere()
+{
+    return PreviousSyncDate > 0
+           && call(QStringLiteral("ChangedSince"), {itemType(), timeWindow()}).left(10) == QLatin1String("-1");
+}
+
+int RecordSyncBase::sendValues(const QString& description, const std::function<bool()>& setValues, bool note)
+{
+    if (note && changedThere())
+        noteDropped(description, timeWindow());
+    if (!setValues()) {
+        keepDropped(false);
+        return -1;
+    }
+    const int saved = SaveItem();
+    keepDropped(saved == 0);
+    return saved;
+}
+
+void RecordSyncBase::tellDropped()
+{
+    if (dropped().empty())
+        return;
+    auto cut = [](QString v) {
+        v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return v.size() > 60 ? v.left(60) + QStringLiteral("...") : v;
+    };
+    QString text = QStringLiteral("These were changed both in Zarn and on the server since the last "
+                                  "synchronisation. Zarn's values were kept, and the server's dropped:|");
+    for (const Dropped& d : dropped())
+        text += QStringLiteral("|%1: %2 kept \"%3\", dropped \"%4\"").arg(d.item, d.field, cut(d.kept), cut(d.dropped));
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), text, Icon::Information);
 }
 
 Status RecordSyncBase::removeEchoes(const QString& id)

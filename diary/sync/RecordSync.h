@@ -73,6 +73,16 @@ protected:
     bool allowed(bool right, const char* doing, const QString& item);
     // "contacts", "tasks": the records in the rights message.
     virtual QString recordsWord() const = 0;
+    // Of the records linked to an item, how many are linked to one of `ids`
+    // and how many there are in all.
+    virtual Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) = 0;
+    // Whether the current item changed on the store since the previous run:
+    // a save now writes over another program's change.
+    bool changedThere();
+    // Sends the record's values to the current item by `setValues` and saves
+    // it (0 when saved), noting (with `note`) the store's values it writes
+    // over when the item changed there too. -1 when `setValues` declined to save.
+    int sendValues(const QString& description, const std::function<bool()>& setValues, bool note = true);
 
     virtual void SyncDeleted() = 0;
     virtual void SyncDeletedOutlook() = 0;
@@ -89,8 +99,9 @@ protected:
     void removeDeletedItems(const QString& rowType, const std::function<int(const DeletedOutlookItem&)>& locate,
                             const std::function<QString()>& describe = {});
 
-    // Each item the store changed (with `deleted`, deleted) since the
-    // previous run, made current in turn and handed to `take` by its entry id.
+    // Each item the store changed (with `deleted`, deleted and confirmed
+    // gone by the server, many only as the user agrees) since the previous
+    // run, made current in turn and handed to `take` by its entry id.
     void forEachStoreChange(bool deleted, const std::function<void(const QString& id)>& take);
     // Removes, inside the caller's transaction, the deletion rows that the
     // delete of item `id`'s record wrote: the store has it deleted already.
@@ -113,8 +124,15 @@ protected:
     }
 
 private:
+    // Whether the store's removal of `ids` may delete their records: asked
+    // when they are many of the linked ones; a hidden run only tells.
+    bool removalsConfirmed(const QStringList& ids);
+    void tellDropped();
+
     QString m_stampName;
     int m_fileFailures = 0;
+    int m_heldBack = 0; // removals left for the user to confirm
+    bool m_hidden = false;
     StatusLine m_status;
     Clock m_clock;
     QString m_supportTelephone;
@@ -233,8 +251,12 @@ protected:
                     continue;
                 }
             }
-            SetOutlookValues(r);
-            if (SaveItem() != 0) {
+            if (sendValues(RecordDescription(r),
+                           [&] {
+                               SetOutlookValues(r);
+                               return true;
+                           })
+                != 0) {
                 if (found != 0)
                     tellNotCreated(RecordDescription(r));
                 continue; // the record keeps its stamp and is sent again next run
@@ -378,6 +400,15 @@ private:
         if (!s)
             tx.rollback();
         return s;
+    }
+
+    Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) override
+    {
+        std::vector<FieldValue> values(ids.begin(), ids.end());
+        auto& file = context().template file<R>();
+        if (Status s = file.count(all, !Filter::isBlank(entryIdName())); !s)
+            return s;
+        return file.count(among, Filter::in(entryIdName(), std::move(values)));
     }
 
     Fields m_fields;

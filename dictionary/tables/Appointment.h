@@ -13,7 +13,9 @@ namespace zarn {
 // 4 monthly, 5 yearly; WEEKDAYMASK Sunday 1, Monday 2 ... Saturday 64;
 // MONTHOPTIONS 1 first day, 2 last day, 3 day MONTHOPTIONDAY, 4 weekday
 // MONTHWHICHDAY of week MONTHWHICHWEEK; RECURRINGUNTIL 1: ends on
-// RECURRINGUNTILDATE.
+// RECURRINGUNTILDATE. FREQUENCY KeptSeries: a series another calendar
+// program made with a rule the diary cannot hold; it shows as once only, is
+// not changed here and is never sent back without its rule.
 //
 // Every committed write is handed to the process-wide diary lists through
 // Services, with the "Appointment" change stamp that it replaced, so the
@@ -53,6 +55,8 @@ struct Appointment {
     QString OutlookEntryId;
     QString Note; // memo
     RecordMeta zRow;
+
+    static constexpr uint8_t KeptSeries = 9;
 
     static constexpr KeyRef AppointmentKey{"AppointmentKey", 0};
     static constexpr KeyRef DateTimeKey{"DateTimeKey", 1};

@@ -1,6 +1,7 @@
 #include "office-control/outlook/DavStore.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QUrl>
 #include <QUuid>
@@ -60,19 +61,37 @@ void readProp(QXmlStreamReader& x, const QString& name, Response& r)
     r.children.insert(name, kids);
 }
 
-Multistatus parseMultistatus(const QByteArray& body)
+// An answer that is cut, not XML or not the multistatus asked for fails the
+// request it answers (`what`): nothing is taken from half an answer.
+[[noreturn]] void spoilt(const QString& what, const QString& why)
+{
+    throw Failure{kErrorOfficeCall, QStringLiteral("The server's answer to %1 could not be used (%2); nothing was "
+                                                   "taken from it. Synchronise again later.")
+                                        .arg(what, why)
+                                        .toStdString()};
+}
+
+Multistatus parseMultistatus(const QByteArray& body, const QString& what)
 {
     Multistatus out;
     QXmlStreamReader x(body);
+    bool rooted = false;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QString n = x.name().toString();
+        if (!rooted) {
+            if (n != QLatin1String("multistatus") || x.namespaceUri() != kDav)
+                spoilt(what, QStringLiteral("it is a <%1>, not a multistatus").arg(n));
+            rooted = true;
+            continue;
+        }
         if (n == QLatin1String("sync-token") && x.namespaceUri() == kDav) {
             out.syncToken = x.readElementText().trimmed().toUtf8();
         } else if (n == QLatin1String("response")) {
             Response r;
             Response found;
+            bool answered = false;
             while (!(x.isEndElement() && x.name() == QLatin1String("response")) && !x.atEnd()) {
                 x.readNext();
                 if (!x.isStartElement())
@@ -82,6 +101,7 @@ Multistatus parseMultistatus(const QByteArray& body)
                     r.href = x.readElementText().trimmed();
                 } else if (e == QLatin1String("status")) {
                     r.status = statusOf(x.readElementText());
+                    answered = r.status != 0;
                 } else if (e == QLatin1String("propstat")) {
                     Response ps;
                     int psStatus = 0;
@@ -99,17 +119,28 @@ Multistatus parseMultistatus(const QByteArray& body)
                             }
                         }
                     }
+                    answered = answered || psStatus != 0;
                     if (psStatus >= 200 && psStatus < 300) {
                         found.text.insert(ps.text);
                         found.children.insert(ps.children);
                     }
                 }
             }
+            if (x.hasError())
+                break;
+            if (r.href.isEmpty())
+                spoilt(what, QStringLiteral("a response names no item"));
+            if (!answered)
+                spoilt(what, QStringLiteral("the response for %1 has no status").arg(r.href));
             r.text = found.text;
             r.children = found.children;
             out.responses.push_back(std::move(r));
         }
     }
+    if (x.hasError())
+        spoilt(what, QStringLiteral("%1 at line %2").arg(x.errorString()).arg(x.lineNumber()));
+    if (!rooted)
+        spoilt(what, QStringLiteral("it is empty"));
     return out;
 }
 
@@ -179,6 +210,12 @@ QString DavStore::url(const QString& href) const
     return m_origin + href;
 }
 
+void DavStore::beginSession()
+{
+    m_served.clear();
+    m_sessionStart = QDateTime::currentMSecsSinceEpoch();
+}
+
 void DavStore::disconnect()
 {
     m_connected = false;
@@ -209,6 +246,7 @@ void DavStore::connect(const DavAccount& account)
                                                 .toStdString()};
     }
     findCollections();
+    beginSession();
     m_connected = true;
 }
 
@@ -223,9 +261,10 @@ QString DavStore::principal()
         const HttpReply r = m_http.request("PROPFIND", url(start), body, xmlDepth("0"));
         if (r.status == 401 || r.status == 0)
             fail(r, "PROPFIND", start);
-        if (!r.ok())
+        // Anything but a multistatus (a redirect, a page) is no answer here.
+        if (r.status != 207)
             continue;
-        for (const Response& resp : parseMultistatus(r.body).responses)
+        for (const Response& resp : parseMultistatus(r.body, QStringLiteral("PROPFIND ") + start).responses)
             if (!resp.text.value(QStringLiteral("current-user-principal")).isEmpty())
                 return normal(resp.text.value(QStringLiteral("current-user-principal")));
     }
@@ -242,7 +281,7 @@ void DavStore::findCollections()
     if (!r.ok())
         fail(r, "PROPFIND", who);
     QString calendarHome = who, cardHome = who;
-    for (const Response& resp : parseMultistatus(r.body).responses) {
+    for (const Response& resp : parseMultistatus(r.body, QStringLiteral("PROPFIND ") + who).responses) {
         if (!resp.text.value(QStringLiteral("calendar-home-set")).isEmpty())
             calendarHome = normal(resp.text.value(QStringLiteral("calendar-home-set")));
         if (!resp.text.value(QStringLiteral("addressbook-home-set")).isEmpty())
@@ -261,7 +300,7 @@ void DavStore::findCollections()
         const HttpReply l = m_http.request("PROPFIND", url(home), list, xmlDepth("1"));
         if (!l.ok())
             fail(l, "PROPFIND", home);
-        byHome.insert(home, parseMultistatus(l.body).responses);
+        byHome.insert(home, parseMultistatus(l.body, QStringLiteral("PROPFIND ") + home).responses);
     }
     for (Kind kind : {Kind::Appointment, Kind::Task, Kind::Note, Kind::Contact}) {
         const QString home = kind == Kind::Contact ? cardHome : calendarHome;
@@ -342,13 +381,18 @@ void DavStore::sync(Kind kind, const QString& collection)
         }
         fail(r, "REPORT", collection);
     }
-    const Multistatus ms = parseMultistatus(r.body);
+    const QString what = QStringLiteral("the sync report of ") + collection;
+    const Multistatus ms = parseMultistatus(r.body, what);
+    // Without its new token the report is not the one asked for.
+    if (ms.syncToken.isEmpty())
+        spoilt(what, QStringLiteral("it carries no sync token"));
     const QHash<QString, QByteArray> known = m_mirror.etags(collection);
     QStringList changed, gone;
     for (const Response& resp : ms.responses) {
         const QString href = normal(resp.href);
         if (href == collection)
             continue;
+        // Only the server's own word removes an item.
         if (resp.status == 404) {
             if (known.contains(href))
                 gone.push_back(href);
@@ -358,68 +402,79 @@ void DavStore::sync(Kind kind, const QString& collection)
         if (etag.isEmpty() || known.value(href) != etag)
             changed.push_back(href);
     }
-    multiget(kind, collection, changed);
-    if (!m_mirror.begin())
-        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
-    bool ok = true;
-    for (const QString& href : gone)
-        ok = ok && m_mirror.remove(href, false);
-    ok = ok && m_mirror.setToken(collection, ms.syncToken);
-    if (!ok || !m_mirror.commit()) {
-        const QString why = m_mirror.lastError();
-        m_mirror.rollback();
-        throw Failure{kErrorOfficeCall, why.toStdString()};
-    }
+    take(collection, multiget(kind, collection, changed), gone, ms.syncToken);
+}
+
+QByteArray DavStore::collectionToken(const QString& collection)
+{
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+                            "<D:sync-token/></D:prop></D:propfind>";
+    const HttpReply t = m_http.request("PROPFIND", url(collection), body, xmlDepth("0"));
+    if (!t.ok())
+        fail(t, "PROPFIND", collection);
+    const QString what = QStringLiteral("the request for the sync token of ") + collection;
+    QByteArray token;
+    for (const Response& resp : parseMultistatus(t.body, what).responses)
+        if (withSlash(normal(resp.href)) == collection)
+            token = resp.text.value(QStringLiteral("sync-token")).toUtf8();
+    if (token.isEmpty())
+        spoilt(what, QStringLiteral("it carries no sync token"));
+    return token;
 }
 
 void DavStore::fallback(Kind kind, const QString& collection)
 {
-    // The token first, so that nothing changed during the listing is missed next time.
-    const QByteArray tokenBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
-                                 "<D:sync-token/></D:prop></D:propfind>";
-    const HttpReply t = m_http.request("PROPFIND", url(collection), tokenBody, xmlDepth("0"));
-    if (!t.ok())
-        fail(t, "PROPFIND", collection);
-    QByteArray token;
-    for (const Response& resp : parseMultistatus(t.body).responses)
-        token = resp.text.value(QStringLiteral("sync-token")).toUtf8();
-
+    const QString what = QStringLiteral("the listing of ") + collection;
     const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
                             "<D:getetag/><D:resourcetype/></D:prop></D:propfind>";
-    const HttpReply r = m_http.request("PROPFIND", url(collection), body, xmlDepth("1"));
-    if (!r.ok())
-        fail(r, "PROPFIND", collection);
-    const QHash<QString, QByteArray> known = m_mirror.etags(collection);
-    QSet<QString> present;
-    QStringList changed;
-    for (const Response& resp : parseMultistatus(r.body).responses) {
-        const QString href = normal(resp.href);
-        if (href == collection
-            || resp.children.value(QStringLiteral("resourcetype")).contains(QLatin1String("collection")))
-            continue;
-        present.insert(href);
-        if (known.value(href) != resp.text.value(QStringLiteral("getetag")).toUtf8())
-            changed.push_back(href);
-    }
-    multiget(kind, collection, changed);
-    if (!m_mirror.begin())
-        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
-    bool ok = true;
-    for (auto it = known.begin(); it != known.end(); ++it)
-        if (!present.contains(it.key()))
-            ok = ok && m_mirror.remove(it.key(), false);
-    ok = ok && m_mirror.setToken(collection, token);
-    if (!ok || !m_mirror.commit()) {
-        const QString why = m_mirror.lastError();
-        m_mirror.rollback();
-        throw Failure{kErrorOfficeCall, why.toStdString()};
+    // An item missing from a listing is taken as removed only when the
+    // collection's token is the same before and after it: the listing is then
+    // the whole collection at that token, and nothing changed meanwhile is
+    // missed next time.
+    for (int attempt = 1;; ++attempt) {
+        const QByteArray token = collectionToken(collection);
+        const HttpReply r = m_http.request("PROPFIND", url(collection), body, xmlDepth("1"));
+        if (!r.ok())
+            fail(r, "PROPFIND", collection);
+        const Multistatus listing = parseMultistatus(r.body, what);
+        if (collectionToken(collection) != token) {
+            if (attempt < 3)
+                continue;
+            spoilt(what, QStringLiteral("the collection kept changing while it was listed"));
+        }
+        const QHash<QString, QByteArray> known = m_mirror.etags(collection);
+        QSet<QString> present;
+        QStringList changed;
+        bool self = false;
+        for (const Response& resp : listing.responses) {
+            const QString href = normal(resp.href);
+            if (withSlash(href) == collection) {
+                self = true;
+                continue;
+            }
+            if (resp.children.value(QStringLiteral("resourcetype")).contains(QLatin1String("collection")))
+                continue;
+            present.insert(href);
+            if (known.value(href) != resp.text.value(QStringLiteral("getetag")).toUtf8())
+                changed.push_back(href);
+        }
+        // A Depth 1 listing starts with the collection itself.
+        if (!self)
+            spoilt(what, QStringLiteral("it does not list the collection itself"));
+        QStringList gone;
+        for (auto it = known.begin(); it != known.end(); ++it)
+            if (!present.contains(it.key()))
+                gone.push_back(it.key());
+        take(collection, multiget(kind, collection, changed), gone, token);
+        return;
     }
 }
 
-void DavStore::multiget(Kind kind, const QString& collection, const QStringList& hrefs)
+std::vector<std::unique_ptr<Item>> DavStore::multiget(Kind kind, const QString& collection, const QStringList& hrefs)
 {
+    std::vector<std::unique_ptr<Item>> items;
     if (hrefs.isEmpty())
-        return;
+        return items;
     const bool card = kind == Kind::Contact;
     QByteArray body = card ? "<?xml version=\"1.0\" encoding=\"utf-8\"?><A:addressbook-multiget xmlns:D=\"DAV:\" "
                              "xmlns:A=\"urn:ietf:params:xml:ns:carddav\"><D:prop><D:getetag/><A:address-data/>"
@@ -433,20 +488,42 @@ void DavStore::multiget(Kind kind, const QString& collection, const QStringList&
     const HttpReply r = m_http.request("REPORT", url(collection), body, xmlDepth("1"));
     if (!r.ok())
         fail(r, "REPORT", collection);
+    const QString what = QStringLiteral("the multiget of ") + collection;
     const QString dataName = card ? QStringLiteral("address-data") : QStringLiteral("calendar-data");
-    if (!m_mirror.begin())
-        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
-    for (const Response& resp : parseMultistatus(r.body).responses) {
+    QSet<QString> unanswered(hrefs.begin(), hrefs.end());
+    for (const Response& resp : parseMultistatus(r.body, what).responses) {
+        const QString href = normal(resp.href);
+        unanswered.remove(href);
+        // Removed since it was listed: the next report says so.
         if (resp.status == 404 || !resp.text.contains(dataName))
             continue;
-        const Item item(kind, normal(resp.href), resp.text.value(QStringLiteral("getetag")).toUtf8(),
-                        resp.text.value(dataName).toUtf8(), false);
-        remember(collection, item, false);
+        items.push_back(std::make_unique<Item>(kind, href, resp.text.value(QStringLiteral("getetag")).toUtf8(),
+                                               resp.text.value(dataName).toUtf8(), false));
     }
-    if (!m_mirror.commit()) {
-        const QString why = m_mirror.lastError();
+    if (!unanswered.isEmpty())
+        spoilt(what,
+               QStringLiteral("%1 of the %2 items asked for are not in it").arg(unanswered.size()).arg(hrefs.size()));
+    return items;
+}
+
+void DavStore::take(const QString& collection, const std::vector<std::unique_ptr<Item>>& items, const QStringList& gone,
+                    const QByteArray& token)
+{
+    // All of one answer or nothing: the items, the removals and the token.
+    if (!m_mirror.begin())
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+    try {
+        for (const auto& item : items)
+            remember(collection, *item, false);
+        bool ok = true;
+        for (const QString& href : gone)
+            ok = ok && m_mirror.remove(href, false);
+        ok = ok && m_mirror.setToken(collection, token) && m_mirror.refreshed(collection);
+        if (!ok || !m_mirror.commit())
+            throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+    } catch (...) {
         m_mirror.rollback();
-        throw Failure{kErrorOfficeCall, why.toStdString()};
+        throw;
     }
 }
 
@@ -464,12 +541,25 @@ void DavStore::remember(const QString& collection, const Item& item, bool ours)
 
 QStringList DavStore::list(Kind kind, std::optional<qint64> changedAfter)
 {
-    return m_mirror.list(collectionHref(kind), changedAfter);
+    return m_mirror.list(collectionHref(kind), changedAfter, m_sessionStart);
+}
+
+bool DavStore::changedSince(Kind kind, const QString& href, qint64 after)
+{
+    return m_mirror.changed(collectionHref(kind), href, after, m_sessionStart);
+}
+
+std::unique_ptr<Item> DavStore::before(Kind kind, const QString& href)
+{
+    const std::optional<Mirror::Row> row = m_mirror.item(href);
+    if (!row || row->base.isEmpty())
+        return nullptr;
+    return std::make_unique<Item>(kind, row->href, QByteArray(), row->base, false);
 }
 
 QStringList DavStore::removed(Kind kind, std::optional<qint64> after)
 {
-    return m_mirror.removed(collectionHref(kind), after);
+    return m_mirror.removed(collectionHref(kind), after, m_sessionStart);
 }
 
 std::unique_ptr<Item> DavStore::fromMirror(Kind kind, const QString& href)

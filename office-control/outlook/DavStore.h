@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QHash>
 #include <QString>
@@ -17,7 +18,10 @@
 // "Task" (to-dos), "Note" (journal entries) and "Contact" (an address book).
 // An item's entry id is its href. A refresh brings the account's mirror up
 // to date with one sync report and one multiget, falling back to a listing of
-// ETags when the server no longer knows the mirror's token. A session (from
+// ETags when the server no longer knows the mirror's token. An answer cut
+// short, not XML or not the multistatus asked for fails the refresh and the
+// mirror stays as it was; a listing removes the items it leaves out only when
+// the collection's sync token is the same before and after it. A session (from
 // connecting or starting the control again) refreshes each collection once
 // for its two lists, the items and the removed ones: what changes on the
 // server after that refresh has a later first-seen time in the mirror at the
@@ -52,7 +56,7 @@ public:
     QString collectionHref(Kind kind) const;
 
     // Starts a session: the next list of each kind refreshes its mirror.
-    void beginSession() { m_served.clear(); }
+    void beginSession();
     // Brings the mirror of the kind's collection up to date.
     void refresh(Kind kind);
     // Brings the mirror up to date for one of the kind's lists: a refresh
@@ -67,6 +71,11 @@ public:
     // The kind's hrefs sorted by its key; changed after a time, when given.
     QStringList list(Kind kind, std::optional<qint64> changedAfter);
     QStringList removed(Kind kind, std::optional<qint64> after);
+    // Whether the item's last version seen came from another program after
+    // the time, counted as list counts it.
+    bool changedSince(Kind kind, const QString& href, qint64 after);
+    // The version of the item before the mirror's, when it is known.
+    std::unique_ptr<Item> before(Kind kind, const QString& href);
 
     // The item as the mirror has it (a walk reads no more from the server).
     std::unique_ptr<Item> fromMirror(Kind kind, const QString& href);
@@ -96,7 +105,11 @@ private:
     QString makeCollection(const QString& home, Kind kind);
     void sync(Kind kind, const QString& collection);
     void fallback(Kind kind, const QString& collection);
-    void multiget(Kind kind, const QString& collection, const QStringList& hrefs);
+    QByteArray collectionToken(const QString& collection);
+    std::vector<std::unique_ptr<Item>> multiget(Kind kind, const QString& collection, const QStringList& hrefs);
+    // Stores one refresh's answers in the mirror, all or nothing.
+    void take(const QString& collection, const std::vector<std::unique_ptr<Item>>& items, const QStringList& gone,
+              const QByteArray& token);
     void remember(const QString& collection, const Item& item, bool ours);
     QByteArray getOrThrow(const QString& href, QByteArray* etag);
 
@@ -109,6 +122,7 @@ private:
     // Kinds refreshed in this session, with the lists (1 items, 2 removed)
     // served since their refresh.
     QHash<int, int> m_served;
+    qint64 m_sessionStart = 0; // ms since the epoch
 };
 
 // The mirror file of an account inside its folder.

@@ -138,7 +138,9 @@ bool Mirror::open(const QString& path, QString* error)
                     && exec("CREATE INDEX IF NOT EXISTS item_collection ON item(collection, sortkey)")
                     && exec("CREATE TABLE IF NOT EXISTS tombstone(href TEXT PRIMARY KEY, collection TEXT NOT NULL,"
                             " uid TEXT NOT NULL, etag BLOB NOT NULL, data BLOB NOT NULL, removed INTEGER NOT NULL,"
-                            " ours INTEGER NOT NULL)");
+                            " ours INTEGER NOT NULL)")
+                    && exec("CREATE TABLE IF NOT EXISTS refresh(collection TEXT NOT NULL, at INTEGER NOT NULL)")
+                    && addBase();
     if (!ok && error)
         *error = lastError();
     return ok;
@@ -147,6 +149,12 @@ bool Mirror::open(const QString& path, QString* error)
 QString Mirror::lastError() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+bool Mirror::addBase()
+{
+    Query q(m_db, "SELECT 1 FROM pragma_table_info('item') WHERE name='base'");
+    return q.step() || exec("ALTER TABLE item ADD COLUMN base BLOB NOT NULL DEFAULT x''");
 }
 
 bool Mirror::exec(const char* sql)
@@ -184,11 +192,11 @@ bool Mirror::setToken(const QString& collection, const QByteArray& token)
 
 std::optional<Mirror::Row> Mirror::item(const QString& href)
 {
-    Query q(m_db, "SELECT href, uid, etag, data, firstseen, ours FROM item WHERE href=?1");
+    Query q(m_db, "SELECT href, uid, etag, data, firstseen, ours, base FROM item WHERE href=?1");
     q.bind(1, href);
     if (!q.step())
         return std::nullopt;
-    return Row{q.text(0), q.text(1), q.blob(2), q.blob(3), q.number(4), q.number(5) != 0};
+    return Row{q.text(0), q.text(1), q.blob(2), q.blob(3), q.number(4), q.number(5) != 0, q.blob(6)};
 }
 
 std::optional<Mirror::Row> Mirror::tombstone(const QString& href)
@@ -214,7 +222,7 @@ bool Mirror::put(const QString& collection, const Row& row, const QByteArray& so
 {
     Query q(m_db, "INSERT INTO item(href, collection, uid, etag, data, sortkey, firstseen, ours)"
                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(href) DO UPDATE SET"
-                  " collection=?2, uid=?3, data=?5, sortkey=?6,"
+                  " collection=?2, uid=?3, data=?5, sortkey=?6, base=CASE WHEN etag=?4 THEN base ELSE data END,"
                   " firstseen=CASE WHEN etag=?4 THEN firstseen ELSE ?7 END,"
                   " ours=CASE WHEN etag=?4 THEN ours ELSE ?8 END, etag=?4");
     q.bind(1, row.href).bind(2, collection).bind(3, row.uid).bind(4, row.etag).bind(5, row.data).bind(6, sortKey);
@@ -235,24 +243,53 @@ bool Mirror::remove(const QString& href, bool ours)
     return q.bind(1, href).run();
 }
 
-QStringList Mirror::list(const QString& collection, std::optional<qint64> after)
+bool Mirror::refreshed(const QString& collection)
+{
+    // A run's stamp older than two months reads everything since it anyway.
+    const qint64 at = now();
+    Query old(m_db, "DELETE FROM refresh WHERE collection=?1 AND at<?2");
+    Query q(m_db, "INSERT INTO refresh(collection, at) VALUES(?1, ?2)");
+    return old.bind(1, collection).bind(2, at - qint64(60) * 24 * 3600 * 1000).run()
+           && q.bind(1, collection).bind(2, at).run();
+}
+
+namespace {
+// The moment from which changes count for a list after `after`.
+const char* const kBound = "COALESCE((SELECT MIN(at) FROM refresh WHERE collection=?1 AND at>=?2 AND at<?3), ?2)";
+} // namespace
+
+QStringList Mirror::list(const QString& collection, std::optional<qint64> after, qint64 session)
 {
     QStringList out;
-    Query q(m_db, after ? "SELECT href FROM item WHERE collection=?1 AND ours=0 AND firstseen>?2 ORDER BY sortkey, href"
-                        : "SELECT href FROM item WHERE collection=?1 ORDER BY sortkey, href");
+    const QByteArray changed = QByteArray("SELECT href FROM item WHERE collection=?1 AND ours=0 AND firstseen>")
+                               + kBound + " ORDER BY sortkey, href";
+    Query q(m_db, after ? changed.constData() : "SELECT href FROM item WHERE collection=?1 ORDER BY sortkey, href");
     q.bind(1, collection);
     if (after)
-        q.bind(2, *after);
+        q.bind(2, *after).bind(3, session);
     while (q.step())
         out.push_back(q.text(0));
     return out;
 }
 
-QStringList Mirror::removed(const QString& collection, std::optional<qint64> after)
+bool Mirror::changed(const QString& collection, const QString& href, qint64 after, qint64 session)
+{
+    const QByteArray sql =
+        QByteArray("SELECT 1 FROM item WHERE collection=?1 AND href=?4 AND ours=0 AND firstseen>") + kBound;
+    Query q(m_db, sql.constData());
+    q.bind(1, collection).bind(2, after).bind(3, session).bind(4, href);
+    return q.step();
+}
+
+QStringList Mirror::removed(const QString& collection, std::optional<qint64> after, qint64 session)
 {
     QStringList out;
-    Query q(m_db, "SELECT href FROM tombstone WHERE collection=?1 AND ours=0 AND removed>?2 ORDER BY removed, href");
+    const QByteArray sql = QByteArray("SELECT href FROM tombstone WHERE collection=?1 AND ours=0 AND removed>")
+                           + (after ? kBound : "?2") + " ORDER BY removed, href";
+    Query q(m_db, sql.constData());
     q.bind(1, collection).bind(2, after.value_or(-1));
+    if (after)
+        q.bind(3, session);
     while (q.step())
         out.push_back(q.text(0));
     return out;

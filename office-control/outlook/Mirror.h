@@ -11,8 +11,8 @@ struct sqlite3;
 
 // What the control last saw of one account's collections, in a small SQLite
 // file of its own: each collection's sync token, each item's href, UID, ETag,
-// last object and when that ETag was first seen (and whether the control
-// itself wrote it), and the hrefs removed from the server.
+// last object and the one before it, when that ETag was first seen (and
+// whether the control itself wrote it), and the hrefs removed from the server.
 
 namespace zarn::office::outlook {
 
@@ -33,6 +33,7 @@ public:
         QByteArray data;
         qint64 firstSeen = 0; // ms since the epoch, UTC
         bool ours = false;
+        QByteArray base; // the object of the version before this one; empty when unknown
     };
 
     QByteArray token(const QString& collection);
@@ -48,16 +49,25 @@ public:
     bool put(const QString& collection, const Row& row, const QByteArray& sortKey);
     // The item is gone from the server; a tombstone keeps what it was.
     bool remove(const QString& href, bool ours);
+    // The collection was brought up to date from the server now.
+    bool refreshed(const QString& collection);
     // Items of a collection sorted by their key, optionally only those whose
-    // ETag appeared after `after` and was not written by the control.
-    QStringList list(const QString& collection, std::optional<qint64> after);
-    // Tombstones of a collection (not the control's own removals), optionally after a time.
-    QStringList removed(const QString& collection, std::optional<qint64> after);
+    // ETag appeared after `after` and was not written by the control. What the
+    // first refresh at or after `after` (and before the current session began
+    // at `session`) brought counts as before it: a run starting at `after`
+    // took that.
+    QStringList list(const QString& collection, std::optional<qint64> after, qint64 session);
+    // Tombstones of a collection (not the control's own removals), optionally
+    // after a time, counted as in list.
+    QStringList removed(const QString& collection, std::optional<qint64> after, qint64 session);
     std::optional<Row> tombstone(const QString& href);
+    // Whether list would give the item for the same times.
+    bool changed(const QString& collection, const QString& href, qint64 after, qint64 session);
     QString lastError() const;
 
 private:
     bool exec(const char* sql);
+    bool addBase(); // to a mirror made before the column
     sqlite3* m_db = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "office-control/outlook/OutlookControl.h"
 
 #include <limits>
+#include <utility>
 
 #include <QDateTime>
 #include <QDir>
@@ -150,7 +151,7 @@ bool readsItem(const std::string& name, const Args& args)
                                         "InitEmails",      "GetFirstItem",       "GetNextItem",
                                         "GetItemCount",    "SetContactProperty", "SetTaskProperty",
                                         "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
-                                        "NewEmail"};
+                                        "NewEmail",        "ChangedSince"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -226,6 +227,12 @@ std::vector<Member> outlookMembers()
         // is given, newest first. Error 410 when the mailbox was renumbered
         // since AfterId: the caller lists it again.
         {"InitEmails", kBase + 34, B, {kind, p("FromDate", S), p("BeforeDate", S), p("AfterId", S)}, silent},
+        // Whether the current item's version on the calendar server came
+        // from another program after Condition, counted as InitItems counts
+        // changes: a change the caller's save is about to write over. With a
+        // Property, whether that change is in the property (the version before
+        // it unknown: any change counts).
+        {"ChangedSince", kBase + 35, B, {kind, p("Condition", S), Param{"Property", S, true, 0, ""}}, silent},
     };
 }
 
@@ -383,6 +390,19 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         return boolean(walk(*kind, name == "GetFirstItem"));
     if (name == "GetItem")
         return boolean(getItem(*kind, text(1)));
+    if (name == "ChangedSince") {
+        needStore(*kind);
+        const std::optional<qint64> after = conditionTime(text(1));
+        const QString href = current(*kind).href();
+        if (!after || !m_store.changedSince(*kind, href, *after))
+            return boolean(false);
+        const QString property = args.size() > 2 ? text(2) : QString();
+        if (property.isEmpty())
+            return boolean(true);
+        const std::shared_ptr<Item> before = m_store.before(*kind, href);
+        return boolean(!before
+                       || propertyOf(*kind, before, property) != propertyOf(*kind, m_current[int(*kind)], property));
+    }
     if (name == "CreateItem") {
         if (*kind == Kind::Email)
             throw Failure{kErrorBadValue, "E-mails are written with NewEmail."};
@@ -420,6 +440,25 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
     if (name == "OpenItem")
         return boolean(openItem(*kind));
     throw Failure{kErrorBadValue, "Unknown member " + name};
+}
+
+QString OutlookControl::propertyOf(Kind kind, std::shared_ptr<Item> item, const QString& name)
+{
+    // The kind's own reader, on `item` in place of the current item for the while.
+    std::shared_ptr<Item>& slot = m_current[int(kind)];
+    std::shared_ptr<Item> current = std::exchange(slot, std::move(item));
+    Answer a;
+    try {
+        const std::string member = "Get" + kindWord(kind).toStdString() + "Property";
+        const Args args{Arg{0, name.toStdString(), true}};
+        if (!m_appointments->dispatch(member, args, slot, a))
+            m_properties->dispatch(member, args, a);
+    } catch (...) {
+        slot = std::move(current);
+        throw;
+    }
+    slot = std::move(current);
+    return QString::fromStdString(a.text);
 }
 
 bool OutlookControl::startStores()

@@ -385,5 +385,38 @@ TEST_F(UpdateAppointmentTest, EachRequestNeedsItsDiaryRight)
                                               QStringLiteral("Appointment|Invalid Appointment Code")}));
 }
 
+// A series another calendar program made, which the Diary holds as one
+// appointment: the form does not open it for a change, so nothing saved here
+// can cost that program's series its other occurrences. A copy is the
+// diary's own and opens.
+TEST_F(UpdateAppointmentTest, ASeriesKeptAsAnotherProgramWroteItIsNotOpenedForAChange)
+{
+    const Appointment kept = add(wednesdayAhead(), [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Chambers meeting");
+        a.FREQUENCY = Appointment::KeptSeries;
+    });
+    prompts().clear();
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Change, kept, {.user = 1}), Response::Cancelled);
+    ASSERT_EQ(prompts().shown().size(), 1);
+    EXPECT_TRUE(prompts().shown().front().startsWith(
+        QStringLiteral("Appointment|\"Chambers meeting\" is a series made in another calendar program")))
+        << prompts().shown().front().toStdString();
+    const auto stored = test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {kept.AppointmentId});
+    EXPECT_EQ(stored->FREQUENCY, Appointment::KeptSeries);
+
+    bool opened = false;
+    run(Request::Insert, kept, {.user = 1, .copy = true}, [&](UpdateAppointment&) { opened = true; });
+    EXPECT_TRUE(opened);
+
+    // Deleted, it goes whole: no occurrence of a rule the Diary cannot hold is removed on its own.
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Delete, kept, {.user = 1}), Response::Completed);
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Confirm Delete|Are you sure you want to delete the appointment?")});
+    EXPECT_TRUE(appointments().empty());
+    EXPECT_TRUE(exceptions().empty());
+}
+
 } // namespace
 } // namespace zarn::test

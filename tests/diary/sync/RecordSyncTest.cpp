@@ -16,6 +16,7 @@
 #include "platform/automation/Automation.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/CuttingProxy.h"
 #include "tests/diary/sync/SyncServer.h"
 
 // Contacts and tasks between a data file and the server, with another
@@ -281,11 +282,56 @@ TYPED_TEST(TwoWay, ChangesCrossBothWaysAndTheProgramWinsWhereBothChanged)
     this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again")}});
     this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version")}});
     this->change(both, QStringLiteral("Our version"));
+    prompts().clear();
     ASSERT_EQ(this->run(), 0);
+    // What the program's version wrote over is listed, and only that.
+    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(listed.front().contains(
+        QStringLiteral("%1 kept \"Our version\", dropped \"Their version\"").arg(this->textName)))
+        << listed.front().toStdString();
+    EXPECT_FALSE(listed.front().contains(QStringLiteral("again"))) << listed.front().toStdString();
 
     EXPECT_EQ(this->textOf(this->record(here)), QStringLiteral("Changed here, again"));
     EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again"));
     EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version"));
+    this->expectOneToOne();
+}
+
+// A listing cut in half after the server refused the token: no record goes,
+// none loses its link, the stamp stays and the message names the listing;
+// the next sound run finds them all.
+TYPED_TEST(TwoWay, ACutListingDeletesNothingAndKeepsTheStamp)
+{
+    zarn::test::CuttingProxy proxy(this->server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    for (int i = 0; i < 8; ++i)
+        this->add(QStringLiteral("Record %1").arg(i));
+    ASSERT_EQ(this->run(), 0);
+    const auto before = this->records();
+    const QString stampName = this->kind + QStringLiteral(" Sync");
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(this->ctx, stampName);
+
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    proxy.setRule([](const zarn::test::CuttingProxy::Request& r) {
+        return r.syncReport() ? Spoil::RefuseToken : r.listing() ? Spoil::Cut : Spoil::None;
+    });
+    prompts().clear();
+    // "Init Outlook": try again? No, each time the listing fails.
+    prompts().answer(Button::No);
+    prompts().answer(Button::No);
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_FALSE(prompts().shown().filter(QStringLiteral("the listing of")).isEmpty())
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(GetTableLastChanged(this->ctx, stampName), stamp);
+    const auto after = this->records();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].OutlookEntryId, before[i].OutlookEntryId);
+
+    proxy.setRule({});
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->records().size(), before.size());
     this->expectOneToOne();
 }
 

@@ -1,10 +1,13 @@
 #include <map>
+#include <random>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include "diary/AppointmentQueues.h"
@@ -18,7 +21,9 @@
 #include "platform/automation/Automation.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/CuttingProxy.h"
 #include "tests/diary/sync/SyncServer.h"
+#include "tests/office-control/ForeignDav.h"
 
 // Whole runs between a data file and the calendar server, with another
 // calendar program (a second station with a store of its own) changing
@@ -103,6 +108,15 @@ protected:
             set(a);
         EXPECT_TRUE(ctx.file<Appointment>().insert(a).isOk());
         return a;
+    }
+    // `count` appointments on the days from `first`, sent by one run: their numbers.
+    std::vector<int32_t> sent(const QString& subject, int count, int32_t first)
+    {
+        std::vector<int32_t> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(add(QStringLiteral("%1 %2").arg(subject).arg(i), first + i, fromHms(10, 0)).AppointmentId);
+        EXPECT_EQ(run(), 0);
+        return ids;
     }
     std::vector<Appointment> records()
     {
@@ -830,6 +844,328 @@ TEST_F(SyncRun, AServerBackWhenInitOutlookIsAnsweredYesLetsTheRunComplete)
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
     EXPECT_EQ(record(a.AppointmentId)->TimeModified, before.TimeModified);
+    expectOneToOne();
+}
+
+// What the data file holds, every table's rows as text, read through a
+// connection of SQLite's own.
+QStringList dataRows(const QString& path)
+{
+    QStringList rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString& t : tables) {
+        const QByteArray sql = "SELECT * FROM \"" + t.toUtf8() + "\"";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QString row = t;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row += QLatin1Char('|')
+                       + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_blob(st, i)),
+                                           sqlite3_column_bytes(st, i));
+            rows << row;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    rows.sort();
+    return rows;
+}
+
+// The server's stored items, by path (its own caches left out).
+std::map<QString, QByteArray> serverFiles(const QString& folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/.Radicale.cache")) || path.contains(QStringLiteral(".lock")))
+            continue;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        out[path] = f.readAll();
+    }
+    return out;
+}
+
+using zarn::test::CuttingProxy;
+using Spoil = CuttingProxy::Spoil;
+using SpoilRequest = CuttingProxy::Request;
+
+// A run through the proxy whose "Init Outlook" questions (asked when an
+// answer could not be used) are answered No.
+int runGivingUp(ThreadContext& ctx, Object& program)
+{
+    std::unique_ptr<Prompt> recorder = installPrompt(
+        std::make_unique<OnMessage>(prompts(), QStringLiteral("Init Outlook"), [] { prompts().answer(Button::No); }));
+    AppointmentSyncClass sync(ctx, program, 1);
+    EXPECT_TRUE(sync.Init());
+    const int r = sync.Synchronise(true);
+    installPrompt(std::move(recorder));
+    return r;
+}
+
+// A listing cut in half after a refused token, a cut sync report or
+// multiget, a sync report that is no XML and a server error half-way: none
+// deletes, marks or stamps anything, each names the answer that failed, and
+// the next good run finds every appointment with its link.
+TEST_F(SyncRun, ASpoiltAnswerLeavesTheDataFileAndTheServerAsTheyWere)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const std::vector<int32_t> ids = sent(QStringLiteral("Matter"), 10, fromYmd(2026, 3, 2));
+    // A change there, so that the next run fetches an item.
+    const QString changed = record(ids[3])->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", changed}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Changed there"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    struct Case {
+        const char* name;
+        CuttingProxy::Rule rule;
+        const char* named; // in the run's messages
+    };
+    const Case cases[] = {
+        {"a listing cut in half",
+         [](const SpoilRequest& r) {
+             return r.syncReport() ? Spoil::RefuseToken : r.listing() ? Spoil::Cut : Spoil::None;
+         },
+         "the listing of"},
+        {"a cut sync report", [](const SpoilRequest& r) { return r.syncReport() ? Spoil::Cut : Spoil::None; },
+         "the sync report of"},
+        {"a cut multiget", [](const SpoilRequest& r) { return r.multiget() ? Spoil::Cut : Spoil::None; },
+         "the multiget of"},
+        {"a sync report that is no XML",
+         [](const SpoilRequest& r) { return r.syncReport() ? Spoil::NotXml : Spoil::None; }, "the sync report of"},
+        {"a server error half-way",
+         [](const SpoilRequest& r) { return r.multiget() ? Spoil::ServerError : Spoil::None; },
+         "The server answered 500 to REPORT"},
+    };
+    const QStringList rows = dataRows(file.path());
+    const std::map<QString, QByteArray> items = serverFiles(server->storageFolder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.setRule(c.rule);
+        const int spoilt = proxy.spoilt();
+        prompts().clear();
+        EXPECT_EQ(runGivingUp(ctx, *program), 0);
+        EXPECT_GT(proxy.spoilt(), spoilt);
+        EXPECT_EQ(dataRows(file.path()), rows);
+        EXPECT_TRUE(serverFiles(server->storageFolder()) == items);
+        EXPECT_FALSE(prompts().shown().filter(QString::fromLatin1(c.named)).isEmpty())
+            << prompts().shown().join('\n').toStdString();
+    }
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(records().size(), ids.size());
+    for (const int32_t id : ids)
+        EXPECT_FALSE(record(id)->OutlookEntryId.isEmpty());
+    EXPECT_EQ(record(ids[3])->SUBJECT, QStringLiteral("Changed there"));
+    expectOneToOne();
+}
+
+// Twenty runs through a proxy that spoils answers at random, with changes
+// on both sides between them: no appointment is lost or made twice, and
+// once the answers are sound again both sides meet.
+TEST_F(SyncRun, TwentyRunsThroughAProxySpoilingAtRandomLoseAndDuplicateNothing)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const std::vector<int32_t> ids = sent(QStringLiteral("Hearing"), 12, fromYmd(2026, 5, 1));
+
+    std::mt19937 random(77);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // A sync report is refused one time in four (a listing follows) and
+        // spoilt one in four; a listing or multiget is spoilt four in five.
+        proxy.setRule([&random](const SpoilRequest& r) {
+            const Spoil spoils[] = {Spoil::None, Spoil::Cut, Spoil::NotXml, Spoil::ServerError, Spoil::Thin};
+            if (r.syncReport()) {
+                const unsigned pick = random() % 8;
+                return pick < 2 ? Spoil::RefuseToken : pick < 4 ? spoils[1 + pick % 3] : Spoil::None;
+            }
+            if (!r.listing() && !r.multiget())
+                return Spoil::None;
+            // A multiget short of entries, whole as XML, is checked by the hrefs it was asked for.
+            return spoils[random() % std::size(spoils)];
+        });
+        Appointment mine = *record(ids[size_t(round) % ids.size()]);
+        mine.LOCATION = QStringLiteral("Room %1").arg(round);
+        ASSERT_TRUE(ctx.file<Appointment>().update(mine).isOk());
+        const QString theirs = record(ids[size_t(round + 5) % ids.size()])->OutlookEntryId;
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", theirs}), "-1");
+        call(*other, "SetAppointmentProperty", {"Subject", QStringLiteral("Hearing, round %1").arg(round)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+        prompts().clear();
+        EXPECT_EQ(runGivingUp(ctx, *program), 0);
+        EXPECT_EQ(records().size(), ids.size());
+        for (const int32_t id : ids)
+            ASSERT_TRUE(record(id)) << "appointment " << id << " lost";
+        EXPECT_EQ(otherIds().size(), int(ids.size()));
+    }
+    EXPECT_GT(proxy.spoilt(), 10);
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(records().size(), ids.size());
+    expectOneToOne();
+}
+
+// Another program's appointments gone from the server, many of the linked
+// ones: a run shown to the user asks before deleting them; a hidden run
+// deletes none and says so; either way the next run asks again until the
+// user agrees.
+TEST_F(SyncRun, ManyAppointmentsGoneFromTheServerAreDeletedOnlyWhenTheUserAgrees)
+{
+    const std::vector<int32_t> all = sent(QStringLiteral("Review"), 12, fromYmd(2026, 8, 3));
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(all[size_t(i)])->OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+    }
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+
+    prompts().clear();
+    EXPECT_EQ(run(), 0); // hidden
+    EXPECT_EQ(records().size(), 12u);
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("None of them was deleted")).size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+
+    auto shownRun = [&](int answer) {
+        prompts().clear();
+        prompts().answer(answer);
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(false), 0);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        EXPECT_EQ(prompts()
+                      .shown()
+                      .filter(QStringLiteral("The server no longer holds 6 of the 12 appointments in the Diary"))
+                      .size(),
+                  1)
+            << prompts().shown().join('\n').toStdString();
+    };
+    shownRun(Button::No);
+    EXPECT_EQ(records().size(), 12u);
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    shownRun(Button::Yes);
+    EXPECT_EQ(records().size(), 6u);
+    for (int i = 6; i < 12; ++i)
+        EXPECT_TRUE(record(all[size_t(i)]));
+    expectOneToOne();
+}
+
+// A monthly series on the fifth Friday, made by another program: the Diary
+// holds it as one appointment and says which rule and item; a change made
+// here is never sent over it, so the server keeps its rule and every
+// occurrence; and the next run says nothing more about it.
+TEST_F(SyncRun, AnotherProgramsSeriesKeepsItsRuleOnTheServer)
+{
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    ASSERT_EQ(call(*other, "InitItems", {"Appointment", ""}), "-1"); // the collection exists
+    const QString collection = QStringLiteral("/%1/appointment/").arg(zarn::test::kSyncUser);
+    const QString href = collection + QStringLiteral("fifth-friday.ics");
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:fifth-friday\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260130T090000\r\n"
+                           "DURATION:PT1H\r\nRRULE:FREQ=MONTHLY;BYDAY=5FR\r\nSUMMARY:Chambers meeting\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(records().size(), 1u);
+    Appointment kept = records().front();
+    EXPECT_EQ(kept.FREQUENCY, Appointment::KeptSeries);
+    EXPECT_EQ(kept.SUBJECT, QStringLiteral("Chambers meeting"));
+    const QStringList told = prompts().shown().filter(QStringLiteral("BYDAY=5FR"));
+    ASSERT_EQ(told.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("\"Chambers meeting\""))) << told.front().toStdString();
+
+    // Changed here all the same (another station's form, a tool): nothing goes to the server.
+    kept.SUBJECT = QStringLiteral("Chambers meeting, room 2");
+    kept.LOCATION = QStringLiteral("Room 2");
+    ASSERT_TRUE(ctx.file<Appointment>().update(kept).isOk());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const QByteArray now = dav.unfolded(href);
+    EXPECT_TRUE(now.contains("RRULE:FREQ=MONTHLY;BYDAY=5FR")) << now.constData();
+    EXPECT_TRUE(now.contains("SUMMARY:Chambers meeting\r\n")) << now.constData();
+    EXPECT_EQ(records().size(), 1u);
+
+    // Changed there, it is taken again, still as one appointment.
+    dav.edit(href, "SUMMARY:Chambers meeting", "SUMMARY:Chambers meeting (all)");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(records().front().SUBJECT, QStringLiteral("Chambers meeting (all)"));
+    EXPECT_EQ(records().front().FREQUENCY, Appointment::KeptSeries);
+    EXPECT_TRUE(dav.unfolded(href).contains("RRULE:FREQ=MONTHLY;BYDAY=5FR"));
+}
+
+// Both sides change a series between two runs: the diary its subject, the
+// other program its location and one moved occurrence. The diary's subject
+// wins and the location it wrote over is listed; the moved occurrence is
+// the other program's on both sides; a second run changes nothing.
+TEST_F(SyncRun, ASeriesChangedOnBothSidesEndsEqualAndListsWhatWasDropped)
+{
+    Appointment series = add("Weekly meeting", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+        a.LOCATION = QStringLiteral("Room 1");
+    });
+    ASSERT_EQ(run(), 0);
+    series = *record(series.AppointmentId);
+    // A moved occurrence, seen on both sides.
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
+    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 15:00"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(exceptionRows().size(), 1u);
+    const int32_t replacement = exceptionRows()[0].EXCEPTIONAPPOINTMENTID;
+
+    series = *record(series.AppointmentId);
+    series.SUBJECT = QStringLiteral("Weekly meeting (clerks)");
+    ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Room 9"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"14/04/2026 15:00"}), "-1");
+    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 16:30"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(listed.front().contains(QStringLiteral("Location kept \"Room 1\", dropped \"Room 9\"")))
+        << listed.front().toStdString();
+    EXPECT_FALSE(listed.front().contains(QStringLiteral("Subject"))) << listed.front().toStdString();
+    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting (clerks)"));
+    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Location"), QStringLiteral("Room 1"));
+    EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 14));
+    EXPECT_EQ(record(replacement)->APPOINTMENTTIME, fromHms(16, 30));
+    expectOneToOne();
+
+    // Nothing the run wrote or took counts as changed next time.
+    const std::vector<Appointment> before = records();
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const std::vector<Appointment> after = records();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].TimeModified, before[i].TimeModified) << after[i].SUBJECT.toStdString();
     expectOneToOne();
 }
 

@@ -1,0 +1,192 @@
+#include "tests/diary/sync/CuttingProxy.h"
+
+#include <memory>
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace zarn::test {
+
+namespace {
+
+// An HTTP message split at its blank line; `complete` once the body its
+// Content-Length announces has arrived (or, with none, when told).
+struct Message {
+    QByteArray head;
+    QByteArray body;
+    bool complete = false;
+};
+
+Message split(const QByteArray& data, bool ended)
+{
+    Message m;
+    const qsizetype blank = data.indexOf("\r\n\r\n");
+    if (blank < 0)
+        return m;
+    m.head = data.left(blank);
+    m.body = data.mid(blank + 4);
+    static const QRegularExpression length(QStringLiteral("(?im)^content-length:\\s*(\\d+)"));
+    const QRegularExpressionMatch found = length.match(QString::fromLatin1(m.head));
+    if (found.hasMatch()) {
+        const qsizetype want = found.captured(1).toLongLong();
+        m.complete = m.body.size() >= want;
+        m.body.truncate(want);
+    } else {
+        m.complete = ended || !m.head.startsWith("HTTP/");
+    }
+    return m;
+}
+
+QByteArray header(const QByteArray& head, const QByteArray& name)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// The head without the headers about length and connection, and with `first` as its first line when given.
+QByteArray rebuilt(const QByteArray& head, const QByteArray& first, const QByteArray& body)
+{
+    QList<QByteArray> lines = head.split('\n');
+    QByteArray out = (first.isEmpty() ? lines.front().trimmed() : first) + "\r\n";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray name = lines[i].left(lines[i].indexOf(':')).trimmed().toLower();
+        if (name == "content-length" || name == "connection" || name == "keep-alive" || name == "transfer-encoding"
+            || name == "expect")
+            continue;
+        out += lines[i].trimmed() + "\r\n";
+    }
+    return out + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QByteArray thinned(const QByteArray& body)
+{
+    static const QRegularExpression response(QStringLiteral("<([A-Za-z0-9]*:?)response\\b.*?</\\1response>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    QString text = QString::fromUtf8(body);
+    QString out;
+    qsizetype from = 0;
+    int index = 0;
+    for (QRegularExpressionMatchIterator it = response.globalMatch(text); it.hasNext(); ++index) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(from, m.capturedStart() - from);
+        if (index % 2 == 0)
+            out += m.captured();
+        from = m.capturedEnd();
+    }
+    return (out + text.mid(from)).toUtf8();
+}
+
+} // namespace
+
+CuttingProxy::CuttingProxy(int serverPort) : m_serverPort(serverPort)
+{
+    QMutexLocker guard(&m_lock);
+    start();
+    while (!m_listening)
+        m_ready.wait(&m_lock);
+}
+
+CuttingProxy::~CuttingProxy()
+{
+    quit();
+    wait();
+}
+
+QString CuttingProxy::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+}
+
+void CuttingProxy::setRule(Rule rule)
+{
+    QMutexLocker guard(&m_lock);
+    m_rule = std::move(rule);
+}
+
+int CuttingProxy::spoilt() const
+{
+    QMutexLocker guard(&m_lock);
+    return m_spoilt;
+}
+
+void CuttingProxy::run()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                *received += socket->readAll();
+                if (!split(*received, false).complete)
+                    return;
+                socket->write(answer(*received));
+                received->clear();
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    {
+        QMutexLocker guard(&m_lock);
+        m_port = server.serverPort();
+        m_listening = true;
+        m_ready.wakeAll();
+    }
+    exec();
+}
+
+QByteArray CuttingProxy::answer(const QByteArray& data)
+{
+    const Message asked = split(data, true);
+    const QList<QByteArray> first = asked.head.left(asked.head.indexOf('\r')).split(' ');
+    Request request;
+    request.method = first.value(0);
+    request.path = first.value(1);
+    request.depth = header(asked.head, "depth");
+    request.body = asked.body;
+    Spoil spoil = Spoil::None;
+    {
+        QMutexLocker guard(&m_lock);
+        if (m_rule)
+            spoil = m_rule(request);
+        if (spoil != Spoil::None)
+            ++m_spoilt;
+    }
+    if (spoil == Spoil::RefuseToken)
+        return rebuilt("HTTP/1.1 403 Forbidden\r\nContent-Type: application/xml; charset=utf-8", {},
+                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:error xmlns:D=\"DAV:\"><D:valid-sync-token/>"
+                       "</D:error>");
+    if (spoil == Spoil::ServerError)
+        return rebuilt("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain", {}, "Internal error\n");
+
+    QTcpSocket server;
+    server.connectToHost(QHostAddress::LocalHost, quint16(m_serverPort));
+    if (!server.waitForConnected(60000))
+        return rebuilt("HTTP/1.1 502 Bad Gateway", {}, {});
+    server.write(rebuilt(asked.head, {}, asked.body));
+    QByteArray reply;
+    Message got;
+    while (!(got = split(reply, false)).complete) {
+        if (!server.waitForReadyRead(60000)) {
+            got = split(reply, true);
+            break;
+        }
+        reply += server.readAll();
+    }
+    switch (spoil) {
+    case Spoil::Cut: return rebuilt(got.head, {}, got.body.left(got.body.size() / 2));
+    case Spoil::NotXml:
+        return rebuilt(got.head, "HTTP/1.1 207 Multi-Status", "The service is busy. Please try again later.\n");
+    case Spoil::Thin: return rebuilt(got.head, {}, thinned(got.body));
+    default: return rebuilt(got.head, {}, got.body);
+    }
+}
+
+} // namespace zarn::test
