@@ -457,7 +457,7 @@ TEST_F(DocumentDriverTest, TheOpenDataFileIsNeverAttachedAndKeepsItsLocks)
     const std::string held = "db=R:" + pid + " shm=R:" + pid;
     ASSERT_EQ(lockProbe(ctx->dataFile()), held);
 
-    prompts().clear();
+    test::TestOffice::get().clear();
     const EmailRequest mail{.templateName = QStringLiteral("Backup"),
                             .to = QStringLiteral("client@example.com"),
                             .subject = QStringLiteral("The practice"),
@@ -467,8 +467,10 @@ TEST_F(DocumentDriverTest, TheOpenDataFileIsNeverAttachedAndKeepsItsLocks)
     EXPECT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), job, 0), 5);
     EXPECT_TRUE(drv->EMAILERRORSTRING.contains(QStringLiteral("belongs to a data file Zarn has open")))
         << drv->EMAILERRORSTRING.toStdString();
-    EXPECT_TRUE(prompts().shown().join(u'|').contains(QStringLiteral("belongs to a data file Zarn has open")))
-        << prompts().shown().join(u'|').toStdString();
+    // The store control's own message, which the program shows.
+    const QString told = test::TestOffice::get().messages().join(u'|');
+    EXPECT_TRUE(told.startsWith(QStringLiteral("New Email ")) && told.contains(QStringLiteral("belongs to a data file")))
+        << told.toStdString();
     EXPECT_TRUE(smtp.mails().empty());
     EXPECT_EQ(lockProbe(ctx->dataFile()), held);
 }
