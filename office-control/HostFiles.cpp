@@ -49,7 +49,7 @@ bool openHostFile(QFileDevice& file, QIODevice::OpenMode mode, QString* error)
     }
     if (file.open(mode))
         return true;
-    *error = QStringLiteral("%1 could not be opened: %2").arg(file.fileName(), file.errorString());
+    *error = file.errorString();
     return false;
 }
 
@@ -60,7 +60,7 @@ std::optional<QByteArray> readHostFile(const QString& path, QString* error)
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+        *error = file.errorString();
         return std::nullopt;
     }
     return bytes;

@@ -45,7 +45,7 @@ bool openUserFile(QFileDevice& file, QIODevice::OpenMode mode, QString* error)
     if (file.open(mode))
         return true;
     if (error)
-        *error = QStringLiteral("%1 could not be opened: %2").arg(file.fileName(), file.errorString());
+        *error = file.errorString();
     return false;
 }
 
@@ -57,7 +57,7 @@ std::optional<QByteArray> readUserFile(const QString& path, QString* error)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+            *error = file.errorString();
         return std::nullopt;
     }
     return bytes;
@@ -75,7 +75,7 @@ bool copyUserFile(const QString& from, const QString& to, QString* error)
     if (source.copy(to))
         return true;
     if (error)
-        *error = QStringLiteral("%1 could not be copied to %2: %3").arg(from, to, source.errorString());
+        *error = source.errorString();
     return false;
 }
 

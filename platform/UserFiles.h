@@ -39,8 +39,9 @@ bool isOpenDataFile(const QString& path);
 std::optional<QString> refusalOf(const QString& path);
 
 // Opens `file` (a QFile or QSaveFile with its name set) unless its name is an
-// open data file; false with the reason in `error` when refused or when the
-// open fails.
+// open data file; false with the reason in `error` when refused (the whole
+// message) or when the open fails (the file's error text, for the caller's
+// own message).
 bool openUserFile(QFileDevice& file, QIODevice::OpenMode mode, QString* error);
 // The whole file, or nothing with the reason in `error`.
 std::optional<QByteArray> readUserFile(const QString& path, QString* error);
