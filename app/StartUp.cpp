@@ -24,6 +24,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -104,7 +105,7 @@ SideFileLocations LocateSideFiles(const QString& databaseFolder)
     where.tips = paths::dataFolder() + QStringLiteral("Tips.dat");
     const QString seedTips = withSlash(databaseFolder) + QStringLiteral("Tips.dat");
     if (!QFileInfo::exists(where.tips) && QFileInfo(seedTips).isFile())
-        QFile::copy(seedTips, where.tips);
+        (void)copyUserFile(seedTips, where.tips, nullptr);
 
     SetTableLocation(Fields::table(), where.fields);
     SetTableLocation(FileHistory::table(), where.history);

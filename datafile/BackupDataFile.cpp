@@ -19,7 +19,6 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "datafile/SideFiles.h"
-#include "dictionary/OpenFiles.h"
 #include "dictionary/TableNames.h"
 #include "framework/net/EmailSenderClass.h"
 #include "framework/net/SendMapiEmail.h"
@@ -29,6 +28,7 @@
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -111,13 +111,13 @@ void backupByEmail(const QString& dataFileName, QString& line)
                             + Picture(QStringLiteral("@d18")).format(int64_t(DateTime::today())).trimmed();
     Level sent;
     if (byMailProgram) {
-        sent = SendMapiEmail(to, subject, QString(), attachment, false);
+        sent = SendMapiEmailFiles(to, subject, QString(), {attachment});
     } else {
         const QString from = setting("BackUpSMTPFrom");
-        sent = SendEmail(to, {}, {}, from, {}, subject, QStringLiteral("Backup send by Zarn"), attachment,
-                         setting("BackUpSMTPServer"), setting("BackUpSMTPUsername"),
-                         smtpPassword(QStringLiteral("BackUpSMTPPassword")), false, setting("BackUpSMTPPort").toInt(),
-                         true);
+        sent = SendEmailFiles(to, {}, {}, from, {}, subject, QStringLiteral("Backup send by Zarn"), {attachment},
+                              setting("BackUpSMTPServer"), setting("BackUpSMTPUsername"),
+                              smtpPassword(QStringLiteral("BackUpSMTPPassword")), false,
+                              setting("BackUpSMTPPort").toInt(), true);
     }
     if (sent != Level::Done)
         showMessage(kFailed, QStringLiteral("There was a problem sending the data file. It has not been backed up."),
@@ -370,11 +370,11 @@ void copyTemplates(const QString& targetFolder, const QString& sourceFolder, con
             }
         }
         // A plain copy of an open data file would drop the locks on it.
-        if (isOpenInThisProcess(f.absoluteFilePath()))
+        if (isOpenDataFile(f.absoluteFilePath()) || isOpenDataFile(target))
             continue;
         status(line, QStringLiteral("Backup Template to : ") + target);
         QFile::remove(target);
-        QFile::copy(f.absoluteFilePath(), target);
+        (void)copyUserFile(f.absoluteFilePath(), target, nullptr);
     }
     for (const QFileInfo& d : source.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         copyTemplates(joined(targetFolder, d.fileName()), d.absoluteFilePath(), skip, line);

@@ -15,6 +15,7 @@
 #include "dictionary/TableNames.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -213,6 +214,8 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     c->m_walPath = QFile::encodeName(path) + "-wal";
     c->m_walExpected = fileExists(c->m_walPath);
     c->m_owner = std::this_thread::get_id();
+    // From the first connection on, files named by a user are checked against the open ones.
+    setOpenDataFileTest(&isOpenInThisProcess);
     OpenConnections& registry = openConnections();
     const std::lock_guard lock(registry.mutex);
     registry.all.push_back(c.get());

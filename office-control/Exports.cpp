@@ -15,6 +15,7 @@
 
 #include "office-control/ClassTable.h"
 #include "office-control/Control.h"
+#include "office-control/HostFiles.h"
 #include "office-control/word/Office.h"
 #include "zarnoffice.h"
 
@@ -155,6 +156,11 @@ void ZarnOfficeSetSinks(ZarnMessageSink message, ZarnOpenSink open, void* contex
 void ZarnOfficeSetTitledSink(ZarnTitledMessageSink sink, void* context)
 {
     setTitledSink(sink, context);
+}
+
+void ZarnOfficeSetFileCheck(ZarnFileCheck check, void* context)
+{
+    setFileCheck(check, context);
 }
 
 } // extern "C"

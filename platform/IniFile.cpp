@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "platform/UserFiles.h"
+
 namespace zarn {
 
 namespace {
@@ -154,11 +156,11 @@ public:
         doc.sections.clear();
         doc.sections.push_back({});
         if (now.exists) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                parse(f.readAll(), doc);
+            QString why;
+            if (const std::optional<QByteArray> bytes = readUserFile(path, &why))
+                parse(*bytes, doc);
             else
-                qWarning().noquote() << QStringLiteral("Cannot read settings file %1: %2").arg(path, f.errorString());
+                qWarning().noquote() << QStringLiteral("Cannot read settings file %1: %2").arg(path, why);
         }
         doc.stamp = now;
         doc.loaded = true;
@@ -169,8 +171,8 @@ public:
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) {
-            qWarning().noquote() << QStringLiteral("Cannot write settings file %1: %2").arg(path, f.errorString());
+        if (QString why; !openUserFile(f, QIODevice::WriteOnly, &why)) {
+            qWarning().noquote() << QStringLiteral("Cannot write settings file %1: %2").arg(path, why);
             doc.loaded = false;
             return false;
         }

@@ -143,8 +143,7 @@ QVariant EmailListModel::data(const QModelIndex& index, int role) const
             Q_EMIT bodyWanted(e.recordId);
             return QString();
         }
-        const std::vector<EmailAttachment> a = parseAttachments(e.attachments);
-        return l.line < int(a.size()) ? a[std::size_t(l.line)].name : QString();
+        return e.attachments.value(l.line);
     }
     default: return {};
     }
@@ -528,6 +527,22 @@ QString EditEmails::call(const QString& member, const QList<Value>& args)
     return m_control ? m_control->call(member, args).text() : QString();
 }
 
+bool EditEmails::readAttachments(EmailRow& row)
+{
+    // One name a call, by number: a name keeps every character it has.
+    const int count = call(QStringLiteral("GetEmailProperty"), {Value("Attachment Count")}).toInt();
+    QStringList names;
+    for (int n = 1; n <= count; ++n) {
+        const QString name = call(QStringLiteral("GetEmailAttachment"), {Value::integer(n)});
+        if (name.isEmpty())
+            return false; // the control has said why
+        names << name;
+    }
+    row.attachments = names;
+    row.attachmentCount = int32_t(names.size());
+    return true;
+}
+
 Level EditEmails::Init()
 {
     if (AppWindowManager::Init() != Level::Done)
@@ -646,8 +661,8 @@ bool EditEmails::readRow(EmailRow& row)
     if (!attachmentsOnly(m_folderChoice))
         return true;
     // Only these views need the whole message of every e-mail.
-    row.attachments = prop("Attachments").left(1000);
-    row.attachmentCount = prop("Attachment Count").toInt();
+    if (!readAttachments(row))
+        return false;
     row.body = prop("Body").left(5000);
     row.bodyRead = true;
     return row.attachmentCount > 0;
@@ -725,8 +740,8 @@ bool EditEmails::readBody(int32_t recordId)
     };
     e.body = prop("Body").left(5000);
     e.addressCc = prop("CC").left(1000);
-    e.attachments = prop("Attachments").left(1000);
-    e.attachmentCount = prop("Attachment Count").toInt();
+    if (!readAttachments(e))
+        return false;
     e.bodyRead = true;
     m_model.replace(e);
     return true;

@@ -147,6 +147,8 @@ private:
     void continueLoad();
     void endLoad();
     bool readRow(EmailRow& row);
+    // The current e-mail's attachment names, in the control's numbering.
+    bool readAttachments(EmailRow& row);
     void pollTick();
     void pollToggled(bool on);
     void readWantedBodies();

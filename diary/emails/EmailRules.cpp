@@ -53,12 +53,12 @@ int emailLines(int attachmentCount)
     return attachmentCount >= 4 ? attachmentCount : 3;
 }
 
-std::vector<EmailAttachment> parseAttachments(const QString& names)
+std::vector<EmailAttachment> parseAttachments(const QStringList& names)
 {
     std::vector<EmailAttachment> out;
-    for (const QString& n : names.split(QLatin1Char(';')))
-        if (!n.trimmed().isEmpty())
-            out.push_back({n.trimmed(), int32_t(out.size()) + 1});
+    out.reserve(std::size_t(names.size()));
+    for (const QString& n : names)
+        out.push_back({n, int32_t(out.size()) + 1});
     return out;
 }
 
@@ -72,7 +72,7 @@ QString safeFileName(const QString& name, const QString& fallback)
     QString clean;
     clean.reserve(s.size());
     for (const QChar c : s)
-        if (c.category() != QChar::Other_Control && c != QLatin1Char(':') && c != QLatin1Char(';') && c != QChar(0x7f))
+        if (c.category() != QChar::Other_Control && c != QLatin1Char(':') && c != QChar(0x7f))
             clean += c;
     while (clean.contains(QLatin1String("..")))
         clean.replace(QLatin1String(".."), QLatin1String("."));

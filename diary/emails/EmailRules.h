@@ -23,7 +23,7 @@ struct EmailRow {
     int32_t receivedDate = 0; // day number
     int32_t receivedTime = 0; // hundredths since midnight plus one
     QString entryId;
-    QString attachments; // names joined by ";"
+    QStringList attachments; // names: attachment n of the control is attachments[n - 1]
     int32_t attachmentCount = 0;
     bool bodyRead = false;
 };
@@ -56,11 +56,12 @@ bool attachmentsOnly(EmailFolderChoice choice);
 QString subjectSortKey(const QString& subject);
 // Lines a message takes in the list: 3, or its attachments when 4 or more.
 int emailLines(int attachmentCount);
-// The attachment names of "a;b;c", numbered from 1, blanks left out.
-std::vector<EmailAttachment> parseAttachments(const QString& names);
+// The attachments of an e-mail, numbered from 1 in the control's order; each
+// name is kept whole, whatever it holds.
+std::vector<EmailAttachment> parseAttachments(const QStringList& names);
 
 // A file name taken from an outside text (a subject, an attachment's name):
-// its base name only, without "/", "\", NUL, control characters, ":" and ";",
+// its base name only, without "/", "\", NUL, control characters and ":",
 // no "..", no leading dots, and at most 120 characters (the extension kept).
 // `fallback` when nothing is left.
 QString safeFileName(const QString& name, const QString& fallback);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/Paths.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -29,7 +30,7 @@ Status installDefaultTemplates(const QString& templatesFolder, const QString& sh
         const QString target = to.filePath(name);
         if (QFile::exists(target) || !QFile::exists(from.filePath(name)))
             continue;
-        if (!QDir().mkpath(to.absolutePath()) || !QFile::copy(from.filePath(name), target)) {
+        if (!QDir().mkpath(to.absolutePath()) || !copyUserFile(from.filePath(name), target, nullptr)) {
             QFile::remove(target);
             return Status::fail(Status::Code::IoError, QStringLiteral("Templates"),
                                 QStringLiteral("The template ") + name + QStringLiteral(" could not be copied into ")

@@ -25,6 +25,7 @@
 #include "platform/Loopback.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -46,7 +47,7 @@ bool isHexDigest(const QString& s)
 QByteArray sha256Of(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!openUserFile(f, QIODevice::ReadOnly, nullptr))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&f))
@@ -252,10 +253,8 @@ Level TemplateDownloader::fetchList(const QString& practiceName)
     QFile file(json);
     QString why;
     std::vector<FileList> parsed;
-    if (file.open(QIODevice::ReadOnly))
+    if (openUserFile(file, QIODevice::ReadOnly, &why))
         parsed = parseTemplateList(file.read(4 * 1024 * 1024), &why);
-    else
-        why = file.errorString();
     if (parsed.empty() && !why.isEmpty()) {
         showMessage(QStringLiteral("Download Template List"),
                     QStringLiteral("The template list could not be read (%1).").arg(why));
@@ -310,6 +309,11 @@ QString TemplateDownloader::install(const FileList& row, const QString& download
     if (!got.isFile() || got.size() != row.SIZE || sha256Of(downloaded) != row.SHA256.toLatin1())
         return DownloadStatus::Corrupt;
 
+    // The rename below would put the template in place of a data file Zarn has open.
+    if (const std::optional<QString> refused = refusalOf(target)) {
+        showMessage(kTitle, *refused);
+        return DownloadStatus::Failed;
+    }
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         if (askYesNo(QStringLiteral("Create Folder"),
@@ -329,7 +333,7 @@ QString TemplateDownloader::install(const FileList& row, const QString& download
         // one rename; the template keeps its name throughout.
         QTemporaryFile staging(folder + QStringLiteral("/.ZARNTemplate-XXXXXX.tmp"));
         QFile source(downloaded);
-        bool ok = staging.open() && source.open(QIODevice::ReadOnly);
+        bool ok = staging.open() && openUserFile(source, QIODevice::ReadOnly, &error);
         if (ok) {
             const QByteArray bytes = source.readAll();
             ok = staging.write(bytes) == bytes.size() && staging.flush();
@@ -338,10 +342,10 @@ QString TemplateDownloader::install(const FileList& row, const QString& download
         }
         if (ok && keepCopy && dated.isEmpty()) {
             const QString name = replacedName(target, m_now());
-            QFile original(target);
-            if (!original.copy(name)) {
+            QString why;
+            if (!copyUserFile(target, name, &why)) {
                 showMessage(kTitle, QStringLiteral("Unable to rename original file : ") + row.Destination.trimmed()
-                                        + u' ' + original.errorString());
+                                        + u' ' + why);
                 return DownloadStatus::InUse;
             }
             dated = name;
@@ -354,7 +358,7 @@ QString TemplateDownloader::install(const FileList& row, const QString& download
                 staging.setAutoRemove(false);
             else
                 error = QString::fromLocal8Bit(std::strerror(errno));
-        } else {
+        } else if (error.isEmpty()) {
             error = staging.errorString();
         }
         if (ok)

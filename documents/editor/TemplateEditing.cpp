@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Decimal.h"
 #include "platform/Picture.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -348,11 +349,11 @@ Status createTemplateFile(const QString& folder, const QString& typedName, const
     if (!baseTemplate.trimmed().isEmpty()) {
         const QString base =
             QFileInfo(baseTemplate).isAbsolute() ? baseTemplate : QString(dir + baseTemplate.trimmed());
-        QFile source(base);
-        if (!source.copy(target)) {
+        QString why;
+        if (!copyUserFile(base, target, &why)) {
             return Status::fail(Status::Code::IoError, title,
-                                QStringLiteral("An error occured while attempting to create the new template. (")
-                                    + source.errorString() + QStringLiteral(").|Base Template : ") + base
+                                QStringLiteral("An error occured while attempting to create the new template. (") + why
+                                    + QStringLiteral(").|Base Template : ") + base
                                     + QStringLiteral("| Please correct the problem and try again"));
         }
     }

@@ -23,11 +23,13 @@
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "platform/AddressList.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 #include "platform/automation/Automation.h"
 
 namespace zarn {
@@ -599,19 +601,27 @@ int DocumentDriver::sendEmail(const EmailRequest& m)
         return sendThroughStore(m, body);
     // Shown to the user in their own mail program, who sends it from there.
     QStringList args{QStringLiteral("--utf8")};
-    for (const QString& cc : m.cc.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
-        args << QStringLiteral("--cc") << cc.trimmed();
-    for (const QString& bcc : m.bcc.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
-        args << QStringLiteral("--bcc") << bcc.trimmed();
+    for (const QString& cc : splitAddressList(m.cc))
+        args << QStringLiteral("--cc") << cc;
+    for (const QString& bcc : splitAddressList(m.bcc))
+        args << QStringLiteral("--bcc") << bcc;
     if (!m.subject.isEmpty())
         args << QStringLiteral("--subject") << m.subject;
     const QString plain = m.html ? decodeCharacterReferences(SimplifyHtml(body, 1)).trimmed() : body;
     if (!plain.isEmpty())
         args << QStringLiteral("--body") << plain;
-    for (const QString& file : namedAttachments(m))
-        args << QStringLiteral("--attach") << AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false);
-    for (const QString& to : m.to.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
-        args << to.trimmed();
+    for (const QString& file : namedAttachments(m)) {
+        const QString path = AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false);
+        // The mail program would send a copy taken in the middle of Zarn's writes.
+        if (const std::optional<QString> refused = refusalOf(path)) {
+            EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : ") + *refused;
+            showMessage(QStringLiteral("Generate Email"), *refused);
+            return kNotDone;
+        }
+        args << QStringLiteral("--attach") << path;
+    }
+    for (const QString& to : splitAddressList(m.to))
+        args << to;
     QString why;
     if (!process::startDetached(QStringLiteral("xdg-email"), args, &why)) {
         EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : ") + why;
@@ -629,17 +639,6 @@ int DocumentDriver::sendThroughStore(const EmailRequest& m, const QString& body)
                            + QStringLiteral(" is not under the documents or templates folder and was not sent");
         return kNotDone;
     }
-    QStringList files;
-    for (const QString& file : namedAttachments(m)) {
-        const QString path = AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false);
-        // The control takes its attachments as one list with ";" between them.
-        if (path.contains(QLatin1Char(';'))) {
-            EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : the attachment ") + path
-                               + QStringLiteral(" has a \";\" in its name and was not sent");
-            return kNotDone;
-        }
-        files << path;
-    }
     QString why;
     std::unique_ptr<automation::Object> store = openStoreControl(m_ctx, &why);
     if (!store) {
@@ -647,10 +646,20 @@ int DocumentDriver::sendThroughStore(const EmailRequest& m, const QString& body)
         return kNotDone;
     }
     using automation::Value;
-    const automation::CallResult r =
-        store->call(QStringLiteral("NewEmail"),
-                    {Value(QString()), Value(m.to), Value(m.cc), Value(m.bcc), Value(m.subject), Value(body),
-                     Value::boolean(m.html), Value::boolean(true), Value(files.join(QLatin1Char(';')))});
+    // One file a call: a path is never split at a ";" it holds.
+    automation::CallResult r;
+    bool added = true;
+    for (const QString& file : namedAttachments(m)) {
+        r = store->call(QStringLiteral("AddEmailAttachment"),
+                        {Value(AppUtility().ExpandPath(file, QStringLiteral("DOCUMENTS"), false))});
+        added = r.ok() && r.text() == QLatin1String("-1");
+        if (!added)
+            break;
+    }
+    if (added)
+        r = store->call(QStringLiteral("NewEmail"),
+                        {Value(QString()), Value(m.to), Value(m.cc), Value(m.bcc), Value(m.subject), Value(body),
+                         Value::boolean(m.html), Value::boolean(true), Value(QString())});
     if (!r.ok() || r.text() != QLatin1String("-1")) {
         EMAILERRORSTRING = QStringLiteral("To: ") + m.to + QStringLiteral(" : ")
                            + (r.ok() ? store->call(QStringLiteral("GetLastErrorDescription")).text() : r.errorText);

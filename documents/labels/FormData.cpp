@@ -1,6 +1,5 @@
 #include "documents/labels/FormData.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -11,6 +10,7 @@
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -19,14 +19,12 @@ namespace {
 bool readTemplate(const QString& path, QByteArray& bytes)
 {
     // Read-only and whole: the template is never locked against others nor changed.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return true;
+    QString why;
+    if (std::optional<QByteArray> read = readUserFile(path, &why)) {
+        bytes = std::move(*read);
+        return true;
     }
-    showMessage(QString(),
-                QStringLiteral("Unable to open template file (") + path + QStringLiteral(") : ") + file.errorString());
+    showMessage(QString(), QStringLiteral("Unable to open template file (") + path + QStringLiteral(") : ") + why);
     return false;
 }
 
@@ -41,9 +39,8 @@ bool writeOutput(const QString& name, const QByteArray& bytes)
     // Written beside its name and put in place whole, so a failed write
     // leaves neither a part of a file nor a temporary one.
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showMessage(QString(),
-                    QStringLiteral("Unable to create file (") + name + QStringLiteral(") : ") + file.errorString());
+    if (QString why; !openUserFile(file, QIODevice::WriteOnly, &why)) {
+        showMessage(QString(), QStringLiteral("Unable to create file (") + name + QStringLiteral(") : ") + why);
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {

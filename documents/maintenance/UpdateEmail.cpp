@@ -34,6 +34,7 @@
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/Globals.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -372,8 +373,12 @@ void UpdateEmail::buildToolbar(QToolBar* first, QToolBar* second, QToolBar* thir
         if (path.isEmpty())
             return;
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(e->toHtml().toUtf8()) < 0
-            || !out.flush()) {
+        QString why;
+        if (!openUserFile(out, QIODevice::WriteOnly | QIODevice::Truncate, &why)) {
+            showMessage(QStringLiteral("Save Email"), why, Icon::Exclamation);
+            return;
+        }
+        if (out.write(e->toHtml().toUtf8()) < 0 || !out.flush()) {
             showMessage(QStringLiteral("Save Email"),
                         QStringLiteral("The email could not be saved to ") + path + QStringLiteral(": ")
                             + out.errorString(),

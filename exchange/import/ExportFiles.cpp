@@ -8,6 +8,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -348,16 +349,18 @@ ExportFileReader::ExportFileReader(const ExportLayout& layout, QString path) : m
 
 bool ExportFileReader::open()
 {
-    QFile file(m_path);
     if (m_path.trimmed().isEmpty()) {
         m_error = QStringLiteral("No file was chosen");
         return false;
     }
-    if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        m_error = QFileInfo(m_path).isDir() ? QStringLiteral("It is a folder") : file.errorString();
+    if (QFileInfo(m_path).isDir()) {
+        m_error = QStringLiteral("It is a folder");
         return false;
     }
-    m_text = decodeExportText(file.readAll());
+    const std::optional<QByteArray> bytes = readUserFile(m_path, &m_error);
+    if (!bytes)
+        return false;
+    m_text = decodeExportText(*bytes);
     m_at = 0;
     m_number = 0;
     return true;

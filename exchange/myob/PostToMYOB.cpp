@@ -409,7 +409,7 @@ PostToMYOBResult PostingRun::run()
             && ask(kTitle, QStringLiteral("Do you want to email these files to your accountant?"), Icon::Question,
                    Button::Yes | Button::No, Button::Yes)
                    == Button::Yes) {
-            QString attachments;
+            QStringList attachments;
             const std::pair<int32_t, const char*> files[] = {{MYOBKind::SpendMoney, "SPENDMONEY.TXT"},
                                                              {MYOBKind::ReceiveMoney, "RECEIVEMONEY.TXT"},
                                                              {MYOBKind::Receipts, "RECEIVEPAY.TXT"},
@@ -419,13 +419,13 @@ PostToMYOBResult PostingRun::run()
                                                              {MYOBKind::Accounts, "ACCOUNT.TXT"}};
             for (const auto& [kind, name] : files)
                 if ((m_kinds & kind) && m_x.CountExportEntries(kind) > 0)
-                    attachments += m_rq.Folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char(';');
+                    attachments << m_rq.Folder + QLatin1Char('/') + QLatin1String(name);
             const QString barrister = clipped(m_data.sys.BARRISTERSNAME);
-            SendMapiEmail(QString(), QStringLiteral("MYOB import files for ") + barrister,
-                          QStringLiteral("Attached are the MYOB import files for ") + barrister
-                              + QStringLiteral(".\r\nThey have been exported in the format appropriate for ")
-                              + m_rq.FormatName,
-                          attachments, false);
+            SendMapiEmailFiles(QString(), QStringLiteral("MYOB import files for ") + barrister,
+                               QStringLiteral("Attached are the MYOB import files for ") + barrister
+                                   + QStringLiteral(".\r\nThey have been exported in the format appropriate for ")
+                                   + m_rq.FormatName,
+                               attachments);
         }
     }
     m_x.Kill();

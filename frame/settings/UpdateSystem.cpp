@@ -35,6 +35,7 @@
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -446,7 +447,9 @@ void UpdateSystem::ShowWallpaper()
     setAutoFillBackground(false);
     QPalette p = palette();
     if (use == QLatin1String("Graphic")) {
-        QPixmap picture(m_wallpaper->text());
+        QPixmap picture;
+        if (const std::optional<QByteArray> bytes = readUserFile(m_wallpaper->text(), nullptr))
+            picture.loadFromData(*bytes);
         if (!picture.isNull()) {
             p.setBrush(QPalette::Window, QBrush(picture));
             setPalette(p);

@@ -22,6 +22,7 @@
 #include "framework/utility/CurrencyTranslatorClass.h"
 #include "framework/utility/Globals.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -285,10 +286,11 @@ Level EditListClass::writeExport(const QString& path, const QString& format, boo
 
     // The file appears only once every line is written; an existing one is replaced then.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (QString why; !openUserFile(file, QIODevice::WriteOnly, &why)) {
         showMessage(Translate(kExportTitle),
-                    Translate(QStringLiteral(
-                        "The system was unable to create the export file. The data has not been exported")),
+                    isOpenDataFile(path) ? why
+                                         : Translate(QStringLiteral("The system was unable to create the export "
+                                                                    "file. The data has not been exported")),
                     Icon::Exclamation);
         return Level::Failed;
     }

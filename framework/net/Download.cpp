@@ -14,6 +14,7 @@
 #include "framework/net/TransferMonitor.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -229,8 +230,8 @@ Level Download::run()
 
     // Written beside the target and renamed over it only when complete.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showMessage(QString(), QStringLiteral("WriteFile failed"));
+    if (QString why; !openUserFile(file, QIODevice::WriteOnly, &why)) {
+        showMessage(QString(), isOpenDataFile(target) ? why : QStringLiteral("WriteFile failed"));
         return Level::Failed;
     }
 

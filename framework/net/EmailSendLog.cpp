@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "platform/Paths.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -12,7 +13,10 @@ Status writeLog(QIODevice::OpenMode mode, const QByteArray& bytes)
 {
     paths::ensureFolder(paths::dataFolder());
     QFile file(EmailSendLog::path());
-    if (!file.open(mode) || file.write(bytes) != bytes.size())
+    QString why;
+    if (!openUserFile(file, mode, &why))
+        return Status::fail(Status::Code::IoError, QStringLiteral("emailsend.log"), why);
+    if (file.write(bytes) != bytes.size())
         return Status::fail(Status::Code::IoError, QStringLiteral("emailsend.log"), file.errorString());
     return Status::ok();
 }

@@ -10,11 +10,12 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include "dictionary/OpenFiles.h"
 #include "framework/net/CurlTransfer.h"
 #include "framework/net/TransferMonitor.h"
+#include "platform/AddressList.h"
 #include "platform/Loopback.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -38,6 +39,28 @@ QString trimRight(QString s)
     return s;
 }
 
+// Paths of the one-text form, split at "," and ";" outside double quotes.
+QStringList splitPathList(const QString& text)
+{
+    QStringList out;
+    QString piece;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(';'))) {
+            if (!piece.trimmed().isEmpty())
+                out << piece.trimmed();
+            piece.clear();
+            continue;
+        }
+        piece += c;
+    }
+    if (!piece.trimmed().isEmpty())
+        out << piece.trimmed();
+    return out;
+}
+
 bool isAscii(const QString& s)
 {
     for (QChar c : s)
@@ -45,38 +68,6 @@ bool isAscii(const QString& s)
             || (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t')))
             return false;
     return true;
-}
-
-// Splits at "," and ";" outside double quotes and angle brackets.
-QStringList splitList(const QString& text)
-{
-    QStringList out;
-    QString piece;
-    bool quoted = false;
-    int angle = 0;
-    auto flush = [&] {
-        const QString t = piece.trimmed();
-        if (!t.isEmpty())
-            out << t;
-        piece.clear();
-    };
-    for (QChar c : text) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (!quoted) {
-            if (c == QLatin1Char('<')) {
-                ++angle;
-            } else if (c == QLatin1Char('>') && angle > 0) {
-                --angle;
-            } else if ((c == QLatin1Char(',') || c == QLatin1Char(';')) && angle == 0) {
-                flush();
-                continue;
-            }
-        }
-        piece += c;
-    }
-    flush();
-    return out;
 }
 
 bool isPlainMailbox(const QString& m)
@@ -273,7 +264,7 @@ std::optional<Refusal> readParties(const EmailMessage& m, Parties& p)
                  {&m.BccList, &p.bcc, true},
                  {&m.ReplyTo, &p.replyTo, false}};
     for (const ListRef& l : lists) {
-        for (const QString& piece : splitList(*l.text)) {
+        for (const QString& piece : splitAddressList(*l.text)) {
             std::optional<Address> a = parseAddress(piece);
             if (!a)
                 return Refusal{l.blind ? QStringLiteral("A Bcc address is not valid")
@@ -294,11 +285,8 @@ std::optional<Refusal> checkAttachments(const QStringList& attachments)
             return Refusal{QStringLiteral("Attachment not found: ") + path, QStringLiteral("SendMail")};
         // The mail library reads a file through a descriptor of its own, and
         // its close would drop every lock this process holds on the file.
-        if (isOpenInThisProcess(path))
-            return Refusal{QStringLiteral("The data file ") + path
-                               + QStringLiteral(
-                                   " is open in Zarn and cannot be attached as it is; attach a backup of it"),
-                           QStringLiteral("SendMail")};
+        if (std::optional<QString> refused = refusalOf(path))
+            return Refusal{*refused, QStringLiteral("SendMail")};
     }
     return std::nullopt;
 }
@@ -557,7 +545,7 @@ Level SendEmail(const QString& to, const QString& cc, const QString& bcc, const 
                 const QString& user, const QString& password, bool html, int port, bool silent, QString* emailErrorText)
 {
     QStringList files;
-    for (QString piece : splitList(attachments)) {
+    for (QString piece : splitPathList(attachments)) {
         if (piece.size() >= 2 && piece.startsWith(QLatin1Char('"')) && piece.endsWith(QLatin1Char('"')))
             piece = piece.mid(1, piece.size() - 2).trimmed();
         files << piece;

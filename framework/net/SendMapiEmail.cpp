@@ -5,6 +5,7 @@
 
 #include "platform/Process.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -72,12 +73,24 @@ Level SendMapiEmail(const QString& recipient, const QString& subject, const QStr
             break;
         files << path;
     }
+    return SendMapiEmailFiles(recipient, subject, text, files);
+}
+
+Level SendMapiEmailFiles(const QString& recipient, const QString& subject, const QString& text,
+                         const QStringList& attachments)
+{
+    QStringList files = attachments;
     if (files.size() > kMaxMailAttachments)
         return MapiErrorText(kTooManyFiles);
     for (QString& path : files) {
         const QFileInfo info(path);
         if (!info.isFile())
             return MapiErrorText(kAttachmentNotFound);
+        // The mail program would send a copy taken in the middle of Zarn's writes.
+        if (const std::optional<QString> refused = refusalOf(path)) {
+            showMessage(QString(), *refused);
+            return Level::Failed;
+        }
         path = info.absoluteFilePath();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/Status.h"
 
@@ -19,6 +20,9 @@ constexpr int kMaxMailAttachments = 25;
 // kMaxMailAttachments, or no mail program could be started.
 Level SendMapiEmail(const QString& recipient, const QString& subject, const QString& text, const QString& attachments,
                     bool sendDirectly);
+// The same with the attachments as a list of paths, each taken whole.
+Level SendMapiEmailFiles(const QString& recipient, const QString& subject, const QString& text,
+                         const QStringList& attachments);
 
 // Shows the message of a mail result code and answers Done for 0 (success),
 // Failed for any other code.

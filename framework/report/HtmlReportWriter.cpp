@@ -6,6 +6,7 @@
 
 #include "framework/report/PageModel.h"
 #include "framework/report/ReportMetrics.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -142,8 +143,8 @@ QString HtmlReportWriter::pageHtml(const PageModel& model, int page)
 Status HtmlReportWriter::write(const PageModel& model, const QString& path) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(QStringLiteral("creating the file"), path, file.errorString());
+    if (QString why; !openUserFile(file, QIODevice::WriteOnly, &why))
+        return failed(QStringLiteral("creating the file"), path, why);
 
     auto put = [&file](const QString& text) {
         const QByteArray bytes = text.toUtf8();

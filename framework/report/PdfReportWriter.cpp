@@ -7,6 +7,7 @@
 #include "framework/report/PageModel.h"
 #include "framework/report/PageRenderer.h"
 #include "framework/report/ReportMetrics.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -17,8 +18,8 @@ constexpr int kResolution = 1200;
 Status PdfReportWriter::write(const PageModel& model, const QString& path) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(QStringLiteral("creating the file"), path, file.errorString());
+    if (QString why; !openUserFile(file, QIODevice::WriteOnly, &why))
+        return failed(QStringLiteral("creating the file"), path, why);
 
     QPdfWriter pdf(&file);
     pdf.setResolution(kResolution);

@@ -5,6 +5,8 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include "platform/UserFiles.h"
+
 namespace zarn {
 
 QString Speller::defaultDictionary()
@@ -21,7 +23,7 @@ bool Speller::load(const QString& base)
     const QString aff = base + QStringLiteral(".aff");
     const QString dic = base + QStringLiteral(".dic");
     // Hunspell reports a missing file only on stderr, so look first.
-    if (!QFileInfo(aff).isFile() || !QFileInfo(dic).isFile())
+    if (!QFileInfo(aff).isFile() || !QFileInfo(dic).isFile() || isOpenDataFile(aff) || isOpenDataFile(dic))
         return false;
     m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
     m_utf8 =

@@ -34,6 +34,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -489,7 +490,8 @@ void AppWindowManager::applyLook()
 {
     m_wallpaper = {};
     if (m_look.wallpaper == WindowLook::Wallpaper::Picture && !m_look.picture.isEmpty())
-        m_wallpaper.load(m_look.picture);
+        if (const std::optional<QByteArray> bytes = readUserFile(m_look.picture, nullptr))
+            m_wallpaper.loadFromData(*bytes);
 
     // Set on the window, the font reaches every control by inheritance; menus
     // are windows of their own and keep the desktop's font.

@@ -172,6 +172,15 @@ ZARN_EXPORT void ZarnOfficeSetSinks(ZarnMessageSink message, ZarnOpenSink open, 
  * it gets every message here instead of through the plain message sink. */
 typedef void (*ZarnTitledMessageSink)(void* context, const char* title, const char* text);
 ZARN_EXPORT void ZarnOfficeSetTitledSink(ZarnTitledMessageSink sink, void* context);
+/* Asked before the library opens a file the host named (an attachment to
+ * read, a file to write an item or an attachment to). Answers non-zero when
+ * the library must not open it, with the reason (UTF-8, NUL-terminated, at
+ * most reasonSize bytes) written to reason; the call then fails with that
+ * reason. A host that keeps files of its own locked (a descriptor the library
+ * closed on one would drop the host's locks) sets it; without one every file
+ * may be opened. */
+typedef int32_t (*ZarnFileCheck)(void* context, const char* path, char* reason, int32_t reasonSize);
+ZARN_EXPORT void ZarnOfficeSetFileCheck(ZarnFileCheck check, void* context);
 
 #ifdef __cplusplus
 }

@@ -4,12 +4,13 @@
 
 #include <mutex>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+
+#include "office-control/HostFiles.h"
 
 namespace zarn::office::outlook {
 
@@ -63,9 +64,20 @@ QString addressText(InternetAddressList* list)
                 out.push_back(members);
             continue;
         }
-        const QString name = fromUtf8(internet_address_get_name(a)).trimmed();
+        QString name = fromUtf8(internet_address_get_name(a)).trimmed();
         const QString addr = fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
-        out.push_back(name.isEmpty() || name == addr ? addr : QStringLiteral("%1 <%2>").arg(name, addr));
+        if (name.isEmpty() || name == addr) {
+            out.push_back(addr);
+            continue;
+        }
+        // A name holding a separator is quoted, so the list splits back as it was.
+        static const QRegularExpression special(QStringLiteral("[,;<>()\"\\\\@:\\[\\]]"));
+        if (name.contains(special))
+            name =
+                QLatin1Char('"')
+                + name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""))
+                + QLatin1Char('"');
+        out.push_back(QStringLiteral("%1 <%2>").arg(name, addr));
     }
     return out.join(QLatin1String("; "));
 }
@@ -143,9 +155,9 @@ void collect(GMimeObject*, GMimeObject* part, gpointer data)
 QString nameOf(GMimeObject* part, int number)
 {
     if (GMIME_IS_PART(part))
-        if (const char* name = g_mime_part_get_filename(GMIME_PART(part)))
+        if (const char* name = g_mime_part_get_filename(GMIME_PART(part)); name && *name)
             return QString::fromUtf8(name);
-    if (const char* name = g_mime_object_get_content_disposition_parameter(part, "filename"))
+    if (const char* name = g_mime_object_get_content_disposition_parameter(part, "filename"); name && *name)
         return QString::fromUtf8(name);
     if (GMIME_IS_MESSAGE_PART(part)) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
@@ -174,14 +186,6 @@ void addAddresses(GMimeMessage* m, GMimeAddressType type, const QStringList& lis
 
 } // namespace
 
-QStringList splitAddresses(const QString& list)
-{
-    QStringList out;
-    for (const QString& part : list.split(QRegularExpression(QStringLiteral("[;,]"))))
-        if (!part.trimmed().isEmpty())
-            out.push_back(part.trimmed());
-    return out;
-}
 
 Email::Email(const QByteArray& raw)
 {
@@ -334,7 +338,9 @@ bool Email::saveAttachment(int n, const QString& path, QString* error) const
     const QByteArray data(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
     g_object_unref(mem);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    if (!openHostFile(out, QIODevice::WriteOnly, error))
+        return false;
+    if (out.write(data) != data.size() || !out.commit()) {
         *error = out.errorString();
         return false;
     }
@@ -365,15 +371,17 @@ QByteArray Email::compose(const OutgoingEmail& mail, QString* error)
         g_object_unref(body);
         QMimeDatabase types;
         for (const QString& path : mail.attachments) {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) {
-                *error = QStringLiteral("The attachment %1 could not be read: %2").arg(path, f.errorString());
+            QString why;
+            const std::optional<QByteArray> read = readHostFile(path, &why);
+            if (!read) {
+                *error = QStringLiteral("The attachment %1 could not be read: %2").arg(path, why);
                 g_object_unref(mixed);
                 g_object_unref(m);
                 return {};
             }
-            const QByteArray bytes = f.readAll();
-            const QString mime = types.mimeTypeForFile(path).name();
+            const QByteArray& bytes = *read;
+            // The type from the bytes already read: the file is not opened again.
+            const QString mime = types.mimeTypeForFileNameAndData(path, bytes).name();
             const QStringList halves = mime.split(QLatin1Char('/'));
             GMimePart* part =
                 g_mime_part_new_with_type(halves.value(0, QStringLiteral("application")).toUtf8().constData(),

@@ -69,7 +69,4 @@ private:
 // The text an HTML document shows, for a message without a plain part.
 QString htmlText(const QString& html);
 
-// Addresses of a list written with "," or ";" between them.
-QStringList splitAddresses(const QString& list);
-
 } // namespace zarn::office::outlook

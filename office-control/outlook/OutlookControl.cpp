@@ -12,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "office-control/HostFiles.h"
 #include "office-control/outlook/Email.h"
 #include "office-control/outlook/Smtp.h"
+#include "platform/AddressList.h"
 
 namespace zarn::office::outlook {
 
@@ -151,7 +153,7 @@ bool readsItem(const std::string& name, const Args& args)
                                         "InitEmails",      "GetFirstItem",       "GetNextItem",
                                         "GetItemCount",    "SetContactProperty", "SetTaskProperty",
                                         "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
-                                        "NewEmail",        "ChangedSince"};
+                                        "NewEmail",        "ChangedSince",       "AddEmailAttachment"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -233,6 +235,13 @@ std::vector<Member> outlookMembers()
         // Property, whether that change is in the property (the version before
         // it unknown: any change counts).
         {"ChangedSince", kBase + 35, B, {kind, p("Condition", S), Param{"Property", S, true, 0, ""}}, silent},
+        // Lists one item at a time, so that no name is ever split at a
+        // separator it holds: the name of attachment AttachmentNo of the
+        // current e-mail (numbered as SaveEmailAttachment numbers them, up to
+        // "Attachment Count"), and one more file for the next NewEmail to
+        // attach after those of its Attachment text.
+        {"GetEmailAttachment", kBase + 36, S, {p("AttachmentNo", I)}, silent},
+        {"AddEmailAttachment", kBase + 37, B, {p("FileName", S)}, silent},
     };
 }
 
@@ -283,11 +292,15 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
         sendMessage("next item " + d);
     else if (name == "SaveEmailAttachment")
         sendMessage("Couldn't save Attachment " + d);
+    else if (name == "GetEmailAttachment")
+        sendMessage("Couldn't read Attachment " + d);
+    if (name == "NewEmail")
+        m_nextAttachments.clear();
     if (const std::optional<std::string> m = ItemProperties::failureMessage(name, args, f, m_entry.name))
         sendMessage(*m);
     if (name == "GetItemCount")
         return Answer::longValue(0);
-    if (name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos)
+    if ((name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos) || name == "GetEmailAttachment")
         return Answer::string({});
     if (name == "SetRecurrenceProperty")
         return Answer::string({});
@@ -357,6 +370,14 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         return boolean(initEmails(text(0), text(1), text(2), text(3)));
     if (name == "SaveEmailAttachment")
         return boolean(saveAttachment(args[0].number, text(1)));
+    if (name == "GetEmailAttachment")
+        return Answer::string(attachmentName(args[0].number).toStdString());
+    if (name == "AddEmailAttachment") {
+        if (text(0).isEmpty())
+            throw Failure{kErrorBadValue, "No file was named."};
+        m_nextAttachments.push_back(text(0));
+        return boolean(true);
+    }
     if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
         return a;
     if (Answer a; m_properties->dispatch(name, args, a))
@@ -662,7 +683,10 @@ bool OutlookControl::saveToFile(Kind kind, const QString& path)
 {
     const QByteArray data = kind == Kind::Email ? wholeEmail().data() : current(kind).data();
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    QString why;
+    if (!openHostFile(out, QIODevice::WriteOnly, &why))
+        throw Failure{kErrorBadValue, why.toStdString()};
+    if (out.write(data) != data.size() || !out.commit())
         throw Failure{kErrorOfficeCall,
                       QStringLiteral("%1 could not be written: %2").arg(path, out.errorString()).toStdString()};
     return true;
@@ -692,17 +716,19 @@ bool OutlookControl::newEmail(const Args& args)
 {
     auto text = [&](size_t i) { return QString::fromStdString(args[i].text); };
     OutgoingEmail mail;
-    mail.to = splitAddresses(text(1));
-    mail.cc = splitAddresses(text(2));
-    mail.bcc = splitAddresses(text(3));
+    mail.to = splitAddressList(text(1));
+    mail.cc = splitAddressList(text(2));
+    mail.bcc = splitAddressList(text(3));
     mail.subject = text(4);
     mail.content = text(5);
     mail.html = args[6].flag();
     const bool autoSend = args[7].flag();
-    // A list of paths with ";" between them; blanks around a path do not count.
+    // A list of paths with ";" between them; blanks around a path do not
+    // count. Then the files AddEmailAttachment named, each taken whole.
     for (const QString& part : text(8).split(QLatin1Char(';')))
         if (!part.trimmed().isEmpty())
             mail.attachments.push_back(part.trimmed());
+    mail.attachments += std::exchange(m_nextAttachments, {});
 
     if (!autoSend) {
         // The desktop's mail program composes it; the user sends it there.
@@ -716,6 +742,10 @@ bool OutlookControl::newEmail(const Args& args)
         for (const QString& b : mail.bcc)
             a << QStringLiteral("--bcc") << b;
         for (const QString& f : mail.attachments) {
+            // The mail program would send a copy of a file the host keeps
+            // open in the middle of its writes.
+            if (const std::optional<QString> refused = hostRefusal(f))
+                throw Failure{kErrorBadValue, refused->toStdString()};
             if (!QFileInfo(f).isReadable())
                 throw Failure{kErrorBadValue,
                               QStringLiteral("The attachment %1 could not be read.").arg(f).toStdString()};
@@ -754,6 +784,15 @@ bool OutlookControl::saveAttachment(int number, const QString& path)
     if (!mail.saveAttachment(number, path, &why))
         throw Failure{kErrorBadValue, why.toStdString()};
     return true;
+}
+
+QString OutlookControl::attachmentName(int number)
+{
+    const QStringList names = parsedEmail(true).attachmentNames();
+    if (number < 1 || number > names.size())
+        throw Failure{kErrorBadValue,
+                      QStringLiteral("The e-mail has no attachment number %1.").arg(number).toStdString()};
+    return names[number - 1];
 }
 
 QString OutlookControl::getProperty(Kind kind, const QString& name)

@@ -75,6 +75,7 @@ private:
     bool openItem(Kind kind);
     bool newEmail(const Args& args);
     bool saveAttachment(int number, const QString& path);
+    QString attachmentName(int number);
     QString getProperty(Kind kind, const QString& name);
     // A property of the kind read from `item` rather than the current item.
     QString propertyOf(Kind kind, std::shared_ptr<Item> item, const QString& name);
@@ -96,6 +97,8 @@ private:
     std::shared_ptr<Item> m_parsedFor; // the e-mail m_parsed was made of
     bool m_parsedWhole = false;
     std::unique_ptr<Email> m_parsed;
+    // Files AddEmailAttachment named for the next NewEmail, each whole.
+    QStringList m_nextAttachments;
     int32_t m_lastErrorNumber = 0;
     std::string m_lastErrorDescription;
 };

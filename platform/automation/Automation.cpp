@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn::automation {
 
@@ -74,6 +77,21 @@ int32_t openTrampoline(void*, const char* path)
     return process::openWithDesktop(p) ? 1 : 0;
 }
 
+// The library opens no file the program has open as a data file.
+int32_t fileCheckTrampoline(void*, const char* path, char* reason, int32_t reasonSize)
+{
+    const std::optional<QString> refused = refusalOf(QString::fromUtf8(path));
+    if (!refused)
+        return 0;
+    if (reasonSize > 0) {
+        const QByteArray text = refused->toUtf8();
+        const auto n = std::min<qsizetype>(text.size(), qsizetype(reasonSize) - 1);
+        std::memcpy(reason, text.constData(), size_t(n));
+        reason[n] = '\0';
+    }
+    return 1;
+}
+
 template <typename F>
 bool resolve(void* handle, const char* name, F& out)
 {
@@ -110,6 +128,9 @@ bool loadLibrary(QString* error)
     using TitledSetter = void (*)(ZarnTitledMessageSink, void*);
     if (auto titled = reinterpret_cast<TitledSetter>(dlsym(h, "ZarnOfficeSetTitledSink")))
         titled(&titledTrampoline, nullptr);
+    using FileCheckSetter = void (*)(ZarnFileCheck, void*);
+    if (auto check = reinterpret_cast<FileCheckSetter>(dlsym(h, "ZarnOfficeSetFileCheck")))
+        check(&fileCheckTrampoline, nullptr);
     l = loaded;
     return true;
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "platform/UserFiles.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
@@ -229,4 +232,152 @@ TEST_F(MailControl, AutoSendGoesOutByTheAccountsServerAndIsKeptInSentUnlessAStep
     EXPECT_EQ(c->call("GetEmailProperty", {Value("Subject")}).text(), "Fee note");
     EXPECT_EQ(c->call("GetEmailProperty", {Value("Attachments")}).text(), "brief.pdf");
     EXPECT_EQ(c->call("GetNextItem", {Value("Email")}).text(), "0");
+}
+
+namespace {
+
+// Bytes no text conversion leaves alone: every byte value, then a tag.
+QByteArray binary(const char* tag)
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b + tag;
+}
+
+// Makes an e-mail of the folder ("Email" for the Inbox) with that subject current.
+bool findSubject(Object& c, const QString& subject, const char* folder = "Email")
+{
+    if (c.call("InitItems", {Value(folder), Value("")}).text() != "-1")
+        return false;
+    for (QString r = c.call("GetFirstItem", {Value("Email")}).text(); r == "-1";
+         r = c.call("GetNextItem", {Value("Email")}).text())
+        if (c.call("GetEmailProperty", {Value("Subject")}).text() == subject)
+            return true;
+    return false;
+}
+
+bool isHeld(const QString& path)
+{
+    return path.endsWith(QLatin1String("/Practice.ZRN")) || path.endsWith(QLatin1String("/Practice.ZRN-wal"));
+}
+
+} // namespace
+
+// Names travel one at a time: a ";" or "," in a name never splits it, and
+// each attachment keeps its bytes under its own number.
+TEST_F(MailControl, AttachmentNamesAndFilesTravelWholeWhateverTheyHold)
+{
+    const struct {
+        QByteArray disposition; // as a mail program writes the name
+        QString name;
+        QByteArray bytes;
+    } parts[] = {
+        {"attachment; filename*=utf-8''Bericht%3B%20M%C3%BCller%20%E2%80%93%20%CE%A9mega.pdf",
+         QStringLiteral("Bericht; M\u00fcller \u2013 \u03a9mega.pdf"), binary("first")},
+        {"attachment; filename=\"second.bin\"", QStringLiteral("second.bin"), binary("second")},
+        {"attachment; filename=\"a, b; c.txt\"", QStringLiteral("a, b; c.txt"), "third"},
+    };
+    QByteArray raw = "From: Clerk <clerk@chambers.test>\r\nTo: ann@chambers.test\r\nSubject: Separators\r\n"
+                     "Date: Wed, 9 Dec 2026 11:00:00 +1000\r\nMessage-ID: <sep-1@chambers.test>\r\n"
+                     "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                     "--b\r\nContent-Type: text/plain\r\n\r\nThree files.\r\n";
+    for (const auto& p : parts)
+        raw += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + p.disposition
+               + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + p.bytes.toBase64() + "\r\n";
+    raw += "--b--\r\n";
+    ASSERT_TRUE(append(server->port(), "INBOX", raw));
+    SmtpTestServer smtp;
+    std::unique_ptr<Object> c = control(smtp.port());
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(findSubject(*c, QStringLiteral("Separators")));
+
+    ASSERT_EQ(c->call("GetEmailProperty", {Value("Attachment Count")}).text(), "3");
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const auto& p = parts[n - 1];
+        EXPECT_EQ(c->call("GetEmailAttachment", {Value::integer(n)}).text(), p.name);
+        const QString path = m_dir.filePath(p.name);
+        ASSERT_EQ(c->call("SaveEmailAttachment", {Value::integer(n), Value(path)}).text(), "-1");
+        EXPECT_EQ(readAll(path), p.bytes);
+    }
+    test::prompts().clear();
+    EXPECT_EQ(c->call("GetEmailAttachment", {Value::integer(4)}).text(), "");
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("Couldn't read Attachment "));
+
+    // Out: each file named by a call of its own, each address split only
+    // where a list separates addresses.
+    const QStringList files{m_dir.filePath(parts[0].name), m_dir.filePath(parts[2].name)};
+    for (const QString& f : files)
+        ASSERT_EQ(c->call("AddEmailAttachment", {Value(f)}).text(), "-1");
+    ASSERT_EQ(c->call("NewEmail",
+                      {Value(""), Value("\"Lee, Ann\" <ann@firm.test>; bo@firm.test"), Value(""), Value(""),
+                       Value("Files"), Value("Attached."), Value::boolean(false), Value::boolean(true), Value("")})
+                  .text(),
+              "-1")
+        << c->call("GetLastErrorDescription").text().toStdString();
+    ASSERT_EQ(smtp.mails().size(), 1u);
+    EXPECT_EQ(smtp.mails()[0].recipients, QStringList({"<ann@firm.test>", "<bo@firm.test>"}));
+    const QByteArray sent = smtp.mails()[0].data;
+    EXPECT_EQ(sent.count("Content-Disposition: attachment"), 2) << sent.toStdString();
+    ASSERT_TRUE(findSubject(*c, QStringLiteral("Files"), "Sent Items"));
+    EXPECT_EQ(c->call("GetEmailProperty", {Value("To")}).text(), "\"Lee, Ann\" <ann@firm.test>; bo@firm.test");
+    ASSERT_EQ(c->call("GetEmailProperty", {Value("Attachment Count")}).text(), "2");
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(c->call("GetEmailAttachment", {Value::integer(n)}).text(), QFileInfo(files[n - 1]).fileName());
+        ASSERT_EQ(c->call("SaveEmailAttachment", {Value::integer(n), Value(m_dir.filePath("back"))}).text(), "-1");
+        EXPECT_EQ(readAll(m_dir.filePath("back")), readAll(files[n - 1]));
+    }
+}
+
+// The program's check reaches the library: a file the program holds open is
+// neither read, written nor handed to the mail program, and the caller is told.
+TEST_F(MailControl, FilesTheHostHoldsOpenAreRefusedWithItsReason)
+{
+    ASSERT_TRUE(append(server->port(), "INBOX", kMessage));
+    SmtpTestServer smtp;
+    std::unique_ptr<Object> c = control(smtp.port());
+    ASSERT_TRUE(c);
+    const QString held = m_dir.filePath("Practice.ZRN");
+    QFile f(held);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("held");
+    f.close();
+    setOpenDataFileTest(&isHeld);
+    const auto unset = qScopeGuard([] { setOpenDataFileTest(nullptr); });
+
+    ASSERT_TRUE(findSubject(*c, QStringLiteral("Brief in Smith")));
+    const struct {
+        const char* name;
+        QList<Value> args;
+        QString member;
+        std::size_t told; // messages the member shows itself
+    } cases[] = {
+        {"sent at once",
+         {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
+          Value::boolean(true), Value(held)},
+         "NewEmail", 1},
+        {"its side file",
+         {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
+          Value::boolean(true), Value(held + "-wal")},
+         "NewEmail", 1},
+        {"to the mail program",
+         {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
+          Value::boolean(false), Value(held)},
+         "NewEmail", 1},
+        {"an attachment saved over it", {Value::integer(1), Value(held)}, "SaveEmailAttachment", 1},
+        {"the e-mail saved over it", {Value("Email"), Value(held)}, "SaveItemToFile", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::prompts().clear();
+        EXPECT_EQ(c->call(k.member, k.args).text(), "0");
+        EXPECT_TRUE(c->call("GetLastErrorDescription").text().contains("belongs to a data file Zarn has open"))
+            << c->call("GetLastErrorDescription").text().toStdString();
+        EXPECT_EQ(test::prompts().messages().size(), k.told);
+    }
+    EXPECT_TRUE(smtp.mails().empty());
+    EXPECT_EQ(readAll(held), "held");
 }

@@ -85,9 +85,10 @@ TEST(EmailRules, SubjectKeyLinesAndAttachmentNames)
         EXPECT_EQ(subjectSortKey(QString::fromUtf8(subject)), QString::fromUtf8(key)) << subject;
     for (const auto& [count, lines] : {std::pair{0, 3}, {1, 3}, {3, 3}, {4, 4}, {5, 5}})
         EXPECT_EQ(emailLines(count), lines) << count;
-    const std::vector<EmailAttachment> a = parseAttachments(QStringLiteral("a.pdf;;b c.doc; "));
+    const std::vector<EmailAttachment> a = parseAttachments({QStringLiteral("a;b.pdf"), QStringLiteral(" c, d.doc")});
     ASSERT_EQ(a.size(), 2u);
-    EXPECT_EQ(a[1].name, "b c.doc");
+    EXPECT_EQ(a[0].name, "a;b.pdf");
+    EXPECT_EQ(a[1].name, " c, d.doc");
     EXPECT_EQ(a[1].number, 2);
 }
 
@@ -97,7 +98,7 @@ TEST(EmailRules, OutsideNamesBecomePlainFileNames)
         {QStringLiteral("../etc"), QStringLiteral("etc")},
         {QStringLiteral("/etc/passwd"), QStringLiteral("passwd")},
         {QStringLiteral("a\\b"), QStringLiteral("b")},
-        {QStringLiteral("RE: costs; final"), QStringLiteral("RE costs final")},
+        {QStringLiteral("RE: costs; final"), QStringLiteral("RE costs; final")},
         {QStringLiteral("bad\x01\nname\x7f.pdf"), QStringLiteral("badname.pdf")},
         {QStringLiteral("report..pdf"), QStringLiteral("report.pdf")},
         {QStringLiteral(".."), QStringLiteral("Attachment")},
@@ -475,7 +476,7 @@ TEST_F(EmailsWindowTest, EachActionRecordsItsDocument)
     EXPECT_EQ(w->saveEmail(), Level::Done);
     ASSERT_FALSE(prompts().fileChoices().empty());
     EXPECT_EQ(prompts().fileChoices().back().title, "Save Email for Brief: Smith; v Jones");
-    EXPECT_TRUE(prompts().fileChoices().back().path.endsWith(QLatin1String("Brief Smith v Jones.eml")));
+    EXPECT_TRUE(prompts().fileChoices().back().path.endsWith(QLatin1String("Brief Smith; v Jones.eml")));
     QFile eml(documents + QStringLiteral("brief.eml"));
     ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
     EXPECT_TRUE(eml.readAll().contains("Subject: Brief: Smith; v Jones"));
@@ -575,6 +576,69 @@ TEST_F(EmailsWindowTest, HostileNamesStayInTheChosenFolder)
     EXPECT_EQ(QFileInfo(choices[1].path).fileName(), "etc");
     EXPECT_EQ(newDocuments().size(), 6u);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/etc/cron.d/x.pdf")));
+}
+
+// A ";" or "," in an attachment's name splits nothing: "Save All Attachments"
+// writes each file's own bytes under its own name, numbered by the message.
+TEST_F(EmailsWindowTest, SaveAllAttachmentsKeepsEachFileWholeUnderItsOwnName)
+{
+    auto bytes = [](const char* tag) -> QByteArray {
+        QByteArray b;
+        for (int i = 0; i < 256; ++i)
+            b += char(255 - i);
+        return b + tag;
+    };
+    const struct {
+        QByteArray disposition;
+        QString name;
+        QByteArray content;
+    } parts[] = {
+        {"attachment; filename*=utf-8''Bericht%3B%20M%C3%BCller%20%E2%80%93%20%CE%A9mega.pdf",
+         QStringLiteral("Bericht; M\u00fcller \u2013 \u03a9mega.pdf"), bytes("first")},
+        {"attachment; filename=\"second.bin\"", QStringLiteral("second.bin"), bytes("second")},
+        {"attachment; filename=\"Smith, Jones; costs.txt\"", QStringLiteral("Smith, Jones; costs.txt"), "third"},
+    };
+    QByteArray raw = "From: Clerk Jones <clerk@chambers.test>\r\nTo: counsel@chambers.test\r\nSubject: Filings\r\n"
+                     "Message-ID: <filings@test>\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                     "--b\r\nContent-Type: text/plain\r\n\r\nThree files.\r\n";
+    for (const auto& p : parts)
+        raw += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + p.disposition
+               + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + p.content.toBase64() + "\r\n";
+    deliver(raw + "--b--\r\n", QDateTime::currentDateTime());
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const int32_t id = idOf(*w, QStringLiteral("Filings"));
+    ASSERT_TRUE(w->readBody(id));
+    ASSERT_EQ(w->model().find(id)->attachments, QStringList({parts[0].name, parts[1].name, parts[2].name}));
+
+    w->setTagging(true);
+    w->model().tags().insert(id);
+    w->model().tagsChanged();
+    prompts().clear();
+    chooseMatterWhenAsked(matter.JobCode);
+    prompts().answer(Button::Yes); // all the attachments against this matter
+    for (const auto& p : parts) {
+        prompts().answerFile(matterFolder + p.name); // as proposed
+        prompts().answer(Button::No);                // do not open it
+    }
+    EXPECT_EQ(w->saveAllAttachments(1), Level::Done);
+    EXPECT_FALSE(prompts().unansweredLeft());
+    const std::vector<FileChoice>& choices = prompts().fileChoices();
+    ASSERT_EQ(choices.size(), std::size(parts));
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        SCOPED_TRACE(parts[i].name.toStdString());
+        EXPECT_EQ(choices[i].path, matterFolder + parts[i].name);
+        QFile saved(matterFolder + parts[i].name);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), parts[i].content);
+    }
+    EXPECT_EQ(QDir(matterFolder).entryList(QDir::Files).size(), qsizetype(std::size(parts)));
+    const std::vector<Documents> docs = newDocuments();
+    ASSERT_EQ(docs.size(), std::size(parts));
+    for (std::size_t i = 0; i < docs.size(); ++i)
+        EXPECT_TRUE(docs[i].DocumentName.endsWith(QLatin1Char('/') + parts[i].name))
+            << docs[i].DocumentName.toStdString();
 }
 
 TEST_F(EmailsWindowTest, RightsAndAFailedDeleteKeepTheRow)

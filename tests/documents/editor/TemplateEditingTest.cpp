@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "dictionary/ThreadContext.h"
 #include "documents/editor/TemplateEditing.h"
+#include "tests/common/TempDataFile.h"
 
 namespace zarn::test {
 namespace {
@@ -217,6 +219,16 @@ TEST(NewTemplate, NamesGetTheirEndingAndExistingNamesAreRefused)
 
     // A name is a file of the folder, never a path.
     EXPECT_FALSE(createTemplateFile(folder, QStringLiteral("../Out"), {}, made).isOk());
+
+    // The data file the program has open, chosen as the base: never copied as
+    // a plain file, whose close would drop the program's locks on it.
+    const test::TempDataFile open = test::TempDataFile::schemaOnly();
+    ThreadContext holder(open.path());
+    ASSERT_TRUE(holder.connection(nullptr));
+    s = createTemplateFile(folder, QStringLiteral("Held"), open.path(), made);
+    EXPECT_FALSE(s.isOk());
+    EXPECT_TRUE(s.message.contains(QStringLiteral("belongs to a data file Zarn has open"))) << s.message.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Held.dot"))));
 }
 
 TEST(EditorStart, TheCommandLineCarriesFileAndCreate)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -37,6 +38,16 @@ using namespace zarn;
 namespace {
 
 using test::prompts;
+
+// Who holds the file's read locks, as another process sees them.
+std::string lockProbe(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral(ZARN_LOCK_PROBE), {QStringLiteral("locks"), file});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return "probe failed";
+    return p.readAllStandardOutput().trimmed().toStdString();
+}
 
 // The drivers over the tiny practice with the test office: documents saved
 // under a documents folder of the test's own, the register, packs and e-mails.
@@ -81,6 +92,31 @@ protected:
         rows.front().DOCUMENTSAVESTRATEGY = 0;
         rows.front().DIRECTORYSAVESTRATEGY = 2;
         ASSERT_TRUE(ctx->file<System>().update(rows.front()).isOk());
+    }
+
+    // The data file's own mailbox (as "Configure File" keeps it in the history
+    // of data files) and no SMTP server of the program's own: e-mails sent at
+    // once go through the store control. The caller names the history's table
+    // back to nothing when done.
+    void useDataFileMailbox(int imapPort, const QString& user, const QString& password, int smtpPort,
+                            FileHistory& entry)
+    {
+        AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QString());
+        paths::ensureFolder(paths::dataFolder());
+        SetTableLocation(FileHistory::table(), paths::dataFolder() + QStringLiteral("History.dat"));
+        std::optional<FileHistory> known;
+        ASSERT_TRUE(ctx->file<FileHistory>().fetch(known, FileHistory::FileNameKey, {ctx->dataFile()}).isOk());
+        entry = known ? *known : ctx->file<FileHistory>().prime();
+        entry.FILENAME = ctx->dataFile();
+        entry.IMAPSERVER = QStringLiteral("127.0.0.1");
+        entry.IMAPPORT = imapPort;
+        entry.IMAPUSER = user;
+        entry.SMTPSERVER = QStringLiteral("127.0.0.1");
+        entry.SMTPPORT = smtpPort;
+        const Status written =
+            known ? ctx->file<FileHistory>().update(*known, entry) : ctx->file<FileHistory>().insert(entry);
+        ASSERT_TRUE(written.isOk()) << written.message.toStdString();
+        ASSERT_TRUE(setStoreMailPassword(ctx->dataFile(), password));
     }
 
     // The register's entries made since the test began.
@@ -357,24 +393,9 @@ TEST_F(DocumentDriverTest, AutoSentHtmlEmailsGoOutByTheDataFilesMailboxAndAreKep
     test::DovecotServer imap({{user, password}});
     ASSERT_TRUE(imap.running()) << imap.failure().toStdString();
     test::SmtpTestServer smtp;
-    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QString());
-    // The history of data files, as the program's start names it.
-    paths::ensureFolder(paths::dataFolder());
-    SetTableLocation(FileHistory::table(), paths::dataFolder() + QStringLiteral("History.dat"));
     const auto unname = qScopeGuard([] { SetTableLocation(FileHistory::table(), QString()); });
-    std::optional<FileHistory> known;
-    ASSERT_TRUE(ctx->file<FileHistory>().fetch(known, FileHistory::FileNameKey, {ctx->dataFile()}).isOk());
-    FileHistory entry = known ? *known : ctx->file<FileHistory>().prime();
-    entry.FILENAME = ctx->dataFile();
-    entry.IMAPSERVER = QStringLiteral("127.0.0.1");
-    entry.IMAPPORT = imap.port();
-    entry.IMAPUSER = user;
-    entry.SMTPSERVER = QStringLiteral("127.0.0.1");
-    entry.SMTPPORT = smtp.port();
-    const Status written =
-        known ? ctx->file<FileHistory>().update(*known, entry) : ctx->file<FileHistory>().insert(entry);
-    ASSERT_TRUE(written.isOk()) << written.message.toStdString();
-    ASSERT_TRUE(setStoreMailPassword(ctx->dataFile(), password));
+    FileHistory entry;
+    ASSERT_NO_FATAL_FAILURE(useDataFileMailbox(imap.port(), user, password, smtp.port(), entry));
 
     const EmailRequest mail{.templateName = QStringLiteral("Html"),
                             .to = QStringLiteral("client@example.com"),
@@ -417,6 +438,41 @@ TEST_F(DocumentDriverTest, AutoSentHtmlEmailsGoOutByTheDataFilesMailboxAndAreKep
     const QByteArray logged = log.readAll();
     EXPECT_TRUE(logged.contains("Alpha : ")) << logged.toStdString();
     EXPECT_FALSE(logged.contains(password.toUtf8()));
+}
+
+// The data file itself chosen as an attachment (it lies in the documents
+// folder): the store control never opens it as a plain file, whose close would
+// drop the program's locks on it, and the user is told why nothing was sent.
+TEST_F(DocumentDriverTest, TheOpenDataFileIsNeverAttachedAndKeepsItsLocks)
+{
+    const QString user = QStringLiteral("counsel@example.com"), password = QStringLiteral("Mbx-pass-9");
+    test::DovecotServer imap({{user, password}});
+    ASSERT_TRUE(imap.running()) << imap.failure().toStdString();
+    test::SmtpTestServer smtp;
+    const auto unname = qScopeGuard([] { SetTableLocation(FileHistory::table(), QString()); });
+    FileHistory entry;
+    ASSERT_NO_FATAL_FAILURE(useDataFileMailbox(imap.port(), user, password, smtp.port(), entry));
+    AppUtility().setDocumentsFolder(file->folder());
+    const std::string pid = std::to_string(::getpid());
+    const std::string held = "db=R:" + pid + " shm=R:" + pid;
+    ASSERT_EQ(lockProbe(ctx->dataFile()), held);
+
+    test::TestOffice::get().clear();
+    const EmailRequest mail{.templateName = QStringLiteral("Backup"),
+                            .to = QStringLiteral("client@example.com"),
+                            .subject = QStringLiteral("The practice"),
+                            .text = QStringLiteral("Attached"),
+                            .files = {ctx->dataFile()},
+                            .autoSend = true};
+    EXPECT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), job, 0), 5);
+    EXPECT_TRUE(drv->EMAILERRORSTRING.contains(QStringLiteral("belongs to a data file Zarn has open")))
+        << drv->EMAILERRORSTRING.toStdString();
+    // The store control's own message, which the program shows.
+    const QString told = test::TestOffice::get().messages().join(u'|');
+    EXPECT_TRUE(told.startsWith(QStringLiteral("New Email ")) && told.contains(QStringLiteral("belongs to a data file")))
+        << told.toStdString();
+    EXPECT_TRUE(smtp.mails().empty());
+    EXPECT_EQ(lockProbe(ctx->dataFile()), held);
 }
 
 TEST_F(DocumentDriverTest, TaggedEmailsLogTheOneThatFailed)
