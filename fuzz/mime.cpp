@@ -6,6 +6,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "office-control/outlook/Email.h"
+#include "platform/AddressList.h"
 
 using namespace zarn::office::outlook;
 using zarn::fuzz::check;
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)mail.senderName();
     (void)mail.senderAddress();
     for (const char* h : {"To", "Cc", "Bcc"})
-        (void)splitAddresses(mail.recipients(h));
+        (void)zarn::splitAddressList(mail.recipients(h));
     const int importance = mail.importance();
     check(importance >= 0 && importance <= 2, "importance is low, normal or high", input);
     const int sensitivity = mail.sensitivity();
