@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -83,14 +84,15 @@ bool LoopbackServer::startOnce(int port)
     // The server dies with the test, whatever ends it.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(found, args);
-    if (!m_process->waitForStarted(5000)) {
+    if (!m_process->waitForStarted(60000)) {
         m_failure = QStringLiteral("%1 did not start: %2").arg(program, m_process->errorString());
         m_process.reset();
         return false;
     }
     // Until it accepts a connection; a server that exits shows only through
-    // waitForFinished.
-    for (int i = 0; i < 1000; ++i) {
+    // waitForFinished. A watchdog, not a measure: a loaded machine starts a
+    // server in seconds, not in a minute.
+    for (const QDeadlineTimer watchdog(60000); !watchdog.hasExpired();) {
         if (m_process->waitForFinished(10)) {
             m_failure = QStringLiteral("%1 exited: %2").arg(program, QString::fromLocal8Bit(m_process->readAll()));
             m_process.reset();
@@ -104,7 +106,7 @@ bool LoopbackServer::startOnce(int port)
             return true;
         }
     }
-    m_failure = QStringLiteral("%1 did not listen on port %2: %3")
+    m_failure = QStringLiteral("%1 did not listen on port %2 within a minute: %3")
                     .arg(program)
                     .arg(port)
                     .arg(QString::fromLocal8Bit(m_process->readAll()));

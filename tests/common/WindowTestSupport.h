@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/WaitUntil.h"
+
 // Texts in failure messages as text.
 inline void PrintTo(const QString& s, std::ostream* os)
 {

@@ -190,20 +190,24 @@ TEST_F(BackupDataFileTest, EmailFromTheProgramShowsTheSendingEmailWindow)
                {"BackUpSMTPFrom", "counsel@example.com"},
                {"BackUpSMTPServer", "127.0.0.1"},
                {"BackUpSMTPPort", QString::number(server.port())}});
-    bool shown = false;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            shown |= w->isVisible() && w->windowTitle() == QLatin1String("Sending Email")
-                     && w->findChild<QProgressBar*>() != nullptr;
-    });
-    watcher.start(10);
+    // Seen as it shows, however briefly it stays up.
+    struct ShowWatch final : QObject {
+        bool shown = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (auto* w = qobject_cast<QWidget*>(o); e->type() == QEvent::Show && w && w->isWindow())
+                shown |= w->windowTitle() == QLatin1String("Sending Email") && w->findChild<QProgressBar*>();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
 
     const int result = BackupDataFile(0, m_data.path());
+    qApp->removeEventFilter(&watch);
     installTransferMonitorFactory({});
 
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(watch.shown);
     EXPECT_EQ(server.mails().size(), 1u);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->windowTitle() == QLatin1String("Sending Email"));

@@ -97,8 +97,13 @@ void whenListed(const QString& folder, int expected, std::function<void(QFileDia
         const QModelIndex parent = model->index(folder);
         if (model->canFetchMore(parent))
             model->fetchMore(parent);
-        if (model->rowCount(parent) < expected && clock->elapsed() < 10000)
-            return;
+        if (model->rowCount(parent) < expected) {
+            // A watchdog, not a measure: the folder holds a handful of files.
+            if (clock->elapsed() < 60000)
+                return;
+            ADD_FAILURE() << "waited 60 s for the dialog to list " << expected << " entries of "
+                          << folder.toStdString() << "; it lists " << model->rowCount(parent);
+        }
         timer->stop();
         readEveryEntry(*model, folder);
         for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())

@@ -21,6 +21,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/frame/FrameFixture.h"
 
 namespace zarn::test {
@@ -52,8 +53,7 @@ protected:
     // Waits for "Logon" to be offered again after a failure.
     static void waitForLogon(LogonWindow& w)
     {
-        while (!w.logonButton()->isEnabled())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        (void)waitUntil([&w] { return w.logonButton()->isEnabled(); }, "\"Logon\" to be offered again");
     }
 
     static void tryPassword(LogonWindow& w, const QString& user, const QString& password)

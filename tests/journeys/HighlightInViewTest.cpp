@@ -3,7 +3,6 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,11 +21,12 @@ namespace {
 // Lets the list finish loading and the events it posted run.
 void loaded(EditListClass& list)
 {
-    QElapsedTimer t;
-    t.start();
-    do
-        settle();
-    while (list.isLoading() && t.elapsed() < 20000); // a watchdog, not a measure
+    (void)waitUntil(
+        [&list] {
+            settle();
+            return !list.isLoading();
+        },
+        "the list to load");
     settle();
 }
 

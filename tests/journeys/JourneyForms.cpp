@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,19 +33,21 @@ void saved(QWidget& form, QPushButton* save)
     const std::size_t before = prompts().messages().size();
     save->click();
     QPointer<QWidget> f = &form;
-    QTimer::singleShot(100, [f, before] {
-        if (!f || !f->isVisible())
-            return;
-        QStringList said;
-        for (std::size_t i = before; i < prompts().messages().size(); ++i)
-            said << prompts().messages()[i].title + QStringLiteral(": ") + prompts().messages()[i].text;
-        ADD_FAILURE() << "the form \"" << f->windowTitle().toStdString()
-                      << "\" did not save: " << said.join(QStringLiteral(" / ")).toStdString();
-        if (auto* d = qobject_cast<QDialog*>(f->window()))
-            d->reject();
-        else
-            f->window()->close();
-    });
+    const auto gone = [f] { return !f || !f->isVisible(); };
+    // A save closes the form; a refused one says why.
+    (void)waitUntil([&] { return gone() || prompts().messages().size() > before; },
+                    "the form to save or say why it did not");
+    if (gone())
+        return;
+    QStringList said;
+    for (std::size_t i = before; i < prompts().messages().size(); ++i)
+        said << prompts().messages()[i].title + QStringLiteral(": ") + prompts().messages()[i].text;
+    ADD_FAILURE() << "the form \"" << f->windowTitle().toStdString()
+                  << "\" did not save: " << said.join(QStringLiteral(" / ")).toStdString();
+    if (auto* d = qobject_cast<QDialog*>(f->window()))
+        d->reject();
+    else
+        f->window()->close();
 }
 
 } // namespace

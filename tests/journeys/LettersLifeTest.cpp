@@ -16,7 +16,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -151,9 +150,9 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
                                         << prompts().shown().join(QLatin1Char('\n')).toStdString();
     // The desktop's program runs detached: it notes its call a moment later.
     QList<QStringList> shown;
-    for (int i = 0; i < 100 && (shown = Desktop::opened()).isEmpty(); ++i)
-        QThread::msleep(50);
-    EXPECT_FALSE(shown.isEmpty()) << after() << "the letter was not handed to the desktop to show";
+    EXPECT_TRUE(waitUntil([&shown] { return !(shown = Desktop::opened()).isEmpty(); },
+                          "the letter to be handed to the desktop to show"))
+        << after();
     activate(register_);
     EXPECT_EQ(int64_t(entries(register_)), registered())
         << after() << "the register that stayed open shows " << entries(register_) << " entries, SQL finds "
@@ -265,8 +264,8 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     mail->list()->setCurrentItem(email);
     press(mail, QStringLiteral("Generate Email"));
     QList<QStringList> sent;
-    for (int i = 0; i < 100 && (sent = Desktop::emailed()).isEmpty(); ++i)
-        QThread::msleep(50);
+    ASSERT_TRUE(waitUntil([&sent] { return !(sent = Desktop::emailed()).isEmpty(); }, "the mail program to be called"))
+        << after();
     ASSERT_EQ(sent.size(), 1) << after() << "the mail program was not called once";
     const QStringList args = sent.front();
     for (const QString& f : files)

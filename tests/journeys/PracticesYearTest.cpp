@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -22,7 +21,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include "billing/daybook/TimeEntryControls.h"
@@ -105,16 +103,20 @@ protected:
         settle();
     }
 
-    // A running timer's clock, once it has moved on from `from` (the watchdog
-    // is generous: the clock ticks twice a second).
+    // A running timer's clock, once it has moved on from `from`.
     QString clockAfter(UpdateWorkItemTimer* timer, const QString& from)
     {
-        const QDeadlineTimer watchdog(30000);
-        while (timer->elapsedLabel()->text() == from && !watchdog.hasExpired()) {
-            QThread::msleep(20);
-            QCoreApplication::processEvents();
-        }
+        (void)waitUntil([&] { return timer->elapsedLabel()->text() != from; },
+                        "the timer's clock to move on from " + from.toStdString());
         return timer->elapsedLabel()->text();
+    }
+
+    // The seconds of a clock's "h:mm:ss".
+    static int64_t secondsOf(const QString& clock)
+    {
+        const QStringList parts = clock.split(QLatin1Char(':'));
+        return parts.size() == 3 ? parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong()
+                                 : -1;
     }
 
     // The button of `w` a user presses by its caption; a failure when the
@@ -290,8 +292,11 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     EXPECT_EQ(timer->windowTitle(), QStringLiteral("Timer:BROWN")) << after() << "the timer is for another matter";
     press(timer, QStringLiteral("Start"));
     const QString ran = clockAfter(timer, QStringLiteral("0:00:00"));
-    EXPECT_TRUE(ran.startsWith(QStringLiteral("0:00:0"))) << after() << "the timer's clock shows " << ran.toStdString();
     press(timer, QStringLiteral("Stop"));
+    // The clock counts from nothing, whatever time the machine took.
+    EXPECT_TRUE(secondsOf(ran) >= 1 && secondsOf(ran) <= timer->stopwatch().elapsed() / 100)
+        << after() << "the timer's clock shows " << ran.toStdString() << " after "
+        << timer->stopwatch().elapsed() / 100 << " s counted";
     timer->controls()->quantityField()->setText(QStringLiteral("0:12"));
     timer->controls()->quantityAccepted();
     timer->controls()->setTexts(QStringLiteral("Telephone conference"), QString());
@@ -325,17 +330,19 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     press(timer, QStringLiteral("Start"));
     clockAfter(timer, QStringLiteral("0:12:00"));
     press(timer, QStringLiteral("Stop"));
+    const int64_t ranAgain = timer->stopwatch().elapsed() / 100 - 12 * 60; // seconds
     press(timer, QStringLiteral("Save"));
     EXPECT_FALSE(window<UpdateWorkItemTimer>())
         << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 2)
         << after() << "the resumed timer made another entry";
-    // A timer prices to the second: the seconds it ran again, at 300.00 an
-    // hour and GST, come to less than a minute's 5.50.
+    // A timer prices to the second: the seconds it counted again, at 300.00
+    // an hour and GST, add 110/12 cents each (a minute's 5.50), whatever
+    // time the machine took.
     const int64_t resumed = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
-    EXPECT_TRUE(resumed > call && resumed < call + 550)
+    EXPECT_TRUE(resumed > call && resumed <= call + ((ranAgain + 1) * 110) / 12 + 1)
         << after() << "the resumed call is priced at " << money(resumed).toStdString() << ", it was "
-        << money(call).toStdString() << " for 12 minutes";
+        << money(call).toStdString() << " for 12 minutes, and the timer counted " << ranAgain << " s more";
     call = resumed;
     booksAgree();
     closeWindows();

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,6 +72,19 @@ const LeftOut kFrameLeftOut[] = {
     {"Tools>Template Editor", "starts the program again in another mode"},
 };
 
+// Questions a window asks only as it closes, answered as the user who closes
+// it means them, with the reason. The sweep closes every window it opened, so
+// nothing it did there may keep one open.
+struct OnClose {
+    const char* text;
+    int answer;
+    const char* reason;
+};
+const OnClose kOnClose[] = {
+    {"Are you sure you want to discard this timer?", Button::Yes,
+     "a timer the sweep started and stopped may have counted time, or not, as the machine was quick"},
+};
+
 QString plain(QString caption)
 {
     caption.remove(QLatin1Char('&'));
@@ -108,12 +120,18 @@ bool isError(const PromptMessage& m)
 }
 
 // Whatever the windows ask is answered as a cautious user would (No, else
-// Cancel, else the default); file choices are cancelled. Every message is kept.
+// Cancel, else the default), but for the questions of closing in kOnClose;
+// file choices are cancelled. Every message is kept.
 class CautiousUser final : public Prompt {
 public:
     int message(const PromptMessage& m) override
     {
         shown.push_back(m);
+        if (qEnvironmentVariableIsSet("ZARN_SWEEP_TRACE"))
+            std::cerr << "  asked \"" << m.title.toStdString() << ": " << m.text.toStdString() << "\"" << std::endl;
+        for (const OnClose& c : kOnClose)
+            if (m.text == QLatin1String(c.text))
+                return c.answer;
         if (!m.customButtons.isEmpty())
             return m.defaultAnswer();
         if (m.buttons & Button::No)
@@ -209,17 +227,15 @@ QList<Control> controlsOf(QWidget* top)
 // Lets the window finish loading its lists, so a record is highlighted.
 void waitLoaded(QWidget* top)
 {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        settle();
-        bool loading = false;
-        for (EditListClass* list : top->findChildren<EditListClass*>())
-            loading = loading || list->isLoading();
-        // A watchdog, not a measure.
-        if (!loading || t.elapsed() > 20000)
-            return;
-    }
+    (void)waitUntil(
+        [top] {
+            settle();
+            for (EditListClass* list : top->findChildren<EditListClass*>())
+                if (list->isLoading())
+                    return false;
+            return true;
+        },
+        "the lists of \"" + top->windowTitle().toStdString() + "\" to load");
 }
 
 class Sweep : public Journey {
@@ -471,6 +487,7 @@ TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
         if (top->menu() && top->isVisible())
             menuPaths(top->menu(), plain(top->text()) + QLatin1Char('>'), paths);
     ASSERT_FALSE(paths.isEmpty());
+    std::set<QWidget*> stuck;
     for (const QString& path : paths) {
         if (frameLeftOut(path))
             continue;
@@ -478,13 +495,29 @@ TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
         press({path, frame->menuItem(path.split(QLatin1Char('>'))), path}, path, 0);
         for (QMdiSubWindow* sub : subWindows())
             endEdits(sub->widget());
-        closeWindows();
-        // Once its windows have closed, nothing the user did there keeps the program busy.
-        if (AppThreadManager().GetModalThread() != 0 || !subWindows().empty()) {
-            QStringList left;
+        // A window whose work runs on refuses to close until it is done, then
+        // closes itself (a recalculation): closed again until it has gone.
+        const auto left = [this, &stuck] {
+            QStringList titles;
             for (QMdiSubWindow* sub : subWindows())
-                left << sub->widget()->windowTitle();
-            faults << QStringLiteral("after %1 the program stays busy; open: %2").arg(path, left.join(", "));
+                if (!stuck.count(sub->widget()))
+                    titles << sub->widget()->windowTitle();
+            return titles;
+        };
+        closeWindows();
+        if (!left().isEmpty())
+            (void)waitUntil(
+                [&] {
+                    closeWindows();
+                    return left().isEmpty();
+                },
+                "the windows opened from " + path.toStdString() + " to close");
+        // Once its windows have closed, nothing the user did there keeps the program busy.
+        if (AppThreadManager().GetModalThread() != 0 || !left().isEmpty()) {
+            faults << QStringLiteral("after %1 the program stays busy; open: %2").arg(path, left().join(", "));
+            // Said once: the paths after it do not wait for it again.
+            for (QMdiSubWindow* sub : subWindows())
+                stuck.insert(sub->widget());
         }
     }
     std::cout << "The sweep pressed " << presses << " controls; windows started by name:\n";

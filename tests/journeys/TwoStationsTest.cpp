@@ -95,8 +95,9 @@ Found readBack(const QString& path, const QString& station)
 }
 
 // While a file dialog of this station is up: once its model lists the
-// folder and has read what its views show of every entry (names, kinds,
-// icons), the dialog is closed as the user closes it.
+// folder (which holds an entry each dialog shows) and has read what its
+// views show of every entry (names, kinds, icons), the dialog is closed as
+// the user closes it.
 void whenListed(const QString& folder, std::function<void(QDialog&)> close)
 {
     auto* timer = new QTimer;
@@ -110,9 +111,13 @@ void whenListed(const QString& folder, std::function<void(QDialog&)> close)
         const QModelIndex parent = model ? model->index(folder) : QModelIndex();
         if (model && model->canFetchMore(parent))
             model->fetchMore(parent);
-        // A watchdog, not a measure: the folder holds a handful of files.
-        if (model && model->rowCount(parent) == 0 && clock->elapsed() < 10000)
-            return;
+        if (model && model->rowCount(parent) == 0) {
+            // A watchdog, not a measure: the folder holds a handful of files.
+            if (clock->elapsed() < 60000)
+                return;
+            ADD_FAILURE() << "waited 60 s for the dialog \"" << dialog->windowTitle().toStdString()
+                          << "\" to list the folder";
+        }
         timer->stop();
         if (model)
             for (int row = 0; row < model->rowCount(parent); ++row)
@@ -200,8 +205,10 @@ TEST_F(TwoStations, FileDialogsOnTheFilesFolderLoseNeitherStationsWrites)
     TempDataFile practice = TempDataFile::practice(TempDataFile::Size::Tiny);
     const QString path = practice.path();
     const QString folder = QFileInfo(path).absolutePath();
-    // Files of other kinds beside it, as a practice's folder has them.
-    for (const char* other : {"Invoice.dot", "Letter.doc", "Notes"}) {
+    // Files of other kinds beside it, as a practice's folder has them: each
+    // dialog below lists at least one, so its listing is seen to come.
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Letters")));
+    for (const char* other : {"Invoice.dot", "Letter.doc", "Notes", "Last report.pdf"}) {
         QFile f(folder + QLatin1Char('/') + QLatin1String(other));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{\\rtf1 some text}");

@@ -15,10 +15,10 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "platform/automation/Automation.h"
 #include "tests/common/TestOffice.h"
+#include "tests/common/WaitUntil.h"
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -601,16 +601,16 @@ TEST(OfficeControls, AKilledOfficeLeavesNoPipeBehind)
     ASSERT_EQ(::kill(-before.groups[0], SIGKILL), 0);
     // Until the office's first process has ended and waits to be reaped by the control.
     QFile leader(QStringLiteral("/proc/%1/stat").arg(before.groups[0]));
-    for (int i = 0; i < 400; ++i) {
-        QByteArray stat;
-        if (leader.open(QIODevice::ReadOnly)) {
-            stat = leader.readAll();
-            leader.close();
-        }
-        if (stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z")
-            break;
-        QThread::msleep(25);
-    }
+    ASSERT_TRUE(zarn::test::waitUntil(
+        [&leader] {
+            QByteArray stat;
+            if (leader.open(QIODevice::ReadOnly)) {
+                stat = leader.readAll();
+                leader.close();
+            }
+            return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+        },
+        "the killed office's first process to end"));
     ASSERT_EQ(word->call("Start").text(), "1") << office.messages().join('|').toStdString();
     ASSERT_EQ(word->call("CreateDoc").text(), "1");
     word->call("CloseDoc");
@@ -647,12 +647,12 @@ TEST(OfficeControls, ALostBridgeEndsTheOfficeWhileItsFirstProcessLingers)
     ASSERT_GT(others, 0);
 
     // Until the bridge has seen the office go.
-    for (int i = 0; i < 200 && office.messages().isEmpty(); ++i) {
-        word->call("ReadText", {L(0), L(0)});
-        if (office.messages().isEmpty())
-            QThread::msleep(25);
-    }
-    ASSERT_FALSE(office.messages().isEmpty());
+    ASSERT_TRUE(zarn::test::waitUntil(
+        [&] {
+            word->call("ReadText", {L(0), L(0)});
+            return !office.messages().isEmpty();
+        },
+        "the control to see the office go"));
     EXPECT_TRUE(office.messages().join(u'|').contains(QStringLiteral("The connection to LibreOffice Writer was lost.")))
         << office.messages().join(u'|').toStdString();
     EXPECT_EQ(word->call("OfficeRunning").text(), "0");

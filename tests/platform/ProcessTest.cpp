@@ -1,34 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "platform/Process.h"
+#include "tests/common/WaitUntil.h"
 
 using namespace zarn;
 
 namespace {
-
-// The lines of a file that a detached program writes, once it has written n
-// of them (or whatever is there when it gives up).
-QStringList waitForLines(const QString& path, int n)
-{
-    QDeadlineTimer deadline(30000);
-    QStringList lines;
-    do {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-            if (lines.size() >= n)
-                break;
-        }
-        QThread::msleep(20);
-    } while (!deadline.hasExpired());
-    return lines;
-}
 
 const QString kAwkward = QStringLiteral("two words \"quoted\" 'single'; rm -rf $HOME && `id` | cat");
 
@@ -61,10 +42,7 @@ TEST(Process, DetachedProgramGetsItsArgumentsWhole)
     QTemporaryDir dir;
     const QString target = dir.path() + u'/' + QStringLiteral("a b; c \"d\"");
     ASSERT_TRUE(process::startDetached(QStringLiteral("/usr/bin/touch"), {target}));
-    QDeadlineTimer deadline(30000);
-    while (!QFileInfo::exists(target) && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(zarn::test::waitUntil([&] { return QFileInfo::exists(target); }, "the detached program's file"));
 }
 
 TEST(Process, DesktopOpenerGetsAnAbsolutePathOrTheAddress)
@@ -80,9 +58,9 @@ TEST(Process, DesktopOpenerGetsAnAbsolutePathOrTheAddress)
     qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
 
     EXPECT_TRUE(process::openWithDesktop(QStringLiteral("-rf notes.txt")));
-    const QStringList first = waitForLines(log, 1);
+    const QStringList first = zarn::test::linesOnceWritten(log, 1);
     EXPECT_TRUE(process::openWithDesktop(QStringLiteral("https://example.com/a b?x=1;y")));
-    const QStringList both = waitForLines(log, 2);
+    const QStringList both = zarn::test::linesOnceWritten(log, 2);
     qputenv("PATH", oldPath);
 
     ASSERT_EQ(first.size(), 1);

@@ -766,26 +766,55 @@ TEST_F(DiaryCalendarTest, AScreenReaderReadsTheWeek)
     EXPECT_TRUE(month->child(cell)->text(QAccessible::Name).endsWith(QStringLiteral(": 10:00 Hearing")));
 }
 
-// Each tab as it looks, kept beside the test run to be looked at.
+// Each tab shows its own view, drawn with the day's appointments; the
+// window as each tab looks is kept beside the test run to be looked at.
 TEST_F(DiaryCalendarTest, EachTabDrawsItsView)
 {
     hearing(wednesday);
     doctor(wednesday);
-    add(wednesday + 1, [](Appointment& a) {
+    add(wednesday, [](Appointment& a) {
         a.SUBJECT = QStringLiteral("Holiday");
         a.ALLDAYEVENT = 1;
     });
     Diary* d = open();
     ASSERT_NE(d, nullptr);
+    const QString hearingText = QStringLiteral("Hearing (Court Date) (Court 3)");
+    const QStringList all{QStringLiteral("Doctor (Other) (Clinic)"), hearingText,
+                          QStringLiteral("Holiday (Conference)")};
+    const struct {
+        Diary::Tab tab;
+        MultiDayDiaryClass* view; // none for the month's calendar
+    } tabs[] = {
+        {Diary::DayTab, &d->dayView()},
+        {Diary::WeekTab, &d->weekView()},
+        {Diary::MonthTab, nullptr},
+        {Diary::Month2Tab, &d->month2View()},
+    };
     // Beside the test program, in the build folder.
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("diary-screens"));
     QDir().mkpath(folder);
-    for (int tab = 0; tab < 4; ++tab) {
-        d->showTab(Diary::Tab(tab));
+    for (const auto& c : tabs) {
+        SCOPED_TRACE(int(c.tab));
+        d->showTab(c.tab);
         settle();
-        const QPixmap shot = d->window()->grab();
-        EXPECT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("tab%1.png").arg(tab))));
+        EXPECT_EQ(d->sheet()->currentIndex(), int(c.tab));
+        if (c.view) {
+            ScheduleWidget* s = c.view->schedule();
+            ASSERT_TRUE(s->isVisible());
+            EXPECT_EQ(texts(*s), all);
+            // Drawn where the schedule says it is: the hearing's task bar.
+            const ScheduleWidget::Block* b = blockNamed(*s, hearingText);
+            ASSERT_NE(b, nullptr);
+            const QRect r = s->blockRect(b->key);
+            const QPoint bar(r.x() + 1, r.center().y());
+            ASSERT_TRUE(s->viewport()->rect().contains(bar)) << "the hearing is out of view";
+            EXPECT_EQ(s->viewport()->grab().toImage().pixelColor(bar).name(), b->taskBar.name());
+        } else {
+            MonthGridWidget* g = d->monthView().grid();
+            ASSERT_TRUE(g->isVisible());
+            EXPECT_EQ(g->dateText(wednesday), QStringLiteral("All Day Holiday\r\n10:00 Hearing\r\n15:00 Doctor"));
+        }
+        EXPECT_TRUE(d->window()->grab().save(QDir(folder).filePath(QStringLiteral("tab%1.png").arg(int(c.tab)))));
     }
 }
 

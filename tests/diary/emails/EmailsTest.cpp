@@ -42,6 +42,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/WaitUntil.h"
 
 namespace zarn::test {
 namespace {
@@ -306,8 +307,7 @@ protected:
 
     static void waitLoaded(EditEmails& w)
     {
-        for (int i = 0; i < 2000 && w.loading(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        (void)waitUntil([&w] { return !w.loading(); }, "the e-mails to load");
         settle();
     }
 

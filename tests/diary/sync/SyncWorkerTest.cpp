@@ -1,5 +1,6 @@
 #include "diary/sync/SyncWorker.h"
 
+#include <future>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,10 @@ TEST(SyncWorker, RunsQueueOnOneThreadWithItsOwnContextAndNeverOverlap)
     });
     QObject::connect(&worker, &SyncWorker::runFinished, &window, [&](int r) { results.push_back(r); });
 
+    // The first run holds until the queue has been looked at: a run that
+    // started beside it would be counted as an overlap.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
     for (int i = 0; i < 3; ++i)
         worker.enqueue(i == 1, [&, i](const SyncRun& run) {
             {
@@ -59,7 +64,7 @@ TEST(SyncWorker, RunsQueueOnOneThreadWithItsOwnContextAndNeverOverlap)
                 contexts.push_back(run.context().threadId());
             }
             run.setStatus(1, QStringLiteral("run %1").arg(i));
-            QThread::msleep(30);
+            released.wait();
             const Status s =
                 SetTableLastChanged(run.context(), QStringLiteral("Appointment Sync"), 100 + i, false, 200 + i, false);
             EXPECT_TRUE(s) << s.message.toStdString();
@@ -68,6 +73,7 @@ TEST(SyncWorker, RunsQueueOnOneThreadWithItsOwnContextAndNeverOverlap)
             return i;
         });
     EXPECT_TRUE(worker.busy());
+    release.set_value();
     worker.waitIdle();
     EXPECT_FALSE(worker.busy());
 

@@ -15,6 +15,7 @@
 #include "documents/editor/TemplateEditorWindows.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "tests/common/TestOffice.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/documents/data/DocumentDataFixture.h"
 
 namespace zarn::test {
@@ -108,9 +109,7 @@ TEST_F(TemplateEditorOfficeTest, CloseTakesTheWholeEditorWindowAway)
             close = b;
     ASSERT_NE(close, nullptr);
     close->click();
-    for (int i = 0; i < 20 && !area.subWindowList().isEmpty(); ++i)
-        QApplication::processEvents();
-    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_TRUE(zarn::test::waitUntil([&area] { return area.subWindowList().isEmpty(); }, "the editor to close"));
     EXPECT_TRUE(QFile::exists(file));
     installAppThreadManager(nullptr);
 }

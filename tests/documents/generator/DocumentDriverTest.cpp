@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/Documents.h"
@@ -29,6 +28,7 @@
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TestOffice.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/documents/data/DocumentDataFixture.h"
 #include "tests/framework/net/TestServers.h"
 #include <QScopeGuard>
@@ -518,7 +518,9 @@ TEST_F(DocumentDriverTest, EmailsNotSentDirectlyOpenTheMailProgram)
     const QString record = bin.filePath(QStringLiteral("args"));
     QFile script(bin.filePath(QStringLiteral("xdg-email")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\n");
+    // Whole or not at all.
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" '"
+                 + record.toUtf8() + "'\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
@@ -534,9 +536,7 @@ TEST_F(DocumentDriverTest, EmailsNotSentDirectlyOpenTheMailProgram)
     EXPECT_EQ(drv->GenerateEmail(mail, QStringLiteral("Matter"), job, 0), 0);
     qputenv("PATH", path);
     QFile args(record);
-    for (int i = 0; i < 50 && !args.exists(); ++i)
-        QThread::msleep(50);
-    QThread::msleep(100);
+    ASSERT_TRUE(test::waitUntil([&args] { return args.exists(); }, "the mail program to run"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QString got = QString::fromUtf8(args.readAll());
     EXPECT_EQ(got.split(QLatin1Char('\n')).join(QLatin1Char('|')).toStdString(),

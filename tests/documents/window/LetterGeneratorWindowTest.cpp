@@ -8,7 +8,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTreeWidget>
 
 #include "dictionary/TableNames.h"
@@ -249,14 +248,16 @@ TEST_F(DocumentsWindowTest, OpeningRestoresTheDefaultsAPracticeIsShortOf)
 
 namespace {
 
-// A mail program that writes the arguments it was given, one a line.
+// A mail program that writes the arguments it was given, one a line, whole
+// or not at all.
 class RecordingMailProgram {
 public:
     RecordingMailProgram() : m_path(qgetenv("PATH"))
     {
         QFile script(m_bin.filePath(QStringLiteral("xdg-email")));
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record().toUtf8() + "'\n");
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" '"
+                     + record().toUtf8() + "'\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", m_bin.path().toUtf8() + ':' + m_path);
@@ -267,9 +268,7 @@ public:
     QStringList arguments() const
     {
         QFile args(record());
-        for (int i = 0; i < 100 && args.size() == 0; ++i)
-            QThread::msleep(50);
-        QThread::msleep(100);
+        EXPECT_TRUE(test::waitUntil([&args] { return args.exists(); }, "the mail program to run"));
         EXPECT_TRUE(args.open(QIODevice::ReadOnly));
         return QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "framework/net/SendMapiEmail.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/WaitUntil.h"
 
 namespace zarn {
 namespace {
@@ -38,9 +37,7 @@ protected:
     // The arguments the mail program received (it runs detached).
     QStringList received()
     {
-        QDeadlineTimer deadline(20000);
-        while (!QFile::exists(m_record) && !deadline.hasExpired())
-            QThread::msleep(10);
+        (void)test::waitUntil([this] { return QFile::exists(m_record); }, "the mail program to run");
         QFile f(m_record);
         if (!f.open(QIODevice::ReadOnly))
             return {QStringLiteral("<mail program never ran>")};

@@ -2,14 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "dictionary/TableNames.h"
 #include "framework/utility/AppErrorClass.h"
@@ -18,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/WaitUntil.h"
 
 using namespace zarn;
 
@@ -77,20 +76,7 @@ protected:
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    QStringList opened(int expected) const
-    {
-        QDeadlineTimer deadline(30000);
-        QStringList lines;
-        do {
-            QFile f(m_log);
-            if (f.open(QIODevice::ReadOnly))
-                lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-            if (lines.size() >= expected)
-                break;
-            QThread::msleep(20);
-        } while (!deadline.hasExpired());
-        return lines;
-    }
+    QStringList opened(int expected) const { return test::linesOnceWritten(m_log, expected); }
 
     QStringList messageTexts() const
     {

@@ -1,7 +1,7 @@
 #include "framework/windows/AppWindowManager.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/framework/windows/SampleWindows.h"
 
 namespace zarn::test {
@@ -226,14 +226,15 @@ TEST_F(AppWindowManagerTest, AHelpPageTheDesktopCannotShowIsSaidWithItsPath)
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         prompts().clear();
         openHelpPage(page);
-        // Waited for, not measured: the opener ends at once; a second is
-        // plenty for one that would have failed.
-        QElapsedTimer waited;
-        waited.start();
-        while (prompts().messages().empty() && waited.elapsed() < (c.said ? 30000 : 1000)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
+        // The opener's end has been heard once its process object is gone.
+        const auto running = [] {
+            for (QProcess* p : QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+                if (p->program() == QLatin1String("xdg-open"))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil([&] { return !running() && (!c.said || !prompts().messages().empty()); },
+                              "the desktop's opener to end"));
         ASSERT_EQ(prompts().messages().size(), c.said ? 1u : 0u);
         if (c.said) {
             EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Help"));

@@ -36,14 +36,17 @@ protected:
         LedgerFixture::TearDown();
     }
 
-    // Starts a report by its menu name, pressing OK (or Cancel) in the filter window.
+    // Starts a report by its menu name, pressing OK (or Cancel) in the filter
+    // window once it shows, if it does: the start runs it and waits for it.
     StartResult start(const QString& procedure, bool ok = true)
     {
-        QTimer::singleShot(50, [ok] {
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [ok] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<ReportFilterWindow*>(w))
+                if (auto* f = qobject_cast<ReportFilterWindow*>(w); f && f->isVisible())
                     (ok ? f->okButton() : f->cancelButton())->click();
         });
+        press.start(5);
         return tm->StartProcedureByName(procedure);
     }
 
