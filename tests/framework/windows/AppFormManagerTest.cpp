@@ -229,6 +229,8 @@ TEST_P(AnotherStationWritingTest, ASaveWaitsLongerThanASecondForIt)
         form.shortName->setText(QStringLiteral("Saved after the wait"));
         saving.store(true);
         form.ok->click();
+        if (form.window()->isVisible()) // the save was refused
+            form.cancel->click();
     });
     const Response r = form.Run();
     station.join();
