@@ -12,6 +12,7 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
 #include "datafile/RestoreBackup.h"
+#include "datafile/SharedFolder.h"
 #include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
@@ -231,6 +232,8 @@ uint8_t openDataFile(const QString& given)
                     check.problem == DataFileProblem::NotZarn ? Icon::Information : Icon::Exclamation);
         return 0;
     }
+    if (!readyForStations(name))
+        return abandon();
     // An open that fails half-way (a disk that fills meanwhile) must leave
     // nothing beside a file that had nothing.
     const bool hadSideFiles = !sideFileBeside(name).isEmpty();

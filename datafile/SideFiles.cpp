@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include "dictionary/OpenFiles.h"
 
 namespace zarn {
@@ -27,6 +29,24 @@ bool isRunning(qint64 pid)
         return false;
     // EPERM: the process exists but belongs to somebody else.
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Whether the header says the file is written through a rollback journal
+// (its read and write versions are 1; 2 is WAL), read through SQLite's own
+// descriptor: this process may have the file open.
+bool inRollbackMode(const QByteArray& immutableUri)
+{
+    bool rollback = false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(immutableUri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_file* file = nullptr;
+        unsigned char versions[2] = {};
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
+            && file->pMethods->xRead(file, versions, 2, 18) == SQLITE_OK)
+            rollback = versions[0] == 1 && versions[1] == 1;
+    }
+    sqlite3_close_v2(db);
+    return rollback;
 }
 
 } // namespace
@@ -45,7 +65,10 @@ QByteArray readOnlyUri(const QString& path)
 {
     QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
     // A journal left by a crash must be rolled back first: SQLite does that.
-    if (sideFileBeside(path).isEmpty() && !QFileInfo::exists(path + QStringLiteral("-journal")))
+    // A file in rollback-journal mode has nothing beside it between the
+    // writes of the stations that share it, so it is read under their locks.
+    if (sideFileBeside(path).isEmpty() && !QFileInfo::exists(path + QStringLiteral("-journal"))
+        && !inRollbackMode(uri + "?immutable=1"))
         uri += "?immutable=1";
     return uri;
 }

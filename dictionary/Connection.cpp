@@ -212,7 +212,7 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
         c->m_inode = uint64_t(st.st_ino);
     }
     c->m_walPath = QFile::encodeName(path) + "-wal";
-    c->m_walExpected = fileExists(c->m_walPath);
+    c->m_walExpected = c->m_wal && fileExists(c->m_walPath);
     c->m_owner = std::this_thread::get_id();
     // From the first connection on, files named by a user are checked against the open ones.
     setOpenDataFileTest(&isOpenInThisProcess);
@@ -321,7 +321,7 @@ Status Connection::reopenAll()
             if (failure)
                 failure = s;
         }
-        c->m_walExpected = fileExists(c->m_walPath);
+        c->m_walExpected = c->m_wal && fileExists(c->m_walPath);
         c->forgetFacts();
     }
     if (!failure)
@@ -342,24 +342,38 @@ bool Connection::configure(Status& error)
         error = FileErrors::openFailed(m_path, lastErrorText());
         return false;
     }
-    // WAL lets readers go on while one writer writes; NORMAL is durable with WAL
-    // except for the last commits before a power cut. Every write runs in a
-    // savepoint of its own, whose journal is best kept in memory.
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF",
-                               "PRAGMA temp_store=MEMORY"}) {
+    auto run = [this](const char* pragma) {
         sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v2(m_db, pragma, -1, &s, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(s);
-            if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-                rc = SQLITE_OK;
+        int code = sqlite3_prepare_v2(m_db, pragma, -1, &s, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(s);
+            if (code == SQLITE_ROW || code == SQLITE_DONE)
+                code = SQLITE_OK;
         }
         sqlite3_finalize(s);
-        if (rc != SQLITE_OK) {
-            error = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path)
-                                               : FileErrors::openFailed(m_path, lastErrorText());
+        return code;
+    };
+    // A side file is this computer's own; a data file's mode follows its
+    // folder and its shared mark (JournalMode.h).
+    if (m_kind == Kind::DataFile) {
+        if (Status s = journal::apply(m_db, m_path, m_wal); !s) {
+            error = s;
             return false;
         }
+    } else {
+        m_wal = true;
+        rc = run("PRAGMA journal_mode=WAL");
+        if (rc == SQLITE_OK)
+            rc = run("PRAGMA synchronous=NORMAL");
+    }
+    // Every write runs in a savepoint of its own, whose journal is best kept in memory.
+    for (const char* pragma : {"PRAGMA foreign_keys=OFF", "PRAGMA temp_store=MEMORY"})
+        if (rc == SQLITE_OK)
+            rc = run(pragma);
+    if (rc != SQLITE_OK) {
+        error =
+            (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(m_path) : FileErrors::openFailed(m_path, lastErrorText());
+        return false;
     }
     return true;
 }

@@ -51,6 +51,12 @@ struct TableStatements {
     QByteArray selectColumns;                        // "zRowId","zRowVersion","A","B"...
 };
 
+namespace journal {
+// Puts a connection to a data file into the mode its folder and its shared
+// mark ask for (dictionary/JournalMode.h); `wal` answers which.
+Status apply(sqlite3* db, const QString& path, bool& wal);
+} // namespace journal
+
 class Connection {
 public:
     enum class Kind { DataFile, SideFile };
@@ -126,8 +132,12 @@ public:
     void noteFailure(const Status& s);
     bool inTransaction() const { return !frames.empty(); }
 
-    // Called before a write transaction begins: one stat that the "-wal"
-    // this connection writes to is still beside the file. A program that
+    // Whether the connection writes through the "-wal" (a data file on a
+    // disk of this computer) rather than a rollback journal.
+    bool usesWal() const { return m_wal; }
+
+    // Called before a write transaction begins: with a "-wal", one stat that
+    // the "-wal" this connection writes to is still beside the file. A program that
     // found no lock on the file (a descriptor closed outside SQLite drops
     // them all) may have taken itself for the last user and removed it; a
     // commit would then go into a deleted file and be lost at exit. What the
@@ -154,6 +164,7 @@ private:
     Kind m_kind = Kind::DataFile;
     int m_flags = 0;
     QByteArray m_walPath;
+    bool m_wal = false;
     bool m_walExpected = false; // the "-wal" was there once the connection was open
     uint64_t m_device = 0, m_inode = 0;
     std::thread::id m_owner;

@@ -58,11 +58,12 @@ Status locked(const QString& storedTableOrFile)
 
 Status writeLocked(const QString& storedTableOrFile)
 {
+    // Nothing is wrong with the file: another station was busy.
     return Status::fail(Code::Locked, QStringLiteral("Record was not updated"),
-                        QStringLiteral("An error (%1) was experienced when making changes to the %2 file.")
-                                .arg(QStringLiteral("the file is in use by another station"),
-                                     fileErrorName(storedTableOrFile))
-                            + supportLine());
+                        QStringLiteral("Another station was busy saving to the data file for longer than Zarn waits, "
+                                       "so this change to the %1 file was not saved.|Nothing has been changed. Try "
+                                       "saving again in a moment.")
+                            .arg(fileErrorName(storedTableOrFile)));
 }
 
 Status notRead(const QString& storedTable)

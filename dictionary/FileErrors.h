@@ -19,7 +19,8 @@ Status recordChanged(const QString& storedTable);
 Status recordGone(const QString& storedTable);
 // A read that met another station's lock.
 Status locked(const QString& storedTableOrFile);
-// A write refused because another station holds the file's write lock.
+// A write refused because another station held the file's write lock for
+// longer than the busy wait; in plain words, without the support line.
 Status writeLocked(const QString& storedTableOrFile);
 Status notRead(const QString& storedTable);
 Status ioError(const QString& storedTableOrFile, const QString& errorText);

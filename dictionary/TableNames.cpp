@@ -15,7 +15,7 @@ struct Locations {
     std::mutex lock;
     QString dataFile;
     QHash<QString, QString> sideFiles; // stored name -> path
-    int busyMs = 1000;
+    int busyMs = kDefaultBusyTimeout;
 };
 
 Locations& locations()

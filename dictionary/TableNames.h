@@ -28,8 +28,10 @@ void SetTableLocation(const TableDef& sideTable, const QString& path);
 QString TableLocation(const TableDef& table);
 
 // How long a connection waits for a lock held by another connection before
-// the operation is reported as locked (milliseconds; about a second by
-// default, shortened by tests). Applies to connections opened afterwards.
+// the operation is reported as locked (milliseconds; shortened by tests).
+// The default is as long as a user waits for a save with the busy cursor
+// while another station writes. Applies to connections opened afterwards.
+inline constexpr int kDefaultBusyTimeout = 12000;
 void setBusyTimeout(int milliseconds);
 int busyTimeout();
 

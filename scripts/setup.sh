@@ -7,7 +7,7 @@ RUN_PACKAGES=(qt6-base-dev libgl1-mesa-dev libsqlite3-dev libcurl4-gnutls-dev
               libical-dev libetpan-dev libgmime-3.0-dev)
 BUILD_PACKAGES=(cmake ninja-build ccache g++ lld pkg-config libreoffice-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev poppler-utils xvfb xauth openssl
-               radicale dovecot-imapd)
+               radicale dovecot-imapd bindfs)
 FUZZ_PACKAGES=(clang-14 libfuzzer-14-dev)
 
 zarn_install() {

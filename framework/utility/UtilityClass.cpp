@@ -110,7 +110,7 @@ void UtilityClass::Init()
     USEREGISTRY = ok && n != 0;
 
     const int wait = GetSetting(QStringLiteral("Config"), QStringLiteral("BusyWait")).trimmed().toInt(&ok);
-    setBusyTimeout(ok && wait >= 50 && wait <= 60000 ? wait : 1000);
+    setBusyTimeout(ok && wait >= 50 && wait <= 60000 ? wait : kDefaultBusyTimeout);
 }
 
 QString UtilityClass::iniPath(const QString& iniFile)

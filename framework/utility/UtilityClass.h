@@ -32,7 +32,8 @@ public:
     // --- settings -------------------------------------------------------
     // Reads the machine-wide switch that chooses the per-user store, and how
     // long a write waits for another station's lock ("Config", "BusyWait",
-    // in milliseconds; 1000 when unset or not a number from 50 to 60000).
+    // in milliseconds; kDefaultBusyTimeout when unset or not a number from 50
+    // to 60000).
     void Init();
     QString GetSetting(const QString& section, const QString& entry, const QString& defaultValue = {},
                        const QString& iniFile = QStringLiteral("zarn.ini")) const;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -122,14 +123,21 @@ bool AppFormManager::TakeCompleted()
         return false;
     }
     if (!changes.isEmpty()) {
-        // The transaction lasts only as long as the writes; leaving this
-        // block without commit rolls them back.
-        WriteTransaction tx(context());
-        Status s = tx.status();
-        if (s)
-            s = changes.apply(tx);
-        if (s)
-            s = tx.commit();
+        Status s;
+        {
+            // The save may wait for another station's write: the busy
+            // cursor shows it, until before any message.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            // The transaction lasts only as long as the writes; leaving this
+            // block without commit rolls them back.
+            WriteTransaction tx(context());
+            s = tx.status();
+            if (s)
+                s = changes.apply(tx);
+            if (s)
+                s = tx.commit();
+            QApplication::restoreOverrideCursor();
+        }
         if (!s) {
             report(s);
             return false;

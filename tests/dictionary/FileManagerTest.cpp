@@ -416,9 +416,11 @@ TEST_F(FileManagerTest, ALockThatDoesNotClearIsReported)
     const Status s = waiting.file<Matter>().insert(m);
     EXPECT_EQ(s.code, Status::Code::Locked);
     EXPECT_EQ(s.title, QStringLiteral("Record was not updated"));
-    EXPECT_TRUE(s.message.startsWith(QStringLiteral("An error (the file is in use by another station) was experienced "
-                                                    "when making changes to the Matter file.")))
+    EXPECT_TRUE(s.message.startsWith(QStringLiteral("Another station was busy saving to the data file")))
         << s.message.toStdString();
+    EXPECT_TRUE(s.message.contains(QStringLiteral("change to the Matter file was not saved")))
+        << s.message.toStdString();
+    EXPECT_FALSE(s.message.contains(QStringLiteral("support"))) << s.message.toStdString();
     // Reading goes on beside the writer.
     EXPECT_EQ(test::counted(waiting.file<Matter>()), 0);
 

@@ -122,7 +122,12 @@ TEST_F(UtilityTest, TheWaitForAnotherStationsLockIsASetting)
     const struct {
         const char* value; // nullptr: no entry
         int expected;
-    } cases[] = {{nullptr, 1000}, {"250", 250}, {" 5000 ", 5000}, {"soon", 1000}, {"0", 1000}, {"999999", 1000}};
+    } cases[] = {{nullptr, kDefaultBusyTimeout},
+                 {"250", 250},
+                 {" 5000 ", 5000},
+                 {"soon", kDefaultBusyTimeout},
+                 {"0", kDefaultBusyTimeout},
+                 {"999999", kDefaultBusyTimeout}};
     UtilityClass u;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "none");
@@ -133,7 +138,7 @@ TEST_F(UtilityTest, TheWaitForAnotherStationsLockIsASetting)
         u.Init();
         EXPECT_EQ(busyTimeout(), c.expected);
     }
-    setBusyTimeout(1000);
+    setBusyTimeout(kDefaultBusyTimeout);
 }
 
 TEST_F(UtilityTest, RegistryModeUsesThePerUserStoreWhereBlankMeansDefault)

@@ -1,14 +1,24 @@
 #include "framework/windows/AppFormManager.h"
 
+#include <atomic>
+#include <thread>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include "dictionary/JournalMode.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
@@ -143,6 +153,124 @@ TEST_F(AppFormManagerTest, ARecordChangedElsewhereIsMergedUnlessBothChangedAFiel
         EXPECT_EQ(now.Reference, QStringLiteral("theirs"));
         EXPECT_EQ(now.TotalValue, Decimal(12345, 2));
     }
+}
+
+// Another station writing: a save waits for it as long as a user waits,
+// under the busy cursor; past that it says so in plain words and the form
+// stays open with what was typed. With the file's log, and with the rollback
+// journal of a file shared by stations on several computers.
+class AnotherStationWritingTest : public AppFormManagerTest, public testing::WithParamInterface<bool> {
+protected:
+    TempDataFile makeDataFile() override
+    {
+        TempDataFile f = AppFormManagerTest::makeDataFile();
+        if (GetParam()) {
+            EXPECT_EQ(exec(f.path(), "PRAGMA user_version=" + QByteArray::number(kSharedFileMark)), SQLITE_OK);
+        }
+        return f;
+    }
+    static int exec(const QString& path, const QByteArray& sql)
+    {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open(QFile::encodeName(path).constData(), &db);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
+    }
+    // Another station's connection, holding the file's write lock.
+    static sqlite3* holdWriteLock(const QString& path)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return db;
+    }
+    static void letGo(sqlite3* db)
+    {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    // A window's context, opened with the wait the program has then.
+    std::unique_ptr<ThreadContext> stationContext(int busyMs)
+    {
+        setBusyTimeout(busyMs);
+        auto ctx = std::make_unique<ThreadContext>();
+        EXPECT_NE(ctx->connection(nullptr), nullptr);
+        setBusyTimeout(kDefaultBusyTimeout);
+        ctx->GlobalRequest = Request::Insert;
+        return ctx;
+    }
+    std::optional<QString> savedName()
+    {
+        const std::vector<Matter> all = matters();
+        return all.size() == 1 ? std::optional(all.front().ShortName) : std::nullopt;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, AnotherStationWritingTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Rollback" : "Wal"; });
+
+TEST_P(AnotherStationWritingTest, ASaveWaitsLongerThanASecondForIt)
+{
+    std::unique_ptr<ThreadContext> ctx = stationContext(kDefaultBusyTimeout);
+    sqlite3* other = holdWriteLock(file->path());
+    std::atomic<bool> saving{false};
+    std::thread station([&] {
+        while (!saving.load())
+            std::this_thread::yield();
+        // The other station's write: longer than the one second a save used
+        // to wait, well inside the wait a user is given.
+        QThread::msleep(2500);
+        letGo(other);
+    });
+    MatterForm form(*ctx, std::nullopt, list);
+    QTimer::singleShot(0, &form, [&] {
+        form.shortName->setText(QStringLiteral("Saved after the wait"));
+        saving.store(true);
+        form.ok->click();
+        if (form.window()->isVisible()) // the save was refused
+            form.cancel->click();
+    });
+    const Response r = form.Run();
+    station.join();
+    EXPECT_EQ(r, Response::Completed);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().messages().front().text.toStdString();
+    EXPECT_EQ(savedName(), QStringLiteral("Saved after the wait"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(AnotherStationWritingTest, PastTheWaitTheSaveSaysSoAndTheFormKeepsItsText)
+{
+    std::unique_ptr<ThreadContext> ctx = stationContext(200);
+    sqlite3* other = holdWriteLock(file->path());
+    MatterForm form(*ctx, std::nullopt, list);
+    bool firstTry = true, stillOpen = false;
+    QString kept;
+    QCursor* cursorAtMessage = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+        form.shortName->setText(QStringLiteral("Typed while busy"));
+        firstTry = form.TakeCompleted();
+        cursorAtMessage = QGuiApplication::overrideCursor();
+        kept = form.shortName->text();
+        stillOpen = form.window()->isVisible();
+        letGo(other);
+        form.ok->click(); // tried again once the other station is done
+    });
+    const Response r = form.Run();
+    EXPECT_FALSE(firstTry);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(kept, QStringLiteral("Typed while busy"));
+    EXPECT_EQ(cursorAtMessage, nullptr);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    const PromptMessage& m = prompts().messages().front();
+    EXPECT_EQ(m.title, QStringLiteral("Record was not updated"));
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Another station was busy saving to the data file")))
+        << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QStringLiteral("Try saving again"))) << m.text.toStdString();
+    EXPECT_FALSE(m.text.contains(QStringLiteral("support"), Qt::CaseInsensitive)) << m.text.toStdString();
+    EXPECT_EQ(r, Response::Completed);
+    EXPECT_EQ(savedName(), QStringLiteral("Typed while busy"));
 }
 
 TEST_F(AppFormManagerTest, CtrlBackspacePutsTheFieldsValueBack)

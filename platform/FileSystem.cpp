@@ -1,0 +1,153 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace zarn {
+
+namespace {
+
+// statfs's f_type of the file systems that other computers reach.
+constexpr unsigned long kNetworkMagic[] = {
+    0x6969,     // NFS
+    0x517B,     // SMB
+    0xFF534D42, // CIFS
+    0xFE534D42, // SMB2
+    0x65735546, // FUSE (sshfs, glusterfs, rclone ...); fuseblk is told apart by its name
+    0x01021997, // 9P
+    0x00C36400, // Ceph
+    0x5346414F, // AFS
+    0x6B414653, // kAFS
+    0x0BD00BD0, // Lustre
+    0x47504653, // GPFS
+    0x19830326, // BeeGFS
+    0x20030528, // OrangeFS
+    0x73757245, // Coda
+    0x564C,     // NCP
+    0x7461636F, // OCFS2 (a disk shared by several computers)
+    0x01161970, // GFS2
+    0x786F4256, // VirtualBox shared folder
+};
+
+const char* const kNetworkTypes[] = {"nfs",   "nfs4",   "cifs",   "smb3",      "smbfs",   "9p",   "ceph",
+                                     "afs",   "lustre", "gpfs",   "beegfs",    "pvfs2",   "coda", "ncpfs",
+                                     "ocfs2", "gfs2",   "vboxsf", "glusterfs", "virtiofs"};
+
+// The mount-table escapes of a path (a space is "\040").
+QString unescaped(const QByteArray& field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(c);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return QFile::decodeName(out);
+}
+
+struct Mount {
+    QString type, options;
+};
+
+// The last-made mount whose mount point holds `path` most closely.
+Mount mountOf(const QString& path)
+{
+    Mount found;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return found;
+    qsizetype best = -1;
+    // /proc files report no size: read to the end.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(' ');
+        const qsizetype dash = f.indexOf("-");
+        if (f.size() < 6 || dash < 6 || dash + 3 >= f.size())
+            continue;
+        const QString point = unescaped(f[4]);
+        const bool holds = point == QLatin1String("/") || path == point
+                           || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/'));
+        if (!holds || point.size() < best)
+            continue;
+        best = point.size();
+        found.type = QString::fromUtf8(f[dash + 1]);
+        found.options = QString::fromUtf8(f[5]) + QLatin1Char(',') + QString::fromUtf8(f[dash + 3]);
+    }
+    return found;
+}
+
+} // namespace
+
+FolderFileSystem classifyFileSystem(unsigned long statfsType, const QString& mountType, const QString& options)
+{
+    FolderFileSystem fs;
+    fs.type = mountType;
+    const QString base = mountType.section(QLatin1Char('.'), 0, 0);
+    for (unsigned long m : kNetworkMagic)
+        fs.network = fs.network || statfsType == m;
+    for (const char* t : kNetworkTypes)
+        fs.network = fs.network || base == QLatin1String(t);
+    // A FUSE file system on a disk of this computer (ntfs-3g, exfat).
+    if (mountType == QLatin1String("fuseblk"))
+        fs.network = false;
+    if (!fs.network)
+        return fs;
+    const QStringList opts = options.split(QLatin1Char(','));
+    // NFS without the lock protocol, or with locks kept on the client; SMB
+    // without byte-range locks; SFTP has no locks to forward.
+    fs.locksReachOthers = !opts.contains(QLatin1String("nolock")) && !opts.contains(QLatin1String("local_lock=all"))
+                          && !opts.contains(QLatin1String("local_lock=posix")) && !opts.contains(QLatin1String("nobrl"))
+                          && mountType != QLatin1String("fuse.sshfs");
+    return fs;
+}
+
+FolderFileSystem fileSystemOf(const QString& folder)
+{
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    struct statfs st {};
+    if (path.isEmpty() || ::statfs(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    const Mount m = mountOf(path);
+    return classifyFileSystem(static_cast<unsigned long>(st.f_type), m.type, m.options);
+}
+
+QString lockProbeFailure(const QString& folder)
+{
+    QByteArray name = QFile::encodeName(QDir(folder).absoluteFilePath(QStringLiteral(".zarn-lock-probe-XXXXXX")));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // A folder that cannot be written is the open's own message.
+    if (fd < 0)
+        return {};
+    QString failure;
+    struct flock lock {};
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    for (const short type : {short(F_RDLCK), short(F_WRLCK), short(F_UNLCK)}) {
+        lock.l_type = type;
+        if (::fcntl(fd, F_SETLK, &lock) != 0) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+    }
+    ::close(fd);
+    ::unlink(name.constData());
+    return failure;
+}
+
+} // namespace zarn

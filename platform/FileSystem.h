@@ -1,0 +1,37 @@
+#pragma once
+
+// What holds a folder: a disk of this computer, or a file system that other
+// computers reach too (NFS, SMB, FUSE mounts such as sshfs, 9P, Ceph, AFS,
+// Lustre, GPFS and the like). SQLite's working log ("-wal") shares its index
+// through memory, which two computers cannot share, so a data file there is
+// written through a rollback journal and POSIX locks instead:
+//
+//     const FolderFileSystem fs = fileSystemOf(folder);
+//     if (fs.network && !fs.locksReachOthers)
+//         warn(...);                       // the other stations will not see our locks
+//     if (const QString why = lockProbeFailure(folder); !why.isEmpty())
+//         warn(...);                       // no locks at all there
+
+#include <QString>
+
+namespace zarn {
+
+struct FolderFileSystem {
+    QString type;                 // the mount table's name ("nfs4", "cifs", "fuse.sshfs", "ext4")
+    bool network = false;         // other computers may open the files there
+    bool locksReachOthers = true; // its locks are seen by other computers (false: "nolock", "nobrl", sshfs)
+};
+
+// The file system of `folder`, from statfs and the mount table.
+FolderFileSystem fileSystemOf(const QString& folder);
+
+// The decision itself: statfs's f_type, and the mount table's type and
+// options of the mount that holds the folder (empty when not found).
+FolderFileSystem classifyFileSystem(unsigned long statfsType, const QString& mountType, const QString& options);
+
+// Why a POSIX byte-range lock cannot be taken and seen in `folder`, tried on
+// a temporary file made and removed there (never on a data file: closing a
+// descriptor of it would drop the process's locks); empty when it can.
+QString lockProbeFailure(const QString& folder);
+
+} // namespace zarn
