@@ -102,14 +102,19 @@ int main(int argc, char** argv)
     int pages = 0;
     double ours = bench::best(
         3, [] {}, [&] { pages = layoutUnbilledWork(collectUnbilledWork(ctx, UnbilledOptions{}), firm)->pageCount(); });
+    // Every unbilled item in code order with its matter and client, their
+    // texts read out, as the report reads them: the table's rows in code
+    // order off CodeKey, the invoice code tested on each row.
     report("unbilled work, with detail", ours,
            rawSql(ctx,
-                  {R"(SELECT w."JobCode", SUM(w."Price"), SUM(w."PriceIncGST"), MAX(m."Matter"), MAX(f."ContactName")
-                      FROM "WorkItem" w LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
-                      LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode" WHERE w."InvoiceCode" = 0 GROUP BY 1)",
-                   R"(SELECT "JobCode", "ItemDate", "AdditionalText", "Price", "PriceIncGST" FROM "WorkItem"
-                      WHERE "InvoiceCode" = 0 ORDER BY "JobCode", "ItemDate")"},
-                  0, last));
+                  {R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price", w."PriceIncGST",
+                      w."AdditionalText", m."JobCode" IS NOT NULL, m."Matter", m."Active", m."BillingMethod",
+                      f."ContactName"
+                      FROM "WorkItem" w INDEXED BY "WorkItem_CodeKey"
+                      LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
+                      LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
+                      WHERE w."InvoiceCode" = 0 ORDER BY w."WORKITEMCODE")"},
+                  0, last, bench::Read::Texts));
     std::printf("  %d pages\n", pages);
 
     // Every outstanding invoice with the matter, solicitor and correspondent

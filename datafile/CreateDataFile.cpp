@@ -41,7 +41,8 @@ struct SeedStep {
     Status (*run)(ThreadContext&);
 };
 
-// Writes the default records into the file being built, in one transaction.
+// Writes the default records into the file being built, in one transaction,
+// and gathers the planner's statistics of what it holds.
 Status seed(const QString& path)
 {
     static const SeedStep steps[] = {
@@ -63,7 +64,9 @@ Status seed(const QString& path)
         if (Status s = step.run(ctx); !s)
             return s;
     }
-    return tx.commit();
+    if (Status s = tx.commit(); !s)
+        return s;
+    return schema::gatherStatistics(ctx);
 }
 
 uint8_t createNewFile(QString& fileName)

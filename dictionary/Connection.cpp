@@ -260,6 +260,8 @@ Connection::~Connection()
         const std::lock_guard lock(registry.mutex);
         std::erase(registry.all, this);
     }
+    if (m_db && !m_borrowed && m_kind == Kind::DataFile && frames.empty() && !broken)
+        schema::optimizeBeforeClose(m_db);
     closeDb();
 }
 

@@ -7,6 +7,7 @@
 #include "dictionary/Connection.h"
 #include "dictionary/FileErrors.h"
 #include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/AllTables.h"
 
 namespace zarn::schema {
@@ -222,6 +223,29 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
                 missing.push_back(sql);
     }
     return runAll(c, missing);
+}
+
+int gatherStatistics(sqlite3* db)
+{
+    return sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+}
+
+Status gatherStatistics(ThreadContext& ctx)
+{
+    Status s;
+    Connection* c = ctx.connection(nullptr, &s);
+    if (!c)
+        return s;
+    if (const int rc = gatherStatistics(c->db()); rc != SQLITE_OK)
+        return (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(c->path())
+                                          : FileErrors::ioError(c->path(), c->lastErrorText());
+    return Status::ok();
+}
+
+void optimizeBeforeClose(sqlite3* db)
+{
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_exec(db, "PRAGMA analysis_limit=400; PRAGMA optimize", nullptr, nullptr, nullptr);
 }
 
 Status createDataFile(const QString& path)

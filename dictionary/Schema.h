@@ -13,6 +13,7 @@ struct sqlite3;
 namespace zarn {
 
 class Connection;
+class ThreadContext;
 
 // The SQLite schema derived from the declarations.
 namespace schema {
@@ -51,6 +52,21 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables);
 // Registers the collation ZARN_NOCASE and the function zarn_fold() on a
 // connection of its own (one that writes tables outside the file managers).
 int registerFunctions(sqlite3* db);
+
+// Gathers the planner's statistics (sqlite_stat1) for every table and index
+// of the file, so that statements over the large tables are planned from
+// their real sizes rather than from SQLite's guesses. A table without rows
+// gets none; the close of a connection that used it later gathers them once
+// it fills. Answers SQLite's result code.
+int gatherStatistics(sqlite3* db);
+// The same on the data file of `ctx`.
+Status gatherStatistics(ThreadContext& ctx);
+
+// Before a connection to a data file closes: gathers the statistics of the
+// tables its statements would have planned better with, where they lack them
+// or have outgrown them, from a sample and only when no other connection is
+// writing, so that a close stays quick.
+void optimizeBeforeClose(sqlite3* db);
 
 // A new data file at `path` holding every table of the data file and no
 // records. Refuses a path where a file exists.

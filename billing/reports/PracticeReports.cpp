@@ -457,13 +457,17 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
     bool ok = true;
     const bool read = WithReadSnapshot(ctx, [&] {
         MacroExpander macros(ctx);
+        // Most work is unbilled, yet the statistics of InvoiceDateKey average
+        // over every invoice and call "= 0" a handful of rows: the unary "+"
+        // keeps that index out, so the rows come in code order off CodeKey
+        // instead of a seek over most of the table, a row lookup each and a sort.
         SqlRows q(ctx,
                   u"SELECT {w.JobCode}, {w.ItemDate}, {w.Quantity}, {w.QuantityType}, {w.Price}, {w.PriceIncGST}, "
                   u"CASE WHEN ?1 THEN {w.AdditionalText} ELSE '' END, {m.JobCode} IS NOT NULL, {m.Matter}, "
                   u"{m.Active}, {m.BillingMethod}, {f.ContactName} "
                   u"FROM {WorkItems w} LEFT JOIN {Matter m} ON {m.JobCode} = {w.JobCode} "
                   u"LEFT JOIN {Contact f} ON {f.ContactCode} = {m.FirmCode} "
-                  u"WHERE {w.InvoiceCode} = 0 ORDER BY {w.WORKITEMCODE}",
+                  u"WHERE +{w.InvoiceCode} = 0 ORDER BY {w.WORKITEMCODE}",
                   {o.SHOWDETAIL ? 1 : 0});
         while (q.next() && !cancelled(cancel)) {
             const bool found = q.integer(7) != 0;

@@ -16,6 +16,7 @@
 #include "datafile/BackupDataFile.h"
 #include "datafile/DataFileCheck.h"
 #include "datafile/DefaultRecords.h"
+#include "dictionary/Schema.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "ledger/posting/JournalRebuild.h"
@@ -303,7 +304,13 @@ ConversionOutcome ConvertDataFile(const QString& path)
     int version = int(whole);
     bool done = false;
     markUnfinished(path, out.backup);
-    runWithProgress(run, [&] { done = runLadder(run, version); });
+    runWithProgress(run, [&] {
+        done = runLadder(run, version);
+        // Every table was written anew: the planner's statistics follow. The
+        // file is converted without them, so a failure here is no failure of it.
+        if (done)
+            schema::gatherStatistics(file->db());
+    });
     file.reset();
     // Ended, whether converted or failed with its reasons told below.
     QFile::remove(unfinishedMark(path));

@@ -7,6 +7,7 @@
 #include "costing/pricing/MatterTotals.h"
 #include "dictionary/Connection.h"
 #include "dictionary/Filter.h"
+#include "dictionary/Schema.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -237,7 +238,12 @@ Status BrevinDeskImport::SaveData(const ImportOptions& options)
             return st;
     }
     record(QStringLiteral("Set Active Matters"));
-    return SetActiveMatters(m_options.OFFSET);
+    if (Status s = SetActiveMatters(m_options.OFFSET); !s)
+        return s;
+    // The tables are many times their size before: the planner's statistics
+    // follow. The import is saved without them, so a failure is no failure of it.
+    (void)schema::gatherStatistics(m_ctx);
+    return Status::ok();
 }
 
 Status BrevinDeskImport::SavePersons()

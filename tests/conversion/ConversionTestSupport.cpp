@@ -37,7 +37,8 @@ QStringList queryRows(const QString& path, const QString& sql)
 
 QStringList schemaOf(const QString& path)
 {
-    QStringList rows = queryRows(path, QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY type, name"));
+    QStringList rows = queryRows(path, QStringLiteral("SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE "
+                                                      "'sqlite\\_%' ESCAPE '\\' ORDER BY type, name"));
     for (QString& r : rows)
         r = r.simplified();
     return rows;

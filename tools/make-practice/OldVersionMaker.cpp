@@ -554,6 +554,8 @@ Status makeOldVersion(const QString& path, int version, const QString& source, c
     QString error;
     std::unique_ptr<ConversionFile> f = ConversionFile::open(path, true, refusal, error);
     bool ok = f && exec(*f, "BEGIN IMMEDIATE", error);
+    // Earlier versions gathered no planner statistics.
+    ok = ok && exec(*f, "DROP TABLE IF EXISTS sqlite_stat1", error);
     ok = ok && (version > 6 || prepareUpToSix(*f, version, error));
     for (const auto& [table, layout] : layoutsAtVersion(version)) {
         const BackMap map = version <= 6 ? upToSixMap(layout->name) : BackMap{};

@@ -17,6 +17,7 @@
 #include "costing/pricing/CalculateTimeEntry.h"
 #include "costing/pricing/MatterTotals.h"
 #include "datafile/CreateDataFile.h"
+#include "dictionary/Schema.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -1215,6 +1216,9 @@ Status PracticeMaker::build(QString& path)
             s = addBusyLedger(ctx, m_today > 0 ? m_today : DateTime::today(), m_counts);
         if (s && m_closeYears)
             s = closeYears(ctx, m_counts);
+        // Made as a busy practice's file is kept: with the planner's statistics.
+        if (s)
+            s = schema::gatherStatistics(ctx);
     }
     if (!s)
         removeWithSideFiles(path);
