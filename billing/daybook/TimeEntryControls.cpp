@@ -167,7 +167,7 @@ Decimal TimeEntryControls::readQuantity(const QString& type) const
 {
     const Picture p(pictureOf(type));
     const QString text = m_quantity->text().trimmed();
-    // The text shows the quantity held (a timer's to the second, shown to
+    // The text shows the quantity held (one stored to the second shows to
     // the minute): unchanged, the quantity priced is the one saved.
     if (type == m_typeInUse && text == p.format(m_item.Quantity).trimmed())
         return m_item.Quantity;
