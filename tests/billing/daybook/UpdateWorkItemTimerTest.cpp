@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "billing/daybook/TimeEntryControls.h"
 #include "billing/daybook/UpdateWorkItemTimer.h"
 #include "costing/pricing/GetFormattedQuantity.h"
 #include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/tables/Matter.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "platform/Prompt.h"
 #include "tests/billing/daybook/DayBookFixture.h"
 #include "tests/common/PromptRecorder.h"
@@ -128,6 +130,35 @@ TEST_F(UpdateWorkItemTimerTest, ChargesTheDurationItShows)
         t->close();
         settle();
     }
+}
+
+// Typing into the invoice text opens the editor; the key that opened it and
+// every one typed after it are kept, in order.
+TEST_F(UpdateWorkItemTimerTest, TypingIntoTheInvoiceTextKeepsEveryCharacter)
+{
+    UpdateWorkItemTimer* t = open(0);
+    ASSERT_NE(t, nullptr);
+    QApplication::setActiveWindow(t->window());
+    t->controls()->textField()->setFocus(Qt::MouseFocusReason);
+    whenShown<AdditionalTextEditor>([](AdditionalTextEditor& e) {
+        EXPECT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == e.window(); }, 30000))
+            << "the editor never became the active window";
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QTest::keyClicks(focus, QStringLiteral("erusing the brief"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2); // Save and Exit
+        }
+        if (e.isVisible())
+            e.TakeCancelled();
+    });
+    QTest::keyClick(t->controls()->textField(), 'P');
+    EXPECT_EQ(t->controls()->entry().AdditionalText, QLatin1String("Perusing the brief"));
+
+    // Cancel keeps the text as it was, without the key that opened the editor.
+    whenShown<AdditionalTextEditor>([](AdditionalTextEditor& e) { e.TakeCancelled(); });
+    QTest::keyClick(t->controls()->textField(), 'X');
+    EXPECT_EQ(t->controls()->entry().AdditionalText, QLatin1String("Perusing the brief"));
+    t->close();
+    settle();
 }
 
 // A resumed entry continues from its recorded duration in its own type.
