@@ -134,7 +134,7 @@ UpdateAppointment::UpdateAppointment(ThreadContext& ctx, const Appointment& rec,
     auto* details = new QWidget(m_tabs);
     auto* pattern = new QWidget(m_tabs);
     m_tabs->addTab(details, QStringLiteral("Details"));
-    m_tabs->addTab(pattern, QStringLiteral("Recurrance Pattern"));
+    m_tabs->addTab(pattern, QStringLiteral("Recurrence Pattern"));
     layout->addWidget(m_tabs, 1);
     buildDetails(details);
     buildPattern(pattern);
@@ -253,7 +253,7 @@ void UpdateAppointment::buildDetails(QWidget* page)
 void UpdateAppointment::buildPattern(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
-    auto* frequencyGroup = new QGroupBox(QStringLiteral("Recurrance Pattern"), page);
+    auto* frequencyGroup = new QGroupBox(QStringLiteral("Recurrence Pattern"), page);
     auto* frequencyLayout = new QHBoxLayout(frequencyGroup);
     m_frequency = new QButtonGroup(this);
     const char* const names[] = {"&Once Only", "D&aily", "&Weekly", "&Monthly", "&Yearly"};
@@ -341,7 +341,7 @@ void UpdateAppointment::buildPattern(QWidget* page)
     m_pages->addWidget(yearly);
     layout->addWidget(detailsGroup);
 
-    m_endGroup = new QGroupBox(QStringLiteral("End of Recurrance"), page);
+    m_endGroup = new QGroupBox(QStringLiteral("End of Recurrence"), page);
     auto* endLayout = new QGridLayout(m_endGroup);
     m_end = new QButtonGroup(this);
     auto* noEnd = new QRadioButton(QStringLiteral("&No End Date"), m_endGroup);

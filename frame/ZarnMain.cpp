@@ -590,9 +590,12 @@ void ZarnMain::startSelf(const QString& mode)
 void ZarnMain::rebuildKeys()
 {
     const QString title = QStringLiteral("Re-build Keys");
+    // Where the practice's data file lies, not wherever the program was started.
+    const QString last = practiceSession().DataFileName;
+    const QString folder = last.isEmpty() ? QDir::currentPath() : QFileInfo(last).absolutePath();
     const QString path = prompt().chooseFile({.kind = FileChoice::Kind::Open,
                                               .title = QStringLiteral("Select file to rebuild keys"),
-                                              .path = QDir::currentPath(),
+                                              .path = folder,
                                               .filter = QStringLiteral("Zarn Files (*.ZRN *.zrn);;All Files (*)")});
     if (path.isEmpty())
         return;

@@ -167,7 +167,7 @@ Decimal TimeEntryControls::readQuantity(const QString& type) const
 {
     const Picture p(pictureOf(type));
     const QString text = m_quantity->text().trimmed();
-    // The text shows the quantity held (a timer's to the second, shown to
+    // The text shows the quantity held (one stored to the second shows to
     // the minute): unchanged, the quantity priced is the one saved.
     if (type == m_typeInUse && text == p.format(m_item.Quantity).trimmed())
         return m_item.Quantity;
@@ -318,11 +318,14 @@ void TimeEntryControls::focusOn(TimeEntryField field)
     }
 }
 
-void TimeEntryControls::editInvoiceText()
+void TimeEntryControls::editInvoiceText(const QString& typed)
 {
     takeControls();
-    m_item.AdditionalText = UpdateAdditionalText(m_ctx, m_item.JobCode, QStringLiteral("Invoice Text"),
-                                                 m_item.AdditionalText, kTextSize, window());
+    bool saved = false;
+    const QString text = UpdateAdditionalText(m_ctx, m_item.JobCode, QStringLiteral("Invoice Text"),
+                                              m_item.AdditionalText + typed, kTextSize, window(), &saved);
+    if (saved)
+        m_item.AdditionalText = text;
     showTexts();
     // The editor was opened from the text itself, so the focus goes back to the charge.
     focusOn(TimeEntryField::PriceIncGST);
@@ -361,10 +364,12 @@ bool TimeEntryControls::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint();
             const bool open = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2
-                              || (!key->text().isEmpty() && key->text().at(0).isPrint());
+                              || printable;
             if (open) {
-                editInvoiceText();
+                // The character that opened the editor is the first one typed.
+                editInvoiceText(printable ? key->text() : QString());
                 return true;
             }
         }

@@ -53,7 +53,8 @@ public:
     void focusOn(TimeEntryField field);
     // Opens the long-text editor on the invoice text (with the matter's
     // macros), then puts the focus on the charge.
-    void editInvoiceText();
+    // `typed`: the key that opened the editor, which goes on the end of the text.
+    void editInvoiceText(const QString& typed = {});
     void editNotes();
     // The texts as the editor would leave them.
     void setTexts(const QString& invoiceText, const QString& notes);

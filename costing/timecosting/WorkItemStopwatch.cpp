@@ -49,7 +49,10 @@ void WorkItemStopwatch::reset()
 
 Decimal WorkItemStopwatch::quantity() const
 {
-    return Decimal::fromWhole(elapsed() + 1, 2);
+    // To the nearest minute: hh:mm shows and prices whole minutes, so a timed
+    // entry is charged for the duration it shows.
+    constexpr int64_t minute = 6000;
+    return Decimal::fromWhole((elapsed() + minute / 2) / minute * minute + 1, 2);
 }
 
 std::optional<int64_t> WorkItemStopwatch::resumedFrom(const Decimal& quantity, QStringView quantityType)

@@ -13,8 +13,8 @@ namespace zarn {
 // The stopwatch of a timer: time accumulated before the last Start plus the
 // time since, read from a monotonic clock, so the clock passing midnight or
 // being put forward changes nothing. Times are hundredths of a second; the
-// quantity is the hh:mm value of the elapsed time (hundredths + 1), so
-// 1:30:00 reads "1 hr 30 mins".
+// quantity is the hh:mm value of the elapsed time to the nearest minute
+// (hundredths + 1), so 1:30:00 reads "1 hr 30 mins".
 //
 //     WorkItemStopwatch watch;                      // or with a clock for tests
 //     if (const auto from = WorkItemStopwatch::resumedFrom(q, type)) watch.setAccumulated(*from);
@@ -34,7 +34,7 @@ public:
     int64_t elapsed() const;
     void setAccumulated(int64_t hundredths) { m_accumulated = hundredths; }
     void reset();
-    // The elapsed time as an hh:mm quantity.
+    // The elapsed time as an hh:mm quantity of whole minutes.
     Decimal quantity() const;
 
     // The time an entry of that quantity already holds, for a resumed timer:

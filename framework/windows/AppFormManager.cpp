@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -73,6 +74,10 @@ Response AppFormManager::Run()
     }
     if (m_request == Request::Insert)
         PrimeFields();
+    // Moving into the dialog below forgets the control the form chose to
+    // start on; it is given back once the dialog is up, or the dialog would
+    // start on its first control and the user's first keys go there.
+    QPointer<QWidget> start = focusWidget();
 
     // The form lives in a dialog of its own for the length of the run and
     // goes back to its parent afterwards, so whoever owns it still does.
@@ -90,6 +95,8 @@ Response AppFormManager::Run()
     captureHistory();
     show();
     windowOpened();
+    if (start && isAncestorOf(start))
+        start->setFocus(Qt::OtherFocusReason);
     const int result = host.exec();
 
     saveGeometrySettings();

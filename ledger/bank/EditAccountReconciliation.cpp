@@ -32,7 +32,8 @@ namespace zarn {
 
 namespace {
 
-const Picture kMoney(u"@n$-17.2");
+// The sign before the currency symbol: "-$1,474,597.30".
+const Picture kMoney(u"@n-$17.2");
 
 QString money(const Decimal& d)
 {

@@ -95,6 +95,7 @@ public:
     MoneyField* lastBalanceField() const { return m_lastBalance; }
     MoneyField* closingField() const { return m_closingField; }
     QLineEdit* calculatedField() const { return m_calculatedField; }
+    QLineEdit* outOfBalanceField() const { return m_outField; }
     QPushButton* reconcileButton() const { return m_reconcile; }
     QPushButton* tagAllButton() const { return m_tagAll; }
     QPushButton* untagAllButton() const { return m_untagAll; }

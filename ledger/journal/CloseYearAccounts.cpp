@@ -136,6 +136,12 @@ Level CloseYearAccounts::Init()
     return Level::Done;
 }
 
+void CloseYearAccounts::Reset(bool force)
+{
+    AppWindowManager::Reset(force);
+    loadBalances();
+}
+
 void CloseYearAccounts::loadBalances()
 {
     m_shownDate = m_date->date();

@@ -24,6 +24,8 @@ public:
     CloseYearAccounts();
 
     Level Init() override;
+    // Entries posted elsewhere since: the balances and the closing entry again.
+    void Reset(bool force) override;
 
     // Loads the balances and the closing entry as at the chosen date.
     void loadBalances();

@@ -118,8 +118,7 @@ public:
     void setBalance(AccountTreeRow& r, const Decimal& balance) const
     {
         r.BALANCE = balance.rounded(2);
-        r.DISPLAYBALANCE = Picture(u"@n$17.2").format(r.BALANCE.abs(), m_pictures).trimmed()
-                           + (r.BALANCE.sign() < 0 ? QStringLiteral(" CR") : QStringLiteral(" DR"));
+        r.DISPLAYBALANCE = balanceText(r.BALANCE, true, m_pictures);
     }
 
     // The account's own items in the range, as one sum per side.
@@ -333,6 +332,13 @@ Decimal LoadAccountSubtree(ThreadContext& ctx, int32_t ParentCode, std::vector<A
     const Decimal total = loader.subtree(ParentCode, Tree, Level);
     loader.reportFailure();
     return total;
+}
+
+QString balanceText(const Decimal& balance, bool zeroIsDebit, const PictureContext& pc)
+{
+    const bool debit = zeroIsDebit ? balance.sign() >= 0 : balance.sign() > 0;
+    return Picture(u"@n$-17.2").format(balance.abs(), pc).trimmed()
+           + (debit ? QStringLiteral(" DR") : QStringLiteral(" CR"));
 }
 
 } // namespace zarn

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "platform/Decimal.h"
+#include "platform/Picture.h"
 
 namespace zarn {
 
@@ -97,5 +98,9 @@ private:
 Decimal LoadAccountSubtree(ThreadContext& ctx, int32_t ParentCode, std::vector<AccountTreeRow>& Tree, int Level,
                            int32_t FromDate = 0, bool UseStoredBalance = false, bool ExcludeClosed = false,
                            std::vector<JournalItemRow>* Items = nullptr, int32_t ToDate = 0);
+
+// "$1,234.50 DR": a balance with its side, as the ledger's windows and
+// reports show it, in the practice's currency symbol.
+QString balanceText(const Decimal& balance, bool zeroIsDebit = true, const PictureContext& pc = {});
 
 } // namespace zarn

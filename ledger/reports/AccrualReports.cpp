@@ -404,13 +404,6 @@ FirmLines firmLines(const System& s, int32_t date, int32_t time)
     return f;
 }
 
-QString balanceText(const Decimal& balance, bool zeroIsDebit, const PictureContext& pc)
-{
-    const bool debit = zeroIsDebit ? balance.sign() >= 0 : balance.sign() > 0;
-    return Picture(u"@n$-17.2").format(balance.abs(), pc).trimmed()
-           + (debit ? QStringLiteral(" DR") : QStringLiteral(" CR"));
-}
-
 AccrualReportData collectAccrualReport(ThreadContext& ctx, AccrualReport report, const ReportOptions& options,
                                        const std::atomic<bool>* cancel)
 {

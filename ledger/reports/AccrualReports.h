@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ledger/posting/AccountTree.h" // balanceText
 #include "platform/Decimal.h"
 #include "platform/Picture.h"
 
@@ -86,9 +87,5 @@ AccrualReportData collectAccrualReport(ThreadContext& ctx, AccrualReport report,
 
 // Lays the collected data out into pages under the firm lines.
 std::shared_ptr<const PageModel> layoutAccrualReport(const AccrualReportData& data, const FirmLines& firm);
-
-// "$1,234.50 DR": a balance as the ledger reports show it, in the
-// practice's currency symbol.
-QString balanceText(const Decimal& balance, bool zeroIsDebit = true, const PictureContext& pc = {});
 
 } // namespace zarn

@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/System.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
+#include "ledger/posting/AccountTree.h"
 #include "ledger/windows/ShowTAccount.h"
 #include "ledger/windows/UpdateAccount.h"
 #include "platform/Prompt.h"
@@ -108,12 +110,16 @@ Level EditChartOfAccounts::Init()
                          .PICTURESTR = "@s20",
                          .value = [a] { return FieldValue(accountTypeText(a().AccountType)); },
                          .width = 18});
+    // With its side, as the ledger's reports show balances: an asset in
+    // credit must not read as one in debit.
     m_list.AddColumn(3, {.FIELDNAME = "ACC:OpeningBalance",
                          .FIELDDESC = "Balance",
-                         .PICTURESTR = "@n-17.2",
+                         .FIELDDATATYPE = "STRING",
+                         .PICTURESTR = "@s24",
                          .field = "OpeningBalance",
-                         .value = [this, a] { return FieldValue(m_list.treeBalance(a())); },
-                         .width = 20});
+                         .value = [this, a] { return FieldValue(m_list.balanceText(a())); },
+                         .width = 20,
+                         .alignment = Qt::AlignRight | Qt::AlignVCenter});
     m_list.SetHotKeys();
     security().AddControl(m_insert, Right::Create);
     security().AddControl(m_change, Right::Edit);
@@ -160,6 +166,12 @@ Filter EditChartOfAccounts::List::GetFilter()
 Level EditChartOfAccounts::List::ApplyFilter()
 {
     m_treeBalances.clear();
+    m_pictures = {};
+    std::optional<System> sys;
+    if (Status s = context().file<System>().fetch(sys, System::BarristerKey, {}); !s)
+        reportReadFailure(s);
+    if (sys && !sys->CURRENCYSYMBOL.trimmed().isEmpty())
+        m_pictures.currencySymbol = sys->CURRENCYSYMBOL.trimmed();
     std::vector<Account> all;
     if (Status s = context().file<Account>().readAll(all); !s)
         reportReadFailure(s);
@@ -183,9 +195,12 @@ Level EditChartOfAccounts::List::ApplyFilter()
 Decimal EditChartOfAccounts::List::treeBalance(const Account& a) const
 {
     const auto it = m_treeBalances.find(a.AccountCode);
-    // Shown as the stored balance is, without its side.
-    const Decimal total = it == m_treeBalances.end() ? signedBalance(a) : it->second;
-    return total.sign() < 0 ? -total : total;
+    return it == m_treeBalances.end() ? signedBalance(a) : it->second;
+}
+
+QString EditChartOfAccounts::List::balanceText(const Account& a) const
+{
+    return zarn::balanceText(treeBalance(a), true, m_pictures);
 }
 
 Level EditChartOfAccounts::List::SelectRow(int row)

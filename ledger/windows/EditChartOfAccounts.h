@@ -6,6 +6,7 @@
 #include "dictionary/tables/Account.h"
 #include "framework/windows/AppWindowManager.h"
 #include "ledger/windows/AccountList.h"
+#include "platform/Picture.h"
 
 class QButtonGroup;
 class QPushButton;
@@ -39,13 +40,16 @@ public:
         // Counts each account's running balance into its own row and every header above it.
         Level ApplyFilter() override;
         Level SelectRow(int row) override;
-        // An account's running balance and its descendants', as its row shows it.
+        // An account's running balance and its descendants', debit positive.
         Decimal treeBalance(const Account& a) const;
+        // That balance as its row shows it, with its side: "$1,234.50 CR".
+        QString balanceText(const Account& a) const;
         Level TakeMouseClick(Click click, int row, int column) override;
 
     private:
         EditChartOfAccounts& m_window;
         std::unordered_map<int32_t, Decimal> m_treeBalances; // signed, by account code
+        PictureContext m_pictures;                           // the practice's currency symbol
     };
 
     List& list() { return m_list; }

@@ -528,6 +528,10 @@ TEST_F(ZarnMainTest, TheOpenFileIsNotRebuiltUnderItsWindows)
     open(f);
     prompts().answerFile(f.path());
     item(QStringLiteral("File>Re-build Keys"))->trigger();
+    // The chooser starts in the data file's folder, not the program's working one.
+    ASSERT_FALSE(prompts().fileChoices().empty());
+    EXPECT_EQ(QDir(prompts().fileChoices().back().path).canonicalPath(),
+              QFileInfo(f.path()).absoluteDir().canonicalPath());
     ASSERT_EQ(prompts().messages().size(), 1u);
     EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Re-build Keys"));
     EXPECT_TRUE(prompts().messages().front().text.contains(QStringLiteral("Close it before rebuilding its keys")));

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include "framework/editor/UpdateAdditionalText.h"
@@ -41,13 +42,21 @@ inline void pickAccount(int32_t code, std::shared_ptr<int> opened)
     });
 }
 
-// The long-text editor that opens next is saved with `text`; its title goes to `title`.
+// The long-text editor that opens next gets `text` typed over what it holds,
+// where the focus is as it opens, and is saved; its title goes to `title`.
 inline void editLongText(const QString& text, std::shared_ptr<QString> title)
 {
     whenShown<AdditionalTextEditor>([text, title](AdditionalTextEditor& e) {
         *title = e.windowTitle();
-        e.textControl()->setPlainText(text);
+        EXPECT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == e.window(); }, 30000))
+            << "the editor never became the active window";
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus, text);
+        }
         e.save();
+        if (e.isVisible())
+            e.TakeCancelled();
     });
 }
 

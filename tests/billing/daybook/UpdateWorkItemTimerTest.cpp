@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "billing/daybook/TimeEntryControls.h"
 #include "billing/daybook/UpdateWorkItemTimer.h"
 #include "costing/pricing/GetFormattedQuantity.h"
 #include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/tables/Matter.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "platform/Prompt.h"
 #include "tests/billing/daybook/DayBookFixture.h"
 #include "tests/common/PromptRecorder.h"
@@ -60,15 +62,16 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     UpdateWorkItemTimer* t = open(0);
     ASSERT_NE(t, nullptr);
     t->start();
-    // Seconds past the minute count in the duration and the price alike,
-    // though the field shows hours and minutes.
+    // The clock shows the seconds; the duration charged is the one the
+    // field and the list show, to the nearest minute.
     *now += 90 * kMinute + 5 * 1000;
     t->tick();
     EXPECT_EQ(t->elapsedLabel()->text(), QLatin1String("1:30:05"));
     const WorkItems timed = t->controls()->entry();
-    EXPECT_EQ(timed.Quantity, dec("540501"));
+    EXPECT_EQ(timed.Quantity, dec("540001"));
+    EXPECT_EQ(t->controls()->quantityField()->text(), QLatin1String("1:30"));
     EXPECT_EQ(GetFormattedQuantity(quantityText(timed.Quantity), timed.QuantityType), QLatin1String("1 hr 30 mins"));
-    EXPECT_EQ(timed.Price, dec("300.28")); // 200.00 an hour for 5405 seconds
+    EXPECT_EQ(timed.Price, dec("300.00")); // 200.00 an hour for 90 minutes
     t->stop();
     *now += 60 * kMinute; // stopped: no time counts
     t->tick();
@@ -89,10 +92,73 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     ASSERT_FALSE(rows.empty());
     const WorkItems saved = rows.front();
     EXPECT_EQ(saved.ItemType, 1);
-    EXPECT_EQ(saved.Quantity, dec("540501"));
-    EXPECT_EQ(saved.Price, dec("300.28"));
+    EXPECT_EQ(saved.Quantity, dec("540001"));
+    EXPECT_EQ(saved.Price, dec("300.00"));
     EXPECT_EQ(saved.AdditionalText, QLatin1String("Conference"));
     EXPECT_EQ(openWindow<UpdateWorkItemTimer>(), nullptr);
+}
+
+// What the timer's field and the list show is what is charged: the duration
+// to the nearest minute, never the seconds past it unseen.
+TEST_F(UpdateWorkItemTimerTest, ChargesTheDurationItShows)
+{
+    struct Case {
+        int64_t ms; // of the clock
+        const char* field;
+        const char* listed;
+        const char* price; // at 200.00 an hour
+    };
+    const Case cases[] = {
+        {65810, "0:01", "1 min", "3.33"},
+        {89990, "0:01", "1 min", "3.33"},
+        {90000, "0:02", "2 mins", "6.67"},
+        {3599990, "1:00", "1 hr", "200.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        UpdateWorkItemTimer* t = open(0);
+        ASSERT_NE(t, nullptr);
+        t->start();
+        *now += c.ms;
+        t->tick();
+        t->stop();
+        const WorkItems timed = t->controls()->entry();
+        EXPECT_EQ(t->controls()->quantityField()->text(), QLatin1String(c.field));
+        EXPECT_EQ(GetFormattedQuantity(quantityText(timed.Quantity), timed.QuantityType), QLatin1String(c.listed));
+        EXPECT_EQ(timed.Price, dec(c.price));
+        prompts().answer(Button::Yes); // discard
+        t->close();
+        settle();
+    }
+}
+
+// Typing into the invoice text opens the editor; the key that opened it and
+// every one typed after it are kept, in order.
+TEST_F(UpdateWorkItemTimerTest, TypingIntoTheInvoiceTextKeepsEveryCharacter)
+{
+    UpdateWorkItemTimer* t = open(0);
+    ASSERT_NE(t, nullptr);
+    QApplication::setActiveWindow(t->window());
+    t->controls()->textField()->setFocus(Qt::MouseFocusReason);
+    whenShown<AdditionalTextEditor>([](AdditionalTextEditor& e) {
+        EXPECT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == e.window(); }, 30000))
+            << "the editor never became the active window";
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QTest::keyClicks(focus, QStringLiteral("erusing the brief"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2); // Save and Exit
+        }
+        if (e.isVisible())
+            e.TakeCancelled();
+    });
+    QTest::keyClick(t->controls()->textField(), 'P');
+    EXPECT_EQ(t->controls()->entry().AdditionalText, QLatin1String("Perusing the brief"));
+
+    // Cancel keeps the text as it was, without the key that opened the editor.
+    whenShown<AdditionalTextEditor>([](AdditionalTextEditor& e) { e.TakeCancelled(); });
+    QTest::keyClick(t->controls()->textField(), 'X');
+    EXPECT_EQ(t->controls()->entry().AdditionalText, QLatin1String("Perusing the brief"));
+    t->close();
+    settle();
 }
 
 // A resumed entry continues from its recorded duration in its own type.

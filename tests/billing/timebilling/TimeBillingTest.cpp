@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -614,8 +615,14 @@ TEST_F(TimeBillingTest, TabbingIntoTheInvoiceTextOpensTheEditor)
     whenShown<AdditionalTextEditor>([&opened](AdditionalTextEditor& e) {
         opened = true;
         EXPECT_EQ(e.windowTitle(), QLatin1String("Invoice Text"));
-        e.textControl()->setPlainText(QStringLiteral("Perusing the brief"));
+        // The user types at once, as into the field itself.
+        EXPECT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == e.window(); }, 30000))
+            << "the editor never became the active window";
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClicks(focus, QStringLiteral("Perusing the brief"));
         e.save();
+        if (e.isVisible())
+            e.TakeCancelled();
     });
     w->priceField()->setFocus(Qt::OtherFocusReason);
     w->textField()->setFocus(Qt::TabFocusReason);

@@ -1,7 +1,9 @@
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/AppServices.h"
 #include "app/AppWindows.h"
@@ -225,6 +227,45 @@ TEST_F(EditorTest, LoadPredictiveTextRecordsAddsTheStandardTextsThroughTheProgra
     EXPECT_TRUE(listed.contains(QStringLiteral("Attend Callover")));
     // A text that was there all along is not added twice.
     EXPECT_EQ(listed.count(QStringLiteral("Attend hearing")), 1);
+}
+
+// What a user types as soon as the editor is up goes to the text, after what
+// was there, whichever way the editor was opened.
+TEST_F(EditorTest, KeysTypedAtOnceLandAtTheEndOfTheText)
+{
+    registerAppWindows(*tm);
+    AppWindowManager caller(QStringLiteral("Caller"));
+    struct Opening {
+        const char* name;
+        std::function<QString()> open;
+    };
+    const Opening openings[] = {
+        {"by a field of the caller",
+         [&] { return UpdateAdditionalText(*ctx, job, QStringLiteral("Invoice Text"), QStringLiteral("Perused")); }},
+        {"by name",
+         [&] {
+             tm->StartProcedureByName(QStringLiteral("UpdateAdditionalText"),
+                                      {QVariant::fromValue<QObject*>(&caller), QString::number(job),
+                                       QStringLiteral("WIP Notes"), QStringLiteral("Perused"), 1000});
+             return caller.property("AdditionalText").toString();
+         }},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.name);
+        whenShown<AdditionalTextEditor>([](AdditionalTextEditor& e) {
+            EXPECT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == e.window(); }, 30000))
+                << "the editor never became the active window";
+            if (QWidget* focus = QApplication::focusWidget()) {
+                QTest::keyClicks(focus, QStringLiteral(" the brief"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2); // Save and Exit
+            } else {
+                ADD_FAILURE() << "nothing has the focus";
+            }
+            if (e.isVisible())
+                e.TakeCancelled();
+        });
+        EXPECT_EQ(o.open(), QStringLiteral("Perused the brief"));
+    }
 }
 
 TEST_F(EditorTest, TheProgramStartsTheEditorByName)

@@ -10,6 +10,7 @@
 #include "framework/windows/FormFields.h"
 #include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/journal/JournalWindows.h"
+#include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/posting/JournalSums.h"
 #include "ledger/posting/YearEndClose.h"
 #include "platform/DateTime.h"
@@ -46,6 +47,16 @@ protected:
         int64_t debit, credit;
         bool operator==(const Line&) const = default;
     };
+    // The window as the menu starts it.
+    CloseYearAccounts* openWindow()
+    {
+        EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("CloseYearAccounts")), StartResult::Opened);
+        settle();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<CloseYearAccounts*>(top))
+                return w;
+        return nullptr;
+    }
     static std::vector<Line> linesOf(const YearEndState& st)
     {
         std::vector<Line> out;
@@ -150,12 +161,7 @@ TEST_F(CloseYearAccountsTest, TheWindowRefusesTheFutureAndClosesAfterTheQuestion
 {
     registerJournalWindows(*tm);
     trade(100000, 30000, day);
-    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("CloseYearAccounts")), StartResult::Opened);
-    settle();
-    CloseYearAccounts* w = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if ((w = qobject_cast<CloseYearAccounts*>(top)))
-            break;
+    CloseYearAccounts* w = openWindow();
     ASSERT_TRUE(w);
 
     w->dateField()->setDate(DateTime::today() + 1);
@@ -178,6 +184,41 @@ TEST_F(CloseYearAccountsTest, TheWindowRefusesTheFutureAndClosesAfterTheQuestion
     EXPECT_EQ(prompts().shown().back(),
               QStringLiteral("Close Accounts|The system has successfully closed the accounts"));
     EXPECT_EQ(w->closingList()->rowCount(), 0);
+}
+
+// The balances shown follow an entry posted from another window once the
+// user comes back to the close, as the closing entry always did.
+TEST_F(CloseYearAccountsTest, TheBalancesFollowEntriesPostedElsewhere)
+{
+    registerJournalWindows(*tm);
+    trade(100000, 0, day);
+    post({{kReceivables, money(40000)}}, {{kConsultancy, money(40000)}}, day);
+    CloseYearAccounts* w = openWindow();
+    ASSERT_TRUE(w);
+    w->dateField()->setDate(day + 10);
+    w->loadBalances();
+    const auto shown = [w](const char* account) {
+        for (int r = 0; r < w->balanceList()->rowCount(); ++r)
+            if (w->balanceList()->item(r, 0)->text().contains(QLatin1String(account)))
+                return w->balanceList()->item(r, 2)->text();
+        return QString();
+    };
+    EXPECT_EQ(shown("1-1100"), QLatin1String("$1,000.00 DR"));
+    EXPECT_EQ(shown("1-1200"), QLatin1String("$400.00 DR"));
+
+    // A receipt posted by another window: into the bank, off the debtors.
+    {
+        ThreadContext other;
+        WriteTransaction tx(other);
+        ASSERT_NE(MakeJournalEntry(other, QStringLiteral("Receipt"), JournalLink::Receipt, 1, day,
+                                   {{kBank, money(25000)}}, {{kReceivables, money(25000)}}),
+                  0);
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w->window(), &activate);
+    EXPECT_EQ(shown("1-1100"), QLatin1String("$1,250.00 DR"));
+    EXPECT_EQ(shown("1-1200"), QLatin1String("$150.00 DR"));
 }
 
 // A made practice closed year by year: every result up to the last close has

@@ -306,6 +306,8 @@ TEST_F(MoneyInWindowsTest, TagAllAndUntagAllReachEveryRowAndStayAfterAPosting)
     EXPECT_EQ(tickedRows(), 4);
     EXPECT_EQ(w->calculated(), money(23000));
     EXPECT_EQ(w->calculatedField()->text(), QStringLiteral("$230.00"));
+    // Short of the statement's closing balance: the sign leads the amount.
+    EXPECT_EQ(w->outOfBalanceField()->text(), QLatin1String("-$230.00"));
 }
 
 // Insert by key or menu asks which receipt; moving into an account field opens

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Journal.h"
@@ -71,6 +72,26 @@ protected:
     std::unique_ptr<AppThreadManagerClass> tm;
 };
 
+// A balance on the side an account does not normally hold reads as such:
+// an asset in credit and a liability in debit, not two plain amounts.
+TEST_F(LedgerWindowsTest, TheChartShowsEachBalanceWithItsSide)
+{
+    ASSERT_NE(post({{kGSTPayable, money(6632800)}}, {{kBank, money(183600)}, {kConsultancy, money(6449200)}}), 0);
+    EditChartOfAccounts* chart = openChart();
+    ASSERT_NE(chart, nullptr);
+    const QStringList descs = chart->list().columnTexts(QStringLiteral("LOC:AccDesc"));
+    const QStringList balances = chart->list().columnTexts(QStringLiteral("ACC:OpeningBalance"));
+    const std::pair<const char*, const char*> cases[] = {{"1-1100", "$1,836.00 CR"},
+                                                         {"2-1400", "$66,328.00 DR"},
+                                                         {"4-1000", "$64,492.00 CR"}};
+    for (const auto& [account, shown] : cases) {
+        SCOPED_TRACE(account);
+        const qsizetype row = descs.indexOf(QRegularExpression(QLatin1String(account) + QStringLiteral(" .*")));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(balances.value(row), QLatin1String(shown));
+    }
+}
+
 TEST_F(LedgerWindowsTest, TheChartShowsEveryAccountUnderItsHeaderWithItsRunningBalance)
 {
     ASSERT_NE(post({{kBank, money(123456)}}, {{kConsultancy, money(123456)}}), 0);
@@ -84,15 +105,18 @@ TEST_F(LedgerWindowsTest, TheChartShowsEveryAccountUnderItsHeaderWithItsRunningB
     ASSERT_GE(current, 0);
     EXPECT_EQ(descs.value(current + 1), QStringLiteral("1-1100    General Cheque Account"));
     const QStringList balances = chart->list().columnTexts(QStringLiteral("ACC:OpeningBalance"));
-    EXPECT_EQ(balances.value(current + 1), QStringLiteral("1,234.56"));
-    // A header counts its descendants' balances: every header above the bank
-    // and the income account shows the amount, the other headers nothing.
-    for (const char* header : {"1-0000    Assets", "1-1000    Current assets", "4-0000    Income"}) {
+    EXPECT_EQ(balances.value(current + 1), QStringLiteral("$1,234.56 DR"));
+    // A header counts its descendants' balances, on their side: every header
+    // above the bank and the income account shows the amount, the others nothing.
+    const std::pair<const char*, const char*> headers[] = {{"1-0000    Assets", "$1,234.56 DR"},
+                                                           {"1-1000    Current assets", "$1,234.56 DR"},
+                                                           {"4-0000    Income", "$1,234.56 CR"},
+                                                           {"5-0000    Expenses", "$0.00 DR"}};
+    for (const auto& [header, shown] : headers) {
         SCOPED_TRACE(header);
         ASSERT_TRUE(descs.contains(QLatin1String(header)));
-        EXPECT_EQ(balances.value(descs.indexOf(QLatin1String(header))), QStringLiteral("1,234.56"));
+        EXPECT_EQ(balances.value(descs.indexOf(QLatin1String(header))), QLatin1String(shown));
     }
-    EXPECT_EQ(balances.value(descs.indexOf(QStringLiteral("5-0000    Expenses"))), QStringLiteral("0.00"));
 
     // One class, still as a tree.
     chart->setShowWhat(4);

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Chronology.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "framework/list/ListRowModel.h"
 #include "framework/text/SpellCheckDialog.h"
 #include "framework/utility/AppUtilityClass.h"
@@ -21,6 +23,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/WindowTestSupport.h"
 #include "tests/matters/research/ResearchWindowFixture.h"
 
 namespace zarn::test {
@@ -46,6 +49,32 @@ EditMatterChronology* openChronology(AppThreadManagerClass& tm, int32_t job)
         ResearchWindowFixture::settle();
     }
     return w;
+}
+
+// A click into the text opens the long-text editor, and what the user types
+// at once lands after the text already there.
+TEST_F(EditMatterChronologyTest, TypingIntoTheTextEditorRightAwayKeepsEveryCharacter)
+{
+    EditMatterChronology* w = openChronology(*tm, addMatter(QStringLiteral("Smith")));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->list().Insert(false), Level::Done);
+    w->textField()->setPlainText(QStringLiteral("Contract"));
+    QApplication::setActiveWindow(w->window());
+    bool opened = false;
+    whenShown<AdditionalTextEditor>([&opened](AdditionalTextEditor& e) {
+        opened = true;
+        EXPECT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == e.window(); }, 30000))
+            << "the editor never became the active window";
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClicks(focus, QStringLiteral(" signed"));
+        e.save();
+        if (e.isVisible())
+            e.TakeCancelled();
+    });
+    QTest::mouseClick(w->textField()->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&opened] { return opened; }, 30000)) << "the editor never opened";
+    settle();
+    EXPECT_EQ(w->textField()->toPlainText(), QLatin1String("Contract signed"));
 }
 
 TEST_F(EditMatterChronologyTest, AddsChangesAndDeletesEvents)
