@@ -76,6 +76,59 @@ std::optional<AptmntExc> exceptionAt(ThreadContext& ctx, int32_t id, int32_t dat
     return x;
 }
 
+const QString kGone = QStringLiteral("This appointment has been deleted since it was shown.");
+const QString kOccurrenceGone =
+    QStringLiteral("This occurrence of the appointment has been deleted or changed since it was shown.");
+
+Status gone(const QString& message)
+{
+    return Status::fail(Status::Code::NotFound, QString(), message);
+}
+
+// The appointment as the file holds it now; NotFound when it is gone.
+Status stored(ThreadContext& ctx, int32_t id, std::optional<Appointment>& out)
+{
+    if (Status s = ctx.file<Appointment>().fetch(out, Appointment::AppointmentKey, {id}); !s)
+        return s;
+    return out ? Status::ok() : gone(kGone);
+}
+
+// Whether the series still has its occurrence on `date` as its own: the
+// series still there and recurring over the date, and the occurrence neither
+// removed nor replaced by an appointment of its own. A window may have shown
+// it before another write took it away.
+Status occurrenceLive(ThreadContext& ctx, int32_t seriesId, int32_t date)
+{
+    std::optional<Appointment> series;
+    if (Status s = stored(ctx, seriesId, series); !s)
+        return s;
+    if (series->FREQUENCY < 2 || date < series->APPOINTMENTDATE
+        || (series->RECURRINGUNTIL == 1 && date > series->RECURRINGUNTILDATE))
+        return gone(kOccurrenceGone);
+    Status s;
+    const std::optional<AptmntExc> x = exceptionAt(ctx, seriesId, date, s);
+    if (!s)
+        return s;
+    if (x && (x->APPOINTMENTREMOVED != 0 || x->EXCEPTIONAPPOINTMENTID != 0))
+        return gone(kOccurrenceGone);
+    return Status::ok();
+}
+
+// The same checks again inside the write's transaction, where nothing can
+// change between them and the writes.
+void requireOccurrence(ChangeSet& changes, int32_t seriesId, int32_t date)
+{
+    changes.require([seriesId, date](ThreadContext& ctx) { return occurrenceLive(ctx, seriesId, date); });
+}
+
+void requireStored(ChangeSet& changes, int32_t id)
+{
+    changes.require([id](ThreadContext& ctx) {
+        std::optional<Appointment> a;
+        return stored(ctx, id, a);
+    });
+}
+
 } // namespace
 
 const std::vector<ReminderInterval>& reminderIntervals()
@@ -241,6 +294,9 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
     if (save.instance) {
         // The series stays as it is: the changed occurrence becomes an
         // appointment of its own, which the series' exception names.
+        if (Status s = occurrenceLive(ctx, save.seriesId, save.occurrenceDate); !s)
+            return s;
+        requireOccurrence(changes, save.seriesId, save.occurrenceDate);
         if (Status s = dropLeftExceptions(ctx, changes); !s)
             return s;
         Appointment replacement = save.record;
@@ -272,6 +328,12 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
         *written = changes.insert(fresh);
         return Status::ok();
     }
+    {
+        std::optional<Appointment> now;
+        if (Status s = stored(ctx, a.AppointmentId, now); !s)
+            return s;
+        requireStored(changes, a.AppointmentId);
+    }
     // Exceptions outside the appointment's dates go, with their replacements.
     std::optional<int32_t> lastDate;
     if (a.FREQUENCY < 2)
@@ -291,6 +353,16 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
 Status collectAppointmentDelete(ThreadContext& ctx, const Appointment& series, DeleteScope scope,
                                 int32_t occurrenceDate, ChangeSet& changes)
 {
+    if (scope == DeleteScope::Instance) {
+        if (Status s = occurrenceLive(ctx, series.AppointmentId, occurrenceDate); !s)
+            return s;
+        requireOccurrence(changes, series.AppointmentId, occurrenceDate);
+    } else {
+        std::optional<Appointment> now;
+        if (Status s = stored(ctx, series.AppointmentId, now); !s)
+            return s;
+        requireStored(changes, series.AppointmentId);
+    }
     switch (scope) {
     case DeleteScope::Whole: changes.remove(series); return Status::ok();
     case DeleteScope::Instance: {

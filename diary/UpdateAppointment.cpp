@@ -811,13 +811,15 @@ Response UpdateAppointment::runDelete()
 }
 
 Response runUpdateAppointment(ThreadContext& ctx, Request request, const Appointment& record,
-                              const UpdateAppointment::Call& call, QWidget* parent)
+                              const UpdateAppointment::Call& call, QWidget* parent, Appointment* written)
 {
     ctx.GlobalRequest = request;
     Response response = Response::Cancelled;
     {
         UpdateAppointment form(ctx, record, call, parent);
         response = request == Request::Delete ? form.runDelete() : form.Run();
+        if (written)
+            *written = response == Response::Completed && request != Request::Delete ? form.record : Appointment{};
     }
     AppThreadManager().TableChanged(QStringLiteral("Diary"), ctx.threadId());
     if (const auto& load = navigationServices().LoadReminders)

@@ -178,8 +178,11 @@ private:
 
 // Runs the form for a request as its callers start it (a delete without the
 // window), then gives the "Diary" notice and reloads the reminders, whatever
-// the outcome. Answers the response.
+// the outcome. Answers the response; `written`, when given, receives what a
+// completed save wrote last (the record, or the replacement of the changed
+// occurrence), and an empty record after a deletion or a cancel.
 Response runUpdateAppointment(ThreadContext& ctx, Request request, const Appointment& record,
-                              const UpdateAppointment::Call& call, QWidget* parent = nullptr);
+                              const UpdateAppointment::Call& call, QWidget* parent = nullptr,
+                              Appointment* written = nullptr);
 
 } // namespace zarn

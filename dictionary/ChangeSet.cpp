@@ -44,6 +44,10 @@ Status ChangeSet::apply(WriteTransaction& tx)
     if (!guard)
         return guard.status();
 
+    for (const auto& check : m_checks)
+        if (Status s = check(ctx); !s)
+            return s;
+
     // Work on copies, so that a failure leaves the pending records untouched.
     std::vector<std::shared_ptr<void>> work;
     work.reserve(m_entries.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <utility>
@@ -12,6 +13,7 @@
 
 namespace zarn {
 
+class ThreadContext;
 class WriteTransaction;
 
 // The changes a form or an in-place edit collects while the user works:
@@ -88,9 +90,19 @@ public:
         return *static_cast<T*>(recordAt(r, typeid(T)));
     }
 
+    // A condition the file must still meet when the set is written: run
+    // inside the transaction before the first write, its failure refusing
+    // the whole set. For what was read before the transaction began and may
+    // have gone since.
+    void require(std::function<Status(ThreadContext&)> check) { m_checks.push_back(std::move(check)); }
+
     bool isEmpty() const { return m_entries.empty(); }
     std::size_t size() const { return m_entries.size(); }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_checks.clear();
+    }
 
     // Writes every change in order inside `tx` (a savepoint of its own); the
     // first failure stops and is returned with nothing of the set written.
@@ -111,6 +123,7 @@ private:
     void* recordAt(Ref r, std::type_index type);
 
     std::vector<Entry> m_entries;
+    std::vector<std::function<Status(ThreadContext&)>> m_checks;
 };
 
 } // namespace zarn

@@ -110,8 +110,7 @@ Level EditDayBook::List::FormatRecord()
         m_macros.emplace(context());
     AdditionalText = m_macros->expand(w.JobCode, w.AdditionalText);
     Extra = GetFormattedQuantity(quantityText(w.Quantity), w.QuantityType);
-    // A GST-free matter is charged no GST on its time.
-    PriceIncGST = m->GSTType == GST::Free ? w.Price : w.PriceIncGST;
+    PriceIncGST = TimeEntryPrice{w.Price, w.GST, w.PriceIncGST}.shownFor(m->GSTType).priceIncGST;
     return Level::Done;
 }
 

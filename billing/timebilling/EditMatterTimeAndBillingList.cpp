@@ -73,10 +73,10 @@ Level EditMatterTimeAndBilling::List::FormatRecord()
         Extra = Picture(u"@n$-17.2").format(w.GST).trimmed();
     else
         Extra.clear();
-    // A GST-free matter shows no GST; the record keeps what was worked out.
-    const bool gstFree = m_window.m_matter && m_window.m_matter->GSTType == GST::Free;
-    ShownPriceIncGST = gstFree ? w.Price : w.PriceIncGST;
-    ShownGST = gstFree ? Decimal{0, 2} : w.GST;
+    const TimeEntryPrice shown = TimeEntryPrice{w.Price, w.GST, w.PriceIncGST}.shownFor(
+        m_window.m_matter ? m_window.m_matter->GSTType : GST::Exclusive);
+    ShownPriceIncGST = shown.priceIncGST;
+    ShownGST = shown.gst;
     return Level::Done;
 }
 

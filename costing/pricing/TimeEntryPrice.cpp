@@ -34,4 +34,11 @@ TimeEntryPrice TimeEntryPrice::forSave(uint8_t matterGSTType, const Decimal& tax
     return matterGSTType == GST::Inclusive ? fromPriceIncGST(priceIncGST, taxRate) : fromPrice(price, taxRate);
 }
 
+TimeEntryPrice TimeEntryPrice::shownFor(uint8_t matterGSTType) const
+{
+    if (matterGSTType != GST::Free)
+        return *this;
+    return {price, Decimal{0, 2}, price};
+}
+
 } // namespace zarn

@@ -35,6 +35,10 @@ struct TimeEntryPrice {
     // including GST on a GST-inclusive matter, else from the price excluding
     // GST (exclusive and GST-free matters alike).
     TimeEntryPrice forSave(uint8_t matterGSTType, const Decimal& taxRate) const;
+    // The amounts a window shows for an entry of a matter of that GST type:
+    // a GST-free matter's show no GST, its price including GST being the
+    // price itself, whatever the record keeps for whoever bills it.
+    TimeEntryPrice shownFor(uint8_t matterGSTType) const;
 
     friend bool operator==(const TimeEntryPrice&, const TimeEntryPrice&) = default;
 };

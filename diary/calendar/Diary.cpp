@@ -309,6 +309,10 @@ void Diary::Reset(bool force)
         appointmentQueues().RefreshAppointmentQueues(context());
     m_typeColours.stale();
     AppWindowManager::Reset(force);
+    // What was selected may have changed or gone with the reload.
+    if (force)
+        if (ScheduleView* front = frontSchedule())
+            front->followSelection();
 }
 
 MultiDayDiaryClass& Diary::dayView() const
@@ -401,16 +405,29 @@ void Diary::runForm(Request request, int32_t date, int32_t occurrenceDate, bool 
     call.date = date;
     call.occurrenceDate = occurrenceDate;
     call.copy = copy;
-    ScheduleWidget* slot = m_sheet->currentIndex() == DayTab    ? m_day->schedule()
-                           : m_sheet->currentIndex() == WeekTab ? m_week->schedule()
-                                                                : nullptr;
+    ScheduleView* front = frontSchedule();
+    ScheduleWidget* slot = front && front != m_month2.get() ? front->schedule() : nullptr;
     if (request == Request::Insert && !copy && slot && slot->selectColumn() > 0) {
         call.start = slot->selectStartTime() * DateTime::kMinute + 1;
         call.duration = slot->selectEndTime() - slot->selectStartTime();
     }
     const Appointment record = request == Request::Insert && !copy ? Appointment{} : m_record;
+    if (front) {
+        front->runForm(request, record, call);
+        return;
+    }
     if (runUpdateAppointment(context(), request, record, call, this) == Response::Completed)
         Reset(true);
+}
+
+Diary::ScheduleView* Diary::frontSchedule() const
+{
+    switch (m_sheet->currentIndex()) {
+    case DayTab: return m_day.get();
+    case WeekTab: return m_week.get();
+    case Month2Tab: return m_month2.get();
+    default: return nullptr;
+    }
 }
 
 void Diary::newAppointment()
@@ -422,7 +439,8 @@ void Diary::duplicateAppointment()
 {
     if (m_record.AppointmentId < 1)
         return;
-    runForm(Request::Insert, 0, 0, true);
+    // The copy lands on the selected occurrence's date, not the series' first.
+    runForm(Request::Insert, m_currentDate, 0, true);
 }
 
 void Diary::editAppointment()

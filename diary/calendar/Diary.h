@@ -91,6 +91,8 @@ private:
     void clearFrontSelection();
     void filterChanged();
     void runForm(Request request, int32_t date, int32_t occurrenceDate, bool copy);
+    // The schedule on the front tab; none for the month calendar.
+    ScheduleView* frontSchedule() const;
     void pollRefresh();
 
     int32_t m_user;

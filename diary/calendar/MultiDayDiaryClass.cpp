@@ -83,17 +83,57 @@ void MultiDayDiaryClass::setDetails(const QString& text)
 
 void MultiDayDiaryClass::openForm(Request request, int32_t date, int32_t formerDate, int32_t start, int32_t duration)
 {
-    if (!m_windowManager)
-        return;
     UpdateAppointment::Call call;
     call.user = GetUserCode();
     call.date = date;
     call.occurrenceDate = formerDate;
     call.start = start;
     call.duration = duration;
-    const Appointment record = request == Request::Insert || !m_record ? Appointment{} : *m_record;
-    runUpdateAppointment(m_windowManager->context(), request, record, call, m_windowManager);
+    runForm(request, request == Request::Insert || !m_record ? Appointment{} : *m_record, call);
+}
+
+void MultiDayDiaryClass::runForm(Request request, const Appointment& record, const UpdateAppointment::Call& call)
+{
+    if (!m_windowManager)
+        return;
+    Appointment written;
+    const Response r =
+        runUpdateAppointment(m_windowManager->context(), request, record, call, m_windowManager, &written);
+    if (r == Response::Completed && m_record) {
+        if (request == Request::Delete) {
+            ClearSelection();
+        } else if (written.AppointmentId > 0) {
+            // The saved appointment: a once-only one (a replacement too) on
+            // its own date, a series on the occurrence that was selected.
+            *m_record = written;
+            if (written.FREQUENCY < 2 || m_selectedDate <= 0) {
+                m_selectedDate = written.APPOINTMENTDATE;
+                if (m_currentDate)
+                    *m_currentDate = m_selectedDate;
+            }
+        }
+    }
     reset(true);
+    followSelection();
+}
+
+void MultiDayDiaryClass::followSelection()
+{
+    if (!m_ready || !m_record)
+        return;
+    const int32_t id = m_record->AppointmentId;
+    if (id <= 0)
+        return;
+    std::optional<AppointmentInstance> found;
+    for (const AppointmentInstance& e : m_occurrences)
+        if (e.APPOINTMENTID == id && e.DATE == m_selectedDate)
+            found = e;
+    if (!found) {
+        ClearSelection();
+        return;
+    }
+    if (selectOccurrence(*found))
+        schedule()->selectAppointment(found->KEYID.toInt());
 }
 
 bool MultiDayDiaryClass::TakeControlEvent(int event)

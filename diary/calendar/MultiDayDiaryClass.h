@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diary/UpdateAppointment.h"
 #include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/MultiDayDiaryControlClass.h"
 #include "dictionary/ThreadContext.h"
@@ -37,6 +38,16 @@ public:
     int32_t CategoryColour(const QString& category) override;
 
     int32_t selectedDate() const { return m_selectedDate; }
+
+    // Runs the appointment form, reloads every view, and leaves the
+    // selection as the file now has it: nothing after a deletion, the saved
+    // appointment (a changed occurrence's replacement) on its date after a
+    // save, the same occurrence read afresh after a cancel.
+    void runForm(Request request, const Appointment& record, const UpdateAppointment::Call& call);
+    // After a reload: selects the selected appointment's occurrence on the
+    // selected date again, with its record and details read afresh, or
+    // clears the selection when the view shows it no longer.
+    void followSelection();
 
 protected:
     // Runs the appointment form for the request, then reloads every view.

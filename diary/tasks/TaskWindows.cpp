@@ -194,10 +194,19 @@ Level TaskWindow::List::ValidateEdit()
 Level TaskWindow::List::SaveEdit()
 {
     const Level l = EditListClass::SaveEdit();
+    if (l != Level::Done)
+        return l;
+    // A task saved out of the list's filter (completed while the list shows
+    // the incomplete ones) leaves it at once.
+    const int32_t code = record<Tasks>().TaskCode;
+    std::vector<Tasks> still;
+    if (Status s = context().file<Tasks>().read(still, Tasks::TaskKey, {code}, GetFilter()); !s)
+        reportReadFailure(s);
+    else if (still.empty())
+        UpdateQueue(code, 0, QueueAction::Remove);
     // A new or changed reminder takes effect at once.
-    if (l == Level::Done)
-        if (const auto& load = navigationServices().LoadReminders)
-            load(true);
+    if (const auto& load = navigationServices().LoadReminders)
+        load(true);
     return l;
 }
 

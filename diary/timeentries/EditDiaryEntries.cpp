@@ -45,6 +45,11 @@ PricingSettings pricingOf(ThreadContext& ctx)
     return {.taxRate = practiceSession().GSTRate};
 }
 
+TimeEntryPrice shownPrice(const DiaryEntryRow& r)
+{
+    return TimeEntryPrice{r.Price, r.GST, r.PriceIncGST}.shownFor(r.GSTType);
+}
+
 QString quantityPicture(const QString& type)
 {
     const std::optional<QuantityEntry> e = quantityEntryFor(type);
@@ -71,9 +76,13 @@ void EditDiaryEntries::List::takeEditFields()
     r.AppointmentTime = w.m_time->currentData().toInt();
     r.QuantityType = w.m_type->currentData().toString();
     r.Quantity = w.typedQuantity(r.QuantityType);
-    r.Price = w.m_price->value();
-    r.PriceIncGST = w.m_priceInc->value();
-    r.GST = r.PriceIncGST - r.Price;
+    // Worked out as every time entry is saved: a GST-free matter's from the
+    // price, whatever its shown price including GST says.
+    const TimeEntryPrice p = TimeEntryPrice{w.m_price->value(), Decimal{0, 2}, w.m_priceInc->value()}.forSave(
+        r.GSTType, practiceSession().GSTRate);
+    r.Price = p.price;
+    r.PriceIncGST = p.priceIncGST;
+    r.GST = p.gst;
     r.Description = w.m_description->toPlainText();
     r.Notes = w.m_notes->toPlainText();
     r.Duration = GetFormattedQuantity(quantityText(r.Quantity), r.QuantityType);
@@ -84,6 +93,21 @@ Level EditDiaryEntries::List::SaveEdit()
     const Level l = TagEditListClass::SaveEdit();
     if (l == Level::Done)
         m_window.m_changed = true;
+    return l;
+}
+
+// "Create Entries" works on the tagged rows: it shows only while tagging.
+Level EditDiaryEntries::List::StartTagging()
+{
+    const Level l = TagEditListClass::StartTagging();
+    m_window.m_create->setVisible(isTagging());
+    return l;
+}
+
+Level EditDiaryEntries::List::EndEdit()
+{
+    const Level l = TagEditListClass::EndEdit();
+    m_window.m_create->setVisible(isTagging());
     return l;
 }
 
@@ -315,6 +339,7 @@ Level EditDiaryEntries::Init()
                         .cancel = m_cancel,
                         .save = m_save});
     auto rowOf = [this]() -> const DiaryEntryRow& { return m_list.record<DiaryEntryRow>(); };
+    auto shownOf = [rowOf] { return shownPrice(rowOf()); };
     m_list.AddColumn(2, {.FIELDNAME = "AQ:AppointmentDate",
                          .FIELDDESC = "Date",
                          .FIELDDATATYPE = "DATE",
@@ -353,13 +378,13 @@ Level EditDiaryEntries::Init()
                          .FIELDDESC = "Price Inc GST",
                          .FIELDDATATYPE = "DECIMAL",
                          .PICTURESTR = "@n-17.2b",
-                         .value = [rowOf] { return FieldValue(rowOf().PriceIncGST); },
+                         .value = [shownOf] { return FieldValue(shownOf().priceIncGST); },
                          .width = 11});
     m_list.AddColumn(10, {.FIELDNAME = "AQ:GST",
                           .FIELDDESC = "GST",
                           .FIELDDATATYPE = "DECIMAL",
                           .PICTURESTR = "@n-17.2b",
-                          .value = [rowOf] { return FieldValue(rowOf().GST); },
+                          .value = [shownOf] { return FieldValue(shownOf().gst); },
                           .width = 10});
     m_list.SetHotKeys();
     m_list.FitTextColumn(false);
@@ -461,7 +486,7 @@ void EditDiaryEntries::showRow()
     m_heldType = m_type->currentData().toString();
     showQuantity();
     m_price->setValue(r.Price);
-    m_priceInc->setValue(r.PriceIncGST);
+    m_priceInc->setValue(shownPrice(r).priceIncGST);
     m_description->setPlainText(r.Description);
     m_notes->setPlainText(r.Notes);
 }
@@ -489,7 +514,7 @@ void EditDiaryEntries::reprice()
     r.Quantity = typedQuantity(r.QuantityType);
     priceDiaryRow(context(), pricingOf(context()), r);
     m_price->setValue(r.Price);
-    m_priceInc->setValue(r.PriceIncGST);
+    m_priceInc->setValue(shownPrice(r).priceIncGST);
 }
 
 void EditDiaryEntries::typeChanged()
@@ -507,10 +532,14 @@ void EditDiaryEntries::typeChanged()
 void EditDiaryEntries::priceTyped(bool incGST)
 {
     const Decimal rate = practiceSession().GSTRate;
-    const TimeEntryPrice p = incGST ? TimeEntryPrice::fromPriceIncGST(m_priceInc->value(), rate)
+    // A GST-free matter's price including GST is its price.
+    if (incGST && m_list.record<DiaryEntryRow>().GSTType == GST::Free)
+        m_price->setValue(m_priceInc->value());
+    const TimeEntryPrice p = incGST && m_list.record<DiaryEntryRow>().GSTType != GST::Free
+                                 ? TimeEntryPrice::fromPriceIncGST(m_priceInc->value(), rate)
                                     : TimeEntryPrice::fromPrice(m_price->value(), rate);
     m_price->setValue(p.price);
-    m_priceInc->setValue(p.priceIncGST);
+    m_priceInc->setValue(p.shownFor(m_list.record<DiaryEntryRow>().GSTType).priceIncGST);
 }
 
 void EditDiaryEntries::chooseMatter()

@@ -42,6 +42,8 @@ public:
         Level FetchRecord(int32_t recordId, int32_t subId) override;
         Level SaveEdit() override;
         Level ModeChanged(Mode mode) override;
+        Level StartTagging() override;
+        Level EndEdit() override;
         bool SetQueueRecord(DisplayRow& row) override;
         QString GetTitle() override;
 

@@ -278,6 +278,97 @@ TEST_F(UpdateAppointmentTest, ChangingOneOccurrenceReplacesItWithAnAppointmentOf
                                                               {series.AppointmentId, first + 14, hm(10, 0)}}));
 }
 
+// A form holds what the diary showed when it opened; when the series or its
+// occurrence has gone since (another window deleted or replaced it), the
+// write is refused with a message and the file keeps what it holds: no
+// exception both removed and replaced, no appointment under a freed number.
+TEST_F(UpdateAppointmentTest, AWriteToASeriesOrOccurrenceThatHasGoneIsRefused)
+{
+    const int32_t first = wednesdayAhead();
+    const int32_t second = first + 7;
+    enum class Gone { SeriesDeleted, OccurrenceRemoved, OccurrenceReplaced, SeriesEnded };
+    enum class Act { ChangeInstance, ChangeAll, DeleteInstance, DeleteAll };
+    struct Case {
+        const char* name;
+        Gone gone;
+        Act act;
+    };
+    const Case cases[] = {
+        {"instance change, series deleted", Gone::SeriesDeleted, Act::ChangeInstance},
+        {"instance change, occurrence deleted", Gone::OccurrenceRemoved, Act::ChangeInstance},
+        {"instance change, occurrence already replaced", Gone::OccurrenceReplaced, Act::ChangeInstance},
+        {"instance change, series ended before it", Gone::SeriesEnded, Act::ChangeInstance},
+        {"change of all, series deleted", Gone::SeriesDeleted, Act::ChangeAll},
+        {"instance deletion, series deleted", Gone::SeriesDeleted, Act::DeleteInstance},
+        {"instance deletion, occurrence deleted", Gone::OccurrenceRemoved, Act::DeleteInstance},
+        {"instance deletion, occurrence already replaced", Gone::OccurrenceReplaced, Act::DeleteInstance},
+        {"deletion of all, series deleted", Gone::SeriesDeleted, Act::DeleteAll},
+    };
+    using Row = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+    const auto rows = [&] {
+        std::vector<Row> out;
+        for (const Appointment& a : appointments())
+            out.emplace_back(a.AppointmentId, a.APPOINTMENTDATE, a.APPOINTMENTTIME, a.FREQUENCY);
+        for (const AptmntExc& x : exceptions())
+            out.emplace_back(x.APPOINTMENTID, x.ExceptionDate, x.APPOINTMENTREMOVED, x.EXCEPTIONAPPOINTMENTID);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::vector<Appointment> left = appointments(); !left.empty(); left = appointments())
+            ASSERT_TRUE(isOk(ctx.relate<Appointment>().remove(left.front())));
+        const Appointment series = weeklySeries(first);
+        // What another window does while this one still shows the occurrence.
+        const auto takeAway = [&] {
+            switch (c.gone) {
+            case Gone::SeriesDeleted: ASSERT_TRUE(isOk(ctx.relate<Appointment>().remove(series))); break;
+            case Gone::OccurrenceRemoved:
+                except(series.AppointmentId, second, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
+                break;
+            case Gone::OccurrenceReplaced: {
+                const Appointment moved = add(second + 1);
+                except(series.AppointmentId, second,
+                       [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+                break;
+            }
+            case Gone::SeriesEnded: {
+                Appointment ended = *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey,
+                                                   {series.AppointmentId});
+                ended.RECURRINGUNTIL = 1;
+                ended.RECURRINGUNTILDATE = first;
+                ASSERT_TRUE(isOk(ctx.file<Appointment>().update(ended)));
+                break;
+            }
+            }
+        };
+        const UpdateAppointment::Call call{.user = 1, .date = second, .occurrenceDate = second};
+        std::vector<Row> before;
+        prompts().clear();
+        Response r = Response::Completed;
+        if (c.act == Act::ChangeInstance || c.act == Act::ChangeAll) {
+            prompts().answer(c.act == Act::ChangeInstance ? 1 : 2);
+            r = run(Request::Change, series, call, [&](UpdateAppointment& f) {
+                takeAway();
+                before = rows();
+                f.setStartTime(hm(14, 0));
+                f.finishBox()->setEditText(QStringLiteral("15:00"));
+                EXPECT_FALSE(f.save());
+            });
+        } else {
+            takeAway();
+            before = rows();
+            prompts().answer(c.act == Act::DeleteInstance ? 1 : 3);
+            r = runUpdateAppointment(ctx, Request::Delete, series, call);
+        }
+        EXPECT_EQ(r, Response::Cancelled);
+        EXPECT_EQ(rows(), before);
+        ASSERT_FALSE(prompts().messages().empty());
+        EXPECT_TRUE(prompts().messages().back().text.contains(QStringLiteral("since it was shown")))
+            << prompts().messages().back().text.toStdString();
+        EXPECT_FALSE(prompts().unansweredLeft());
+    }
+}
+
 TEST_F(UpdateAppointmentTest, AFailureHalfWayThroughASaveLeavesNoReplacementWithoutItsException)
 {
     const int32_t first = wednesdayAhead();

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -350,6 +351,141 @@ TEST_F(DiaryCalendarTest, DraggingAnOccurrenceToAnotherDayMovesThatInstance)
     settle();
     ASSERT_EQ(week->blocks().size(), 1u);
     EXPECT_EQ(week->blocks()[0].column, 3);
+}
+
+// A user's path through a weekly series in the week view: after each form the
+// selection, details and buttons follow what the file holds, and the file
+// holds exactly the appointments and exceptions the steps leave.
+TEST_F(DiaryCalendarTest, SelectionFollowsTheFileThroughChangesAndDeletions)
+{
+    const auto weekly = [](const char* subject, uint8_t weekday, int32_t time) {
+        return [=](Appointment& a) {
+            a.SUBJECT = QLatin1String(subject);
+            a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+            a.APPOINTMENTTIME = time;
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = uint8_t(1 << weekday);
+        };
+    };
+    const Appointment series = add(wednesday - 7, weekly("Chambers", 3, hm(9, 0)));
+    const Appointment review = add(wednesday - 6, weekly("Review", 4, hm(11, 0)));
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    ScheduleWidget* week = d->weekView().schedule();
+    const auto select = [&](int32_t date, const QString& text) {
+        d->pickDate(date);
+        settle();
+        const ScheduleWidget::Block* b = blockNamed(*week, text);
+        if (!b)
+            return false;
+        const QPoint at = week->blockRect(b->key).center();
+        mouse(week->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(week->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        settle();
+        return d->selected().AppointmentId > 0;
+    };
+    const auto nothingSelected = [&] {
+        EXPECT_EQ(d->selected().AppointmentId, 0);
+        EXPECT_FALSE(d->editButton()->isEnabled());
+        EXPECT_FALSE(d->deleteButton()->isEnabled());
+        EXPECT_FALSE(d->duplicateButton()->isEnabled());
+        EXPECT_TRUE(d->details()->toPlainText().isEmpty());
+        EXPECT_EQ(week->appointSelect(), 0);
+    };
+    const auto detailsOf = [](const Appointment& a) {
+        return appointmentDetailsText(a, true).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    const QString chambers = QStringLiteral("Chambers (Meeting)");
+
+    // 1. This Wednesday's occurrence moves to 2 PM: the replacement is selected.
+    ASSERT_TRUE(select(wednesday, chambers));
+    prompts().answer(1); // this instance
+    ASSERT_TRUE(withForm([&] { d->editButton()->click(); },
+                         [](UpdateAppointment& f) {
+                             f.startBox()->setEditText(QStringLiteral("14:00"));
+                             f.finishBox()->setEditText(QStringLiteral("15:00"));
+                             EXPECT_TRUE(f.save());
+                         }));
+    std::vector<Appointment> stored = allRows(ctx.file<Appointment>());
+    ASSERT_EQ(stored.size(), 3u);
+    const Appointment replacement = stored.back();
+    EXPECT_EQ(replacement.APPOINTMENTDATE, wednesday);
+    EXPECT_EQ(replacement.APPOINTMENTTIME, hm(14, 0));
+    std::vector<AptmntExc> exceptions = allRows(ctx.file<AptmntExc>());
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_EQ(exceptions[0].APPOINTMENTID, series.AppointmentId);
+    EXPECT_EQ(exceptions[0].EXCEPTIONAPPOINTMENTID, replacement.AppointmentId);
+    EXPECT_EQ(exceptions[0].APPOINTMENTREMOVED, 0);
+    EXPECT_EQ(d->selected().AppointmentId, replacement.AppointmentId);
+    EXPECT_EQ(d->details()->toPlainText(), detailsOf(replacement));
+    EXPECT_TRUE(d->editButton()->isEnabled());
+    ASSERT_NE(week->block(week->appointSelect()), nullptr);
+    EXPECT_EQ(week->block(week->appointSelect())->start, 14 * 60);
+
+    // A second change edits that replacement, not the series again.
+    ASSERT_TRUE(withForm([&] { d->editButton()->click(); },
+                         [](UpdateAppointment& f) {
+                             EXPECT_FALSE(f.changesInstance());
+                             f.subjectEdit()->setText(QStringLiteral("Chambers moved"));
+                             EXPECT_TRUE(f.save());
+                         }));
+    EXPECT_EQ(allRows(ctx.file<Appointment>()).size(), 3u);
+    exceptions = allRows(ctx.file<AptmntExc>());
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_EQ(exceptions[0].EXCEPTIONAPPOINTMENTID, replacement.AppointmentId);
+    EXPECT_EQ(d->selected().SUBJECT, QStringLiteral("Chambers moved"));
+
+    // 2. Next week's occurrence is deleted: nothing stays selected.
+    ASSERT_TRUE(select(wednesday + 7, chambers));
+    prompts().answer(1); // Instance
+    d->deleteButton()->click();
+    settle();
+    EXPECT_EQ(blockNamed(*week, chambers), nullptr);
+    nothingSelected();
+    exceptions = allRows(ctx.file<AptmntExc>());
+    ASSERT_EQ(exceptions.size(), 2u);
+    EXPECT_EQ(exceptions[1].ExceptionDate, wednesday + 7);
+    EXPECT_EQ(exceptions[1].APPOINTMENTREMOVED, 1);
+    EXPECT_EQ(exceptions[1].EXCEPTIONAPPOINTMENTID, 0);
+
+    // 3. Edit now has nothing to open.
+    EXPECT_FALSE(withForm([&] { d->editAppointment(); }, [](UpdateAppointment&) {}));
+    EXPECT_EQ(prompts().shown().last(), QStringLiteral("Edit Appointment|No Appointment is currently selected"));
+
+    // 4. The week after, "All": the series goes with its exceptions and the
+    // replacement; nothing stays selected.
+    ASSERT_TRUE(select(wednesday + 14, chambers));
+    prompts().answer(3); // All
+    d->deleteButton()->click();
+    settle();
+    nothingSelected();
+    stored = allRows(ctx.file<Appointment>());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].AppointmentId, review.AppointmentId);
+    EXPECT_TRUE(allRows(ctx.file<AptmntExc>()).empty());
+
+    // 5. Edit again has nothing to open, and the file is as it was.
+    EXPECT_FALSE(withForm([&] { d->editAppointment(); }, [](UpdateAppointment&) {}));
+    EXPECT_EQ(allRows(ctx.file<Appointment>()).size(), 1u);
+
+    // 6. Duplicate of that week's Thursday review lands on that Thursday.
+    ASSERT_TRUE(select(wednesday + 14, QStringLiteral("Review (Meeting)")));
+    prompts().answer(2); // accept the overlap with the review itself
+    ASSERT_TRUE(withForm([&] { d->duplicateButton()->click(); },
+                         [&](UpdateAppointment& f) {
+                             EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 15);
+                             EXPECT_TRUE(f.save());
+                         }));
+    stored = allRows(ctx.file<Appointment>());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].APPOINTMENTDATE, wednesday + 15);
+    EXPECT_EQ(stored[1].FREQUENCY, 1);
+    EXPECT_EQ(stored[1].SUBJECT, QStringLiteral("Review"));
+    EXPECT_EQ(d->selected().AppointmentId, stored[1].AppointmentId);
+    EXPECT_TRUE(allRows(ctx.file<AptmntExc>()).empty());
+    EXPECT_FALSE(prompts().unansweredLeft());
 }
 
 // The details of a selected occurrence give that occurrence's date and start,

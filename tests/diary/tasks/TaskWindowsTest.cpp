@@ -263,13 +263,20 @@ TEST_F(TaskWindowsTest, SaveChecksInOrderThenWritesAndReloadsReminders)
     EXPECT_EQ(stored[0].Status, "Not Started");
     EXPECT_EQ(stored[0].REMINDERTIME, DateTime::fromHms(13, 0));
 
-    // Edited in place, then completed: it leaves the "Incomplete" list.
+    // Edited in place, then completed: it leaves the "Incomplete" list at
+    // once, and stays out after a reload.
     w->list().finishLoading();
+    w->list().SelectRow(1);
+    ASSERT_EQ(w->list().Change(), Level::Done);
+    w->statusField()->setCurrentText(QStringLiteral("In Progress"));
+    ASSERT_EQ(w->list().SaveEdit(), Level::Done);
+    EXPECT_EQ(column(*w, 1).size(), 1);
     w->list().SelectRow(1);
     ASSERT_EQ(w->list().Change(), Level::Done);
     w->statusField()->setCurrentText(QStringLiteral("Completed"));
     ASSERT_EQ(w->list().SaveEdit(), Level::Done);
     EXPECT_EQ(fetched(c.file<Tasks>(), Tasks::TaskKey, {stored[0].TaskCode})->Status, "Completed");
+    EXPECT_TRUE(column(*w, 1).isEmpty());
     w->list().Reset(true);
     w->list().finishLoading();
     EXPECT_TRUE(column(*w, 1).isEmpty());

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QPushButton>
+#include <QTableView>
 
 #include "costing/pricing/CalculateTimeEntry.h"
 #include "costing/pricing/PricingServices.h"
@@ -48,6 +50,24 @@ protected:
     std::vector<DiaryEntryRow> load(int32_t from, int32_t to, DiaryItems items = DiaryItems::Billable)
     {
         return loadDiaryEntryRows(ctx, PricingSettings{}, 1, from, to, items);
+    }
+
+    // As the Day Book starts it, passing the signed-on user.
+    EditDiaryEntries* openWindow()
+    {
+        registerDiaryEntriesWindow(tm);
+        EXPECT_EQ(tm.StartProcedureByName(QStringLiteral("EditDiaryEntries"), {QStringLiteral("2")}),
+                  StartResult::Opened);
+        settle();
+        EditDiaryEntries* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<EditDiaryEntries*>(top); e && !w)
+                w = e;
+            else if (auto* found = top->findChild<EditDiaryEntries*>(); found && !w)
+                w = found;
+        if (w)
+            w->list().finishLoading();
+        return w;
     }
 
     int32_t job = 0;
@@ -150,7 +170,6 @@ TEST_F(DiaryTimeEntriesTest, TheWindowCreatesWhatIsTagged)
     session.DataFileOpenText = QStringLiteral("1");
     setPracticeSession(session);
     setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
-    registerDiaryEntriesWindow(tm);
     billable(kToday - 3);
     billable(kToday - 1);
     add(kToday - 1, [](Appointment& a) {
@@ -158,19 +177,18 @@ TEST_F(DiaryTimeEntriesTest, TheWindowCreatesWhatIsTagged)
         a.CATEGORY = QStringLiteral("Billable");
     });
 
-    // The Day Book passes the signed-on user; the diary's user is offered.
-    ASSERT_EQ(tm.StartProcedureByName(QStringLiteral("EditDiaryEntries"), {QStringLiteral("2")}), StartResult::Opened);
-    settle();
-    EditDiaryEntries* w = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<EditDiaryEntries*>(top); e && !w)
-            w = e;
-        else if (auto* found = top->findChild<EditDiaryEntries*>(); found && !w)
-            w = found;
+    // The diary's user is offered, not the one the Day Book passes.
+    EditDiaryEntries* w = openWindow();
     ASSERT_NE(w, nullptr);
-    w->list().finishLoading();
     EXPECT_EQ(w->rows().size(), 2u);
     EXPECT_TRUE(w->list().isTagging());
+    // "Create Entries" works on tags: it is offered while tagging only.
+    EXPECT_TRUE(w->createButton()->isVisibleTo(w));
+    ASSERT_EQ(w->list().EndEdit(), Level::Done);
+    EXPECT_FALSE(w->list().isTagging());
+    EXPECT_FALSE(w->createButton()->isVisibleTo(w));
+    ASSERT_EQ(w->list().StartTagging(), Level::Done);
+    EXPECT_TRUE(w->createButton()->isVisibleTo(w));
     // Tags belong to one load: a reload (another period) drops them.
     ASSERT_EQ(w->list().TagAll(true), Level::Done);
     w->setPeriod(4);
@@ -184,6 +202,44 @@ TEST_F(DiaryTimeEntriesTest, TheWindowCreatesWhatIsTagged)
     EXPECT_TRUE(prompts->shown().contains("Create Time Entries|2 Time Entries were created."));
     EXPECT_TRUE(w->rows().empty());
     EXPECT_EQ(rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}).size(), 2u);
+    setDiaryClock(nullptr);
+    w->close();
+}
+
+// A GST-free matter's entries show no GST, as in every other time window;
+// the time entries made from them keep the price worked out as theirs are.
+TEST_F(DiaryTimeEntriesTest, AGstFreeMattersEntriesShowNoGst)
+{
+    ScopedPromptRecorder prompts;
+    setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
+    std::optional<Matter> m = test::fetched(ctx.file<Matter>(), Matter::CodeKey, {job});
+    ASSERT_TRUE(m);
+    m->GSTType = GST::Free;
+    ASSERT_TRUE(isOk(ctx.file<Matter>().update(*m)));
+    billable(kToday - 1); // an hour at 300.00
+
+    EditDiaryEntries* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->rows().size(), 1u);
+    auto* view = w->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    const auto shown = [&](const QString& header) -> QString {
+        QAbstractItemModel* model = view->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == header)
+                return model->index(0, c).data().toString().trimmed();
+        return QStringLiteral("no column ") + header;
+    };
+    EXPECT_EQ(shown(QStringLiteral("Price")), QStringLiteral("300.00"));
+    EXPECT_EQ(shown(QStringLiteral("Price Inc GST")), QStringLiteral("300.00"));
+    EXPECT_EQ(shown(QStringLiteral("GST")), QString());
+
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+    prompts->answer(Button::Yes);
+    ASSERT_EQ(w->CreateEntries(), Level::Done);
+    const std::vector<WorkItems> items = rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].Price, (Decimal{30000, 2}));
     setDiaryClock(nullptr);
     w->close();
 }
