@@ -3,10 +3,12 @@
 // highlighted in each list. A press that starts a window by name must open
 // it, and neither the press nor the window may show an error.
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,6 +30,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -224,12 +227,17 @@ QList<Control> controlsOf(QWidget* top)
     return out;
 }
 
-// Lets the window finish loading its lists, so a record is highlighted.
-void waitLoaded(QWidget* top)
+// Lets the window finish loading its lists, so a record is highlighted. A
+// window may close itself meanwhile (its work done): then there is nothing to wait for.
+void waitLoaded(const QPointer<QWidget>& top)
 {
+    if (!top)
+        return;
     (void)waitUntil(
         [top] {
             settle();
+            if (!top)
+                return true;
             for (EditListClass* list : top->findChildren<EditListClass*>())
                 if (list->isLoading())
                     return false;
@@ -254,15 +262,19 @@ protected:
     }
 
     // Presses every control of `top` once ("where" is how the user got
-    // there), on each page of its tabs.
-    void sweepWindow(QWidget* top, const QString& where, int depth)
+    // there), on each page of its tabs. Whenever events run, a window of the
+    // program may close itself (a recalculation whose thread has ended, a
+    // button that finishes the window's work): `top` is held by a guard and
+    // looked at again only while it lives.
+    void sweepWindow(const QPointer<QWidget>& top, const QString& where, int depth)
     {
         waitLoaded(top);
-        QPointer<QWidget> alive = top;
         std::set<QString> done;
         pressAll(top, where, depth, done);
+        if (!top)
+            return;
         for (QPointer<QTabWidget> tabs : top->findChildren<QTabWidget*>())
-            for (int i = 0; alive && tabs && i < tabs->count(); ++i) {
+            for (int i = 0; top && tabs && i < tabs->count(); ++i) {
                 if (!top->isVisible() || !tabs->isVisibleTo(top) || !tabs->isTabEnabled(i))
                     continue;
                 tabs->setCurrentIndex(i);
@@ -273,11 +285,10 @@ protected:
 
     // The controls are looked for again after each press: a press may change
     // what the window offers (tagging on, an edit begun).
-    void pressAll(QWidget* top, const QString& where, int depth, std::set<QString>& done)
+    void pressAll(const QPointer<QWidget>& top, const QString& where, int depth, std::set<QString>& done)
     {
-        QPointer<QWidget> alive = top;
         for (;;) {
-            if (!alive || !top->isVisible())
+            if (!top || !top->isVisible())
                 return;
             const QList<Control> controls = controlsOf(top);
             const auto next = std::find_if(controls.begin(), controls.end(),
@@ -291,8 +302,7 @@ protected:
             }
             press(*next, where + QStringLiteral(" > ") + next->caption, depth);
             // An entry begun in place is given up, so the rest of the window can be reached.
-            if (alive)
-                endEdits(top);
+            endEdits(top);
         }
     }
 
@@ -301,9 +311,14 @@ protected:
     {
         const std::size_t startsBefore = starts.size();
         const std::size_t messagesBefore = m_user->shown.size();
-        std::set<QWidget*> before;
+        // Guarded: a window that closes meanwhile must not pass for one opened
+        // later at the same address.
+        std::vector<QPointer<QWidget>> before;
         for (QMdiSubWindow* sub : subWindows())
-            before.insert(sub->widget());
+            before.emplace_back(sub->widget());
+        const auto openBefore = [&before](const QWidget* w) {
+            return std::any_of(before.begin(), before.end(), [w](const QPointer<QWidget>& b) { return b == w; });
+        };
         QStringList opened;
 
         // A dialog the press runs is looked at (and swept) while it runs, then closed.
@@ -316,24 +331,23 @@ protected:
                 popup->close();
                 return;
             }
-            QWidget* modal = QApplication::activeModalWidget();
+            QPointer<QWidget> modal = QApplication::activeModalWidget();
             if (!modal || modal == outerModal || m_inModal.count(modal))
                 return;
             // The timer stays on: a press may run several dialogs one after the other.
-            m_inModal.insert(modal);
+            QWidget* const held = modal;
+            m_inModal.insert(held);
             const QString title = modal->windowTitle();
             opened << title;
             lookAt(modal, where + QStringLiteral(" [") + title + ']');
             if (depth < kDepth && ours(modal) && m_expanded.insert(typeOf(modal)).second)
                 sweepWindow(modal, where + QStringLiteral(" [") + title + ']', depth + 1);
-            if (modal) {
-                endEdits(modal);
-                if (auto* d = qobject_cast<QDialog*>(modal))
-                    d->reject();
-                else
-                    modal->close();
-            }
-            m_inModal.erase(modal);
+            endEdits(modal);
+            if (auto* d = qobject_cast<QDialog*>(modal.data()))
+                d->reject();
+            else if (modal)
+                modal->close();
+            m_inModal.erase(held);
         });
         poll->start(20);
         if (qEnvironmentVariableIsSet("ZARN_SWEEP_TRACE"))
@@ -362,18 +376,21 @@ protected:
             else
                 messages << said;
         }
-        // The windows it opened in the frame.
-        for (QMdiSubWindow* sub : subWindows()) {
-            QWidget* w = sub->widget();
-            if (before.count(w))
+        // The windows it opened in the frame; sweeping one may close another.
+        std::vector<QPointer<QMdiSubWindow>> subs;
+        for (QMdiSubWindow* sub : subWindows())
+            subs.emplace_back(sub);
+        for (const QPointer<QMdiSubWindow>& sub : subs) {
+            const QPointer<QWidget> w = sub ? sub->widget() : nullptr;
+            if (!w || openBefore(w))
                 continue;
             opened << w->windowTitle();
             const QString at = where + QStringLiteral(" [") + w->windowTitle() + ']';
             lookAt(w, at);
             if (depth < kDepth && ours(w) && m_expanded.insert(typeOf(w)).second)
                 sweepWindow(w, at, depth + 1);
-            if (QPointer<QWidget> alive = w; alive) {
-                endEdits(w);
+            endEdits(w);
+            if (sub) {
                 sub->close();
                 settle();
             }
@@ -407,25 +424,31 @@ protected:
     static bool ours(QWidget* w) { return qobject_cast<AppWindowManager*>(w) || w->findChild<AppWindowManager*>(); }
 
     // An edit in place ends as the user's Esc ends it, on whichever tab page
-    // it was begun, so the window may close.
-    static void endEdits(QWidget* w)
+    // it was begun, so the window may close. A window already gone has none.
+    static void endEdits(const QPointer<QWidget>& w)
     {
-        if (AppThreadManager().GetModalThread() == 0 || qobject_cast<QDialog*>(w))
+        if (!w || AppThreadManager().GetModalThread() == 0 || qobject_cast<QDialog*>(w))
             return;
         // Esc where the list has its keys, else its Cancel button.
-        const auto escape = [w] {
+        const auto escape = [&w] {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(w, &key);
             settle();
-            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-                if (AppThreadManager().GetModalThread() != 0 && plain(b->text()) == QLatin1String("Cancel")
+            if (!w)
+                return;
+            for (QPointer<QAbstractButton> b : w->findChildren<QAbstractButton*>())
+                if (w && b && AppThreadManager().GetModalThread() != 0 && plain(b->text()) == QLatin1String("Cancel")
                     && b->isVisibleTo(w) && b->isEnabled()) {
                     b->click();
                     settle();
                 }
         };
         escape();
+        if (!w)
+            return;
         for (QPointer<QTabWidget> tabs : w->findChildren<QTabWidget*>()) {
+            if (!tabs)
+                continue;
             const int was = tabs->currentIndex();
             for (int i = 0; tabs && i < tabs->count() && AppThreadManager().GetModalThread() != 0; ++i) {
                 tabs->setCurrentIndex(i);
@@ -493,8 +516,11 @@ TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
             continue;
         SCOPED_TRACE(path.toStdString());
         press({path, frame->menuItem(path.split(QLatin1Char('>'))), path}, path, 0);
+        std::vector<QPointer<QWidget>> windows;
         for (QMdiSubWindow* sub : subWindows())
-            endEdits(sub->widget());
+            windows.emplace_back(sub->widget());
+        for (const QPointer<QWidget>& w : windows)
+            endEdits(w);
         // A window whose work runs on refuses to close until it is done, then
         // closes itself (a recalculation): closed again until it has gone.
         const auto left = [this, &stuck] {
@@ -533,6 +559,76 @@ TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     // Whatever the presses wrote (an interest invoice, a recalculation), the books still balance.
     EXPECT_EQ(booksOutOfBalance(practice.path()), QStringList());
+}
+
+// A window whose work ends while the sweep looks at it, and which then
+// closes itself, as the recalculation of every matter's totals does when its
+// thread has ended.
+class SelfClosingWindow final : public AppWindowManager {
+public:
+    enum class Ends {
+        OnItsButton,    // "Finish" closes the window at once
+        AfterItsButton, // "Finish" ends the work, which closes the window on the next turn
+        OnItsOwn,       // a few turns of the event loop after it opened
+    };
+    SelfClosingWindow(const QString& title, Ends ends) : AppWindowManager(QStringLiteral("SweepSelfClosing"))
+    {
+        setThreadId(QStringLiteral("SweepSelfClosing"), title);
+        setWindowTitle(title);
+        auto* layout = new QVBoxLayout(this);
+        auto* finish = new QPushButton(QStringLiteral("Finish"), this);
+        layout->addWidget(finish);
+        auto* tabs = new QTabWidget(this);
+        tabs->addTab(new QPushButton(QStringLiteral("Look"), tabs), QStringLiteral("Page"));
+        layout->addWidget(tabs);
+        const auto close = [this] { frameWidget()->close(); };
+        if (ends == Ends::OnItsButton)
+            connect(finish, &QPushButton::clicked, this, close);
+        if (ends == Ends::AfterItsButton)
+            connect(finish, &QPushButton::clicked, this,
+                    [this, close] { QMetaObject::invokeMethod(this, close, Qt::QueuedConnection); });
+        if (ends == Ends::OnItsOwn) {
+            auto* work = new QTimer(this);
+            connect(work, &QTimer::timeout, this, [this, close] {
+                if (++m_turns == 4)
+                    close();
+            });
+            work->start(0);
+        }
+    }
+
+private:
+    int m_turns = 0;
+};
+
+TEST_F(Sweep, AWindowThatClosesItselfWhileLookedAtIsLeftAlone)
+{
+    TempDataFile practice = TempDataFile::practice(TempDataFile::Size::Small);
+    open(practice.path());
+    closeWindows();
+    using Ends = SelfClosingWindow::Ends;
+    const struct {
+        const char* title;
+        Ends ends;
+    } cases[] = {
+        {"Closed by its button", Ends::OnItsButton},
+        {"Closed after its button", Ends::AfterItsButton},
+        {"Closed on its own", Ends::OnItsOwn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QString::fromLatin1(c.title);
+        AppThreadManager().registerProcedure(QStringLiteral("SweepSelfClosing"), [title, c](const QVariantList&) {
+            return AppThreadManager().startWindow(new SelfClosingWindow(title, c.ends));
+        });
+        QAction item(title);
+        QObject::connect(&item, &QAction::triggered,
+                         [] { AppThreadManager().StartProcedureByName(QStringLiteral("SweepSelfClosing")); });
+        press({title, &item, title}, title, 0);
+        EXPECT_TRUE(subWindows().empty()) << "the window did not close itself";
+        EXPECT_EQ(AppThreadManager().GetModalThread(), 0);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
