@@ -208,7 +208,8 @@ bool EmailListModel::before(const EmailRow& a, const EmailRow& b) const
     const auto ka = std::pair(a.receivedDate, a.receivedTime), kb = std::pair(b.receivedDate, b.receivedTime);
     if (ka != kb)
         return m_descending ? ka > kb : ka < kb;
-    return m_descending ? a.recordId > b.recordId : a.recordId < b.recordId;
+    // Within one second, the order the mailbox listed them in (newest first).
+    return m_descending ? a.recordId < b.recordId : a.recordId > b.recordId;
 }
 
 void EmailListModel::insertSorted(std::vector<EmailRow> rows)
@@ -234,6 +235,13 @@ void EmailListModel::sortBy(Order order, bool descending)
                      [this](const EmailRow& a, const EmailRow& b) { return before(a, b); });
     rebuildLines();
     endResetModel();
+}
+
+void EmailListModel::keepSorted()
+{
+    if (!std::is_sorted(m_emails.begin(), m_emails.end(),
+                        [this](const EmailRow& a, const EmailRow& b) { return before(a, b); }))
+        sortBy(m_order, m_descending);
 }
 
 void EmailListModel::replace(const EmailRow& row)
@@ -321,7 +329,7 @@ EditEmails::EditEmails() : AppWindowManager(QStringLiteral("EditEmails"))
     m_showWhat = new QComboBox(this);
     m_showWhat->addItems({QStringLiteral("Today"), QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"),
                           QStringLiteral("Last 90 days"), QStringLiteral("Date Range")});
-    m_showWhat->setCurrentIndex(1);
+    m_showWhat->setCurrentIndex(0);
     m_showWhat->setAccessibleName(QStringLiteral("Show What?"));
     m_folder = new QComboBox(this);
     m_folder->addItems({QStringLiteral("Inbox - All"), QStringLiteral("Inbox - Attachments Only"),
@@ -712,9 +720,10 @@ void EditEmails::endLoad()
     m_progress->hide();
     m_loading = false;
     m_polling = false;
-    // The control gives the newest first; another order the user chose is kept.
-    if (m_model.order() != EmailListModel::Order::Received || !m_model.descending())
-        m_model.sortBy(m_model.order(), m_model.descending());
+    // The mailbox gives its messages by number, which is not the order they
+    // were received in once messages are moved in from other folders; a poll
+    // inserts into the list by the same order.
+    m_model.keepSorted();
     updateButtons();
     if (m_reloadAfter) {
         m_reloadAfter = false;

@@ -57,6 +57,8 @@ public:
     // Sorting: by received moment or by subject (without its prefixes).
     enum class Order { Received, Subject };
     void sortBy(Order order, bool descending);
+    // Puts the rows in the chosen order again where they are not in it.
+    void keepSorted();
     Order order() const { return m_order; }
     bool descending() const { return m_descending; }
 

@@ -389,7 +389,11 @@ TEST_F(EmailsWindowTest, PeriodsFoldersAndLinesPerMessage)
     ASSERT_NE(w, nullptr);
     for (const PromptMessage& m : prompts().messages())
         ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
-    // The window opens on the last 7 days of the Inbox, newest first.
+    // The window opens on today's Inbox.
+    EXPECT_EQ(w->showWhat()->currentText(), "Today");
+    EXPECT_EQ(subjects(*w), (QStringList{"RE: fw: Today's note"}));
+    // The last 7 days, newest first.
+    choose(*w, QStringLiteral("Inbox - All"), 2);
     EXPECT_EQ(subjects(*w), (QStringList{"RE: fw: Today's note", "Five files"}));
     // Three lines per e-mail, one per attachment from four on.
     EXPECT_EQ(w->model().rowCount(), 3 + 5);
@@ -456,6 +460,27 @@ TEST_F(EmailsWindowTest, APollAddsExactlyTheNewMessages)
     EXPECT_EQ(IniFile(paths::iniFile()).value(QStringLiteral("Emails"), QStringLiteral("PollForNew"), {}), "0");
 }
 
+// Messages moved in from other folders get the mailbox's next numbers, so
+// the numbers are no guide to when each was received.
+TEST_F(EmailsWindowTest, TheListIsInReceivedOrderWhateverTheMailboxNumbers)
+{
+    const QDateTime now = QDateTime::currentDateTime().addSecs(-5);
+    if (now.addSecs(-900).date() != now.date())
+        GTEST_SKIP() << "the messages of this test would straddle midnight";
+    deliver(message(QStringLiteral("Newest")), now.addSecs(-10));
+    deliver(message(QStringLiteral("Oldest")), now.addSecs(-900));
+    deliver(message(QStringLiteral("Middle")), now.addSecs(-300));
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(subjects(*w), (QStringList{"Newest", "Middle", "Oldest"}));
+
+    // A poll inserts into that order.
+    deliver(message(QStringLiteral("Latest")), now);
+    w->LoadEmails(true);
+    waitLoaded(*w);
+    EXPECT_EQ(subjects(*w), (QStringList{"Latest", "Newest", "Middle", "Oldest"}));
+}
+
 TEST_F(EmailsWindowTest, EachActionRecordsItsDocument)
 {
     const QDateTime received = localAt(2026, 12, 10, 9, 30, 15).addDays(0);
@@ -466,6 +491,7 @@ TEST_F(EmailsWindowTest, EachActionRecordsItsDocument)
             at);
     EditEmails* w = openWindow();
     ASSERT_NE(w, nullptr);
+    choose(*w, QStringLiteral("Inbox - All"), 2);
     const int32_t id = idOf(*w, QStringLiteral("Brief: Smith; v Jones"));
     ASSERT_TRUE(w->selectEmail(id));
     const QString entryId = w->selected()->entryId;
