@@ -29,9 +29,22 @@ int main(int argc, char** argv)
     {
         QString why;
         auto word = zarn::automation::Object::create(QStringLiteral("ZarnOffice50.ZarnWord"), &why);
-        if (!word || word->call(QStringLiteral("Start")).text() != u"1") {
-            std::fprintf(stderr, "the Word control did not start: %s %s\n", qPrintable(why),
-                         qPrintable(messages.join(u'|')));
+        // An office starting on a machine busy with the rest of the build may
+        // not answer within its limit: that is tried again, a control that
+        // cannot be made is not.
+        bool started = false;
+        for (int attempt = 0; word && !started && attempt < 3; ++attempt) {
+            const zarn::automation::CallResult r = word->call(QStringLiteral("Start"));
+            started = r.text() == u"1";
+            if (!started) {
+                why = r.errorText;
+                std::fprintf(stderr, "the Word control did not start: %s %s\n", qPrintable(why),
+                             qPrintable(messages.join(u'|')));
+            }
+        }
+        if (!started) {
+            if (!word)
+                std::fprintf(stderr, "the Word control could not be made: %s\n", qPrintable(why));
             return 1;
         }
         for (qsizetype i = 2; i < args.size(); ++i) {
