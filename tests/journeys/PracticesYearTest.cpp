@@ -330,19 +330,20 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     press(timer, QStringLiteral("Start"));
     clockAfter(timer, QStringLiteral("0:12:00"));
     press(timer, QStringLiteral("Stop"));
-    const int64_t ranAgain = timer->stopwatch().elapsed() / 100 - 12 * 60; // seconds
+    const int64_t counted = timer->stopwatch().elapsed(); // hundredths
     press(timer, QStringLiteral("Save"));
     EXPECT_FALSE(window<UpdateWorkItemTimer>())
         << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 2)
         << after() << "the resumed timer made another entry";
-    // A timer prices to the second: the seconds it counted again, at 300.00
-    // an hour and GST, add 110/12 cents each (a minute's 5.50), whatever
-    // time the machine took.
+    // A timer prices the whole minutes it shows: the time it counted in all,
+    // to the nearest minute, at 300.00 an hour and GST (5.50 a minute),
+    // whatever time the machine took.
+    const int64_t minutes = (counted + 3000) / 6000;
     const int64_t resumed = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
-    EXPECT_TRUE(resumed > call && resumed <= call + ((ranAgain + 1) * 110) / 12 + 1)
+    EXPECT_EQ(resumed, minutes * 550)
         << after() << "the resumed call is priced at " << money(resumed).toStdString() << ", it was "
-        << money(call).toStdString() << " for 12 minutes, and the timer counted " << ranAgain << " s more";
+        << money(call).toStdString() << " for 12 minutes, and the timer counted " << counted << " hundredths in all";
     call = resumed;
     booksAgree();
     closeWindows();
