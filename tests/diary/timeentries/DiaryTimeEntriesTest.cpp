@@ -211,6 +211,9 @@ TEST_F(DiaryTimeEntriesTest, TheWindowCreatesWhatIsTagged)
 TEST_F(DiaryTimeEntriesTest, AGstFreeMattersEntriesShowNoGst)
 {
     ScopedPromptRecorder prompts;
+    PracticeSession session = practiceSession();
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
     setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
     std::optional<Matter> m = test::fetched(ctx.file<Matter>(), Matter::CodeKey, {job});
     ASSERT_TRUE(m);
