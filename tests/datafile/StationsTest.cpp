@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -295,6 +296,9 @@ TEST_F(StationsTest, AStationKilledMidWriteLosesNoCommittedChange)
         QProcess writer;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kFileVar), path);
+        // What the killed writer cannot clean up goes with this folder.
+        const QTemporaryDir writerTemp;
+        env.insert(QStringLiteral("TMPDIR"), writerTemp.path());
         writer.setProcessEnvironment(env);
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QCoreApplication::applicationFilePath(),
