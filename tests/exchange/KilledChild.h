@@ -24,14 +24,14 @@ namespace zarn::test {
     if (::pipe(ready) != 0)
         return false;
     lines << QString::number(ready[1]);
-    const QByteArray spec = lines.join(u'\n').toUtf8();
+    const QByteArray childSetting = lines.join(u'\n').toUtf8();
     const QByteArray filter = QByteArray("--gtest_filter=") + test;
     QTemporaryDir temp; // what the killed child cannot clean up goes with it
     const QByteArray tempPath = QFile::encodeName(temp.path());
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
-        ::setenv(variable, spec.constData(), 1);
+        ::setenv(variable, childSetting.constData(), 1);
         ::setenv("TMPDIR", tempPath.constData(), 1);
         ::execl("/proc/self/exe", "/proc/self/exe", filter.constData(), nullptr);
         ::_exit(127);
@@ -53,8 +53,8 @@ namespace zarn::test {
 // this run is no such child.
 inline QStringList childLines(const char* variable)
 {
-    const QByteArray spec = qgetenv(variable);
-    return spec.isEmpty() ? QStringList() : QString::fromUtf8(spec).split(u'\n');
+    const QByteArray childSetting = qgetenv(variable);
+    return childSetting.isEmpty() ? QStringList() : QString::fromUtf8(childSetting).split(u'\n');
 }
 
 // In the child: says it has reached the point to stop at, and waits to be killed.
