@@ -24,7 +24,11 @@ namespace zarn::test {
     if (::pipe(ready) != 0)
         return false;
     lines << QString::number(ready[1]);
-    const QByteArray childSetting = lines.join(u'\n').toUtf8();
+    // Each line percent-encoded, so a path holding a line break stays one line.
+    QByteArrayList encoded;
+    for (const QString& line : lines)
+        encoded << line.toUtf8().toPercentEncoding();
+    const QByteArray childSetting = encoded.join('\n');
     const QByteArray filter = QByteArray("--gtest_filter=") + test;
     QTemporaryDir temp; // what the killed child cannot clean up goes with it
     const QByteArray tempPath = QFile::encodeName(temp.path());
@@ -54,7 +58,11 @@ namespace zarn::test {
 inline QStringList childLines(const char* variable)
 {
     const QByteArray childSetting = qgetenv(variable);
-    return childSetting.isEmpty() ? QStringList() : QString::fromUtf8(childSetting).split(u'\n');
+    QStringList lines;
+    if (!childSetting.isEmpty())
+        for (const QByteArray& line : childSetting.split('\n'))
+            lines << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+    return lines;
 }
 
 // In the child: says it has reached the point to stop at, and waits to be killed.
