@@ -16,19 +16,54 @@ function(zarn_test name)
 endfunction()
 
 # zarn_pch(<target> [HEADER...])
-# Qt headers (and the HEADERs given) precompiled once per target where the
-# target is large enough to pay for it. Making the precompiled header costs
-# about what two files spend reading those headers, and each file that loads
-# it still spends half as long as one reading them, so it pays from about five
-# files (a moc file counts): a target of fewer than four sources loses by it.
+# Asks for the HEADERs given to be precompiled for <target> too, beside the
+# common ones that zarn_pch_where_it_pays gives every target.
 function(zarn_pch target)
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(count LESS 4)
-    return()
-  endif()
-  target_precompile_headers(${target} PRIVATE <QString> <QStringList> <QList> <QHash> <QObject> <QVariant> ${ARGN})
+  set_property(TARGET ${target} APPEND PROPERTY ZARN_PCH_HEADERS ${ARGN})
+endfunction()
+
+# zarn_pch_where_it_pays(<dir>)
+# Called once at the end of the top-level list. Every target under <dir> of
+# four sources or more gets a precompiled header of the standard and Qt
+# headers nearly every file reads (and, where it links the widgets, the common
+# widget headers): parsing them is most of what a small file costs to compile.
+# Making the precompiled header costs about what two files spend reading those
+# headers, and each file that loads it still spends a fraction of one reading
+# them, so a target of fewer than four sources loses by it.
+set(ZARN_PCH_CORE <algorithm> <cstdint> <functional> <map> <memory> <optional> <set> <vector>
+    <QString> <QStringList> <QList> <QHash> <QObject> <QVariant> <QDateTime> <QDir> <QFile> <QFileInfo>)
+set(ZARN_PCH_WIDGETS <QWidget> <QApplication> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QCheckBox>
+    <QComboBox> <QBoxLayout> <QGridLayout> <QTableView>)
+function(zarn_pch_where_it_pays dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx)$")
+    list(LENGTH sources count)
+    get_target_property(extra ${target} ZARN_PCH_HEADERS)
+    if(count LESS 4)
+      continue()
+    endif()
+    if(NOT extra)
+      set(extra)
+    endif()
+    # The widget headers only where the widgets' include folders come with
+    # what the target links (directly, or through a windows target).
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(headers ${ZARN_PCH_CORE})
+    if(links MATCHES "Qt6::Widgets|_windows")
+      list(APPEND headers ${ZARN_PCH_WIDGETS})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers} ${extra})
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    zarn_pch_where_it_pays("${subdir}")
+  endforeach()
 endfunction()
 
 # zarn_automoc_where_needed(<dir>)
