@@ -18,11 +18,6 @@ namespace zarn::engine {
 
 namespace {
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 Status sqlStatus(Connection& c, const TableDef& t, int rc)
 {
     const int primary = rc & 0xff;

@@ -17,11 +17,6 @@ struct Filter::Node {
 
 namespace {
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 // The user's text as a LIKE pattern that matches it literally.
 QString likeEscaped(const QString& text)
 {

@@ -14,11 +14,6 @@ namespace zarn::schema {
 
 namespace {
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 // The declared type and size, kept in the column's definition: SQLite's
 // storage types do not carry them, and the conversion of older data files
 // tells their layouts apart by them.

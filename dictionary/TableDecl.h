@@ -149,6 +149,11 @@ struct Blob {};
 
 enum class FieldKind : uint8_t { Byte, Short, UShort, Long, ULong, Text, Decimal, Date, Time, Memo, Real, Blob };
 
+constexpr bool isText(FieldKind k)
+{
+    return k == FieldKind::Text || k == FieldKind::Memo;
+}
+
 // The identity of a stored row, kept in every record the engine hands out:
 // the row id and the row version read. Updates and deletes use it to find the
 // row and to refuse a change made meanwhile by somebody else.

@@ -22,11 +22,6 @@ QString latin(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 } // namespace
 
 CheckDecl inList(const char* field, std::initializer_list<FieldValue> values, std::initializer_list<const char*> words,

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Account> declaration()
+TableDecl<Account> accountDeclaration()
 {
     return {
         .label = "Account",
@@ -55,7 +55,7 @@ TableDecl<Account> declaration()
     };
 }
 
-TableDecl<Account1> aliasDeclaration()
+TableDecl<Account1> accountAliasDeclaration()
 {
     return {.label = "Account1", .stored = "Account", .prefix = "ACC1", .aliasOf = &Account::table};
 }
@@ -64,13 +64,13 @@ TableDecl<Account1> aliasDeclaration()
 
 const TableDef& Account::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{accountDeclaration()};
     return def;
 }
 
 const TableDef& Account1::table()
 {
-    static const TableDef def{aliasDeclaration()};
+    static const TableDef def{accountAliasDeclaration()};
     return def;
 }
 

@@ -32,7 +32,7 @@ Status stampAndQueue(WriteTransaction& tx, QueueChange::Action action, const App
     return Status::ok();
 }
 
-TableDecl<Appointment> declaration()
+TableDecl<Appointment> appointmentDeclaration()
 {
     return {
         .label = "Appointment",
@@ -117,7 +117,7 @@ TableDecl<Appointment> declaration()
     };
 }
 
-TableDecl<Appointment1> aliasDeclaration()
+TableDecl<Appointment1> appointmentAliasDeclaration()
 {
     return {.label = "Appointment1", .stored = "Appointment", .prefix = "APT1", .aliasOf = &Appointment::table};
 }
@@ -126,13 +126,13 @@ TableDecl<Appointment1> aliasDeclaration()
 
 const TableDef& Appointment::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{appointmentDeclaration()};
     return def;
 }
 
 const TableDef& Appointment1::table()
 {
-    static const TableDef def{aliasDeclaration()};
+    static const TableDef def{appointmentAliasDeclaration()};
     return def;
 }
 

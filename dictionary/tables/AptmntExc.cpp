@@ -45,7 +45,7 @@ Status recordRemovedOccurrence(WriteTransaction& tx, const AptmntExc& r)
                                     recurring->USERCODE, r.APPOINTMENTID, r.ExceptionDate);
 }
 
-TableDecl<AptmntExc> declaration()
+TableDecl<AptmntExc> aptmntExcDeclaration()
 {
     return {
         .label = "AptmntExc",
@@ -107,7 +107,7 @@ TableDecl<AptmntExc> declaration()
 
 const TableDef& AptmntExc::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{aptmntExcDeclaration()};
     return def;
 }
 

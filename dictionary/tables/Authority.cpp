@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Authority> declaration()
+TableDecl<Authority> authorityDeclaration()
 {
     return {
         .label = "Authority",
@@ -37,7 +37,7 @@ TableDecl<Authority> declaration()
     };
 }
 
-TableDecl<Authority1> aliasDeclaration()
+TableDecl<Authority1> authorityAliasDeclaration()
 {
     return {.label = "Authority1", .stored = "Authority", .prefix = "AUT1", .aliasOf = &Authority::table};
 }
@@ -46,13 +46,13 @@ TableDecl<Authority1> aliasDeclaration()
 
 const TableDef& Authority::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{authorityDeclaration()};
     return def;
 }
 
 const TableDef& Authority1::table()
 {
-    static const TableDef def{aliasDeclaration()};
+    static const TableDef def{authorityAliasDeclaration()};
     return def;
 }
 

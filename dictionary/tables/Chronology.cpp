@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Chronology> declaration()
+TableDecl<Chronology> chronologyDeclaration()
 {
     return {
         .label = "Chronology",
@@ -43,7 +43,7 @@ TableDecl<Chronology> declaration()
 
 const TableDef& Chronology::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{chronologyDeclaration()};
     return def;
 }
 

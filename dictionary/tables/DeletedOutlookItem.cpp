@@ -7,7 +7,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<DeletedOutlookItem> declaration()
+TableDecl<DeletedOutlookItem> deletedOutlookItemDeclaration()
 {
     return {.label = "DeletedOutlookItem",
             .stored = "DeletedOutlookItems",
@@ -27,7 +27,7 @@ TableDecl<DeletedOutlookItem> declaration()
 
 const TableDef& DeletedOutlookItem::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{deletedOutlookItemDeclaration()};
     return def;
 }
 

@@ -6,7 +6,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Documents> declaration()
+TableDecl<Documents> documentsDeclaration()
 {
     return {
         .label = "Documents",
@@ -64,7 +64,7 @@ TableDecl<Documents> declaration()
 
 const TableDef& Documents::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{documentsDeclaration()};
     return def;
 }
 

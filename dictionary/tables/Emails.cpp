@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Emails> declaration()
+TableDecl<Emails> emailsDeclaration()
 {
     return {
         .label = "Emails",
@@ -41,7 +41,7 @@ TableDecl<Emails> declaration()
 
 const TableDef& Emails::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{emailsDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Estimate> declaration()
+TableDecl<Estimate> estimateDeclaration()
 {
     return {
         .label = "Estimate",
@@ -30,7 +30,7 @@ TableDecl<Estimate> declaration()
 
 const TableDef& Estimate::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{estimateDeclaration()};
     return def;
 }
 

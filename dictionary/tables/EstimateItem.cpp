@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<EstimateItem> declaration()
+TableDecl<EstimateItem> estimateItemDeclaration()
 {
     return {
         .label = "EstimateItem",
@@ -50,7 +50,7 @@ TableDecl<EstimateItem> declaration()
 
 const TableDef& EstimateItem::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{estimateItemDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Expenditure> declaration()
+TableDecl<Expenditure> expenditureDeclaration()
 {
     return {
         .label = "Expenditure",
@@ -51,7 +51,7 @@ TableDecl<Expenditure> declaration()
 
 const TableDef& Expenditure::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{expenditureDeclaration()};
     return def;
 }
 

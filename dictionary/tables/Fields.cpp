@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Fields> declaration()
+TableDecl<Fields> fieldsDeclaration()
 {
     return {.label = "Fields",
             .stored = "Fields",
@@ -23,7 +23,7 @@ TableDecl<Fields> declaration()
 
 const TableDef& Fields::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{fieldsDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<FileHistory> declaration()
+TableDecl<FileHistory> fileHistoryDeclaration()
 {
     return {.label = "FileHistory",
             .stored = "FileHistory",
@@ -41,7 +41,7 @@ TableDecl<FileHistory> declaration()
 
 const TableDef& FileHistory::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{fileHistoryDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<FileList> declaration()
+TableDecl<FileList> fileListDeclaration()
 {
     return {.label = "FileList",
             .stored = "FileList",
@@ -23,7 +23,7 @@ TableDecl<FileList> declaration()
 
 const TableDef& FileList::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{fileListDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<GlobalMacro> declaration()
+TableDecl<GlobalMacro> globalMacroDeclaration()
 {
     return {
         .label = "GlobalMacro",
@@ -26,7 +26,7 @@ TableDecl<GlobalMacro> declaration()
 
 const TableDef& GlobalMacro::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{globalMacroDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Income> declaration()
+TableDecl<Income> incomeDeclaration()
 {
     return {
         .label = "Income",
@@ -52,7 +52,7 @@ TableDecl<Income> declaration()
 
 const TableDef& Income::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{incomeDeclaration()};
     return def;
 }
 

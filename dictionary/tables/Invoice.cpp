@@ -81,7 +81,7 @@ TableDecl<T> common(const char* label, const char* prefix)
     };
 }
 
-TableDecl<Invoice> declaration()
+TableDecl<Invoice> invoiceDeclaration()
 {
     TableDecl<Invoice> d = common<Invoice>("Invoice", "INV");
     d.relations = {
@@ -118,7 +118,7 @@ TableDecl<Invoice1> childDeclaration()
 
 const TableDef& Invoice::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{invoiceDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Journal> declaration()
+TableDecl<Journal> journalDeclaration()
 {
     return {
         .label = "Journal",
@@ -43,7 +43,7 @@ TableDecl<Journal> declaration()
 
 const TableDef& Journal::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{journalDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<JournalItem> declaration()
+TableDecl<JournalItem> journalItemDeclaration()
 {
     return {
         .label = "JournalItem",
@@ -40,7 +40,7 @@ TableDecl<JournalItem> declaration()
 
 const TableDef& JournalItem::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{journalItemDeclaration()};
     return def;
 }
 

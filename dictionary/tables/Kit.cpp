@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Kit> declaration()
+TableDecl<Kit> kitDeclaration()
 {
     return {
         .label = "Kit",
@@ -42,7 +42,7 @@ TableDecl<Kit> declaration()
 
 const TableDef& Kit::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{kitDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<KitItem> declaration()
+TableDecl<KitItem> kitItemDeclaration()
 {
     return {
         .label = "KitItem",
@@ -32,7 +32,7 @@ TableDecl<KitItem> declaration()
 
 const TableDef& KitItem::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{kitItemDeclaration()};
     return def;
 }
 

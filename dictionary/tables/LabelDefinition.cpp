@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<LabelDefinition> declaration()
+TableDecl<LabelDefinition> labelDefinitionDeclaration()
 {
     return {
         .label = "LabelDefinition",
@@ -37,7 +37,7 @@ TableDecl<LabelDefinition> declaration()
 
 const TableDef& LabelDefinition::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{labelDefinitionDeclaration()};
     return def;
 }
 

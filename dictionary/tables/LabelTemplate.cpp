@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<LabelTemplate> declaration()
+TableDecl<LabelTemplate> labelTemplateDeclaration()
 {
     return {
         .label = "LabelTemplate",
@@ -28,7 +28,7 @@ TableDecl<LabelTemplate> declaration()
 
 const TableDef& LabelTemplate::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{labelTemplateDeclaration()};
     return def;
 }
 

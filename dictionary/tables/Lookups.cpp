@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Lookups> declaration()
+TableDecl<Lookups> lookupsDeclaration()
 {
     return {.label = "Lookups",
             .stored = "Lookups",
@@ -18,7 +18,7 @@ TableDecl<Lookups> declaration()
 
 const TableDef& Lookups::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{lookupsDeclaration()};
     return def;
 }
 

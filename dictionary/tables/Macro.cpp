@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Macro> declaration()
+TableDecl<Macro> macroDeclaration()
 {
     return {
         .label = "Macro",
@@ -28,7 +28,7 @@ TableDecl<Macro> declaration()
 
 const TableDef& Macro::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{macroDeclaration()};
     return def;
 }
 

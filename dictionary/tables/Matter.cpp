@@ -7,7 +7,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Matter> declaration()
+TableDecl<Matter> matterDeclaration()
 {
     return {
         .label = "Matter",
@@ -131,7 +131,7 @@ TableDecl<Matter> declaration()
     };
 }
 
-TableDecl<Matter1> aliasDeclaration()
+TableDecl<Matter1> matterAliasDeclaration()
 {
     return {.label = "Matter1", .stored = "Matter", .prefix = "MAT1", .aliasOf = &Matter::table};
 }
@@ -140,13 +140,13 @@ TableDecl<Matter1> aliasDeclaration()
 
 const TableDef& Matter::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{matterDeclaration()};
     return def;
 }
 
 const TableDef& Matter1::table()
 {
-    static const TableDef def{aliasDeclaration()};
+    static const TableDef def{matterAliasDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<MatterAuthority> declaration()
+TableDecl<MatterAuthority> matterAuthorityDeclaration()
 {
     return {
         .label = "MatterAuthority",
@@ -32,7 +32,7 @@ TableDecl<MatterAuthority> declaration()
 
 const TableDef& MatterAuthority::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{matterAuthorityDeclaration()};
     return def;
 }
 

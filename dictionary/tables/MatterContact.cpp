@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<MatterContact> declaration()
+TableDecl<MatterContact> matterContactDeclaration()
 {
     return {.label = "MatterContact",
             .stored = "MatterContact",
@@ -23,7 +23,7 @@ TableDecl<MatterContact> declaration()
 
 const TableDef& MatterContact::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{matterContactDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Rate> declaration()
+TableDecl<Rate> rateDeclaration()
 {
     return {
         .label = "Rate",
@@ -39,7 +39,7 @@ TableDecl<Rate> declaration()
 
 const TableDef& Rate::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{rateDeclaration()};
     return def;
 }
 

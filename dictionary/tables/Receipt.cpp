@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Receipt> declaration()
+TableDecl<Receipt> receiptDeclaration()
 {
     return {
         .label = "Receipt",
@@ -39,7 +39,7 @@ TableDecl<Receipt> declaration()
 
 const TableDef& Receipt::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{receiptDeclaration()};
     return def;
 }
 

@@ -13,7 +13,7 @@ void markMatter(WriteTransaction& tx, int32_t jobCode)
         tx.markMatter(jobCode, WriteTransaction::Totals::Invoices);
 }
 
-TableDecl<ReceiptAllocation> declaration()
+TableDecl<ReceiptAllocation> receiptAllocationDeclaration()
 {
     return {
         .label = "ReceiptAllocation",
@@ -63,7 +63,7 @@ TableDecl<ReceiptAllocation> declaration()
 
 const TableDef& ReceiptAllocation::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{receiptAllocationDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<System> declaration()
+TableDecl<System> systemDeclaration()
 {
     return {
         .label = "System",
@@ -98,7 +98,7 @@ TableDecl<System> declaration()
 
 const TableDef& System::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{systemDeclaration()};
     return def;
 }
 

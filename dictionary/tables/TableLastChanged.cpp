@@ -8,7 +8,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<TableLastChanged> declaration()
+TableDecl<TableLastChanged> tableLastChangedDeclaration()
 {
     return {.label = "TableLastChanged",
             .stored = "LastChanged",
@@ -23,7 +23,7 @@ TableDecl<TableLastChanged> declaration()
 
 const TableDef& TableLastChanged::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{tableLastChangedDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<TaskPack> declaration()
+TableDecl<TaskPack> taskPackDeclaration()
 {
     return {
         .label = "TaskPack",
@@ -35,7 +35,7 @@ TableDecl<TaskPack> declaration()
 
 const TableDef& TaskPack::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{taskPackDeclaration()};
     return def;
 }
 

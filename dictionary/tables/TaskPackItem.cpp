@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<TaskPackItem> declaration()
+TableDecl<TaskPackItem> taskPackItemDeclaration()
 {
     return {
         .label = "TaskPackItem",
@@ -47,7 +47,7 @@ TableDecl<TaskPackItem> declaration()
 
 const TableDef& TaskPackItem::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{taskPackItemDeclaration()};
     return def;
 }
 

@@ -19,7 +19,7 @@ Status normaliseTemplateOperation(Tasks& r)
     return Status::ok();
 }
 
-TableDecl<Tasks> declaration()
+TableDecl<Tasks> tasksDeclaration()
 {
     return {
         .label = "Tasks",
@@ -85,7 +85,7 @@ TableDecl<Tasks> declaration()
 
 const TableDef& Tasks::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{tasksDeclaration()};
     return def;
 }
 

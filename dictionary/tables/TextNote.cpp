@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<TextNote> declaration()
+TableDecl<TextNote> textNoteDeclaration()
 {
     return {
         .label = "TextNote",
@@ -27,7 +27,7 @@ TableDecl<TextNote> declaration()
 
 const TableDef& TextNote::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{textNoteDeclaration()};
     return def;
 }
 

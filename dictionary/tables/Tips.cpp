@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Tips> declaration()
+TableDecl<Tips> tipsDeclaration()
 {
     return {.label = "Tips",
             .stored = "Tips",
@@ -22,7 +22,7 @@ TableDecl<Tips> declaration()
 
 const TableDef& Tips::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{tipsDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Topic> declaration()
+TableDecl<Topic> topicDeclaration()
 {
     return {
         .label = "Topic",
@@ -40,7 +40,7 @@ TableDecl<Topic> declaration()
     };
 }
 
-TableDecl<Topic1> aliasDeclaration()
+TableDecl<Topic1> topicAliasDeclaration()
 {
     return {.label = "Topic1", .stored = "Topic", .prefix = "TOP1", .aliasOf = &Topic::table};
 }
@@ -49,13 +49,13 @@ TableDecl<Topic1> aliasDeclaration()
 
 const TableDef& Topic::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{topicDeclaration()};
     return def;
 }
 
 const TableDef& Topic1::table()
 {
-    static const TableDef def{aliasDeclaration()};
+    static const TableDef def{topicAliasDeclaration()};
     return def;
 }
 

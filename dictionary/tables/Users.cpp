@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Users> declaration()
+TableDecl<Users> usersDeclaration()
 {
     return {
         .label = "Users",
@@ -54,7 +54,7 @@ TableDecl<Users> declaration()
 
 const TableDef& Users::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{usersDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<Version> declaration()
+TableDecl<Version> versionDeclaration()
 {
     return {.label = "Version",
             .stored = "Version",
@@ -16,7 +16,7 @@ TableDecl<Version> declaration()
 
 const TableDef& Version::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{versionDeclaration()};
     return def;
 }
 

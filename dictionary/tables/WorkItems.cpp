@@ -29,7 +29,7 @@ Status releaseOccurrences(WriteTransaction& tx, int32_t workItemCode)
     return Status::ok();
 }
 
-TableDecl<WorkItems> declaration()
+TableDecl<WorkItems> workItemsDeclaration()
 {
     return {
         .label = "WorkItems",
@@ -108,7 +108,7 @@ TableDecl<WorkItems> declaration()
     };
 }
 
-TableDecl<WorkItems1> aliasDeclaration()
+TableDecl<WorkItems1> workItemsAliasDeclaration()
 {
     return {.label = "WorkItems1", .stored = "WorkItem", .prefix = "WKI1", .aliasOf = &WorkItems::table};
 }
@@ -117,13 +117,13 @@ TableDecl<WorkItems1> aliasDeclaration()
 
 const TableDef& WorkItems::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{workItemsDeclaration()};
     return def;
 }
 
 const TableDef& WorkItems1::table()
 {
-    static const TableDef def{aliasDeclaration()};
+    static const TableDef def{workItemsAliasDeclaration()};
     return def;
 }
 

@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-TableDecl<WorkType> declaration()
+TableDecl<WorkType> workTypeDeclaration()
 {
     return {
         .label = "WorkType",
@@ -43,7 +43,7 @@ TableDecl<WorkType> declaration()
 
 const TableDef& WorkType::table()
 {
-    static const TableDef def{declaration()};
+    static const TableDef def{workTypeDeclaration()};
     return def;
 }
 
