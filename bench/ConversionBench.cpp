@@ -41,11 +41,6 @@ public:
     QString chooseFile(const FileChoice&) override { return {}; }
 };
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 QByteArray quoted(const QString& s)
 {
     return '"' + s.toUtf8() + '"';

@@ -1388,11 +1388,6 @@ std::vector<OldLayout> makeCatalogue()
     return out;
 }
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 } // namespace
 
 const std::vector<OldLayout>& oldLayouts()

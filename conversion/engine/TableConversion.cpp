@@ -32,11 +32,6 @@ QString columnPart(const QString& createSql)
     return (open < 0 ? createSql : createSql.mid(open)).simplified().toCaseFolded();
 }
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 int64_t power10(int n)
 {
     int64_t p = 1;

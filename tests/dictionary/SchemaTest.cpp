@@ -17,11 +17,6 @@ namespace {
 
 using SchemaTest = DictionaryTest;
 
-bool isText(FieldKind k)
-{
-    return k == FieldKind::Text || k == FieldKind::Memo;
-}
-
 // Every key of every data-file table is an index with the declared attributes:
 // unique, partial for OPT, descending components, and the case rule of its
 // text components.
