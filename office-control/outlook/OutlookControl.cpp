@@ -280,6 +280,8 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
     m_lastErrorDescription = f.description;
     const std::string& d = f.description;
     auto arg = [&](size_t i) { return i < args.size() ? args[i].text : std::string(); };
+    // A failed SaveEmailAttachment is told by its caller, which knows the file
+    // and the attachment, with this description: one message, not two.
     if (name == "NewEmail")
         sendMessage("New Email " + d);
     else if (name == "OpenItem")
@@ -290,8 +292,6 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
         sendMessage("first item " + d);
     else if (name == "GetNextItem")
         sendMessage("next item " + d);
-    else if (name == "SaveEmailAttachment")
-        sendMessage("Couldn't save Attachment " + d);
     else if (name == "GetEmailAttachment")
         sendMessage("Couldn't read Attachment " + d);
     if (name == "NewEmail")
