@@ -38,6 +38,18 @@ protected:
         return open();
     }
 
+    // Through the "Set Filter" window, as the user applies it.
+    static Level filterShortNamesStartingWith(MatterWindow& w, const QString& text)
+    {
+        whenModal([text](QDialog& d) {
+            childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
+            childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
+            childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(text);
+            childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
+        });
+        return w.list.FilterData(false);
+    }
+
     static FilterBuilder builder()
     {
         return FilterBuilder({
@@ -155,13 +167,7 @@ TEST_F(EditListFilterTest, CriteriaThatDoNotFitTheirFieldAreRejected)
 TEST_F(EditListFilterTest, TheWindowAppliesRejectsAndClears)
 {
     MatterWindow* w = openMatters();
-    whenModal([](QDialog& d) {
-        childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
-        childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
-        childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(QStringLiteral("smi"));
-        childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
-    });
-    EXPECT_EQ(w->list.FilterData(false), Level::Done);
+    EXPECT_EQ(filterShortNamesStartingWith(*w, QStringLiteral("smi")), Level::Done);
     EXPECT_EQ(shortNames(w->list), (QStringList{"Smith", "smithers"}));
     QLabel* prompt = childNamed<QLabel>(*w, QStringLiteral("Additional Filter Applied"));
     ASSERT_TRUE(prompt);
@@ -211,13 +217,7 @@ TEST_F(EditListFilterTest, TheWindowAppliesRejectsAndClears)
 TEST_F(EditListFilterTest, ARecordRefreshedOutOfTheFilterLeavesTheList)
 {
     MatterWindow* w = openMatters();
-    whenModal([](QDialog& d) {
-        childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
-        childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
-        childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(QStringLiteral("smi"));
-        childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
-    });
-    ASSERT_EQ(w->list.FilterData(false), Level::Done);
+    ASSERT_EQ(filterShortNamesStartingWith(*w, QStringLiteral("smi")), Level::Done);
     ASSERT_EQ(shortNames(w->list), (QStringList{"Smith", "smithers"}));
     const struct {
         QString from, to;
@@ -252,13 +252,7 @@ TEST_F(EditListFilterTest, ThePromptSitsAboveAListThatIsATabPage)
     tabs->setCurrentIndex(0);
     settle();
 
-    whenModal([](QDialog& d) {
-        childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
-        childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
-        childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(QStringLiteral("smi"));
-        childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
-    });
-    ASSERT_EQ(w->list.FilterData(false), Level::Done);
+    ASSERT_EQ(filterShortNamesStartingWith(*w, QStringLiteral("smi")), Level::Done);
     settle();
     QLabel* prompt = childNamed<QLabel>(*w, QStringLiteral("Additional Filter Applied"));
     ASSERT_TRUE(prompt);
