@@ -24,10 +24,12 @@
 #include "dictionary/Services.h"
 #include "dictionary/tables/Matter.h"
 #include "frame/settings/NavigationRules.h"
+#include "framework/net/StoreAccount.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "platform/automation/Automation.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -37,6 +39,20 @@ namespace zarn {
 namespace {
 
 const QString kTitle = QStringLiteral("Appointment");
+
+// Why another program's series cannot be held here, naming its rule, as the
+// store's mirror has the item (no request to the server); empty when it is
+// not there to read.
+QString keptRule(ThreadContext& ctx, const QString& entryId)
+{
+    if (entryId.trimmed().isEmpty())
+        return {};
+    QString why;
+    const std::unique_ptr<automation::Object> control = openStoreControl(ctx, &why);
+    if (!control)
+        return {};
+    return control->call(QStringLiteral("GetMirroredRule"), {automation::Value(entryId.trimmed())}).text().trimmed();
+}
 constexpr int32_t kHalfHour = 30 * DateTime::kMinute;
 
 QString timeText(int32_t time)
@@ -417,11 +433,14 @@ bool UpdateAppointment::prime()
     case Request::Change:
         if (record.FREQUENCY == Appointment::KeptSeries) {
             // Saved here it would lose its other occurrences.
+            const QString rule = keptRule(context(), record.OutlookEntryId);
             showMessage(kTitle,
                         QStringLiteral("\"%1\" is a series made in another calendar program, with a recurrence rule "
-                                       "the Diary cannot hold (the synchronisation named it). It shows here as one "
-                                       "appointment and is kept as that program wrote it: change it there.")
-                            .arg(record.SUBJECT.trimmed()),
+                                       "the Diary cannot hold%2It shows here as one appointment and is kept as that "
+                                       "program wrote it: change it there.")
+                            .arg(record.SUBJECT.trimmed(),
+                                 rule.isEmpty() ? QStringLiteral(" (the synchronisation named it). ")
+                                                : QStringLiteral(".||") + rule + QStringLiteral("||")),
                         Icon::Exclamation);
             return false;
         }

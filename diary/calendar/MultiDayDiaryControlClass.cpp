@@ -100,6 +100,7 @@ bool MultiDayDiaryControlClass::ShowDate()
         SetColumns(uint8_t(DateTime::daysInMonth(d.year, d.month)), 0);
     }
     schedule()->setFirstDate(GetStartDate());
+    schedule()->ensureColumnVisible(GetDate() - GetStartDate());
     LoadAppointments();
     m_shownStart = GetStartDate();
     return true;

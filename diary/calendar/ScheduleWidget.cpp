@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include "diary/calendar/CalendarAccessible.h"
@@ -36,6 +37,34 @@ QString timeText(int minute)
     return Picture(u"@t7").format(int64_t(std::clamp(minute, 0, kDayMinutes)) * DateTime::kMinute + 1).trimmed();
 }
 
+// A block's bell: its size and the room it takes from the text.
+int bellSize(const QFontMetrics& fm)
+{
+    return std::min(10, fm.height() - 4);
+}
+
+// The text broken at words into lines of `width`; with `most` lines at
+// most, the last holding the rest, elided.
+QStringList wrapLines(const QString& text, const QFont& font, int width, int most)
+{
+    QStringList out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (int(out.size()) == most - 1) {
+            out << QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
 int snap(int minute, int increment)
 {
     return int(std::lround(double(minute) / increment)) * increment;
@@ -48,7 +77,7 @@ ScheduleWidget::ScheduleWidget(QWidget* parent) : QAbstractScrollArea(parent)
     installCalendarAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_firstDate = DateTime::today();
     updateScrollRange();
@@ -311,9 +340,38 @@ int ScheduleWidget::rulerWidth() const
     return fontMetrics().horizontalAdvance(QStringLiteral("12:00 AM")) + 14;
 }
 
+// Room for the task bar, the bell and a dozen characters of a subject.
+int ScheduleWidget::readableColumnWidth() const
+{
+    return fontMetrics().averageCharWidth() * 12 + kTaskBarWidth + bellSize(fontMetrics()) + 16;
+}
+
 double ScheduleWidget::columnWidth() const
 {
-    return std::max(1.0, double(viewport()->width() - rulerWidth()) / m_columns);
+    return std::max(double(readableColumnWidth()), double(viewport()->width() - rulerWidth()) / m_columns);
+}
+
+QSize ScheduleWidget::sizeHint() const
+{
+    // A working week readable side by side, and a working day's hours.
+    const int frame = 2 * frameWidth();
+    return {rulerWidth() + std::min(m_columns, 7) * readableColumnWidth() + verticalScrollBar()->sizeHint().width()
+                + frame,
+            topArea() + 16 * rowHeight() + frame};
+}
+
+void ScheduleWidget::ensureColumnVisible(int column)
+{
+    if (column < 0 || column >= m_columns)
+        return;
+    const double w = columnWidth();
+    const int left = int(column * w), right = int((column + 1) * w);
+    const int visible = viewport()->width() - rulerWidth();
+    QScrollBar* bar = horizontalScrollBar();
+    if (left < bar->value())
+        bar->setValue(left);
+    else if (right > bar->value() + visible)
+        bar->setValue(right - visible);
 }
 
 int ScheduleWidget::yOf(int minute) const
@@ -324,7 +382,8 @@ int ScheduleWidget::yOf(int minute) const
 QRect ScheduleWidget::columnRect(int column) const
 {
     const double w = columnWidth();
-    const int x0 = rulerWidth() + int(column * w), x1 = rulerWidth() + int((column + 1) * w);
+    const int x = rulerWidth() - horizontalScrollBar()->value();
+    const int x0 = x + int(column * w), x1 = x + int((column + 1) * w);
     return QRect(x0, 0, x1 - x0, viewport()->height());
 }
 
@@ -367,6 +426,10 @@ void ScheduleWidget::updateScrollRange()
     verticalScrollBar()->setRange(0, std::max(0, content - visible));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(rowHeight());
+    const int across = std::max(0, viewport()->width() - rulerWidth());
+    horizontalScrollBar()->setRange(0, std::max(0, int(m_columns * columnWidth()) - across));
+    horizontalScrollBar()->setPageStep(across);
+    horizontalScrollBar()->setSingleStep(int(columnWidth()));
 }
 
 void ScheduleWidget::layoutLanes()
@@ -413,7 +476,8 @@ ScheduleWidget::Hit ScheduleWidget::hitTest(const QPoint& p) const
     Hit h;
     if (p.x() < rulerWidth() || p.y() < headerHeight())
         return h;
-    h.column = std::clamp(int((p.x() - rulerWidth()) / columnWidth()), 0, m_columns - 1);
+    h.column = std::clamp(int((p.x() - rulerWidth() + horizontalScrollBar()->value()) / columnWidth()), 0,
+                          m_columns - 1);
     for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
         const QRect r = blockRect(it->key);
         if ((p.y() < topArea()) != it->allDay)
@@ -429,6 +493,38 @@ ScheduleWidget::Hit ScheduleWidget::hitTest(const QPoint& p) const
     const int minute = (p.y() - topArea() + verticalScrollBar()->value()) * m_increment / rowHeight();
     h.minute = std::clamp(minute / m_increment * m_increment, 0, kDayMinutes - m_increment);
     return h;
+}
+
+ScheduleWidget::Label ScheduleWidget::blockLabel(int key) const
+{
+    const Block* b = block(key);
+    if (!b)
+        return {};
+    const QFontMetrics fm = fontMetrics();
+    const QRect r = blockRect(key);
+    Label label;
+    label.rect = r.adjusted(kTaskBarWidth + 3, 1, -3, -1);
+    if (b->remindIcon)
+        label.rect.setRight(r.right() - bellSize(fm) - 5);
+    const int width = label.rect.width();
+    if (width <= 0 || label.rect.height() <= 0)
+        return label;
+    const int lines = std::max(1, label.rect.height() / fm.lineSpacing());
+    if (b->allDay) {
+        label.lines = wrapLines(b->text, font(), width, lines);
+        return label;
+    }
+    // The time leads only while the first characters of the subject still fit after it.
+    static constexpr int kLeastSubject = 8;
+    const QString time = timeText(b->start) + QLatin1Char(' ');
+    const QStringList withTime = wrapLines(time + b->text, font(), width, lines);
+    const QString shown = withTime.join(QLatin1Char(' '));
+    if (shown.size() - time.size() > std::min<qsizetype>(kLeastSubject, b->text.size())
+        || shown == time + b->text)
+        label.lines = withTime;
+    else
+        label.lines = wrapLines(b->text, font(), width, lines);
+    return label;
 }
 
 // --- painting ------------------------------------------------------------------------------
@@ -479,10 +575,9 @@ void ScheduleWidget::paintEvent(QPaintEvent*)
         p.fillRect(QRect(r.x(), r.y(), kTaskBarWidth, r.height()), b.taskBar);
         p.setPen(QPen(Qt::black, 1));
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        QRect text = r.adjusted(kTaskBarWidth + 3, 1, -3, -1);
         if (b.remindIcon) {
             // A small bell in the top right corner.
-            const int s = std::min(10, fm.height() - 4);
+            const int s = bellSize(fm);
             const QRect bell(r.right() - s - 3, r.top() + 3, s, s);
             QPainterPath path;
             path.moveTo(bell.left(), bell.bottom() - 2);
@@ -494,11 +589,10 @@ void ScheduleWidget::paintEvent(QPaintEvent*)
             p.fillPath(path, selected ? QColor(Qt::white) : QColor(Qt::black));
             p.drawEllipse(QPoint(bell.center().x(), bell.bottom()), 1, 1);
             p.setRenderHint(QPainter::Antialiasing, false);
-            text.setRight(bell.left() - 2);
         }
         p.setPen(selected ? Qt::white : Qt::black);
-        const QString t = b.allDay ? b.text : timeText(b.start) + QLatin1Char(' ') + b.text;
-        p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
+        const Label label = blockLabel(b.key);
+        p.drawText(label.rect, Qt::AlignLeft | Qt::AlignTop, label.lines.join(QLatin1Char('\n')));
     };
 
     p.save();
@@ -545,6 +639,9 @@ void ScheduleWidget::paintEvent(QPaintEvent*)
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // Days scrolled sideways pass under the ruler.
+    p.save();
+    p.setClipRect(QRect(rulerWidth(), 0, W - rulerWidth(), topArea()));
     for (int c = 0; c < m_columns; ++c) {
         const QRect col = columnRect(c);
         const int32_t date = m_firstDate + c;
@@ -565,6 +662,10 @@ void ScheduleWidget::paintEvent(QPaintEvent*)
         p.setFont(font());
         p.fillRect(QRect(col.right() - 2, 0, 3, topArea()), kColumnSeparator);
     }
+    for (const Block& b : m_blocks)
+        if (b.allDay)
+            drawBlock(b, blockRect(b.key));
+    p.restore();
     // Over the ruler: the month and year of the first day.
     const DateTime::Ymd first = DateTime::toYmd(m_firstDate);
     if (first.month > 0) {
@@ -574,9 +675,6 @@ void ScheduleWidget::paintEvent(QPaintEvent*)
     }
     p.setPen(QColor(120, 120, 120));
     p.drawLine(0, topArea() - 1, W, topArea() - 1);
-    for (const Block& b : m_blocks)
-        if (b.allDay)
-            drawBlock(b, blockRect(b.key));
 }
 
 // --- mouse ---------------------------------------------------------------------------------
@@ -721,6 +819,7 @@ void ScheduleWidget::moveCursor(int dColumn, int dRows, bool widen)
     }
     setTimeSelection(column + 1, start, end);
     // Keep the cursor in sight.
+    ensureColumnVisible(column);
     const int top = yOf(start), bottom = yOf(end);
     if (top < topArea())
         verticalScrollBar()->setValue(verticalScrollBar()->value() - (topArea() - top));

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QHash>
+#include <QStringList>
 
 namespace zarn {
 
@@ -110,6 +111,18 @@ public:
     QRect columnRect(int column) const;
     QRect blockRect(int key) const;
     QPoint slotPoint(int column, int minute) const;
+    // What a block shows and where: lines that each fit the rect. The time
+    // leads where it fits beside enough of the subject; otherwise the
+    // subject comes alone, wrapped and elided (the tooltip holds the rest).
+    struct Label {
+        QRect rect;
+        QStringList lines;
+    };
+    Label blockLabel(int key) const;
+    // Days are kept wide enough to read a subject, so a month may not fit
+    // across: this scrolls sideways until the column is in sight.
+    void ensureColumnVisible(int column);
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void appSelect(int key);
@@ -149,6 +162,7 @@ private:
     int headerHeight() const;
     int bandHeight() const;
     int rulerWidth() const;
+    int readableColumnWidth() const;
     int topArea() const { return headerHeight() + bandHeight(); }
     double columnWidth() const;
     int yOf(int minute) const; // viewport y of a minute

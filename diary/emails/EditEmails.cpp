@@ -1,5 +1,7 @@
 #include "diary/emails/EditEmails.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -535,6 +537,13 @@ QString EditEmails::call(const QString& member, const QList<Value>& args)
     return m_control ? m_control->call(member, args).text() : QString();
 }
 
+QString EditEmails::controlReason()
+{
+    // The control leaves a failed save to its caller to tell, with its reason.
+    const QString why = call(QStringLiteral("GetLastErrorDescription")).trimmed();
+    return why.isEmpty() ? QString() : QStringLiteral("||") + why;
+}
+
 bool EditEmails::readAttachments(EmailRow& row)
 {
     // One name a call, by number: a name keeps every character it has.
@@ -1027,7 +1036,7 @@ bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& 
     if (call(QStringLiteral("SaveEmailAttachment"), {Value::integer(a.number), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Attachment"),
                     QStringLiteral("An error occurred while trying to save the attachment (") + path
-                        + QStringLiteral("). It has not been saved."),
+                        + QStringLiteral("). It has not been saved.") + controlReason(),
                     Icon::Exclamation);
         return false;
     }
@@ -1113,13 +1122,16 @@ Level EditEmails::openAttachment(int choice)
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder->filePath(QString::number(n) + QLatin1Char('-') + name);
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW, 0600);
+    const QString made = fd < 0 ? QStringLiteral("||") + QString::fromLocal8Bit(std::strerror(errno)) : QString();
     if (fd >= 0)
         ::close(fd);
     if (fd < 0
         || call(QStringLiteral("SaveEmailAttachment"), {Value::integer(a.number), Value(path)})
                != QLatin1String("-1")) {
-        QFile::remove(path);
-        showMessage(title, QStringLiteral("Could not save attachment (") + a.name + QLatin1Char(')'),
+        const QString reason = fd < 0 ? made : controlReason();
+        if (fd >= 0)
+            QFile::remove(path);
+        showMessage(title, QStringLiteral("Could not save attachment (") + a.name + QLatin1Char(')') + reason,
                     Icon::Exclamation);
         return Level::Failed;
     }

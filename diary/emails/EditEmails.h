@@ -179,6 +179,8 @@ private:
     // when the user stops, or the folder cannot be made (`stopped` Failed).
     std::optional<Matter> matterForTagged(const QString& title, const QString& question, int byDefault, Level& stopped);
     QString call(const QString& member, const QList<automation::Value>& args = {});
+    // The control's description of its last failure, as a paragraph of a message.
+    QString controlReason();
 
     std::unique_ptr<automation::Object> m_control;
     EmailListModel m_model;

@@ -196,13 +196,9 @@ Level TaskWindow::List::SaveEdit()
     const Level l = EditListClass::SaveEdit();
     if (l != Level::Done)
         return l;
-    // A task saved out of the list's filter (completed while the list shows
-    // the incomplete ones) leaves it at once.
-    const int32_t code = record<Tasks>().TaskCode;
-    std::vector<Tasks> still;
-    if (Status s = context().file<Tasks>().read(still, Tasks::TaskKey, {code}, GetFilter()); !s)
-        reportReadFailure(s);
-    else if (still.empty())
+    // A new task saved out of the list's filter (completed while the list
+    // shows the incomplete ones) leaves it at once, as a changed one does.
+    if (const int32_t code = record<Tasks>().TaskCode; !passesFilter(code, 0))
         UpdateQueue(code, 0, QueueAction::Remove);
     // A new or changed reminder takes effect at once.
     if (const auto& load = navigationServices().LoadReminders)

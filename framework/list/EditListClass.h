@@ -317,6 +317,11 @@ public:
     virtual Filter GetFilter();
     // Sets the source to read every record the fixed and the user's filter pass.
     virtual Level ApplyFilter();
+    // The fixed filter and the user's together, as a load reads through them.
+    Filter listFilter();
+    // Whether the stored record is one a load would list now; true when that
+    // cannot be read (the failure is reported).
+    bool passesFilter(int32_t id, int32_t sub);
 
     virtual Level Insert(bool duplicate);
     virtual Level Change();

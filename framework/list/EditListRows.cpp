@@ -49,13 +49,31 @@ int EditListClass::loadKey() const
     return m_source->keyForColumn(f->column);
 }
 
+Filter EditListClass::listFilter()
+{
+    Filter filter = GetFilter();
+    if (!m_userFilter.isEmpty())
+        filter = filter.isEmpty() ? m_userFilter : (filter && m_userFilter);
+    return filter;
+}
+
+bool EditListClass::passesFilter(int32_t id, int32_t sub)
+{
+    bool passes = true;
+    if (!m_source)
+        return passes;
+    if (Status s = m_source->passes(id, sub, listFilter(), passes); !s) {
+        reportReadFailure(s);
+        return true;
+    }
+    return passes;
+}
+
 Level EditListClass::ApplyFilter()
 {
     if (!m_source)
         return Level::Failed;
-    Filter filter = GetFilter();
-    if (!m_userFilter.isEmpty())
-        filter = filter.isEmpty() ? m_userFilter : (filter && m_userFilter);
+    const Filter filter = listFilter();
     if (auto* table = dynamic_cast<TableSourceBase*>(m_source.get()); table && USEHIERACHY)
         table->setStartId(STARTID);
     if (Status s = m_source->start(filter, loadKey()); !s) {
@@ -517,7 +535,9 @@ EditListClass::QueueAnswer EditListClass::UpdateQueue(int32_t recordId, int32_t 
     case QueueAction::Refresh: {
         int first = 0;
         removeRecordRows(recordId, subId, &first);
-        if (first > 0 && FetchRecord(recordId, subId) == Level::Done && ValidateRecord() == RecordCheck::Keep) {
+        // A record saved out of the list's filter leaves it, as a reload would drop it.
+        if (first > 0 && FetchRecord(recordId, subId) == Level::Done && ValidateRecord() == RecordCheck::Keep
+            && passesFilter(recordId, subId)) {
             AddRecordRows();
             m_model->appendRows(takeBuiltRows());
         }

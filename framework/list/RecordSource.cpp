@@ -186,6 +186,20 @@ Status TableSourceBase::fetch(int32_t id, int32_t, RecordBuffer& into)
     return Status::fail(Status::Code::NotFound, {}, {});
 }
 
+Status TableSourceBase::passes(int32_t id, int32_t, const Filter& filter, bool& yes)
+{
+    yes = true;
+    if (filter.isEmpty())
+        return Status::ok();
+    FileManagerBase& fm = fileManager();
+    const KeyRef key = keyRef(m_primaryKey);
+    const int64_t n = fm.countRows(&key, {id}, filter);
+    if (!fm.lastError())
+        return fm.lastError();
+    yes = n > 0;
+    return Status::ok();
+}
+
 void TableSourceBase::prime(RecordBuffer& rec, bool duplicate)
 {
     if (rec.isNull() || rec.type() != &recordType())

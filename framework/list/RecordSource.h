@@ -53,6 +53,13 @@ public:
 
     // One record by its id; NotFound when it is not there.
     virtual Status fetch(int32_t id, int32_t sub, RecordBuffer& into) = 0;
+    // Whether the stored record is one `filter` selects; a source that does
+    // not filter passes every record.
+    virtual Status passes(int32_t id, int32_t sub, const Filter& filter, bool& yes)
+    {
+        yes = true;
+        return Status::ok();
+    }
     // A new record: the table's defaults, or a copy of `rec` as it stands
     // (without its identity) when duplicating.
     virtual void prime(RecordBuffer& rec, bool duplicate) = 0;
@@ -95,6 +102,7 @@ public:
     Status lastError() const override { return m_error; }
     int64_t expectedCount() override;
     Status fetch(int32_t id, int32_t sub, RecordBuffer& into) override;
+    Status passes(int32_t id, int32_t sub, const Filter& filter, bool& yes) override;
     void prime(RecordBuffer& rec, bool duplicate) override;
     bool unchanged(const void* rec, const void* copy) const override;
     int keyForColumn(int column) const override;

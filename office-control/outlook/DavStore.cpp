@@ -238,16 +238,23 @@ void DavStore::connect(const DavAccount& account)
     m_account = account;
     m_origin = base.scheme() + QStringLiteral("://") + base.authority(QUrl::FullyEncoded);
     m_http.setCredentials(account.user, account.password);
-    if (!m_mirror.isOpen()) {
-        QString error;
-        if (!m_mirror.open(mirrorPath(account), &error))
-            throw Failure{kErrorOfficeCall, QStringLiteral("The store's mirror %1 could not be opened: %2")
-                                                .arg(mirrorPath(account), error)
-                                                .toStdString()};
-    }
+    openMirror(account);
     findCollections();
     beginSession();
     m_connected = true;
+}
+
+void DavStore::openMirror(const DavAccount& account)
+{
+    if (m_mirror.isOpen())
+        return;
+    if (account.mirrorFolder.isEmpty())
+        throw Failure{kErrorNoObject, "No folder is set for the store's mirror (SetDavAccount)."};
+    QString error;
+    if (!m_mirror.open(mirrorPath(account), &error))
+        throw Failure{kErrorOfficeCall, QStringLiteral("The store's mirror %1 could not be opened: %2")
+                                            .arg(mirrorPath(account), error)
+                                            .toStdString()};
 }
 
 QString DavStore::principal()

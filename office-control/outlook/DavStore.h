@@ -48,6 +48,9 @@ public:
 
     // Discovery and the four collections; throws on failure.
     void connect(const DavAccount& account);
+    // Opens the account's mirror alone, for reading what it holds without a
+    // connection; throws Failure when it cannot be opened.
+    void openMirror(const DavAccount& account);
     bool connected() const { return m_connected; }
     void disconnect();
 

@@ -1,5 +1,8 @@
 #include "office-control/outlook/Item.h"
 
+#include <utility>
+#include <vector>
+
 #include <libical/ical.h>
 
 #include "office-control/outlook/VCard.h"
@@ -11,6 +14,32 @@ namespace {
 icalproperty_kind icalKind(const QByteArray& name)
 {
     return icalproperty_string_to_kind(name.constData());
+}
+
+// libical writes a comma inside a CATEGORIES value as it is, where a comma
+// separates names: "Smith, Jones" would come back as two. Such a comma is
+// written as this stand-in and escaped in the text afterwards.
+constexpr char16_t kCommaStandIn = u'\uE000';
+
+using Originals = std::vector<std::pair<icalvalue*, QByteArray>>;
+
+void standInCommas(icalcomponent* c, Originals& originals)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_CATEGORIES_PROPERTY)) {
+        icalvalue* v = icalproperty_get_value(p);
+        if (!v || icalvalue_isa(v) != ICAL_TEXT_VALUE || !icalvalue_get_text(v))
+            continue;
+        const QByteArray text(icalvalue_get_text(v));
+        const QString name = QString::fromUtf8(text);
+        if (!name.contains(QLatin1Char(',')) || name.contains(QChar(kCommaStandIn)))
+            continue;
+        originals.emplace_back(v, text);
+        icalvalue_set_text(v, QString(name).replace(QLatin1Char(','), QChar(kCommaStandIn)).toUtf8().constData());
+    }
+    for (icalcomponent* sub = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); sub;
+         sub = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        standInCommas(sub, originals);
 }
 
 } // namespace
@@ -108,10 +137,23 @@ QByteArray Item::data() const
         return vcard::fold(m_lines);
     if (!m_ical)
         return {};
-    char* text = icalcomponent_as_ical_string_r(m_ical);
-    QByteArray out(text ? text : "");
-    free(text);
-    return out;
+    const auto written = [this] {
+        char* text = icalcomponent_as_ical_string_r(m_ical);
+        QByteArray out(text ? text : "");
+        free(text);
+        return out;
+    };
+    Originals originals;
+    standInCommas(m_ical, originals);
+    if (originals.empty())
+        return written();
+    QByteArray out = written();
+    for (const auto& [value, original] : originals)
+        icalvalue_set_text(value, original.constData());
+    const QByteArray standIn = QString(QChar(kCommaStandIn)).toUtf8();
+    // The stand-in held by the item itself elsewhere: written as libical writes it.
+    const QByteArray plain = written();
+    return plain.contains(standIn) ? plain : out.replace(standIn, "\\,");
 }
 
 icalcomponent* Item::main() const

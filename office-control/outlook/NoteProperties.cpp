@@ -7,6 +7,7 @@
 #include "office-control/outlook/IcalText.h"
 #include "office-control/outlook/Item.h"
 #include "office-control/outlook/PropertyValues.h"
+#include "office-control/outlook/VCard.h"
 
 namespace zarn::office::outlook {
 
@@ -77,12 +78,12 @@ QString noteProperty(const Item& item, const QString& name)
     if (is("Body"))
         return icalText(c, "DESCRIPTION");
     if (is("Categories")) {
+        // One name a value, as read; a "," or ";" in a name goes out escaped.
         QStringList all;
         for (const QString& v : icalTexts(c, "CATEGORIES"))
-            for (const QString& one : v.split(QLatin1Char(',')))
-                if (!one.trimmed().isEmpty())
-                    all << one.trimmed();
-        return all.join(QLatin1String(", "));
+            if (!v.trimmed().isEmpty())
+                all << v.trimmed();
+        return QString::fromUtf8(vcard::joinComponents(all, ", "));
     }
     if (is("Class"))
         return numberText(kNoteClass);
@@ -127,8 +128,9 @@ void setNoteProperty(Item& item, const QString& name, const QString& value)
             setIcalText(c, "SUMMARY", firstLine(value));
         };
     } else if (name == QLatin1String("Categories")) {
+        // Names split at "," or ";" unless escaped with "\\", as they are read.
         QStringList list;
-        for (const QString& one : value.split(QRegularExpression(QStringLiteral("[,;]"))))
+        for (const QString& one : vcard::components(value.toUtf8(), ",;"))
             if (!one.trimmed().isEmpty())
                 list << one.trimmed();
         change = [=](icalcomponent* c) { setIcalTexts(c, "CATEGORIES", list); };

@@ -14,6 +14,7 @@
 
 #include "office-control/HostFiles.h"
 #include "office-control/outlook/Email.h"
+#include "office-control/outlook/Recurrence.h"
 #include "office-control/outlook/Smtp.h"
 #include "platform/AddressList.h"
 
@@ -153,7 +154,8 @@ bool readsItem(const std::string& name, const Args& args)
                                         "InitEmails",      "GetFirstItem",       "GetNextItem",
                                         "GetItemCount",    "SetContactProperty", "SetTaskProperty",
                                         "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
-                                        "NewEmail",        "ChangedSince",       "AddEmailAttachment"};
+                                        "NewEmail",        "ChangedSince",       "AddEmailAttachment",
+                                        "GetMirroredRule"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -242,6 +244,10 @@ std::vector<Member> outlookMembers()
         // attach after those of its Attachment text.
         {"GetEmailAttachment", kBase + 36, S, {p("AttachmentNo", I)}, silent},
         {"AddEmailAttachment", kBase + 37, B, {p("FileName", S)}, silent},
+        // Why the rule of the appointment the mirror holds under EntryId is
+        // one no pattern can hold, naming the rule; empty when a pattern can.
+        // Read from the mirror alone: no StartOutlook, no request.
+        {"GetMirroredRule", kBase + 38, S, {p("EntryId", S)}, silent},
     };
 }
 
@@ -280,6 +286,8 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
     m_lastErrorDescription = f.description;
     const std::string& d = f.description;
     auto arg = [&](size_t i) { return i < args.size() ? args[i].text : std::string(); };
+    // A failed SaveEmailAttachment is told by its caller, which knows the file
+    // and the attachment, with this description: one message, not two.
     if (name == "NewEmail")
         sendMessage("New Email " + d);
     else if (name == "OpenItem")
@@ -290,8 +298,6 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
         sendMessage("first item " + d);
     else if (name == "GetNextItem")
         sendMessage("next item " + d);
-    else if (name == "SaveEmailAttachment")
-        sendMessage("Couldn't save Attachment " + d);
     else if (name == "GetEmailAttachment")
         sendMessage("Couldn't read Attachment " + d);
     if (name == "NewEmail")
@@ -300,7 +306,8 @@ Answer OutlookControl::trapped(const std::string& name, const Args& args, const 
         sendMessage(*m);
     if (name == "GetItemCount")
         return Answer::longValue(0);
-    if ((name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos) || name == "GetEmailAttachment")
+    if ((name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos) || name == "GetEmailAttachment"
+        || name == "GetMirroredRule")
         return Answer::string({});
     if (name == "SetRecurrenceProperty")
         return Answer::string({});
@@ -372,6 +379,8 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         return boolean(saveAttachment(args[0].number, text(1)));
     if (name == "GetEmailAttachment")
         return Answer::string(attachmentName(args[0].number).toStdString());
+    if (name == "GetMirroredRule")
+        return Answer::string(mirroredRule(text(0)).toStdString());
     if (name == "AddEmailAttachment") {
         if (text(0).isEmpty())
             throw Failure{kErrorBadValue, "No file was named."};
@@ -793,6 +802,17 @@ QString OutlookControl::attachmentName(int number)
         throw Failure{kErrorBadValue,
                       QStringLiteral("The e-mail has no attachment number %1.").arg(number).toStdString()};
     return names[number - 1];
+}
+
+QString OutlookControl::mirroredRule(const QString& href)
+{
+    m_store.openMirror(m_dav);
+    const std::unique_ptr<Item> item = href.isEmpty() ? nullptr : m_store.fromMirror(Kind::Appointment, href);
+    if (!item || !item->mainComponent())
+        throw Failure{kErrorNoObject,
+                      QStringLiteral("The store's mirror holds no appointment %1.").arg(href).toStdString()};
+    QString why;
+    return Series(item->calendar(), item->mainComponent()).pattern(&why) ? QString() : why;
 }
 
 QString OutlookControl::getProperty(Kind kind, const QString& name)

@@ -76,6 +76,7 @@ private:
     bool newEmail(const Args& args);
     bool saveAttachment(int number, const QString& path);
     QString attachmentName(int number);
+    QString mirroredRule(const QString& href);
     QString getProperty(Kind kind, const QString& name);
     // A property of the kind read from `item` rather than the current item.
     QString propertyOf(Kind kind, std::shared_ptr<Item> item, const QString& name);

@@ -1,5 +1,7 @@
 #include "office-control/outlook/VCard.h"
 
+#include <cstring>
+
 namespace zarn::office::outlook::vcard {
 
 namespace {
@@ -262,14 +264,14 @@ QByteArray plain(const QString& text)
     return t.toUtf8();
 }
 
-QStringList components(const QByteArray& raw)
+QStringList components(const QByteArray& raw, const char* separators)
 {
     QStringList out;
     qsizetype start = 0;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\\') {
             ++i;
-        } else if (raw[i] == ';') {
+        } else if (std::strchr(separators, raw[i]) && raw[i] != '\0') {
             out.push_back(unescape(raw.mid(start, i - start)));
             start = i + 1;
         }
@@ -278,12 +280,12 @@ QStringList components(const QByteArray& raw)
     return out;
 }
 
-QByteArray joinComponents(const QStringList& parts)
+QByteArray joinComponents(const QStringList& parts, const QByteArray& separator)
 {
     QByteArray out;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i)
-            out += ';';
+            out += separator;
         out += escape(parts[i]);
     }
     return out;

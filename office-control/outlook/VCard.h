@@ -58,8 +58,9 @@ QString unescape(const QByteArray& raw);
 // A value that is not text (an address, a number, a link) cannot carry a
 // line break: breaks become blanks.
 QByteArray plain(const QString& text);
-// Structured values: components split at unescaped ";", each unescaped.
-QStringList components(const QByteArray& raw);
-QByteArray joinComponents(const QStringList& parts);
+// Structured values: components split at unescaped ";" (or any of
+// `separators`), each unescaped; and joined again, each escaped.
+QStringList components(const QByteArray& raw, const char* separators = ";");
+QByteArray joinComponents(const QStringList& parts, const QByteArray& separator = ";");
 
 } // namespace zarn::office::outlook::vcard

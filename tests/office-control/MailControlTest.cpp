@@ -176,8 +176,9 @@ TEST_F(MailControl, InboxMessagesAreListedSavedNumberedAndMovedToTheTrash)
     test::prompts().clear();
     EXPECT_EQ(c->call("SaveEmailAttachment", {Value::integer(3), Value(m_dir.filePath("none"))}).text(), "0");
     EXPECT_FALSE(QFile::exists(m_dir.filePath("none")));
-    ASSERT_EQ(test::prompts().messages().size(), 1u);
-    EXPECT_TRUE(test::prompts().messages()[0].text.startsWith("Couldn't save Attachment "));
+    // Told by the caller, with the control's description of the failure.
+    EXPECT_TRUE(test::prompts().messages().empty());
+    EXPECT_EQ(c->call("GetLastErrorDescription", {}).text(), "The e-mail has no attachment number 3.");
 
     // The message as received, byte for byte; found again by its id elsewhere.
     const QString eml = m_dir.filePath("brief.eml");
@@ -353,7 +354,7 @@ TEST_F(MailControl, FilesTheHostHoldsOpenAreRefusedWithItsReason)
         const char* name;
         QList<Value> args;
         QString member;
-        std::size_t told; // messages the member shows itself
+        std::size_t told; // messages the member shows itself (a failed save is told by its caller)
     } cases[] = {
         {"sent at once",
          {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
@@ -367,7 +368,7 @@ TEST_F(MailControl, FilesTheHostHoldsOpenAreRefusedWithItsReason)
          {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
           Value::boolean(false), Value(held)},
          "NewEmail", 1},
-        {"an attachment saved over it", {Value::integer(1), Value(held)}, "SaveEmailAttachment", 1},
+        {"an attachment saved over it", {Value::integer(1), Value(held)}, "SaveEmailAttachment", 0},
         {"the e-mail saved over it", {Value("Email"), Value(held)}, "SaveItemToFile", 0},
     };
     for (const auto& k : cases) {

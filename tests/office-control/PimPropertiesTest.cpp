@@ -419,7 +419,8 @@ TEST_F(PimProperties, AMatterNoteIsAJournalEntryWhoseSubjectIsItsFirstLine)
                                         "Ph:02 9000 0000\r$/hr = 450.00, $/day = 3,600.00\rNotes: urgent; see brief");
     ASSERT_EQ(c->call("CreateItem", {note}).text(), "-1");
     EXPECT_EQ(c->call("SetNoteProperty", {Value("Body"), Value(body)}).text(), "-1");
-    EXPECT_EQ(c->call("SetNoteProperty", {Value("Categories"), Value("Matters, Smith")}).text(), "-1");
+    // A name holding a comma is escaped, as CATEGORIES escapes it.
+    EXPECT_EQ(c->call("SetNoteProperty", {Value("Categories"), Value("Matters; Smith\\, Jones")}).text(), "-1");
     EXPECT_EQ(c->call("SetNoteProperty", {Value("Left"), Value("-20")}).text(), "-1");
     EXPECT_EQ(c->call("SetNoteProperty", {Value("MessageClass"), Value("IPM.StickyNote.Matter")}).text(), "-1");
     EXPECT_EQ(c->call("GetNoteProperty", {Value("Saved")}).text(), "False");
@@ -430,7 +431,7 @@ TEST_F(PimProperties, AMatterNoteIsAJournalEntryWhoseSubjectIsItsFirstLine)
     const std::vector<Write> reads = {
         {"Body", body},
         {"Subject", "ZARN:SMITH01"},
-        {"Categories", "Matters, Smith"},
+        {"Categories", "Matters, Smith\\, Jones"},
         {"Left", "-20"},
         {"MessageClass", "IPM.StickyNote.Matter"},
         {"Class", "44"},
@@ -448,12 +449,20 @@ TEST_F(PimProperties, AMatterNoteIsAJournalEntryWhoseSubjectIsItsFirstLine)
     const QByteArray journal = foreign.unfolded(id);
     for (const char* line :
          {"BEGIN:VJOURNAL", "SUMMARY:ZARN:SMITH01\r\n", "DESCRIPTION;X-ZARN-BREAK=CR:ZARN:SMITH01\\n",
-          "Jones & Co\\, Lawyers", "\\nNotes: urgent\\; see brief", "CATEGORIES:Matters", "CATEGORIES:Smith",
-          "X-ZARN-LEFT:-20"})
+          "Jones & Co\\, Lawyers", "\\nNotes: urgent\\; see brief", "CATEGORIES:Matters\r\n",
+          "CATEGORIES:Smith\\, Jones\r\n", "X-ZARN-LEFT:-20"})
         EXPECT_TRUE(journal.contains(line)) << line << "\n" << journal.constData();
 
-    // Edited elsewhere: the text comes back with the breaks the program uses.
-    foreign.edit(id, {{"urgent\\; see brief", "settled"}});
+    // Edited elsewhere: the text comes back with the breaks the program uses,
+    // and a list of names in one line, one holding a comma, as names.
+    foreign.edit(id, {{"urgent\\; see brief", "settled"}, {"CATEGORIES:Matters\r\n", "CATEGORIES:Court,Bar\\, Table\r\n"}});
     ASSERT_EQ(c->call("GetItem", {note, Value(id)}).text(), "-1");
     EXPECT_TRUE(c->call("GetNoteProperty", {Value("Body")}).text().endsWith("\rNotes: settled"));
+    EXPECT_EQ(c->call("GetNoteProperty", {Value("Categories")}).text(), "Court, Bar\\, Table, Smith\\, Jones");
+    // Written back by another change: every name keeps its comma on the server.
+    EXPECT_EQ(c->call("SetNoteProperty", {Value("Left"), Value("5")}).text(), "-1");
+    ASSERT_EQ(c->call("SaveItem", {note}).text(), "-1") << errorOf(c.get()).toStdString();
+    const QByteArray saved = foreign.unfolded(id);
+    for (const char* line : {"CATEGORIES:Court", "CATEGORIES:Bar\\, Table\r\n", "CATEGORIES:Smith\\, Jones\r\n"})
+        EXPECT_TRUE(saved.contains(line)) << line << "\n" << saved.constData();
 }

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -900,6 +902,51 @@ TEST_F(DiaryCalendarTest, AScreenReaderReadsTheWeek)
     ASSERT_EQ(month->childCount(), 42);
     const int cell = wednesday - d->monthView().grid()->dateStart();
     EXPECT_TRUE(month->child(cell)->text(QAccessible::Name).endsWith(QStringLiteral(": 10:00 Hearing")));
+}
+
+// A half-hour appointment with a reminder, at the size the Diary opens:
+// its subject is drawn in its block in the week and in "Month 2", each line
+// within the block, and the rest is in the tooltip's text.
+TEST_F(DiaryCalendarTest, AShortAppointmentShowsItsSubject)
+{
+    add(wednesday, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Mediation");
+        a.APPOINTMENTTYPE = QStringLiteral("Court Date");
+        a.APPOINTMENTTIME = hm(9, 0);
+        a.DURATION = 30;
+    });
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    const QString text = QStringLiteral("Mediation (Court Date)");
+    // Where the screen has room, the whole week is side by side.
+    const QSize room = d->window()->screen()->availableGeometry().size();
+    const bool roomy = room.width() >= d->window()->sizeHint().width();
+    for (const Diary::Tab tab : {Diary::WeekTab, Diary::Month2Tab}) {
+        SCOPED_TRACE(int(tab));
+        d->showTab(tab);
+        settle();
+        ScheduleWidget* s = (tab == Diary::WeekTab ? d->weekView() : d->month2View()).schedule();
+        const ScheduleWidget::Block* b = blockNamed(*s, text);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->remindIcon);
+        const QRect block = s->blockRect(b->key);
+        ASSERT_TRUE(s->viewport()->rect().contains(block)) << "the appointment is out of view";
+        const ScheduleWidget::Label label = s->blockLabel(b->key);
+        ASSERT_FALSE(label.lines.isEmpty());
+        EXPECT_TRUE(block.contains(label.rect));
+        EXPECT_LE(label.lines.size() * s->fontMetrics().lineSpacing(), label.rect.height() + 1);
+        for (const QString& line : label.lines)
+            EXPECT_LE(s->fontMetrics().horizontalAdvance(line), label.rect.width()) << line.toStdString();
+        EXPECT_TRUE(label.lines.join(QLatin1Char(' ')).contains(QStringLiteral("Mediation")))
+            << label.lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(s->blockText(*b).contains(text));
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("diary-screens"));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(d->window()->grab().save(QDir(folder).filePath(QStringLiteral("short%1.png").arg(int(tab)))));
+        if (tab == Diary::WeekTab && roomy) {
+            EXPECT_EQ(s->horizontalScrollBar()->maximum(), 0) << "the week does not fit across";
+        }
+    }
 }
 
 // Each tab shows its own view, drawn with the day's appointments; the

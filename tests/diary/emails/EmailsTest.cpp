@@ -667,6 +667,31 @@ TEST_F(EmailsWindowTest, SaveAllAttachmentsKeepsEachFileWholeUnderItsOwnName)
             << docs[i].DocumentName.toStdString();
 }
 
+// A save the control cannot make is told once, naming the file and why;
+// nothing is recorded.
+TEST_F(EmailsWindowTest, AFailedAttachmentSaveIsToldOnceWithItsReason)
+{
+    deliver(message(QStringLiteral("Opinion"), {QStringLiteral("opinion.pdf")}), QDateTime::currentDateTime());
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->selectEmail(idOf(*w, QStringLiteral("Opinion"))));
+    const QString path = outside + QStringLiteral("no such folder/opinion.pdf");
+    prompts().clear();
+    chooseMatterWhenAsked(matter.JobCode);
+    prompts().answerFile(path);
+    EXPECT_EQ(w->saveAttachments(3), Level::Failed);
+    EXPECT_FALSE(prompts().unansweredLeft());
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    const PromptMessage& m = prompts().messages().front();
+    EXPECT_EQ(m.title, "Save Attachment");
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("An error occurred while trying to save the attachment (") + path
+                                  + QStringLiteral("). It has not been saved.||")))
+        << m.text.toStdString();
+    EXPECT_GT(m.text.size(), m.text.indexOf(QLatin1String("||")) + 2) << "no reason given";
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(newDocuments().empty());
+}
+
 TEST_F(EmailsWindowTest, RightsAndAFailedDeleteKeepTheRow)
 {
     deliver(message(QStringLiteral("Keep me")), QDateTime::currentDateTime().addSecs(-5));

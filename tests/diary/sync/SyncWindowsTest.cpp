@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "diary/DiaryWindows.h"
 #include "diary/sync/SyncWindows.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/Matter.h"
@@ -21,6 +23,7 @@
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/diary/sync/SyncServer.h"
+#include "tests/office-control/ForeignDav.h"
 
 // The toolbox's synchronisation as the program fills it: the run goes on the
 // worker, its progress shows on the GUI thread, its windows open there, and
@@ -285,6 +288,48 @@ TEST_F(SyncWindows, TheToolboxsForcedRunSendsEverythingAfterItsQuestion)
     forced->trigger();
     synchroniser().worker().waitIdle();
     EXPECT_EQ(runs, 0);
+}
+
+// A series another program made with a rule the Diary cannot hold, taken by
+// the program's own run: the appointment form started for a change refuses
+// it with a message naming the rule, read from the store's mirror.
+TEST_F(SyncWindows, TheFormRefusesAKeptSeriesNamingItsRule)
+{
+    ASSERT_EQ(call("InitItems", {"Appointment", ""}), "-1"); // the collection exists
+    zarn::test::ForeignDav dav{server.url(), kSyncUser, kSyncPassword};
+    const QString href = QStringLiteral("/%1/appointment/fifth-friday.ics").arg(kSyncUser);
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:fifth-friday\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260130T090000\r\n"
+                           "DURATION:PT1H\r\nRRULE:FREQ=MONTHLY;BYDAY=5FR\r\nSUMMARY:Chambers meeting\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+    prompts().answer(Button::Yes); // the first run's question
+    navigationServices().Synchronise(SyncKind::Appointments);
+    synchroniser().worker().waitIdle();
+    ASSERT_EQ(records().size(), 1u);
+    const Appointment kept = records().front();
+    ASSERT_EQ(kept.FREQUENCY, Appointment::KeptSeries);
+    ASSERT_FALSE(kept.OutlookEntryId.isEmpty());
+
+    SetTableNames(true, file.path());
+    AppThreadManagerClass tm;
+    installAppThreadManager(&tm);
+    registerDiaryWindows(tm);
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+    prompts().clear();
+    // As the Diary starts it: caller, change, the appointment, user, date, occurrence, start, copy, length.
+    tm.StartProcedureByName(QStringLiteral("UpdateAppointment"),
+                            {QVariant(), 2, kept.AppointmentId, 1, kept.APPOINTMENTDATE, kept.APPOINTMENTDATE,
+                             kept.APPOINTMENTTIME, 0, kept.DURATION});
+    installAppThreadManager(nullptr);
+    SetTableNames(false, QString());
+    const QStringList told = prompts().shown();
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Appointment|\"Chambers meeting\" is a series made in another")))
+        << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("BYDAY=5FR"))) << told.front().toStdString();
+    EXPECT_TRUE(dav.unfolded(href).contains("RRULE:FREQ=MONTHLY;BYDAY=5FR"));
+    EXPECT_EQ(records().front().FREQUENCY, Appointment::KeptSeries);
 }
 
 } // namespace

@@ -38,6 +38,18 @@ protected:
         return open();
     }
 
+    // Through the "Set Filter" window, as the user applies it.
+    static Level filterShortNamesStartingWith(MatterWindow& w, const QString& text)
+    {
+        whenModal([text](QDialog& d) {
+            childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
+            childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
+            childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(text);
+            childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
+        });
+        return w.list.FilterData(false);
+    }
+
     static FilterBuilder builder()
     {
         return FilterBuilder({
@@ -155,13 +167,7 @@ TEST_F(EditListFilterTest, CriteriaThatDoNotFitTheirFieldAreRejected)
 TEST_F(EditListFilterTest, TheWindowAppliesRejectsAndClears)
 {
     MatterWindow* w = openMatters();
-    whenModal([](QDialog& d) {
-        childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
-        childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
-        childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(QStringLiteral("smi"));
-        childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
-    });
-    EXPECT_EQ(w->list.FilterData(false), Level::Done);
+    EXPECT_EQ(filterShortNamesStartingWith(*w, QStringLiteral("smi")), Level::Done);
     EXPECT_EQ(shortNames(w->list), (QStringList{"Smith", "smithers"}));
     QLabel* prompt = childNamed<QLabel>(*w, QStringLiteral("Additional Filter Applied"));
     ASSERT_TRUE(prompt);
@@ -205,6 +211,33 @@ TEST_F(EditListFilterTest, TheWindowAppliesRejectsAndClears)
     w->list.FilterData(false);
 }
 
+// A record changed elsewhere and refreshed leaves the list when it no longer
+// passes the filter in force, as a reload would drop it; one that still
+// passes stays with what is stored now.
+TEST_F(EditListFilterTest, ARecordRefreshedOutOfTheFilterLeavesTheList)
+{
+    MatterWindow* w = openMatters();
+    ASSERT_EQ(filterShortNamesStartingWith(*w, QStringLiteral("smi")), Level::Done);
+    ASSERT_EQ(shortNames(w->list), (QStringList{"Smith", "smithers"}));
+    const struct {
+        QString from, to;
+    } renames[] = {{QStringLiteral("Smith"), QStringLiteral("Jones")},
+                   {QStringLiteral("smithers"), QStringLiteral("smithy")}};
+    for (const auto& r : renames) {
+        ThreadContext other;
+        std::vector<Matter> all;
+        ASSERT_TRUE(other.file<Matter>().read(all, Matter::CodeKey).isOk());
+        const auto m = std::find_if(all.begin(), all.end(), [&](const Matter& x) { return x.ShortName == r.from; });
+        ASSERT_NE(m, all.end());
+        Matter changed = *m;
+        changed.ShortName = r.to;
+        ASSERT_TRUE(other.file<Matter>().update(changed).isOk());
+        w->list.UpdateQueue(changed.JobCode, 0, EditListClass::QueueAction::Refresh);
+    }
+    EXPECT_EQ(shortNames(w->list), QStringList{"smithy"});
+    EXPECT_TRUE(prompts().messages().empty());
+}
+
 // Where the list is a tab page, the prompt still takes its own room above
 // the list, on the same tab, and gives it back when the filter goes.
 TEST_F(EditListFilterTest, ThePromptSitsAboveAListThatIsATabPage)
@@ -219,13 +252,7 @@ TEST_F(EditListFilterTest, ThePromptSitsAboveAListThatIsATabPage)
     tabs->setCurrentIndex(0);
     settle();
 
-    whenModal([](QDialog& d) {
-        childNamed<QComboBox>(d, QStringLiteral("Field 1"))->setCurrentText(QStringLiteral("Short Name"));
-        childNamed<QComboBox>(d, QStringLiteral("Comparison 1"))->setCurrentText(QStringLiteral("Starts with"));
-        childNamed<QLineEdit>(d, QStringLiteral("Criteria 1"))->setText(QStringLiteral("smi"));
-        childNamed<QPushButton>(d, QStringLiteral("Apply"))->click();
-    });
-    ASSERT_EQ(w->list.FilterData(false), Level::Done);
+    ASSERT_EQ(filterShortNamesStartingWith(*w, QStringLiteral("smi")), Level::Done);
     settle();
     QLabel* prompt = childNamed<QLabel>(*w, QStringLiteral("Additional Filter Applied"));
     ASSERT_TRUE(prompt);
