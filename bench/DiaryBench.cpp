@@ -17,6 +17,7 @@
 #include "bench/MakePractice.h"
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
+#include "dictionary/Connection.h"
 #include "dictionary/ThreadContext.h"
 #include "platform/DateTime.h"
 #include "tools/make-practice/DiaryMaker.h"
@@ -59,6 +60,17 @@ void copyOccurrences(AppointmentQueues& lists, const std::vector<Picked>& picked
     }
 }
 
+// Every row of `table` by one plain SELECT, read into records of its type.
+template <class R>
+void readWhole(ThreadContext& ctx, const TableDef& table, std::vector<R>& out)
+{
+    Connection* c = ctx.connection(nullptr);
+    Stmt st = c->prepare("SELECT " + c->statements(table.main()).selectColumns + " FROM "
+                         + sql::quoted(table.main().stored()));
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        sql::readRow(st.get(), table, &out.emplace_back());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,12 +103,27 @@ int main(int argc, char** argv)
 
     ThreadContext ctx(path);
     AppointmentQueues lists;
-    const double load = bench::timed([&] { lists.RefreshAppointmentQueues(ctx); });
+    // Opening the Diary: both lists loaded whole, beside one plain SELECT of
+    // each table read into the same records, in turns.
+    double load = 1e9, plainLoad = 1e9;
+    std::size_t plainRows = 0;
+    for (int round = 0; round < 3; ++round) {
+        lists.ResetAppointmentQueueStamps();
+        load = std::min(load, bench::timed([&] { lists.RefreshAppointmentQueues(ctx); }));
+        plainLoad = std::min(plainLoad, bench::timed([&] {
+                                 std::vector<Appointment> appointments;
+                                 std::vector<AptmntExc> exceptions;
+                                 readWhole(ctx, Appointment::table(), appointments);
+                                 readWhole(ctx, AptmntExc::table(), exceptions);
+                                 plainRows = appointments.size() + exceptions.size();
+                             }));
+    }
     {
         std::lock_guard lock(lists.AppointmentQueueLock);
-        std::printf("lists loaded in %.4f s: %zu appointments, %zu exceptions\n", load, lists.appointmentCount(),
-                    lists.exceptionCount());
+        std::printf("lists loaded in %.4f s: %zu appointments, %zu exceptions; the %zu rows by plain SELECTs %.4f s\n",
+                    load, lists.appointmentCount(), lists.exceptionCount(), plainRows, plainLoad);
     }
+    bench::printRatio("diary lists, first load", load / plainLoad, 2);
     AppointmentSourceClass source;
     source.BindAppointmentQueues(lists);
 
