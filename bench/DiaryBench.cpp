@@ -9,6 +9,7 @@
 //                              practice ZARN_BENCH_PRACTICE names, else to a tiny one)
 
 #include <cstdio>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -124,6 +125,28 @@ int main(int argc, char** argv)
                     load, lists.appointmentCount(), lists.exceptionCount(), plainRows, plainLoad);
     }
     bench::printRatio("diary lists, first load", load / plainLoad, 2);
+
+    // Another station changes one appointment: the next refresh reads what
+    // moved, beside the same plain SELECTs of both tables.
+    double refresh = 1e9;
+    {
+        ThreadContext other(path);
+        std::optional<Appointment> some;
+        for (int round = 0; round < 3; ++round) {
+            if (!other.file<Appointment>().readFirst(some, Appointment::AppointmentKey) || !some) {
+                std::printf("no appointment to change\n");
+                return 1;
+            }
+            some->SUBJECT = QStringLiteral("Changed elsewhere %1").arg(round);
+            if (!other.file<Appointment>().update(*some)) {
+                std::printf("the appointment could not be changed\n");
+                return 1;
+            }
+            refresh = std::min(refresh, bench::timed([&] { lists.RefreshAppointmentQueues(ctx); }));
+        }
+    }
+    std::printf("refresh after another station's change: %.4f s\n", refresh);
+    bench::printRatio("diary lists, refresh after a change elsewhere", refresh / plainLoad, 1);
     AppointmentSourceClass source;
     source.BindAppointmentQueues(lists);
 
