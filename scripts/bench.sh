@@ -33,7 +33,7 @@ build="${ZARN_BUILD_DIR:-build}"
 all=(dictionary ledger pricing list matter_lists macros spend_money accrual_reports invoices time_billing
      day_book journal invoice_list_windows receipts_windows practice_reports reconciliation document_register
      verify conversion myob_post brevin_desk_import diary diary_window tasks office documents document_pack
-     store matter_sync record_sync appointment_sync emails contact_properties)
+     store matter_sync record_sync appointment_sync first_publish emails contact_properties)
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 
 if [ ! -f "$build/build.ninja" ]; then
