@@ -682,10 +682,8 @@ void EditEmails::continueLoad()
         endLoad();
         return;
     }
-    // A screen of rows goes up at once (as many as the view has lines, so
-    // the first screen waits for no large batch); then large batches between events.
-    const int screen = m_view->viewport()->height() / std::max(1, m_view->verticalHeader()->defaultSectionSize()) + 1;
-    const int batch = m_walked == 0 ? std::max(15, screen) : 2000;
+    // A screen of rows goes up at once; then large batches between events.
+    const int batch = m_walked == 0 ? 15 : 2000;
     std::vector<EmailRow> rows;
     QSet<QString> listed;
     if (m_polling)
