@@ -25,10 +25,10 @@ using namespace zarn;
 
 namespace {
 
-// One run of `sql` stepped to its end on a connection of its own.
-double rawSql(const QString& path, const char* sql, int32_t from, int32_t to)
+// One run of `sql` stepped to its end on `db`, a connection kept open and
+// warm for the whole run, as the report's own is.
+double rawSql(sqlite3* db, const char* sql, int32_t from, int32_t to)
 {
-    const bench::ReadOnlyDb db(path);
     int rows = 0;
     const double t = bench::timed([&] { rows = bench::plainSelect(db, sql, {from, to}, bench::Read::StepOnly); });
     if (rows < 0)
@@ -52,6 +52,7 @@ int main(int argc, char** argv)
         return 1;
     SetTableNames(true, path);
     ThreadContext ctx(path);
+    const bench::ReadOnlyDb db(path);
     const int32_t from = DateTime::fromYmd(2015, 1, 1), to = DateTime::fromYmd(2024, 12, 31);
     const char* grouped = R"(SELECT "AccountCode", SUM(CASE WHEN "DebitCredit"='CR' THEN -"Amount" ELSE "Amount" END)
                              FROM "JournalItem" WHERE "Date" <= ?2 OR ?1 < 0 GROUP BY "AccountCode")";
@@ -85,18 +86,24 @@ int main(int argc, char** argv)
         ReportOptions o;
         o.DATEFROM = from;
         o.DATETO = to;
-        (void)collectAccrualReport(ctx, c.report, o); // warm the cache alike
-        // The best of as many runs on each side.
+        // Both sides warmed alike, then the best of as many runs on each, in turns.
+        const auto sql = [&] {
+            double t = rawSql(db, c.sql, from, to);
+            if (c.report == AccrualReport::LedgerDetail)
+                t += rawSql(db, grouped, from, to) * 2; // opening and ending balances
+            return t;
+        };
+        (void)collectAccrualReport(ctx, c.report, o);
+        (void)sql();
         AccrualReportData data;
-        const double collect = bench::best(
-            2, [] {}, [&] { data = collectAccrualReport(ctx, c.report, o); });
+        double collect = 1e9, raw = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            collect = std::min(collect, bench::timed([&] { data = collectAccrualReport(ctx, c.report, o); }));
+            raw = std::min(raw, sql());
+        }
         int pages = 0;
         const double layout = bench::best(
             2, [] {}, [&] { pages = layoutAccrualReport(data, firm)->pageCount(); });
-        double raw = rawSql(path, c.sql, from, to);
-        raw = std::min(raw, rawSql(path, c.sql, from, to));
-        if (c.report == AccrualReport::LedgerDetail)
-            raw += rawSql(path, grouped, from, to) * 2; // opening and ending balances
         std::printf("%s: collect %.3f s, + layout %.3f s (%d pages, %zu lines); SQL %.3f s; collection alone %.2f\n",
                     c.name, collect, collect + layout, pages, data.lines.size(), raw, collect / raw);
         bench::printRatio(c.name, (collect + layout) / raw, 3);

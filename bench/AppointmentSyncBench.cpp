@@ -53,20 +53,6 @@ void usage()
                 "    zarn_bench_appointment_sync --appointments 10000\n");
 }
 
-// Answers the first run's question Yes and lets every message pass, counting them.
-class Answering final : public Prompt {
-public:
-    int message(const PromptMessage& m) override
-    {
-        ++byTitle[m.title];
-        if (!m.customButtons.isEmpty())
-            return 2; // "Skip"
-        return (m.buttons & Button::Yes) ? Button::Yes : Button::Ok;
-    }
-    QString chooseFile(const FileChoice&) override { return {}; }
-    std::map<QString, int> byTitle;
-};
-
 // The entry ids of the calendar's items as a station reads them.
 QStringList itemIds(automation::Object& c)
 {
@@ -199,8 +185,8 @@ int main(int argc, char** argv)
     if (!control || !other || !plainSetup)
         return 1;
 
-    auto answers = std::make_unique<Answering>();
-    Answering& answered = *answers;
+    auto answers = std::make_unique<bench::AnsweringPrompt>();
+    bench::AnsweringPrompt& answered = *answers;
     std::unique_ptr<Prompt> previous = installPrompt(std::move(answers));
 
     bool complete = false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include <QString>
 #include <QtGlobal>
 
 namespace zarn::bench {
@@ -36,6 +37,19 @@ inline double best(int runs, const std::function<void()>& prepare, const std::fu
     return fastest;
 }
 
+// A count of the default size scaled to the size scripts/bench.sh was asked
+// for (ZARN_BENCH_SIZE): a hundredth of it for tiny, three times it for
+// large, as the practices of those sizes are.
+inline int sized(int atDefault)
+{
+    const QString size = qEnvironmentVariable("ZARN_BENCH_SIZE");
+    if (size == QLatin1String("tiny"))
+        return std::max(1, atDefault / 100);
+    if (size == QLatin1String("large"))
+        return atDefault * 3;
+    return atDefault;
+}
+
 // A list window's reload beside the plain SELECT of the same rows, each the fastest run.
 struct ListLoad {
     double select = 1e9;
@@ -62,14 +76,16 @@ inline ListLoad timeListLoads(int rounds, const std::function<void()>& select, c
         t.fullLoad = std::min(t.fullLoad, seconds(std::chrono::steady_clock::now() - t0));
     }
     // The first screen is a few milliseconds, where one busy moment weighs:
-    // it is timed again on its own, beside the SELECT as before.
+    // it is timed again on its own, beside the SELECT as before. Each load is
+    // finished untimed before the next reload: a window may only queue a
+    // reload asked for while it loads, and it would time nothing.
     for (int round = 0; round < 2 * rounds; ++round) {
         t.select = std::min(t.select, timed(select));
         const auto t0 = std::chrono::steady_clock::now();
         reload();
         t.firstScreen = std::min(t.firstScreen, seconds(std::chrono::steady_clock::now() - t0));
+        finish();
     }
-    finish();
     return t;
 }
 

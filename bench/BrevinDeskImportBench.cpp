@@ -128,6 +128,9 @@ int main(int argc, char** argv)
     installPrompt(std::make_unique<NoPrompt>());
     installPricingServices(services());
     BrevinDeskExportSize size;
+    size.matters = bench::sized(size.matters);
+    size.transactions = bench::sized(size.transactions);
+    size.lines = bench::sized(size.lines);
     if (argc > 1)
         size.matters = QByteArray(argv[1]).toInt();
     if (argc > 2)

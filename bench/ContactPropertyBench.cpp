@@ -2,9 +2,9 @@
 // of a made practice (20,000 at the default size) written as vCards by the
 // control's own writer and put on a CardDAV server on loopback: a walk of the
 // contacts with GetFirstItem/GetNextItem and the 23 GetContactProperty calls
-// each, timed from the first read to the last, beside parsing the same cards
-// (as the control's mirror holds them) with the vCard reader alone, in the
-// same run. Run by hand; prints the ratio.
+// each, timed from the first read to the last, beside the same 23 look-ups on
+// the same cards (as the control's mirror holds them) parsed once each by the
+// vCard reader alone, in turns in the same run; prints the ratio.
 //
 //     build/bin/zarn_bench_contact_properties [data-file [how-many]]
 
@@ -118,19 +118,24 @@ QList<QByteArray> cards(const QString& dataFile)
     return out;
 }
 
-// The cards as the control's mirror holds them, after the server had them.
-QList<QByteArray> mirrored(const QString& folder)
+// A card as the control's mirror holds it, after the server had it.
+struct Mirrored {
+    QString href;
+    QByteArray text;
+};
+std::vector<Mirrored> mirrored(const QString& folder)
 {
-    QList<QByteArray> out;
+    std::vector<Mirrored> out;
     QDirIterator it(folder, {QStringLiteral("*.mirror")}, QDir::Files, QDirIterator::Subdirectories);
     if (!it.hasNext())
         return out;
     sqlite3* db = nullptr;
     sqlite3_open_v2(it.next().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT data FROM item WHERE collection LIKE '%/contact/'", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT href, data FROM item WHERE collection LIKE '%/contact/'", -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW)
-        out.push_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0)));
+        out.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                       QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1))});
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
@@ -198,32 +203,44 @@ int main(int argc, char** argv)
     const double sync = bench::timed([&] { store->call(QStringLiteral("InitItems"), {Value("Contact"), Value("")}); });
     const QString count = store->call(QStringLiteral("GetItemCount"), {Value("Contact")}).text();
     std::printf("InitItems: %s contacts in %.1f s\n", qPrintable(count), sync);
-    const QList<QByteArray> texts = mirrored(dir.path());
+    const std::vector<Mirrored> texts = mirrored(dir.path());
 
-    const int runs = 3;
     long long reads = 0, chars = 0;
-    const double control = bench::best(
-        runs, [] {},
-        [&] {
-            reads = chars = 0;
-            for (bool more = store->call(QStringLiteral("GetFirstItem"), {Value("Contact")}).text() == u"-1"; more;
-                 more = store->call(QStringLiteral("GetNextItem"), {Value("Contact")}).text() == u"-1")
-                for (const char* name : kNames) {
-                    chars += store->call(QStringLiteral("GetContactProperty"), {Value(name)}).text().size();
-                    ++reads;
-                }
-        });
-    long long properties = 0;
-    const double parse = bench::best(
-        runs, [] {},
-        [&] {
-            properties = 0;
-            for (const QByteArray& text : texts)
-                properties += outlook::vcard::read(text).size();
-        });
-    std::printf("%lld reads of %zu names (%lld characters) over the walk: %.3f s; parsing the same %lld cards alone "
-                "(%lld properties): %.3f s\n",
-                reads, std::size(kNames), chars, control, static_cast<long long>(texts.size()), properties, parse);
+    const auto walk = [&] {
+        reads = chars = 0;
+        for (bool more = store->call(QStringLiteral("GetFirstItem"), {Value("Contact")}).text() == u"-1"; more;
+             more = store->call(QStringLiteral("GetNextItem"), {Value("Contact")}).text() == u"-1")
+            for (const char* name : kNames) {
+                chars += store->call(QStringLiteral("GetContactProperty"), {Value(name)}).text().size();
+                ++reads;
+            }
+    };
+    // The same look-ups without the control: each card parsed once and the
+    // same names read from it, the two that are the control's from the mirror.
+    const QString folder = QStringLiteral("Contacts");
+    long long plainReads = 0, plainChars = 0;
+    const auto plainWalk = [&] {
+        plainReads = plainChars = 0;
+        for (const Mirrored& m : texts) {
+            const outlook::ContactCard card = outlook::parseCard(outlook::vcard::unfold(m.text));
+            for (const char* name : kNames) {
+                const QString n = QString::fromLatin1(name);
+                const QString value = n == u"EntryID"  ? m.href
+                                      : n == u"Folder" ? folder
+                                                       : outlook::contactProperty(card, n).value_or(QString());
+                plainChars += value.size();
+                ++plainReads;
+            }
+        }
+    };
+    double control = 1e9, parse = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        control = std::min(control, bench::timed(walk));
+        parse = std::min(parse, bench::timed(plainWalk));
+    }
+    std::printf("%lld reads of %zu names (%lld characters) over the walk: %.3f s; the same %lld reads on the %zu "
+                "cards parsed alone (%lld characters): %.3f s\n",
+                reads, std::size(kNames), chars, control, plainReads, texts.size(), plainChars, parse);
     bench::printRatio("contact properties, 23 names a contact", control / parse, 1.5);
     return 0;
 }

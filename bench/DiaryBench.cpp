@@ -1,22 +1,24 @@
 // The diaries of five users (ten years of appointments, a few hundred series
 // of every frequency and month option, and their exceptions): one year of each
 // user's diary expanded from the process's lists, timed from the
-// ExpandAppointments call until its queue is filled, beside one plain SELECT
-// of the rows that expansion needs, in the same run; and a 42-day month view.
-// Run by hand; prints the ratios.
+// ExpandAppointments call until its queue is filled, beside writing the same
+// occurrences into a queue from the same lists without choosing their dates,
+// in turns in the same run; and a 42-day month view. Prints the ratios.
 //
-//   zarn_bench_diary [file]   (default: a tiny practice with the diaries added)
+//   zarn_bench_diary [file]   (default: the diaries added to a copy of the
+//                              practice ZARN_BENCH_PRACTICE names, else to a tiny one)
 
 #include <cstdio>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
-#include "bench/PlainSelect.h"
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
+#include "dictionary/Connection.h"
 #include "dictionary/ThreadContext.h"
 #include "platform/DateTime.h"
 #include "tools/make-practice/DiaryMaker.h"
@@ -27,24 +29,47 @@ namespace {
 
 constexpr int kUsers = 5;
 
-// The rows an expansion of one user's range reads: the once-only appointments
-// in it, the series not ended before it, and the exceptions of its days.
-int selectRange(sqlite3* db, int user, int32_t first, int32_t last)
+// The occurrences an expansion gave, made again without the engine: each
+// appointment looked up in the same lists and its occurrence written into the
+// same kind of queue, with the dates and reminders the expansion chose. The
+// least work that gives the same queue; what the expansion takes beyond it is
+// its choosing of the dates.
+struct Picked {
+    int32_t id, originalDate, date, time;
+    uint8_t reminder;
+};
+
+void copyOccurrences(AppointmentQueues& lists, const std::vector<Picked>& picked, AppointmentInstanceQueue& q)
 {
-    int rows = bench::plainSelect(db,
-                                  "SELECT * FROM \"Appointment\" WHERE \"USERCODE\" = ?1 AND \"FREQUENCY\" <= 1 "
-                                  "AND \"APPOINTMENTDATE\" BETWEEN ?2 AND ?3",
-                                  {user, first, last});
-    rows +=
-        bench::plainSelect(db,
-                           "SELECT * FROM \"Appointment\" WHERE \"USERCODE\" = ?1 AND \"FREQUENCY\" BETWEEN 2 AND 5 "
-                           "AND \"APPOINTMENTDATE\" <= ?3 AND (\"RECURRINGUNTIL\" = 0 OR "
-                           "\"RECURRINGUNTILDATE\" >= ?2)",
-                           {user, first, last});
-    rows += bench::plainSelect(
-        db, "SELECT * FROM \"ApptCount\" WHERE \"USERCODE\" = ?1 AND \"ExceptionDate\" BETWEEN ?2 AND ?3",
-        {user, first, last});
-    return rows;
+    std::lock_guard lock(lists.AppointmentQueueLock);
+    for (const Picked& p : picked) {
+        const Appointment* a = lists.find(p.id);
+        if (!a)
+            continue;
+        AppointmentInstance& e = q.emplace_back();
+        e.APPOINTMENTID = a->AppointmentId;
+        e.ORIGINALDATE = p.originalDate;
+        e.DATE = p.date;
+        e.TIME = p.time;
+        e.DURATION = a->DURATION;
+        e.ALLDAYEVENT = a->ALLDAYEVENT;
+        e.REMINDER = p.reminder;
+        e.APPOINTMENTTYPE = a->APPOINTMENTTYPE;
+        e.SUBJECT = a->SUBJECT;
+        e.LOCATION = a->LOCATION;
+        e.DESCRIPTION = a->Note.size() > 1000 ? a->Note.left(1000) : a->Note;
+    }
+}
+
+// Every row of `table` by one plain SELECT, read into records of its type.
+template <class R>
+void readWhole(ThreadContext& ctx, const TableDef& table, std::vector<R>& out)
+{
+    Connection* c = ctx.connection(nullptr);
+    Stmt st = c->prepare("SELECT " + c->statements(table.main()).selectColumns + " FROM "
+                         + sql::quoted(table.main().stored()));
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        sql::readRow(st.get(), table, &out.emplace_back());
 }
 
 } // namespace
@@ -57,10 +82,15 @@ int main(int argc, char** argv)
     if (argc > 1) {
         path = QString::fromLocal8Bit(argv[1]);
     } else {
-        path = made.filePath(QStringLiteral("Diary.ZRN"));
-        std::printf("making a tiny practice with the diaries of %d users...\n", kUsers);
-        if (!bench::makePractice(path, PracticeSize::tiny()))
-            return 1;
+        // The diaries go into a copy of the practice scripts/bench.sh made at
+        // its size, else into a tiny practice made here.
+        path = bench::sharedPracticeCopy(made);
+        if (path.isEmpty()) {
+            path = made.filePath(QStringLiteral("Diary.ZRN"));
+            std::printf("making a tiny practice with the diaries of %d users...\n", kUsers);
+            if (!bench::makePractice(path, PracticeSize::tiny()))
+                return 1;
+        }
         DiaryCounts n;
         DiarySize size;
         size.users = kUsers;
@@ -74,15 +104,51 @@ int main(int argc, char** argv)
 
     ThreadContext ctx(path);
     AppointmentQueues lists;
-    const double load = bench::timed([&] { lists.RefreshAppointmentQueues(ctx); });
+    // Opening the Diary: both lists loaded whole, beside one plain SELECT of
+    // each table read into the same records, in turns.
+    double load = 1e9, plainLoad = 1e9;
+    std::size_t plainRows = 0;
+    for (int round = 0; round < 3; ++round) {
+        lists.ResetAppointmentQueueStamps();
+        load = std::min(load, bench::timed([&] { lists.RefreshAppointmentQueues(ctx); }));
+        plainLoad = std::min(plainLoad, bench::timed([&] {
+                                 std::vector<Appointment> appointments;
+                                 std::vector<AptmntExc> exceptions;
+                                 readWhole(ctx, Appointment::table(), appointments);
+                                 readWhole(ctx, AptmntExc::table(), exceptions);
+                                 plainRows = appointments.size() + exceptions.size();
+                             }));
+    }
     {
         std::lock_guard lock(lists.AppointmentQueueLock);
-        std::printf("lists loaded in %.4f s: %zu appointments, %zu exceptions\n", load, lists.appointmentCount(),
-                    lists.exceptionCount());
+        std::printf("lists loaded in %.4f s: %zu appointments, %zu exceptions; the %zu rows by plain SELECTs %.4f s\n",
+                    load, lists.appointmentCount(), lists.exceptionCount(), plainRows, plainLoad);
     }
+    bench::printRatio("diary lists, first load", load / plainLoad, 2);
+
+    // Another station changes one appointment: the next refresh reads what
+    // moved, beside the same plain SELECTs of both tables.
+    double refresh = 1e9;
+    {
+        ThreadContext other(path);
+        std::optional<Appointment> some;
+        for (int round = 0; round < 3; ++round) {
+            if (!other.file<Appointment>().readFirst(some, Appointment::AppointmentKey) || !some) {
+                std::printf("no appointment to change\n");
+                return 1;
+            }
+            some->SUBJECT = QStringLiteral("Changed elsewhere %1").arg(round);
+            if (!other.file<Appointment>().update(*some)) {
+                std::printf("the appointment could not be changed\n");
+                return 1;
+            }
+            refresh = std::min(refresh, bench::timed([&] { lists.RefreshAppointmentQueues(ctx); }));
+        }
+    }
+    std::printf("refresh after another station's change: %.4f s\n", refresh);
+    bench::printRatio("diary lists, refresh after a change elsewhere", refresh / plainLoad, 1);
     AppointmentSourceClass source;
     source.BindAppointmentQueues(lists);
-    bench::ReadOnlyDb db(path);
 
     const int32_t today = DateTime::today();
     struct Range {
@@ -91,15 +157,18 @@ int main(int argc, char** argv)
         int32_t last;
     };
     for (const Range& r : {Range{"one year", today - 182, today + 182}, Range{"42 days", today - 7, today + 34}}) {
-        double expand = 1e9, select = 1e9;
-        std::size_t occurrences = 0;
-        int rows = 0;
+        std::vector<Picked> picked;
+        {
+            AppointmentInstanceQueue q;
+            for (int user = 1; user <= kUsers; ++user) {
+                source.ExpandAppointments(q, user, r.first, r.last, AppointmentSourceClass::Occurrences);
+                for (const AppointmentInstance& e : q)
+                    picked.push_back({e.APPOINTMENTID, e.ORIGINALDATE, e.DATE, e.TIME, e.REMINDER});
+            }
+        }
+        double expand = 1e9, copy = 1e9;
+        std::size_t occurrences = 0, copied = 0;
         for (int round = 0; round < 7; ++round) {
-            select = std::min(select, bench::timed([&] {
-                                  rows = 0;
-                                  for (int user = 1; user <= kUsers; ++user)
-                                      rows += selectRange(db, user, r.first, r.last);
-                              }));
             AppointmentInstanceQueue q;
             expand = std::min(expand, bench::timed([&] {
                                   occurrences = 0;
@@ -109,10 +178,16 @@ int main(int argc, char** argv)
                                       occurrences += q.size();
                                   }
                               }));
+            AppointmentInstanceQueue plain;
+            copy = std::min(copy, bench::timed([&] {
+                                plain.clear();
+                                copyOccurrences(lists, picked, plain);
+                                copied = plain.size();
+                            }));
         }
-        std::printf("%s, %d users: expanded %zu occurrences in %.4f s; SELECT of %d rows %.4f s\n", r.name, kUsers,
-                    occurrences, expand, rows, select);
-        bench::printRatio((std::string("diary expansion, ") + r.name).c_str(), expand / select, 3);
+        std::printf("%s, %d users: expanded %zu occurrences in %.4f s; the same %zu copied from the lists %.4f s\n",
+                    r.name, kUsers, occurrences, expand, copied, copy);
+        bench::printRatio((std::string("diary expansion, ") + r.name).c_str(), expand / copy, 3);
     }
     return 0;
 }

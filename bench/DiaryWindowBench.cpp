@@ -4,7 +4,8 @@
 // each holds its blocks (painting not counted), beside the expansion of the
 // same four ranges alone, in the same run. Run by hand; prints the ratio.
 //
-//   zarn_bench_diary_window [file]   (default: a tiny practice with the diaries added)
+//   zarn_bench_diary_window [file]   (default: the diaries added to a copy of the
+//                                     practice ZARN_BENCH_PRACTICE names, else to a tiny one)
 //   ZARN_BENCH_RUNS=n runs the reset n times (for a profiler; default 9)
 
 #include <cstdio>
@@ -41,10 +42,15 @@ int main(int argc, char** argv)
     if (argc > 1) {
         path = QString::fromLocal8Bit(argv[1]);
     } else {
-        path = made.filePath(QStringLiteral("Diary.ZRN"));
-        std::printf("making a tiny practice with the diaries of 5 users...\n");
-        if (!bench::makePractice(path, PracticeSize::tiny()))
-            return 1;
+        // The diaries go into a copy of the practice scripts/bench.sh made at
+        // its size, else into a tiny practice made here.
+        path = bench::sharedPracticeCopy(made);
+        if (path.isEmpty()) {
+            path = made.filePath(QStringLiteral("Diary.ZRN"));
+            std::printf("making a tiny practice with the diaries of 5 users...\n");
+            if (!bench::makePractice(path, PracticeSize::tiny()))
+                return 1;
+        }
         DiaryCounts n;
         if (Status s = makeDiaries(path, DiarySize{}, DateTime::today(), 7, &n); !s) {
             std::printf("diaries failed: %s\n", qPrintable(s.message));

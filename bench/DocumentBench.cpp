@@ -133,7 +133,12 @@ int main(int argc, char** argv)
                     "(call by call %.2f s, ratio %.1fx)\n",
                     entries, plain, merged, plain > 0 ? merged / plain : 0.0, callByCall,
                     plain > 0 ? callByCall / plain : 0.0);
-        bench::printRatio("invoice document, 200 time entries", plain > 0 ? merged / plain : 0.0, 4);
+        // A merge that failed made no document: it has no ratio.
+        if (rc != 0 || plain <= 0)
+            std::printf("invoice document, 200 time entries: failed (%s)\n",
+                        rc != 0 ? "the merge did not finish" : "the template was not saved");
+        else
+            bench::printRatio("invoice document, 200 time entries", merged / plain, 4);
     }
     automation::unloadUnused();
     return rc;

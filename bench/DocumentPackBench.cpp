@@ -40,20 +40,52 @@ using namespace zarn;
 
 namespace {
 
-// The resident memory of the office processes this run started, in MB.
+// The text of /proc/<pid>/status; empty when it is gone.
+QString procStatus(const QString& pid)
+{
+    QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+    return status.open(QIODevice::ReadOnly) ? QString::fromLatin1(status.readAll()) : QString();
+}
+
+// The number after `field` ("VmRSS:", "PPid:") in a status text; 0 without it.
+long statusNumber(const QString& text, QLatin1String field)
+{
+    qsizetype at = text.indexOf(field);
+    if (at < 0)
+        return 0;
+    at += field.size();
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    long n = 0;
+    for (; at < text.size() && text.at(at).isDigit(); ++at)
+        n = n * 10 + text.at(at).digitValue();
+    return n;
+}
+
+// Whether the process `text` describes descends from this one.
+bool startedHere(QString text)
+{
+    const long self = long(QCoreApplication::applicationPid());
+    for (int depth = 0; depth < 64; ++depth) {
+        const long parent = statusNumber(text, QLatin1String("PPid:"));
+        if (parent == self)
+            return true;
+        if (parent <= 1)
+            return false;
+        text = procStatus(QString::number(parent));
+    }
+    return false;
+}
+
+// The resident memory of the office processes this run started (not every
+// office on the machine), in MB.
 long officeMegabytes()
 {
     long kb = 0;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(status.readAll());
-        if (!text.startsWith(QLatin1String("Name:\tsoffice")))
-            continue;
-        const qsizetype at = text.indexOf(QLatin1String("VmRSS:"));
-        if (at >= 0)
-            kb += text.mid(at + 6).trimmed().section(QLatin1Char(' '), 0, 0).toLong();
+        const QString text = procStatus(pid);
+        if (text.startsWith(QLatin1String("Name:\tsoffice")) && startedHere(text))
+            kb += statusNumber(text, QLatin1String("VmRSS:"));
     }
     return kb / 1024;
 }

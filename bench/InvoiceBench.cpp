@@ -17,6 +17,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "billing/invoices/InvoiceLayout.h"
 #include "billing/invoices/InvoicePreparation.h"
 #include "costing/pricing/PricingServices.h"
@@ -124,6 +125,7 @@ double rawSave(const QString& path, const Setup& s)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    bench::programDurability(db);
     std::vector<std::pair<int64_t, int64_t>> values; // price, gst in cents
     sqlite3_stmt* read = prepare(db, "SELECT \"Price\", \"GST\" FROM \"WorkItem\" WHERE \"WORKITEMCODE\" = ?");
     for (int32_t id : s.items) {

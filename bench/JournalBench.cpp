@@ -11,6 +11,7 @@
 // entries are removed first: a rebuild refuses a journal that holds them.
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include <QApplication>
@@ -96,10 +97,28 @@ Rows readRows(sqlite3* db)
     return r;
 }
 
-// The same entries, items and balance updates through prepared statements.
+// The same work through prepared statements: the records the rebuild posts
+// from and the journal's sums by account read as it reads them, the journal
+// emptied and written again, and each account's balance moved once by what
+// the new items add less what the old ones did. The rows written are those the
+// rebuild wrote, read beforehand: making them from the records is the posting
+// rules, which any client would need as well.
 void rawWrite(sqlite3* db, const Rows& r)
 {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const char* records : {R"(SELECT * FROM "Invoice")",
+                                R"(SELECT m."JobCode", m."Matter" FROM "Matter" m
+                                   WHERE m."JobCode" IN (SELECT "JobCode" FROM "Invoice"))",
+                                R"(SELECT * FROM "Expenditure")", R"(SELECT * FROM "Income")"})
+        bench::plainSelect(db, records);
+    std::map<sqlite3_int64, sqlite3_int64> moves;
+    sqlite3_stmt* sums = nullptr;
+    sqlite3_prepare_v2(db, R"(SELECT "AccountCode", SUM(CASE WHEN "DebitCredit" = 'CR' THEN -"Amount"
+                              ELSE "Amount" END) FROM "JournalItem" GROUP BY "AccountCode")",
+                       -1, &sums, nullptr);
+    while (sqlite3_step(sums) == SQLITE_ROW)
+        moves[sqlite3_column_int64(sums, 0)] -= sqlite3_column_int64(sums, 1);
+    sqlite3_finalize(sums);
     sqlite3_exec(db, R"(DELETE FROM "JournalItem"; DELETE FROM "Journal")", nullptr, nullptr, nullptr);
     sqlite3_stmt *j = nullptr, *i = nullptr, *a = nullptr;
     sqlite3_prepare_v2(
@@ -110,7 +129,7 @@ void rawWrite(sqlite3* db, const Rows& r)
         db,
         R"(INSERT INTO "JournalItem" ("JournalId", "AccountCode", "Amount", "Date", "DebitCredit") VALUES (?, ?, ?, ?, ?))",
         -1, &i, nullptr);
-    sqlite3_prepare_v2(db, R"(UPDATE "Account" SET "OpeningBalance" = "OpeningBalance" + 0 WHERE "AccountCode" = ?)",
+    sqlite3_prepare_v2(db, R"(UPDATE "Account" SET "OpeningBalance" = "OpeningBalance" + ? WHERE "AccountCode" = ?)",
                        -1, &a, nullptr);
     for (std::size_t n = 0; n < r.journals.size(); ++n) {
         for (int c = 0; c < 4; ++c)
@@ -125,7 +144,11 @@ void rawWrite(sqlite3* db, const Rows& r)
         sqlite3_bind_text(i, 5, r.sides[n].constData(), -1, SQLITE_STATIC);
         sqlite3_step(i);
         sqlite3_reset(i);
-        sqlite3_bind_int64(a, 1, r.items[n][1]);
+        moves[r.items[n][1]] += r.sides[n] == "CR" ? -r.items[n][2] : r.items[n][2];
+    }
+    for (const auto& [account, move] : moves) {
+        sqlite3_bind_int64(a, 1, move);
+        sqlite3_bind_int64(a, 2, account);
         sqlite3_step(a);
         sqlite3_reset(a);
     }
@@ -148,6 +171,7 @@ bool rebuild(const QString& path, const char* what)
     double engine = 1e9, raw = 1e9;
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    bench::programDurability(db);
     for (int round = 0; round < 3; ++round) {
         engine = std::min(engine, best(
                                       1, [] {}, [&] { last = UpdateJournal(ctx); }));

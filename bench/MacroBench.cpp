@@ -1,6 +1,8 @@
 // The work-item texts of a made practice, a macro in every tenth, read through
 // the table engine and expanded as a list load expands them, beside a plain
-// SQL read of the same texts in the same run. Run by hand; prints the ratio.
+// SQL read of the same texts in the same run; and every work item read whole
+// through the table engine by MatterDateKey, as a list reads its records,
+// beside one plain SELECT into the same records. Prints the ratios.
 //
 //   zarn_bench_macros [matters work-items]   (default: a copy of the practice
 //                                             ZARN_BENCH_PRACTICE names, else the standard practice)
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <QCoreApplication>
@@ -128,21 +131,68 @@ int main(int argc, char** argv)
         expanded = std::min(expanded, seconds(std::chrono::steady_clock::now() - t0));
     }
 
-    // For comparison: whole records through the table engine, as the day book reads them.
-    const auto t2 = std::chrono::steady_clock::now();
-    MacroExpander again(ctx);
-    std::vector<WorkItems> items;
-    if (!ctx.file<WorkItems>().read(items, WorkItems::MatterDateKey))
-        return 1;
-    for (const WorkItems& w : items)
-        again.expand(w.JobCode, w.AdditionalText);
-    const double records = seconds(std::chrono::steady_clock::now() - t2);
+    // The records a list with macros reads: every work item whole, by
+    // MatterDateKey, through the table engine, beside one plain SELECT of the
+    // same columns in the same order read into the same records, in turns.
+    double records = 1e9, plainRecords = 1e9;
+    std::size_t engineCount = 0, plainCount = 0;
+    const QByteArray wholeSql = R"(SELECT rowid, "zRowVersion", "JobCode", "WORKITEMCODE", "ItemType", "ItemDate",
+        "ItemTime", "FEEEARNER", "FEETYPE", "Quantity", "QuantityType", "Price", "GST", "PriceIncGST", "GSTCHARGED",
+        "PRICECHARGED", "PRICEINCGSTCHARGED", "InvoiceCode", "INVOICEORDER", "AdditionalText", "Comment"
+        FROM "WorkItem" ORDER BY "JobCode", "ItemDate", "ItemTime", rowid)";
+    for (int run = 0; run < 3; ++run) {
+        records = std::min(records, bench::timed([&] {
+                               std::vector<WorkItems> items;
+                               if (!ctx.file<WorkItems>().read(items, WorkItems::MatterDateKey))
+                                   std::exit(1);
+                               engineCount = items.size();
+                           }));
+        plainRecords =
+            std::min(plainRecords, bench::timed([&] {
+                         std::vector<WorkItems> items;
+                         Stmt st = c->prepare(wholeSql);
+                         sqlite3_stmt* q = st.get();
+                         const auto text = [q](int i) {
+                             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, i)),
+                                                      sqlite3_column_bytes(q, i));
+                         };
+                         const auto money = [q](int i) { return Decimal(sqlite3_column_int64(q, i), 2); };
+                         while (sqlite3_step(q) == SQLITE_ROW) {
+                             WorkItems& w = items.emplace_back();
+                             w.zRow.id = sqlite3_column_int64(q, 0);
+                             w.zRow.version = sqlite3_column_int64(q, 1);
+                             w.JobCode = sqlite3_column_int(q, 2);
+                             w.WORKITEMCODE = sqlite3_column_int(q, 3);
+                             w.ItemType = uint8_t(sqlite3_column_int(q, 4));
+                             w.ItemDate = sqlite3_column_int(q, 5);
+                             w.ItemTime = sqlite3_column_int(q, 6);
+                             w.FEEEARNER = text(7);
+                             w.FEETYPE = text(8);
+                             w.Quantity = money(9);
+                             w.QuantityType = text(10);
+                             w.Price = money(11);
+                             w.GST = money(12);
+                             w.PriceIncGST = money(13);
+                             w.GSTCHARGED = money(14);
+                             w.PRICECHARGED = money(15);
+                             w.PRICEINCGSTCHARGED = money(16);
+                             w.InvoiceCode = sqlite3_column_int(q, 17);
+                             w.INVOICEORDER = sqlite3_column_int(q, 18);
+                             w.AdditionalText = text(19);
+                             w.Comment = text(20);
+                         }
+                         plainCount = items.size();
+                     }));
+    }
 
     std::printf("%lld texts (%lld characters expanded, %lld with a code that is no macro)\n", (long long)rows,
                 (long long)characters, (long long)missing);
     std::printf("read and expanded %.3f s, plain SELECT %.3f s (%lld rows, %lld characters)\n", expanded, plain,
                 (long long)plainRows, (long long)plainCharacters);
     bench::printRatio("macro texts read and expanded", expanded / plain, 2);
-    std::printf("whole records through the table engine and expanded: %.3f s\n", records);
+    std::printf(
+        "%zu whole records through the table engine by MatterDateKey: %.3f s; %zu by one plain SELECT: %.3f s\n",
+        engineCount, records, plainCount, plainRecords);
+    bench::printRatio("work items read whole by the table engine", records / plainRecords, 2);
     return 0;
 }

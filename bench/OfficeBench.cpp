@@ -42,7 +42,7 @@ double millisecondsSince(Clock::time_point start)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int pairs = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int pairs = argc > 1 ? std::atoi(argv[1]) : bench::sized(1000);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qunsetenv("DISPLAY");

@@ -32,6 +32,19 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Sets a connection that writes beside the program's to the durability the
+// program's connections take in the file's journal mode: synchronous=NORMAL
+// in WAL, FULL otherwise. SQLite's default is FULL in both.
+inline void programDurability(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        wal = sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    sqlite3_exec(db, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+}
+
 // What the SELECT does with each row: only steps past it, or copies every
 // text column out, as a list reading the row does.
 enum class Read { StepOnly, Texts };

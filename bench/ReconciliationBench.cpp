@@ -28,11 +28,13 @@ namespace {
 constexpr int32_t kBank = 4, kConsultancy = 14, kTelephone = 30;
 constexpr int kItems = 50000;
 
-// The bank account's unreconciled items with what the window shows of them.
+// The bank account's unreconciled items with what the window shows of them,
+// found by the account and then sorted: CROSS JOIN keeps SQLite from walking
+// every journal by date instead.
 const char* const kJoinSql =
     "SELECT i.\"JournalId\", i.\"Amount\", i.\"DebitCredit\", j.\"Date\", j.\"Description\", "
     "j.\"LinkType\", j.\"LINKCODE\", e.\"ChequeNo\", e.\"Payee\", e.\"Note\", n.\"Payee\", n.\"Note\" "
-    "FROM \"JournalItem\" i JOIN \"Journal\" j ON j.\"JournalId\" = i.\"JournalId\" "
+    "FROM \"JournalItem\" i CROSS JOIN \"Journal\" j ON j.\"JournalId\" = i.\"JournalId\" "
     "LEFT JOIN \"Expenditure\" e ON j.\"LinkType\" = 3 AND e.\"EXPENDITURECODE\" = j.\"LINKCODE\" "
     "LEFT JOIN \"Income\" n ON j.\"LinkType\" = 4 AND n.\"IncomeCode\" = j.\"LINKCODE\" "
     "WHERE i.\"AccountCode\" = ?1 AND i.\"ReconciledDate\" = 0 ORDER BY j.\"Date\"";

@@ -122,19 +122,6 @@ void propfind(const QString& url)
     curl.waitForFinished(-1);
 }
 
-QByteArray multiget(bool contacts, const QStringList& hrefs)
-{
-    QByteArray body = contacts ? "<?xml version=\"1.0\" encoding=\"utf-8\"?><A:addressbook-multiget xmlns:D=\"DAV:\" "
-                                 "xmlns:A=\"urn:ietf:params:xml:ns:carddav\"><D:prop><D:getetag/><A:address-data/>"
-                                 "</D:prop>"
-                               : "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:calendar-multiget xmlns:D=\"DAV:\" "
-                                 "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><D:getetag/><C:calendar-data/>"
-                                 "</D:prop>";
-    for (const QString& h : hrefs)
-        body += "<D:href>" + h.toUtf8() + "</D:href>";
-    return body + (contacts ? "</A:addressbook-multiget>" : "</C:calendar-multiget>");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -311,18 +298,18 @@ int main(int argc, char** argv)
                 }
                 written[k].push_back({href.toUtf8().mid(1), f.readAll()});
             }
-        loop =
-            std::min(loop, bench::timed([&] {
-                         for (int k = 0; k < 2; ++k) {
-                             const QByteArray collection = base + (k == 0 ? "bench/contact/" : "bench/task/");
-                             plain.request("REPORT", collection, syncReport(tokens[k]), {kXml, "Depth: 0"});
-                             tokens[k] = tokenOf(plain.body());
-                             plain.request("REPORT", collection, multiget(k == 0, theirs[k]), {kXml, "Depth: 1"});
-                             for (const auto& [href, body] : written[k])
-                                 plain.request("PUT", base + href, body,
-                                               {k == 0 ? "Content-Type: text/vcard" : "Content-Type: text/calendar"});
-                         }
-                     }));
+        loop = std::min(
+            loop, bench::timed([&] {
+                for (int k = 0; k < 2; ++k) {
+                    const QByteArray collection = base + (k == 0 ? "bench/contact/" : "bench/task/");
+                    plain.request("REPORT", collection, syncReport(tokens[k]), {kXml, "Depth: 0"});
+                    tokens[k] = tokenOf(plain.body());
+                    plain.request("REPORT", collection, bench::multiget(k == 0, theirs[k]), {kXml, "Depth: 1"});
+                    for (const auto& [href, body] : written[k])
+                        plain.request("PUT", base + href, body,
+                                      {k == 0 ? "Content-Type: text/vcard" : "Content-Type: text/calendar"});
+                }
+            }));
     }
     // The runs did what they were for: the other program's changes are here.
     std::optional<Contact> back;

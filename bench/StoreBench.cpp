@@ -32,7 +32,7 @@ const char* const kXml = "Content-Type: application/xml; charset=utf-8";
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int count = argc > 1 ? std::atoi(argv[1]) : bench::sized(1000);
     test::RadicaleServer server({{kUser, kPassword}});
     if (!server.running()) {
         std::printf("the calendar server did not start: %s\n", qPrintable(server.failure()));

@@ -5,6 +5,7 @@
 // and the plain loop's sync-collection report.
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include "bench/StoreControl.h"
+#include "platform/Prompt.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
 
@@ -42,6 +44,35 @@ inline QByteArray tokenOf(const QByteArray& reply)
     static const QRegularExpression re(QStringLiteral("sync-token>([^<]+)<"));
     return re.match(QString::fromUtf8(reply)).captured(1).toUtf8();
 }
+
+// A multiget of `hrefs` from an address book (`card`) or a calendar, asking
+// for each item's etag and data.
+inline QByteArray multiget(bool card, const QStringList& hrefs)
+{
+    QByteArray body = card ? "<?xml version=\"1.0\" encoding=\"utf-8\"?><A:addressbook-multiget xmlns:D=\"DAV:\" "
+                             "xmlns:A=\"urn:ietf:params:xml:ns:carddav\"><D:prop><D:getetag/><A:address-data/>"
+                             "</D:prop>"
+                           : "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:calendar-multiget xmlns:D=\"DAV:\" "
+                             "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><D:getetag/><C:calendar-data/>"
+                             "</D:prop>";
+    for (const QString& h : hrefs)
+        body += "<D:href>" + h.toUtf8() + "</D:href>";
+    return body + (card ? "</A:addressbook-multiget>" : "</C:calendar-multiget>");
+}
+
+// Answers a first run's questions Yes and lets every message pass, counting them.
+class AnsweringPrompt final : public Prompt {
+public:
+    int message(const PromptMessage& m) override
+    {
+        ++byTitle[m.title];
+        if (!m.customButtons.isEmpty())
+            return 2; // "Skip"
+        return (m.buttons & Button::Yes) ? Button::Yes : Button::Ok;
+    }
+    QString chooseFile(const FileChoice&) override { return {}; }
+    std::map<QString, int> byTitle;
+};
 
 // A server on the benchmark's account with two stations started on it, the
 // program's and another program's, their mirrors in `folder`; ready() is

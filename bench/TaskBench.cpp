@@ -6,7 +6,7 @@
 // beside a plain SELECT of the same rows with their matters. Each in the same
 // run; prints the ratios.
 //
-//   zarn_bench_tasks [tasks [rounds]]   (default 20000 tasks, 3 rounds)
+//   zarn_bench_tasks [tasks [rounds]]   (default 20000 tasks at the bench size asked for, 3 rounds)
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
 {
     const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
-    const int tasks = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int tasks = argc > 1 ? std::atoi(argv[1]) : bench::sized(20000);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Tasks.ZRN"));
     std::printf("making a practice of %d tasks with the diaries of 5 users...\n", tasks);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "platform/Prompt.h"
@@ -40,6 +42,65 @@ bool stale(const ChangeStamp& stored, bool exists, const ChangeStamp& seen)
 bool seenBefore(const ChangeStamp& seen, const ChangeStamp& stored)
 {
     return seen == stored || (stored == ChangeStamp{} && seen == ChangeStamp{0, 0});
+}
+
+// A row of the lists as the file knows it: its row id, version and key
+// (the appointment's id; an exception's appointment and date).
+struct RowMark {
+    int64_t rowId = 0;
+    int64_t version = 0;
+    int32_t id = 0;
+    int32_t date = 0;
+};
+
+// What changed in one table since the lists read it: the rows whose version
+// moved or that are new, read whole, and the keys of those gone.
+template <class R>
+struct RowDelta {
+    std::vector<R> changed;
+    std::vector<RowMark> gone;
+    std::size_t fileRows = 0;
+};
+
+// Compares the file's row versions (`versions`: row id, version, key) with
+// `seen`, and reads the rows that moved through `fetch`. Stops with `tooMany`
+// set when more than `most` moved: reading the table whole is then as cheap.
+template <class R, class Fetch>
+Status readDelta(ThreadContext& ctx, const QString& versions, std::vector<RowMark> seen, std::size_t most,
+                 const Fetch& fetch, RowDelta<R>& out, bool& tooMany)
+{
+    std::sort(seen.begin(), seen.end(), [](const RowMark& a, const RowMark& b) { return a.rowId < b.rowId; });
+    std::vector<bool> present(seen.size(), false);
+    std::vector<RowMark> moved;
+    JoinedRead q(ctx, versions);
+    while (q.next()) {
+        ++out.fileRows;
+        const RowMark m{q.int64(0), q.int64(1), q.integer(2), q.integer(3)};
+        const auto it = std::lower_bound(seen.begin(), seen.end(), m.rowId,
+                                         [](const RowMark& r, int64_t id) { return r.rowId < id; });
+        const bool known = it != seen.end() && it->rowId == m.rowId;
+        if (known)
+            present[std::size_t(it - seen.begin())] = true;
+        if (!known || it->version != m.version)
+            moved.push_back(m);
+    }
+    if (!q.status())
+        return q.status();
+    if (moved.size() > most) {
+        tooMany = true;
+        return Status::ok();
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (!present[i])
+            out.gone.push_back(seen[i]);
+    for (const RowMark& m : moved) {
+        std::optional<R> row;
+        if (Status s = fetch(m, row); !s)
+            return s;
+        if (row) // gone again since the versions were read: the next refresh sees it
+            out.changed.push_back(std::move(*row));
+    }
+    return Status::ok();
 }
 
 } // namespace
@@ -174,7 +235,10 @@ bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
     }
 
     // Read outside the lock: the rows are at least as new as the stamps read
-    // above, so at worst a later refresh loads once more.
+    // above, so at worst a later refresh loads once more. Lists loaded before
+    // read only the rows whose version moved (another station's change).
+    if (const std::optional<bool> done = refreshChanged(ctx, aptStamp, excStamp))
+        return *done;
     std::vector<Appointment> appointments;
     if (Status s = ctx.file<Appointment>().readAll(appointments); !s) {
         showFileError(s);
@@ -189,6 +253,63 @@ bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
     replaceAll(std::move(appointments), std::move(exceptions));
     m_stamps = {aptStamp, excStamp};
     m_loaded = true;
+    return true;
+}
+
+std::optional<bool> AppointmentQueues::refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp,
+                                                      const ChangeStamp& excStamp)
+{
+    std::vector<RowMark> seenApt, seenExc;
+    {
+        std::lock_guard lock(AppointmentQueueLock);
+        if (!m_loaded)
+            return std::nullopt;
+        seenApt.reserve(GAPTQ.size());
+        for (const Appointment& a : GAPTQ)
+            seenApt.push_back({a.zRow.id, a.zRow.version, a.AppointmentId, 0});
+        seenExc.reserve(GAXQ.size());
+        for (const AptmntExc& x : GAXQ)
+            seenExc.push_back({x.zRow.id, x.zRow.version, x.APPOINTMENTID, x.ExceptionDate});
+    }
+    // Past an eighth of the rows, a whole read costs no more.
+    const auto most = [](std::size_t rows) { return std::max<std::size_t>(64, rows / 8); };
+    const std::size_t mostApt = most(seenApt.size()), mostExc = most(seenExc.size());
+    bool tooMany = false;
+    RowDelta<Appointment> apt;
+    Status s = readDelta<Appointment>(
+        ctx, QStringLiteral("SELECT a.\"zRowId\", a.\"zRowVersion\", {a.AppointmentId}, 0 FROM {Appointment a}"),
+        std::move(seenApt), mostApt,
+        [&ctx](const RowMark& m, std::optional<Appointment>& row) {
+            return ctx.file<Appointment>().fetch(row, Appointment::AppointmentKey, {m.id});
+        },
+        apt, tooMany);
+    RowDelta<AptmntExc> exc;
+    if (s && !tooMany)
+        s = readDelta<AptmntExc>(
+            ctx,
+            QStringLiteral("SELECT x.\"zRowId\", x.\"zRowVersion\", {x.APPOINTMENTID}, {x.ExceptionDate} "
+                           "FROM {AptmntExc x}"),
+            std::move(seenExc), mostExc,
+            [&ctx](const RowMark& m, std::optional<AptmntExc>& row) {
+                return ctx.file<AptmntExc>().fetch(row, AptmntExc::ExceptionKey, {m.id, m.date});
+            },
+            exc, tooMany);
+    if (!s) {
+        showFileError(s);
+        return false; // the lists stay as they were
+    }
+    if (tooMany)
+        return std::nullopt;
+    std::lock_guard lock(AppointmentQueueLock);
+    for (const RowMark& m : apt.gone)
+        dropAppointment(m.id);
+    for (const Appointment& a : apt.changed)
+        putAppointment(a);
+    for (const RowMark& m : exc.gone)
+        dropException(m.id, m.date);
+    for (const AptmntExc& x : exc.changed)
+        putException(x);
+    m_stamps = {aptStamp, excStamp};
     return true;
 }
 
@@ -211,28 +332,52 @@ AppointmentQueueStamps AppointmentQueues::stamps()
     return m_stamps;
 }
 
+void AppointmentQueues::putAppointment(const Appointment& rec)
+{
+    const Appointment* found = find(rec.AppointmentId);
+    if (found) {
+        const auto at = uint32_t(found - GAPTQ.data());
+        unindexAt(at);
+        GAPTQ[at] = normalised(rec);
+        indexAt(at);
+    } else {
+        GAPTQ.push_back(normalised(rec));
+        indexAt(uint32_t(GAPTQ.size() - 1));
+    }
+}
+
+void AppointmentQueues::dropAppointment(int32_t id)
+{
+    if (const Appointment* found = find(id))
+        removeAt(uint32_t(found - GAPTQ.data()));
+}
+
+void AppointmentQueues::putException(const AptmntExc& rec)
+{
+    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0, [&rec](const AptmntExc& x, int) {
+        return exceptionBefore(x, rec.APPOINTMENTID, rec.ExceptionDate);
+    });
+    if (it != GAXQ.end() && it->APPOINTMENTID == rec.APPOINTMENTID && it->ExceptionDate == rec.ExceptionDate)
+        *it = rec;
+    else
+        GAXQ.insert(it, rec);
+}
+
+void AppointmentQueues::dropException(int32_t id, int32_t date)
+{
+    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0,
+                                     [id, date](const AptmntExc& x, int) { return exceptionBefore(x, id, date); });
+    if (it != GAXQ.end() && it->APPOINTMENTID == id && it->ExceptionDate == date)
+        GAXQ.erase(it);
+}
+
 void AppointmentQueues::appointmentChanged(const QueueChange& change, const Appointment& rec)
 {
     std::lock_guard lock(AppointmentQueueLock);
-    const Appointment* found = find(rec.AppointmentId);
-    const auto at = found ? uint32_t(found - GAPTQ.data()) : UINT32_MAX;
-    switch (change.action) {
-    case QueueChange::Action::Added:
-    case QueueChange::Action::Changed:
-        if (found) {
-            unindexAt(at);
-            GAPTQ[at] = normalised(rec);
-            indexAt(at);
-        } else {
-            GAPTQ.push_back(normalised(rec));
-            indexAt(uint32_t(GAPTQ.size() - 1));
-        }
-        break;
-    case QueueChange::Action::Removed:
-        if (found)
-            removeAt(at);
-        break;
-    }
+    if (change.action == QueueChange::Action::Removed)
+        dropAppointment(rec.AppointmentId);
+    else
+        putAppointment(rec);
     if (m_loaded && seenBefore(m_stamps.appointment, change.stored))
         m_stamps.appointment = change.written;
 }
@@ -240,24 +385,10 @@ void AppointmentQueues::appointmentChanged(const QueueChange& change, const Appo
 void AppointmentQueues::exceptionChanged(const QueueChange& change, const AptmntExc& rec)
 {
     std::lock_guard lock(AppointmentQueueLock);
-    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0, [&rec](const AptmntExc& x, int) {
-        return exceptionBefore(x, rec.APPOINTMENTID, rec.ExceptionDate);
-    });
-    const bool found =
-        it != GAXQ.end() && it->APPOINTMENTID == rec.APPOINTMENTID && it->ExceptionDate == rec.ExceptionDate;
-    switch (change.action) {
-    case QueueChange::Action::Added:
-    case QueueChange::Action::Changed:
-        if (found)
-            *it = rec;
-        else
-            GAXQ.insert(it, rec);
-        break;
-    case QueueChange::Action::Removed:
-        if (found)
-            GAXQ.erase(it);
-        break;
-    }
+    if (change.action == QueueChange::Action::Removed)
+        dropException(rec.APPOINTMENTID, rec.ExceptionDate);
+    else
+        putException(rec);
     if (m_loaded && seenBefore(m_stamps.exceptions, change.stored))
         m_stamps.exceptions = change.written;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "dictionary/Services.h"
@@ -34,7 +35,8 @@ struct AppointmentQueueStamps {
 // This process's own writes reach the lists through the table hooks
 // (appointmentChanged, exceptionChanged), which also move the stamps on, so
 // they never cause a reload; another connection's write leaves the stamps
-// behind the stored ones and the next refresh reloads both lists whole.
+// behind the stored ones and the next refresh reads the rows whose version
+// moved (both lists whole when they were never loaded or much changed).
 class AppointmentQueues {
 public:
     AppointmentQueues();
@@ -87,6 +89,16 @@ private:
     void unindexAt(uint32_t p);
     void removeAt(uint32_t p);
     void rebuildOrders();
+    // With the lock held: an appointment or exception put in (or replaced by
+    // its key) and taken out.
+    void putAppointment(const Appointment& rec);
+    void dropAppointment(int32_t id);
+    void putException(const AptmntExc& rec);
+    void dropException(int32_t id, int32_t date);
+    // Lists loaded before take only the rows whose version moved since, and
+    // drop those gone; false when they must load whole (never loaded, or too
+    // much changed); else what RefreshAppointmentQueues answers.
+    std::optional<bool> refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp, const ChangeStamp& excStamp);
     void replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions);
 
     std::vector<Appointment> GAPTQ;

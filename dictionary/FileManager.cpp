@@ -166,6 +166,26 @@ Status aggregateWhere(Query& q, const TableDef& m, const KeyRef* key, const KeyV
     return addFilter(q, m, filter);
 }
 
+// Prepares an aggregate over `where` from the table; over a key's prefix,
+// through that key's index. Without it a filter on a column whose values are
+// skewed (a work item's InvoiceCode is 0 for most rows) can draw the planner
+// to that column's index, which its statistics show as selective, and a sum
+// over one matter walks most of the table. Where the index cannot serve the
+// statement, SQLite refuses it and the plain form is prepared.
+Stmt prepareAggregate(Connection& c, const QByteArray& select, const TableDef& m, const KeyRef* key,
+                      const KeyValues& prefix, const QByteArray& where, Status* error)
+{
+    const QByteArray table = sql::quoted(m.stored());
+    if (key && !prefix.empty()) {
+        const QString index = m.stored() + QLatin1Char('_') + QString::fromUtf8(key->name);
+        Status refused;
+        if (Stmt st = c.prepare("SELECT " + select + " FROM " + table + " INDEXED BY " + sql::quoted(index) + where,
+                                &refused))
+            return st;
+    }
+    return c.prepare("SELECT " + select + " FROM " + table + where, error);
+}
+
 } // namespace
 
 int64_t FileManagerBase::countRows(const KeyRef* key, const KeyValues& prefix, const Filter& filter)
@@ -180,7 +200,7 @@ int64_t FileManagerBase::countRows(const KeyRef* key, const KeyValues& prefix, c
     Connection* c = m_ctx.connection(&m_table, &m_lastError);
     if (!c)
         return 0;
-    Stmt st = c->prepare("SELECT COUNT(*) FROM " + sql::quoted(m.stored()) + q.where, &m_lastError);
+    Stmt st = prepareAggregate(*c, "COUNT(*)", m, key, prefix, q.where, &m_lastError);
     if (!st)
         return 0;
     if (Status s = bindParams(st.get(), m, q.params); !s) {
@@ -239,7 +259,7 @@ std::optional<std::vector<Decimal>> FileManagerBase::sumRows(const QStringList& 
         return std::nullopt;
     // SUM() over INTEGER units is exact and stops with an error on overflow;
     // over no rows it is NULL, read as 0.
-    Stmt st = c->prepare("SELECT " + select + " FROM " + sql::quoted(m.stored()) + q.where, &m_lastError);
+    Stmt st = prepareAggregate(*c, select, m, key, prefix, q.where, &m_lastError);
     if (!st)
         return std::nullopt;
     if (Status s = bindParams(st.get(), m, q.params); !s) {

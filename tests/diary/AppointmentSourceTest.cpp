@@ -1,4 +1,8 @@
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "diary/AppointmentSourceClass.h"
@@ -331,6 +335,106 @@ TEST_F(AppointmentSourceTest, AnotherConnectionsWriteReloadsTheListsOwnWritesDoN
     // Opening a data file loads again.
     lists.ResetAppointmentQueueStamps();
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
+}
+
+// What the lists hold of the appointments `ids` and their exceptions, as text to compare.
+std::vector<std::string> listed(AppointmentQueues& q, const std::vector<int32_t>& ids)
+{
+    std::vector<std::string> out;
+    std::lock_guard lock(q.AppointmentQueueLock);
+    out.push_back(QStringLiteral("%1 appointments, %2 exceptions")
+                      .arg(q.appointmentCount())
+                      .arg(q.exceptionCount())
+                      .toStdString());
+    for (const int32_t id : ids) {
+        const Appointment* a = q.find(id);
+        const QString line = a ? QStringLiteral("%1 %2 %3 %4 v%5")
+                                     .arg(id)
+                                     .arg(a->APPOINTMENTDATE)
+                                     .arg(a->SUBJECT)
+                                     .arg(a->FREQUENCY)
+                                     .arg(a->zRow.version)
+                               : QStringLiteral("%1 none").arg(id);
+        out.push_back(line.toStdString());
+        for (auto [x, end] = q.exceptionsOf(id); x != end; ++x)
+            out.push_back(QStringLiteral("  %1 removed %2 reminder off %3 v%4")
+                              .arg(x->ExceptionDate)
+                              .arg(x->APPOINTMENTREMOVED)
+                              .arg(x->REMINDERCANCELLED)
+                              .arg(x->zRow.version)
+                              .toStdString());
+    }
+    return out;
+}
+
+TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadReadsThem)
+{
+    const int32_t day = ymd(2025, 3, 3);
+    std::vector<Appointment> own;
+    for (int i = 0; i < 6; ++i)
+        own.push_back(add(day + i, [i](Appointment& a) { a.SUBJECT = QStringLiteral("Mention %1").arg(i); }));
+    except(own[0].AppointmentId, own[0].APPOINTMENTDATE, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+    except(own[1].AppointmentId, own[1].APPOINTMENTDATE, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+    EXPECT_FALSE(lists.RefreshAppointmentQueues(ctx));
+
+    // Another station adds, changes and removes appointments and exceptions:
+    // its hooks do not reach these lists.
+    Services saved = services();
+    services().AppointmentQueueChanged = nullptr;
+    services().ExceptionQueueChanged = nullptr;
+    Appointment theirs;
+    {
+        ThreadContext other(file.path());
+        theirs = other.file<Appointment>().prime();
+        theirs.USERCODE = 1;
+        theirs.APPOINTMENTDATE = day + 10;
+        theirs.SUBJECT = QStringLiteral("Theirs");
+        ASSERT_TRUE(isOk(other.file<Appointment>().insert(theirs)));
+        std::optional<Appointment> changed;
+        ASSERT_TRUE(
+            isOk(other.file<Appointment>().fetch(changed, Appointment::AppointmentKey, {own[2].AppointmentId})));
+        ASSERT_TRUE(changed);
+        changed->SUBJECT = QStringLiteral("Adjourned");
+        changed->APPOINTMENTDATE = day + 20;
+        changed->FREQUENCY = 7; // no frequency the engine knows: listed once only
+        ASSERT_TRUE(isOk(other.file<Appointment>().update(*changed)));
+        ASSERT_TRUE(isOk(other.relate<Appointment>().remove(own[0]))); // its exception goes with it
+        std::optional<AptmntExc> x;
+        ASSERT_TRUE(isOk(
+            other.file<AptmntExc>().fetch(x, AptmntExc::ExceptionKey, {own[1].AppointmentId, own[1].APPOINTMENTDATE})));
+        ASSERT_TRUE(x);
+        x->APPOINTMENTREMOVED = 1;
+        ASSERT_TRUE(isOk(other.file<AptmntExc>().update(*x)));
+        AptmntExc added = other.file<AptmntExc>().prime();
+        added.APPOINTMENTID = own[3].AppointmentId;
+        added.ExceptionDate = own[3].APPOINTMENTDATE;
+        added.USERCODE = 1;
+        added.REMINDERCANCELLED = 1;
+        ASSERT_TRUE(isOk(other.file<AptmntExc>().insert(added)));
+    }
+    services() = saved;
+    EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
+
+    std::vector<int32_t> ids{theirs.AppointmentId};
+    for (const Appointment& a : own)
+        ids.push_back(a.AppointmentId);
+    AppointmentQueues whole;
+    EXPECT_TRUE(whole.RefreshAppointmentQueues(ctx));
+    const std::vector<std::string> expected = listed(whole, ids);
+    EXPECT_EQ(listed(lists, ids), expected);
+    EXPECT_EQ(expected.front(), "6 appointments, 2 exceptions");
+
+    // Expanded from either, the same diary.
+    AppointmentSourceClass fromWhole;
+    fromWhole.BindAppointmentQueues(whole);
+    AppointmentInstanceQueue a, b;
+    source.ExpandAppointments(a, 1, day - 7, day + 30, Mode::Occurrences);
+    fromWhole.ExpandAppointments(b, 1, day - 7, day + 30, Mode::Occurrences);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(std::tie(a[i].APPOINTMENTID, a[i].DATE, a[i].SUBJECT, a[i].REMINDER),
+                  std::tie(b[i].APPOINTMENTID, b[i].DATE, b[i].SUBJECT, b[i].REMINDER));
+    EXPECT_FALSE(lists.RefreshAppointmentQueues(ctx));
 }
 
 } // namespace
