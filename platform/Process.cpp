@@ -68,9 +68,31 @@ bool openWithDesktop(const QString& pathOrUrl, QString* error)
     return startDetached(QStringLiteral("xdg-open"), {desktopTarget(pathOrUrl)}, error);
 }
 
+namespace {
+
+// What the opener said, cut to the one line worth showing: the opener's own
+// last word ("xdg-open: no method available for opening ..."), not the
+// shell's lines about each browser it looked for.
+QString openerReason(const QByteArray& said, int code)
+{
+    const QStringList lines = QString::fromLocal8Bit(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString last;
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = it->trimmed();
+        if (line.startsWith(QLatin1String("xdg-open:")))
+            return line.mid(9).trimmed();
+        if (last.isEmpty())
+            last = line;
+    }
+    return last.isEmpty() ? QStringLiteral("xdg-open ended with code %1").arg(code) : last;
+}
+
+} // namespace
+
 void openWithDesktopChecked(const QString& pathOrUrl, std::function<void(const QString& reason)> failed)
 {
-    constexpr qsizetype kKeptError = 2000;
+    // The tail of what the opener says is kept: its own message comes last.
+    constexpr qsizetype kKeptError = 4000;
     constexpr int kWatchMs = 5000;
     auto* p = new QProcess(QCoreApplication::instance());
     p->setProgram(QStringLiteral("xdg-open"));
@@ -78,23 +100,22 @@ void openWithDesktopChecked(const QString& pathOrUrl, std::function<void(const Q
     p->setStandardInputFile(QProcess::nullDevice());
     p->setStandardOutputFile(QProcess::nullDevice());
     auto said = std::make_shared<QByteArray>();
-    QObject::connect(p, &QProcess::readyReadStandardError, p, [p, said] {
-        const QByteArray more = p->readAllStandardError();
-        if (said->size() < kKeptError)
-            said->append(more.left(kKeptError - said->size()));
-    });
+    const auto keep = [said](const QByteArray& more) {
+        said->append(more);
+        if (said->size() > kKeptError)
+            said->remove(0, said->size() - kKeptError);
+    };
+    QObject::connect(p, &QProcess::readyReadStandardError, p, [p, keep] { keep(p->readAllStandardError()); });
     QObject::connect(p, &QProcess::errorOccurred, p, [p, failed](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
         failed(p->errorString());
         p->deleteLater();
     });
-    QObject::connect(p, &QProcess::finished, p, [p, said, failed](int code, QProcess::ExitStatus status) {
-        said->append(p->readAllStandardError());
-        if (status != QProcess::NormalExit || code != 0) {
-            const QString text = QString::fromLocal8Bit(said->left(kKeptError)).trimmed();
-            failed(text.isEmpty() ? QStringLiteral("xdg-open ended with code %1").arg(code) : text);
-        }
+    QObject::connect(p, &QProcess::finished, p, [p, said, keep, failed](int code, QProcess::ExitStatus status) {
+        keep(p->readAllStandardError());
+        if (status != QProcess::NormalExit || code != 0)
+            failed(openerReason(*said, code));
         p->deleteLater();
     });
     // Past the watch the opener is its own: nothing kills it when this program ends.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -28,6 +29,19 @@ namespace {
 
 constexpr int kMaxWrap = 255;
 constexpr int kLeastTextWidth = 100; // pixels the text column keeps when others take the room
+
+// The width the columns may share. A scroll bar down the side that is not
+// there yet is allowed for: rows read later bring it without resizing the
+// list, and columns filling the room it takes would then need a scroll bar
+// across as well.
+int listRoom(const QAbstractScrollArea* view)
+{
+    int room = view->viewport()->width() - 10;
+    if (view->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !view->verticalScrollBar()->isVisible())
+        room -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    return room;
+}
+
 constexpr int kRefreshDelayMs = 250;
 
 [[noreturn]] void badList(const QString& what)
@@ -374,7 +388,7 @@ void EditListClass::openHeaders(int textSection)
     for (int i = 0; i < header->count(); ++i)
         if (i != textSection && !header->isSectionHidden(i))
             used += header->sectionSize(i);
-    int room = m_view->viewport()->width() - 10 - used;
+    int room = listRoom(m_view) - used;
     const QSignalBlocker block(header);
     for (int visual = 0; visual < header->count(); ++visual) {
         const int i = header->logicalIndex(visual);
@@ -410,7 +424,7 @@ void EditListClass::FitTextColumn(bool keepWidth)
         for (int i = 0; i < header->count(); ++i)
             if (i != section && !header->isSectionHidden(i))
                 others += header->sectionSize(i);
-        const int width = std::max(kLeastTextWidth, m_view->viewport()->width() - others - 10);
+        const int width = std::max(kLeastTextWidth, listRoom(m_view) - others);
         const QSignalBlocker block(header);
         header->resizeSection(section, width);
     }

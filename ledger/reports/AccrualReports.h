@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "framework/report/FirmLines.h"
+#include "framework/report/ReportOptions.h"
 #include "ledger/posting/AccountTree.h" // balanceText
 #include "platform/Decimal.h"
 #include "platform/Picture.h"
@@ -17,19 +19,6 @@ namespace zarn {
 class PageModel;
 class ThreadContext;
 struct System;
-
-// The options record ReportFilter fills. The reports read only the dates;
-// the other five are collected and handed back as entered.
-struct ReportOptions {
-    uint8_t INCACCNUMS = 0;    // "Include Account Numbers"
-    uint8_t REPORTLEVEL = 0;   // "Report Level" 1 to 4
-    int32_t DATEFROM = 0;      // "From Date"
-    int32_t DATETO = 0;        // "To Date"
-    uint8_t INCZEROS = 0;      // "Include $0.00 Balances"
-    uint8_t ROUND = 0;         // "Round Value to nearest dollar"
-    uint8_t SEPERATEPAGES = 0; // "Seperate pages for each section"
-    bool operator==(const ReportOptions&) const = default;
-};
 
 enum class AccrualReport { TrialBalance, ProfitAndLoss, BalanceSheet, LedgerSummary, LedgerDetail, GeneralJournal };
 
@@ -44,17 +33,6 @@ struct AccrualReportInfo {
 };
 const std::vector<AccrualReportInfo>& accrualReports();
 const AccrualReportInfo& reportInfo(AccrualReport report);
-
-// The lines at the top of every accounting report.
-struct FirmLines {
-    QString PRINTED; // "Printed:  13 Dec 2026  10:15:00"
-    QString ADDRESS;
-    QString PHONENUMBERS;
-    QString BARRISTER;
-    QString ABN;
-};
-QString printedStamp(int32_t date, int32_t time);
-FirmLines firmLines(const System& sys, int32_t date, int32_t time);
 
 // One printed line, its texts already formatted for its band.
 struct ReportLine {

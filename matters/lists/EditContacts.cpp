@@ -416,19 +416,19 @@ Level EditContacts::Init()
                          .FIELDDATATYPE = "STRING",
                          .PICTURESTR = "@s100",
                          .value = [this] { return FieldValue(m_list.firm ? m_list.firm->ContactName : QString()); },
-                         .width = 20});
-    m_list.AddColumn(4, {.FIELDNAME = "PER:Phone", .FIELDDESC = "Phone", .field = "Phone", .width = 12});
+                         .width = 30});
+    m_list.AddColumn(4, {.FIELDNAME = "PER:Phone", .FIELDDESC = "Phone", .field = "Phone", .width = 14});
     m_list.AddColumn(5, {.FIELDNAME = "PER:Address1", .FIELDDESC = "Address", .field = "Address1", .width = 20});
     m_list.AddColumn(6, {.FIELDNAME = "PER:Address2", .FIELDDESC = "Address 2", .field = "Address2", .width = 12});
     m_list.AddColumn(7, {.FIELDNAME = "PER:Suburb", .FIELDDESC = "Suburb", .field = "Suburb", .width = 12});
     m_list.AddColumn(8, {.FIELDNAME = "PER:State", .FIELDDESC = "State", .field = "State", .width = 5});
-    m_list.AddColumn(9, {.FIELDNAME = "PER:Email", .FIELDDESC = "Email", .field = "Email", .width = 16});
+    m_list.AddColumn(9, {.FIELDNAME = "PER:Email", .FIELDDESC = "Email", .field = "Email", .width = 36});
     m_list.AddColumn(kTypeColumn, {.FIELDNAME = "LOC:ContactType",
                                    .FIELDDESC = "Type",
                                    .FIELDDATATYPE = "STRING",
                                    .PICTURESTR = "@s20",
                                    .value = [this] { return FieldValue(m_list.ContactType); },
-                                   .width = 1});
+                                   .width = 12});
     m_list.AddField({.FIELDNAME = "LOC:SortName", .FIELDDATATYPE = "STRING", .PICTURESTR = "@s100", .value = [this] {
                          return FieldValue(m_list.SortName);
                      }});

@@ -34,12 +34,12 @@
 #include "frame/FirstUserWindow.h"
 #include "frame/ZarnMain.h"
 #include "framework/preview/PrintPreviewClass.h"
+#include "framework/preview/ReportRun.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/windows/FormFields.h"
 #include "ledger/bank/EditAccountReconciliation.h"
 #include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/receive/EditReceiveMoney.h"
-#include "ledger/reports/windows/AccrualReportRun.h"
 #include "ledger/spend/EditSpendMoney.h"
 #include "ledger/windows/EditChartOfAccounts.h"
 #include "matters/SelectMatter.h"
@@ -177,7 +177,7 @@ protected:
         ok.start(20);
         menuItem(menuPath)->trigger();
         settle();
-        QPointer<ThreadPrintPreviewClass> preview = lastAccrualPreview();
+        QPointer<ThreadPrintPreviewClass> preview = lastReportPreview();
         if (!preview || !preview->isVisible()) {
             ADD_FAILURE() << after() << "no report preview opened";
             return {};

@@ -20,6 +20,7 @@
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Invoice.h"
 #include "dictionary/tables/Journal.h"
+#include "dictionary/tables/JournalItem.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/System.h"
@@ -221,6 +222,52 @@ TEST(PracticeMakerTest, AnExistingFileIsNeverReplaced)
     EXPECT_FALSE(maker.build(path));
     ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
     EXPECT_EQ(taken.readAll(), QByteArray("mine"));
+}
+
+// Books a bookkeeper would recognise: every asset in debit (or nil), every
+// liability in credit (or nil), and each matter's instructing solicitor one
+// of the people of the matter's own firm.
+TEST(PracticeMakerTest, AssetsHoldDebitsLiabilitiesCreditsAndSolicitorsTheirMattersFirm)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("books.ZRN"));
+    ASSERT_TRUE(PracticeMaker(PracticeSize{40, 150, 800}).build(path));
+    ThreadContext ctx(path);
+    std::map<int32_t, Decimal> debit; // debits less credits, by account
+    for (const JournalItem& i : test::rowsOf(ctx.file<JournalItem>(), JournalItem::JournalItemKey)) {
+        auto [at, added] = debit.try_emplace(i.AccountCode, Decimal(0, 2));
+        at->second += i.DebitCredit == QLatin1String("DR") ? i.Amount : Decimal(0, 2) - i.Amount;
+    }
+    int checked = 0;
+    for (const Account& a : test::rowsOf(ctx.file<Account>(), Account::AccountKey)) {
+        const auto it = debit.find(a.AccountCode);
+        if (it == debit.end())
+            continue;
+        const QString name = a.AccountClass + QLatin1Char('-') + a.AccountNumber + QLatin1Char(' ') + a.AccountName;
+        if (a.AccountClass == QLatin1String("1")) {
+            EXPECT_GE(it->second.sign(), 0) << name.toStdString() << " is in credit " << it->second.toText().toStdString();
+            ++checked;
+        } else if (a.AccountClass == QLatin1String("2")) {
+            EXPECT_LE(it->second.sign(), 0) << name.toStdString() << " is in debit " << it->second.toText().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5);
+
+    std::map<int32_t, int32_t> firmOf;
+    for (const Contact& c : test::rowsOf(ctx.file<Contact>(), Contact::CodeKey))
+        firmOf[c.ContactCode] = c.CompanyContactCode;
+    int instructed = 0;
+    for (const MatterContact& mc : test::rowsOf(ctx.file<MatterContact>(), MatterContact::PersonMatterKey)) {
+        if (mc.Type != 0)
+            continue;
+        std::optional<Matter> m;
+        ASSERT_TRUE(ctx.file<Matter>().fetch(m, Matter::CodeKey, {mc.JobCode}));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(firmOf[mc.PERSONCODE], m->FirmCode) << m->ShortName.toStdString();
+        ++instructed;
+    }
+    EXPECT_GT(instructed, 20);
 }
 
 } // namespace zarn::test

@@ -149,6 +149,7 @@ struct Person {
 struct Cast {
     std::vector<int32_t> firms;
     std::vector<int32_t> solicitors; // people of a firm
+    std::map<int32_t, std::vector<int32_t>> solicitorsOf; // each firm's people, by the firm's code
     std::vector<std::pair<int32_t, QString>> parties;
 };
 
@@ -402,9 +403,10 @@ private:
                 ++m_counts.contacts;
                 if (c.ContactType == 1)
                     m_cast.firms.push_back(c.ContactCode);
-                else if (c.ContactType == 0 && c.CompanyContactCode)
+                else if (c.ContactType == 0 && c.CompanyContactCode) {
                     m_cast.solicitors.push_back(c.ContactCode);
-                else if (c.ContactType == 2 || c.ContactType == 0)
+                    m_cast.solicitorsOf[c.CompanyContactCode].push_back(c.ContactCode);
+                } else if (c.ContactType == 2 || c.ContactType == 0)
                     m_cast.parties.emplace_back(c.ContactCode, c.ContactName);
             }
             if (Status s = tx.commit(); !s)
@@ -475,8 +477,16 @@ private:
         else
             m.Matter = clientLast + QStringLiteral(" v ") + otherLast;
         m.ClientName = clientName;
-        m.FirmCode =
-            m_cast.firms.empty() ? 0 : m_cast.firms[std::size_t(m_random.between(0, int(m_cast.firms.size()) - 1))];
+        // A firm with people of its own where there is one, so that the
+        // matter's instructing solicitor is of the matter's firm.
+        if (!m_cast.firms.empty()) {
+            const std::size_t drawn = std::size_t(m_random.between(0, int(m_cast.firms.size()) - 1));
+            std::vector<int32_t> staffed;
+            for (int32_t firm : m_cast.firms)
+                if (m_cast.solicitorsOf.contains(firm))
+                    staffed.push_back(firm);
+            m.FirmCode = staffed.empty() ? m_cast.firms[drawn] : staffed[drawn % staffed.size()];
+        }
         m.ShortName =
             QStringLiteral("%1%2").arg(clientLast.toUpper().remove(QLatin1Char('\'')).left(20)).arg(index + 1);
         m.Reference = QStringLiteral("%1/%2").arg(clientLast.left(3).toUpper()).arg(m_random.between(1000, 99999));
@@ -546,11 +556,13 @@ private:
             ++m_counts.matterContacts;
             return Status::ok();
         };
-        if (!m_cast.solicitors.empty())
-            if (Status s =
-                    add(m_cast.solicitors[std::size_t(m_random.between(0, int(m_cast.solicitors.size()) - 1))], 0);
-                !s)
-                return s;
+        // The instructing solicitor is one of the matter's firm's people.
+        if (!m_cast.solicitors.empty()) {
+            const std::size_t drawn = std::size_t(m_random.between(0, int(m_cast.solicitors.size()) - 1));
+            if (const auto it = m_cast.solicitorsOf.find(m.FirmCode); it != m_cast.solicitorsOf.end())
+                if (Status s = add(it->second[drawn % it->second.size()], 0); !s)
+                    return s;
+        }
         if (m.MatterType == QLatin1String("Advice"))
             return add(client, 1);
         if (Status s = add(client, 1); !s)
@@ -633,6 +645,8 @@ private:
 
     Decimal dollars(int low, int high) { return Decimal(int64_t(m_random.between(low, high)) * 100, 2); }
 
+    static int32_t printerBought(int year) { return DateTime::fromYmd(year, 4, 10); }
+
     Status postEntry(const QString& text, int32_t date, const PostingQueue& debits, const PostingQueue& credits)
     {
         if (MakeJournalEntry(m_ctx, QStringLiteral("GJ; ") + text, JournalLink::GeneralJournal, 0, date, debits,
@@ -686,6 +700,9 @@ private:
                                     Bank, dollars(900, 1400)));
             entries.push_back(entry(QStringLiteral("Depreciation of the library"), DateTime::fromYmd(year, 6, 30),
                                     LibraryDepreciation, AccumulatedLibrary, dollars(300, 600)));
+            // A new printer each year, for more than the old one fetches.
+            entries.push_back(
+                entry(QStringLiteral("Printer bought"), printerBought(year), Printer, Bank, Decimal(90000, 2)));
 
             WriteTransaction tx(m_ctx);
             if (!tx)
@@ -904,7 +921,9 @@ private:
                                      QStringLiteral("Lecture fee") + when, "College of Law"),
                              receive("Income", DateTime::fromYmd(year, 9, 8), DividendIncome, dollars(100, 600), false,
                                      QStringLiteral("Dividend") + when, "Share registry"),
-                             receive("Capital", DateTime::fromYmd(year, 5, 20), Printer, dollars(50, 300), true,
+                             // The old printer goes only once the new one is in the books.
+                             receive("Capital", within(printerBought(year)) ? DateTime::fromYmd(year, 5, 20) : 0,
+                                     Printer, dollars(50, 300), true,
                                      QStringLiteral("Old printer sold") + when, "Cash Converters"),
                              receive("GST Refund", DateTime::fromYmd(year, 8, 2), GSTPayable, dollars(100, 800), false,
                                      QStringLiteral("GST refund") + when, "ATO"),
@@ -1041,8 +1060,18 @@ private:
                 if (!s)
                     return s;
             }
-            for (Status s : {pay("Pay Tax", DateTime::fromYmd(year, 10, 31), Bank, TradeCreditors, dollars(5000, 15000),
-                                 false, QStringLiteral("Income tax %1").arg(year - 1)),
+            // The year's income tax is owed from 30 June (the practice's
+            // own, so drawn from its earnings) and paid in October.
+            const int32_t taxPaid = DateTime::fromYmd(year, 10, 31);
+            const Decimal tax = dollars(5000, 15000);
+            if (within(taxPaid))
+                if (Status s = postEntry(QStringLiteral("Income tax %1 owed").arg(year - 1),
+                                         std::max(m_first, DateTime::fromYmd(year, 6, 30)),
+                                         {{RetainedEarnings, tax}}, {{TradeCreditors, tax}});
+                    !s)
+                    return s;
+            for (Status s : {pay("Pay Tax", taxPaid, Bank, TradeCreditors, tax, false,
+                                 QStringLiteral("Income tax %1").arg(year - 1)),
                              pay("Capital", DateTime::fromYmd(year, 3, 14), Bank, Hardware, dollars(1200, 3000), true,
                                  QStringLiteral("Computer")),
                              pay("Depreciation", DateTime::fromYmd(year, 6, 30), Hardware, HardwareDepreciation,

@@ -9,9 +9,9 @@
 
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
+#include "framework/preview/ReportFilter.h"
+#include "framework/preview/ReportRun.h"
 #include "framework/report/PageModel.h"
-#include "ledger/reports/windows/AccrualReportRun.h"
-#include "ledger/reports/windows/ReportFilter.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"

@@ -15,12 +15,12 @@
 #include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
+#include "framework/preview/ReportRun.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/report/PageModel.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/reports/AccrualReports.h"
-#include "ledger/reports/windows/AccrualReportRun.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "tests/common/TempDataFile.h"
@@ -558,13 +558,13 @@ TEST(PracticeReportsWindowTest, SnapShotOpensFromItsNameAndRemembersOnlyItsPerio
               }),
               StartResult::Opened);
     settle();
-    ASSERT_NE(lastAccrualPreview(), nullptr);
-    EXPECT_EQ(lastAccrualPreview()->threadId(), QStringLiteral("Unbilled Work"));
+    ASSERT_NE(lastReportPreview(), nullptr);
+    EXPECT_EQ(lastReportPreview()->threadId(), QStringLiteral("Unbilled Work"));
     // Each report registers under its own window name.
     EXPECT_EQ(runAgedDebtors([](QString&, bool&) { return true; }), StartResult::Opened);
     settle();
-    ASSERT_NE(lastAccrualPreview(), nullptr);
-    EXPECT_EQ(lastAccrualPreview()->threadId(), QStringLiteral("Aged Debtors"));
+    ASSERT_NE(lastReportPreview(), nullptr);
+    EXPECT_EQ(lastReportPreview()->threadId(), QStringLiteral("Aged Debtors"));
     for (QWidget* x : QApplication::topLevelWidgets())
         x->close();
     settle();

@@ -212,7 +212,14 @@ TEST_F(AppWindowManagerTest, AHelpPageTheDesktopCannotShowIsSaidWithItsPath)
         const char* opener; // the desktop's opener, as a shell script
         bool said;
     } cases[] = {
-        {"no program for the page", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", true},
+        // As xdg-open on a desktop without a browser: the shell's line for
+        // each browser it looked for around its own message.
+        {"no program for the page",
+         "for b in www-browser links2 elinks lynx w3m; do echo \"/usr/bin/xdg-open: 882: $b: not found\" >&2; done\n"
+         "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+         "for b in firefox chromium epiphany konqueror; do echo \"/usr/bin/xdg-open: 882: $b: not found\" >&2; done\n"
+         "exit 3\n",
+         true},
         {"opened", "exit 0\n", false},
     };
     const QByteArray path = qgetenv("PATH");
@@ -239,7 +246,10 @@ TEST_F(AppWindowManagerTest, AHelpPageTheDesktopCannotShowIsSaidWithItsPath)
         if (c.said) {
             EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Help"));
             EXPECT_TRUE(prompts().messages().front().text.contains(page));
-            EXPECT_TRUE(prompts().messages().front().text.contains(QStringLiteral("no method available")));
+            const QString text = prompts().messages().front().text;
+            EXPECT_TRUE(text.contains(QStringLiteral("no method available"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("not found"))) << text.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("xdg-open")), 0) << text.toStdString();
         }
     }
     qputenv("PATH", path);

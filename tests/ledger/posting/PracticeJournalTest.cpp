@@ -29,7 +29,7 @@ TEST(PracticeJournalTest, MadeEntriesBalanceAndAgreeWithTheRunningBalances)
     std::map<int, int64_t> byType;
     for (const Journal& j : journals)
         ++byType[j.LinkType];
-    EXPECT_EQ(byType[6], 392);
+    EXPECT_EQ(byType[6], 412);
     EXPECT_EQ(byType[3], test::counted(ctx.file<Expenditure>()));
     int64_t otherIncome = 0;
     for (const Income& i : test::allRows(ctx.file<Income>()))

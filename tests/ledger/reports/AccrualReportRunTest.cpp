@@ -4,12 +4,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "framework/preview/ReportFilter.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/report/PageModel.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/reports/windows/AccrualReportRun.h"
-#include "ledger/reports/windows/ReportFilter.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/ledger/LedgerFixture.h"
@@ -71,7 +71,7 @@ TEST_F(AccrualReportRunTest, EachReportNeedsItsOwnBitAndASecondStartBringsTheOpe
 
     EXPECT_EQ(start(QStringLiteral("PrintTrialBalance")), StartResult::Opened);
     settle();
-    ThreadPrintPreviewClass* preview = lastAccrualPreview();
+    ThreadPrintPreviewClass* preview = lastReportPreview();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->threadId(), QStringLiteral("Trial Balance"));
     EXPECT_EQ(preview->report()->title(), QStringLiteral("Trial Balance"));

@@ -1,11 +1,17 @@
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +29,14 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/lists/EditContacts.h"
 #include "matters/lists/EditMatters.h"
+#include "matters/MatterWindows.h"
+#include "matters/UpdateContact.h"
 #include "matters/lists/MatterLists.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/WaitUntil.h"
 
 namespace zarn::test {
 namespace {
@@ -64,6 +73,13 @@ protected:
         SetTableNames(false, QString());
         GlobalSecurity().SetUser(0, {}, {}, {});
         file.reset();
+    }
+
+    // The practice maker's tiny practice in place of the empty file.
+    void usePractice()
+    {
+        file.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
+        SetTableNames(true, file->path());
     }
 
     template <class W>
@@ -426,6 +442,116 @@ TEST_F(MatterListsTest, ContactListGroupsByTypeAndFiltersActiveForEveryType)
     w->setView(EditContacts::View::Parties);
     loaded(list);
     EXPECT_EQ(column(list, 2), (QStringList{"A Party"}));
+}
+
+// A contact made through the list's own form takes its sorted place among
+// the persons, as one read with the list would, and is highlighted there.
+TEST_F(MatterListsTest, NewContactTakesItsSortedPlace)
+{
+    usePractice();
+    registerMatterWindows(*tm);
+    EditContacts* w = start<EditContacts>("EditContacts");
+    ASSERT_TRUE(w);
+    bool typed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* form = modal ? modal->findChild<UpdateContact*>() : nullptr;
+        if (!form || !form->isVisible())
+            return;
+        poll.stop();
+        QTest::keyClicks(form->nameEdit(), QStringLiteral("Ann Lawson"));
+        typed = true;
+        form->saveButton()->click();
+    });
+    poll.start(5);
+    EXPECT_EQ(w->list().Insert(false), Level::Done);
+    ASSERT_TRUE(typed);
+    settle();
+
+    // In place at once, and again once the window takes the notice of the
+    // new record and reads the list again.
+    for (const char* when : {"after the form", "after the reload"}) {
+        SCOPED_TRACE(when);
+        const QStringList names = column(w->list(), 2);
+        const QStringList types = column(w->list(), 10);
+        QStringList keys;
+        for (int i = 0; i < names.size(); ++i)
+            if (types[i] == QLatin1String("Person")) {
+                Contact c;
+                c.ContactName = names[i];
+                keys << EditContacts::sortName(c);
+            }
+        ASSERT_TRUE(names.contains(QStringLiteral("Ann Lawson")));
+        ASSERT_GT(keys.size(), 3);
+        for (int i = 1; i < keys.size(); ++i)
+            EXPECT_LE(keys[i - 1].compare(keys[i], Qt::CaseInsensitive), 0)
+                << keys[i - 1].toStdString() << " before " << keys[i].toStdString();
+        const auto& rows = w->list().rows();
+        const auto highlighted = std::find_if(rows.begin(), rows.end(), [](const DisplayRow& r) { return r.mark2; });
+        ASSERT_NE(highlighted, rows.end());
+        EXPECT_EQ(w->list().model()->index(int(highlighted - rows.begin()), 1).data().toString().trimmed(),
+                  QStringLiteral("Ann Lawson"));
+        w->list().Reset(true);
+        loaded(w->list());
+    }
+}
+
+// At the size they open at, Contacts and Matters (with and without the money
+// columns) show each column's heading and text whole and need no sideways
+// scroll bar.
+TEST_F(MatterListsTest, ContactsAndMattersOpenWithEveryColumnReadable)
+{
+    usePractice();
+    // More than a screen of each, as a practice of some years holds; the
+    // matters finished, shown once all of them are asked for.
+    for (int i = 1; i <= 40; ++i) {
+        // Listed after the practice's own, which stay in sight.
+        matter(QStringLiteral("ZZ%1").arg(i), 0, 0);
+        contact(QStringLiteral("Extra Zz%1").arg(i), 0);
+    }
+    area->resize(1600, 1000);
+    const auto check = [](const char* what, QWidget* window) {
+        SCOPED_TRACE(what);
+        QTableView* view = nullptr;
+        for (QTableView* t : window->findChildren<QTableView*>())
+            if (!view && qobject_cast<const ListRowModel*>(t->model()))
+                view = t;
+        ASSERT_TRUE(view);
+        const QHeaderView* header = view->horizontalHeader();
+        // The text column takes the room the others leave once the window has settled.
+        const auto used = [&] {
+            int sum = 0;
+            for (int c = 0; c < header->count(); ++c)
+                sum += header->isSectionHidden(c) ? 0 : header->sectionSize(c);
+            return sum;
+        };
+        EXPECT_TRUE(waitUntil([&] { return used() >= view->viewport()->width() - 40; }, "the text column to fit"));
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            const std::string name = view->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "the heading of " << name << " is cut";
+            EXPECT_GE(header->sectionSize(c), static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c)) << "the text of " << name << " is cut";
+        }
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    };
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditContacts")), StartResult::Opened);
+    settle();
+    check("Contacts", area->subWindowList().last());
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditMatters")), StartResult::Opened);
+    settle();
+    check("Matters", area->subWindowList().last());
+    auto* matters = qobject_cast<EditMatters*>(area->subWindowList().last()->widget());
+    ASSERT_TRUE(matters);
+    matters->setShowFinancials(true);
+    settle();
+    check("Matters with money", area->subWindowList().last());
+    // Rows enough for a scroll bar down the side, the window's size unchanged.
+    matters->setShowActive(0);
+    loaded(matters->list());
+    settle();
+    check("All matters", area->subWindowList().last());
 }
 
 TEST_F(MatterListsTest, PersonUsingTheFirmAddressShowsTheFirms)

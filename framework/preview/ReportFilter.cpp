@@ -1,4 +1,4 @@
-#include "ledger/reports/windows/ReportFilter.h"
+#include "framework/preview/ReportFilter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,16 +4,17 @@
 
 #include <QDialog>
 
-#include "ledger/reports/AccrualReports.h"
+#include "framework/report/ReportOptions.h"
 
 class QButtonGroup;
 class QCheckBox;
+class QPushButton;
 
 namespace zarn {
 
 class DateField;
 
-// "Report Filter": the period and options of an accounting report. Opens on
+// "Report Filter": the period and options of a report of the books. Opens on
 // the current month and report level 4 whatever the record held. OK copies
 // the seven values into the record, Cancel sets them all to 0, closing the
 // window otherwise leaves the record alone. Either date may be left empty (0).
