@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -204,8 +203,9 @@ QList<Control> controlsOf(QWidget* top)
             if (a->menu() && a->isVisible())
                 addMenu(a->menu(), out, seen);
     for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-        if (!b->isVisibleTo(top) || !b->isEnabled() || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)
-            || b->isCheckable() || qobject_cast<QMdiSubWindow*>(b->parentWidget())
+        // A check box or checkable button is pressed and pressed back; a radio button cannot be.
+        if (!b->isVisibleTo(top) || !b->isEnabled() || qobject_cast<QRadioButton*>(b)
+            || qobject_cast<QMdiSubWindow*>(b->parentWidget())
             || insideOf(b, top, QComboBox::staticMetaObject) || insideOf(b, top, QTabBar::staticMetaObject)
             || insideOf(b, top, QHeaderView::staticMetaObject))
             continue;
@@ -357,6 +357,12 @@ protected:
         else if (auto* b = qobject_cast<QAbstractButton*>(c.object))
             b->click();
         settle();
+        // A checkable button is pressed back, so the window is left as it was.
+        if (QPointer<QAbstractButton> b = qobject_cast<QAbstractButton*>(c.object);
+            b && b->isCheckable() && b->isVisible() && b->isEnabled()) {
+            b->click();
+            settle();
+        }
         delete poll;
 
         // What started by name.
