@@ -584,14 +584,13 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
                                                "ELSE OpeningBalance END FROM Account WHERE AccountCode = ?"),
                                 {bank});
     did(QStringLiteral("everything tagged, the statement's closing balance typed, Reconcile"));
-    reconciliation->tagAll(true);
+    press(reconciliation, QStringLiteral("Tag All"));
     EXPECT_EQ(reconciliation->calculated(), Decimal(balance, 2))
         << after() << "the reconciliation calculates " << reconciliation->calculated().toText().toStdString()
         << ", SQL says the bank holds " << money(balance).toStdString();
-    reconciliation->setClosingBalance(Decimal(balance, 2));
+    typeInto(reconciliation->closingField(), money(balance));
     prompts().answer(Button::Yes);
-    EXPECT_TRUE(reconciliation->reconcile())
-        << after() << "the account was not reconciled: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    press(reconciliation, QStringLiteral("Reconcile Account"));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM JournalItem WHERE AccountCode = ? AND ReconciledDate = 0"),
                   {bank}),
               0)
@@ -637,8 +636,7 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     auto* closing = opened<CloseYearAccounts>("Close Accounts");
     ASSERT_TRUE(closing);
     // The date typed and the field left.
-    closing->dateField()->setDate(DateTime::today());
-    Q_EMIT closing->dateField()->edit()->editingFinished();
+    typeInto(closing->dateField()->edit(), dateText(DateTime::today()));
     press(closing, QStringLiteral("Next"));
     ASSERT_GT(closing->closingList()->rowCount(), 0) << after() << "the closing entry has no lines";
     const int last = closing->closingList()->rowCount() - 1;
