@@ -6,12 +6,20 @@
 #include <sqlite3.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,9 +37,11 @@
 #include "dictionary/TableNames.h"
 #include "frame/StartWindow.h"
 #include "frame/ZarnMain.h"
+#include "framework/editor/UpdateAdditionalText.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/IconTable.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -215,6 +225,189 @@ void Desktop::clear()
 {
     QFile::remove(desktopFolder() + QStringLiteral("/xdg-open.calls"));
     QFile::remove(desktopFolder() + QStringLiteral("/xdg-email.calls"));
+}
+
+namespace {
+
+QString captionOf(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+std::string nameOf(const QWidget* w)
+{
+    if (!w)
+        return "nothing";
+    const QString name = w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
+    return std::string(w->metaObject()->className()) + (name.isEmpty() ? "" : " \"" + name.toStdString() + "\"");
+}
+
+} // namespace
+
+void activateWindowOf(QWidget* w)
+{
+    QWidget* top = w->window();
+    if (QApplication::activeWindow() == top)
+        return;
+    top->activateWindow();
+    (void)waitUntil([top] { return QApplication::activeWindow() == top; },
+                    "the window \"" + top->windowTitle().toStdString() + "\" to become the active one");
+}
+
+namespace {
+
+// The pages of tabs `w` sits on, brought forward by clicks on their tabs, outermost first.
+void showPagesOf(QWidget* w)
+{
+    std::vector<std::pair<QTabWidget*, QWidget*>> pages;
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+            if (tabs->indexOf(p) >= 0)
+                pages.emplace_back(tabs, p);
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+        if (it->first->currentWidget() != it->second)
+            clickTab(it->first, it->first->indexOf(it->second));
+}
+
+} // namespace
+
+void click(QWidget* w, QPoint at)
+{
+    activateWindowOf(w);
+    if (!w->isVisible())
+        showPagesOf(w);
+    if (!w->isVisible()) {
+        ADD_FAILURE() << "a user cannot click " << nameOf(w) << ": it is not shown";
+        return;
+    }
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+    settle();
+}
+
+void typeInto(QWidget* field, const QString& text)
+{
+    click(field);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != field && !field->isAncestorOf(focus) && focus->focusProxy() != field)) {
+        ADD_FAILURE() << "a click on " << nameOf(field) << " put the focus on " << nameOf(focus);
+        return;
+    }
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, text);
+    // Tab leaves a field; in a text of several lines it would be typed, so the user clicks on.
+    auto* lines = qobject_cast<QPlainTextEdit*>(focus);
+    if (!lines || lines->tabChangesFocus())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+}
+
+void typeLongText(QWidget* field, const QString& text)
+{
+    auto typed = std::make_shared<qsizetype>(0);
+    auto opened = std::make_shared<bool>(false);
+    whenShown<AdditionalTextEditor>([text, typed, opened](AdditionalTextEditor& e) {
+        *opened = true;
+        (void)waitUntil([&e] { return QApplication::activeWindow() == e.window(); },
+                        "the long-text editor to become the active window");
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(*typed));
+        *typed = text.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2); // Save and Exit
+        if (e.isVisible()) {
+            ADD_FAILURE() << "F2 did not save the long text";
+            e.TakeCancelled();
+        }
+    });
+    // A click may open the editor (once the focus has settled), else the first key does.
+    click(field);
+    while (!*opened && *typed < text.size()) {
+        QTest::keyClicks(QApplication::focusWidget(), text.mid((*typed)++, 1));
+        settle();
+    }
+    settle();
+    if (!*opened)
+        ADD_FAILURE() << "typing into " << nameOf(field) << " opened no long-text editor";
+}
+
+QString dateText(int32_t date)
+{
+    DateField shown;
+    shown.setDate(date);
+    return shown.edit()->text();
+}
+
+void chooseByKeys(QComboBox* box, int at)
+{
+    if (at < 0 || at >= box->count()) {
+        ADD_FAILURE() << nameOf(box) << " has no item " << at;
+        return;
+    }
+    // The list is opened with a click, the item found by the start of its text and taken with Return.
+    click(box);
+    QAbstractItemView* list = box->view();
+    if (!waitUntil([list] { return list->isVisible(); }, "the list of " + nameOf(box) + " to open"))
+        return;
+    QTest::keyClicks(list, box->itemText(at).section(QLatin1Char(' '), 0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(box->currentIndex(), at) << "typing \"" << box->itemText(at).toStdString() << "\" into "
+                                       << nameOf(box) << " chose \"" << box->currentText().toStdString() << "\"";
+}
+
+void whenMenuChoose(const QString& item)
+{
+    whenShown<QMenu>([item](QMenu& menu) {
+        const QList<QAction*> actions = menu.actions();
+        for (qsizetype i = 0; i <= actions.size() && menu.isVisible(); ++i) {
+            if (QAction* a = menu.activeAction(); a && captionOf(a->text()) == item) {
+                QTest::keyClick(&menu, Qt::Key_Return);
+                return;
+            }
+            QTest::keyClick(&menu, Qt::Key_Down);
+        }
+        ADD_FAILURE() << "the menu offers no \"" << item.toStdString() << "\"";
+        menu.close();
+    });
+}
+
+void clickTab(QTabWidget* tabs, int at)
+{
+    QTabBar* bar = tabs->tabBar();
+    click(bar, bar->tabRect(at).center());
+    EXPECT_EQ(tabs->currentIndex(), at) << "a click on the tab \"" << tabs->tabText(at).toStdString()
+                                        << "\" did not show its page";
+}
+
+void clickRow(QAbstractItemView* view, int row, int column)
+{
+    const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+    view->scrollTo(index);
+    click(view->viewport(), view->visualRect(index).center());
+}
+
+QAbstractButton* buttonOf(QWidget* w, const QString& caption)
+{
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (captionOf(b->text()) == caption && b->isVisibleTo(w) && b->isEnabled())
+            return b;
+    std::string state;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (captionOf(b->text()) == caption)
+            state += b->isVisibleTo(w) ? " (one is disabled)" : " (one is hidden)";
+    ADD_FAILURE() << "the window \"" << w->windowTitle().toStdString() << "\" offers no button \""
+                  << caption.toStdString() << "\"" << state;
+    return nullptr;
+}
+
+void clickButton(QWidget* w, const QString& caption)
+{
+    if (QAbstractButton* b = buttonOf(w, caption))
+        click(b);
 }
 
 void Journey::SetUp()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include <QMdiSubWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -16,7 +18,11 @@
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
 
+class QAbstractButton;
+class QAbstractItemView;
 class QAction;
+class QComboBox;
+class QTabWidget;
 struct sqlite3;
 class QMdiArea;
 
@@ -55,6 +61,37 @@ struct Desktop {
 ::sqlite3* readDataFile(const QString& dataFile);
 // A number the data file answers to `query`, its "?" bound in order; -1 when none.
 int64_t sqlNumber(const QString& dataFile, const QString& query, std::initializer_list<int64_t> binds = {});
+
+// The user's hands: what a journey does in a window goes through the keys
+// and the mouse, so focus, validators and signals run as they do for a user.
+// The window of `w` made the active one, as the user's click on it makes it.
+void activateWindowOf(QWidget* w);
+// A click on `w` (its middle, or `at`): a field takes the focus as it does for a user.
+void click(QWidget* w, QPoint at = {});
+// Clicks into `field`, selects what it holds and types `text` over it, then
+// leaves it by Tab (the field's edit ends as the user's does).
+void typeInto(QWidget* field, const QString& text);
+// Types `text` into a field that hands its text to the long-text editor: the
+// editor opens on the click or the first key, the rest is typed into wherever
+// the editor put the focus, and F2 saves it. Fails when the editor never opened
+// or the text did not arrive.
+void typeLongText(QWidget* field, const QString& text);
+// The item `at` of a drop-down list, chosen as a user does: the list opened
+// with a click, the item found by typing the start of its text, Return.
+void chooseByKeys(QComboBox* box, int at);
+// A date as a date field shows it, as the user types it.
+QString dateText(int32_t date);
+// The popup menu about to open: `item` chosen in it by the arrow keys and Return.
+void whenMenuChoose(const QString& item);
+// A tab of `tabs` clicked.
+void clickTab(QTabWidget* tabs, int at);
+// A row of a list clicked.
+void clickRow(QAbstractItemView* view, int row, int column = 0);
+// The enabled, visible button of `w` whose caption (without "&" and "...")
+// is `caption`; a failure when there is none.
+QAbstractButton* buttonOf(QWidget* w, const QString& caption);
+// That button clicked with the mouse, and the events it posted run.
+void clickButton(QWidget* w, const QString& caption);
 
 // A window started by name while a journey ran: its name, the arguments its
 // caller passed and how the start went.

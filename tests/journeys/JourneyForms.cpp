@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,10 @@
 #include "matters/UpdateContact.h"
 #include "matters/UpdateMatter.h"
 #include "platform/DateTime.h"
-#include "platform/Decimal.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/journeys/JourneyFixture.h"
 
 namespace zarn::test {
 
@@ -31,7 +32,7 @@ namespace {
 void saved(QWidget& form, QPushButton* save)
 {
     const std::size_t before = prompts().messages().size();
-    save->click();
+    click(save);
     QPointer<QWidget> f = &form;
     const auto gone = [f] { return !f || !f->isVisible(); };
     // A save closes the form; a refused one says why.
@@ -57,7 +58,7 @@ void whenNewPracticeSettings(const QString& name, const QString& chambers)
     whenShown<UpdateSystem>([name, chambers](UpdateSystem& f) {
         for (const auto& [field, text] : {std::pair{"BARRISTERSNAME", name}, std::pair{"CHAMBERS", chambers}}) {
             if (auto* edit = f.findChild<QLineEdit*>(QString::fromLatin1(field)))
-                edit->setText(text);
+                typeInto(edit, text);
             else
                 ADD_FAILURE() << "the settings form has no " << field;
         }
@@ -73,11 +74,10 @@ void whenNewPracticeSettings(const QString& name, const QString& chambers)
 void whenNewFirm(const QString& name, const QString& suburb)
 {
     whenShown<UpdateContact>([name, suburb](UpdateContact& f) {
-        f.typeList()->setCurrentIndex(ContactKind::Firm);
-        f.typeChosen();
-        f.nameEdit()->setPlainText(name);
+        chooseByKeys(f.typeList(), ContactKind::Firm);
+        typeInto(f.nameEdit(), name);
         if (QLineEdit* s = f.field(QStringLiteral("Suburb")))
-            s->setText(suburb);
+            typeInto(s, suburb);
         else
             ADD_FAILURE() << "the contact form has no suburb";
         saved(f, f.saveButton());
@@ -87,16 +87,23 @@ void whenNewFirm(const QString& name, const QString& suburb)
 void whenNewMatter(const QString& matter, const QString& shortName, int32_t firm)
 {
     whenShown<UpdateMatter>([=](UpdateMatter& f) {
-        f.matterEdit()->setText(matter);
-        f.feeAgreementField()->setDate(DateTime::today());
-        f.perHourField()->setValue(*Decimal::fromText(QStringLiteral("300.00")));
-        f.perDayField()->setValue(*Decimal::fromText(QStringLiteral("2000.00")));
-        f.shortNameEdit()->setText(shortName);
+        typeInto(f.matterEdit(), matter);
+        typeInto(f.feeAgreementField()->edit(), dateText(DateTime::today()));
+        typeInto(f.perHourField(), QStringLiteral("300.00"));
+        typeInto(f.perDayField(), QStringLiteral("2000.00"));
+        typeInto(f.shortNameEdit(), shortName);
         whenShown<SelectContact>([firm](SelectContact& s) {
             EXPECT_TRUE(s.highlight(firm)) << "the solicitor's list does not have the firm";
-            s.selectHighlighted();
+            clickButton(&s, QStringLiteral("Select"));
         });
-        f.selectSolicitor();
+        QToolButton* choose = nullptr;
+        for (QToolButton* b : f.findChildren<QToolButton*>())
+            if (b->accessibleName() == QLatin1String("Select Instructing Solicitor/Direct Brief"))
+                choose = b;
+        if (choose)
+            click(choose);
+        else
+            ADD_FAILURE() << "the matter form offers no button to choose the solicitor";
         EXPECT_FALSE(f.solicitorEdit()->text().startsWith(QStringLiteral("Click")))
             << "the matter form shows no solicitor after one was chosen";
         saved(f, f.saveButton());

@@ -10,8 +10,8 @@
 
 namespace zarn::test {
 
-// The settings form a new data file opens: the practitioner and chambers,
-// invoices in the program's own layout, saved.
+// The settings form a new data file opens: the practitioner and chambers
+// typed, invoices in the program's own layout, saved.
 void whenNewPracticeSettings(const QString& name, const QString& chambers);
 // The contact form about to open: a firm of that name and suburb, saved.
 void whenNewFirm(const QString& name, const QString& suburb);

@@ -119,21 +119,10 @@ protected:
                                  : -1;
     }
 
-    // The button of `w` a user presses by its caption; a failure when the
-    // window shows none that can be pressed.
-    QAbstractButton* button(QWidget* w, const QString& caption) const
-    {
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-            if (captionOf(b->text()) == caption && b->isVisibleTo(w) && b->isEnabled())
-                return b;
-        ADD_FAILURE() << after() << "the window \"" << w->windowTitle().toStdString() << "\" offers no button \""
-                      << caption.toStdString() << "\"";
-        return nullptr;
-    }
+    // The button of `w` a user presses by its caption, clicked.
     void press(QWidget* w, const QString& caption)
     {
-        if (QAbstractButton* b = button(w, caption))
-            b->click();
+        clickButton(w, caption);
         settle();
     }
     template <class W>
@@ -215,10 +204,10 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     prompts().answerFile(folder.filePath(QStringLiteral("Chambers")));
     whenNewPracticeSettings(QStringLiteral("Jane Citizen"), QStringLiteral("Harbour Chambers"));
     whenShown<FirstUserWindow>([](FirstUserWindow& w) {
-        w.userName()->setText(QStringLiteral("Jane"));
-        w.password()->setText(QStringLiteral("pw"));
-        w.confirmation()->setText(QStringLiteral("pw"));
-        w.logonButton()->click();
+        typeInto(w.userName(), QStringLiteral("Jane"));
+        typeInto(w.password(), QStringLiteral("pw"));
+        typeInto(w.confirmation(), QStringLiteral("pw"));
+        click(w.logonButton());
     });
     menuItem(QStringLiteral("File>New Data File"))->trigger();
     settle();
@@ -264,27 +253,28 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     ASSERT_TRUE(work);
     work->list().finishLoading();
     prompts().answer(Button::Ok); // told of the hh:mm time format, once
-    work->insertButton()->click();
+    press(work, QStringLiteral("New Time Entry"));
     ASSERT_TRUE(work->list().isEditing()) << after() << "no entry began";
-    work->quantityTypeField()->setCurrentIndex(work->quantityTypeField()->findData(QStringLiteral("H")));
-    work->quantityTypeChanged();
-    work->quantityField()->setText(QStringLiteral("1.5"));
-    work->quantityChanged();
-    work->textField()->setPlainText(QStringLiteral("Advice on liability"));
-    work->saveButton()->click();
-    settle();
+    chooseByKeys(work->quantityTypeField(), work->quantityTypeField()->findData(QStringLiteral("H")));
+    typeInto(work->quantityField(), QStringLiteral("1.5"));
+    typeLongText(work->textField(), QStringLiteral("Advice on liability"));
+    EXPECT_EQ(work->textField()->toPlainText(), QStringLiteral("Advice on liability"))
+        << after() << "the invoice text typed did not arrive whole";
+    press(work, QStringLiteral("Save"));
     ASSERT_FALSE(work->list().isEditing())
         << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     const int64_t advice =
         sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job});
+    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 45000)
+        << after() << "the 1.5 hours typed are not priced at 300.00 an hour";
     EXPECT_GT(advice, 0) << after() << "SQL finds no priced time entry";
     EXPECT_EQ(sql(QStringLiteral("SELECT UNBILLEDVALUE FROM Matter WHERE JobCode = ?"), {job}), advice)
         << after() << "the matter's unbilled value is not its one entry";
     booksAgree();
 
     // Time recorded with the timer: started from the Matters list, run and
-    // stopped, the duration put at the call's twelve minutes, saved.
-    did(QStringLiteral("Matters, Timer of BROWN, Start, Stop a second later, 0:12 of \"Telephone conference\" saved"));
+    // stopped, saved with the time it counted.
+    did(QStringLiteral("Matters, Timer of BROWN, Start, Stop a second later, \"Telephone conference\" typed, Save"));
     activate(matters);
     press(matters, QStringLiteral("Timer"));
     auto* timer = opened<UpdateWorkItemTimer>("Timer");
@@ -297,9 +287,14 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     EXPECT_TRUE(secondsOf(ran) >= 1 && secondsOf(ran) <= timer->stopwatch().elapsed() / 100)
         << after() << "the timer's clock shows " << ran.toStdString() << " after "
         << timer->stopwatch().elapsed() / 100 << " s counted";
-    timer->controls()->quantityField()->setText(QStringLiteral("0:12"));
-    timer->controls()->quantityAccepted();
-    timer->controls()->setTexts(QStringLiteral("Telephone conference"), QString());
+    const int64_t firstRun = timer->stopwatch().elapsed(); // hundredths
+    typeLongText(timer->controls()->textField(), QStringLiteral("Telephone conference"));
+    // Under half a minute is no minute charged, and the timer asks whether that is right.
+    const bool nothingCharged = (firstRun + 3000) / 6000 == 0;
+    if (nothingCharged) {
+        prompts().answer(Button::Yes); // $0.00 is right
+        prompts().answer(Button::Yes); // a quantity of 0 is right
+    }
     press(timer, QStringLiteral("Save"));
     EXPECT_FALSE(window<UpdateWorkItemTimer>())
         << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
@@ -307,30 +302,43 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
         sql(QStringLiteral("SELECT MAX(WORKITEMCODE) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job});
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 2)
         << after() << "SQL does not find the advice and the timed call";
-    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), 6000)
-        << after() << "the timed call is not priced at 12 minutes of 300.00 an hour";
+    // The timer prices the whole minutes it counted, at 300.00 an hour (5.00 a minute).
+    const int64_t firstMinutes = (firstRun + 3000) / 6000;
+    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), firstMinutes * 500)
+        << after() << "the timed call is not priced at the " << firstMinutes << " minutes of 300.00 an hour the timer "
+        << "counted in " << firstRun << " hundredths";
+    EXPECT_EQ(sql(QStringLiteral("SELECT AdditionalText = 'Telephone conference' FROM WorkItem WHERE WORKITEMCODE = ?"),
+                  {timed}),
+              1)
+        << after() << "the timed call does not carry the text typed";
     int64_t call = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
     EXPECT_EQ(sql(QStringLiteral("SELECT UNBILLEDVALUE FROM Matter WHERE JobCode = ?"), {job}), advice + call)
         << after() << "the matter's unbilled value is not its two entries";
     booksAgree();
 
     // The call resumed from Time & Billing, which stayed open: the clock
-    // starts from the twelve minutes recorded and the entry is updated.
+    // starts from the minutes recorded and the entry is updated.
     did(QStringLiteral("Time & Billing of BROWN, the timed call, Timer > Resume Existing Timer, Start, Stop, Save"));
     activate(work);
     work->list().finishLoading();
     ASSERT_EQ(work->list().LocateRow(int32_t(timed), 0), Level::Done)
         << after() << "the Time & Billing window that stayed open does not list the timed call";
-    work->list().SelectRow(0); // clicked
-    work->startTimer(true);
+    work->list().SelectRow(0); // the located call highlighted
+    whenMenuChoose(QStringLiteral("Resume Existing Timer"));
+    press(work, QStringLiteral("Timer"));
     timer = opened<UpdateWorkItemTimer>("Timer");
     ASSERT_TRUE(timer);
-    EXPECT_EQ(timer->elapsedLabel()->text(), QStringLiteral("0:12:00"))
-        << after() << "the resumed timer does not start from the 12 minutes recorded";
+    const QString recorded = QStringLiteral("0:%1:00").arg(firstMinutes, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(timer->elapsedLabel()->text(), recorded)
+        << after() << "the resumed timer does not start from the " << firstMinutes << " minutes recorded";
     press(timer, QStringLiteral("Start"));
-    clockAfter(timer, QStringLiteral("0:12:00"));
+    clockAfter(timer, recorded);
     press(timer, QStringLiteral("Stop"));
     const int64_t counted = timer->stopwatch().elapsed(); // hundredths
+    if ((counted + 3000) / 6000 == 0) {
+        prompts().answer(Button::Yes); // $0.00 is right
+        prompts().answer(Button::Yes); // a quantity of 0 is right
+    }
     press(timer, QStringLiteral("Save"));
     EXPECT_FALSE(window<UpdateWorkItemTimer>())
         << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
@@ -576,14 +584,13 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
                                                "ELSE OpeningBalance END FROM Account WHERE AccountCode = ?"),
                                 {bank});
     did(QStringLiteral("everything tagged, the statement's closing balance typed, Reconcile"));
-    reconciliation->tagAll(true);
+    press(reconciliation, QStringLiteral("Tag All"));
     EXPECT_EQ(reconciliation->calculated(), Decimal(balance, 2))
         << after() << "the reconciliation calculates " << reconciliation->calculated().toText().toStdString()
         << ", SQL says the bank holds " << money(balance).toStdString();
-    reconciliation->setClosingBalance(Decimal(balance, 2));
+    typeInto(reconciliation->closingField(), money(balance));
     prompts().answer(Button::Yes);
-    EXPECT_TRUE(reconciliation->reconcile())
-        << after() << "the account was not reconciled: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    press(reconciliation, QStringLiteral("Reconcile Account"));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM JournalItem WHERE AccountCode = ? AND ReconciledDate = 0"),
                   {bank}),
               0)
@@ -629,8 +636,7 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     auto* closing = opened<CloseYearAccounts>("Close Accounts");
     ASSERT_TRUE(closing);
     // The date typed and the field left.
-    closing->dateField()->setDate(DateTime::today());
-    Q_EMIT closing->dateField()->edit()->editingFinished();
+    typeInto(closing->dateField()->edit(), dateText(DateTime::today()));
     press(closing, QStringLiteral("Next"));
     ASSERT_GT(closing->closingList()->rowCount(), 0) << after() << "the closing entry has no lines";
     const int last = closing->closingList()->rowCount() - 1;

@@ -11,23 +11,26 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -204,8 +207,9 @@ QList<Control> controlsOf(QWidget* top)
             if (a->menu() && a->isVisible())
                 addMenu(a->menu(), out, seen);
     for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-        if (!b->isVisibleTo(top) || !b->isEnabled() || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)
-            || b->isCheckable() || qobject_cast<QMdiSubWindow*>(b->parentWidget())
+        // A check box or checkable button is pressed and pressed back; a radio button cannot be.
+        if (!b->isVisibleTo(top) || !b->isEnabled() || qobject_cast<QRadioButton*>(b)
+            || qobject_cast<QMdiSubWindow*>(b->parentWidget())
             || insideOf(b, top, QComboBox::staticMetaObject) || insideOf(b, top, QTabBar::staticMetaObject)
             || insideOf(b, top, QHeaderView::staticMetaObject))
             continue;
@@ -224,7 +228,49 @@ QList<Control> controlsOf(QWidget* top)
         if (!caption.isEmpty())
             out.push_back({plain(caption), b, pagesOf(b, top) + plain(caption)});
     }
+    // The highlighted row of each list, double-clicked.
+    for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
+        if (view->isVisibleTo(top) && view->isEnabled() && view->currentIndex().isValid()
+            && !insideOf(view, top, QComboBox::staticMetaObject))
+            out.push_back({QStringLiteral("Double-click"), view,
+                           pagesOf(view, top) + QStringLiteral("Double-click ") + view->accessibleName()});
     return out;
+}
+
+// The texts of the highlighted row of `view` a window opened for its record would show.
+QStringList rowTexts(QAbstractItemView* view)
+{
+    QStringList out;
+    const QModelIndex at = view->currentIndex();
+    for (int c = 0; c < view->model()->columnCount(at.parent()); ++c) {
+        const QString t = view->model()->index(at.row(), c, at.parent()).data().toString().trimmed();
+        if (t.size() >= 3)
+            out << t;
+    }
+    return out;
+}
+
+// Whether `w` shows any of `texts` (its title, fields, labels or lists).
+bool shows(QWidget* w, const QStringList& texts)
+{
+    QStringList shown{w->windowTitle()};
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        shown << e->text();
+    for (QLabel* l : w->findChildren<QLabel*>())
+        shown << l->text();
+    for (QPlainTextEdit* e : w->findChildren<QPlainTextEdit*>())
+        shown << e->toPlainText();
+    for (QComboBox* b : w->findChildren<QComboBox*>())
+        shown << b->currentText();
+    for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>())
+        for (int r = 0; r < std::min(v->model()->rowCount(), 50); ++r)
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                shown << v->model()->index(r, c).data().toString();
+    for (const QString& t : texts)
+        for (const QString& s : shown)
+            if (s.contains(t) || (s.size() >= 3 && t.contains(s)))
+                return true;
+    return false;
 }
 
 // Lets the window finish loading its lists, so a record is highlighted. A
@@ -320,6 +366,8 @@ protected:
             return std::any_of(before.begin(), before.end(), [w](const QPointer<QWidget>& b) { return b == w; });
         };
         QStringList opened;
+        // A double-clicked row's record is what a window it opens shows.
+        QStringList record;
 
         // A dialog the press runs is looked at (and swept) while it runs, then closed.
         QWidget* outerModal = QApplication::activeModalWidget();
@@ -340,6 +388,9 @@ protected:
             const QString title = modal->windowTitle();
             opened << title;
             lookAt(modal, where + QStringLiteral(" [") + title + ']');
+            if (!record.isEmpty() && !shows(modal, record))
+                faults << QStringLiteral("%1 [%2]: opened for the row \"%3\" and shows none of it")
+                              .arg(where, title, record.join(QStringLiteral(" | ")));
             if (depth < kDepth && ours(modal) && m_expanded.insert(typeOf(modal)).second)
                 sweepWindow(modal, where + QStringLiteral(" [") + title + ']', depth + 1);
             endEdits(modal);
@@ -352,11 +403,25 @@ protected:
         poll->start(20);
         if (qEnvironmentVariableIsSet("ZARN_SWEEP_TRACE"))
             std::cerr << "press " << where.toStdString() << std::endl;
-        if (auto* a = qobject_cast<QAction*>(c.object))
+        if (auto* a = qobject_cast<QAction*>(c.object)) {
             a->trigger();
-        else if (auto* b = qobject_cast<QAbstractButton*>(c.object))
+        } else if (auto* b = qobject_cast<QAbstractButton*>(c.object)) {
             b->click();
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(c.object)) {
+            record = rowTexts(view);
+            QRect cell;
+            const QModelIndex at = view->currentIndex();
+            for (int col = 0; col < view->model()->columnCount(at.parent()) && cell.isEmpty(); ++col)
+                cell = view->visualRect(view->model()->index(at.row(), col, at.parent()));
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        }
         settle();
+        // A checkable button is pressed back, so the window is left as it was.
+        if (QPointer<QAbstractButton> b = qobject_cast<QAbstractButton*>(c.object);
+            b && b->isCheckable() && b->isVisible() && b->isEnabled()) {
+            b->click();
+            settle();
+        }
         delete poll;
 
         // What started by name.
@@ -387,6 +452,9 @@ protected:
             opened << w->windowTitle();
             const QString at = where + QStringLiteral(" [") + w->windowTitle() + ']';
             lookAt(w, at);
+            if (!record.isEmpty() && !shows(w, record))
+                faults << QStringLiteral("%1: opened for the row \"%2\" and shows none of it")
+                              .arg(at, record.join(QStringLiteral(" | ")));
             if (depth < kDepth && ours(w) && m_expanded.insert(typeOf(w)).second)
                 sweepWindow(w, at, depth + 1);
             endEdits(w);
