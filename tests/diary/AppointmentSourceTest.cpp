@@ -375,6 +375,7 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
         own.push_back(add(day + i, [i](Appointment& a) { a.SUBJECT = QStringLiteral("Mention %1").arg(i); }));
     except(own[0].AppointmentId, own[0].APPOINTMENTDATE, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
     except(own[1].AppointmentId, own[1].APPOINTMENTDATE, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+    except(own[4].AppointmentId, own[4].APPOINTMENTDATE, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
     EXPECT_FALSE(lists.RefreshAppointmentQueues(ctx));
 
     // Another station adds, changes and removes appointments and exceptions:
@@ -411,6 +412,13 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
         added.USERCODE = 1;
         added.REMINDERCANCELLED = 1;
         ASSERT_TRUE(isOk(other.file<AptmntExc>().insert(added)));
+        // The same row under another date: the old date must leave the lists.
+        std::optional<AptmntExc> redated;
+        ASSERT_TRUE(isOk(other.file<AptmntExc>().fetch(redated, AptmntExc::ExceptionKey,
+                                                       {own[4].AppointmentId, own[4].APPOINTMENTDATE})));
+        ASSERT_TRUE(redated);
+        redated->ExceptionDate = own[4].APPOINTMENTDATE + 7;
+        ASSERT_TRUE(isOk(other.file<AptmntExc>().update(*redated)));
     }
     services() = saved;
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
@@ -422,7 +430,7 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
     EXPECT_TRUE(whole.RefreshAppointmentQueues(ctx));
     const std::vector<std::string> expected = listed(whole, ids);
     EXPECT_EQ(listed(lists, ids), expected);
-    EXPECT_EQ(expected.front(), "6 appointments, 2 exceptions");
+    EXPECT_EQ(expected.front(), "6 appointments, 3 exceptions");
 
     // Expanded from either, the same diary.
     AppointmentSourceClass fromWhole;
