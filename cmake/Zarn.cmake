@@ -34,13 +34,53 @@ endfunction()
 # Targets that would make the same header with the same options share one,
 # made by a small target of its own (zarn_pch_N), so that no target waits for
 # another it may itself be needed by. The compiler refuses a header made with
-# other optimisation or position-independence settings, so the options and
-# whether the target is a program are part of what must match.
+# other optimisation, position-independence or defines, so the options,
+# whether the target is a program and the packages' options it links are part
+# of what must match.
 set(ZARN_PCH_CORE <algorithm> <cstdint> <functional> <map> <memory> <optional> <set> <string> <vector>
     <QString> <QStringList> <QList> <QHash> <QObject> <QVariant> <QDateTime> <QDir> <QFile> <QFileInfo>
     <QCoreApplication> <QTimer>)
 set(ZARN_PCH_WIDGETS <QWidget> <QApplication> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QCheckBox>
     <QComboBox> <QBoxLayout> <QGridLayout> <QTableView> <QHeaderView> <QPlainTextEdit>)
+# zarn_pch_carriers(<target> <out>)
+# The targets in what <target> links, however deep, that bring compile options
+# of their own (a package's -D and -pthread): those must be the same where the
+# header is made as where it is used, so they are part of what must match.
+# A package target known only in its own folder cannot be looked into from
+# here: then <out> is UNKNOWN.
+function(zarn_pch_carriers target out)
+  set(found)
+  set(seen)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  if(NOT queue)
+    set(queue)
+  endif()
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^\\$<" OR item IN_LIST seen)
+      continue()
+    endif()
+    if(NOT TARGET "${item}")
+      if(item MATCHES "::")
+        set(${out} UNKNOWN PARENT_SCOPE)
+        return()
+      endif()
+      continue()
+    endif()
+    list(APPEND seen "${item}")
+    get_target_property(options "${item}" INTERFACE_COMPILE_OPTIONS)
+    if(options)
+      list(APPEND found "${item}")
+    endif()
+    get_target_property(more "${item}" INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND queue ${more})
+    endif()
+  endwhile()
+  list(SORT found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 function(zarn_pch_where_it_pays dir)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -79,7 +119,15 @@ function(zarn_pch_where_it_pays dir)
     if(type STREQUAL "EXECUTABLE")
       set(program YES)
     endif()
-    string(MD5 key "${program}|${options}|${headers}")
+    zarn_pch_carriers(${target} carriers)
+    if(carriers STREQUAL "UNKNOWN")
+      # Its own header, made with its own options.
+      target_precompile_headers(${target} PRIVATE ${headers})
+      continue()
+    endif()
+    list(APPEND libs ${carriers})
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    string(MD5 key "${program}|${options}|${headers}|${carriers}|${visibility}")
     get_property(owner GLOBAL PROPERTY ZARN_PCH_OWNER_${key})
     if(NOT owner)
       get_property(n GLOBAL PROPERTY ZARN_PCH_COUNT)
@@ -98,6 +146,9 @@ function(zarn_pch_where_it_pays dir)
         add_library(${owner} STATIC EXCLUDE_FROM_ALL "${stub}")
       endif()
       set_target_properties(${owner} PROPERTIES COMPILE_OPTIONS "${options}" AUTOMOC OFF)
+      if(visibility)
+        set_target_properties(${owner} PROPERTIES CXX_VISIBILITY_PRESET ${visibility})
+      endif()
       target_link_libraries(${owner} PRIVATE ${libs})
       target_precompile_headers(${owner} PRIVATE ${headers})
       set_property(GLOBAL PROPERTY ZARN_PCH_OWNER_${key} ${owner})
