@@ -47,7 +47,8 @@ set(ZARN_PCH_WIDGETS <QWidget> <QApplication> <QDialog> <QLabel> <QLineEdit> <QP
 # of their own (a package's -D and -pthread): those must be the same where the
 # header is made as where it is used, so they are part of what must match.
 # A package target known only in its own folder cannot be looked into from
-# here: then <out> is UNKNOWN.
+# here: then <out> is UNKNOWN. (Qt's test library is one, and must stay one:
+# it defines QT_TESTCASE_BUILDDIR as each target's own folder.)
 function(zarn_pch_carriers target out)
   set(found)
   set(seen)
