@@ -227,8 +227,6 @@ void Desktop::clear()
     QFile::remove(desktopFolder() + QStringLiteral("/xdg-email.calls"));
 }
 
-namespace {
-
 QString captionOf(QString text)
 {
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -239,6 +237,8 @@ QString captionOf(QString text)
         text.chop(1);
     return text;
 }
+
+namespace {
 
 std::string nameOf(const QWidget* w)
 {

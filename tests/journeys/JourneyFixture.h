@@ -87,6 +87,9 @@ void whenMenuChoose(const QString& item);
 void clickTab(QTabWidget* tabs, int at);
 // A row of a list clicked.
 void clickRow(QAbstractItemView* view, int row, int column = 0);
+// A caption as the user reads it: "&&" is an ampersand, a single "&" marks a
+// key, and a trailing "..." goes.
+QString captionOf(QString text);
 // The enabled, visible button of `w` whose caption (without "&" and "...")
 // is `caption`; a failure when there is none.
 QAbstractButton* buttonOf(QWidget* w, const QString& caption);

@@ -54,18 +54,6 @@
 namespace zarn::test {
 namespace {
 
-// A caption as the user reads it: "&&" is an ampersand, a single "&" marks a key.
-QString captionOf(QString text)
-{
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    text = text.trimmed();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 class PracticesYear : public Journey {
 protected:
     // What the user just did, for every failure that follows it.
