@@ -45,10 +45,19 @@ const char* const kProgramFolder = "/usr/lib/libreoffice/program";
 constexpr int kRecycleDocuments = 300;
 constexpr long long kRecycleBytes = 1200LL * 1024 * 1024;
 constexpr auto kPoll = std::chrono::milliseconds(25);
-constexpr auto kConnectLimit = std::chrono::seconds(60);
+constexpr int kConnectSeconds = 60;
 constexpr auto kStopLimit = std::chrono::seconds(15);
 
 std::atomic<int> g_sequence{0};
+
+// How long a starting office may take to answer. A slow or busy machine can
+// be given longer (ZARN_OFFICE_START_SECONDS) rather than asked to retry.
+std::chrono::seconds connectLimit()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("ZARN_OFFICE_START_SECONDS", &ok);
+    return std::chrono::seconds(ok && seconds > 0 ? seconds : kConnectSeconds);
+}
 
 // The UNO runtime of this process, bootstrapped once from the office's own
 // settings; kept for the life of the process.
@@ -405,7 +414,7 @@ void Office::connect()
 {
     const Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(localContext());
     const OUString url = fromUtf8("uno:pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext");
-    const auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
+    const auto deadline = std::chrono::steady_clock::now() + connectLimit();
     for (;;) {
         try {
             m_context.set(resolver->resolve(url), UNO_QUERY_THROW);

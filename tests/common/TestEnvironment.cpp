@@ -37,6 +37,9 @@ void prepareEnvironment()
     }
     QFile::setPermissions(root + QStringLiteral("/.runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // An office started while the machine is busy may take minutes to answer;
+    // the tests wait for it rather than fail on the program's usual limit.
+    qputenv("ZARN_OFFICE_START_SECONDS", "600");
     // The machine-wide settings of the test machine are never read.
     qputenv("ZARN_MACHINE_INI", (root + QStringLiteral("/machine.ini")).toUtf8());
 }
