@@ -436,7 +436,10 @@ void EditListClass::FitTextColumn(bool keepWidth)
     const int chars = std::clamp((header->sectionSize(section) - 8) / perChar, 1, kMaxWrap);
     if (chars != BUFFERLENGTH) {
         BUFFERLENGTH = int16_t(chars);
-        if (m_loaded || m_loading)
+        // Rows read are wrapped again by reading them again; a list with
+        // none (nothing stored, or a read that failed and was told) has
+        // nothing to wrap, and reading it again would only fail again.
+        if (m_loading || (m_loaded && rowCount() > 0))
             Reset(true);
     }
 }

@@ -237,6 +237,16 @@ TEST_F(EditListRowsTest, AReadThatFailsIsReportedNotShownAsAnEmptyList)
     EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
     EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("another station")))
         << prompts().messages()[0].text.toStdString();
+    // Laid out anew, the window wraps its text column again; a list the
+    // failed read left empty has nothing to wrap and is not read again.
+    const int wrap = w->list.bufferLength();
+    QWidget* frame = w->parentWidget();
+    frame->resize(frame->width() / 2, frame->height());
+    settle();
+    w->list.FitTextColumn(false);
+    settle();
+    EXPECT_NE(w->list.bufferLength(), wrap);
+    EXPECT_EQ(prompts().messages().size(), 1u);
 
     other.release();
     setBusyTimeout(1000);
