@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "costing/pricing/TimeEntryPrice.h" // GST type codes
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/System.h"
 #include "platform/Status.h"
@@ -11,13 +12,6 @@
 namespace zarn {
 
 class ThreadContext;
-
-// GST type codes of a matter and of the practice's settings.
-namespace GST {
-constexpr uint8_t Exclusive = 0;
-constexpr uint8_t Inclusive = 1;
-constexpr uint8_t Free = 2;
-} // namespace GST
 
 // The practice's settings record as stored; a new record's defaults when the
 // file holds none. A failed read answers its failure.

@@ -22,6 +22,7 @@
 
 namespace zarn {
 namespace {
+namespace ladder {
 
 using test::prompts;
 using test::queryRows;
@@ -394,5 +395,6 @@ TEST_F(LadderTest, FixWriteOffsCorrectsEachWriteOffOnItsOwn)
     }
 }
 
+} // namespace ladder
 } // namespace
 } // namespace zarn

@@ -17,6 +17,7 @@
 
 namespace zarn {
 namespace {
+namespace step6to7 {
 
 using test::prompts;
 using test::queryRows;
@@ -557,5 +558,6 @@ TEST_F(Step6To7Test, WhatRefersToSomethingMissingIsConvertedAndListed)
     }
 }
 
+} // namespace step6to7
 } // namespace
 } // namespace zarn

@@ -25,6 +25,7 @@
 
 namespace zarn {
 namespace {
+namespace steps1to6 {
 
 using test::prompts;
 using test::queryRows;
@@ -618,5 +619,6 @@ TEST_F(StepsOneToSixTest, APracticeMadeBackIntoVersionsOneThreeAndFiveComesThrou
     }
 }
 
+} // namespace steps1to6
 } // namespace
 } // namespace zarn

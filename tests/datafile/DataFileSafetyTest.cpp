@@ -43,12 +43,6 @@ namespace zarn::test {
 
 namespace {
 
-int asciiNocase(void*, int n1, const void* a, int n2, const void* b)
-{
-    const int c = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
-    return c ? c : n1 - n2;
-}
-
 // A connection of another program: the raw engine, with a stand-in for
 // Zarn's collation so that it may write to indexed tables.
 sqlite3* openRaw(const QString& path)
@@ -71,12 +65,6 @@ unsigned modeOf(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes, qint64 at = 0)

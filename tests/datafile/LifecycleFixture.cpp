@@ -40,15 +40,17 @@ void LifecycleTest::TearDown()
     Translator().CurrencySymbol = QStringLiteral("$");
 }
 
-namespace {
-
 int asciiNocase(void*, int n1, const void* a, int n2, const void* b)
 {
     const int c = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
     return c ? c : n1 - n2;
 }
 
-} // namespace
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 CopyCheck checkCopy(const QString& path, const char* countSql)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include "dictionary/ThreadContext.h"
@@ -43,6 +44,10 @@ struct CopyCheck {
     int64_t count = -1;
 };
 CopyCheck checkCopy(const QString& path, const char* countSql);
+// The ZARN_NOCASE collation for a plain SQLite connection on a data file.
+int asciiNocase(void*, int n1, const void* a, int n2, const void* b);
+// A file's bytes, or none when it cannot be read.
+QByteArray bytesOf(const QString& path);
 inline const char* const kAccounts = "SELECT count(*) FROM \"Account\"";
 
 // Rows of a table of the file.

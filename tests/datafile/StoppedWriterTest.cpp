@@ -87,12 +87,6 @@ QStringList contentOf(const QString& path)
     return out;
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList verifyFindings(const QString& path)
 {
     ThreadContext ctx(path);

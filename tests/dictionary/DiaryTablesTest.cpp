@@ -15,13 +15,6 @@
 namespace zarn::test {
 namespace {
 
-::testing::AssertionResult isOk(const Status& s)
-{
-    if (s)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << s.title.toStdString() << ": " << s.message.toStdString();
-}
-
 // What the diary lists were handed, in order.
 struct Handed {
     QueueChange::Action action;

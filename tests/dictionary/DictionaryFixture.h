@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Status.h"
+
 #include "dictionary/Services.h"
 #include "dictionary/TableNotices.h"
 #include "dictionary/ThreadContext.h"
@@ -12,6 +14,14 @@
 #include "tests/common/TempDataFile.h"
 
 namespace zarn::test {
+
+// A status as a test's assertion, its title and message shown when it fails.
+inline ::testing::AssertionResult isOk(const Status& s)
+{
+    if (s)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << s.title.toStdString() << ": " << s.message.toStdString();
+}
 
 // A fresh data file with every table, a context on it, the notices posted
 // while the test runs, and the process's services put back afterwards.

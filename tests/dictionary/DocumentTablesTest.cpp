@@ -17,13 +17,6 @@
 namespace zarn::test {
 namespace {
 
-::testing::AssertionResult isOk(const Status& s)
-{
-    if (s)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << s.title.toStdString() << ": " << s.message.toStdString();
-}
-
 class DocumentTablesTest : public DictionaryTest {
 protected:
     int32_t addMatter()

@@ -15,13 +15,6 @@
 namespace zarn::test {
 namespace {
 
-::testing::AssertionResult isOk(const Status& s)
-{
-    if (s)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << s.title.toStdString() << ": " << s.message.toStdString();
-}
-
 class LedgerTablesTest : public DictionaryTest {
 protected:
     Account addAccount(const QString& cls, const QString& number, int32_t parent = 0)

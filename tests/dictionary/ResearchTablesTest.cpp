@@ -14,13 +14,6 @@
 namespace zarn::test {
 namespace {
 
-::testing::AssertionResult isOk(const Status& s)
-{
-    if (s)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << s.title.toStdString() << ": " << s.message.toStdString();
-}
-
 class ResearchTablesTest : public DictionaryTest {
 protected:
     int32_t addMatter()

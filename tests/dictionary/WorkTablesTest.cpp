@@ -17,13 +17,6 @@
 namespace zarn::test {
 namespace {
 
-::testing::AssertionResult isOk(const Status& s)
-{
-    if (s)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << s.title.toStdString() << ": " << s.message.toStdString();
-}
-
 Decimal money(const char* text)
 {
     return *Decimal::fromText(QString::fromLatin1(text));

@@ -24,6 +24,9 @@ inline void PrintTo(const Decimal& d, std::ostream* os)
 
 namespace zarn::test {
 
+// The GST rate the ledger tests' files are made with.
+const Decimal kRate{1000, 2}; // 10 per cent
+
 // Cents as a money value.
 inline Decimal money(int64_t cents)
 {

@@ -9,6 +9,7 @@
 #include "matters/MatterContactSet.h"
 #include "matters/MatterLookups.h"
 #include "platform/DateTime.h"
+#include "tests/common/Decimals.h"
 #include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
@@ -16,11 +17,6 @@
 
 namespace zarn::test {
 namespace {
-
-Decimal money(const char* text)
-{
-    return *Decimal::fromText(QString::fromLatin1(text));
-}
 
 class MatterRulesTest : public MattersFixture {
 protected:
@@ -39,9 +35,9 @@ protected:
         m.ShortName = QStringLiteral("BROWN");
         m.FirmCode = firm.ContactCode;
         m.BillingMethod = QStringLiteral("T");
-        m.RatePerHour = money("300.00");
-        m.RatePerDay = money("2000.00");
-        m.FIXEDRATE = money("0.00");
+        m.RatePerHour = dec("300.00");
+        m.RatePerDay = dec("2000.00");
+        m.FIXEDRATE = dec("0.00");
         m.FEEAGREEMENTDATE = DateTime::fromYmd(2024, 3, 1);
         m.Active = 1;
         return m;
@@ -97,13 +93,13 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
          {shortName},
          MatterField::ShortName},
         {"time costed without a daily rate, No",
-         [](Matter& m) { m.RatePerDay = money("0"); },
+         [](Matter& m) { m.RatePerDay = dec("0"); },
          {Button::No},
          {rates},
          MatterField::RatePerHour},
         {"time costed without rates, Yes, then the costs agreement",
          [](Matter& m) {
-             m.RatePerHour = m.RatePerDay = money("0");
+             m.RatePerHour = m.RatePerDay = dec("0");
              m.FEEAGREEMENTDATE = 0;
          },
          {Button::Yes, Button::Yes},
@@ -112,7 +108,7 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
         {"fixed without a price is refused outright",
          [](Matter& m) {
              m.BillingMethod = QStringLiteral("F");
-             m.RatePerHour = money("0");
+             m.RatePerHour = dec("0");
          },
          {},
          {QStringLiteral("Fixed Amount")},
@@ -120,8 +116,8 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
         {"fixed with a price but no hourly rate, No",
          [](Matter& m) {
              m.BillingMethod = QStringLiteral("F");
-             m.FIXEDRATE = money("5000");
-             m.RatePerHour = money("-1");
+             m.FIXEDRATE = dec("5000");
+             m.RatePerHour = dec("-1");
          },
          {Button::No},
          {QStringLiteral("Fixed Total")},
@@ -129,7 +125,7 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
         {"fixed with price and rates reaches the costs agreement, No",
          [](Matter& m) {
              m.BillingMethod = QStringLiteral("F");
-             m.FIXEDRATE = money("5000");
+             m.FIXEDRATE = dec("5000");
              m.FEEAGREEMENTDATE = 0;
          },
          {Button::No},
@@ -138,7 +134,7 @@ TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
         {"pro bono skips the rates but not the costs agreement",
          [](Matter& m) {
              m.BillingMethod = QStringLiteral("P");
-             m.RatePerHour = m.RatePerDay = money("0");
+             m.RatePerHour = m.RatePerDay = dec("0");
              m.FEEAGREEMENTDATE = 0;
          },
          {Button::Yes},
@@ -194,15 +190,15 @@ TEST_F(MatterRulesTest, MessagesAndQuestionsAreWordedExactly)
          QStringLiteral(
              "The short matter name is already in use. You cannot have two matters with the same short name"),
          Icon::Information, Button::Ok},
-        {[](Matter& m) { m.RatePerHour = money("0"); },
+        {[](Matter& m) { m.RatePerHour = dec("0"); },
          QStringLiteral("You have not entered the hourly/day rate for the Time Costing, is this correct?"),
          Icon::Information, Button::Yes | Button::No},
         {[](Matter& m) { m.BillingMethod = QStringLiteral("F"); },
          QStringLiteral("You have not entered a rate for the Fixed Amount."), Icon::Information, Button::Ok},
         {[](Matter& m) {
              m.BillingMethod = QStringLiteral("F");
-             m.FIXEDRATE = money("1");
-             m.RatePerDay = money("0");
+             m.FIXEDRATE = dec("1");
+             m.RatePerDay = dec("0");
          },
          QStringLiteral("You have not entered the hourly/day rate, is this correct?"), Icon::Information,
          Button::Yes | Button::No},
@@ -233,14 +229,14 @@ TEST_F(MatterRulesTest, PrimingTakesThePracticeSettings)
 {
     System settings;
     settings.GSTType = GST::Inclusive;
-    settings.HOURLYBASERATE = money("350.00");
-    settings.DAILYBASERATE = money("2800.00");
+    settings.HOURLYBASERATE = dec("350.00");
+    settings.DAILYBASERATE = dec("2800.00");
     Matter m;
     m.Notes = QStringLiteral("left over");
     primeMatter(m, settings, DateTime::fromYmd(2025, 1, 6));
     EXPECT_EQ(m.GSTType, GST::Inclusive);
-    EXPECT_EQ(m.RatePerHour, money("350"));
-    EXPECT_EQ(m.RatePerDay, money("2800"));
+    EXPECT_EQ(m.RatePerHour, dec("350"));
+    EXPECT_EQ(m.RatePerDay, dec("2800"));
     EXPECT_EQ(m.Date, DateTime::fromYmd(2025, 1, 6));
     EXPECT_EQ(m.Active, 1);
     EXPECT_EQ(m.BillingMethod, QStringLiteral("T"));
@@ -255,10 +251,10 @@ TEST_F(MatterRulesTest, RatesChangedFollowsTheRatesAndGstTypeOnly)
         std::function<void(Matter&)> change;
         bool changed;
     } cases[] = {
-        {"hourly rate", [](Matter& m) { m.RatePerHour = money("310"); }, true},
-        {"daily rate", [](Matter& m) { m.RatePerDay = money("1"); }, true},
+        {"hourly rate", [](Matter& m) { m.RatePerHour = dec("310"); }, true},
+        {"daily rate", [](Matter& m) { m.RatePerDay = dec("1"); }, true},
         {"GST type", [](Matter& m) { m.GSTType = GST::Free; }, true},
-        {"fixed price", [](Matter& m) { m.FIXEDRATE = money("999"); }, false},
+        {"fixed price", [](Matter& m) { m.FIXEDRATE = dec("999"); }, false},
         {"billing method", [](Matter& m) { m.BillingMethod = QStringLiteral("S"); }, false},
         {"same value at another scale", [](Matter& m) { m.RatePerHour = Decimal(3000, 1); }, false},
     };

@@ -20,17 +20,13 @@
 #include "matters/MatterContactsList.h"
 #include "matters/SelectContact.h"
 #include "platform/DateTime.h"
+#include "tests/common/Decimals.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/matters/MattersFixture.h"
 
 namespace zarn::test {
 namespace {
-
-Decimal money(const char* text)
-{
-    return *Decimal::fromText(QString::fromLatin1(text));
-}
 
 class UpdateMatterTest : public MattersFixture {
 protected:
@@ -54,9 +50,9 @@ protected:
         m.Matter = QStringLiteral("Matter One");
         m.FirmCode = firm.ContactCode;
         m.Active = 1;
-        m.RatePerHour = money("300");
-        m.RatePerDay = money("2000");
-        m.FIXEDRATE = money("100");
+        m.RatePerHour = dec("300");
+        m.RatePerDay = dec("2000");
+        m.FIXEDRATE = dec("100");
         m.FEEAGREEMENTDATE = DateTime::fromYmd(2024, 2, 1);
         WriteTransaction tx(own);
         EXPECT_TRUE(own.file<Matter>().insert(m).isOk());
@@ -87,8 +83,8 @@ TEST_F(UpdateMatterTest, ANewMatterStartsFromThePracticeSettings)
     {
         System s = *test::allRows(ctx->file<System>()).begin();
         s.GSTType = GST::Inclusive;
-        s.HOURLYBASERATE = money("350.00");
-        s.DAILYBASERATE = money("2800.00");
+        s.HOURLYBASERATE = dec("350.00");
+        s.DAILYBASERATE = dec("2800.00");
         WriteTransaction tx(*ctx);
         ASSERT_TRUE(ctx->file<System>().update(s).isOk());
         ASSERT_TRUE(tx.commit().isOk());
@@ -96,8 +92,8 @@ TEST_F(UpdateMatterTest, ANewMatterStartsFromThePracticeSettings)
     UpdateMatter form(*ctx, Matter{});
     runForm(form, Request::Insert, [&] {
         EXPECT_EQ(form.actionText(), QStringLiteral("Record will be Added"));
-        EXPECT_EQ(form.perHourField()->value(), money("350"));
-        EXPECT_EQ(form.perDayField()->value(), money("2800"));
+        EXPECT_EQ(form.perHourField()->value(), dec("350"));
+        EXPECT_EQ(form.perDayField()->value(), dec("2800"));
         EXPECT_TRUE(form.gstButton(GST::Inclusive)->isChecked());
         EXPECT_FALSE(form.chargeDisbursementGstBox()->isEnabled());
         EXPECT_TRUE(form.billingButton(QStringLiteral("T"))->isChecked());
@@ -124,7 +120,7 @@ TEST_F(UpdateMatterTest, ANewMatterStartsFromThePracticeSettings)
     EXPECT_EQ(saved.ShortName, QStringLiteral("BROWN"));
     EXPECT_EQ(saved.FirmCode, firm.ContactCode);
     EXPECT_EQ(saved.GSTType, GST::Inclusive);
-    EXPECT_EQ(saved.RatePerHour, money("350"));
+    EXPECT_EQ(saved.RatePerHour, dec("350"));
     EXPECT_EQ(saved.Court, QStringLiteral("High Court"));
     EXPECT_EQ(saved.Date, DateTime::today());
     EXPECT_EQ(saved.BillingMethod, QStringLiteral("T"));
@@ -170,8 +166,8 @@ TEST_F(UpdateMatterTest, ChangedRatesOrGstTypeAreReported)
         bool reported;
     } cases[] = {
         {"GST type only", [](UpdateMatter& f) { f.gstButton(GST::Inclusive)->click(); }, true},
-        {"daily rate", [](UpdateMatter& f) { f.perDayField()->setValue(money("2100")); }, true},
-        {"fixed price only", [](UpdateMatter& f) { f.fixedPriceField()->setValue(money("999")); }, false},
+        {"daily rate", [](UpdateMatter& f) { f.perDayField()->setValue(dec("2100")); }, true},
+        {"fixed price only", [](UpdateMatter& f) { f.fixedPriceField()->setValue(dec("999")); }, false},
         {"billing method only", [](UpdateMatter& f) { f.billingButton(QStringLiteral("S"))->click(); }, false},
     };
     for (const auto& c : cases) {
@@ -192,7 +188,7 @@ TEST_F(UpdateMatterTest, ChangedRatesOrGstTypeAreReported)
         prompts().clear();
         UpdateMatter form(*ctx, *matter(job));
         runForm(form, Request::Change, [&] {
-            form.perHourField()->setValue(money("1"));
+            form.perHourField()->setValue(dec("1"));
             form.save();
         });
         return prompts().messages().front();
@@ -201,7 +197,7 @@ TEST_F(UpdateMatterTest, ChangedRatesOrGstTypeAreReported)
                                          "existing time entries!||If you want to change existing time entries, go to "
                                          "the Time & Billing window for this matter,|then on the Tools menu select "
                                          "Re-calc Time Entries."));
-    EXPECT_EQ(matter(job)->RatePerHour, money("1"));
+    EXPECT_EQ(matter(job)->RatePerHour, dec("1"));
 }
 
 TEST_F(UpdateMatterTest, GstTypeAndBillingMethodEnableTheirFields)
@@ -220,10 +216,10 @@ TEST_F(UpdateMatterTest, GstTypeAndBillingMethodEnableTheirFields)
 
         form.billingButton(QStringLiteral("F"))->click();
         EXPECT_TRUE(form.fixedPriceField()->isEnabled());
-        form.fixedPriceField()->setValue(money("500"));
+        form.fixedPriceField()->setValue(dec("500"));
         form.billingButton(QStringLiteral("P"))->click();
         EXPECT_FALSE(form.fixedPriceField()->isEnabled());
-        EXPECT_EQ(form.fixedPriceField()->value(), money("500")); // kept while disabled
+        EXPECT_EQ(form.fixedPriceField()->value(), dec("500")); // kept while disabled
         form.cancelButton()->click();
     });
 }
@@ -352,8 +348,8 @@ TEST_F(UpdateMatterTest, ANewMattersContactsAreWrittenWithIt)
         form.matterEdit()->setText(QStringLiteral("New Matter"));
         form.shortNameEdit()->setText(QStringLiteral("NEW"));
         form.feeAgreementField()->setDate(DateTime::fromYmd(2025, 1, 2));
-        form.perHourField()->setValue(money("300"));
-        form.perDayField()->setValue(money("2000"));
+        form.perHourField()->setValue(dec("300"));
+        form.perDayField()->setValue(dec("2000"));
         choose(firm.ContactCode);
         form.selectSolicitor();
         choose(people[1].ContactCode);
@@ -409,9 +405,9 @@ TEST_F(UpdateMatterTest, WorkRecordedMeanwhileDoesNotRefuseTheSave)
             WorkItems w = other.file<WorkItems>().prime();
             w.JobCode = job;
             w.QuantityType = QStringLiteral("F");
-            w.Price = money("100.00");
-            w.GST = money("10.00");
-            w.PriceIncGST = money("110.00");
+            w.Price = dec("100.00");
+            w.GST = dec("10.00");
+            w.PriceIncGST = dec("110.00");
             WriteTransaction tx(other);
             ASSERT_TRUE(other.file<WorkItems>().insert(w).isOk());
             ASSERT_TRUE(tx.commit().isOk());
@@ -422,7 +418,7 @@ TEST_F(UpdateMatterTest, WorkRecordedMeanwhileDoesNotRefuseTheSave)
     EXPECT_EQ(r, Response::Completed);
     EXPECT_TRUE(prompts().messages().empty());
     EXPECT_EQ(matter(job)->Reference, QStringLiteral("Mine"));
-    EXPECT_EQ(matter(job)->TotalValue, money("110.00"));
+    EXPECT_EQ(matter(job)->TotalValue, dec("110.00"));
 }
 
 // A duplicate starts from the matter it copies, under a new number, without

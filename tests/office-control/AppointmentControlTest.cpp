@@ -23,8 +23,8 @@ using zarn::test::RadicaleServer;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("0ther-Pa55");
+const QString kAppointmentControlUser = QStringLiteral("ann");
+const QString kAppointmentControlPassword = QStringLiteral("0ther-Pa55");
 
 // The program's zone for a while: the control writes local times in it.
 class ScopedZone {
@@ -344,7 +344,7 @@ class AppointmentControl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new RadicaleServer({{kUser, kPassword}});
+        server = new RadicaleServer({{kAppointmentControlUser, kAppointmentControlPassword}});
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
     }
     static void TearDownTestSuite()
@@ -360,7 +360,8 @@ protected:
         EXPECT_TRUE(c) << why.toStdString();
         if (!c)
             return c;
-        c->call("SetDavAccount", {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
+        c->call("SetDavAccount", {Value(server->url()), Value(kAppointmentControlUser),
+                                  Value(kAppointmentControlPassword), Value(m_dir.filePath(mirror))});
         EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
         return c;
     }
@@ -380,7 +381,7 @@ protected:
 
     static RadicaleServer* server;
     QTemporaryDir m_dir;
-    Http http{{server ? server->url() : QString(), kUser, kPassword}};
+    Http http{{server ? server->url() : QString(), kAppointmentControlUser, kAppointmentControlPassword}};
 };
 
 RadicaleServer* AppointmentControl::server = nullptr;

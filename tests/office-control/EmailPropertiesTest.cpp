@@ -22,8 +22,8 @@ using zarn::test::DovecotServer;
 
 namespace {
 
-const QString kUser = QStringLiteral("clerk@chambers.test");
-const QString kPassword = QStringLiteral("pr0p-Secret");
+const QString kEmailPropertiesUser = QStringLiteral("clerk@chambers.test");
+const QString kEmailPropertiesPassword = QStringLiteral("pr0p-Secret");
 
 GMimePart* filePart(const char* type, const char* subtype, const char* name, const QByteArray& bytes,
                     const char* disposition)
@@ -140,7 +140,7 @@ bool append(int port, const QByteArray& message, const QByteArray& internalDate)
         }
         return false;
     };
-    s.write("a1 LOGIN \"" + kUser.toUtf8() + "\" \"" + kPassword.toUtf8() + "\"\r\n");
+    s.write("a1 LOGIN \"" + kEmailPropertiesUser.toUtf8() + "\" \"" + kEmailPropertiesPassword.toUtf8() + "\"\r\n");
     if (!await("a1"))
         return false;
     s.write("a2 APPEND INBOX () \"" + internalDate + "\" {" + QByteArray::number(message.size()) + "+}\r\n" + message
@@ -162,7 +162,7 @@ protected:
         hadZone = tz != nullptr;
         setenv("TZ", "Australia/Sydney", 1);
         tzset();
-        server = new DovecotServer({{kUser, kPassword}});
+        server = new DovecotServer({{kEmailPropertiesUser, kEmailPropertiesPassword}});
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
         ASSERT_TRUE(append(server->port(), brief(), "07-Dec-2026 14:05:09 +0000"));
         ASSERT_TRUE(append(server->port(), htmlOnly(), "08-Dec-2026 09:00:00 +1100"));
@@ -185,8 +185,8 @@ protected:
         EXPECT_TRUE(c) << why.toStdString();
         if (!c)
             return c;
-        c->call("SetMailAccount", {Value("127.0.0.1"), Value::longValue(server->port()), Value(kUser), Value(kPassword),
-                                   Value(""), Value::longValue(0)});
+        c->call("SetMailAccount", {Value("127.0.0.1"), Value::longValue(server->port()), Value(kEmailPropertiesUser),
+                                   Value(kEmailPropertiesPassword), Value(""), Value::longValue(0)});
         EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
         return c;
     }

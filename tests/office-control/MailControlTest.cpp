@@ -21,8 +21,8 @@ using zarn::test::SmtpTestServer;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann@chambers.test");
-const QString kPassword = QStringLiteral("m4il-Secret");
+const QString kMailControlUser = QStringLiteral("ann@chambers.test");
+const QString kMailControlPassword = QStringLiteral("m4il-Secret");
 
 // A message with an embedded picture that the HTML text shows by "cid:", and
 // two attachments, the first named in the plain text.
@@ -83,7 +83,7 @@ bool append(int port, const char* mailbox, const QByteArray& message)
 {
     CURL* c = curl_easy_init();
     const QByteArray url = "imap://127.0.0.1:" + QByteArray::number(port) + "/" + mailbox;
-    const QByteArray user = kUser.toUtf8(), password = kPassword.toUtf8();
+    const QByteArray user = kMailControlUser.toUtf8(), password = kMailControlPassword.toUtf8();
     struct Source {
         const QByteArray* data;
         qsizetype pos = 0;
@@ -111,7 +111,7 @@ class MailControl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new DovecotServer({{kUser, kPassword}});
+        server = new DovecotServer({{kMailControlUser, kMailControlPassword}});
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
     }
     static void TearDownTestSuite()
@@ -128,8 +128,8 @@ protected:
         if (!c)
             return c;
         EXPECT_EQ(c->call("SetMailAccount",
-                          {Value("127.0.0.1"), Value::longValue(server->port()), Value(kUser), Value(kPassword),
-                           Value(smtpPort ? "127.0.0.1" : ""), Value::longValue(smtpPort)})
+                          {Value("127.0.0.1"), Value::longValue(server->port()), Value(kMailControlUser),
+                           Value(kMailControlPassword), Value(smtpPort ? "127.0.0.1" : ""), Value::longValue(smtpPort)})
                       .text(),
                   "-1");
         EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
@@ -224,7 +224,7 @@ TEST_F(MailControl, AutoSendGoesOutByTheAccountsServerAndIsKeptInSentUnlessAStep
     ASSERT_EQ(smtp.mails().size(), 1u);
     const SmtpTestServer::Mail m = smtp.mails()[0];
     EXPECT_EQ(m.recipients, QStringList({"<sol@firm.test>", "<cc@firm.test>", "<bcc@firm.test>"}));
-    EXPECT_EQ(m.user, kUser);
+    EXPECT_EQ(m.user, kMailControlUser);
     EXPECT_FALSE(m.data.contains("bcc@firm.test"));
     EXPECT_TRUE(m.data.contains("filename=brief.pdf") || m.data.contains("filename=\"brief.pdf\""));
 
@@ -359,15 +359,18 @@ TEST_F(MailControl, FilesTheHostHoldsOpenAreRefusedWithItsReason)
         {"sent at once",
          {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
           Value::boolean(true), Value(held)},
-         "NewEmail", 1},
+         "NewEmail",
+         1},
         {"its side file",
          {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
           Value::boolean(true), Value(held + "-wal")},
-         "NewEmail", 1},
+         "NewEmail",
+         1},
         {"to the mail program",
          {Value(""), Value("sol@firm.test"), Value(""), Value(""), Value("s"), Value("b"), Value::boolean(false),
           Value::boolean(false), Value(held)},
-         "NewEmail", 1},
+         "NewEmail",
+         1},
         {"an attachment saved over it", {Value::integer(1), Value(held)}, "SaveEmailAttachment", 0},
         {"the e-mail saved over it", {Value("Email"), Value(held)}, "SaveItemToFile", 0},
     };

@@ -21,14 +21,14 @@ using zarn::test::RadicaleServer;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("pr0ps-Pa55");
+const QString kPimPropertiesUser = QStringLiteral("ann");
+const QString kPimPropertiesPassword = QStringLiteral("pr0ps-Pa55");
 
 class PimProperties : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new RadicaleServer({{kUser, kPassword}});
+        server = new RadicaleServer({{kPimPropertiesUser, kPimPropertiesPassword}});
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
     }
     static void TearDownTestSuite()
@@ -44,14 +44,15 @@ protected:
         EXPECT_TRUE(c) << why.toStdString();
         if (!c)
             return c;
-        c->call("SetDavAccount", {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))});
+        c->call("SetDavAccount", {Value(server->url()), Value(kPimPropertiesUser), Value(kPimPropertiesPassword),
+                                  Value(m_dir.filePath(mirror))});
         EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
         return c;
     }
 
     static RadicaleServer* server;
     QTemporaryDir m_dir;
-    test::ForeignDav foreign{server ? server->url() : QString(), kUser, kPassword};
+    test::ForeignDav foreign{server ? server->url() : QString(), kPimPropertiesUser, kPimPropertiesPassword};
 };
 
 RadicaleServer* PimProperties::server = nullptr;
@@ -455,7 +456,8 @@ TEST_F(PimProperties, AMatterNoteIsAJournalEntryWhoseSubjectIsItsFirstLine)
 
     // Edited elsewhere: the text comes back with the breaks the program uses,
     // and a list of names in one line, one holding a comma, as names.
-    foreign.edit(id, {{"urgent\\; see brief", "settled"}, {"CATEGORIES:Matters\r\n", "CATEGORIES:Court,Bar\\, Table\r\n"}});
+    foreign.edit(id,
+                 {{"urgent\\; see brief", "settled"}, {"CATEGORIES:Matters\r\n", "CATEGORIES:Court,Bar\\, Table\r\n"}});
     ASSERT_EQ(c->call("GetItem", {note, Value(id)}).text(), "-1");
     EXPECT_TRUE(c->call("GetNoteProperty", {Value("Body")}).text().endsWith("\rNotes: settled"));
     EXPECT_EQ(c->call("GetNoteProperty", {Value("Categories")}).text(), "Court, Bar\\, Table, Smith\\, Jones");

@@ -21,14 +21,14 @@ using zarn::test::RadicaleServer;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("s3cret-Pa55");
+const QString kStoreControlUser = QStringLiteral("ann");
+const QString kStoreControlPassword = QStringLiteral("s3cret-Pa55");
 
 class StoreControl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new RadicaleServer({{kUser, kPassword}});
+        server = new RadicaleServer({{kStoreControlUser, kStoreControlPassword}});
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
     }
     static void TearDownTestSuite()
@@ -46,8 +46,8 @@ protected:
         EXPECT_TRUE(c) << why.toStdString();
         if (!c)
             return c;
-        EXPECT_EQ(c->call("SetDavAccount",
-                          {Value(server->url()), Value(kUser), Value(kPassword), Value(m_dir.filePath(mirror))})
+        EXPECT_EQ(c->call("SetDavAccount", {Value(server->url()), Value(kStoreControlUser),
+                                            Value(kStoreControlPassword), Value(m_dir.filePath(mirror))})
                       .text(),
                   "-1");
         EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
@@ -56,7 +56,7 @@ protected:
 
     static RadicaleServer* server;
     QTemporaryDir m_dir;
-    test::ForeignDav foreign{server ? server->url() : QString(), kUser, kPassword};
+    test::ForeignDav foreign{server ? server->url() : QString(), kStoreControlUser, kStoreControlPassword};
 };
 
 RadicaleServer* StoreControl::server = nullptr;
@@ -272,7 +272,8 @@ TEST_F(StoreControl, AWrongPasswordFailsWithoutThePasswordShowingAnywhere)
     std::unique_ptr<Object> c = Object::create(QStringLiteral("ZarnOffice50.ZarnOutlook"), &why);
     ASSERT_TRUE(c);
     const QString wrong = QStringLiteral("Wr0ng-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
-    c->call("SetDavAccount", {Value(server->url()), Value(kUser), Value(wrong), Value(m_dir.filePath("mirror-f"))});
+    c->call("SetDavAccount",
+            {Value(server->url()), Value(kStoreControlUser), Value(wrong), Value(m_dir.filePath("mirror-f"))});
     EXPECT_EQ(c->call("StartOutlook").text(), "0");
     EXPECT_EQ(c->call("GetLastErrorNumber").text(), "401");
     const QString description = c->call("GetLastErrorDescription").text();

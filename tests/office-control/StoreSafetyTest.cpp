@@ -19,8 +19,8 @@ using zarn::test::RadicaleServer;
 
 namespace {
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("Mirr0r-Pa55");
+const QString kStoreSafetyUser = QStringLiteral("ann");
+const QString kStoreSafetyPassword = QStringLiteral("Mirr0r-Pa55");
 
 std::unique_ptr<Object> control()
 {
@@ -59,19 +59,19 @@ TEST(StoreSafety, APlainHttpServerOffThisMachineIsRefusedBeforeAnythingIsSentOrW
         std::unique_ptr<Object> c = control();
         ASSERT_TRUE(c);
         const QString mirror = dir.filePath(QStringLiteral("mirror-%1").arg(++tried));
-        c->call("SetDavAccount", {Value(address), Value(kUser), Value(kPassword), Value(mirror)});
+        c->call("SetDavAccount", {Value(address), Value(kStoreSafetyUser), Value(kStoreSafetyPassword), Value(mirror)});
         EXPECT_EQ(c->call("StartOutlook").text(), "0");
         // The reason, not a failed look-up of the name: nothing was sent.
         const QString why = c->call("GetLastErrorDescription").text();
         EXPECT_TRUE(why.contains("not https")) << why.toStdString();
-        EXPECT_FALSE(why.contains(kPassword));
+        EXPECT_FALSE(why.contains(kStoreSafetyPassword));
         EXPECT_FALSE(QFile::exists(mirror));
     }
 }
 
 TEST(StoreSafety, TheMirrorAndItsFolderAreTheOwnersAloneWhenMadeAndWhenFoundOpen)
 {
-    RadicaleServer server({{kUser, kPassword}});
+    RadicaleServer server({{kStoreSafetyUser, kStoreSafetyPassword}});
     ASSERT_TRUE(server.running()) << server.failure().toStdString();
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Zarn/Store"));
@@ -80,7 +80,8 @@ TEST(StoreSafety, TheMirrorAndItsFolderAreTheOwnersAloneWhenMadeAndWhenFoundOpen
     auto start = [&] {
         std::unique_ptr<Object> c = control();
         if (c) {
-            c->call("SetDavAccount", {Value(byName), Value(kUser), Value(kPassword), Value(folder)});
+            c->call("SetDavAccount",
+                    {Value(byName), Value(kStoreSafetyUser), Value(kStoreSafetyPassword), Value(folder)});
             EXPECT_EQ(c->call("StartOutlook").text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
         }
         return c;

@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/Decimal.h"
+#include "tests/common/Decimals.h"
 
 using namespace zarn;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    const std::optional<Decimal> d = Decimal::fromText(QString::fromLatin1(text));
-    EXPECT_TRUE(d.has_value()) << text;
-    return d.value_or(Decimal::invalid());
-}
+using zarn::test::dec;
 
 } // namespace
 

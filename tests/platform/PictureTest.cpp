@@ -9,16 +9,14 @@
 #include "platform/DateTime.h"
 #include "platform/Decimal.h"
 #include "platform/Picture.h"
+#include "tests/common/Decimals.h"
 
 using namespace zarn;
 namespace dt = zarn::DateTime;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::fromText(QString::fromLatin1(text)).value_or(Decimal::invalid());
-}
+using zarn::test::dec;
 
 const int32_t kMon5Mar2007 = dt::fromYmd(2007, 3, 5);
 

@@ -13,16 +13,12 @@
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
+#include "tests/common/Decimals.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
 
 namespace zarn::test {
 namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::fromText(QString::fromLatin1(text));
-}
 
 // A practice with the matter totals recomputed as the program does, and the
 // notices of each test recorded.

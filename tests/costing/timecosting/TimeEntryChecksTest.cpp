@@ -6,17 +6,13 @@
 #include "costing/pricing/TimeEntryPrice.h"
 #include "costing/timecosting/TimeEntryChecks.h"
 #include "dictionary/tables/WorkItems.h"
+#include "tests/common/Decimals.h"
 #include "tests/common/PromptRecorder.h"
 
 namespace zarn::test {
 namespace {
 
 using Field = TimeEntryField;
-
-Decimal dec(const char* text)
-{
-    return *Decimal::fromText(QString::fromLatin1(text));
-}
 
 WorkItems goodEntry()
 {

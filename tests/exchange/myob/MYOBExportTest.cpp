@@ -21,6 +21,7 @@
 #include "exchange/myob/MYOBExportFile.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/DateTime.h"
+#include "tests/common/Decimals.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
@@ -31,11 +32,6 @@ namespace {
 constexpr int32_t kAll = 0x7F;
 const QStringList kFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT", "RECEIVEPAY.TXT",
                             "SPENDMONEY.TXT", "RECEIVEMONEY.TXT", "GENERAL.TXT"};
-
-Decimal cents(int64_t c)
-{
-    return Decimal(c, 2);
-}
 
 int32_t march2007(int day)
 {

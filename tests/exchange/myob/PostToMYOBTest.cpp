@@ -10,23 +10,19 @@
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/report/PageModel.h"
 #include "platform/Paths.h"
+#include "tests/common/Decimals.h"
 #include "tests/exchange/KilledChild.h"
 #include "tests/exchange/myob/PostingFixture.h"
 
 namespace zarn::test {
 namespace {
 
-const QStringList kFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT", "RECEIVEPAY.TXT",
-                            "SPENDMONEY.TXT", "RECEIVEMONEY.TXT", "GENERAL.TXT"};
+const QStringList kPostedFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT", "RECEIVEPAY.TXT",
+                                  "SPENDMONEY.TXT", "RECEIVEMONEY.TXT", "GENERAL.TXT"};
 const QString kNotUpdated =
     QStringLiteral("Post to MYOB|There was a problem trying to post the data. The database has NOT been updated.");
 // The entries of the fixture that a run at version 16 posts whole.
 const std::vector<int32_t> kPostable = {101, 103, 104, 105, 106, 107, 108, 109, 110, 111};
-
-Decimal cents(int64_t c)
-{
-    return Decimal(c, 2);
-}
 
 // The rows of a MYOB file, each as its header's column names to values.
 std::vector<std::map<QString, QString>> rowsOfFile(const QByteArray& bytes)
@@ -237,7 +233,7 @@ TEST_F(PostToMYOBTest, AVersion16RunWritesTheGoldenFilesAndMarksWhatItPosted)
     EXPECT_FALSE(prompts().unansweredLeft());
 
     const QString golden = QStringLiteral(ZARN_MYOB_GOLDEN "/post16/");
-    for (const QString& name : kFiles) {
+    for (const QString& name : kPostedFiles) {
         SCOPED_TRACE(name.toStdString());
         QFile f(golden + name);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -293,7 +289,7 @@ TEST_F(PostToMYOBTest, NoKeepsTheFilesAndMarksNothing)
     prompts().answer(Button::No);
     ASSERT_FALSE(post(request(kPostable)).failed);
     EXPECT_EQ(exportDates(), before);
-    for (const QString& name : kFiles)
+    for (const QString& name : kPostedFiles)
         EXPECT_FALSE(written(name).isEmpty()) << name.toStdString();
 }
 
@@ -568,7 +564,7 @@ TEST_F(PostToMYOBTest, NumbersMYOBCannotHoldAreRefusedBeforeAnythingIsWritten)
         "posted|Receipt # 00000060 pays Invoice # 01000000 : its MYOB number SM1000000 is longer than the eight "
         "characters MYOB keeps (SM and six digits), so MYOB would take it for another. It will not be posted"))
         << prompts().shown().join('\n').toStdString();
-    for (const QString& name : kFiles) {
+    for (const QString& name : kPostedFiles) {
         EXPECT_FALSE(written(name).contains("######")) << name.toStdString();
         EXPECT_FALSE(written(name).contains("1000000")) << name.toStdString();
     }
@@ -621,7 +617,7 @@ protected:
     std::map<QString, QByteArray> postFiles() const
     {
         std::map<QString, QByteArray> files;
-        for (const QString& name : kFiles)
+        for (const QString& name : kPostedFiles)
             if (QFile::exists(QDir(out.path()).filePath(name)))
                 files[name] = written(name);
         return files;

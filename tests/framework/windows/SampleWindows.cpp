@@ -122,13 +122,6 @@ void MatterForm::changesSaved(ChangeSet& changes)
         savedCode = changes.record<Matter>(m_ref).JobCode;
 }
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 void WindowFixture::SetUp()
 {
     QFile::remove(paths::iniFile());

@@ -14,6 +14,7 @@
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/common/WindowTestSupport.h"
 
 class QLineEdit;
 class QPushButton;
@@ -66,9 +67,6 @@ protected:
 private:
     ChangeSet::Ref m_ref;
 };
-
-// Runs the events posted so far, deferred deletes included.
-void settle();
 
 // A data file bound for every context, a thread manager of the test's own
 // with an MDI area, and a signed-on user with every right.

@@ -12,8 +12,6 @@
 namespace zarn::test {
 namespace {
 
-const Decimal kRate{1000, 2}; // 10 per cent
-
 class ReceiveMoneyTest : public MoneyInFixture {
 protected:
     static constexpr int32_t kOtherIncome = 16; // 4-4000

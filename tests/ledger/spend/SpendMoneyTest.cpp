@@ -16,8 +16,6 @@
 namespace zarn::test {
 namespace {
 
-const Decimal kRate{1000, 2}; // 10 per cent
-
 class SpendMoneyTest : public SpendFixture {
 protected:
     static constexpr int32_t kVisa = 44;    // 2-1310, a liability bank account
