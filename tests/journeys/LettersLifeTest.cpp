@@ -63,19 +63,8 @@ protected:
     // The button of a window by its caption, pressed as the user presses it.
     void press(QWidget* w, const QString& caption)
     {
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-            QString text = b->text();
-            text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-            text.remove(QLatin1Char('&'));
-            text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-            if (text.trimmed() == caption && b->isVisibleTo(w) && b->isEnabled()) {
-                b->click();
-                settle();
-                return;
-            }
-        }
-        ADD_FAILURE() << after() << "the window \"" << w->windowTitle().toStdString() << "\" offers no button \""
-                      << caption.toStdString() << "\"";
+        clickButton(w, caption);
+        settle();
     }
 
     // The user clicks on a window of the frame.
