@@ -417,9 +417,12 @@ void clickRecord(EditListClass& list, int32_t id)
         ADD_FAILURE() << "the list \"" << name << "\" does not show the record " << id;
         return;
     }
-    clickRow(list.listControl(), int(it - rows.begin()));
-    EXPECT_EQ(list.selectedRecord(), id) << "a click on the row of the record " << id << " in the list \"" << name
-                                         << "\" highlighted the record " << list.selectedRecord();
+    const int row = int(it - rows.begin()) + 1;
+    clickRow(list.listControl(), row - 1);
+    EXPECT_TRUE(list.selectedRecord() == id && list.firstHighlightRow() <= row && row <= list.lastHighlightRow())
+        << "a click on the row of the record " << id << " in the list \"" << name << "\" left rows "
+        << list.firstHighlightRow() << " to " << list.lastHighlightRow() << " (the record " << list.selectedRecord()
+        << ") highlighted";
 }
 
 QAbstractButton* buttonOf(QWidget* w, const QString& caption)
