@@ -1,7 +1,8 @@
 // The sweep: from every menu item of the frame, every window a user reaches
 // by pressing its buttons and menu items, on a made practice with a record
 // highlighted in each list. A press that starts a window by name must open
-// it, and neither the press nor the window may show an error.
+// it, and neither the press nor the window may show an error; a window opened
+// for a record (its row double-clicked, or started with its key) shows it.
 
 #include <algorithm>
 #include <functional>
@@ -89,6 +90,12 @@ struct OnClose {
 const OnClose kOnClose[] = {
     {"Are you sure you want to discard this timer?", Button::Yes,
      "a timer the sweep started and stopped may have counted time, or not, as the machine was quick"},
+};
+
+// Windows started with a record's key that do not show the record, with the reason.
+const LeftOut kRecordNotShown[] = {
+    {"LetterGeneratorWindow", "the Documents window names its context (\"Context : Invoice\") and the matter's folder, "
+                              "not the invoice or receipt"},
 };
 
 QString plain(QString caption)
@@ -228,20 +235,39 @@ QList<Control> controlsOf(QWidget* top)
         if (!caption.isEmpty())
             out.push_back({plain(caption), b, pagesOf(b, top) + plain(caption)});
     }
-    // The highlighted row of each list, double-clicked.
+    // The highlighted row of each list that has rows, double-clicked.
     for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
-        if (view->isVisibleTo(top) && view->isEnabled() && view->currentIndex().isValid()
-            && !insideOf(view, top, QComboBox::staticMetaObject))
+        if (view->isVisibleTo(top) && view->isEnabled() && view->model()
+            && view->model()->rowCount(view->rootIndex()) > 0 && !insideOf(view, top, QComboBox::staticMetaObject))
             out.push_back({QStringLiteral("Double-click"), view,
                            pagesOf(view, top) + QStringLiteral("Double-click ") + view->accessibleName()});
     return out;
 }
 
-// The texts of the highlighted row of `view` a window opened for its record would show.
-QStringList rowTexts(QAbstractItemView* view)
+// The list `view` shows, when it is a list of records.
+EditListClass* listOf(QAbstractItemView* view)
+{
+    // A list's rows are a model the list owns.
+    auto* l = view->model() ? qobject_cast<EditListClass*>(view->model()->parent()) : nullptr;
+    return l && l->listControl() == view ? l : nullptr;
+}
+
+// The row a user sees highlighted in `view`: the list's highlighted record
+// (a list may highlight one before the view has a current row), else the
+// view's current row, else its first.
+QModelIndex highlighted(QAbstractItemView* view)
+{
+    if (EditListClass* l = listOf(view); l && l->firstHighlightRow() > 0)
+        return view->model()->index(l->firstHighlightRow() - 1, 0, view->rootIndex());
+    if (view->currentIndex().isValid())
+        return view->currentIndex();
+    return view->model()->index(0, 0, view->rootIndex());
+}
+
+// The texts of the row `at` a window opened for its record would show.
+QStringList rowTexts(QAbstractItemView* view, const QModelIndex& at)
 {
     QStringList out;
-    const QModelIndex at = view->currentIndex();
     for (int c = 0; c < view->model()->columnCount(at.parent()); ++c) {
         const QString t = view->model()->index(at.row(), c, at.parent()).data().toString().trimmed();
         if (t.size() >= 3)
@@ -368,6 +394,35 @@ protected:
         QStringList opened;
         // A double-clicked row's record is what a window it opens shows.
         QStringList record;
+        // So is the highlighted record of the window pressed in, when a window is started with its key.
+        std::vector<std::pair<int32_t, QStringList>> highlights;
+        // A new record's window is started with a request and the matter, not the highlighted record.
+        if (auto* b = qobject_cast<QAbstractButton*>(c.object); b && !c.caption.startsWith(QLatin1String("New"))) {
+            QWidget* owner = nullptr;
+            for (QWidget* p = b; p; p = p->parentWidget())
+                if (qobject_cast<AppWindowManager*>(p))
+                    owner = p;
+            if (owner)
+                for (QAbstractItemView* v : owner->findChildren<QAbstractItemView*>())
+                    if (EditListClass* l = listOf(v);
+                        l && v->isVisibleTo(owner) && l->selectedRecord() > 0 && l->firstHighlightRow() > 0)
+                        highlights.emplace_back(l->selectedRecord(), rowTexts(v, highlighted(v)));
+        }
+        const auto recordOf = [&]() -> QStringList {
+            if (!record.isEmpty())
+                return record;
+            for (std::size_t i = startsBefore; i < starts.size(); ++i) {
+                const QString& name = starts[i].name;
+                if (std::any_of(std::begin(kRecordNotShown), std::end(kRecordNotShown),
+                                [&name](const LeftOut& l) { return name == QLatin1String(l.caption); }))
+                    continue;
+                for (const QVariant& arg : starts[i].args)
+                    for (const auto& [id, texts] : highlights)
+                        if (arg.toString().trimmed() == QString::number(id))
+                            return texts;
+            }
+            return {};
+        };
 
         // A dialog the press runs is looked at (and swept) while it runs, then closed.
         QWidget* outerModal = QApplication::activeModalWidget();
@@ -388,9 +443,11 @@ protected:
             const QString title = modal->windowTitle();
             opened << title;
             lookAt(modal, where + QStringLiteral(" [") + title + ']');
-            if (!record.isEmpty() && !shows(modal, record))
+            const QStringList want = recordOf();
+            recordChecks += want.isEmpty() ? 0 : 1;
+            if (!want.isEmpty() && !shows(modal, want))
                 faults << QStringLiteral("%1 [%2]: opened for the row \"%3\" and shows none of it")
-                              .arg(where, title, record.join(QStringLiteral(" | ")));
+                              .arg(where, title, want.join(QStringLiteral(" | ")));
             if (depth < kDepth && ours(modal) && m_expanded.insert(typeOf(modal)).second)
                 sweepWindow(modal, where + QStringLiteral(" [") + title + ']', depth + 1);
             endEdits(modal);
@@ -408,9 +465,10 @@ protected:
         } else if (auto* b = qobject_cast<QAbstractButton*>(c.object)) {
             b->click();
         } else if (auto* view = qobject_cast<QAbstractItemView*>(c.object)) {
-            record = rowTexts(view);
+            const QModelIndex at = highlighted(view);
+            record = rowTexts(view, at);
             QRect cell;
-            const QModelIndex at = view->currentIndex();
+            view->scrollTo(at);
             for (int col = 0; col < view->model()->columnCount(at.parent()) && cell.isEmpty(); ++col)
                 cell = view->visualRect(view->model()->index(at.row(), col, at.parent()));
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -452,9 +510,11 @@ protected:
             opened << w->windowTitle();
             const QString at = where + QStringLiteral(" [") + w->windowTitle() + ']';
             lookAt(w, at);
-            if (!record.isEmpty() && !shows(w, record))
+            const QStringList want = recordOf();
+            recordChecks += want.isEmpty() ? 0 : 1;
+            if (!want.isEmpty() && !shows(w, want))
                 faults << QStringLiteral("%1: opened for the row \"%2\" and shows none of it")
-                              .arg(at, record.join(QStringLiteral(" | ")));
+                              .arg(at, want.join(QStringLiteral(" | ")));
             if (depth < kDepth && ours(w) && m_expanded.insert(typeOf(w)).second)
                 sweepWindow(w, at, depth + 1);
             endEdits(w);
@@ -538,6 +598,7 @@ protected:
     std::set<QString> leftOut;
     std::map<QString, std::set<QString>> startedFrom;
     int presses = 0;
+    int recordChecks = 0; // windows opened for a record, checked to show it
 
 private:
     CautiousUser* m_user = nullptr;
@@ -614,7 +675,8 @@ TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
                 stuck.insert(sub->widget());
         }
     }
-    std::cout << "The sweep pressed " << presses << " controls; windows started by name:\n";
+    std::cout << "The sweep pressed " << presses << " controls; " << recordChecks
+              << " windows opened for a record showed it; windows started by name:\n";
     for (const auto& [name, from] : startedFrom)
         std::cout << "  " << name.toStdString() << " <- "
                   << QStringList(from.begin(), from.end()).join(QStringLiteral(" | ")).left(300).toStdString() << '\n';
