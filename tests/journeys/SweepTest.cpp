@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -167,7 +168,14 @@ struct Control {
     QString caption;
     QPointer<QObject> object;
     QString key; // the caption, after the tab pages the control sits on
+    // A list's context menu: opened on the list's highlighted row, and this
+    // item of it chosen (none: the menu is only opened, to learn its items).
+    bool contextMenu = false;
+    QString item;
 };
+
+// The items of the context menus seen so far, by the key of the control that opened them.
+using ContextMenus = std::map<QString, QStringList>;
 
 // The tab pages `w` sits on within `top`, as "Page/Page/".
 QString pagesOf(const QWidget* w, const QWidget* top)
@@ -205,7 +213,7 @@ void addMenu(QMenu* menu, QList<Control>& out, std::set<QObject*>& seen)
 }
 
 // The buttons and menu items of `top` a user can press now.
-QList<Control> controlsOf(QWidget* top)
+QList<Control> controlsOf(QWidget* top, const ContextMenus& menus)
 {
     QList<Control> out;
     std::set<QObject*> seen;
@@ -241,6 +249,18 @@ QList<Control> controlsOf(QWidget* top)
             && view->model()->rowCount(view->rootIndex()) > 0 && !insideOf(view, top, QComboBox::staticMetaObject))
             out.push_back({QStringLiteral("Double-click"), view,
                            pagesOf(view, top) + QStringLiteral("Double-click ") + view->accessibleName()});
+    // The context menu of each list that has rows, and then each of its items.
+    for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisibleTo(top) || !view->isEnabled() || view->contextMenuPolicy() != Qt::CustomContextMenu
+            || !view->model() || view->model()->rowCount(view->rootIndex()) == 0
+            || insideOf(view, top, QComboBox::staticMetaObject))
+            continue;
+        const QString key = pagesOf(view, top) + QStringLiteral("Context menu ") + view->accessibleName();
+        out.push_back({QStringLiteral("Context menu"), view, key, true, {}});
+        if (const auto items = menus.find(key); items != menus.end())
+            for (const QString& item : items->second)
+                out.push_back({item, view, key + QStringLiteral(" > ") + item, true, item});
+    }
     return out;
 }
 
@@ -262,6 +282,16 @@ QModelIndex highlighted(QAbstractItemView* view)
     if (view->currentIndex().isValid())
         return view->currentIndex();
     return view->model()->index(0, 0, view->rootIndex());
+}
+
+// The row of `at` scrolled into sight: the middle of its first cell shown.
+QPoint inSight(QAbstractItemView* view, const QModelIndex& at)
+{
+    view->scrollTo(at);
+    QRect cell;
+    for (int col = 0; col < view->model()->columnCount(at.parent()) && cell.isEmpty(); ++col)
+        cell = view->visualRect(view->model()->index(at.row(), col, at.parent()));
+    return cell.center();
 }
 
 // The texts of the row `at` a window opened for its record would show.
@@ -362,7 +392,7 @@ protected:
         for (;;) {
             if (!top || !top->isVisible())
                 return;
-            const QList<Control> controls = controlsOf(top);
+            const QList<Control> controls = controlsOf(top, m_menus);
             const auto next = std::find_if(controls.begin(), controls.end(),
                                            [&done](const Control& c) { return !done.count(c.key); });
             if (next == controls.end())
@@ -392,6 +422,7 @@ protected:
             return std::any_of(before.begin(), before.end(), [w](const QPointer<QWidget>& b) { return b == w; });
         };
         QStringList opened;
+        bool menuDone = false; // the context menu the press opens was seen
         // A double-clicked row's record is what a window it opens shows.
         QStringList record;
         // So is the highlighted record of the window pressed in, when a window is started with its key.
@@ -428,8 +459,27 @@ protected:
         QWidget* outerModal = QApplication::activeModalWidget();
         auto* poll = new QTimer;
         QObject::connect(poll, &QTimer::timeout, poll, [&, poll, outerModal] {
-            // A menu the press popped up is closed: its items are the window's own.
+            // A context menu opened by the press: its items noted, the one to press chosen
+            // by the keys; any other menu is closed (its items are the window's own).
             if (QWidget* popup = QApplication::activePopupWidget()) {
+                auto* menu = qobject_cast<QMenu*>(popup);
+                if (menu && c.contextMenu && !menuDone) {
+                    menuDone = true;
+                    if (c.item.isEmpty()) {
+                        QStringList& items = m_menus[c.key];
+                        for (QAction* a : menu->actions())
+                            if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !a->menu()
+                                && !plain(a->text()).isEmpty())
+                                items << plain(a->text()).section(QLatin1Char('\t'), 0, 0);
+                    } else {
+                        for (QAction* a : menu->actions())
+                            if (a->isEnabled() && !a->menu() && plain(a->text()).section(QLatin1Char('\t'), 0, 0) == c.item) {
+                                menu->setActiveAction(a);
+                                QTest::keyClick(menu, Qt::Key_Return);
+                                return;
+                            }
+                    }
+                }
                 opened << QStringLiteral("popup");
                 popup->close();
                 return;
@@ -460,18 +510,26 @@ protected:
         poll->start(20);
         if (qEnvironmentVariableIsSet("ZARN_SWEEP_TRACE"))
             std::cerr << "press " << where.toStdString() << std::endl;
-        if (auto* a = qobject_cast<QAction*>(c.object)) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(c.object); view && c.contextMenu) {
+            // A right click on the highlighted row.
+            const QPoint at = inSight(view, highlighted(view));
+            QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            // Where the platform makes no context-menu event of the click, the event it would make.
+            if (!menuDone && view) {
+                QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(view->viewport(), &menuKey);
+            }
+            // Noted, not a fault: a list may offer no menu in a mode (tagging) a press before turned on.
+            if (!menuDone)
+                messages << where + QStringLiteral(": a right click on the list opened no menu");
+        } else if (auto* a = qobject_cast<QAction*>(c.object)) {
             a->trigger();
         } else if (auto* b = qobject_cast<QAbstractButton*>(c.object)) {
             b->click();
         } else if (auto* view = qobject_cast<QAbstractItemView*>(c.object)) {
             const QModelIndex at = highlighted(view);
             record = rowTexts(view, at);
-            QRect cell;
-            view->scrollTo(at);
-            for (int col = 0; col < view->model()->columnCount(at.parent()) && cell.isEmpty(); ++col)
-                cell = view->visualRect(view->model()->index(at.row(), col, at.parent()));
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, inSight(view, at));
         }
         settle();
         // A checkable button is pressed back, so the window is left as it was.
@@ -605,6 +663,7 @@ private:
     std::unique_ptr<Prompt> m_previous;
     std::set<QString> m_expanded;
     std::set<QWidget*> m_inModal;
+    ContextMenus m_menus;
 };
 
 bool frameLeftOut(const QString& path)
