@@ -218,6 +218,12 @@ void EditListClass::connectControls()
                     m_fitTimer->start();
                 }
         });
+        // A row the program located without highlighting it is the view's
+        // current one already: the user's click on it changes no current row.
+        connect(v, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+            if (i.row() + 1 < FIRSTHIGHLIGHTROW || i.row() + 1 > LASTHIGHLIGHTROW)
+                onCurrentRowChanged(i);
+        });
         connect(v, &QAbstractItemView::doubleClicked, this,
                 [this](const QModelIndex& i) { TakeMouseClick(Click::DoubleCell, i.row() + 1, i.column() + 1); });
         connect(v, &QWidget::customContextMenuRequested, this,

@@ -13,6 +13,7 @@
 #include "matters/lists/EditContacts.h"
 #include "matters/lists/EditMatters.h"
 #include "tests/journeys/JourneyFixture.h"
+#include "tests/journeys/JourneyForms.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::test {
@@ -104,6 +105,69 @@ TEST_F(HighlightInView, MattersAndContactsShowTheirHighlightedRowAtOpenAfterGrou
     jobs.GroupBy(2);
     settle();
     EXPECT_EQ(notInView(jobs), QString()) << "Matters grouped";
+}
+
+// A contact saved through the New Contact button takes its place in the
+// order the open Contacts list is sorted in, highlighted and in view, not
+// the top of the list.
+TEST_F(HighlightInView, ANewContactTakesItsSortedPlaceInTheOpenContacts)
+{
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("Chambers.ZRN"));
+    PracticeMaker maker({40, 150, 800});
+    maker.setToday(PracticeMaker::fixedToday());
+    ASSERT_TRUE(maker.build(path).isOk());
+    open(path);
+    closeWindows();
+
+    menuItem(QStringLiteral("View>Contacts"))->trigger();
+    auto* contacts = window<EditContacts>();
+    ASSERT_TRUE(contacts);
+    EditListClass& people = contacts->list();
+    loaded(people);
+    const QString name = QStringLiteral("Mmm Middle Chambers");
+    whenNewFirm(name, QStringLiteral("Brisbane"));
+    clickButton(contacts, QStringLiteral("New Contact"));
+    loaded(people);
+    // The newest firm is the one just saved.
+    const int64_t code = sqlNumber(path, QStringLiteral("SELECT MAX(ContactCode) FROM Firm WHERE ContactType = 1"));
+    ASSERT_GT(code, 0) << "SQL finds no new firm";
+    EXPECT_EQ(people.selectedRecord(), code) << "the new contact is not highlighted";
+    EXPECT_EQ(notInView(people), QString()) << "Contacts after the new contact";
+    // Its place among its neighbours, by the name the list shows (wrapped over a record's lines).
+    QTableView* view = people.listControl();
+    const std::vector<DisplayRow>& rows = people.rows();
+    const int first = people.firstHighlightRow() - 1;
+    ASSERT_GE(first, 0);
+    const auto nameOf = [&](std::size_t at, int column) {
+        QStringList lines;
+        for (std::size_t r = at; r < rows.size() && rows[r].recordId == rows[at].recordId; ++r)
+            lines << view->model()->index(int(r), column).data().toString().trimmed();
+        return lines.join(QLatin1Char(' ')).simplified();
+    };
+    int column = -1;
+    for (int c = 0; c < view->model()->columnCount() && column < 0; ++c)
+        if (nameOf(std::size_t(first), c) == name)
+            column = c;
+    ASSERT_GE(column, 0) << "the highlighted record does not show the new contact's name";
+    EXPECT_GT(first, 0) << "the new contact is at the top of the list";
+    std::size_t before = std::size_t(first);
+    while (before > 0 && rows[before - 1].recordId == rows[std::size_t(first)].recordId)
+        --before;
+    if (before > 0) {
+        std::size_t prev = before - 1;
+        while (prev > 0 && rows[prev - 1].recordId == rows[before - 1].recordId)
+            --prev;
+        EXPECT_LE(nameOf(prev, column).compare(name, Qt::CaseInsensitive), 0)
+            << "\"" << nameOf(prev, column).toStdString() << "\" is listed before the new contact";
+    }
+    std::size_t after = std::size_t(first);
+    while (after < rows.size() && rows[after].recordId == rows[std::size_t(first)].recordId)
+        ++after;
+    if (after < rows.size()) {
+        EXPECT_GE(nameOf(after, column).compare(name, Qt::CaseInsensitive), 0)
+            << "\"" << nameOf(after, column).toStdString() << "\" is listed after the new contact";
+    }
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include "frame/StartWindow.h"
 #include "frame/ZarnMain.h"
 #include "framework/editor/UpdateAdditionalText.h"
+#include "framework/list/EditListClass.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
@@ -244,7 +245,9 @@ std::string nameOf(const QWidget* w)
 {
     if (!w)
         return "nothing";
-    const QString name = w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
+    QString name = w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && name.isEmpty())
+        name = captionOf(b->text());
     return std::string(w->metaObject()->className()) + (name.isEmpty() ? "" : " \"" + name.toStdString() + "\"");
 }
 
@@ -385,9 +388,41 @@ void clickTab(QTabWidget* tabs, int at)
 
 void clickRow(QAbstractItemView* view, int row, int column)
 {
-    const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+    QModelIndex index = view->model()->index(row, column, view->rootIndex());
     view->scrollTo(index);
+    // A hidden column (a list's tag column) has no place on screen: the user clicks the first one shown.
+    for (int c = 0; view->visualRect(index).isEmpty() && c < view->model()->columnCount(view->rootIndex()); ++c)
+        index = view->model()->index(row, c, view->rootIndex());
     click(view->viewport(), view->visualRect(index).center());
+}
+
+int rowShowing(QAbstractItemView* view, const QString& text)
+{
+    const QAbstractItemModel* m = view->model();
+    for (int r = 0; r < m->rowCount(view->rootIndex()); ++r)
+        for (int c = 0; c < m->columnCount(view->rootIndex()); ++c)
+            if (m->index(r, c, view->rootIndex()).data().toString().trimmed() == text)
+                return r;
+    return -1;
+}
+
+void clickRecord(EditListClass& list, int32_t id)
+{
+    const std::vector<DisplayRow>& rows = list.rows();
+    const auto it = std::find_if(rows.begin(), rows.end(), [id](const DisplayRow& r) {
+        return r.recordId == id && !r.header && r.lineNo == 1;
+    });
+    const std::string name = list.listControl()->accessibleName().toStdString();
+    if (it == rows.end()) {
+        ADD_FAILURE() << "the list \"" << name << "\" does not show the record " << id;
+        return;
+    }
+    const int row = int(it - rows.begin()) + 1;
+    clickRow(list.listControl(), row - 1);
+    EXPECT_TRUE(list.selectedRecord() == id && list.firstHighlightRow() <= row && row <= list.lastHighlightRow())
+        << "a click on the row of the record " << id << " in the list \"" << name << "\" left rows "
+        << list.firstHighlightRow() << " to " << list.lastHighlightRow() << " (the record " << list.selectedRecord()
+        << ") highlighted";
 }
 
 QAbstractButton* buttonOf(QWidget* w, const QString& caption)

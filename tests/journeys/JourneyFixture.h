@@ -27,6 +27,7 @@ struct sqlite3;
 class QMdiArea;
 
 namespace zarn {
+class EditListClass;
 class ZarnMain;
 class AccessRightsClass;
 class AppointmentQueues;
@@ -87,6 +88,11 @@ void whenMenuChoose(const QString& item);
 void clickTab(QTabWidget* tabs, int at);
 // A row of a list clicked.
 void clickRow(QAbstractItemView* view, int row, int column = 0);
+// The first row of `view` with a cell that shows `text`; -1 when none does.
+int rowShowing(QAbstractItemView* view, const QString& text);
+// The first row of `list` showing the record `id` clicked; a failure when
+// the list does not show it or the click did not highlight it.
+void clickRecord(EditListClass& list, int32_t id);
 // A caption as the user reads it: "&&" is an ampersand, a single "&" marks a
 // key, and a trailing "..." goes.
 QString captionOf(QString text);

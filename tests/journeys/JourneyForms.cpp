@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/settings/UpdateSystem.h"
+#include "ledger/windows/SelectAccount.h"
 #include "framework/windows/FormFields.h"
 #include "matters/ContactRules.h"
 #include "matters/SelectContact.h"
@@ -93,7 +94,8 @@ void whenNewMatter(const QString& matter, const QString& shortName, int32_t firm
         typeInto(f.perDayField(), QStringLiteral("2000.00"));
         typeInto(f.shortNameEdit(), shortName);
         whenShown<SelectContact>([firm](SelectContact& s) {
-            EXPECT_TRUE(s.highlight(firm)) << "the solicitor's list does not have the firm";
+            s.list().finishLoading();
+            clickRecord(s.list(), firm);
             clickButton(&s, QStringLiteral("Select"));
         });
         QToolButton* choose = nullptr;
@@ -107,6 +109,21 @@ void whenNewMatter(const QString& matter, const QString& shortName, int32_t firm
         EXPECT_FALSE(f.solicitorEdit()->text().startsWith(QStringLiteral("Click")))
             << "the matter form shows no solicitor after one was chosen";
         saved(f, f.saveButton());
+    });
+}
+
+void whenChooseAccount(const QString& number)
+{
+    whenShown<SelectAccount>([number](SelectAccount& s) {
+        s.list().finishLoading();
+        const int row = rowShowing(s.list().listControl(), number);
+        if (row < 0) {
+            ADD_FAILURE() << "\"Select Account\" does not list the account " << number.toStdString();
+            s.TakeCancelled();
+            return;
+        }
+        clickRow(s.list().listControl(), row);
+        clickButton(&s, QStringLiteral("Select"));
     });
 }
 

@@ -19,5 +19,8 @@ void whenNewFirm(const QString& name, const QString& suburb);
 // (chosen in the solicitor's list) at 300.00 an hour and 2,000.00 a day, the
 // costs agreed today, saved.
 void whenNewMatter(const QString& matter, const QString& shortName, int32_t firm);
+// "Select Account" about to open: the account numbered `number` ("5-7000")
+// clicked in its list, Select.
+void whenChooseAccount(const QString& number);
 
 } // namespace zarn::test

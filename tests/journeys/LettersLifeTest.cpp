@@ -16,10 +16,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QDialog>
 #include <QTreeWidget>
 
 #include "dictionary/ThreadContext.h"
+#include "billing/invoices/windows/MatterInvoicesTab.h"
+#include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "documents/registers/DocumentRegister.h"
 #include "documents/window/LetterGeneratorWindow.h"
 #include "frame/ZarnMain.h"
@@ -63,19 +71,8 @@ protected:
     // The button of a window by its caption, pressed as the user presses it.
     void press(QWidget* w, const QString& caption)
     {
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-            QString text = b->text();
-            text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-            text.remove(QLatin1Char('&'));
-            text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-            if (text.trimmed() == caption && b->isVisibleTo(w) && b->isEnabled()) {
-                b->click();
-                settle();
-                return;
-            }
-        }
-        ADD_FAILURE() << after() << "the window \"" << w->windowTitle().toStdString() << "\" offers no button \""
-                      << caption.toStdString() << "\"";
+        clickButton(w, caption);
+        settle();
     }
 
     // The user clicks on a window of the frame.
@@ -107,6 +104,29 @@ protected:
         for (const DisplayRow& d : r->list().rows())
             n += d.lineNo == 1 && !d.header ? 1 : 0;
         return n;
+    }
+
+    // A document's text as an office of its own reads it (its own profile, so
+    // the office the program drives is not disturbed).
+    QString documentText(const QString& document)
+    {
+        QTemporaryDir out;
+        QProcess office;
+        office.start(QStringLiteral("soffice"),
+                     {QStringLiteral("-env:UserInstallation=file://") + out.filePath(QStringLiteral("profile")),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                      QStringLiteral("--outdir"), out.path(), document});
+        if (!office.waitForFinished(180000)) {
+            ADD_FAILURE() << after() << "the office did not turn " << document.toStdString() << " into text";
+            office.kill();
+            office.waitForFinished();
+            return {};
+        }
+        QFile text(out.filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".txt")));
+        if (!text.open(QIODevice::ReadOnly))
+            ADD_FAILURE() << after() << "the office made no text of " << document.toStdString() << ": "
+                          << office.readAllStandardError().toStdString();
+        return QString::fromUtf8(text.readAll());
     }
 
     QString file;
@@ -317,6 +337,73 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     prompts().clear();
     AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QString());
     EXPECT_EQ(booksOutOfBalance(file), QStringList());
+}
+
+// An invoice printed through the practice's word-processor template: the
+// office fills it in and the document handed to the desktop holds the
+// invoice's number, matter and amounts.
+TEST_F(LettersLife, AnInvoicePrintsThroughTheOfficeTemplate)
+{
+    TempDataFile practice = TempDataFile::practice(TempDataFile::Size::Small);
+    file = practice.path();
+    open(file);
+    closeWindows();
+    const int64_t invoice = sql(QStringLiteral(
+        "SELECT InvoiceCode FROM Invoice WHERE GST > 0 AND AmountPaid < InvoiceTotal ORDER BY InvoiceTotal DESC"));
+    ASSERT_GT(invoice, 0) << "the practice has no invoice";
+    const int64_t job = sql(QStringLiteral("SELECT JobCode FROM Invoice WHERE InvoiceCode = ?"), {invoice});
+    const auto figure = [&](const char* query) -> QString {
+        const int64_t cents = sql(QString::fromLatin1(query), {invoice});
+        return QStringLiteral("$") + QLocale(QLocale::English).toString(double(cents) / 100.0, 'f', 2);
+    };
+    // As the template lays them out.
+    const QStringList figures{
+        QStringLiteral("Total including GST: ") + figure("SELECT InvoiceTotal + GST FROM Invoice WHERE InvoiceCode = ?"),
+        QStringLiteral("GST included: ") + figure("SELECT GST FROM Invoice WHERE InvoiceCode = ?"),
+        QStringLiteral("Paid: ") + figure("SELECT AmountPaid FROM Invoice WHERE InvoiceCode = ?"),
+        QStringLiteral("Amount owing: ") + figure("SELECT InvoiceTotal + GST - AmountPaid FROM Invoice WHERE InvoiceCode = ?")};
+    const QString number = QStringLiteral("%1").arg(invoice, 8, 10, QLatin1Char('0'));
+    did(QStringLiteral("View > Matters, Time & Billing of the matter of invoice ") + number
+        + QStringLiteral(", its Invoices tab, the invoice, Generate Invoice, Generate Invoice Only"));
+    menuItem(QStringLiteral("View>Matters"))->trigger();
+    settle();
+    auto* matters = window<EditMatters>();
+    ASSERT_TRUE(matters) << after() << "no Matters window opened";
+    matters->list().finishLoading();
+    clickRecord(matters->list(), int32_t(job));
+    press(matters, QStringLiteral("Time & Billing"));
+    auto* work = window<EditMatterTimeAndBilling>();
+    ASSERT_TRUE(work) << after() << "no Time & Billing window opened";
+    clickTab(work->sheet(), 1);
+    auto* invoices = work->findChild<MatterInvoicesTab*>();
+    ASSERT_TRUE(invoices) << after() << "Time & Billing has no Invoices tab";
+    invoices->list().finishLoading();
+    clickRecord(invoices->list(), int32_t(invoice));
+    Desktop::clear();
+    bool asked = false;
+    whenShown<QDialog>([&asked](QDialog& d) {
+        asked = d.windowTitle() == QLatin1String("Select Invoice Pack");
+        EXPECT_TRUE(asked) << "Generate Invoice opened \"" << d.windowTitle().toStdString() << "\"";
+        clickButton(&d, asked ? QStringLiteral("Generate Invoice Only") : QStringLiteral("Cancel"));
+    });
+    press(work, QStringLiteral("Generate Invoice"));
+    EXPECT_TRUE(asked) << after() << "no invoice pack was offered: "
+                       << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    QList<QStringList> shown;
+    ASSERT_TRUE(waitUntil([&shown] { return !(shown = Desktop::opened()).isEmpty(); },
+                          "the invoice to be handed to the desktop to show"))
+        << after() << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    const QString document = shown.front().value(0);
+    EXPECT_TRUE(document.contains(number)) << after() << "the document " << document.toStdString()
+                                           << " is not named for the invoice";
+    const QString text = documentText(document);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Invoice 0*%1 ").arg(invoice))))
+        << after() << "the invoice printed through the template does not carry its number:\n" << text.toStdString();
+    for (const QString& f : figures)
+        EXPECT_TRUE(text.contains(f)) << after() << "the invoice printed through the template does not show \""
+                                      << f.toStdString() << "\":\n"
+                                      << text.toStdString();
+    prompts().clear();
 }
 
 } // namespace

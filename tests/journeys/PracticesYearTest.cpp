@@ -107,6 +107,19 @@ protected:
                                  : -1;
     }
 
+    // The minutes a time entry's stored quantity holds, by its type: an hh:mm
+    // quantity is a time of day (hundredths of a second, from 1), one in
+    // minutes or hours is plain; -1 for a part of a minute or another type.
+    int64_t storedMinutes(int64_t item) const
+    {
+        return sql(QStringLiteral(
+                       "SELECT CASE WHEN QuantityType = 'X' AND (Quantity - 100) % 600000 = 0 THEN (Quantity - 100) / 600000"
+                       " WHEN QuantityType = 'M' AND Quantity % 100 = 0 THEN Quantity / 100"
+                       " WHEN QuantityType = 'H' THEN CAST(ROUND(Quantity * 60 / 100.0) AS INTEGER) ELSE -1 END"
+                       " FROM WorkItem WHERE WORKITEMCODE = ?"),
+                   {item});
+    }
+
     // The button of `w` a user presses by its caption, clicked.
     void press(QWidget* w, const QString& caption)
     {
@@ -295,6 +308,9 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), firstMinutes * 500)
         << after() << "the timed call is not priced at the " << firstMinutes << " minutes of 300.00 an hour the timer "
         << "counted in " << firstRun << " hundredths";
+    EXPECT_EQ(storedMinutes(timed), firstMinutes)
+        << after() << "the timed call's quantity is not the " << firstMinutes << " minutes the timer counted in "
+        << firstRun << " hundredths";
     EXPECT_EQ(sql(QStringLiteral("SELECT AdditionalText = 'Telephone conference' FROM WorkItem WHERE WORKITEMCODE = ?"),
                   {timed}),
               1)
@@ -309,9 +325,9 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     did(QStringLiteral("Time & Billing of BROWN, the timed call, Timer > Resume Existing Timer, Start, Stop, Save"));
     activate(work);
     work->list().finishLoading();
-    ASSERT_EQ(work->list().LocateRow(int32_t(timed), 0), Level::Done)
-        << after() << "the Time & Billing window that stayed open does not list the timed call";
-    work->list().SelectRow(0); // the located call highlighted
+    clickRecord(work->list(), int32_t(timed));
+    ASSERT_EQ(work->list().selectedRecord(), timed)
+        << after() << "the Time & Billing window that stayed open does not highlight the timed call clicked";
     whenMenuChoose(QStringLiteral("Resume Existing Timer"));
     press(work, QStringLiteral("Timer"));
     timer = opened<UpdateWorkItemTimer>("Timer");
@@ -339,7 +355,12 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     const int64_t resumed = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
     EXPECT_EQ(resumed, minutes * 550)
         << after() << "the resumed call is priced at " << money(resumed).toStdString() << ", it was "
-        << money(call).toStdString() << " for 12 minutes, and the timer counted " << counted << " hundredths in all";
+        << money(call).toStdString() << " before it resumed, and the timer counted " << counted << " hundredths in all";
+    EXPECT_EQ(storedMinutes(timed), minutes)
+        << after() << "the resumed call's quantity is not the " << minutes << " minutes the timer counted in "
+        << counted << " hundredths in all";
+    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), minutes * 500)
+        << after() << "the resumed call's price before GST is not " << minutes << " minutes at 300.00 an hour";
     call = resumed;
     booksAgree();
     closeWindows();
@@ -351,25 +372,24 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     auto* spend = opened<EditSpendMoney>("Spend Money");
     ASSERT_TRUE(spend);
     spend->list().finishLoading();
-    spend->newButton()->click();
+    click(spend->newButton());
     ASSERT_TRUE(spend->list().isEditing()) << after() << "no entry began";
-    spend->classField()->setCurrentText(QStringLiteral("Matter Expense"));
-    spend->applyClassRule(true);
+    chooseByKeys(spend->classField(), spend->classField()->findText(QStringLiteral("Matter Expense")));
     whenShown<SelectMatter>([job](SelectMatter& s) {
-        EXPECT_TRUE(s.highlight(int32_t(job))) << "the matters to choose from do not have BROWN";
-        s.selectHighlighted();
+        s.list().finishLoading();
+        clickRecord(s.list(), int32_t(job));
+        clickButton(&s, QStringLiteral("Select"));
     });
-    spend->matterButton()->click();
-    settle();
+    click(spend->matterButton());
     EXPECT_EQ(spend->matterCode(), job) << after() << "the entry is not for BROWN";
-    spend->totalField()->setText(QStringLiteral("55.00"));
-    spend->totalAccepted();
-    spend->expenseField()->setText(QStringLiteral("5-7000")); // Disbursements
-    spend->noteField()->setPlainText(QStringLiteral("Filing fee"));
+    typeInto(spend->payeeField(), QStringLiteral("Court Registry"));
+    typeInto(spend->totalField(), QStringLiteral("55.00"));
+    whenChooseAccount(QStringLiteral("5-7000")); // Disbursements
+    click(spend->expenseField());
+    EXPECT_EQ(spend->expenseField()->text(), QStringLiteral("5-7000")) << after() << "the expense account chosen is not shown";
+    typeLongText(spend->noteField(), QStringLiteral("Filing fee"));
     prompts().answer(Button::No); // not a new payee contact
-    spend->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
-    spend->saveButton()->click();
-    settle();
+    click(spend->saveButton());
     ASSERT_FALSE(spend->list().isEditing())
         << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     const int64_t paid = sql(QStringLiteral("SELECT COALESCE(SUM(Amount + GST), 0) FROM Expenditure"));
@@ -389,18 +409,16 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     matters = opened<EditMatters>("Matters");
     ASSERT_TRUE(matters);
     matters->list().finishLoading();
-    matters->list().LocateRow(int32_t(job), 0);
+    clickRecord(matters->list(), int32_t(job));
     press(matters, QStringLiteral("Time & Billing"));
     work = opened<EditMatterTimeAndBilling>("Time and Billing");
     ASSERT_TRUE(work);
     work->list().finishLoading();
-    work->startTaggingButton()->click();
-    settle();
-    work->tagAllButton()->click();
+    click(work->startTaggingButton());
+    click(work->tagAllButton());
     EXPECT_EQ(work->list().tagList().Count(), 3) << after() << "not all three items of BROWN are tagged";
-    whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { w.save(); });
-    work->prepareInvoiceButton()->click();
-    settle();
+    whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { clickButton(&w, QStringLiteral("Save")); });
+    click(work->prepareInvoiceButton());
     const int64_t invoice = sql(QStringLiteral("SELECT MAX(InvoiceCode) FROM Invoice WHERE JobCode = ?"), {job});
     ASSERT_GT(invoice, 0) << after() << "SQL finds no invoice of BROWN";
     const int64_t invoiced =
@@ -427,18 +445,15 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     const int64_t part = 10000;
     did(QStringLiteral("the Invoices tab of BROWN, New Receipt of 100.00 allocated to invoice ")
         + QString::number(invoice) + QStringLiteral(" saved"));
-    work->sheet()->setCurrentIndex(1);
-    settle();
+    clickTab(work->sheet(), 1);
     whenShown<UpdateReceiptWindow>([part](UpdateReceiptWindow& w) {
-        w.amountField()->setValue(Decimal(part, 2));
-        w.amountAccepted();
+        typeInto(w.amountField(), money(part));
         ASSERT_GE(w.list()->rowCount(), 1) << "the receipt lists no invoice to allocate to";
-        w.clearAllocations();
-        w.list()->selectRow(0);
-        w.appliedField()->setValue(Decimal(part, 2));
-        w.appliedAccepted();
+        clickButton(&w, QStringLiteral("Clear Allocations"));
+        clickRow(w.list(), 0);
+        typeInto(w.appliedField(), money(part));
         prompts().answer(Button::No); // not printed
-        w.save();
+        clickButton(&w, QStringLiteral("Save"));
     });
     press(work, QStringLiteral("New Receipt"));
     settle();
@@ -483,21 +498,19 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     // The work invoiced again; the new invoice offers BROWN's credit, which
     // the user applies to it.
     did(QStringLiteral(
-        "Start Tagging, Tag All, Prepare Invoice saved again, the 100.00 credit applied in Unused Credits"));
-    work->sheet()->setCurrentIndex(0);
-    settle();
+        "Tag All, Create Invoice saved again, the 100.00 credit applied in Unused Credits"));
+    clickTab(work->sheet(), 0);
     work->list().finishLoading();
-    work->startTaggingButton()->click();
-    settle();
-    work->tagAllButton()->click();
-    whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { w.save(); });
+    // The window is still preparing invoices, as it was left after the first.
+    EXPECT_TRUE(work->list().isTagging()) << after() << "Time & Billing no longer offers to tag";
+    click(work->tagAllButton());
+    whenShown<PrepareInvoiceWindow>([](PrepareInvoiceWindow& w) { clickButton(&w, QStringLiteral("Save")); });
     QString offered;
     whenShown<UnusedCreditsWindow>([&offered](UnusedCreditsWindow& w) {
         offered = w.usedLabel()->text();
-        w.save();
+        clickButton(&w, QStringLiteral("Save"));
     });
-    work->prepareInvoiceButton()->click();
-    settle();
+    click(work->prepareInvoiceButton());
     const int64_t second = sql(QStringLiteral("SELECT MAX(InvoiceCode) FROM Invoice WHERE JobCode = ?"), {job});
     ASSERT_GT(second, 0) << after() << "SQL finds no new invoice of BROWN";
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE InvoiceCode = ?"), {second}), 3)
@@ -519,8 +532,7 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     if (QPointer<QWidget> shown = lastInvoicePreview())
         shown->close();
     settle();
-    work->sheet()->setCurrentIndex(1);
-    settle();
+    clickTab(work->sheet(), 1);
     if (auto* tab = work->findChild<MatterInvoicesTab*>()) {
         EXPECT_EQ(tab->outstandingTotal(), Decimal(owed, 2))
             << after() << "the Invoices tab shows Outstanding " << tab->outstandingTotal().toText().toStdString()
@@ -550,16 +562,16 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     auto* receive = opened<EditReceiveMoney>("Receive Money");
     ASSERT_TRUE(receive);
     receive->list().finishLoading();
-    receive->newButton()->click();
+    click(receive->newButton());
     ASSERT_TRUE(receive->list().isEditing()) << after() << "no entry began";
-    receive->totalField()->setText(QStringLiteral("110.00"));
-    receive->totalAccepted();
-    receive->incomeField()->setText(QStringLiteral("4-4000"));
-    receive->noteField()->setPlainText(QStringLiteral("Lecture fee"));
+    typeInto(receive->payorField(), QStringLiteral("College of Law"));
+    typeInto(receive->totalField(), QStringLiteral("110.00"));
+    whenChooseAccount(QStringLiteral("4-4000"));
+    click(receive->incomeField());
+    EXPECT_EQ(receive->incomeField()->text(), QStringLiteral("4-4000")) << after() << "the income account chosen is not shown";
+    typeLongText(receive->noteField(), QStringLiteral("Lecture fee"));
     prompts().answer(Button::No); // not a new payor contact
-    receive->payorField()->setCurrentText(QStringLiteral("College of Law"));
-    receive->saveButton()->click();
-    settle();
+    click(receive->saveButton());
     ASSERT_FALSE(receive->list().isEditing())
         << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     // The user clicks on the reconciliation's window.
@@ -684,12 +696,11 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     matters = opened<EditMatters>("Matters");
     ASSERT_TRUE(matters);
     matters->list().finishLoading();
-    matters->list().LocateRow(int32_t(job), 0);
+    clickRecord(matters->list(), int32_t(job));
     press(matters, QStringLiteral("Time & Billing"));
     work = opened<EditMatterTimeAndBilling>("Time and Billing");
     ASSERT_TRUE(work);
-    work->sheet()->setCurrentIndex(1);
-    settle();
+    clickTab(work->sheet(), 1);
     auto* invoices = work->findChild<MatterInvoicesTab*>();
     ASSERT_TRUE(invoices) << after() << "Time & Billing has no Invoices tab";
     ASSERT_TRUE(invoices->selectInvoice(int32_t(second))) << after() << "the Invoices tab does not list the invoice";

@@ -1,7 +1,8 @@
 // The sweep: from every menu item of the frame, every window a user reaches
 // by pressing its buttons and menu items, on a made practice with a record
 // highlighted in each list. A press that starts a window by name must open
-// it, and neither the press nor the window may show an error.
+// it, and neither the press nor the window may show an error; a window opened
+// for a record (its row double-clicked, or started with its key) shows it.
 
 #include <algorithm>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -91,6 +93,12 @@ const OnClose kOnClose[] = {
      "a timer the sweep started and stopped may have counted time, or not, as the machine was quick"},
 };
 
+// Windows started with a record's key that do not show the record, with the reason.
+const LeftOut kRecordNotShown[] = {
+    {"LetterGeneratorWindow", "the Documents window names its context (\"Context : Invoice\") and the matter's folder, "
+                              "not the invoice or receipt"},
+};
+
 QString plain(QString caption)
 {
     caption.remove(QLatin1Char('&'));
@@ -160,7 +168,14 @@ struct Control {
     QString caption;
     QPointer<QObject> object;
     QString key; // the caption, after the tab pages the control sits on
+    // A list's context menu: opened on the list's highlighted row, and this
+    // item of it chosen (none: the menu is only opened, to learn its items).
+    bool contextMenu = false;
+    QString item;
 };
+
+// The items of the context menus seen so far, by the key of the control that opened them.
+using ContextMenus = std::map<QString, QStringList>;
 
 // The tab pages `w` sits on within `top`, as "Page/Page/".
 QString pagesOf(const QWidget* w, const QWidget* top)
@@ -198,7 +213,7 @@ void addMenu(QMenu* menu, QList<Control>& out, std::set<QObject*>& seen)
 }
 
 // The buttons and menu items of `top` a user can press now.
-QList<Control> controlsOf(QWidget* top)
+QList<Control> controlsOf(QWidget* top, const ContextMenus& menus)
 {
     QList<Control> out;
     std::set<QObject*> seen;
@@ -228,20 +243,61 @@ QList<Control> controlsOf(QWidget* top)
         if (!caption.isEmpty())
             out.push_back({plain(caption), b, pagesOf(b, top) + plain(caption)});
     }
-    // The highlighted row of each list, double-clicked.
+    // The highlighted row of each list that has rows, double-clicked.
     for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
-        if (view->isVisibleTo(top) && view->isEnabled() && view->currentIndex().isValid()
-            && !insideOf(view, top, QComboBox::staticMetaObject))
+        if (view->isVisibleTo(top) && view->isEnabled() && view->model()
+            && view->model()->rowCount(view->rootIndex()) > 0 && !insideOf(view, top, QComboBox::staticMetaObject))
             out.push_back({QStringLiteral("Double-click"), view,
                            pagesOf(view, top) + QStringLiteral("Double-click ") + view->accessibleName()});
+    // The context menu of each list that has rows, and then each of its items.
+    for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisibleTo(top) || !view->isEnabled() || view->contextMenuPolicy() != Qt::CustomContextMenu
+            || !view->model() || view->model()->rowCount(view->rootIndex()) == 0
+            || insideOf(view, top, QComboBox::staticMetaObject))
+            continue;
+        const QString key = pagesOf(view, top) + QStringLiteral("Context menu ") + view->accessibleName();
+        out.push_back({QStringLiteral("Context menu"), view, key, true, {}});
+        if (const auto items = menus.find(key); items != menus.end())
+            for (const QString& item : items->second)
+                out.push_back({item, view, key + QStringLiteral(" > ") + item, true, item});
+    }
     return out;
 }
 
-// The texts of the highlighted row of `view` a window opened for its record would show.
-QStringList rowTexts(QAbstractItemView* view)
+// The list `view` shows, when it is a list of records.
+EditListClass* listOf(QAbstractItemView* view)
+{
+    // A list's rows are a model the list owns.
+    auto* l = view->model() ? qobject_cast<EditListClass*>(view->model()->parent()) : nullptr;
+    return l && l->listControl() == view ? l : nullptr;
+}
+
+// The row a user sees highlighted in `view`: the list's highlighted record
+// (a list may highlight one before the view has a current row), else the
+// view's current row, else its first.
+QModelIndex highlighted(QAbstractItemView* view)
+{
+    if (EditListClass* l = listOf(view); l && l->firstHighlightRow() > 0)
+        return view->model()->index(l->firstHighlightRow() - 1, 0, view->rootIndex());
+    if (view->currentIndex().isValid())
+        return view->currentIndex();
+    return view->model()->index(0, 0, view->rootIndex());
+}
+
+// The row of `at` scrolled into sight: the middle of its first cell shown.
+QPoint inSight(QAbstractItemView* view, const QModelIndex& at)
+{
+    view->scrollTo(at);
+    QRect cell;
+    for (int col = 0; col < view->model()->columnCount(at.parent()) && cell.isEmpty(); ++col)
+        cell = view->visualRect(view->model()->index(at.row(), col, at.parent()));
+    return cell.center();
+}
+
+// The texts of the row `at` a window opened for its record would show.
+QStringList rowTexts(QAbstractItemView* view, const QModelIndex& at)
 {
     QStringList out;
-    const QModelIndex at = view->currentIndex();
     for (int c = 0; c < view->model()->columnCount(at.parent()); ++c) {
         const QString t = view->model()->index(at.row(), c, at.parent()).data().toString().trimmed();
         if (t.size() >= 3)
@@ -336,7 +392,7 @@ protected:
         for (;;) {
             if (!top || !top->isVisible())
                 return;
-            const QList<Control> controls = controlsOf(top);
+            const QList<Control> controls = controlsOf(top, m_menus);
             const auto next = std::find_if(controls.begin(), controls.end(),
                                            [&done](const Control& c) { return !done.count(c.key); });
             if (next == controls.end())
@@ -366,15 +422,64 @@ protected:
             return std::any_of(before.begin(), before.end(), [w](const QPointer<QWidget>& b) { return b == w; });
         };
         QStringList opened;
+        bool menuDone = false; // the context menu the press opens was seen
         // A double-clicked row's record is what a window it opens shows.
         QStringList record;
+        // So is the highlighted record of the window pressed in, when a window is started with its key.
+        std::vector<std::pair<int32_t, QStringList>> highlights;
+        // A new record's window is started with a request and the matter, not the highlighted record.
+        if (auto* b = qobject_cast<QAbstractButton*>(c.object); b && !c.caption.startsWith(QLatin1String("New"))) {
+            QWidget* owner = nullptr;
+            for (QWidget* p = b; p; p = p->parentWidget())
+                if (qobject_cast<AppWindowManager*>(p))
+                    owner = p;
+            if (owner)
+                for (QAbstractItemView* v : owner->findChildren<QAbstractItemView*>())
+                    if (EditListClass* l = listOf(v);
+                        l && v->isVisibleTo(owner) && l->selectedRecord() > 0 && l->firstHighlightRow() > 0)
+                        highlights.emplace_back(l->selectedRecord(), rowTexts(v, highlighted(v)));
+        }
+        const auto recordOf = [&]() -> QStringList {
+            if (!record.isEmpty())
+                return record;
+            for (std::size_t i = startsBefore; i < starts.size(); ++i) {
+                const QString& name = starts[i].name;
+                if (std::any_of(std::begin(kRecordNotShown), std::end(kRecordNotShown),
+                                [&name](const LeftOut& l) { return name == QLatin1String(l.caption); }))
+                    continue;
+                for (const QVariant& arg : starts[i].args)
+                    for (const auto& [id, texts] : highlights)
+                        if (arg.toString().trimmed() == QString::number(id))
+                            return texts;
+            }
+            return {};
+        };
 
         // A dialog the press runs is looked at (and swept) while it runs, then closed.
         QWidget* outerModal = QApplication::activeModalWidget();
         auto* poll = new QTimer;
         QObject::connect(poll, &QTimer::timeout, poll, [&, poll, outerModal] {
-            // A menu the press popped up is closed: its items are the window's own.
+            // A context menu opened by the press: its items noted, the one to press chosen
+            // by the keys; any other menu is closed (its items are the window's own).
             if (QWidget* popup = QApplication::activePopupWidget()) {
+                auto* menu = qobject_cast<QMenu*>(popup);
+                if (menu && c.contextMenu && !menuDone) {
+                    menuDone = true;
+                    if (c.item.isEmpty()) {
+                        QStringList& items = m_menus[c.key];
+                        for (QAction* a : menu->actions())
+                            if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !a->menu()
+                                && !plain(a->text()).isEmpty())
+                                items << plain(a->text()).section(QLatin1Char('\t'), 0, 0);
+                    } else {
+                        for (QAction* a : menu->actions())
+                            if (a->isEnabled() && !a->menu() && plain(a->text()).section(QLatin1Char('\t'), 0, 0) == c.item) {
+                                menu->setActiveAction(a);
+                                QTest::keyClick(menu, Qt::Key_Return);
+                                return;
+                            }
+                    }
+                }
                 opened << QStringLiteral("popup");
                 popup->close();
                 return;
@@ -388,9 +493,11 @@ protected:
             const QString title = modal->windowTitle();
             opened << title;
             lookAt(modal, where + QStringLiteral(" [") + title + ']');
-            if (!record.isEmpty() && !shows(modal, record))
+            const QStringList want = recordOf();
+            recordChecks += want.isEmpty() ? 0 : 1;
+            if (!want.isEmpty() && !shows(modal, want))
                 faults << QStringLiteral("%1 [%2]: opened for the row \"%3\" and shows none of it")
-                              .arg(where, title, record.join(QStringLiteral(" | ")));
+                              .arg(where, title, want.join(QStringLiteral(" | ")));
             if (depth < kDepth && ours(modal) && m_expanded.insert(typeOf(modal)).second)
                 sweepWindow(modal, where + QStringLiteral(" [") + title + ']', depth + 1);
             endEdits(modal);
@@ -403,17 +510,26 @@ protected:
         poll->start(20);
         if (qEnvironmentVariableIsSet("ZARN_SWEEP_TRACE"))
             std::cerr << "press " << where.toStdString() << std::endl;
-        if (auto* a = qobject_cast<QAction*>(c.object)) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(c.object); view && c.contextMenu) {
+            // A right click on the highlighted row.
+            const QPoint at = inSight(view, highlighted(view));
+            QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            // Where the platform makes no context-menu event of the click, the event it would make.
+            if (!menuDone && view) {
+                QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(view->viewport(), &menuKey);
+            }
+            // Noted, not a fault: a list may offer no menu in a mode (tagging) a press before turned on.
+            if (!menuDone)
+                messages << where + QStringLiteral(": a right click on the list opened no menu");
+        } else if (auto* a = qobject_cast<QAction*>(c.object)) {
             a->trigger();
         } else if (auto* b = qobject_cast<QAbstractButton*>(c.object)) {
             b->click();
         } else if (auto* view = qobject_cast<QAbstractItemView*>(c.object)) {
-            record = rowTexts(view);
-            QRect cell;
-            const QModelIndex at = view->currentIndex();
-            for (int col = 0; col < view->model()->columnCount(at.parent()) && cell.isEmpty(); ++col)
-                cell = view->visualRect(view->model()->index(at.row(), col, at.parent()));
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            const QModelIndex at = highlighted(view);
+            record = rowTexts(view, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, inSight(view, at));
         }
         settle();
         // A checkable button is pressed back, so the window is left as it was.
@@ -452,9 +568,11 @@ protected:
             opened << w->windowTitle();
             const QString at = where + QStringLiteral(" [") + w->windowTitle() + ']';
             lookAt(w, at);
-            if (!record.isEmpty() && !shows(w, record))
+            const QStringList want = recordOf();
+            recordChecks += want.isEmpty() ? 0 : 1;
+            if (!want.isEmpty() && !shows(w, want))
                 faults << QStringLiteral("%1: opened for the row \"%2\" and shows none of it")
-                              .arg(at, record.join(QStringLiteral(" | ")));
+                              .arg(at, want.join(QStringLiteral(" | ")));
             if (depth < kDepth && ours(w) && m_expanded.insert(typeOf(w)).second)
                 sweepWindow(w, at, depth + 1);
             endEdits(w);
@@ -538,12 +656,14 @@ protected:
     std::set<QString> leftOut;
     std::map<QString, std::set<QString>> startedFrom;
     int presses = 0;
+    int recordChecks = 0; // windows opened for a record, checked to show it
 
 private:
     CautiousUser* m_user = nullptr;
     std::unique_ptr<Prompt> m_previous;
     std::set<QString> m_expanded;
     std::set<QWidget*> m_inModal;
+    ContextMenus m_menus;
 };
 
 bool frameLeftOut(const QString& path)
@@ -614,7 +734,8 @@ TEST_F(Sweep, EveryButtonThatStartsAWindowOpensItWithoutAnError)
                 stuck.insert(sub->widget());
         }
     }
-    std::cout << "The sweep pressed " << presses << " controls; windows started by name:\n";
+    std::cout << "The sweep pressed " << presses << " controls; " << recordChecks
+              << " windows opened for a record showed it; windows started by name:\n";
     for (const auto& [name, from] : startedFrom)
         std::cout << "  " << name.toStdString() << " <- "
                   << QStringList(from.begin(), from.end()).join(QStringLiteral(" | ")).left(300).toStdString() << '\n';

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,27 @@ TEST_F(EditListRowsTest, TheSelectionMovesByRecord)
 
     list.ScrollDrag(50);
     EXPECT_EQ(list.selectedRow(), last / 2);
+}
+
+// A click on a row highlights its record, also when the program had located
+// that row without highlighting it (the view's current row is then already there).
+TEST_F(EditListRowsTest, AClickOnALocatedRowHighlightsItsRecord)
+{
+    addMatter(QStringLiteral("A"));
+    addMatter(QStringLiteral("B"));
+    addMatter(QStringLiteral("C"));
+    MatterWindow* w = open();
+    EditListClass& list = w->list;
+    ASSERT_EQ(list.rows().size(), 3u);
+    const int32_t b = list.rows()[1].recordId;
+    ASSERT_EQ(list.LocateRow(b, 0), Level::Done);
+    ASSERT_NE(list.selectedRecord(), b);
+    QTableView* view = list.listControl();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(1, 1)).center());
+    settle();
+    EXPECT_EQ(list.selectedRecord(), b);
+    EXPECT_EQ(list.firstHighlightRow(), 2);
 }
 
 // Every listed record is read again and handed to the window, a few per
