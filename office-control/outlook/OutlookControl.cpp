@@ -557,6 +557,9 @@ bool OutlookControl::walk(Kind kind, bool first)
             item = std::make_shared<Item>(kind, id, QByteArray(), w.headers.value(id), false);
             m_emailHeaderOnly = true;
             m_emailFacts = w.facts.value(id, EmailFacts{id, {}, -1});
+            // Its date and time are read apart: the zone is looked up once.
+            if (m_emailFacts.received.isValid())
+                m_emailFacts.received = m_emailFacts.received.toLocalTime();
         } else {
             item = m_store.fromMirror(kind, id);
         }
@@ -822,6 +825,16 @@ QString OutlookControl::getProperty(Kind kind, const QString& name)
         if (!isEmailProperty(name)) {
             sendMessage("Unknown Property " + name.toStdString());
             return {};
+        }
+        if (m_emailHeaderOnly) {
+            // The list reads these of every e-mail: no message is built where its headers are plain.
+            const std::shared_ptr<Item>& item = m_current[int(Kind::Email)];
+            if (item && m_listedFor != item) {
+                m_listed = plainListedHeaders(item->data());
+                m_listedFor = item;
+            }
+            if (std::optional<QString> v = listedEmailProperty(m_listed ? &*m_listed : nullptr, m_emailFacts, name))
+                return *v;
         }
         return emailProperty(parsedEmail(needsWholeEmail(name)), m_emailFacts, name).value_or(QString());
     }
