@@ -369,6 +369,11 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
     }
     if (!m_unread.isEmpty() && readsItem(name, args))
         readUnread();
+    // The property members come first: a synchronisation calls them for every item.
+    if (Answer a; m_properties->dispatch(name, args, a))
+        return a;
+    if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
+        return a;
     if (name == "NewEmail")
         return boolean(newEmail(args));
     if (name == "InitItems")
@@ -387,10 +392,6 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         m_nextAttachments.push_back(text(0));
         return boolean(true);
     }
-    if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
-        return a;
-    if (Answer a; m_properties->dispatch(name, args, a))
-        return a;
 
     const bool getProp = name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos;
     const bool setProp = name.rfind("Set", 0) == 0 && name.find("Property") != std::string::npos;
