@@ -1,8 +1,12 @@
 #include "diary/emails/EmailRules.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTime>
+
+#include "platform/DateTime.h"
 
 namespace zarn {
 
@@ -23,6 +27,51 @@ std::optional<std::pair<int32_t, int32_t>> shownDates(EmailPeriodChoice choice, 
     if (choice == EmailPeriodChoice::DateRange)
         return std::nullopt;
     return std::pair{emailPeriod(choice, today, 0, 0).from, today};
+}
+
+namespace {
+
+// The number the n digits at `at` spell; -1 where one is not a digit.
+int digitsAt(const QString& s, qsizetype at, int n)
+{
+    int v = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
+int32_t receivedDateOf(const QString& text)
+{
+    // The control's own form is read directly; Qt's parser, made anew for each
+    // call, takes anything else.
+    QDate d;
+    const bool ours = text.size() == 10 && text.at(2) == u'/' && text.at(5) == u'/';
+    const int day = ours ? digitsAt(text, 0, 2) : -1, month = ours ? digitsAt(text, 3, 2) : -1,
+              year = ours ? digitsAt(text, 6, 4) : -1;
+    if (day >= 0 && month >= 0 && year >= 0)
+        d = QDate(year, month, day);
+    else
+        d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? DateTime::fromQDate(d) : 0;
+}
+
+int32_t receivedTimeOf(const QString& text)
+{
+    QTime t;
+    const bool ours = text.size() == 8 && text.at(2) == u':' && text.at(5) == u':';
+    const int hour = ours ? digitsAt(text, 0, 2) : -1, minute = ours ? digitsAt(text, 3, 2) : -1,
+              second = ours ? digitsAt(text, 6, 2) : -1;
+    if (hour >= 0 && minute >= 0 && second >= 0)
+        t = QTime(hour, minute, second);
+    else
+        t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    return t.isValid() ? DateTime::fromQTime(t) : 0;
 }
 
 bool sentFolder(EmailFolderChoice choice)
