@@ -829,9 +829,9 @@ QString OutlookControl::getProperty(Kind kind, const QString& name)
         }
         if (m_emailHeaderOnly) {
             // The list reads these of every e-mail: no message is built where its headers are plain.
-            const std::shared_ptr<Item>& item = m_current[int(Kind::Email)];
-            if (item && m_listedFor != item) {
-                m_listed = plainListedHeaders(item->data());
+            const std::shared_ptr<Item> item = m_current.value(int(Kind::Email));
+            if (m_listedFor != item) {
+                m_listed = item ? plainListedHeaders(item->data()) : std::nullopt;
                 m_listedFor = item;
             }
             if (std::optional<QString> v = listedEmailProperty(m_listed ? &*m_listed : nullptr, m_emailFacts, name))
