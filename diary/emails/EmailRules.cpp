@@ -1,5 +1,7 @@
 #include "diary/emails/EmailRules.h"
 
+#include <array>
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -44,33 +46,33 @@ int digitsAt(const QString& s, qsizetype at, int n)
     return v;
 }
 
+// The three numbers of the control's form "nn<sep>nn<sep>n..." with `last`
+// digits at the end; nothing for any other text.
+std::optional<std::array<int, 3>> controlForm(const QString& s, char16_t sep, int last)
+{
+    if (s.size() != 6 + last || s.at(2) != sep || s.at(5) != sep)
+        return std::nullopt;
+    const std::array<int, 3> n{digitsAt(s, 0, 2), digitsAt(s, 3, 2), digitsAt(s, 6, last)};
+    if (n[0] < 0 || n[1] < 0 || n[2] < 0)
+        return std::nullopt;
+    return n;
+}
+
 } // namespace
 
+// The control's own form is read directly; Qt's parser, made anew for each
+// call, takes anything else.
 int32_t receivedDateOf(const QString& text)
 {
-    // The control's own form is read directly; Qt's parser, made anew for each
-    // call, takes anything else.
-    QDate d;
-    const bool ours = text.size() == 10 && text.at(2) == u'/' && text.at(5) == u'/';
-    const int day = ours ? digitsAt(text, 0, 2) : -1, month = ours ? digitsAt(text, 3, 2) : -1,
-              year = ours ? digitsAt(text, 6, 4) : -1;
-    if (day >= 0 && month >= 0 && year >= 0)
-        d = QDate(year, month, day);
-    else
-        d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    const auto n = controlForm(text, u'/', 4);
+    const QDate d = n ? QDate((*n)[2], (*n)[1], (*n)[0]) : QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
     return d.isValid() ? DateTime::fromQDate(d) : 0;
 }
 
 int32_t receivedTimeOf(const QString& text)
 {
-    QTime t;
-    const bool ours = text.size() == 8 && text.at(2) == u':' && text.at(5) == u':';
-    const int hour = ours ? digitsAt(text, 0, 2) : -1, minute = ours ? digitsAt(text, 3, 2) : -1,
-              second = ours ? digitsAt(text, 6, 2) : -1;
-    if (hour >= 0 && minute >= 0 && second >= 0)
-        t = QTime(hour, minute, second);
-    else
-        t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    const auto n = controlForm(text, u':', 2);
+    const QTime t = n ? QTime((*n)[0], (*n)[1], (*n)[2]) : QTime::fromString(text, QStringLiteral("HH:mm:ss"));
     return t.isValid() ? DateTime::fromQTime(t) : 0;
 }
 
