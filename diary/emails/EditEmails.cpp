@@ -666,10 +666,8 @@ bool EditEmails::readRow(EmailRow& row)
     row.addressFrom = prop("SenderName").trimmed().left(1000);
     if (row.addressFrom.isEmpty())
         row.addressFrom = prop("SenderEmailAddress").left(1000);
-    const QDate d = QDate::fromString(prop("ReceivedDate"), QStringLiteral("dd/MM/yyyy"));
-    const QTime t = QTime::fromString(prop("ReceivedTime"), QStringLiteral("HH:mm:ss"));
-    row.receivedDate = d.isValid() ? DateTime::fromQDate(d) : 0;
-    row.receivedTime = t.isValid() ? DateTime::fromQTime(t) : 0;
+    row.receivedDate = receivedDateOf(prop("ReceivedDate"));
+    row.receivedTime = receivedTimeOf(prop("ReceivedTime"));
     const quint32 uid = uidOf(row.entryId);
     if (uid > m_highestUid) {
         m_highestUid = uid;

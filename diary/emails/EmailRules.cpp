@@ -1,8 +1,14 @@
 #include "diary/emails/EmailRules.h"
 
+#include <array>
+
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTime>
+
+#include "platform/DateTime.h"
 
 namespace zarn {
 
@@ -23,6 +29,51 @@ std::optional<std::pair<int32_t, int32_t>> shownDates(EmailPeriodChoice choice, 
     if (choice == EmailPeriodChoice::DateRange)
         return std::nullopt;
     return std::pair{emailPeriod(choice, today, 0, 0).from, today};
+}
+
+namespace {
+
+// The number the n digits at `at` spell; -1 where one is not a digit.
+int digitsAt(const QString& s, qsizetype at, int n)
+{
+    int v = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The three numbers of the control's form "nn<sep>nn<sep>n..." with `last`
+// digits at the end; nothing for any other text.
+std::optional<std::array<int, 3>> controlForm(const QString& s, char16_t sep, int last)
+{
+    if (s.size() != 6 + last || s.at(2) != sep || s.at(5) != sep)
+        return std::nullopt;
+    const std::array<int, 3> n{digitsAt(s, 0, 2), digitsAt(s, 3, 2), digitsAt(s, 6, last)};
+    if (n[0] < 0 || n[1] < 0 || n[2] < 0)
+        return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+// The control's own form is read directly; Qt's parser, made anew for each
+// call, takes anything else.
+int32_t receivedDateOf(const QString& text)
+{
+    const auto n = controlForm(text, u'/', 4);
+    const QDate d = n ? QDate((*n)[2], (*n)[1], (*n)[0]) : QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? DateTime::fromQDate(d) : 0;
+}
+
+int32_t receivedTimeOf(const QString& text)
+{
+    const auto n = controlForm(text, u':', 2);
+    const QTime t = n ? QTime((*n)[0], (*n)[1], (*n)[2]) : QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    return t.isValid() ? DateTime::fromQTime(t) : 0;
 }
 
 bool sentFolder(EmailFolderChoice choice)

@@ -48,6 +48,10 @@ struct EmailPeriod {
 EmailPeriod emailPeriod(EmailPeriodChoice choice, int32_t today, int32_t start, int32_t end);
 // The start and end dates the period choices 1 to 4 show; nothing for "Date Range".
 std::optional<std::pair<int32_t, int32_t>> shownDates(EmailPeriodChoice choice, int32_t today);
+// The control's received date ("dd/MM/yyyy") and time ("HH:mm:ss") as the
+// list keeps them; 0 for a text that is not one. Read for every e-mail a load lists.
+int32_t receivedDateOf(const QString& text);
+int32_t receivedTimeOf(const QString& text);
 bool sentFolder(EmailFolderChoice choice);
 bool attachmentsOnly(EmailFolderChoice choice);
 

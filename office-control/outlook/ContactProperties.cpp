@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 #include "office-control/outlook/LineBreaks.h"
@@ -556,7 +557,14 @@ ContactCard parseCard(const QList<QByteArray>& lines)
 
 bool isContactReadName(const QString& name)
 {
-    return rowOf(name) != nullptr;
+    // Checked on every read, before the row is looked up for the value.
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const Row& r : kRows)
+            out.insert(QString::fromLatin1(r.name));
+        return out;
+    }();
+    return names.contains(name);
 }
 
 bool isContactWriteName(const QString& name)

@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <cstring>
 #include <mutex>
 
 #include <QFileInfo>
@@ -64,20 +65,8 @@ QString addressText(InternetAddressList* list)
                 out.push_back(members);
             continue;
         }
-        QString name = fromUtf8(internet_address_get_name(a)).trimmed();
-        const QString addr = fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
-        if (name.isEmpty() || name == addr) {
-            out.push_back(addr);
-            continue;
-        }
-        // A name holding a separator is quoted, so the list splits back as it was.
-        static const QRegularExpression special(QStringLiteral("[,;<>()\"\\\\@:\\[\\]]"));
-        if (name.contains(special))
-            name =
-                QLatin1Char('"')
-                + name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""))
-                + QLatin1Char('"');
-        out.push_back(QStringLiteral("%1 <%2>").arg(name, addr));
+        out.push_back(addressEntry(fromUtf8(internet_address_get_name(a)),
+                                   fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)))));
     }
     return out.join(QLatin1String("; "));
 }
@@ -417,6 +406,194 @@ QByteArray Email::compose(const OutgoingEmail& mail, QString* error)
 } // namespace zarn::office::outlook
 
 namespace zarn::office::outlook {
+
+QString addressEntry(QString name, const QString& address)
+{
+    name = name.trimmed();
+    if (name.isEmpty() || name == address)
+        return address;
+    // A name holding a separator is quoted, so the list splits back as it was.
+    static const QRegularExpression special(QStringLiteral("[,;<>()\"\\\\@:\\[\\]]"));
+    if (name.contains(special))
+        name = QLatin1Char('"')
+               + name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""))
+               + QLatin1Char('"');
+    return QStringLiteral("%1 <%2>").arg(name, address);
+}
+
+namespace {
+
+bool isWsp(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimmedWsp(QByteArrayView s)
+{
+    while (!s.isEmpty() && isWsp(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isWsp(s.back()))
+        s.chop(1);
+    return s;
+}
+
+bool isAtext(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr;
+}
+
+// Atoms joined by single dots.
+bool isDotAtom(QByteArrayView s)
+{
+    bool atomStarted = false;
+    for (const char c : s) {
+        if (c == '.') {
+            if (!atomStarted)
+                return false;
+            atomStarted = false;
+        } else if (isAtext(c)) {
+            atomStarted = true;
+        } else {
+            return false;
+        }
+    }
+    return atomStarted;
+}
+
+bool isPlainAddress(QByteArrayView s)
+{
+    const qsizetype at = s.indexOf('@');
+    return at > 0 && isDotAtom(s.first(at)) && isDotAtom(s.sliced(at + 1));
+}
+
+struct PlainMailbox {
+    QByteArrayView name, address;
+};
+
+// "address", "Name <address>" or "\"Name\" <address>", the name of atoms,
+// dots and blanks or quoted without escapes.
+bool plainMailbox(QByteArrayView entry, PlainMailbox& out)
+{
+    entry = trimmedWsp(entry);
+    const qsizetype lt = entry.indexOf('<');
+    if (lt < 0) {
+        out = {{}, entry};
+        return isPlainAddress(entry);
+    }
+    if (!entry.endsWith('>'))
+        return false;
+    out.address = entry.sliced(lt + 1, entry.size() - lt - 2);
+    if (!isPlainAddress(out.address))
+        return false;
+    QByteArrayView name = trimmedWsp(entry.first(lt));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        name = name.sliced(1, name.size() - 2);
+        if (name.contains('"') || name.contains('\\'))
+            return false;
+    } else {
+        if (!name.isEmpty() && !isAtext(name.front()))
+            return false;
+        for (const char c : name)
+            if (!isAtext(c) && c != '.' && !isWsp(c))
+                return false;
+    }
+    out.name = name;
+    return true;
+}
+
+// The entries of a one-line address list split at commas outside quotes.
+bool plainMailboxes(QByteArrayView value, std::vector<PlainMailbox>& out)
+{
+    if (trimmedWsp(value).isEmpty())
+        return true;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] == '"')
+            quoted = !quoted;
+        if (i < value.size() && (quoted || value[i] != ','))
+            continue;
+        PlainMailbox m;
+        if (!plainMailbox(value.sliced(start, i - start), m))
+            return false;
+        out.push_back(m);
+        start = i + 1;
+    }
+    return !quoted;
+}
+
+QString latin1(QByteArrayView s)
+{
+    return QString::fromLatin1(s.data(), s.size());
+}
+
+} // namespace
+
+std::optional<ListedHeaders> plainListedHeaders(const QByteArray& block)
+{
+    // Each field's value as the block holds it, folds included.
+    std::optional<QByteArrayView> subject, from, to;
+    std::optional<QByteArrayView>* field = nullptr;
+    qsizetype valueStart = 0;
+    for (qsizetype pos = 0; pos < block.size();) {
+        const qsizetype nl = block.indexOf('\n', pos);
+        if (nl <= pos || block[nl - 1] != '\r')
+            return std::nullopt; // a bare line break or a block cut short
+        const QByteArrayView line(block.constData() + pos, nl - 1 - pos);
+        for (const char c : line)
+            if (uchar(c) >= 0x7f || (uchar(c) < 0x20 && c != '\t'))
+                return std::nullopt;
+        if (line.isEmpty())
+            break;
+        if (isWsp(line.front())) {
+            if (!field)
+                return std::nullopt;
+        } else {
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                return std::nullopt;
+            for (const char c : line.first(colon))
+                if (isWsp(c))
+                    return std::nullopt;
+            const QByteArrayView name = line.first(colon);
+            field = name.compare("Subject", Qt::CaseInsensitive) == 0 ? &subject
+                    : name.compare("From", Qt::CaseInsensitive) == 0  ? &from
+                    : name.compare("To", Qt::CaseInsensitive) == 0    ? &to
+                                                                     : nullptr;
+            if (field && field->has_value())
+                return std::nullopt; // twice: the message decides how they combine
+            valueStart = pos + colon + 1;
+        }
+        if (field)
+            *field = QByteArrayView(block.constData() + valueStart, nl - 1 - valueStart);
+        pos = nl + 1;
+    }
+
+    // Encoded words are the parser's to decode, in whatever charset they name.
+    for (const std::optional<QByteArrayView>* f : {&subject, &from, &to})
+        if (f->has_value() && (*f)->contains("=?"))
+            return std::nullopt;
+    ListedHeaders out;
+    if (subject) {
+        QByteArray unfolded = subject->toByteArray();
+        unfolded.replace("\r\n", "");
+        out.subject = latin1(trimmedWsp(unfolded));
+    }
+    std::vector<PlainMailbox> senders, recipients;
+    if (!from || from->contains('\n') || !plainMailboxes(*from, senders) || senders.empty())
+        return std::nullopt;
+    if (to && (to->contains('\n') || !plainMailboxes(*to, recipients)))
+        return std::nullopt;
+    const QString name = latin1(senders.front().name).trimmed();
+    out.senderAddress = latin1(senders.front().address);
+    out.senderName = name.isEmpty() ? out.senderAddress : name;
+    QStringList entries;
+    for (const PlainMailbox& m : recipients)
+        entries.push_back(addressEntry(latin1(m.name), latin1(m.address)));
+    out.to = entries.join(QLatin1String("; "));
+    return out;
+}
 
 QString htmlText(const QString& html)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -68,5 +69,21 @@ private:
 
 // The text an HTML document shows, for a message without a plain part.
 QString htmlText(const QString& html);
+
+// One address of a list as Email::recipients gives it: "Name <address>",
+// the name quoted when it holds a separator, or the address alone.
+QString addressEntry(QString name, const QString& address);
+
+// What the e-mail list shows of a message, read from its header block alone,
+// without building the message: only where each of those fields is plain
+// (printable ASCII, no encoded words, addresses of the simple forms on one
+// line, each field once). Nothing otherwise, and the caller parses the message
+// with Email, which gives the same values for the plain ones.
+struct ListedHeaders {
+    QString subject;
+    QString senderName, senderAddress; // as Email::senderName and senderAddress
+    QString to;                        // as Email::recipients("To")
+};
+std::optional<ListedHeaders> plainListedHeaders(const QByteArray& block);
 
 } // namespace zarn::office::outlook

@@ -21,10 +21,15 @@ QString mailboxOf(const QString& id)
     return box.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Inbox") : box;
 }
 
+QDateTime local(const QDateTime& t)
+{
+    return t.timeSpec() == Qt::LocalTime ? t : t.toLocalTime();
+}
+
 QDateTime receivedOf(const Email& mail, const EmailFacts& facts)
 {
     if (facts.received.isValid())
-        return facts.received.toLocalTime();
+        return local(facts.received);
     // A message from a file has no internal date: its own Date header stands in.
     return QDateTime::fromString(mail.header("Date"), Qt::RFC2822Date).toLocalTime();
 }
@@ -63,6 +68,29 @@ bool needsWholeEmail(const QString& name)
 {
     return name == QLatin1String("Attachment Count") || name == QLatin1String("Attachments")
            || name == QLatin1String("Body") || name == QLatin1String("HTMLBody");
+}
+
+std::optional<QString> listedEmailProperty(const ListedHeaders* headers, const EmailFacts& facts,
+                                           const QString& name)
+{
+    const auto is = [&](const char* n) { return name == QLatin1String(n); };
+    if (is("EntryID"))
+        return facts.id;
+    if (is("ReceivedDate") && facts.received.isValid())
+        return dateText(local(facts.received).date());
+    if (is("ReceivedTime") && facts.received.isValid())
+        return timeText(local(facts.received).time());
+    if (!headers)
+        return std::nullopt;
+    if (is("Subject"))
+        return headers->subject;
+    if (is("To"))
+        return headers->to;
+    if (is("SenderName"))
+        return headers->senderName;
+    if (is("SenderEmailAddress"))
+        return headers->senderAddress;
+    return std::nullopt;
 }
 
 std::optional<QString> emailProperty(const Email& mail, const EmailFacts& facts, const QString& name)

@@ -15,6 +15,7 @@
 namespace zarn::office::outlook {
 
 class Email;
+struct ListedHeaders;
 
 // What the mailbox knows of a message beside its bytes.
 struct EmailFacts {
@@ -25,6 +26,11 @@ struct EmailFacts {
 
 // The value of the named property, or nothing for a name an e-mail does not have.
 std::optional<QString> emailProperty(const Email& mail, const EmailFacts& facts, const QString& name);
+// The value of a property that the mailbox's facts or the list's plain
+// headers hold, the same as emailProperty gives; nothing for the others, which
+// need the message parsed.
+std::optional<QString> listedEmailProperty(const ListedHeaders* headers, const EmailFacts& facts,
+                                           const QString& name);
 // Whether an e-mail has a property of that name (exact, letter case included).
 bool isEmailProperty(const QString& name);
 // Whether the name needs the whole message rather than its headers.

@@ -177,11 +177,13 @@ bool Item::ofKind() const
     if (m_kind == Kind::Contact) {
         bool card = false;
         for (const QByteArray& l : m_lines) {
-            const QByteArray name = vcard::nameOf(l);
-            if (name == "BEGIN" && l.mid(vcard::valueOffset(l)).trimmed().toUpper() == "VCARD")
+            // Every item of a walk is checked: names are compared in place, without copies.
+            const QByteArrayView name = vcard::nameIn(l);
+            const auto is = [&](const char* n) { return name.compare(n, Qt::CaseInsensitive) == 0; };
+            if (is("BEGIN") && l.mid(vcard::valueOffset(l)).trimmed().toUpper() == "VCARD")
                 card = true;
             // A group of contacts (a distribution list) is not a contact.
-            if ((name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND")
+            if ((is("KIND") || is("X-ADDRESSBOOKSERVER-KIND"))
                 && l.mid(vcard::valueOffset(l)).trimmed().toLower() == "group")
                 return false;
         }

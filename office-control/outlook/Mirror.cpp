@@ -20,7 +20,23 @@ namespace {
 class Query {
 public:
     Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Query() { sqlite3_finalize(m_stmt); }
+    // A statement kept prepared by its owner: reset for the next use, not finalized.
+    Query(sqlite3* db, const char* sql, sqlite3_stmt** kept)
+        : m_kept(true)
+    {
+        if (!*kept)
+            sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, kept, nullptr);
+        m_stmt = *kept;
+    }
+    ~Query()
+    {
+        if (!m_kept) {
+            sqlite3_finalize(m_stmt);
+        } else if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
     explicit operator bool() const { return m_stmt != nullptr; }
     Query& bind(int i, const QString& s)
     {
@@ -52,6 +68,7 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_kept = false;
 };
 
 qint64 now()
@@ -110,6 +127,7 @@ bool makePrivate(const QString& path, QString* error)
 
 Mirror::~Mirror()
 {
+    sqlite3_finalize(m_itemQuery);
     sqlite3_close_v2(m_db);
 }
 
@@ -192,7 +210,8 @@ bool Mirror::setToken(const QString& collection, const QByteArray& token)
 
 std::optional<Mirror::Row> Mirror::item(const QString& href)
 {
-    Query q(m_db, "SELECT href, uid, etag, data, firstseen, ours, base FROM item WHERE href=?1");
+    // A walk reads every item by its href: the statement stays prepared.
+    Query q(m_db, "SELECT href, uid, etag, data, firstseen, ours, base FROM item WHERE href=?1", &m_itemQuery);
     q.bind(1, href);
     if (!q.step())
         return std::nullopt;

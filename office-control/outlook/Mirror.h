@@ -8,6 +8,7 @@
 #include <QStringList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // What the control last saw of one account's collections, in a small SQLite
 // file of its own: each collection's sync token, each item's href, UID, ETag,
@@ -69,6 +70,7 @@ private:
     bool exec(const char* sql);
     bool addBase(); // to a mirror made before the column
     sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_itemQuery = nullptr;
 };
 
 } // namespace zarn::office::outlook

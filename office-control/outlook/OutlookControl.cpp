@@ -369,6 +369,11 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
     }
     if (!m_unread.isEmpty() && readsItem(name, args))
         readUnread();
+    // The property members come first: a synchronisation calls them for every item.
+    if (Answer a; m_properties->dispatch(name, args, a))
+        return a;
+    if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
+        return a;
     if (name == "NewEmail")
         return boolean(newEmail(args));
     if (name == "InitItems")
@@ -387,10 +392,6 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         m_nextAttachments.push_back(text(0));
         return boolean(true);
     }
-    if (Answer a; m_appointments->dispatch(name, args, m_current[int(Kind::Appointment)], a))
-        return a;
-    if (Answer a; m_properties->dispatch(name, args, a))
-        return a;
 
     const bool getProp = name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos;
     const bool setProp = name.rfind("Set", 0) == 0 && name.find("Property") != std::string::npos;
@@ -557,6 +558,9 @@ bool OutlookControl::walk(Kind kind, bool first)
             item = std::make_shared<Item>(kind, id, QByteArray(), w.headers.value(id), false);
             m_emailHeaderOnly = true;
             m_emailFacts = w.facts.value(id, EmailFacts{id, {}, -1});
+            // Its date and time are read apart: the zone is looked up once.
+            if (m_emailFacts.received.isValid())
+                m_emailFacts.received = m_emailFacts.received.toLocalTime();
         } else {
             item = m_store.fromMirror(kind, id);
         }
@@ -822,6 +826,16 @@ QString OutlookControl::getProperty(Kind kind, const QString& name)
         if (!isEmailProperty(name)) {
             sendMessage("Unknown Property " + name.toStdString());
             return {};
+        }
+        if (m_emailHeaderOnly) {
+            // The list reads these of every e-mail: no message is built where its headers are plain.
+            const std::shared_ptr<Item> item = m_current.value(int(Kind::Email));
+            if (m_listedFor != item) {
+                m_listed = item ? plainListedHeaders(item->data()) : std::nullopt;
+                m_listedFor = item;
+            }
+            if (std::optional<QString> v = listedEmailProperty(m_listed ? &*m_listed : nullptr, m_emailFacts, name))
+                return *v;
         }
         return emailProperty(parsedEmail(needsWholeEmail(name)), m_emailFacts, name).value_or(QString());
     }

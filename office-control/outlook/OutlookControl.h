@@ -9,15 +9,12 @@
 #include "office-control/Control.h"
 #include "office-control/outlook/AppointmentMembers.h"
 #include "office-control/outlook/DavStore.h"
+#include "office-control/outlook/Email.h"
 #include "office-control/outlook/EmailProperties.h"
 #include "office-control/outlook/ItemProperties.h"
 #include "office-control/outlook/MailStore.h"
 
 class QTemporaryDir;
-
-namespace zarn::office::outlook {
-class Email;
-}
 
 // The store control ("ZarnOffice50.ZarnOutlook"): the practice's calendar and
 // contacts server and its mailbox, reached with the members of the mail and
@@ -98,6 +95,10 @@ private:
     std::shared_ptr<Item> m_parsedFor; // the e-mail m_parsed was made of
     bool m_parsedWhole = false;
     std::unique_ptr<Email> m_parsed;
+    // The list's fields of the e-mail m_listedFor, read from its headers
+    // without GMime where they are plain.
+    std::shared_ptr<Item> m_listedFor;
+    std::optional<ListedHeaders> m_listed;
     // Files AddEmailAttachment named for the next NewEmail, each whole.
     QStringList m_nextAttachments;
     int32_t m_lastErrorNumber = 0;

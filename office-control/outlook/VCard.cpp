@@ -130,7 +130,7 @@ bool hasValue(const QByteArray& line)
     return valueStart(line) < line.size();
 }
 
-QByteArray nameOf(const QByteArray& line)
+QByteArrayView nameIn(const QByteArray& line)
 {
     qsizetype end = 0, dot = -1;
     while (end < line.size() && line[end] != ':' && line[end] != ';') {
@@ -138,7 +138,12 @@ QByteArray nameOf(const QByteArray& line)
             dot = end;
         ++end;
     }
-    return line.mid(dot + 1, end - dot - 1).toUpper();
+    return QByteArrayView(line.constData() + dot + 1, end - dot - 1);
+}
+
+QByteArray nameOf(const QByteArray& line)
+{
+    return nameIn(line).toByteArray().toUpper();
 }
 
 Property parse(const QByteArray& line)

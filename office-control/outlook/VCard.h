@@ -41,6 +41,8 @@ QByteArray fold(const QList<QByteArray>& lines);
 
 // The name of a content line (upper case, without its group), cheaply.
 QByteArray nameOf(const QByteArray& line);
+// The same as the line spells it, without a copy.
+QByteArrayView nameIn(const QByteArray& line);
 // Where a content line's value starts: after the first colon outside quotes.
 qsizetype valueOffset(const QByteArray& line);
 // Whether the line has that colon at all.

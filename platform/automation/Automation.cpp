@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include <QHash>
+
 #include "office-control/include/zarnoffice.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -195,6 +197,8 @@ QString Value::text() const
 
 struct Object::Private {
     ZarnDispatch* control = nullptr;
+    // A control's names keep their numbers for its life: asked once each.
+    QHash<QString, int32_t> ids;
 };
 
 Object::Object(std::unique_ptr<Private> p) : d(std::move(p)) {}
@@ -239,10 +243,15 @@ CallResult Object::call(const QString& member, const QList<Value>& args)
     CallResult out;
     ZarnDispatch* c = d->control;
     int32_t dispId = 0;
-    const QByteArray name = member.toUtf8();
-    if (ZarnResult r = c->vtbl->GetIdOfName(c, name.constData(), &dispId); r != ZARN_S_OK) {
-        out.status = statusOf(r);
-        return out;
+    if (const auto known = d->ids.constFind(member); known != d->ids.cend()) {
+        dispId = *known;
+    } else {
+        const QByteArray name = member.toUtf8();
+        if (ZarnResult r = c->vtbl->GetIdOfName(c, name.constData(), &dispId); r != ZARN_S_OK) {
+            out.status = statusOf(r);
+            return out;
+        }
+        d->ids.insert(member, dispId);
     }
     std::vector<QByteArray> texts;
     texts.reserve(args.size());

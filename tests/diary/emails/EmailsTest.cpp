@@ -93,6 +93,24 @@ TEST(EmailRules, SubjectKeyLinesAndAttachmentNames)
     EXPECT_EQ(a[1].number, 2);
 }
 
+TEST(EmailRules, ReceivedDatesAndTimesReadAsQtReadsThem)
+{
+    // Quick for the control's own form, and the same as Qt's reading for every text.
+    for (const char* text : {"07/12/2026", "31/12/9999", "01/01/0001", "29/02/2024", "29/02/2026", "31/04/2026",
+                             "00/01/2026", "01/13/2026", "01/01/0000", "7/12/2026", "07-12-2026", "07/12/26",
+                             " 07/12/2026", "07/12/2026 ", "0a/12/2026", "", "\u0661\u0662/12/2026"}) {
+        const QString s = QString::fromUtf8(text);
+        const QDate d = QDate::fromString(s, QStringLiteral("dd/MM/yyyy"));
+        EXPECT_EQ(receivedDateOf(s), d.isValid() ? DateTime::fromQDate(d) : 0) << text;
+    }
+    for (const char* text : {"09:30:00", "23:59:59", "00:00:00", "24:00:00", "12:60:00", "12:00:60", "9:30:00",
+                             "09:30", "09.30.00", "09:30:00 ", "", "0x:30:00"}) {
+        const QString s = QString::fromUtf8(text);
+        const QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+        EXPECT_EQ(receivedTimeOf(s), t.isValid() ? DateTime::fromQTime(t) : 0) << text;
+    }
+}
+
 TEST(EmailRules, OutsideNamesBecomePlainFileNames)
 {
     const std::pair<QString, QString> cases[] = {
