@@ -186,7 +186,27 @@ void DocumentRegister::List::DisableRecordButtons()
 {
     TagEditListClass::DisableRecordButtons();
     m_window.m_open->setEnabled(false);
-    m_window.m_email->setEnabled(false);
+    m_window.updateEmailAction(false);
+}
+
+Level DocumentRegister::List::TagItem(bool tag, bool moveNext)
+{
+    const Level l = TagEditListClass::TagItem(tag, moveNext);
+    m_window.updateEmailAction(onEntry());
+    return l;
+}
+
+Level DocumentRegister::List::TagAll(bool tag)
+{
+    const Level l = TagEditListClass::TagAll(tag);
+    m_window.updateEmailAction(onEntry());
+    return l;
+}
+
+bool DocumentRegister::List::onEntry() const
+{
+    const int row = currentRow();
+    return row >= 1 && row <= rowCount() && !rowAt(row).header;
 }
 
 // The list asks and deletes; a file of the entry that lies in the documents
@@ -694,17 +714,26 @@ void DocumentRegister::updateActions()
 {
     const Documents& d = m_list.record<Documents>();
     const bool editing = m_list.isEditing();
-    const bool email = d.DocumentClass == 2 || d.DocumentClass == 5;
     const bool selected = !editing && d.DOCUMENTID > 0;
     const bool named = !d.DocumentName.trimmed().isEmpty();
     m_open->setEnabled(selected && named);
-    const bool tagging = !m_allMatters && m_list.isTagging();
-    m_email->setEnabled(tagging ? m_list.tagList().Count() > 0 || (selected && named && !email)
-                                : selected && named && !email);
-    if (m_email->isEnabled() && !m_allMatters)
-        security().SetControlState(m_email);
+    updateEmailAction(true);
     m_documentName->setEnabled(d.DocumentClass != 5);
     m_folder->setEnabled(d.DocumentClass != 5);
+}
+
+// The entry shown is sent, or while tagging the tagged ones, wherever the
+// cursor stands (on a heading the entry shown is not the one under it).
+void DocumentRegister::updateEmailAction(bool onEntry)
+{
+    const Documents& d = m_list.record<Documents>();
+    const bool email = d.DocumentClass == 2 || d.DocumentClass == 5;
+    const bool entry =
+        onEntry && !m_list.isEditing() && d.DOCUMENTID > 0 && !d.DocumentName.trimmed().isEmpty() && !email;
+    const bool tagged = !m_allMatters && m_list.isTagging() && m_list.tagList().Count() > 0;
+    m_email->setEnabled(tagged || entry);
+    if (m_email->isEnabled() && !m_allMatters)
+        security().SetControlState(m_email);
 }
 
 Level DocumentRegister::openDocument()

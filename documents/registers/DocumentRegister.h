@@ -51,6 +51,10 @@ public:
         Level ModeChanged(Mode mode) override;
         Level Delete() override;
         void DisableRecordButtons() override;
+        Level TagItem(bool tag, bool moveNext) override;
+        Level TagAll(bool tag) override;
+        // Whether the cursor stands on an entry (not a heading, not an empty list).
+        bool onEntry() const;
         QString GetTitle() override;
         QVariant cellData(const DisplayRow& row, int listColumn, int role) const override;
         bool SetQueueRecord(DisplayRow& row) override;
@@ -104,6 +108,7 @@ private:
     void buildControls();
     void showRecord();
     void updateActions();
+    void updateEmailAction(bool onEntry);
     void fillMatterFilter();
     void hideTypeColumn();
     int32_t chosenMatter() const;

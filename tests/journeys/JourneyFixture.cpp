@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -358,8 +359,8 @@ void chooseByKeys(QComboBox* box, int at)
     QTest::keyClicks(list, box->itemText(at).section(QLatin1Char(' '), 0, 0));
     QTest::keyClick(list, Qt::Key_Return);
     settle();
-    EXPECT_EQ(box->currentIndex(), at) << "typing \"" << box->itemText(at).toStdString() << "\" into "
-                                       << nameOf(box) << " chose \"" << box->currentText().toStdString() << "\"";
+    EXPECT_EQ(box->currentIndex(), at) << "typing \"" << box->itemText(at).toStdString() << "\" into " << nameOf(box)
+                                       << " chose \"" << box->currentText().toStdString() << "\"";
 }
 
 void whenMenuChoose(const QString& item)
@@ -396,6 +397,14 @@ void clickRow(QAbstractItemView* view, int row, int column)
     click(view->viewport(), view->visualRect(index).center());
 }
 
+void clickItem(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    tree->scrollToItem(item);
+    click(tree->viewport(), tree->visualItemRect(item).center());
+    if (tree->currentItem() != item)
+        ADD_FAILURE() << "a click on \"" << item->text(0).toStdString() << "\" did not select it";
+}
+
 int rowShowing(QAbstractItemView* view, const QString& text)
 {
     const QAbstractItemModel* m = view->model();
@@ -409,9 +418,8 @@ int rowShowing(QAbstractItemView* view, const QString& text)
 void clickRecord(EditListClass& list, int32_t id)
 {
     const std::vector<DisplayRow>& rows = list.rows();
-    const auto it = std::find_if(rows.begin(), rows.end(), [id](const DisplayRow& r) {
-        return r.recordId == id && !r.header && r.lineNo == 1;
-    });
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [id](const DisplayRow& r) { return r.recordId == id && !r.header && r.lineNo == 1; });
     const std::string name = list.listControl()->accessibleName().toStdString();
     if (it == rows.end()) {
         ADD_FAILURE() << "the list \"" << name << "\" does not show the record " << id;

@@ -26,6 +26,9 @@ class QTabWidget;
 struct sqlite3;
 class QMdiArea;
 
+class QTreeWidget;
+class QTreeWidgetItem;
+
 namespace zarn {
 class EditListClass;
 class ZarnMain;
@@ -88,6 +91,8 @@ void whenMenuChoose(const QString& item);
 void clickTab(QTabWidget* tabs, int at);
 // A row of a list clicked.
 void clickRow(QAbstractItemView* view, int row, int column = 0);
+// `item` of `tree` brought into view and clicked.
+void clickItem(QTreeWidget* tree, QTreeWidgetItem* item);
 // The first row of `view` with a cell that shows `text`; -1 when none does.
 int rowShowing(QAbstractItemView* view, const QString& text);
 // The first row of `list` showing the record `id` clicked; a failure when

@@ -9,25 +9,27 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
-#include <QLocale>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QDialog>
 #include <QTreeWidget>
 
-#include "dictionary/ThreadContext.h"
 #include "billing/invoices/windows/MatterInvoicesTab.h"
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
+#include "dictionary/ThreadContext.h"
 #include "documents/registers/DocumentRegister.h"
 #include "documents/window/LetterGeneratorWindow.h"
 #include "frame/ZarnMain.h"
@@ -114,8 +116,8 @@ protected:
         QProcess office;
         office.start(QStringLiteral("soffice"),
                      {QStringLiteral("-env:UserInstallation=file://") + out.filePath(QStringLiteral("profile")),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-                      QStringLiteral("--outdir"), out.path(), document});
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                      QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), out.path(), document});
         if (!office.waitForFinished(180000)) {
             ADD_FAILURE() << after() << "the office did not turn " << document.toStdString() << " into text";
             office.kill();
@@ -163,7 +165,7 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     ASSERT_TRUE(documents) << after() << "no Documents window opened";
     QTreeWidgetItem* fee = row(documents, QStringLiteral("Document Templates"), QStringLiteral("Fee Agreement.dot"));
     ASSERT_TRUE(fee) << after() << "the Documents window lists no Fee Agreement.dot";
-    documents->list()->setCurrentItem(fee);
+    clickItem(documents->list(), fee);
     const int64_t before = registered();
     press(documents, QStringLiteral("Generate Document"));
     EXPECT_EQ(registered(), before + 1) << after() << "the register has no new entry: "
@@ -185,7 +187,7 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     activate(documents);
     QTreeWidgetItem* pack = row(documents, QStringLiteral("Document Packs"), {});
     ASSERT_TRUE(pack) << after() << "the Documents window lists no pack";
-    documents->list()->setCurrentItem(pack);
+    clickItem(documents->list(), pack);
     const int64_t beforePack = registered();
     prompts().clear();
     // The pack's documents are named as they are saved.
@@ -206,7 +208,7 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     activate(documents);
     pack = row(documents, QStringLiteral("Document Packs"), {});
     ASSERT_TRUE(pack) << after() << "the Documents window lists no pack";
-    documents->list()->setCurrentItem(pack);
+    clickItem(documents->list(), pack);
     const int64_t beforeLoss = registered();
     prompts().clear();
     for (int i = 1; i <= 8; ++i)
@@ -261,18 +263,23 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     prompts().answer(Button::Yes);
     ASSERT_EQ(register_->addFiles(files), 2) << after() << "the files were not added";
     register_->list().finishLoading();
-    ASSERT_EQ(register_->list().StartTagging(), Level::Done);
+    // Tagging turned on by its key, each file's row clicked and tagged by its key.
+    QTableView* registerList = register_->list().listControl();
+    click(registerList->viewport());
+    QTest::keyClick(registerList, Qt::Key_F6);
+    settle();
+    ASSERT_TRUE(register_->list().isTagging()) << after() << "F6 did not turn tagging on";
     for (const char* name : {"a;b.txt", "c, d.txt"}) {
         const int64_t id =
             sql(QStringLiteral("SELECT DOCUMENTID FROM Documents WHERE JobCode = ? AND DocumentName LIKE '%%1'")
                     .arg(QString::fromLatin1(name)),
                 {job});
-        ASSERT_EQ(register_->list().LocateRow(int32_t(id), 0), Level::Done) << name;
-        register_->list().TagItem(true, false);
+        clickRecord(register_->list(), int32_t(id));
+        QTest::keyClick(registerList, Qt::Key_T, Qt::ControlModifier);
+        settle();
     }
     Desktop::clear();
-    ASSERT_EQ(register_->emailDocument(), Level::Done);
-    settle();
+    clickButton(register_, QStringLiteral("Email Document"));
     // The Documents window opened for the matter earlier stays open.
     LetterGeneratorWindow* mail = nullptr;
     for (QMdiSubWindow* sub : subWindows())
@@ -281,7 +288,7 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
     ASSERT_TRUE(mail) << after() << "no Documents window opened with the files, the one open came forward";
     QTreeWidgetItem* email = row(mail, QStringLiteral("Email Templates"), QStringLiteral("Standard - Plain"));
     ASSERT_TRUE(email) << after() << "the Documents window lists no e-mail template";
-    mail->list()->setCurrentItem(email);
+    clickItem(mail->list(), email);
     press(mail, QStringLiteral("Generate Email"));
     QList<QStringList> sent;
     ASSERT_TRUE(waitUntil([&sent] { return !(sent = Desktop::emailed()).isEmpty(); }, "the mail program to be called"))
@@ -305,7 +312,9 @@ TEST_F(LettersLife, GeneratedLettersReachTheOpenRegisterAndItsFilesGoOutWhole)
         if (box->text() == QLatin1String("Auto Send"))
             autoSend = box;
     ASSERT_TRUE(autoSend) << after() << "the Documents window offers no Auto Send";
-    autoSend->setChecked(true);
+    // On its box, as a user ticks it: the row is wider than its caption.
+    click(autoSend, QPoint(6, autoSend->height() / 2));
+    ASSERT_TRUE(autoSend->isChecked()) << after() << "a click did not tick Auto Send";
     Desktop::clear();
     prompts().clear();
     press(mail, QStringLiteral("Generate Email"));
@@ -357,11 +366,14 @@ TEST_F(LettersLife, AnInvoicePrintsThroughTheOfficeTemplate)
         return QStringLiteral("$") + QLocale(QLocale::English).toString(double(cents) / 100.0, 'f', 2);
     };
     // As the template lays them out.
-    const QStringList figures{
-        QStringLiteral("Total including GST: ") + figure("SELECT InvoiceTotal + GST FROM Invoice WHERE InvoiceCode = ?"),
-        QStringLiteral("GST included: ") + figure("SELECT GST FROM Invoice WHERE InvoiceCode = ?"),
-        QStringLiteral("Paid: ") + figure("SELECT AmountPaid FROM Invoice WHERE InvoiceCode = ?"),
-        QStringLiteral("Amount owing: ") + figure("SELECT InvoiceTotal + GST - AmountPaid FROM Invoice WHERE InvoiceCode = ?")};
+    const QStringList figures{QStringLiteral("Total including GST: ")
+                                  + figure("SELECT InvoiceTotal + GST FROM Invoice WHERE InvoiceCode = ?"),
+                              QStringLiteral("GST included: ")
+                                  + figure("SELECT GST FROM Invoice WHERE InvoiceCode = ?"),
+                              QStringLiteral("Paid: ") + figure("SELECT AmountPaid FROM Invoice WHERE InvoiceCode = ?"),
+                              QStringLiteral("Amount owing: ")
+                                  + figure(
+                                      "SELECT InvoiceTotal + GST - AmountPaid FROM Invoice WHERE InvoiceCode = ?")};
     const QString number = QStringLiteral("%1").arg(invoice, 8, 10, QLatin1Char('0'));
     did(QStringLiteral("View > Matters, Time & Billing of the matter of invoice ") + number
         + QStringLiteral(", its Invoices tab, the invoice, Generate Invoice, Generate Invoice Only"));
@@ -387,18 +399,19 @@ TEST_F(LettersLife, AnInvoicePrintsThroughTheOfficeTemplate)
         clickButton(&d, asked ? QStringLiteral("Generate Invoice Only") : QStringLiteral("Cancel"));
     });
     press(work, QStringLiteral("Generate Invoice"));
-    EXPECT_TRUE(asked) << after() << "no invoice pack was offered: "
-                       << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(asked) << after()
+                       << "no invoice pack was offered: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     QList<QStringList> shown;
     ASSERT_TRUE(waitUntil([&shown] { return !(shown = Desktop::opened()).isEmpty(); },
                           "the invoice to be handed to the desktop to show"))
         << after() << prompts().shown().join(QLatin1Char('\n')).toStdString();
     const QString document = shown.front().value(0);
-    EXPECT_TRUE(document.contains(number)) << after() << "the document " << document.toStdString()
-                                           << " is not named for the invoice";
+    EXPECT_TRUE(document.contains(number))
+        << after() << "the document " << document.toStdString() << " is not named for the invoice";
     const QString text = documentText(document);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Invoice 0*%1 ").arg(invoice))))
-        << after() << "the invoice printed through the template does not carry its number:\n" << text.toStdString();
+        << after() << "the invoice printed through the template does not carry its number:\n"
+        << text.toStdString();
     for (const QString& f : figures)
         EXPECT_TRUE(text.contains(f)) << after() << "the invoice printed through the template does not show \""
                                       << f.toStdString() << "\":\n"
