@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -270,13 +272,31 @@ namespace {
 void showPagesOf(QWidget* w)
 {
     std::vector<std::pair<QTabWidget*, QWidget*>> pages;
-    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
-        if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+    std::vector<std::pair<QStackedWidget*, QWidget*>> listed;
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr)) {
             if (tabs->indexOf(p) >= 0)
                 pages.emplace_back(tabs, p);
+        } else if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) {
+            listed.emplace_back(stack, p);
+        }
+    }
     for (auto it = pages.rbegin(); it != pages.rend(); ++it)
         if (it->first->currentWidget() != it->second)
             clickTab(it->first, it->first->indexOf(it->second));
+    // Pages chosen from a list beside them, one entry a page.
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        QStackedWidget* stack = it->first;
+        if (stack->currentWidget() == it->second)
+            continue;
+        for (QListWidget* list : stack->window()->findChildren<QListWidget*>())
+            if (list->count() == stack->count() && list->isVisible()) {
+                QListWidgetItem* item = list->item(stack->indexOf(it->second));
+                list->scrollToItem(item);
+                click(list->viewport(), list->visualItemRect(item).center());
+                break;
+            }
+    }
 }
 
 } // namespace

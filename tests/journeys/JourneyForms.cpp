@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/settings/UpdateSystem.h"
-#include "ledger/windows/SelectAccount.h"
 #include "framework/windows/FormFields.h"
+#include "ledger/windows/SelectAccount.h"
 #include "matters/ContactRules.h"
 #include "matters/SelectContact.h"
 #include "matters/UpdateContact.h"
@@ -65,7 +65,7 @@ void whenNewPracticeSettings(const QString& name, const QString& chambers)
         }
         // Invoices laid out by the program itself, shown in its preview.
         if (auto* invoices = f.findChild<QComboBox*>(QStringLiteral("INVOICETEMPLATE")))
-            invoices->setCurrentText(QStringLiteral("Internal:Normal"));
+            typeInto(invoices, QStringLiteral("Internal:Normal"));
         else
             ADD_FAILURE() << "the settings form has no invoice template";
         saved(f, f.saveButton());
