@@ -58,25 +58,36 @@ QString notInView(EditListClass& list)
     return {};
 }
 
-using HighlightInView = Journey;
+// A practice the size of the example, open with Contacts listed: its lists
+// load in several chunks and hold more rows than a window shows.
+class HighlightInView : public Journey {
+protected:
+    EditContacts* openContacts()
+    {
+        PracticeMaker maker({40, 150, 800});
+        maker.setToday(PracticeMaker::fixedToday());
+        if (!maker.build(path).isOk()) {
+            ADD_FAILURE() << "the practice was not made";
+            return nullptr;
+        }
+        open(path);
+        closeWindows();
+        menuItem(QStringLiteral("View>Contacts"))->trigger();
+        auto* contacts = window<EditContacts>();
+        if (contacts)
+            loaded(contacts->list());
+        return contacts;
+    }
+
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("Chambers.ZRN"));
+};
 
 TEST_F(HighlightInView, MattersAndContactsShowTheirHighlightedRowAtOpenAfterGroupingAndAfterReload)
 {
-    // A practice the size of the example: its lists load in several chunks
-    // and hold more rows than a window shows.
-    QTemporaryDir folder;
-    QString path = folder.filePath(QStringLiteral("Chambers.ZRN"));
-    PracticeMaker maker({40, 150, 800});
-    maker.setToday(PracticeMaker::fixedToday());
-    ASSERT_TRUE(maker.build(path).isOk());
-    open(path);
-    closeWindows();
-
-    menuItem(QStringLiteral("View>Contacts"))->trigger();
-    auto* contacts = window<EditContacts>();
+    auto* contacts = openContacts();
     ASSERT_TRUE(contacts);
     EditListClass& people = contacts->list();
-    loaded(people);
     ASSERT_GT(people.rows().size(), 20u) << "the list must hold more rows than it shows";
     EXPECT_EQ(notInView(people), QString()) << "Contacts at first open";
 
@@ -112,19 +123,9 @@ TEST_F(HighlightInView, MattersAndContactsShowTheirHighlightedRowAtOpenAfterGrou
 // the top of the list.
 TEST_F(HighlightInView, ANewContactTakesItsSortedPlaceInTheOpenContacts)
 {
-    QTemporaryDir folder;
-    QString path = folder.filePath(QStringLiteral("Chambers.ZRN"));
-    PracticeMaker maker({40, 150, 800});
-    maker.setToday(PracticeMaker::fixedToday());
-    ASSERT_TRUE(maker.build(path).isOk());
-    open(path);
-    closeWindows();
-
-    menuItem(QStringLiteral("View>Contacts"))->trigger();
-    auto* contacts = window<EditContacts>();
+    auto* contacts = openContacts();
     ASSERT_TRUE(contacts);
     EditListClass& people = contacts->list();
-    loaded(people);
     const QString name = QStringLiteral("Mmm Middle Chambers");
     whenNewFirm(name, QStringLiteral("Brisbane"));
     clickButton(contacts, QStringLiteral("New Contact"));
