@@ -407,14 +407,19 @@ void clickTab(QTabWidget* tabs, int at)
                                         << "\" did not show its page";
 }
 
+QPoint inSight(QAbstractItemView* view, const QModelIndex& at)
+{
+    view->scrollTo(at);
+    // A hidden column (a list's tag column) has no place on screen: the user clicks the first one shown.
+    QModelIndex index = at;
+    for (int c = 0; view->visualRect(index).isEmpty() && c < view->model()->columnCount(at.parent()); ++c)
+        index = view->model()->index(at.row(), c, at.parent());
+    return view->visualRect(index).center();
+}
+
 void clickRow(QAbstractItemView* view, int row, int column)
 {
-    QModelIndex index = view->model()->index(row, column, view->rootIndex());
-    view->scrollTo(index);
-    // A hidden column (a list's tag column) has no place on screen: the user clicks the first one shown.
-    for (int c = 0; view->visualRect(index).isEmpty() && c < view->model()->columnCount(view->rootIndex()); ++c)
-        index = view->model()->index(row, c, view->rootIndex());
-    click(view->viewport(), view->visualRect(index).center());
+    click(view->viewport(), inSight(view, view->model()->index(row, column, view->rootIndex())));
 }
 
 void clickItem(QTreeWidget* tree, QTreeWidgetItem* item)

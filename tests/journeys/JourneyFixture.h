@@ -26,6 +26,7 @@ class QTabWidget;
 struct sqlite3;
 class QMdiArea;
 
+class QModelIndex;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -90,6 +91,8 @@ void whenMenuChoose(const QString& item);
 // A tab of `tabs` clicked.
 void clickTab(QTabWidget* tabs, int at);
 // A row of a list clicked.
+// The place of cell `at` scrolled into sight (the row's first shown cell when its column is hidden).
+QPoint inSight(QAbstractItemView* view, const QModelIndex& at);
 void clickRow(QAbstractItemView* view, int row, int column = 0);
 // `item` of `tree` brought into view and clicked.
 void clickItem(QTreeWidget* tree, QTreeWidgetItem* item);

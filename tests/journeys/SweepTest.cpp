@@ -224,9 +224,8 @@ QList<Control> controlsOf(QWidget* top, const ContextMenus& menus)
     for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
         // A check box or checkable button is pressed and pressed back; a radio button cannot be.
         if (!b->isVisibleTo(top) || !b->isEnabled() || qobject_cast<QRadioButton*>(b)
-            || qobject_cast<QMdiSubWindow*>(b->parentWidget())
-            || insideOf(b, top, QComboBox::staticMetaObject) || insideOf(b, top, QTabBar::staticMetaObject)
-            || insideOf(b, top, QHeaderView::staticMetaObject))
+            || qobject_cast<QMdiSubWindow*>(b->parentWidget()) || insideOf(b, top, QComboBox::staticMetaObject)
+            || insideOf(b, top, QTabBar::staticMetaObject) || insideOf(b, top, QHeaderView::staticMetaObject))
             continue;
         QMenu* menu = nullptr;
         if (auto* push = qobject_cast<QPushButton*>(b))
@@ -282,16 +281,6 @@ QModelIndex highlighted(QAbstractItemView* view)
     if (view->currentIndex().isValid())
         return view->currentIndex();
     return view->model()->index(0, 0, view->rootIndex());
-}
-
-// The row of `at` scrolled into sight: the middle of its first cell shown.
-QPoint inSight(QAbstractItemView* view, const QModelIndex& at)
-{
-    view->scrollTo(at);
-    QRect cell;
-    for (int col = 0; col < view->model()->columnCount(at.parent()) && cell.isEmpty(); ++col)
-        cell = view->visualRect(view->model()->index(at.row(), col, at.parent()));
-    return cell.center();
 }
 
 // The texts of the row `at` a window opened for its record would show.
@@ -473,7 +462,8 @@ protected:
                                 items << plain(a->text()).section(QLatin1Char('\t'), 0, 0);
                     } else {
                         for (QAction* a : menu->actions())
-                            if (a->isEnabled() && !a->menu() && plain(a->text()).section(QLatin1Char('\t'), 0, 0) == c.item) {
+                            if (a->isEnabled() && !a->menu()
+                                && plain(a->text()).section(QLatin1Char('\t'), 0, 0) == c.item) {
                                 menu->setActiveAction(a);
                                 QTest::keyClick(menu, Qt::Key_Return);
                                 return;
