@@ -448,8 +448,15 @@ EditEmails::EditEmails() : AppWindowManager(QStringLiteral("EditEmails"))
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     buttons->addWidget(close);
 
+    m_incompleteNote =
+        new QLabel(QStringLiteral("Not every e-mail could be read: this list is incomplete. Reload to read it again."),
+                   this);
+    m_incompleteNote->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    m_incompleteNote->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(m_incompleteNote);
     layout->addWidget(m_view, 1);
     layout->addLayout(buttons);
 
@@ -643,15 +650,33 @@ void EditEmails::LoadEmails(bool poll)
     }
     m_polling = poll;
     m_loading = true;
-    m_count = call(QStringLiteral("GetItemCount"), {Value("Email")}).toInt();
+    m_count = 0;
+    m_counted = poll; // a poll shows no progress
     m_walked = 0;
     m_batch.clear();
-    if (m_count > 0 && !poll) {
-        m_progress->setGeometry(m_view->width() / 4, m_view->height() / 2 - 10, m_view->width() / 2, 20);
-        m_progress->setValue(0);
-        m_progress->show();
-    }
+    m_startHighestId = m_highestId;
+    m_startHighestUid = m_highestUid;
     continueLoad();
+}
+
+bool EditEmails::step(bool first, QString& failure)
+{
+    // The control tells its failure as a message, and answers it as it
+    // answers the end of the list: taken here, and told once by the load.
+    QString said;
+    auto previous = automation::exchangeMessageHandler([&said](const QString& text) {
+        if (said.isEmpty())
+            said = text;
+    });
+    const bool next =
+        call(first ? QStringLiteral("GetFirstItem") : QStringLiteral("GetNextItem"), {Value("Email")}) == "-1";
+    automation::exchangeMessageHandler(std::move(previous));
+    if (!next && !said.isEmpty()) {
+        failure = call(QStringLiteral("GetLastErrorDescription")).trimmed();
+        if (failure.isEmpty())
+            failure = said;
+    }
+    return next;
 }
 
 bool EditEmails::readRow(EmailRow& row)
@@ -689,6 +714,16 @@ void EditEmails::continueLoad()
         endLoad();
         return;
     }
+    if (!m_counted && m_walked > 0) {
+        // The count may wait for the mailbox's search: asked once the first screen is up.
+        m_counted = true;
+        m_count = call(QStringLiteral("GetItemCount"), {Value("Email")}).toInt();
+        if (m_count > 0) {
+            m_progress->setGeometry(m_view->width() / 4, m_view->height() / 2 - 10, m_view->width() / 2, 20);
+            m_progress->setValue(0);
+            m_progress->show();
+        }
+    }
     // A screen of rows goes up at once; then large batches between events.
     const int batch = m_walked == 0 ? 15 : 2000;
     std::vector<EmailRow> rows;
@@ -697,13 +732,13 @@ void EditEmails::continueLoad()
         for (const EmailRow& e : m_model.emails())
             listed.insert(e.entryId);
     for (int n = 0; n < batch; ++n) {
-        const QString member = m_walked == 0 ? QStringLiteral("GetFirstItem") : QStringLiteral("GetNextItem");
-        if (call(member, {Value("Email")}) != QLatin1String("-1")) {
+        QString failure;
+        if (!step(m_walked == 0, failure)) {
             if (m_polling)
                 m_model.insertSorted(std::move(rows));
             else
                 m_model.append(std::move(rows));
-            endLoad();
+            endLoad(failure);
             return;
         }
         ++m_walked;
@@ -722,16 +757,29 @@ void EditEmails::continueLoad()
     QTimer::singleShot(0, this, [this] { continueLoad(); });
 }
 
-void EditEmails::endLoad()
+void EditEmails::endLoad(const QString& failure)
 {
     m_progress->hide();
     m_loading = false;
     m_polling = false;
+    // After a failure the next poll reads again from where this load began
+    // (skipping what is listed), so what the failure cut off is not lost.
+    m_incomplete = !failure.isEmpty();
+    if (m_incomplete) {
+        m_highestId = m_startHighestId;
+        m_highestUid = m_startHighestUid;
+    }
+    m_incompleteNote->setVisible(m_incomplete);
     // The mailbox gives its messages by number, which is not the order they
     // were received in once messages are moved in from other folders; a poll
     // inserts into the list by the same order.
     m_model.keepSorted();
     updateButtons();
+    if (m_incomplete)
+        showMessage(QStringLiteral("Load Emails"),
+                    QStringLiteral("Couldn't read all the Emails : ") + failure
+                        + QStringLiteral("||Only the e-mails read before the failure are listed."),
+                    Icon::Exclamation);
     if (m_reloadAfter) {
         m_reloadAfter = false;
         QTimer::singleShot(0, this, [this] { LoadEmails(false); });

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -110,6 +111,10 @@ public:
     // follows.
     void LoadEmails(bool poll);
     bool loading() const { return m_loading; }
+    // False after a load the mailbox failed part way: the rows read stay,
+    // the user was told, and the note says the list is incomplete.
+    bool complete() const { return !m_incomplete; }
+    QLabel* incompleteNote() const { return m_incompleteNote; }
 
     // The actions, on the selected e-mail (or the tagged ones). choice: the
     // item of the action's popup (0 asks).
@@ -147,7 +152,11 @@ Q_SIGNALS:
 private:
     void choosePeriod();
     void continueLoad();
-    void endLoad();
+    // failure: why the mailbox stopped the walk; empty at its end.
+    void endLoad(const QString& failure = {});
+    // The walk's first or next e-mail made current: false at the end of the
+    // list, or when the control failed, with its reason in failure.
+    bool step(bool first, QString& failure);
     bool readRow(EmailRow& row);
     // The current e-mail's attachment names, in the control's numbering.
     bool readAttachments(EmailRow& row);
@@ -188,10 +197,15 @@ private:
     bool m_loading = false;
     bool m_polling = false;
     bool m_reloadAfter = false;
+    bool m_counted = false;
+    bool m_incomplete = false;
     EmailPeriod m_period;
     EmailFolderChoice m_folderChoice = EmailFolderChoice::InboxAll;
     QString m_highestId; // the newest entry id the mailbox gave
     quint32 m_highestUid = 0;
+    // The newest as the load began: kept again when it fails.
+    QString m_startHighestId;
+    quint32 m_startHighestUid = 0;
     int m_walked = 0, m_count = 0;
     std::vector<EmailRow> m_batch;
     QSet<int32_t> m_wanted;
@@ -206,6 +220,7 @@ private:
     QCheckBox* m_poll = nullptr;
     QTableView* m_view = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_incompleteNote = nullptr;
     QTimer* m_pollTimer = nullptr;
     QList<QPushButton*> m_buttons;
 };

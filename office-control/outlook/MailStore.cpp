@@ -104,8 +104,9 @@ void MailStore::check(int rc, const char* what)
     QString detail;
     if (m_imap && m_imap->imap_response)
         detail = QString::fromUtf8(m_imap->imap_response);
-    if (rc == MAILIMAP_ERROR_STREAM || rc == MAILIMAP_ERROR_CONNECTION_REFUSED) {
-        // The connection is gone; the next call starts afresh.
+    if (rc == MAILIMAP_ERROR_STREAM || rc == MAILIMAP_ERROR_CONNECTION_REFUSED || rc == MAILIMAP_ERROR_PARSE) {
+        // The connection is gone, or out of step with the server after an
+        // answer it could not read; the next call starts afresh.
         mailimap_free(m_imap);
         m_imap = nullptr;
         m_selected.clear();
@@ -337,16 +338,23 @@ void MailStore::append(const QString& mailbox, const QByteArray& message, bool s
     check(rc, "APPEND");
 }
 
-std::vector<quint32> MailStore::searchUids(const QString& mailbox, std::optional<QDate> since,
-                                           std::optional<QDate> before, quint32 above, quint32* validity)
+quint32 MailStore::freshSelect(const QString& mailbox)
 {
-    // What other sessions delivered since the mailbox was selected.
+    // What other sessions delivered or removed since the mailbox was selected.
     if (m_imap && m_selected == mailbox)
         check(mailimap_noop(m_imap), "NOOP");
-    *validity = select(mailbox);
+    return select(mailbox);
+}
+
+std::vector<quint32> MailStore::searchUids(const QString& mailbox, std::optional<QDate> since,
+                                           std::optional<QDate> before, quint32 above, quint32* validity,
+                                           quint32 below)
+{
+    *validity = freshSelect(mailbox);
     mailimap_search_key* key = mailimap_search_key_new_multiple_empty();
-    // "UID n:*" always matches the newest message, so the bound is checked below too.
-    mailimap_search_key_multiple_add(key, mailimap_search_key_new_uid(mailimap_set_new_interval(above + 1, 0)));
+    // "UID n:*" always matches the newest message, so the bounds are checked below too.
+    mailimap_search_key_multiple_add(
+        key, mailimap_search_key_new_uid(mailimap_set_new_interval(above + 1, below > above + 1 ? below - 1 : 0)));
     if (since)
         mailimap_search_key_multiple_add(key, mailimap_search_key_new_since(
                                                   mailimap_date_new(since->day(), since->month(), since->year())));
@@ -359,7 +367,7 @@ std::vector<quint32> MailStore::searchUids(const QString& mailbox, std::optional
     check(rc, "SEARCH");
     std::vector<quint32> uids;
     for (clistiter* it = clist_begin(found); it; it = clist_next(it))
-        if (const uint32_t uid = *static_cast<uint32_t*>(clist_content(it)); uid > above)
+        if (const uint32_t uid = *static_cast<uint32_t*>(clist_content(it)); uid > above && (!below || uid < below))
             uids.push_back(uid);
     mailimap_search_result_free(found);
     std::sort(uids.begin(), uids.end(), std::greater<>());
@@ -369,12 +377,48 @@ std::vector<quint32> MailStore::searchUids(const QString& mailbox, std::optional
 std::vector<MailHeader> MailStore::headersOf(const QString& mailbox, const std::vector<quint32>& uids)
 {
     const quint32 validity = select(mailbox);
-    std::vector<MailHeader> out;
     if (uids.empty())
-        return out;
+        return {};
     mailimap_set* set = mailimap_set_new_empty();
     for (const quint32 uid : uids)
         mailimap_set_add_single(set, uid);
+    std::vector<MailHeader> fetched = fetchHeaders(mailbox, validity, set, true);
+    QHash<quint32, qsizetype> at;
+    for (qsizetype i = 0; i < qsizetype(fetched.size()); ++i)
+        at.insert(fetched[std::size_t(i)].uid, i);
+    // A message removed meanwhile is simply not there.
+    std::vector<MailHeader> out;
+    for (const quint32 uid : uids)
+        if (const auto it = at.constFind(uid); it != at.constEnd())
+            out.push_back(std::move(fetched[std::size_t(it.value())]));
+    return out;
+}
+
+std::vector<MailHeader> MailStore::newestHeaders(const QString& mailbox, int count, quint32* validity,
+                                                 quint32* older)
+{
+    *validity = freshSelect(mailbox);
+    *older = 0;
+    const quint32 exists = m_imap->imap_selection_info ? m_imap->imap_selection_info->sel_exists : 0;
+    if (!exists || count <= 0)
+        return {};
+    const quint32 first = exists > quint32(count) ? exists - quint32(count) + 1 : 1;
+    mailimap_set* set = mailimap_set_new_interval(first, exists);
+    std::vector<MailHeader> out = fetchHeaders(mailbox, *validity, set, false);
+    // Numbers are not removed under a FETCH: each one asked for answers, or the answer was cut.
+    if (out.size() != std::size_t(exists - first + 1))
+        failWith(QStringLiteral("The mail server answered for %1 of the newest %2 messages.")
+                     .arg(out.size())
+                     .arg(exists - first + 1));
+    std::sort(out.begin(), out.end(), [](const MailHeader& a, const MailHeader& b) { return a.uid > b.uid; });
+    if (first > 1)
+        *older = out.back().uid;
+    return out;
+}
+
+std::vector<MailHeader> MailStore::fetchHeaders(const QString& mailbox, quint32 validity, mailimap_set* set,
+                                                bool byUid)
+{
     mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
     mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
     mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
@@ -382,22 +426,21 @@ std::vector<MailHeader> MailStore::headersOf(const QString& mailbox, const std::
     mailimap_fetch_type_new_fetch_att_list_add(type,
                                                mailimap_fetch_att_new_body_peek_section(mailimap_section_new_header()));
     clist* rows = nullptr;
-    const int rc = mailimap_uid_fetch(m_imap, set, type, &rows);
+    const int rc = byUid ? mailimap_uid_fetch(m_imap, set, type, &rows) : mailimap_fetch(m_imap, set, type, &rows);
     mailimap_fetch_type_free(type);
     mailimap_set_free(set);
     check(rc, "FETCH");
-    QHash<quint32, MailHeader> byUid;
+    std::vector<MailHeader> out;
     for (clistiter* it = clist_begin(rows); it; it = clist_next(it)) {
         auto* msg = static_cast<mailimap_msg_att*>(clist_content(it));
         MailHeader h;
-        quint32 uid = 0;
         for (clistiter* a = clist_begin(msg->att_list); a; a = clist_next(a)) {
             auto* item = static_cast<mailimap_msg_att_item*>(clist_content(a));
             if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
                 continue;
             mailimap_msg_att_static* s = item->att_data.att_static;
             if (s->att_type == MAILIMAP_MSG_ATT_UID)
-                uid = s->att_data.att_uid;
+                h.uid = s->att_data.att_uid;
             else if (s->att_type == MAILIMAP_MSG_ATT_INTERNALDATE)
                 h.received = fromImap(s->att_data.att_internal_date);
             else if (s->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
@@ -406,16 +449,12 @@ std::vector<MailHeader> MailStore::headersOf(const QString& mailbox, const std::
                 h.header = QByteArray(s->att_data.att_body_section->sec_body_part,
                                       qsizetype(s->att_data.att_body_section->sec_length));
         }
-        if (uid) {
-            h.id = mailId(mailbox, validity, uid);
-            byUid.insert(uid, std::move(h));
+        if (h.uid) {
+            h.id = mailId(mailbox, validity, h.uid);
+            out.push_back(std::move(h));
         }
     }
     mailimap_fetch_list_free(rows);
-    // A message removed meanwhile is simply not there.
-    for (const quint32 uid : uids)
-        if (auto it = byUid.find(uid); it != byUid.end())
-            out.push_back(std::move(it.value()));
     return out;
 }
 

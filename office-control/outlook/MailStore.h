@@ -16,6 +16,7 @@
 // Failure.
 
 typedef struct mailimap mailimap;
+struct mailimap_set;
 
 namespace zarn::office::outlook {
 
@@ -30,6 +31,7 @@ struct MailAccount {
 
 struct MailHeader {
     QString id;
+    quint32 uid = 0;
     QDateTime received;
     QByteArray header; // the message's header block
     qint64 size = -1;  // octets as the server holds the message
@@ -59,11 +61,17 @@ public:
     void append(const QString& mailbox, const QByteArray& message, bool seen);
 
     // The UIDs of the mailbox received on or after since and before before
-    // (server days; either open), above the UID given, newest first, with the
-    // mailbox's UIDVALIDITY; and the headers of some of them, in their order.
+    // (server days; either open), above the UID given and below `below` (0:
+    // no bound), newest first, with the mailbox's UIDVALIDITY; and the headers
+    // of some of them, in their order.
     std::vector<quint32> searchUids(const QString& mailbox, std::optional<QDate> since, std::optional<QDate> before,
-                                    quint32 above, quint32* validity);
+                                    quint32 above, quint32* validity, quint32 below = 0);
     std::vector<MailHeader> headersOf(const QString& mailbox, const std::vector<quint32>& uids);
+    // The headers of the mailbox's newest `count` messages by number, newest
+    // first, without a search: the number of messages is known from the
+    // selection. *older is the UID every older message lies below, 0 when
+    // these are all the mailbox holds.
+    std::vector<MailHeader> newestHeaders(const QString& mailbox, int count, quint32* validity, quint32* older);
 
 private:
     struct Parsed {
@@ -73,6 +81,10 @@ private:
     };
     Parsed parse(const QString& id) const;
     quint32 select(const QString& mailbox);
+    // NOOP when the mailbox is selected (what other sessions changed), then SELECT.
+    quint32 freshSelect(const QString& mailbox);
+    // The headers, internal dates and sizes of a set of messages, by UID or by number.
+    std::vector<MailHeader> fetchHeaders(const QString& mailbox, quint32 validity, mailimap_set* set, bool byUid);
     void check(int rc, const char* what);
 
     mailimap* m_imap = nullptr;

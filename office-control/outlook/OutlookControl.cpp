@@ -25,6 +25,8 @@ namespace {
 constexpr int32_t kBase = 0x60030000;
 // InitEmails: the mailbox was renumbered (UIDVALIDITY) since the entry id given.
 constexpr int32_t kErrorRenumbered = 410;
+// E-mails listed from the mailbox's newest by number, before any search.
+constexpr int kNewestFirst = 50;
 
 struct KindRow {
     const char* word;
@@ -333,6 +335,9 @@ Item& OutlookControl::current(Kind kind)
 
 void OutlookControl::needStore(Kind kind)
 {
+    // A mailbox connection the server dropped is made again for the next call.
+    if (kind == Kind::Email && m_mailStarted && !m_mailbox.connected())
+        m_mailbox.connect(m_mail);
     if (kind == Kind::Email ? !m_mailbox.connected() : !m_store.connected())
         throw Failure{kErrorNoObject, kind == Kind::Email ? "The mailbox is not connected (StartOutlook)."
                                                           : "The calendar and contacts server is not connected "
@@ -355,6 +360,7 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
     }
     if (name == "SetMailAccount") {
         m_mailbox.disconnect();
+        m_mailStarted = false;
         m_mail = MailAccount{text(0).trimmed(), args[1].number, text(2), text(3), text(4).trimmed(), args[5].number};
         return boolean(true);
     }
@@ -364,6 +370,7 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         // Only the control's own connections: nothing of the user's programs.
         m_store.disconnect();
         m_mailbox.disconnect();
+        m_mailStarted = false;
         m_unread.clear();
         return boolean(true);
     }
@@ -414,7 +421,8 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
     if (!kind)
         return name == "GetItemCount" ? Answer::longValue(0) : boolean(false);
     if (name == "GetItemCount") {
-        const Walk& w = m_walks[int(*kind)];
+        Walk& w = m_walks[int(*kind)];
+        searchOlder(w);
         return Answer::longValue(int32_t(std::min<qsizetype>(w.ids.size(), std::numeric_limits<int32_t>::max())));
     }
     if (name == "GetFirstItem" || name == "GetNextItem")
@@ -504,6 +512,7 @@ bool OutlookControl::startStores()
         m_store.beginSession();
     if (!m_mail.server.isEmpty() && !m_mailbox.connected())
         m_mailbox.connect(m_mail);
+    m_mailStarted = !m_mail.server.isEmpty();
     return true;
 }
 
@@ -548,9 +557,17 @@ bool OutlookControl::walk(Kind kind, bool first)
     if (first)
         w.next = 0;
     // Items of another class are passed over in one loop.
-    while (w.next < w.ids.size()) {
+    for (;;) {
+        if (w.next >= w.ids.size()) {
+            if (!w.searchBelow && !w.searchFailed)
+                break;
+            searchOlder(w);
+            continue;
+        }
+        // A fetch that fails leaves the walk where it was.
+        const bool passedOver = kind == Kind::Email && w.lazy && !lazyEmail(w, w.next);
         const QString id = w.ids[w.next++];
-        if (kind == Kind::Email && w.lazy && !lazyEmail(w, w.next - 1))
+        if (passedOver)
             continue;
         std::shared_ptr<Item> item;
         if (kind == Kind::Email) {
@@ -604,25 +621,67 @@ bool OutlookControl::initEmails(const QString& word, const QString& from, const 
             throw Failure{kErrorBadValue,
                           QStringLiteral("%1 is not the entry id of an e-mail.").arg(aboveId).toStdString()};
     }
-    // The server's days may be another zone's: a day wider each side, the
-    // exact bounds on the received times.
-    quint32 validity = 0;
-    w.uids = m_mailbox.searchUids(w.mailbox, first ? std::optional(first->addDays(-1)) : std::nullopt,
-                                  end ? std::optional(end->addDays(1)) : std::nullopt, aboveUid, &validity);
-    if (aboveUid && validity != aboveValidity)
+    // The newest messages by number put the first screen up without waiting
+    // for a search; each is held to the exact bounds on its received time as
+    // the walk reaches it, as a searched one is.
+    quint32 older = 0;
+    std::vector<MailHeader> newest = m_mailbox.newestHeaders(w.mailbox, kNewestFirst, &w.validity, &older);
+    if (aboveUid && w.validity != aboveValidity)
         throw Failure{kErrorRenumbered, "The mailbox was renumbered: list it again."};
-    for (const quint32 uid : w.uids)
-        w.ids.push_back(mailId(w.mailbox, validity, uid));
+    for (MailHeader& h : newest) {
+        if (h.uid <= aboveUid)
+            break;
+        w.uids.push_back(h.uid);
+        w.ids.push_back(h.id);
+        w.facts.insert(h.id, EmailFacts{h.id, h.received, h.size});
+        w.headers.insert(h.id, std::move(h.header));
+    }
+    if (older > aboveUid + 1) {
+        // The server's days may be another zone's: a day wider each side.
+        w.searchAbove = aboveUid;
+        w.searchBelow = older;
+        w.searchSince = first ? std::optional(first->addDays(-1)) : std::nullopt;
+        w.searchBefore = end ? std::optional(end->addDays(1)) : std::nullopt;
+    }
     m_walks[int(Kind::Email)] = std::move(w);
     return true;
+}
+
+void OutlookControl::searchOlder(Walk& w)
+{
+    if (w.searchFailed)
+        throw *w.searchFailed;
+    if (!w.searchBelow)
+        return;
+    try {
+        needStore(Kind::Email);
+        quint32 validity = 0;
+        const std::vector<quint32> uids = m_mailbox.searchUids(w.mailbox, w.searchSince, w.searchBefore,
+                                                               w.searchAbove, &validity, w.searchBelow);
+        if (validity != w.validity)
+            throw Failure{kErrorRenumbered, "The mailbox was renumbered: list it again."};
+        for (const quint32 uid : uids) {
+            w.uids.push_back(uid);
+            w.ids.push_back(mailId(w.mailbox, validity, uid));
+        }
+        w.searchBelow = 0;
+    } catch (const Failure& f) {
+        w.searchFailed = f;
+        throw;
+    } catch (const std::exception& e) {
+        w.searchFailed = Failure{kErrorOfficeCall, e.what()};
+        throw *w.searchFailed;
+    }
 }
 
 bool OutlookControl::lazyEmail(Walk& w, qsizetype index)
 {
     const QString& id = w.ids[index];
     if (!w.facts.contains(id)) {
-        // A small first batch puts the first screen up quickly, then larger ones.
-        const qsizetype size = index == 0 ? 50 : 2000;
+        // A small first batch puts the first screen up quickly, then larger
+        // ones; a period in the past meets its first screen after the newest.
+        needStore(Kind::Email);
+        const qsizetype size = index <= kNewestFirst ? kNewestFirst : 2000;
         const std::vector<quint32> batch(w.uids.begin() + index,
                                          w.uids.begin() + std::min<qsizetype>(index + size, w.uids.size()));
         for (MailHeader& h : m_mailbox.headersOf(w.mailbox, batch)) {

@@ -48,6 +48,13 @@ private:
         bool lazy = false;
         std::vector<quint32> uids;
         qint64 from = 0, before = 0;
+        // The newest messages come by number, without a search; the older
+        // ones, UIDs above searchAbove and below searchBelow, are searched for
+        // when the walk or the count needs them (searchBelow 0: nothing left).
+        // A failed search is kept and told again, never taken for the end.
+        quint32 searchAbove = 0, searchBelow = 0, validity = 0;
+        std::optional<QDate> searchSince, searchBefore;
+        std::optional<Failure> searchFailed;
     };
 
     Answer dispatch(const std::string& name, const Args& args);
@@ -64,6 +71,8 @@ private:
     bool initItems(const QString& word, const QString& condition);
     bool initEmails(const QString& word, const QString& from, const QString& before, const QString& aboveId);
     bool lazyEmail(Walk& w, qsizetype index);
+    // Adds the older messages a listing by InitEmails left to search for.
+    void searchOlder(Walk& w);
     bool walk(Kind kind, bool first);
     bool getItem(Kind kind, const QString& id);
     // Reads again the items GetItem took from the mirror that are still current.
@@ -83,6 +92,7 @@ private:
     MailAccount m_mail;
     DavStore m_store;
     MailStore m_mailbox;
+    bool m_mailStarted = false; // StartOutlook connected the mailbox
     QHash<int, Walk> m_walks;
     QHash<int, std::shared_ptr<Item>> m_current;
     // Items GetItem took from the mirror, not read from the server since.

@@ -1,11 +1,21 @@
 #include <libetpan/libetpan.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -183,6 +193,129 @@ void deliver(int port, const QString& user, const char* mailbox, const QByteArra
     mailimap_logout(imap);
     mailimap_free(imap);
 }
+
+// Stands between the store control and the mail server, passing every byte
+// on, but cuts the server's answer to the first command that holds `command`
+// after `keep` bytes: both sides are closed mid-answer, as a dropped
+// connection leaves them. Later connections pass whole.
+class CuttingRelay {
+public:
+    CuttingRelay(int serverPort, QByteArray command, int keep)
+        : m_serverPort(serverPort), m_command(std::move(command)), m_keep(keep)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&a), size) == 0 && ::listen(m_listener, 4) == 0
+            && ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+            m_port = ntohs(a.sin_port);
+        if (::pipe(m_stop) == 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~CuttingRelay()
+    {
+        if (m_thread.joinable()) {
+            (void)::write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (const int fd : {m_listener, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int port() const { return m_port; }
+    bool cut() const { return m_cut; }
+
+private:
+    struct Pair {
+        int client, server;
+        QByteArray asked; // what the client sent, while the cut waits
+        bool armed = false;
+        int passed = 0; // bytes of the cut answer passed on
+    };
+
+    static int connectTo(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    void run()
+    {
+        std::vector<Pair> pairs;
+        for (;;) {
+            std::vector<pollfd> fds{{m_stop[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+            for (const Pair& p : pairs) {
+                fds.push_back({p.client, POLLIN, 0});
+                fds.push_back({p.server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0 || fds[0].revents)
+                break;
+            if (fds[1].revents & POLLIN) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                const int server = client >= 0 ? connectTo(m_serverPort) : -1;
+                if (server >= 0)
+                    pairs.push_back({client, server});
+                else if (client >= 0)
+                    ::close(client);
+            }
+            std::vector<std::size_t> closed;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                Pair& p = pairs[i];
+                const short fromClient = fds[2 + 2 * i].revents, fromServer = fds[3 + 2 * i].revents;
+                char buffer[65536];
+                bool end = false;
+                if (fromClient) {
+                    const ssize_t n = ::read(p.client, buffer, sizeof buffer);
+                    end = n <= 0 || ::write(p.server, buffer, std::size_t(n)) != n;
+                    if (n > 0 && !m_cut && !p.armed) {
+                        p.asked.append(buffer, n);
+                        p.armed = p.asked.contains(m_command);
+                    }
+                }
+                if (!end && fromServer) {
+                    const ssize_t n = ::read(p.server, buffer, sizeof buffer);
+                    ssize_t pass = n;
+                    if (p.armed && n > 0)
+                        pass = std::min<ssize_t>(n, m_keep - p.passed);
+                    end = n <= 0 || ::write(p.client, buffer, std::size_t(pass)) != pass;
+                    if (p.armed && n > 0 && (p.passed += int(pass)) >= m_keep) {
+                        m_cut = true;
+                        end = true;
+                    }
+                }
+                if (end)
+                    closed.push_back(i);
+            }
+            for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+                ::close(pairs[*it].client);
+                ::close(pairs[*it].server);
+                pairs.erase(pairs.begin() + std::ptrdiff_t(*it));
+            }
+        }
+        for (const Pair& p : pairs) {
+            ::close(p.client);
+            ::close(p.server);
+        }
+    }
+
+    int m_serverPort;
+    QByteArray m_command;
+    int m_keep;
+    int m_listener = -1, m_port = 0;
+    int m_stop[2] = {-1, -1};
+    std::atomic<bool> m_cut{false};
+    std::thread m_thread;
+};
 
 void settle()
 {
@@ -497,6 +630,57 @@ TEST_F(EmailsWindowTest, TheListIsInReceivedOrderWhateverTheMailboxNumbers)
     w->LoadEmails(true);
     waitLoaded(*w);
     EXPECT_EQ(subjects(*w), (QStringList{"Latest", "Newest", "Middle", "Oldest"}));
+}
+
+TEST_F(EmailsWindowTest, AnAnswerCutMidWayLeavesTheListIncompleteAndToldOnce)
+{
+    // More messages than the newest ones fetched by number, so the older ones
+    // wait for a search and a fetch of their own: each answer is cut in turn.
+    const QDateTime now = QDateTime::currentDateTime().addSecs(-5);
+    if (now.addSecs(-120).date() != now.date())
+        GTEST_SKIP() << "the messages of this test would straddle midnight";
+    QStringList all;
+    for (int i = 0; i < 60; ++i) {
+        deliver(message(QStringLiteral("Message %1").arg(i)), now.addSecs(i - 60));
+        all.prepend(QStringLiteral("Message %1").arg(i));
+    }
+    const QStringList newest = all.mid(0, 50);
+    const std::pair<const char*, int> cuts[] = {{"UID SEARCH", 12}, {"UID FETCH", 300}};
+    for (const auto& [command, keep] : cuts) {
+        SCOPED_TRACE(command);
+        CuttingRelay relay(server->port(), command, keep);
+        {
+            ThreadContext c;
+            std::optional<FileHistory> entry;
+            ASSERT_TRUE(c.file<FileHistory>().fetch(entry, FileHistory::FileNameKey, {c.dataFile()}).isOk() && entry);
+            FileHistory through = *entry;
+            through.IMAPPORT = relay.port();
+            ASSERT_TRUE(c.file<FileHistory>().update(*entry, through).isOk());
+        }
+        prompts().clear();
+        EditEmails* w = openWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(relay.cut());
+        // The rows read before the cut, in their order; told once; not shown as the whole list.
+        EXPECT_EQ(subjects(*w), newest);
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(prompts().messages().front().title, "Load Emails");
+        EXPECT_TRUE(prompts().messages().front().text.startsWith(QLatin1String("Couldn't read all the Emails : ")))
+            << prompts().messages().front().text.toStdString();
+        EXPECT_FALSE(w->complete());
+        EXPECT_FALSE(w->incompleteNote()->isHidden());
+
+        // Nothing was taken as seen on the strength of the cut: the next poll
+        // finds every message the cut left out.
+        w->LoadEmails(true);
+        waitLoaded(*w);
+        EXPECT_EQ(subjects(*w), all);
+        EXPECT_TRUE(w->complete());
+        EXPECT_TRUE(w->incompleteNote()->isHidden());
+        EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        area->closeAllSubWindows();
+        settle();
+    }
 }
 
 TEST_F(EmailsWindowTest, EachActionRecordsItsDocument)
