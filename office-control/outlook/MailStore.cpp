@@ -110,6 +110,10 @@ void MailStore::check(int rc, const char* what)
         mailimap_free(m_imap);
         m_imap = nullptr;
         m_selected.clear();
+        failWith(QStringLiteral("The mail server's answer to %1 was cut off or could not be read (%2).")
+                     .arg(QString::fromLatin1(what))
+                     .arg(rc),
+                 rc);
     }
     failWith(QStringLiteral("The mail server refused %1 (%2)%3")
                  .arg(QString::fromLatin1(what))
@@ -350,7 +354,8 @@ std::vector<quint32> MailStore::searchUids(const QString& mailbox, std::optional
                                            std::optional<QDate> before, quint32 above, quint32* validity,
                                            quint32 below)
 {
-    *validity = freshSelect(mailbox);
+    // Messages delivered since matter only to a search that reaches the newest.
+    *validity = below ? select(mailbox) : freshSelect(mailbox);
     mailimap_search_key* key = mailimap_search_key_new_multiple_empty();
     // "UID n:*" always matches the newest message, so the bounds are checked below too.
     mailimap_search_key_multiple_add(
