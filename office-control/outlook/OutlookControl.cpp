@@ -678,10 +678,10 @@ bool OutlookControl::lazyEmail(Walk& w, qsizetype index)
 {
     const QString& id = w.ids[index];
     if (!w.facts.contains(id)) {
-        // A small first batch puts the first screen up quickly, then larger
-        // ones; a period in the past meets its first screen after the newest.
+        // Small batches until one message is in the period put the first
+        // screen up quickly (a period in the past meets it after the newest).
         needStore(Kind::Email);
-        const qsizetype size = index <= kNewestFirst ? kNewestFirst : 2000;
+        const qsizetype size = w.metPeriod ? 2000 : kNewestFirst;
         const std::vector<quint32> batch(w.uids.begin() + index,
                                          w.uids.begin() + std::min<qsizetype>(index + size, w.uids.size()));
         for (MailHeader& h : m_mailbox.headersOf(w.mailbox, batch)) {
@@ -693,7 +693,9 @@ bool OutlookControl::lazyEmail(Walk& w, qsizetype index)
                 w.facts.insert(w.ids[i], EmailFacts{w.ids[i], {}, -1}); // removed meanwhile
     }
     const QDateTime t = w.facts.value(id).received;
-    return t.isValid() && t.toMSecsSinceEpoch() >= w.from && t.toMSecsSinceEpoch() < w.before;
+    const bool in = t.isValid() && t.toMSecsSinceEpoch() >= w.from && t.toMSecsSinceEpoch() < w.before;
+    w.metPeriod = w.metPeriod || in;
+    return in;
 }
 
 Item& OutlookControl::wholeEmail()

@@ -46,6 +46,7 @@ private:
         // E-mail listed by InitEmails: headers are fetched a batch at a time
         // as the walk reaches them; received times outside [from, before) are passed over.
         bool lazy = false;
+        bool metPeriod = false; // a message in [from, before) was reached
         std::vector<quint32> uids;
         qint64 from = 0, before = 0;
         // The newest messages come by number, without a search; the older
