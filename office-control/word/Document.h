@@ -188,6 +188,9 @@ private:
     uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
                                                             const uno::Reference<text::XParagraphCursor>& cursor,
                                                             const StepFailure& failed);
+    // bodyText from the body's one string and its tables' cells; none where
+    // a table cannot be placed in it for certain.
+    std::optional<OUString> bodyTextInOneRead();
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
