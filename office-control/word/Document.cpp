@@ -110,6 +110,18 @@ bool parseCellName(const OUString& name, int* column, int* row)
     return true;
 }
 
+// The cells of one row of a table whose cells are `names`, left to right.
+std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
+{
+    std::vector<OUString> cells;
+    for (const OUString& name : names) {
+        int c = 0, r = 0;
+        if (parseCellName(name, &c, &r) && r == row)
+            cells.push_back(name);
+    }
+    return cells;
+}
+
 // A table's cell names grouped by row, left to right, in row order.
 std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const Sequence<OUString>& names)
 {
@@ -936,13 +948,7 @@ bool Document::inTable()
 
 std::vector<OUString> Document::rowCells(const Reference<text::XTextTable>& table, int row) const
 {
-    std::vector<OUString> names;
-    for (const OUString& name : table->getCellNames()) {
-        int c = 0, r = 0;
-        if (parseCellName(name, &c, &r) && r == row)
-            names.push_back(name);
-    }
-    return names;
+    return cellsOfRow(table->getCellNames(), row);
 }
 
 int Document::rowCount(const Reference<text::XTextTable>& table) const
@@ -952,7 +958,13 @@ int Document::rowCount(const Reference<text::XTextTable>& table) const
 
 void Document::selectRows(const Reference<text::XTextTable>& table, int first, int last)
 {
-    const std::vector<OUString> from = rowCells(table, first), to = rowCells(table, last);
+    selectRows(table, table->getCellNames(), first, last);
+}
+
+void Document::selectRows(const Reference<text::XTextTable>& table, const Sequence<OUString>& names, int first,
+                          int last)
+{
+    const std::vector<OUString> from = cellsOfRow(names, first), to = cellsOfRow(names, last);
     if (from.empty() || to.empty())
         throw notInTable();
     const Reference<text::XTextTableCursor> tc = table->createCursorByCellName(from.front());
@@ -1170,11 +1182,13 @@ void Document::pasteRows(int count)
     selectRows(table, at + 1, at + per);
     supplier->insertTransferable(m_clip.data);
     // Doubling: the rows filled so far are copied into the next empty ones.
+    // The cell names are asked for once a round: taking the copy changes none.
     for (int done = 1; done < count;) {
         const int take = std::min(done, count - done);
-        selectRows(table, at + 1, at + take * per);
+        const Sequence<OUString> names = table->getCellNames();
+        selectRows(table, names, at + 1, at + take * per);
         const Reference<css::datatransfer::XTransferable> copy = supplier->getTransferable();
-        selectRows(table, at + done * per + 1, at + (done + take) * per);
+        selectRows(table, names, at + done * per + 1, at + (done + take) * per);
         supplier->insertTransferable(copy);
         done += take;
     }

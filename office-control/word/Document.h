@@ -209,6 +209,9 @@ private:
     std::vector<OUString> rowCells(const uno::Reference<text::XTextTable>& table, int row) const;
     int rowCount(const uno::Reference<text::XTextTable>& table) const;
     void selectRows(const uno::Reference<text::XTextTable>& table, int first, int last);
+    // The same with the table's cell names known.
+    void selectRows(const uno::Reference<text::XTextTable>& table, const uno::Sequence<OUString>& names, int first,
+                    int last);
     void cursorToRow(const uno::Reference<text::XTextTable>& table, int row, int column);
     void cursorAfterTable(const uno::Reference<text::XTextTable>& table);
     // After rows up to `last` were pasted: the row below them, or after the table.
