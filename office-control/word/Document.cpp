@@ -520,6 +520,8 @@ std::optional<OUString> Document::bodyTextInOneRead()
                 return std::nullopt;
         } catch (const css::lang::IllegalArgumentException&) {
             inBodyText = false;
+        } catch (const css::uno::RuntimeException&) {
+            return std::nullopt;
         }
         const auto rows = rowsOfCells(table->getCellNames());
         const auto texts = cellTexts(table, rows);

@@ -175,6 +175,14 @@ TEST_F(WordControl, BodiesWithTablesAreReadRowByRow)
          {},
          table("T", {{p("x"), p("y")}}) + p("x") + p("y"),
          "x\ty\nx\ny"},
+        {"a frame's table of the body's lines",
+         {},
+         p("Intro")
+             + "<text:p><draw:frame xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+               "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" text:anchor-type=\"paragraph\" "
+               "svg:width=\"6cm\"><draw:text-box>"
+             + table("InFrame", {{p("Intro"), p("End")}}) + "</draw:text-box></draw:frame>Framed</text:p>" + p("End"),
+         "Intro\nFramed\nEnd"},
         {"a table in a cell", {}, p("a") + table("T", {{p("a") + table("N", {{p("p"), p("q")}}), p("b")}}) + p("End"), {}},
         {"a table in a cell first", {}, table("T", {{table("N", {{p("p"), p("q")}}), p("b")}}) + p("End"), {}},
     };
