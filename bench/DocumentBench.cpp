@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "bench/BenchTiming.h"
@@ -96,13 +97,20 @@ int main(int argc, char** argv)
         auto word = bench::startWordControl();
         if (!word)
             return 1;
+        // A side that wrote no document did less work than it says: each run
+        // must leave its file anew.
+        const auto written = [](const QString& file) { return QFileInfo(file).size() > 0; };
+        const QString plainFile = dir.filePath(QStringLiteral("plain.doc"));
+        const QString mergedFile = dir.filePath(QStringLiteral("merged.doc"));
+        bool plainSaved = true;
         // The office's own cost: the template opened and saved as it is.
         const double plain = bench::best(
-            3, [] {},
+            3, [&] { QFile::remove(plainFile); },
             [&] {
-                word->call(QStringLiteral("CreateDoc"), {invoiceTemplate});
-                word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
+                const bool created = word->call(QStringLiteral("CreateDoc"), {invoiceTemplate}).text() == u"1";
+                word->call(QStringLiteral("SaveDoc"), {plainFile});
                 word->call(QStringLiteral("CloseDoc"));
+                plainSaved = plainSaved && created && written(plainFile);
             });
         const auto mergeTime = [&](bool callByCall) {
             if (callByCall)
@@ -111,14 +119,14 @@ int main(int argc, char** argv)
                 qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
             std::unique_ptr<DocumentGeneratorClass> gen;
             const double seconds = bench::best(
-                3, [] {},
+                3, [&] { QFile::remove(mergedFile); },
                 [&] {
                     gen = std::make_unique<DocumentGeneratorClass>(ctx);
                     gen->Prepare(templates, false, true, 1);
                     gen->WPHANDLER->WORDCONTROL = std::move(word);
-                    if (gen->GenerateDocument(invoiceTemplate, QStringLiteral("Invoice"), invoice,
-                                              dir.filePath(QStringLiteral("merged.doc")))
-                        != Level::Done)
+                    if (gen->GenerateDocument(invoiceTemplate, QStringLiteral("Invoice"), invoice, mergedFile)
+                            != Level::Done
+                        || !written(mergedFile))
                         rc = 1;
                     word = std::move(gen->WPHANDLER->WORDCONTROL);
                 });
@@ -134,9 +142,11 @@ int main(int argc, char** argv)
                     entries, plain, merged, plain > 0 ? merged / plain : 0.0, callByCall,
                     plain > 0 ? callByCall / plain : 0.0);
         // A merge that failed made no document: it has no ratio.
-        if (rc != 0 || plain <= 0)
+        if (rc == 0 && (!plainSaved || plain <= 0))
+            rc = 2;
+        if (rc != 0)
             std::printf("invoice document, 200 time entries: failed (%s)\n",
-                        rc != 0 ? "the merge did not finish" : "the template was not saved");
+                        rc == 1 ? "the merge did not finish or wrote no document" : "the template was not saved");
         else
             bench::printRatio("invoice document, 200 time entries", merged / plain, 4);
     }

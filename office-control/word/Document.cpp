@@ -28,6 +28,7 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -107,6 +108,18 @@ bool parseCellName(const OUString& name, int* column, int* row)
     *column = col;
     *row = r;
     return true;
+}
+
+// The cells of one row of a table whose cells are `names`, left to right.
+std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
+{
+    std::vector<OUString> cells;
+    for (const OUString& name : names) {
+        int c = 0, r = 0;
+        if (parseCellName(name, &c, &r) && r == row)
+            cells.push_back(name);
+    }
+    return cells;
 }
 
 // A table's cell names grouped by row, left to right, in row order.
@@ -436,9 +449,14 @@ OUString Document::bodyText()
 {
     requireOpen();
     // Without tables the office gives the body's text, paragraphs apart by
-    // line ends, in one answer; tables have their cells read as below.
+    // line ends, in one answer; with tables that answer gives their cells a
+    // line each, which is mended where it can be, and read as below else.
     if (!callByCall() && !hasTables())
         return m_body->getString();
+    if (!callByCall()) {
+        if (std::optional<OUString> text = bodyTextInOneRead())
+            return *text;
+    }
     OUStringBuffer out;
     const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
     bool first = true;
@@ -467,6 +485,79 @@ OUString Document::bodyText()
         } else if ((item >>= paragraph) && paragraph.is()) {
             out.append(paragraph->getString());
         }
+    }
+    return out.makeStringAndClear();
+}
+
+std::optional<OUString> Document::bodyTextInOneRead()
+{
+    // The body's one string gives each cell of a table on a line of its
+    // own: a table's cells are found there, at a line's start and end and
+    // nowhere else, and the cells of each row are then put apart by tabs.
+    // Anything less certain (a table found twice or not at all, cells the
+    // office cannot give in one call) is read a paragraph at a time.
+    const Reference<container::XIndexAccess> tables(m_tables, UNO_QUERY);
+    if (!tables.is())
+        return std::nullopt;
+    const OUString all = m_body->getString();
+    OUStringBuffer out(all);
+    const sal_Int32 length = all.getLength();
+    const Reference<text::XTextRangeCompare> compare = as<text::XTextRangeCompare>(m_body);
+    const Reference<text::XTextRange> start = m_body->getStart();
+    std::vector<std::pair<sal_Int32, sal_Int32>> placed; // each table's start and end
+    const sal_Int32 count = tables->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<text::XTextTable> table;
+        tables->getByIndex(i) >>= table;
+        if (!table.is())
+            return std::nullopt;
+        // The tables of headers and frames are not in the body's text (those
+        // of its cells are, and are found within their own tables' text); nor
+        // is a table before the body's first paragraph, where its string starts.
+        bool inBodyText = true;
+        try {
+            if (compare->compareRegionStarts(table->getAnchor(), start) != -1)
+                return std::nullopt;
+        } catch (const css::lang::IllegalArgumentException&) {
+            inBodyText = false;
+        } catch (const css::uno::RuntimeException&) {
+            return std::nullopt;
+        }
+        const auto rows = rowsOfCells(table->getCellNames());
+        const auto texts = cellTexts(table, rows);
+        if (texts.empty())
+            return std::nullopt;
+        OUStringBuffer lines;
+        std::vector<sal_Int32> tabs; // where, from the table's start, a cell ends within its row
+        for (size_t r = 0; r < texts.size(); ++r) {
+            for (size_t c = 0; c < texts[r].size(); ++c) {
+                if (r || c)
+                    appendChar(lines, '\n');
+                if (c)
+                    tabs.push_back(lines.getLength() - 1);
+                lines.append(texts[r][c]);
+            }
+        }
+        const OUString form = lines.makeStringAndClear();
+        sal_Int32 at = -1;
+        int found = 0;
+        for (sal_Int32 from = all.indexOf(form); from >= 0 && found < 2; from = all.indexOf(form, from + 1)) {
+            const sal_Int32 end = from + form.getLength();
+            if ((from == 0 || all[from - 1] == '\n') && (end == length || all[end] == '\n')) {
+                at = from;
+                ++found;
+            }
+        }
+        if (found != (inBodyText ? 1 : 0))
+            return std::nullopt;
+        if (!inBodyText)
+            continue;
+        for (const auto& [first, last] : placed)
+            if (at < last && first < at + form.getLength())
+                return std::nullopt;
+        placed.emplace_back(at, at + form.getLength());
+        for (const sal_Int32 tab : tabs)
+            out[at + tab] = '\t';
     }
     return out.makeStringAndClear();
 }
@@ -859,13 +950,7 @@ bool Document::inTable()
 
 std::vector<OUString> Document::rowCells(const Reference<text::XTextTable>& table, int row) const
 {
-    std::vector<OUString> names;
-    for (const OUString& name : table->getCellNames()) {
-        int c = 0, r = 0;
-        if (parseCellName(name, &c, &r) && r == row)
-            names.push_back(name);
-    }
-    return names;
+    return cellsOfRow(table->getCellNames(), row);
 }
 
 int Document::rowCount(const Reference<text::XTextTable>& table) const
@@ -875,7 +960,13 @@ int Document::rowCount(const Reference<text::XTextTable>& table) const
 
 void Document::selectRows(const Reference<text::XTextTable>& table, int first, int last)
 {
-    const std::vector<OUString> from = rowCells(table, first), to = rowCells(table, last);
+    selectRows(table, table->getCellNames(), first, last);
+}
+
+void Document::selectRows(const Reference<text::XTextTable>& table, const Sequence<OUString>& names, int first,
+                          int last)
+{
+    const std::vector<OUString> from = cellsOfRow(names, first), to = cellsOfRow(names, last);
     if (from.empty() || to.empty())
         throw notInTable();
     const Reference<text::XTextTableCursor> tc = table->createCursorByCellName(from.front());
@@ -1093,11 +1184,13 @@ void Document::pasteRows(int count)
     selectRows(table, at + 1, at + per);
     supplier->insertTransferable(m_clip.data);
     // Doubling: the rows filled so far are copied into the next empty ones.
+    // The cell names are asked for once a round: taking the copy changes none.
     for (int done = 1; done < count;) {
         const int take = std::min(done, count - done);
-        selectRows(table, at + 1, at + take * per);
+        const Sequence<OUString> names = table->getCellNames();
+        selectRows(table, names, at + 1, at + take * per);
         const Reference<css::datatransfer::XTransferable> copy = supplier->getTransferable();
-        selectRows(table, at + done * per + 1, at + (done + take) * per);
+        selectRows(table, names, at + done * per + 1, at + (done + take) * per);
         supplier->insertTransferable(copy);
         done += take;
     }

@@ -188,6 +188,9 @@ private:
     uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
                                                             const uno::Reference<text::XParagraphCursor>& cursor,
                                                             const StepFailure& failed);
+    // bodyText from the body's one string and its tables' cells; none where
+    // a table cannot be placed in it for certain.
+    std::optional<OUString> bodyTextInOneRead();
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
@@ -206,6 +209,9 @@ private:
     std::vector<OUString> rowCells(const uno::Reference<text::XTextTable>& table, int row) const;
     int rowCount(const uno::Reference<text::XTextTable>& table) const;
     void selectRows(const uno::Reference<text::XTextTable>& table, int first, int last);
+    // The same with the table's cell names known.
+    void selectRows(const uno::Reference<text::XTextTable>& table, const uno::Sequence<OUString>& names, int first,
+                    int last);
     void cursorToRow(const uno::Reference<text::XTextTable>& table, int row, int column);
     void cursorAfterTable(const uno::Reference<text::XTextTable>& table);
     // After rows up to `last` were pasted: the row below them, or after the table.

@@ -128,6 +128,81 @@ TEST_F(WordControl, ReadsTheWholeBodyOrAPartOfIt)
     EXPECT_TRUE(office.messages().isEmpty());
 }
 
+// A body with tables is read as paragraphs, rows on lines of their own and
+// cells apart by tabs, however its tables' texts repeat in it or elsewhere;
+// the same text the paragraph-at-a-time read gives.
+TEST_F(WordControl, BodiesWithTablesAreReadRowByRow)
+{
+    const auto table = [](const QByteArray& name, const QList<QList<QByteArray>>& rows) -> QByteArray {
+        QByteArray xml = "<table:table table:name=\"" + name + "\"><table:table-column table:number-columns-repeated=\""
+                         + QByteArray::number(rows[0].size()) + "\"/>";
+        for (const QList<QByteArray>& row : rows) {
+            xml += "<table:table-row>";
+            for (const QByteArray& cell : row)
+                xml += "<table:table-cell office:value-type=\"string\">" + cell + "</table:table-cell>";
+            xml += "</table:table-row>";
+        }
+        return xml + "</table:table>\n";
+    };
+    const auto p = [](const QByteArray& text) -> QByteArray { return "<text:p>" + text + "</text:p>"; };
+    const QByteArray headerTable = "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+                                   "<style:header>"
+                                   + table("InHeader", {{p("Intro"), p("End")}}) + p("")
+                                   + "</style:header></style:master-page>";
+    struct Case {
+        const char* name;
+        QByteArray masters, body;
+        QString expected; // empty: as the paragraph-at-a-time read gives it
+    };
+    const Case cases[] = {
+        {"cells of several paragraphs and none",
+         {},
+         p("Intro") + table("T", {{p("a"), p("b") + p("b2")}, {p("c"), p("")}}) + p("End"),
+         "Intro\na\tb\nb2\nc\t\nEnd"},
+        {"two tables alike", {}, table("T", {{p("x"), p("y")}}) + p("") + table("U", {{p("x"), p("y")}}), "x\ty\n\nx\ty\n"},
+        {"a table's text as paragraphs too",
+         {},
+         p("x") + p("y") + table("T", {{p("x"), p("y")}}) + p("y"),
+         "x\ny\nx\ty\ny"},
+        {"two tables one after the other",
+         {},
+         table("T", {{p("1"), p("2")}}) + table("U", {{p("3"), p("4")}, {p("5"), p("6")}}),
+         "1\t2\n3\t4\n5\t6\n"},
+        {"a header's table of the body's lines", headerTable, p("Intro") + p("End"), "Intro\nEnd"},
+        {"a header's table beside the body's", headerTable, p("Intro") + table("T", {{p("1"), p("2")}}) + p("End"),
+         "Intro\n1\t2\nEnd"},
+        {"a first table's text as paragraphs after it",
+         {},
+         table("T", {{p("x"), p("y")}}) + p("x") + p("y"),
+         "x\ty\nx\ny"},
+        {"a frame's table of the body's lines",
+         {},
+         p("Intro")
+             + "<text:p><draw:frame xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+               "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" text:anchor-type=\"paragraph\" "
+               "svg:width=\"6cm\"><draw:text-box>"
+             + table("InFrame", {{p("Intro"), p("End")}}) + "</draw:text-box></draw:frame>Framed</text:p>" + p("End"),
+         "Intro\nFramed\nEnd"},
+        {"a table in a cell", {}, p("a") + table("T", {{p("a") + table("N", {{p("p"), p("q")}}), p("b")}}) + p("End"), {}},
+        {"a table in a cell first", {}, table("T", {{table("N", {{p("p"), p("q")}}), p("b")}}) + p("End"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(text("CreateDoc", {office.writeFile("Tables.fodt", TestOffice::flatDocument({}, c.masters, c.body))}),
+                  "1");
+        const QString read = body();
+        qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+        const QString byParagraph = body();
+        qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+        EXPECT_EQ(read, byParagraph);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(read, c.expected);
+        }
+        text("CloseDoc");
+    }
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
 TEST_F(WordControl, ReplaceKeepsToTheBodyAndAnswersWhetherItReplaced)
 {
     newLetter();
