@@ -89,6 +89,12 @@ double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry, bool
     const QString path =
         makeFile(dir, QStringLiteral("engine-%1-%2-%3.ZRN").arg(entries).arg(transactionPerEntry).arg(batched));
     ThreadContext ctx(path);
+    // The connection is opened (its schema checked) before the timer, as the
+    // raw side opens its database before its own.
+    if (!ctx.connection(nullptr)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        std::exit(1);
+    }
     return timed([&] {
         std::unique_ptr<WriteTransaction> tx;
         std::unique_ptr<PostingBatch> batch;
@@ -311,10 +317,10 @@ int main(int argc, char** argv)
     if (all)
         runs = {{1000, false}, {10000, false}, {100000, false}, {10000, true}};
     for (const Run& r : runs) {
-        // The shorter runs, a few tenths of a second, are taken three times in
-        // turns, the fastest of each side counting, so one busy moment of the
-        // machine does not decide the ratio.
-        const int rounds = r.entries <= 10000 ? 3 : 1;
+        // The shorter runs are taken several times in turns, the fastest of
+        // each side counting, so one busy moment of the machine does not
+        // decide the ratio: 1,000 entries take a hundredth of a second.
+        const int rounds = r.entries <= 1000 ? 15 : r.entries <= 10000 ? 3 : 1;
         double engine = 1e9, raw = 1e9;
         for (int round = 0; round < rounds; ++round) {
             engine = std::min(engine, engineRun(dir, r.entries, r.perEntry));

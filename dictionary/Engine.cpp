@@ -292,7 +292,8 @@ Status linkOf(const TableDef& parent, const TableDef::Relation& rel, const void*
 Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& check, const void* rec)
 {
     const TableDef::Column& col = m.columns()[check.column];
-    const QString name = check.shownAs.isEmpty() ? m.fieldMessageName(check.column) : check.shownAs;
+    // Named only for a message: a posting checks thousands of values that pass.
+    const auto name = [&] { return check.shownAs.isEmpty() ? m.fieldMessageName(check.column) : check.shownAs; };
     const FieldValue v = sql::fieldValue(col, rec);
     switch (check.kind) {
     case CheckDecl::Kind::InList: {
@@ -312,7 +313,7 @@ Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& 
                 if (allowed.isInteger() && allowed.integer() == v.integer())
                     return Status::ok();
         }
-        return FileErrors::valueNotInList(name, check.words);
+        return FileErrors::valueNotInList(name(), check.words);
     }
     case CheckDecl::Kind::AtLeast: {
         const FieldValue& bound = check.values.front();
@@ -321,7 +322,7 @@ Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& 
             ok = v.decimal() >= (bound.isDecimal() ? bound.decimal() : Decimal::fromWhole(bound.integer()));
         else
             ok = v.integer() >= bound.integer();
-        return ok ? Status::ok() : FileErrors::valueTooLow(name, bound.toDisplay());
+        return ok ? Status::ok() : FileErrors::valueTooLow(name(), bound.toDisplay());
     }
     case CheckDecl::Kind::InTable: {
         const TableDef* other = resolve(check.table);
@@ -334,7 +335,7 @@ Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& 
         // A blank value is not in an OPT key, so it is found in no table.
         for (const TableDef::Key& k : om.keys())
             if (k.opt && k.columns.front() == ocol && sql::isBlank(col, rec))
-                return FileErrors::valueNotInTable(name, check.table);
+                return FileErrors::valueNotInTable(name(), check.table);
         Connection* oc = ctx.connection(&om);
         Connection::FactKey fact;
         const bool cacheable = oc && oc->inTransaction() && factKey(storedIdentity(om), ocol, {v}, fact);
@@ -344,7 +345,7 @@ Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& 
         if (Status s = idsWhere(ctx, om, {ocol}, {v}, ids, true); !s)
             return s;
         if (ids.empty())
-            return FileErrors::valueNotInTable(name, check.table);
+            return FileErrors::valueNotInTable(name(), check.table);
         if (cacheable)
             oc->found.emplace(fact, 1);
         return Status::ok();

@@ -1,5 +1,6 @@
 #include "platform/Picture.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
@@ -462,43 +463,85 @@ QString Picture::formatNumber(const Decimal& value, const PictureContext& ctx) c
     for (int k = 0; k < scale; ++k)
         p *= 10;
 
-    QString whole = QString::number(magnitude / p);
-    if (!m_grouping.isNull() && m_fill != u'0' && m_fill != u'_') {
-        for (qsizetype k = whole.size() - 3; k > 0; k -= 3)
-            whole.insert(k, m_grouping);
+    // Reports and lists format numbers by the hundred thousand: the text is
+    // written into one string, the whole part's digits (grouped) from the right.
+    std::array<char16_t, 32> whole{};
+    std::size_t first = whole.size();
+    const bool grouped = !m_grouping.isNull() && m_fill != u'0' && m_fill != u'_';
+    uint64_t w = magnitude / p;
+    for (int count = 0;; ++count) {
+        if (grouped && count > 0 && count % 3 == 0)
+            whole[--first] = m_grouping.unicode();
+        whole[--first] = char16_t(u'0' + w % 10);
+        w /= 10;
+        if (w == 0)
+            break;
     }
-    QString body = whole;
-    if (m_places > 0) {
-        QString fraction = scale > 0 ? QString::number(magnitude % p).rightJustified(scale, u'0') : QString();
-        fraction += QString(m_places - scale, u'0');
-        if (!m_decimal.isNull())
-            body += m_decimal;
-        body += fraction;
-    }
+    const QStringView wholeText(whole.data() + first, qsizetype(whole.size() - first));
+    const bool point = m_places > 0 && !m_decimal.isNull();
+    const qsizetype bodySize = wholeText.size() + (point ? 1 : 0) + (m_places > 0 ? m_places : 0);
 
-    const QString lead = m_leadDollar ? ctx.currencySymbol : m_leadCurrency;
-    const QString trail = m_trailDollar ? ctx.currencySymbol : m_trailCurrency;
-    QString leadSign;
-    QString trailSign;
+    const QString& lead = m_leadDollar ? ctx.currencySymbol : m_leadCurrency;
+    const QString& trail = m_trailDollar ? ctx.currencySymbol : m_trailCurrency;
+    char16_t leadSign = 0;
+    char16_t trailSign = 0;
     switch (m_sign) {
     case Sign::None:
-    case Sign::Leading: leadSign = negative ? QStringLiteral("-") : QString(); break;
+    case Sign::Leading: leadSign = negative ? u'-' : 0; break;
     case Sign::Parens:
-        leadSign = negative ? QStringLiteral("(") : QString();
-        trailSign = negative ? QStringLiteral(")") : QStringLiteral(" ");
+        leadSign = negative ? u'(' : 0;
+        trailSign = negative ? u')' : u' ';
         break;
-    case Sign::Trailing: trailSign = negative ? QStringLiteral("-") : QStringLiteral(" "); break;
+    case Sign::Trailing: trailSign = negative ? u'-' : u' '; break;
     }
-    const QString prefix = m_currencyBeforeSign ? lead + leadSign : leadSign + lead;
-    const QString suffix = m_trailSignBeforeCurrency ? trailSign + trail : trail + trailSign;
-
-    const qsizetype used = prefix.size() + body.size() + suffix.size();
+    const qsizetype used =
+        lead.size() + (leadSign ? 1 : 0) + bodySize + trail.size() + (trailSign ? 1 : 0);
     if (m_size > 0 && used > m_size)
         return hashes();
     const qsizetype pad = m_size > 0 ? m_size - used : 0;
-    if (m_fill == u'0' || m_fill == u'*')
-        return prefix + QString(pad, m_fill) + body + suffix;
-    return QString(pad, u' ') + prefix + body + suffix;
+    const bool fillInside = m_fill == u'0' || m_fill == u'*';
+
+    QString out(pad + used, Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data());
+    const auto put = [&at](QStringView t) {
+        std::copy_n(t.utf16(), t.size(), at);
+        at += t.size();
+    };
+    const auto fill = [&at, pad](char16_t c) { at = std::fill_n(at, pad, c); };
+    if (!fillInside)
+        fill(u' ');
+    if (m_currencyBeforeSign) {
+        put(lead);
+        if (leadSign)
+            *at++ = leadSign;
+    } else {
+        if (leadSign)
+            *at++ = leadSign;
+        put(lead);
+    }
+    if (fillInside)
+        fill(m_fill.unicode());
+    put(wholeText);
+    if (m_places > 0) {
+        if (point)
+            *at++ = m_decimal.unicode();
+        uint64_t f = magnitude % p;
+        for (int k = scale - 1; k >= 0; --k) {
+            at[k] = char16_t(u'0' + f % 10);
+            f /= 10;
+        }
+        at = std::fill_n(at + scale, m_places - scale, u'0');
+    }
+    if (m_trailSignBeforeCurrency) {
+        if (trailSign)
+            *at++ = trailSign;
+        put(trail);
+    } else {
+        put(trail);
+        if (trailSign)
+            *at++ = trailSign;
+    }
+    return out;
 }
 
 QString Picture::formatDate(int64_t date) const

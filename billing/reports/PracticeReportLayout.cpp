@@ -1,6 +1,7 @@
 // The pages of the practice reports: heading band on every page, one band per
 // printed line, the page number at the foot.
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -36,9 +37,16 @@ QString fmt(const char16_t* text, const Decimal& v, const PictureContext& pc)
     return picture(text).format(v, pc).trimmed();
 }
 
+// A report prints the same dates many times over: each is formatted once,
+// and its lines share the text.
 QString dateText(int32_t date)
 {
-    return picture(u"@d17").format(int64_t(date)).trimmed();
+    thread_local QHash<int32_t, QString> formatted;
+    if (const auto it = formatted.constFind(date); it != formatted.cend())
+        return *it;
+    if (formatted.size() > 8192)
+        formatted.clear();
+    return *formatted.insert(date, picture(u"@d17").format(int64_t(date)).trimmed());
 }
 
 // A report under construction: the page setup with the heading on every page.
@@ -61,6 +69,7 @@ public:
     {
         ReportBand b;
         b.height = kLine + 20;
+        b.items.reserve(std::size_t(std::min(texts.size(), qsizetype(cols.size()))));
         for (int i = 0; i < texts.size() && i < int(cols.size()); ++i) {
             const bool strong = bold || (i < int(boldColumns.size()) && boldColumns[i]);
             ReportItem item = reportText(cols[i].left, 10, cols[i].width, texts[i], size, strong, cols[i].align,

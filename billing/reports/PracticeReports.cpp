@@ -1,7 +1,9 @@
 #include "billing/reports/PracticeReports.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <unordered_map>
 
 #include "billing/reports/PracticeSql.h"
 #include "costing/pricing/ReceiptAllocations.h"
@@ -433,10 +435,12 @@ const QStringList& unbilledSortOrders()
 
 QString quantitySuffix(const Decimal& quantity, const QString& quantityType)
 {
-    const QString type = quantityType.trimmed().toUpper();
-    if (type != QLatin1String("H") && type != QLatin1String("D"))
+    // Read in place: the report asks once for each of its items.
+    const QStringView type = QStringView(quantityType).trimmed();
+    const QChar unit = type.size() == 1 ? type.front().toUpper() : QChar();
+    if (unit != u'H' && unit != u'D')
         return {};
-    const bool hours = type == QLatin1String("H");
+    const bool hours = unit == u'H';
     if (quantity == Decimal(1))
         return hours ? QStringLiteral(" (1 hour)") : QStringLiteral(" (1 day)");
     QString n = quantity.toText();
@@ -454,6 +458,8 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
     UnbilledWorkData d;
     d.options = o;
     std::map<QString, UnbilledMatter> byKey;
+    // Each matter's items in the order read, under the same key.
+    std::map<QString, std::vector<UnbilledItem>> itemsByKey;
     bool ok = true;
     const bool read = WithReadSnapshot(ctx, [&] {
         MacroExpander macros(ctx);
@@ -469,21 +475,38 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
                   u"LEFT JOIN {Contact f} ON {f.ContactCode} = {m.FirmCode} "
                   u"WHERE +{w.InvoiceCode} = 0 ORDER BY {w.WORKITEMCODE}",
                   {o.SHOWDETAIL ? 1 : 0});
+        // The rows come in code order, matters mixed: what a matter's rows
+        // share (whether it is left out, its entry) is settled at its first row.
+        struct Job {
+            bool seen = false;
+            UnbilledMatter* matter = nullptr; // none: left out
+            std::vector<UnbilledItem>* items = nullptr;
+        };
+        std::unordered_map<int32_t, Job> jobs;
         while (q.next() && !cancelled(cancel)) {
-            const bool found = q.integer(7) != 0;
-            if (o.ACTIVEMATTERSONLY && (!found || !q.integer(9)))
-                continue;
-            const QString method = q.text(10).trimmed().toUpper();
-            if (!o.INCLUDEPROBONO && (method == QLatin1String("P") || method == QLatin1String("S")))
-                continue;
             const int32_t job = q.integer(0);
-            const QString key = found ? QString::number(job) : QStringLiteral("Unknown Ma");
-            UnbilledMatter& m = byKey[key];
-            if (m.MatterCode.isEmpty()) {
-                m.MatterCode = key;
-                m.Matter = found ? q.text(8).trimmed().left(100) : QStringLiteral("Unknown Matter");
-                m.Client = q.text(11).trimmed();
+            Job& j = jobs[job];
+            if (!j.seen) {
+                j.seen = true;
+                const bool found = q.integer(7) != 0;
+                if (o.ACTIVEMATTERSONLY && (!found || !q.integer(9)))
+                    continue;
+                const QString method = q.text(10).trimmed().toUpper();
+                if (!o.INCLUDEPROBONO && (method == QLatin1String("P") || method == QLatin1String("S")))
+                    continue;
+                const QString key = found ? QString::number(job) : QStringLiteral("Unknown Ma");
+                UnbilledMatter& m = byKey[key];
+                if (m.MatterCode.isEmpty()) {
+                    m.MatterCode = key;
+                    m.Matter = found ? q.text(8).trimmed().left(100) : QStringLiteral("Unknown Matter");
+                    m.Client = q.text(11).trimmed();
+                }
+                j.matter = &m;
+                j.items = &itemsByKey[key];
             }
+            if (!j.matter)
+                continue;
+            UnbilledMatter& m = *j.matter;
             const Decimal ex = q.amount(4);
             const Decimal inc = q.amount(5);
             m.Amount += inc;
@@ -492,12 +515,13 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
             d.TOTALWIPEX += ex;
             if (o.SHOWDETAIL) {
                 UnbilledItem item;
-                item.MatterCode = key;
+                item.MatterCode = m.MatterCode;
                 item.Date = q.integer(1);
-                item.Description = macros.expand(job, q.text(6)) + quantitySuffix(q.amount(2), q.text(3));
+                item.Description = macros.expand(job, q.text(6));
+                item.Description += quantitySuffix(q.amount(2), q.text(3));
                 item.Amount = inc;
                 item.AmountEx = ex;
-                d.items.push_back(std::move(item));
+                j.items->push_back(std::move(item));
             }
         }
         ok = q.ok();
@@ -519,9 +543,17 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
                          [](const UnbilledMatter& a, const UnbilledMatter& b) { return a.Amount > b.Amount; });
     else
         std::stable_sort(d.matters.begin(), d.matters.end(), byName);
-    std::stable_sort(d.items.begin(), d.items.end(), [](const UnbilledItem& a, const UnbilledItem& b) {
-        return std::tie(a.MatterCode, a.Date) < std::tie(b.MatterCode, b.Date);
-    });
+    // By matter and date: the keys are in order already, so only each
+    // matter's items are sorted, by date, keeping the order read.
+    std::size_t count = 0;
+    for (const auto& entry : itemsByKey)
+        count += entry.second.size();
+    d.items.reserve(count);
+    for (auto& [key, items] : itemsByKey) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const UnbilledItem& a, const UnbilledItem& b) { return a.Date < b.Date; });
+        std::move(items.begin(), items.end(), std::back_inserter(d.items));
+    }
     return d;
 }
 

@@ -44,10 +44,42 @@ double ReportMetrics::lineHeight(const ReportFont& font)
     return metrics(font).height();
 }
 
+const ReportMetrics::Plain& ReportMetrics::plain(const ReportFont& font)
+{
+    for (const auto& [key, p] : m_plain)
+        if (key == font)
+            return *p;
+    auto p = std::make_unique<Plain>();
+    const QFontMetricsF& m = metrics(font);
+    for (std::size_t c = 0; c < p->advance.size(); ++c)
+        p->advance[c] = m.horizontalAdvance(QChar(char16_t(0x20 + c)));
+    p->oneLine = std::ceil(m.boundingRect(QRectF(0, 0, 1e6, 1e9), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                          QStringLiteral("0"))
+                               .height());
+    m_plain.emplace_back(font, std::move(p));
+    return *m_plain.back().second;
+}
+
 double ReportMetrics::wrappedHeight(const ReportFont& font, const QString& text, double width)
 {
     if (text.isEmpty())
         return lineHeight(font);
+    // Most wrapped texts of a report (amounts, short names) are printable
+    // ASCII well within their width: one line, known without laying the text
+    // out. The tenth to spare covers kerning, which the sum leaves out.
+    const Plain& p = plain(font);
+    double sum = 0;
+    bool ascii = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u > 0x7e) {
+            ascii = false;
+            break;
+        }
+        sum += p.advance[std::size_t(u - 0x20)];
+    }
+    if (ascii && sum * 1.1 <= width)
+        return p.oneLine;
     const QRectF bounds = metrics(font).boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9),
                                                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     return std::ceil(bounds.height());

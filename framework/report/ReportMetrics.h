@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,10 +31,18 @@ public:
     static QFont toQFont(const ReportFont& font);
 
 private:
+    // A font's advance of each printable ASCII character and the height of one
+    // line of them, measured once.
+    struct Plain {
+        std::array<double, 95> advance{};
+        double oneLine = 0;
+    };
     const QFontMetricsF& metrics(const ReportFont& font);
+    const Plain& plain(const ReportFont& font);
 
     QImage m_device;
     std::vector<std::pair<ReportFont, std::unique_ptr<QFontMetricsF>>> m_cache;
+    std::vector<std::pair<ReportFont, std::unique_ptr<Plain>>> m_plain;
 };
 
 } // namespace zarn

@@ -402,6 +402,32 @@ TEST_F(PracticeReportsTest, UnbilledWorkSumsEachMattersUnbilledItems)
     EXPECT_EQ(texts.value(at + 2), QStringLiteral("$412.50"));
 }
 
+// Rows come in code order with matters mixed; the detail is by matter key,
+// then date, rows of one day in code order, every missing matter under one entry.
+TEST_F(PracticeReportsTest, UnbilledItemsComeByMatterThenDateKeepingTheOrderOfADay)
+{
+    const int32_t d = ymd(2024, 2, 1);
+    work(1, 14, d + 5, 1, 100, 0, 0, "late 14");
+    work(2, 10, d + 3, 1, 100, 0, 0, "b 10");
+    work(3, 99, d + 1, 1, 100, 0, 0, "unknown one");
+    work(4, 10, d + 1, 1, 100, 0, 0, "a 10");
+    work(5, 14, d, 1, 100, 0, 0, "early 14");
+    work(6, 10, d + 3, 1, 100, 0, 0, "c 10");
+    work(7, 98, d, 1, 100, 0, 0, "unknown two");
+
+    const UnbilledWorkData u = collectUnbilledWork(*ctx, UnbilledOptions{});
+    QStringList order;
+    for (const UnbilledItem& i : u.items)
+        order << i.MatterCode + QLatin1Char(' ') + i.Description;
+    EXPECT_EQ(order, QStringList({"10 a 10", "10 b 10", "10 c 10", "14 early 14", "14 late 14",
+                                  "Unknown Ma unknown two", "Unknown Ma unknown one"}));
+    const auto unknown = std::find_if(u.matters.begin(), u.matters.end(),
+                                      [](const UnbilledMatter& m) { return m.MatterCode == QLatin1String("Unknown Ma"); });
+    ASSERT_NE(unknown, u.matters.end());
+    EXPECT_EQ(unknown->Matter, QStringLiteral("Unknown Matter"));
+    EXPECT_EQ(unknown->AmountEx, money(200));
+}
+
 // ---- Snapshot ----
 
 TEST(SnapShotPeriodsTest, PeriodsStartOnTheirFirstDayAndCarryTheirLabels)

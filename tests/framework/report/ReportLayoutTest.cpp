@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QStringList>
 
 #include "framework/report/PageModel.h"
@@ -220,6 +223,36 @@ TEST(ReportLayout, WrappedTextGrowsItsBandAndMovesThePageBreak)
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].texts, QStringList{QStringLiteral("after")});
     EXPECT_GT(second[1].height, 200); // a line wider than its box breaks at words
+}
+
+// A wrapped text's height is the text laid out in its width, whether the
+// metrics measure it quickly (plain one-line texts) or lay it out: amounts,
+// names, wide and narrow letters, texts just within and beyond their width.
+TEST(ReportMetrics, WrappedHeightIsTheHeightOfTheTextLaidOut)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(39370);
+    device.setDotsPerMeterY(39370);
+    ReportMetrics metrics;
+    const QStringList texts{QStringLiteral("$1,234.56"), QStringLiteral("$-99,999,999.99"), QStringLiteral("0"),
+                            QStringLiteral("Smith v Jones"), QStringLiteral("WWWWWWWWWW"), QStringLiteral("iiiiiiiiii"),
+                            QStringLiteral("AVAWAY To Ta Yo"), QStringLiteral("one two three four five six"),
+                            QStringLiteral("Caf\u00e9 na\u00efve"), QStringLiteral("tab\there")};
+    for (const ReportFont& font : {ReportFont{}, ReportFont{.size = 8}, ReportFont{.size = 8, .bold = true}}) {
+        const QFontMetricsF reference(ReportMetrics::toQFont(font), &device);
+        for (const QString& text : texts) {
+            const double own = reference.horizontalAdvance(text);
+            for (const double width : {own * 0.5, own * 0.95, own, own * 1.05, own * 1.1, own * 1.2, own * 3}) {
+                const double laidOut = std::ceil(
+                    reference
+                        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9),
+                                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                        .height());
+                EXPECT_DOUBLE_EQ(metrics.wrappedHeight(font, text, width), laidOut)
+                    << text.toStdString() << " in " << width << " at " << font.size << (font.bold ? " bold" : "");
+            }
+        }
+    }
 }
 
 TEST(ReportLayout, ShrinkFactorScalesBandsToFitTheWidth)
