@@ -24,13 +24,15 @@ using namespace zarn;
 
 namespace {
 
-// The payments of the range with what their rows show.
+// The payments of the range with what their rows show, in the list's order:
+// it opens sorted by date, which its date key gives without a sort.
 const char* const kSql = "SELECT e.*, w.\"JobCode\", w.\"InvoiceCode\", m.\"ShortName\", a.\"AccountClass\", "
                          "a.\"AccountNumber\", a.\"AccountName\" FROM \"Expenditure\" e "
                          "LEFT JOIN \"WorkItem\" w ON w.\"WORKITEMCODE\" = e.\"WORKITEMCODE\" "
                          "LEFT JOIN \"Matter\" m ON m.\"JobCode\" = w.\"JobCode\" "
                          "LEFT JOIN \"Account\" a ON a.\"AccountCode\" = e.\"ExpenseAccountCode\" "
-                         "WHERE e.\"Date\" BETWEEN ?1 AND ?2 ORDER BY e.\"EXPENDITURECODE\"";
+                         "WHERE e.\"Date\" BETWEEN ?1 AND ?2 "
+                         "ORDER BY e.\"Date\", e.\"EXPENDITURECODE\", e.\"zRowId\"";
 
 } // namespace
 

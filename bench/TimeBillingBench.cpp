@@ -72,8 +72,8 @@ int32_t addBusyMatter()
     return tx.commit() ? m.JobCode : 0;
 }
 
-// The matter's items, then their sums.
-const char* const kRowsSql = "SELECT * FROM \"WorkItem\" WHERE \"JobCode\" = ?1 ORDER BY \"WORKITEMCODE\"";
+// The matter's items in the list's order (it opens sorted by date), then their sums.
+const char* const kRowsSql = "SELECT * FROM \"WorkItem\" WHERE \"JobCode\" = ?1 ORDER BY \"ItemDate\", \"zRowId\"";
 const char* const kSumSql = "SELECT SUM(\"Price\"), SUM(\"PriceIncGST\") FROM \"WorkItem\" WHERE \"JobCode\" = ?1";
 
 } // namespace

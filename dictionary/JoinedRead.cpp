@@ -132,9 +132,20 @@ JoinedRead::JoinedRead(ThreadContext& ctx, QStringView sql)
         return;
     }
     m_path = c->path();
-    const QByteArray translated = translate(sql, m_status);
-    if (!m_status)
-        return;
+    // A template stands for the same SQL every time, and a list reads one
+    // for each chunk: each thread keeps what it translated. Templates are few;
+    // the bound only keeps one built from data from growing without end.
+    thread_local QHash<QString, QByteArray> translatedBefore;
+    const QString key = sql.toString();
+    QByteArray translated = translatedBefore.value(key);
+    if (translated.isEmpty()) {
+        translated = translate(sql, m_status);
+        if (!m_status)
+            return;
+        if (translatedBefore.size() >= 512)
+            translatedBefore.clear();
+        translatedBefore.insert(key, translated);
+    }
     Stmt s = c->prepare(translated, &m_status);
     if (!s)
         return;

@@ -40,7 +40,8 @@ class ThreadContext;
 //     if (!q.status())
 //         return q.status(); // "could not read" is not "no rows"
 //
-// The statement is the connection's cached one: it is reset when the read goes.
+// The statement is the connection's cached one: it is reset when the read
+// goes. Each thread translates a template once.
 class JoinedRead {
 public:
     JoinedRead(ThreadContext& ctx, QStringView sql);

@@ -622,6 +622,7 @@ private:
     int firstChunkRows() const; // the records the view shows at once, at most a chunk
     void selectFirstRows();     // queued by a load that goes on past its first chunk
     void finishLoad();
+    void releaseRetiredRows();
     void stopLoading();
     void showProgress(bool on);
     void advanceProgress(int records);
@@ -690,6 +691,9 @@ private:
     std::vector<SourceRecord> m_chunk;
     std::size_t m_chunkNext = 0;
     std::vector<DisplayRow> m_built;
+    // The last load's rows: freeing many rows takes as long as reading a
+    // screenful, so they go once the new load's first screen is in.
+    std::vector<DisplayRow> m_retired;
     QTimer* m_loadTimer = nullptr;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_fitTimer = nullptr;

@@ -250,7 +250,7 @@ std::vector<DisplayRow> EditListClass::takeBuiltRows()
 void EditListClass::startLoad()
 {
     stopLoading();
-    m_model->clearRows();
+    m_retired = m_model->takeRows();
     // The headings come with the rows of their groups.
     if (groupsAsRead()) {
         HEADERQ.clear();
@@ -285,6 +285,8 @@ void EditListClass::loadChunk()
 {
     if (!m_loading)
         return;
+    if (rowCount() > 0)
+        releaseRetiredRows();
     m_chunk.clear();
     m_chunkNext = 0;
     // The first chunk holds what the view shows at once, so the first screen
@@ -362,9 +364,9 @@ int EditListClass::firstChunkRows() const
 {
     if (!m_view || !m_view->isVisible())
         return m_chunkRows;
-    // A record takes one line at least: as many records as lines fit, and a few for the scroll.
-    const int line = std::max(1, m_view->fontMetrics().height());
-    return std::clamp(m_view->viewport()->height() / line + 8, 1, m_chunkRows);
+    // A record takes one row at least: as many records as rows fit, the one cut at the bottom and one more.
+    const int row = std::max(1, m_view->verticalHeader()->defaultSectionSize());
+    return std::clamp(m_view->viewport()->height() / row + 2, 1, m_chunkRows);
 }
 
 void EditListClass::reportReadFailure(const Status& s)
@@ -382,6 +384,10 @@ void EditListClass::finishLoad()
     m_loaded = true;
     showProgress(false);
     m_chunk.clear();
+    // A load that ended with its first chunk frees the last load's rows once that screen is shown.
+    if (!m_retired.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { releaseRetiredRows(); }, Qt::QueuedConnection);
     // The record the user chose while the rows came in, else the one selected
     // before the load; row 1 of the sorted rows when there is none (the row
     // the first chunk selected is only a stand-in).
@@ -393,6 +399,12 @@ void EditListClass::finishLoad()
     QMetaObject::invokeMethod(
         this, [this] { showHighlight(); }, Qt::QueuedConnection);
     Q_EMIT loadFinished();
+}
+
+void EditListClass::releaseRetiredRows()
+{
+    if (!m_retired.empty() || m_retired.capacity() > 0)
+        m_model->freeTakenRows(std::exchange(m_retired, {}));
 }
 
 void EditListClass::showHighlight()

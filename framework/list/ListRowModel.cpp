@@ -104,11 +104,23 @@ void ListRowModel::mergeRows(std::vector<DisplayRow> rows, const std::vector<int
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ListRowModel::clearRows()
+std::vector<DisplayRow> ListRowModel::takeRows()
 {
     beginResetModel();
-    m_rows.clear();
+    std::vector<DisplayRow> rows;
+    rows.swap(m_rows);
     endResetModel();
+    return rows;
+}
+
+void ListRowModel::freeTakenRows(std::vector<DisplayRow> taken)
+{
+    taken.clear();
+    if (taken.capacity() <= m_rows.capacity())
+        return;
+    // The same rows in the same order: nothing the view holds changes.
+    taken.insert(taken.end(), std::make_move_iterator(m_rows.begin()), std::make_move_iterator(m_rows.end()));
+    m_rows.swap(taken);
 }
 
 void ListRowModel::removeRowsAt(int position, int count)

@@ -36,8 +36,10 @@ public:
     // Inserts `rows` each before the row now at `before[i]` (in rising
     // order; count() for the end), keeping the selection on its rows.
     void mergeRows(std::vector<DisplayRow> rows, const std::vector<int>& before);
-    // No rows, keeping the room the last ones took.
-    void clearRows();
+    // No rows; the rows held are handed back for the caller to free when it suits.
+    [[nodiscard]] std::vector<DisplayRow> takeRows();
+    // Frees rows taken before, keeping their room for the rows to come when it is the larger.
+    void freeTakenRows(std::vector<DisplayRow> taken);
     void removeRowsAt(int position, int count);
     // Room for `rows` rows, so a long load does not move the rows it holds as it grows.
     void reserve(std::size_t rows) { m_rows.reserve(rows); }

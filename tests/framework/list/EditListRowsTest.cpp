@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -138,7 +139,7 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
     // The first chunk fills the view and no more, so it shows at once.
     const std::size_t first = w->list.rows().size();
     const QTableView* view = w->list.listControl();
-    EXPECT_GE(int(first), view->viewport()->height() / view->fontMetrics().height());
+    EXPECT_GE(int(first) * view->verticalHeader()->defaultSectionSize(), view->viewport()->height());
     EXPECT_LT(first, 500u);
     EXPECT_EQ(w->findChild<QProgressBar*>(), nullptr) << "no bar over the first screen";
     // The first record is selected on the next turn of the event loop, before the next chunk.
