@@ -28,6 +28,12 @@ bool exceptionBefore(const AptmntExc& x, int32_t id, int32_t date)
     return x.APPOINTMENTID < id || (x.APPOINTMENTID == id && x.ExceptionDate < date);
 }
 
+// An exception's key (appointment, date) as one number in the same order.
+int64_t exceptionKey(int32_t id, int32_t date)
+{
+    return int64_t(id) * (int64_t(1) << 32) + (int64_t(date) - INT32_MIN);
+}
+
 // Whether the lists must reload for a stored stamp: it moved since last seen,
 // or there is none and the lists were never loaded since the stamps were reset.
 bool stale(const ChangeStamp& stored, bool exists, const ChangeStamp& seen)
@@ -179,6 +185,10 @@ void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::v
     std::sort(GAXQ.begin(), GAXQ.end(), [](const AptmntExc& a, const AptmntExc& b) {
         return exceptionBefore(a, b.APPOINTMENTID, b.ExceptionDate);
     });
+    m_exceptionKeys.clear();
+    m_exceptionKeys.reserve(GAXQ.size());
+    for (const AptmntExc& x : GAXQ)
+        m_exceptionKeys.push_back(exceptionKey(x.APPOINTMENTID, x.ExceptionDate));
     rebuildOrders();
 }
 
@@ -197,20 +207,22 @@ const Appointment* AppointmentQueues::find(int32_t id) const
 
 const AptmntExc* AppointmentQueues::findException(int32_t id, int32_t date) const
 {
-    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0,
-                                     [id, date](const AptmntExc& x, int) { return exceptionBefore(x, id, date); });
-    if (it == GAXQ.end() || it->APPOINTMENTID != id || it->ExceptionDate != date)
-        return nullptr;
-    return &*it;
+    const int64_t key = exceptionKey(id, date);
+    const std::size_t at = exceptionAt(key);
+    return at < m_exceptionKeys.size() && m_exceptionKeys[at] == key ? &GAXQ[at] : nullptr;
+}
+
+std::size_t AppointmentQueues::exceptionAt(int64_t key) const
+{
+    return std::size_t(std::lower_bound(m_exceptionKeys.begin(), m_exceptionKeys.end(), key) - m_exceptionKeys.begin());
 }
 
 std::pair<const AptmntExc*, const AptmntExc*> AppointmentQueues::exceptionsOf(int32_t id) const
 {
-    const auto lo = std::lower_bound(GAXQ.begin(), GAXQ.end(), id,
-                                     [](const AptmntExc& x, int32_t v) { return x.APPOINTMENTID < v; });
-    const auto hi =
-        std::upper_bound(lo, GAXQ.end(), id, [](int32_t v, const AptmntExc& x) { return v < x.APPOINTMENTID; });
-    return {GAXQ.data() + (lo - GAXQ.begin()), GAXQ.data() + (hi - GAXQ.begin())};
+    const auto& keys = m_exceptionKeys;
+    const auto lo = std::lower_bound(keys.begin(), keys.end(), exceptionKey(id, INT32_MIN));
+    const auto hi = std::upper_bound(lo, keys.end(), exceptionKey(id, INT32_MAX));
+    return {GAXQ.data() + (lo - keys.begin()), GAXQ.data() + (hi - keys.begin())};
 }
 
 // --- refresh and hooks -----------------------------------------------------------------------
@@ -357,21 +369,24 @@ void AppointmentQueues::dropAppointment(int32_t id)
 
 void AppointmentQueues::putException(const AptmntExc& rec)
 {
-    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0, [&rec](const AptmntExc& x, int) {
-        return exceptionBefore(x, rec.APPOINTMENTID, rec.ExceptionDate);
-    });
-    if (it != GAXQ.end() && it->APPOINTMENTID == rec.APPOINTMENTID && it->ExceptionDate == rec.ExceptionDate)
-        *it = rec;
-    else
-        GAXQ.insert(it, rec);
+    const int64_t key = exceptionKey(rec.APPOINTMENTID, rec.ExceptionDate);
+    const std::size_t at = exceptionAt(key);
+    if (at < m_exceptionKeys.size() && m_exceptionKeys[at] == key) {
+        GAXQ[at] = rec;
+    } else {
+        GAXQ.insert(GAXQ.begin() + std::ptrdiff_t(at), rec);
+        m_exceptionKeys.insert(m_exceptionKeys.begin() + std::ptrdiff_t(at), key);
+    }
 }
 
 void AppointmentQueues::dropException(int32_t id, int32_t date)
 {
-    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0,
-                                     [id, date](const AptmntExc& x, int) { return exceptionBefore(x, id, date); });
-    if (it != GAXQ.end() && it->APPOINTMENTID == id && it->ExceptionDate == date)
-        GAXQ.erase(it);
+    const int64_t key = exceptionKey(id, date);
+    const std::size_t at = exceptionAt(key);
+    if (at < m_exceptionKeys.size() && m_exceptionKeys[at] == key) {
+        GAXQ.erase(GAXQ.begin() + std::ptrdiff_t(at));
+        m_exceptionKeys.erase(m_exceptionKeys.begin() + std::ptrdiff_t(at));
+    }
 }
 
 void AppointmentQueues::appointmentChanged(const QueueChange& change, const Appointment& rec)

@@ -100,9 +100,13 @@ private:
     // much changed); else what RefreshAppointmentQueues answers.
     std::optional<bool> refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp, const ChangeStamp& excStamp);
     void replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions);
+    // Where an exception key (appointment, date) is or would go in GAXQ.
+    std::size_t exceptionAt(int64_t key) const;
 
     std::vector<Appointment> GAPTQ;
     std::vector<AptmntExc> GAXQ; // sorted by (APPOINTMENTID, ExceptionDate)
+    // The keys of GAXQ in its order, searched without touching the records.
+    std::vector<int64_t> m_exceptionKeys;
     std::array<Order, 3> m_orders;
     AppointmentQueueStamps m_stamps;
     // Set by a reload; until then a hook does not move the stamps on, so a
