@@ -105,13 +105,14 @@ int main(int argc, char** argv)
         {diary->month2View().GetStartDate(), diary->month2View().GetEndDate()},
     };
     std::size_t expanded = 0;
+    AppointmentInstanceQueue q;
     const double expand = bench::best(
         9, [] {},
         [&] {
             expanded = 0;
             for (const Range& r : ranges) {
-                AppointmentInstanceQueue q;
-                source.ExpandAppointments(q, 1, r.first, r.last, AppointmentSourceClass::Occurrences);
+                source.ExpandAppointments(q, 1, r.first, r.last, AppointmentSourceClass::Occurrences,
+                                          [](AppointmentInstance&, const Appointment&) {});
                 expanded += q.size();
             }
         });

@@ -106,17 +106,17 @@ public:
     int32_t shownStart() const { return m_shownStart; }
 
 protected:
+    // Puts the current date in the window's date control.
+    void showCurrentDate();
     // The occurrence that carries the calendar's key (after a load).
-    const AppointmentInstance* occurrenceOfKey(const QString& key) const;
+    const AppointmentInstance* occurrenceOfKey(int key) const;
     void sortByKey();
     // Fills the calendar from the source: the occurrences of the range, each
     // appointment fetched and offered to the filter, its text the subject or,
     // with `withType`, the subject and its type in brackets.
     void loadOccurrences(AppointmentSourceClass& source, bool withType);
-    // A calendar key (1 and up) as the occurrences keep it, as QString::number writes it.
+    // A calendar key (1 and up) as QString::number writes it.
     static QString keyText(int key);
-    // A key's number, as QString::toInt reads it.
-    static int keyValue(const QString& key);
     // The first and last dates shown, fixed while a load fills the calendar.
     int32_t rangeStart() const { return m_filling ? m_rangeStart : GetStartDate(); }
     int32_t rangeEnd() const { return m_filling ? m_rangeEnd : GetEndDate(); }

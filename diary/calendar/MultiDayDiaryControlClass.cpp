@@ -2,7 +2,6 @@
 
 #include <QDateEdit>
 #include <QLayout>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "diary/calendar/DiaryPrint.h"
@@ -91,10 +90,7 @@ bool MultiDayDiaryControlClass::ShowDate()
 {
     if (!m_ready)
         return true;
-    if (m_dateControl) {
-        const QSignalBlocker quiet(m_dateControl);
-        m_dateControl->setDate(DateTime::toQDate(GetDate()));
-    }
+    showCurrentDate();
     if (m_columns >= 28 && m_columns <= 31) {
         const DateTime::Ymd d = DateTime::toYmd(GetDate());
         SetColumns(uint8_t(DateTime::daysInMonth(d.year, d.month)), 0);

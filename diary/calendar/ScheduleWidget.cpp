@@ -337,7 +337,11 @@ int ScheduleWidget::bandHeight() const
 
 int ScheduleWidget::rulerWidth() const
 {
-    return fontMetrics().horizontalAdvance(QStringLiteral("12:00 AM")) + 14;
+    if (m_rulerWidth < 0 || font() != m_rulerFont) {
+        m_rulerFont = font();
+        m_rulerWidth = fontMetrics().horizontalAdvance(QStringLiteral("12:00 AM")) + 14;
+    }
+    return m_rulerWidth;
 }
 
 // Room for the task bar, the bell and a dozen characters of a subject.

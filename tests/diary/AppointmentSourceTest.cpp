@@ -244,7 +244,7 @@ TEST_F(AppointmentSourceTest, ExpandListsOnceOnlyByDateThenSeriesByFrequencyAndE
         EXPECT_EQ(q[i].APPOINTMENTID, expected[i].id);
         EXPECT_EQ(q[i].DATE, expected[i].date);
         EXPECT_EQ(q[i].ORIGINALDATE, expected[i].date);
-        EXPECT_TRUE(q[i].KEYID.isEmpty());
+        EXPECT_EQ(q[i].KEYID, 0);
     }
     EXPECT_EQ(q[0].DESCRIPTION.size(), 1000);
     EXPECT_EQ(q[0].SUBJECT, QStringLiteral("Conference"));
