@@ -16,11 +16,10 @@ namespace {
 std::atomic<AppointmentQueues*> g_installed{nullptr};
 
 // A frequency the engine does not know is a once-only appointment.
-Appointment normalised(Appointment a)
+void normalise(Appointment& a)
 {
     if (a.FREQUENCY < 2 || a.FREQUENCY > 5)
         a.FREQUENCY = 1;
-    return a;
 }
 
 bool exceptionBefore(const AptmntExc& x, int32_t id, int32_t date)
@@ -165,6 +164,22 @@ AppointmentQueues::AppointmentQueues()
     };
 }
 
+void AppointmentQueues::keep(Appointment& a)
+{
+    normalise(a);
+    // The few types and categories are shared by every appointment that
+    // has them: a diary reads them at each occurrence, from one place.
+    for (QString* text : {&a.APPOINTMENTTYPE, &a.CATEGORY}) {
+        if (text->isEmpty())
+            continue;
+        const auto it = std::find(m_sharedTexts.begin(), m_sharedTexts.end(), *text);
+        if (it != m_sharedTexts.end())
+            *text = *it;
+        else if (m_sharedTexts.size() < 32)
+            m_sharedTexts.push_back(*text);
+    }
+}
+
 void AppointmentQueues::rebuildOrders()
 {
     for (Order& o : m_orders) {
@@ -179,8 +194,9 @@ void AppointmentQueues::rebuildOrders()
 void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions)
 {
     GAPTQ = std::move(appointments);
+    m_sharedTexts.clear();
     for (Appointment& a : GAPTQ)
-        a = normalised(std::move(a));
+        keep(a);
     GAXQ = std::move(exceptions);
     std::sort(GAXQ.begin(), GAXQ.end(), [](const AptmntExc& a, const AptmntExc& b) {
         return exceptionBefore(a, b.APPOINTMENTID, b.ExceptionDate);
@@ -353,10 +369,11 @@ void AppointmentQueues::putAppointment(const Appointment& rec)
     if (found) {
         const auto at = uint32_t(found - GAPTQ.data());
         unindexAt(at);
-        GAPTQ[at] = normalised(rec);
+        GAPTQ[at] = rec;
+        keep(GAPTQ[at]);
         indexAt(at);
     } else {
-        GAPTQ.push_back(normalised(rec));
+        keep(GAPTQ.emplace_back(rec));
         indexAt(uint32_t(GAPTQ.size() - 1));
     }
 }

@@ -100,11 +100,14 @@ private:
     // much changed); else what RefreshAppointmentQueues answers.
     std::optional<bool> refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp, const ChangeStamp& excStamp);
     void replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions);
+    // An appointment as the lists keep it (its frequency made one the engine knows).
+    void keep(Appointment& a);
     // Where an exception key (appointment, date) is or would go in GAXQ.
     std::size_t exceptionAt(int64_t key) const;
 
     std::vector<Appointment> GAPTQ;
     std::vector<AptmntExc> GAXQ; // sorted by (APPOINTMENTID, ExceptionDate)
+    std::vector<QString> m_sharedTexts; // the types and categories seen, shared by keep()
     // The keys of GAXQ in its order, searched without touching the records.
     std::vector<int64_t> m_exceptionKeys;
     std::array<Order, 3> m_orders;

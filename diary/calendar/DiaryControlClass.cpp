@@ -137,6 +137,8 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
         uint8_t reminder;
     };
     std::vector<Shown> shown;
+    shown.reserve(m_occurrences.capacity());
+    likes.reserve(m_occurrences.capacity());
     const Appointment* prior = nullptr;
     bool priorShown = false;
     source.ExpandAppointments(

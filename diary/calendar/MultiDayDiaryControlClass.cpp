@@ -125,7 +125,8 @@ int32_t MultiDayDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
         return 0;
     // A series' occurrences share their text and location: its description
     // is made once.
-    if (m_described.isNull() || o.text != m_describedText || o.location != m_describedLocation) {
+    const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; };
+    if (m_described.isNull() || !same(o.text, m_describedText) || !same(o.location, m_describedLocation)) {
         m_describedText = o.text;
         m_describedLocation = o.location;
         m_described = scheduleDescription(o.text, o.location);
