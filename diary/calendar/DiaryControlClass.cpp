@@ -129,16 +129,10 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     // What the calendar needs of each appointment is taken as the expansion
     // lists its occurrences, once for a series' run of them; the calendar is
     // filled after, without the lists' lock.
-    std::vector<DiaryOccurrence> likes; // one per run of an appointment shown
-    struct Shown {
-        std::size_t at;
-        std::size_t like;
-        int32_t date;
-        uint8_t reminder;
-    };
-    std::vector<Shown> shown;
-    shown.reserve(m_occurrences.capacity());
-    likes.reserve(m_occurrences.capacity());
+    std::vector<DiaryOccurrence>& likes = m_likes;
+    std::vector<Shown>& shown = m_shown;
+    likes.clear();
+    shown.clear();
     const Appointment* prior = nullptr;
     bool priorShown = false;
     source.ExpandAppointments(
@@ -182,6 +176,7 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
             m_occurrences[s.at].KEYID = key;
     }
     m_filling = false;
+    likes.clear(); // what the calendar keeps it has copied
     sortByKey();
 }
 

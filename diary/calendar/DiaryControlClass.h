@@ -142,6 +142,18 @@ protected:
     bool m_filling = false; // a load is adding its occurrences
     int32_t m_rangeStart = 0;
     int32_t m_rangeEnd = 0;
+
+private:
+    // A load's working lists, kept for the next load: what each run of an
+    // appointment shows, and where each shown occurrence is.
+    struct Shown {
+        std::size_t at;
+        std::size_t like;
+        int32_t date;
+        uint8_t reminder;
+    };
+    std::vector<DiaryOccurrence> m_likes;
+    std::vector<Shown> m_shown;
 };
 
 } // namespace zarn
