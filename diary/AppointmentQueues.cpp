@@ -258,17 +258,19 @@ bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
     }
     const ChangeStamp aptStamp = apt ? ChangeStamp{apt->DATECHANGED, apt->TIMECHANGED} : ChangeStamp{0, 0};
     const ChangeStamp excStamp = exc ? ChangeStamp{exc->DATECHANGED, exc->TIMECHANGED} : ChangeStamp{0, 0};
+    Changed changed;
     {
         std::lock_guard lock(AppointmentQueueLock);
-        if (!stale(aptStamp, apt.has_value(), m_stamps.appointment)
-            && !stale(excStamp, exc.has_value(), m_stamps.exceptions))
+        changed = {stale(aptStamp, apt.has_value(), m_stamps.appointment),
+                   stale(excStamp, exc.has_value(), m_stamps.exceptions)};
+        if (!changed.appointments && !changed.exceptions)
             return false;
     }
 
     // Read outside the lock: the rows are at least as new as the stamps read
     // above, so at worst a later refresh loads once more. Lists loaded before
     // read only the rows whose version moved (another station's change).
-    if (const std::optional<bool> done = refreshChanged(ctx, aptStamp, excStamp))
+    if (const std::optional<bool> done = refreshChanged(ctx, aptStamp, excStamp, changed))
         return *done;
     std::vector<Appointment> appointments;
     if (Status s = ctx.file<Appointment>().readAll(appointments); !s) {
@@ -288,34 +290,41 @@ bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
 }
 
 std::optional<bool> AppointmentQueues::refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp,
-                                                      const ChangeStamp& excStamp)
+                                                      const ChangeStamp& excStamp, Changed changed)
 {
+    // A table whose stamp did not move holds no other station's change.
     std::vector<RowMark> seenApt, seenExc;
     {
         std::lock_guard lock(AppointmentQueueLock);
         if (!m_loaded)
             return std::nullopt;
-        seenApt.reserve(GAPTQ.size());
-        for (const Appointment& a : GAPTQ)
-            seenApt.push_back({a.zRow.id, a.zRow.version, a.AppointmentId, 0});
-        seenExc.reserve(GAXQ.size());
-        for (const AptmntExc& x : GAXQ)
-            seenExc.push_back({x.zRow.id, x.zRow.version, x.APPOINTMENTID, x.ExceptionDate});
+        if (changed.appointments) {
+            seenApt.reserve(GAPTQ.size());
+            for (const Appointment& a : GAPTQ)
+                seenApt.push_back({a.zRow.id, a.zRow.version, a.AppointmentId, 0});
+        }
+        if (changed.exceptions) {
+            seenExc.reserve(GAXQ.size());
+            for (const AptmntExc& x : GAXQ)
+                seenExc.push_back({x.zRow.id, x.zRow.version, x.APPOINTMENTID, x.ExceptionDate});
+        }
     }
     // Past an eighth of the rows, a whole read costs no more.
     const auto most = [](std::size_t rows) { return std::max<std::size_t>(64, rows / 8); };
     const std::size_t mostApt = most(seenApt.size()), mostExc = most(seenExc.size());
     bool tooMany = false;
     RowDelta<Appointment> apt;
-    Status s = readDelta<Appointment>(
-        ctx, QStringLiteral("SELECT a.\"zRowId\", a.\"zRowVersion\", {a.AppointmentId}, 0 FROM {Appointment a}"),
-        std::move(seenApt), mostApt,
-        [&ctx](const RowMark& m, std::optional<Appointment>& row) {
-            return ctx.file<Appointment>().fetch(row, Appointment::AppointmentKey, {m.id});
-        },
-        apt, tooMany);
+    Status s = Status::ok();
+    if (changed.appointments)
+        s = readDelta<Appointment>(
+            ctx, QStringLiteral("SELECT a.\"zRowId\", a.\"zRowVersion\", {a.AppointmentId}, 0 FROM {Appointment a}"),
+            std::move(seenApt), mostApt,
+            [&ctx](const RowMark& m, std::optional<Appointment>& row) {
+                return ctx.file<Appointment>().fetch(row, Appointment::AppointmentKey, {m.id});
+            },
+            apt, tooMany);
     RowDelta<AptmntExc> exc;
-    if (s && !tooMany)
+    if (s && !tooMany && changed.exceptions)
         s = readDelta<AptmntExc>(
             ctx,
             QStringLiteral("SELECT x.\"zRowId\", x.\"zRowVersion\", {x.APPOINTMENTID}, {x.ExceptionDate} "
