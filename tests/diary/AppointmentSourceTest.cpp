@@ -426,12 +426,10 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
         ASSERT_TRUE(x);
         x->APPOINTMENTREMOVED = 1;
         ASSERT_TRUE(isOk(other.file<AptmntExc>().update(*x)));
-        AptmntExc added = other.file<AptmntExc>().prime();
-        added.APPOINTMENTID = own[3].AppointmentId;
-        added.ExceptionDate = own[3].APPOINTMENTDATE;
-        added.USERCODE = 1;
-        added.REMINDERCANCELLED = 1;
-        ASSERT_TRUE(isOk(other.file<AptmntExc>().insert(added)));
+        except(other, own[3].AppointmentId, own[3].APPOINTMENTDATE, [](AptmntExc& added) {
+            added.USERCODE = 1;
+            added.REMINDERCANCELLED = 1;
+        });
         // The same row under another date: the old date must leave the lists.
         std::optional<AptmntExc> redated;
         ASSERT_TRUE(isOk(other.file<AptmntExc>().fetch(redated, AptmntExc::ExceptionKey,
@@ -469,12 +467,10 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
     services().ExceptionQueueChanged = nullptr;
     {
         ThreadContext other(file.path());
-        AptmntExc x = other.file<AptmntExc>().prime();
-        x.APPOINTMENTID = own[5].AppointmentId;
-        x.ExceptionDate = own[5].APPOINTMENTDATE;
-        x.USERCODE = 1;
-        x.APPOINTMENTREMOVED = 1;
-        ASSERT_TRUE(isOk(other.file<AptmntExc>().insert(x)));
+        except(other, own[5].AppointmentId, own[5].APPOINTMENTDATE, [](AptmntExc& x) {
+            x.USERCODE = 1;
+            x.APPOINTMENTREMOVED = 1;
+        });
     }
     services() = saved;
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
