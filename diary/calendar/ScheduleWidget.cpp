@@ -90,6 +90,11 @@ ScheduleWidget::~ScheduleWidget() = default;
 void ScheduleWidget::setColumns(int columns)
 {
     m_columns = std::max(1, columns);
+    // Blocks of days the schedule no longer has go (the next load fills it
+    // again): every count and place by column stays within the columns.
+    std::erase_if(m_blocks, [this](const Block& b) { return b.column >= m_columns; });
+    if (m_selected && !find(m_selected))
+        m_selected = 0;
     changed();
     updateScrollRange();
 }
