@@ -5,8 +5,9 @@
 // occurrences into a queue from the same lists without choosing their dates,
 // in turns in the same run; and a 42-day month view. Prints the ratios.
 //
-//   zarn_bench_diary [file]   (default: the diaries added to a copy of the
-//                              practice ZARN_BENCH_PRACTICE names, else to a tiny one)
+//   zarn_bench_diary [file]   (default: the diaries, as many as ZARN_BENCH_SIZE asks
+//                              for, added to a copy of the practice ZARN_BENCH_PRACTICE
+//                              names, else to a tiny one)
 
 #include <cstdio>
 #include <optional>
@@ -15,13 +16,11 @@
 #include <QTemporaryDir>
 
 #include "bench/BenchTiming.h"
-#include "bench/MakePractice.h"
+#include "bench/DiaryPractice.h"
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
-#include "dictionary/Connection.h"
 #include "dictionary/ThreadContext.h"
 #include "platform/DateTime.h"
-#include "tools/make-practice/DiaryMaker.h"
 
 using namespace zarn;
 
@@ -61,17 +60,6 @@ void copyOccurrences(AppointmentQueues& lists, const std::vector<Picked>& picked
     }
 }
 
-// Every row of `table` by one plain SELECT, read into records of its type.
-template <class R>
-void readWhole(ThreadContext& ctx, const TableDef& table, std::vector<R>& out)
-{
-    Connection* c = ctx.connection(nullptr);
-    Stmt st = c->prepare("SELECT " + c->statements(table.main()).selectColumns + " FROM "
-                         + sql::quoted(table.main().stored()));
-    while (sqlite3_step(st.get()) == SQLITE_ROW)
-        sql::readRow(st.get(), table, &out.emplace_back());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,25 +69,8 @@ int main(int argc, char** argv)
     QString path;
     if (argc > 1) {
         path = QString::fromLocal8Bit(argv[1]);
-    } else {
-        // The diaries go into a copy of the practice scripts/bench.sh made at
-        // its size, else into a tiny practice made here.
-        path = bench::sharedPracticeCopy(made);
-        if (path.isEmpty()) {
-            path = made.filePath(QStringLiteral("Diary.ZRN"));
-            std::printf("making a tiny practice with the diaries of %d users...\n", kUsers);
-            if (!bench::makePractice(path, PracticeSize::tiny()))
-                return 1;
-        }
-        DiaryCounts n;
-        DiarySize size;
-        size.users = kUsers;
-        if (Status s = makeDiaries(path, size, DateTime::today(), 7, &n); !s) {
-            std::printf("diaries failed: %s\n", qPrintable(s.message));
-            return 1;
-        }
-        std::printf("%lld appointments, %lld series, %lld exceptions\n", static_cast<long long>(n.appointments),
-                    static_cast<long long>(n.series), static_cast<long long>(n.exceptions));
+    } else if (path = bench::practiceWithDiaries(made, kUsers); path.isEmpty()) {
+        return 1;
     }
 
     ThreadContext ctx(path);
@@ -111,13 +82,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < 3; ++round) {
         lists.ResetAppointmentQueueStamps();
         load = std::min(load, bench::timed([&] { lists.RefreshAppointmentQueues(ctx); }));
-        plainLoad = std::min(plainLoad, bench::timed([&] {
-                                 std::vector<Appointment> appointments;
-                                 std::vector<AptmntExc> exceptions;
-                                 readWhole(ctx, Appointment::table(), appointments);
-                                 readWhole(ctx, AptmntExc::table(), exceptions);
-                                 plainRows = appointments.size() + exceptions.size();
-                             }));
+        plainLoad = std::min(plainLoad, bench::timed([&] { plainRows = bench::readDiaryTables(ctx); }));
     }
     {
         std::lock_guard lock(lists.AppointmentQueueLock);

@@ -1,13 +1,18 @@
-// The Diary window on the busiest month of five users' diaries (ten years of
-// appointments, series of every kind and their exceptions): a forced reset of
+// The Diary window over five users' diaries (ten years of appointments,
+// series of every kind and their exceptions). Its first opening, the lists
+// read whole and the four views filled until the window shows, beside the
+// plain SELECTs of both tables. Then on the busiest month, a forced reset of
 // all four views (day, week, month calendar, month-long schedule), timed until
-// each holds its blocks (painting not counted), beside the expansion of the
-// same four ranges alone, in the same run. Run by hand; prints the ratio.
+// each holds its blocks (painting not counted), beside the same expansion of
+// the same four ranges the views make, in the same run. Prints the ratios.
 //
-//   zarn_bench_diary_window [file]   (default: the diaries added to a copy of the
-//                                     practice ZARN_BENCH_PRACTICE names, else to a tiny one)
+//   zarn_bench_diary_window [file]   (default: the diaries, as many as ZARN_BENCH_SIZE
+//                                     asks for, added to a copy of the practice
+//                                     ZARN_BENCH_PRACTICE names, else to a tiny one)
 //   ZARN_BENCH_RUNS=n runs the reset n times (for a profiler; default 9)
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 
@@ -16,7 +21,7 @@
 
 #include "bench/BenchDesktop.h"
 #include "bench/BenchTiming.h"
-#include "bench/MakePractice.h"
+#include "bench/DiaryPractice.h"
 #include "datafile/LifecycleServices.h"
 #include "diary/AppointmentQueues.h"
 #include "diary/DiaryServices.h"
@@ -29,7 +34,6 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "platform/DateTime.h"
-#include "tools/make-practice/DiaryMaker.h"
 
 using namespace zarn;
 
@@ -41,23 +45,8 @@ int main(int argc, char** argv)
     QString path;
     if (argc > 1) {
         path = QString::fromLocal8Bit(argv[1]);
-    } else {
-        // The diaries go into a copy of the practice scripts/bench.sh made at
-        // its size, else into a tiny practice made here.
-        path = bench::sharedPracticeCopy(made);
-        if (path.isEmpty()) {
-            path = made.filePath(QStringLiteral("Diary.ZRN"));
-            std::printf("making a tiny practice with the diaries of 5 users...\n");
-            if (!bench::makePractice(path, PracticeSize::tiny()))
-                return 1;
-        }
-        DiaryCounts n;
-        if (Status s = makeDiaries(path, DiarySize{}, DateTime::today(), 7, &n); !s) {
-            std::printf("diaries failed: %s\n", qPrintable(s.message));
-            return 1;
-        }
-        std::printf("%lld appointments, %lld series, %lld exceptions\n", static_cast<long long>(n.appointments),
-                    static_cast<long long>(n.series), static_cast<long long>(n.exceptions));
+    } else if (path = bench::practiceWithDiaries(made, 5); path.isEmpty()) {
+        return 1;
     }
     SetTableNames(true, path);
     AppointmentQueues lists;
@@ -89,9 +78,29 @@ int main(int argc, char** argv)
 
     bench::Desktop desktop;
     registerDiaryCalendarWindows(desktop.tm);
-    auto* diary = desktop.open<Diary>("Diary", {QString(), QStringLiteral("1")});
-    if (!diary)
-        return 1;
+    // The first opening of the Diary after the data file was opened: the
+    // lists read whole and the four views filled on today's date, until the
+    // window shows; beside the plain SELECTs of both tables, in turns.
+    double firstOpen = 1e9, plainRead = 1e9;
+    Diary* diary = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        plainRead = std::min(plainRead, bench::timed([&] { bench::readDiaryTables(ctx); }));
+        appointmentQueues().ResetAppointmentQueueStamps();
+        firstOpen = std::min(firstOpen, bench::timed([&] {
+                                 diary = desktop.open<Diary>("Diary", {QString(), QStringLiteral("1")});
+                             }));
+        if (!diary)
+            return 1;
+        if (round < 2) { // closed whole, so that the next opening makes a new window
+            desktop.area.closeAllSubWindows();
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+    std::printf("first opening of the Diary: %.4f s; both tables by plain SELECTs %.4f s\n", firstOpen, plainRead);
+    bench::printRatio("diary window, first open", firstOpen / plainRead, 2);
     diary->pickDate(busiest);
     QCoreApplication::processEvents();
 
@@ -104,15 +113,20 @@ int main(int argc, char** argv)
         {diary->monthView().GetStartDate(), diary->monthView().GetEndDate()},
         {diary->month2View().GetStartDate(), diary->month2View().GetEndDate()},
     };
+    // The expansion as the views make it: the occurrences listed without
+    // their texts, each handed over with its appointment, each range into a
+    // queue of its own kept from run to run, as each view keeps its own.
     std::size_t expanded = 0;
+    std::array<AppointmentInstanceQueue, 4> queues;
     const double expand = bench::best(
         9, [] {},
         [&] {
             expanded = 0;
-            for (const Range& r : ranges) {
-                AppointmentInstanceQueue q;
-                source.ExpandAppointments(q, 1, r.first, r.last, AppointmentSourceClass::Occurrences);
-                expanded += q.size();
+            for (std::size_t i = 0; i < queues.size(); ++i) {
+                source.ExpandAppointments(queues[i], 1, ranges[i].first, ranges[i].last,
+                                          AppointmentSourceClass::Occurrences,
+                                          [](AppointmentInstance&, const Appointment&) {});
+                expanded += queues[i].size();
             }
         });
     const int runs =

@@ -16,16 +16,21 @@ namespace {
 std::atomic<AppointmentQueues*> g_installed{nullptr};
 
 // A frequency the engine does not know is a once-only appointment.
-Appointment normalised(Appointment a)
+void normalise(Appointment& a)
 {
     if (a.FREQUENCY < 2 || a.FREQUENCY > 5)
         a.FREQUENCY = 1;
-    return a;
 }
 
 bool exceptionBefore(const AptmntExc& x, int32_t id, int32_t date)
 {
     return x.APPOINTMENTID < id || (x.APPOINTMENTID == id && x.ExceptionDate < date);
+}
+
+// An exception's key (appointment, date) as one number in the same order.
+int64_t exceptionKey(int32_t id, int32_t date)
+{
+    return int64_t(id) * (int64_t(1) << 32) + (int64_t(date) - INT32_MIN);
 }
 
 // Whether the lists must reload for a stored stamp: it moved since last seen,
@@ -159,6 +164,22 @@ AppointmentQueues::AppointmentQueues()
     };
 }
 
+void AppointmentQueues::keep(Appointment& a)
+{
+    normalise(a);
+    // The few types and categories are shared by every appointment that
+    // has them: a diary reads them at each occurrence, from one place.
+    for (QString* text : {&a.APPOINTMENTTYPE, &a.CATEGORY}) {
+        if (text->isEmpty())
+            continue;
+        const auto it = std::find(m_sharedTexts.begin(), m_sharedTexts.end(), *text);
+        if (it != m_sharedTexts.end())
+            *text = *it;
+        else if (m_sharedTexts.size() < 32)
+            m_sharedTexts.push_back(*text);
+    }
+}
+
 void AppointmentQueues::rebuildOrders()
 {
     for (Order& o : m_orders) {
@@ -173,12 +194,17 @@ void AppointmentQueues::rebuildOrders()
 void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions)
 {
     GAPTQ = std::move(appointments);
+    m_sharedTexts.clear();
     for (Appointment& a : GAPTQ)
-        a = normalised(std::move(a));
+        keep(a);
     GAXQ = std::move(exceptions);
     std::sort(GAXQ.begin(), GAXQ.end(), [](const AptmntExc& a, const AptmntExc& b) {
         return exceptionBefore(a, b.APPOINTMENTID, b.ExceptionDate);
     });
+    m_exceptionKeys.clear();
+    m_exceptionKeys.reserve(GAXQ.size());
+    for (const AptmntExc& x : GAXQ)
+        m_exceptionKeys.push_back(exceptionKey(x.APPOINTMENTID, x.ExceptionDate));
     rebuildOrders();
 }
 
@@ -197,20 +223,22 @@ const Appointment* AppointmentQueues::find(int32_t id) const
 
 const AptmntExc* AppointmentQueues::findException(int32_t id, int32_t date) const
 {
-    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0,
-                                     [id, date](const AptmntExc& x, int) { return exceptionBefore(x, id, date); });
-    if (it == GAXQ.end() || it->APPOINTMENTID != id || it->ExceptionDate != date)
-        return nullptr;
-    return &*it;
+    const int64_t key = exceptionKey(id, date);
+    const std::size_t at = exceptionAt(key);
+    return at < m_exceptionKeys.size() && m_exceptionKeys[at] == key ? &GAXQ[at] : nullptr;
+}
+
+std::size_t AppointmentQueues::exceptionAt(int64_t key) const
+{
+    return std::size_t(std::lower_bound(m_exceptionKeys.begin(), m_exceptionKeys.end(), key) - m_exceptionKeys.begin());
 }
 
 std::pair<const AptmntExc*, const AptmntExc*> AppointmentQueues::exceptionsOf(int32_t id) const
 {
-    const auto lo = std::lower_bound(GAXQ.begin(), GAXQ.end(), id,
-                                     [](const AptmntExc& x, int32_t v) { return x.APPOINTMENTID < v; });
-    const auto hi =
-        std::upper_bound(lo, GAXQ.end(), id, [](int32_t v, const AptmntExc& x) { return v < x.APPOINTMENTID; });
-    return {GAXQ.data() + (lo - GAXQ.begin()), GAXQ.data() + (hi - GAXQ.begin())};
+    const auto& keys = m_exceptionKeys;
+    const auto lo = std::lower_bound(keys.begin(), keys.end(), exceptionKey(id, INT32_MIN));
+    const auto hi = std::upper_bound(lo, keys.end(), exceptionKey(id, INT32_MAX));
+    return {GAXQ.data() + (lo - keys.begin()), GAXQ.data() + (hi - keys.begin())};
 }
 
 // --- refresh and hooks -----------------------------------------------------------------------
@@ -230,17 +258,19 @@ bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
     }
     const ChangeStamp aptStamp = apt ? ChangeStamp{apt->DATECHANGED, apt->TIMECHANGED} : ChangeStamp{0, 0};
     const ChangeStamp excStamp = exc ? ChangeStamp{exc->DATECHANGED, exc->TIMECHANGED} : ChangeStamp{0, 0};
+    Changed changed;
     {
         std::lock_guard lock(AppointmentQueueLock);
-        if (!stale(aptStamp, apt.has_value(), m_stamps.appointment)
-            && !stale(excStamp, exc.has_value(), m_stamps.exceptions))
+        changed = {stale(aptStamp, apt.has_value(), m_stamps.appointment),
+                   stale(excStamp, exc.has_value(), m_stamps.exceptions)};
+        if (!changed.appointments && !changed.exceptions)
             return false;
     }
 
     // Read outside the lock: the rows are at least as new as the stamps read
     // above, so at worst a later refresh loads once more. Lists loaded before
     // read only the rows whose version moved (another station's change).
-    if (const std::optional<bool> done = refreshChanged(ctx, aptStamp, excStamp))
+    if (const std::optional<bool> done = refreshChanged(ctx, aptStamp, excStamp, changed))
         return *done;
     std::vector<Appointment> appointments;
     if (Status s = ctx.file<Appointment>().readAll(appointments); !s) {
@@ -260,34 +290,41 @@ bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
 }
 
 std::optional<bool> AppointmentQueues::refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp,
-                                                      const ChangeStamp& excStamp)
+                                                      const ChangeStamp& excStamp, Changed changed)
 {
+    // A table whose stamp did not move holds no other station's change.
     std::vector<RowMark> seenApt, seenExc;
     {
         std::lock_guard lock(AppointmentQueueLock);
         if (!m_loaded)
             return std::nullopt;
-        seenApt.reserve(GAPTQ.size());
-        for (const Appointment& a : GAPTQ)
-            seenApt.push_back({a.zRow.id, a.zRow.version, a.AppointmentId, 0});
-        seenExc.reserve(GAXQ.size());
-        for (const AptmntExc& x : GAXQ)
-            seenExc.push_back({x.zRow.id, x.zRow.version, x.APPOINTMENTID, x.ExceptionDate});
+        if (changed.appointments) {
+            seenApt.reserve(GAPTQ.size());
+            for (const Appointment& a : GAPTQ)
+                seenApt.push_back({a.zRow.id, a.zRow.version, a.AppointmentId, 0});
+        }
+        if (changed.exceptions) {
+            seenExc.reserve(GAXQ.size());
+            for (const AptmntExc& x : GAXQ)
+                seenExc.push_back({x.zRow.id, x.zRow.version, x.APPOINTMENTID, x.ExceptionDate});
+        }
     }
     // Past an eighth of the rows, a whole read costs no more.
     const auto most = [](std::size_t rows) { return std::max<std::size_t>(64, rows / 8); };
     const std::size_t mostApt = most(seenApt.size()), mostExc = most(seenExc.size());
     bool tooMany = false;
     RowDelta<Appointment> apt;
-    Status s = readDelta<Appointment>(
-        ctx, QStringLiteral("SELECT a.\"zRowId\", a.\"zRowVersion\", {a.AppointmentId}, 0 FROM {Appointment a}"),
-        std::move(seenApt), mostApt,
-        [&ctx](const RowMark& m, std::optional<Appointment>& row) {
-            return ctx.file<Appointment>().fetch(row, Appointment::AppointmentKey, {m.id});
-        },
-        apt, tooMany);
+    Status s = Status::ok();
+    if (changed.appointments)
+        s = readDelta<Appointment>(
+            ctx, QStringLiteral("SELECT a.\"zRowId\", a.\"zRowVersion\", {a.AppointmentId}, 0 FROM {Appointment a}"),
+            std::move(seenApt), mostApt,
+            [&ctx](const RowMark& m, std::optional<Appointment>& row) {
+                return ctx.file<Appointment>().fetch(row, Appointment::AppointmentKey, {m.id});
+            },
+            apt, tooMany);
     RowDelta<AptmntExc> exc;
-    if (s && !tooMany)
+    if (s && !tooMany && changed.exceptions)
         s = readDelta<AptmntExc>(
             ctx,
             QStringLiteral("SELECT x.\"zRowId\", x.\"zRowVersion\", {x.APPOINTMENTID}, {x.ExceptionDate} "
@@ -341,10 +378,11 @@ void AppointmentQueues::putAppointment(const Appointment& rec)
     if (found) {
         const auto at = uint32_t(found - GAPTQ.data());
         unindexAt(at);
-        GAPTQ[at] = normalised(rec);
+        GAPTQ[at] = rec;
+        keep(GAPTQ[at]);
         indexAt(at);
     } else {
-        GAPTQ.push_back(normalised(rec));
+        keep(GAPTQ.emplace_back(rec));
         indexAt(uint32_t(GAPTQ.size() - 1));
     }
 }
@@ -357,21 +395,24 @@ void AppointmentQueues::dropAppointment(int32_t id)
 
 void AppointmentQueues::putException(const AptmntExc& rec)
 {
-    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0, [&rec](const AptmntExc& x, int) {
-        return exceptionBefore(x, rec.APPOINTMENTID, rec.ExceptionDate);
-    });
-    if (it != GAXQ.end() && it->APPOINTMENTID == rec.APPOINTMENTID && it->ExceptionDate == rec.ExceptionDate)
-        *it = rec;
-    else
-        GAXQ.insert(it, rec);
+    const int64_t key = exceptionKey(rec.APPOINTMENTID, rec.ExceptionDate);
+    const std::size_t at = exceptionAt(key);
+    if (at < m_exceptionKeys.size() && m_exceptionKeys[at] == key) {
+        GAXQ[at] = rec;
+    } else {
+        GAXQ.insert(GAXQ.begin() + std::ptrdiff_t(at), rec);
+        m_exceptionKeys.insert(m_exceptionKeys.begin() + std::ptrdiff_t(at), key);
+    }
 }
 
 void AppointmentQueues::dropException(int32_t id, int32_t date)
 {
-    const auto it = std::lower_bound(GAXQ.begin(), GAXQ.end(), 0,
-                                     [id, date](const AptmntExc& x, int) { return exceptionBefore(x, id, date); });
-    if (it != GAXQ.end() && it->APPOINTMENTID == id && it->ExceptionDate == date)
-        GAXQ.erase(it);
+    const int64_t key = exceptionKey(id, date);
+    const std::size_t at = exceptionAt(key);
+    if (at < m_exceptionKeys.size() && m_exceptionKeys[at] == key) {
+        GAXQ.erase(GAXQ.begin() + std::ptrdiff_t(at));
+        m_exceptionKeys.erase(m_exceptionKeys.begin() + std::ptrdiff_t(at));
+    }
 }
 
 void AppointmentQueues::appointmentChanged(const QueueChange& change, const Appointment& rec)

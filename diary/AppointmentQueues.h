@@ -96,13 +96,25 @@ private:
     void putException(const AptmntExc& rec);
     void dropException(int32_t id, int32_t date);
     // Lists loaded before take only the rows whose version moved since, and
-    // drop those gone; false when they must load whole (never loaded, or too
+    // drop those gone, of the tables whose stamps moved; false when they must load whole (never loaded, or too
     // much changed); else what RefreshAppointmentQueues answers.
-    std::optional<bool> refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp, const ChangeStamp& excStamp);
+    struct Changed {
+        bool appointments = false;
+        bool exceptions = false;
+    };
+    std::optional<bool> refreshChanged(ThreadContext& ctx, const ChangeStamp& aptStamp, const ChangeStamp& excStamp,
+                                       Changed changed);
     void replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions);
+    // An appointment as the lists keep it (its frequency made one the engine knows).
+    void keep(Appointment& a);
+    // Where an exception key (appointment, date) is or would go in GAXQ.
+    std::size_t exceptionAt(int64_t key) const;
 
     std::vector<Appointment> GAPTQ;
-    std::vector<AptmntExc> GAXQ; // sorted by (APPOINTMENTID, ExceptionDate)
+    std::vector<AptmntExc> GAXQ;        // sorted by (APPOINTMENTID, ExceptionDate)
+    std::vector<QString> m_sharedTexts; // the types and categories seen, shared by keep()
+    // The keys of GAXQ in its order, searched without touching the records.
+    std::vector<int64_t> m_exceptionKeys;
     std::array<Order, 3> m_orders;
     AppointmentQueueStamps m_stamps;
     // Set by a reload; until then a hook does not move the stamps on, so a

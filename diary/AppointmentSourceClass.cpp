@@ -136,8 +136,10 @@ bool occurrenceValues(const Appointment& a, const AptmntExc* x, int32_t date, ui
     return true;
 }
 
-void addOccurrence(AppointmentInstanceQueue& queue, const Appointment& a, int32_t originalDate, int32_t date,
-                   int32_t time, uint8_t reminder)
+// Lists one occurrence; with `texts`, the appointment's type, subject,
+// location and note are copied into it.
+AppointmentInstance& addOccurrence(AppointmentInstanceQueue& queue, const Appointment& a, int32_t originalDate,
+                                   int32_t date, int32_t time, uint8_t reminder, bool texts)
 {
     AppointmentInstance& e = queue.emplace_back();
     e.APPOINTMENTID = a.AppointmentId;
@@ -147,10 +149,13 @@ void addOccurrence(AppointmentInstanceQueue& queue, const Appointment& a, int32_
     e.DURATION = a.DURATION;
     e.ALLDAYEVENT = a.ALLDAYEVENT;
     e.REMINDER = reminder;
-    e.APPOINTMENTTYPE = a.APPOINTMENTTYPE;
-    e.SUBJECT = a.SUBJECT;
-    e.LOCATION = a.LOCATION;
-    e.DESCRIPTION = a.Note.size() > 1000 ? a.Note.left(1000) : a.Note;
+    if (texts) {
+        e.APPOINTMENTTYPE = a.APPOINTMENTTYPE;
+        e.SUBJECT = a.SUBJECT;
+        e.LOCATION = a.LOCATION;
+        e.DESCRIPTION = a.Note.size() > 1000 ? a.Note.left(1000) : a.Note;
+    }
+    return e;
 }
 
 } // namespace
@@ -173,6 +178,18 @@ void AppointmentSourceClass::BindAppointmentQueues(AppointmentQueues& queues)
 uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate,
                                                    int32_t endDate, uint8_t mode)
 {
+    return expand(queue, user, startDate, endDate, mode, nullptr);
+}
+
+uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate,
+                                                   int32_t endDate, uint8_t mode, const Visit& visit)
+{
+    return expand(queue, user, startDate, endDate, mode, &visit);
+}
+
+uint8_t AppointmentSourceClass::expand(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate,
+                                       int32_t endDate, uint8_t mode, const Visit* visit)
+{
     if (!m_queues) {
         showMessage(QStringLiteral("Appointments"), QStringLiteral("Lock is null"), Icon::Exclamation);
         return 5;
@@ -184,12 +201,17 @@ uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& que
 
     int32_t outDate = 0, outTime = 0;
     uint8_t outReminder = 0;
+    const auto add = [&](const Appointment& a, int32_t originalDate) {
+        AppointmentInstance& e = addOccurrence(queue, a, originalDate, outDate, outTime, outReminder, !visit);
+        if (visit)
+            (*visit)(e, a);
+    };
     m_queues->forOneOff(user, startDate, endDate, [&](const Appointment& a) {
         if (mode == Reminders && a.REMINDER == 0)
             return;
         const AptmntExc* x = m_queues->findException(a.AppointmentId, a.APPOINTMENTDATE);
         if (occurrenceValues(a, x, a.APPOINTMENTDATE, mode, outDate, outTime, outReminder))
-            addOccurrence(queue, a, a.APPOINTMENTDATE, outDate, outTime, outReminder);
+            add(a, a.APPOINTMENTDATE);
     });
 
     std::vector<Day> days;
@@ -197,7 +219,7 @@ uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& que
     for (int32_t d = startDate; d <= endDate; ++d)
         days.push_back(dayOf(d));
 
-    const auto expand = [&](const Appointment& a) {
+    const auto expandSeries = [&](const Appointment& a) {
         if (mode == Reminders && a.REMINDER == 0)
             return;
         const Pattern p(a);
@@ -213,13 +235,13 @@ uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& que
                 ++x;
             const AptmntExc* own = (x != end && x->ExceptionDate == d) ? x : nullptr;
             if (occurrenceValues(a, own, d, mode, outDate, outTime, outReminder))
-                addOccurrence(queue, a, d, outDate, outTime, outReminder);
+                add(a, d);
         }
     };
     for (uint8_t frequency = 2; frequency <= 5; ++frequency) {
-        m_queues->forRecurring(user, frequency, 0, INT32_MIN, expand);
+        m_queues->forRecurring(user, frequency, 0, INT32_MIN, expandSeries);
         // A series that ended before the range adds nothing.
-        m_queues->forRecurring(user, frequency, 1, startDate, expand);
+        m_queues->forRecurring(user, frequency, 1, startDate, expandSeries);
     }
     return 0;
 }
@@ -234,27 +256,6 @@ bool AppointmentSourceClass::FetchAppointment(int32_t id)
         return false;
     m_current = *a;
     return true;
-}
-
-void AppointmentSourceClass::withAppointments(
-    AppointmentInstanceQueue& queue, const std::function<void(AppointmentInstance&, const Appointment&)>& visit)
-{
-    if (!m_queues)
-        return;
-    std::lock_guard lock(m_queues->AppointmentQueueLock);
-    bool looked = false;
-    int32_t lastId = 0;
-    const Appointment* last = nullptr;
-    for (AppointmentInstance& e : queue) {
-        // An expansion lists a series' occurrences one after another.
-        if (!looked || e.APPOINTMENTID != lastId) {
-            looked = true;
-            lastId = e.APPOINTMENTID;
-            last = m_queues->find(lastId);
-        }
-        if (last)
-            visit(e, *last);
-    }
 }
 
 bool AppointmentSourceClass::OccursOn(int32_t id, int32_t date, uint8_t mode, int32_t* occurrenceDate,

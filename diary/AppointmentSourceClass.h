@@ -14,7 +14,7 @@ class AppointmentQueues;
 
 // One occurrence of an appointment, as ExpandAppointments lists it.
 struct AppointmentInstance {
-    QString KEYID;           // blank when listed; a view keeps its own key of the occurrence here
+    int32_t KEYID{};         // 0 when listed; a view keeps its calendar's key of the occurrence here
     int32_t APPOINTMENTID{}; // for a recurring appointment: the series
     int32_t ORIGINALDATE{};  // the occurrence's date by the pattern
     int32_t DATE{};          // its date, or in mode 1 the date of its reminder
@@ -60,15 +60,16 @@ public:
     // source bound to no lists, which leaves the queue as it was.
     uint8_t ExpandAppointments(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate, int32_t endDate,
                                uint8_t mode);
+    // As above for a caller that reads each occurrence's appointment itself
+    // (a diary view): the occurrences are listed without their texts, and
+    // `visit` is called with each one as it is listed and its appointment,
+    // under the lists' lock. `visit` reads what it is given and must not
+    // call the source.
+    using Visit = std::function<void(AppointmentInstance&, const Appointment&)>;
+    uint8_t ExpandAppointments(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate, int32_t endDate,
+                               uint8_t mode, const Visit& visit);
     // Makes the appointment with that id the current one; false when there is none.
     bool FetchAppointment(int32_t id);
-    // Calls `visit` with each occurrence of `queue` whose appointment the
-    // lists still hold and that appointment, in queue order, under one hold
-    // of the lists' lock: a series is looked up once for its run of
-    // occurrences, and nothing is copied. `visit` reads what it is given and
-    // must not call the source.
-    void withAppointments(AppointmentInstanceQueue& queue,
-                          const std::function<void(AppointmentInstance&, const Appointment&)>& visit);
     // Whether the current appointment, whose id is `id`, occurs on `date`, with
     // the date, time and reminder flag of the occurrence in the mode.
     bool OccursOn(int32_t id, int32_t date, uint8_t mode, int32_t* occurrenceDate = nullptr,
@@ -84,6 +85,9 @@ public:
     const Appointment& current() const { return m_current; }
 
 private:
+    uint8_t expand(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate, int32_t endDate, uint8_t mode,
+                   const Visit* visit);
+
     AppointmentQueues* m_queues = nullptr;
     Appointment m_current;
 };

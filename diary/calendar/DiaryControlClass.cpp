@@ -41,13 +41,21 @@ bool DiaryControlClass::ShowDate()
 {
     if (!m_ready)
         return true;
-    if (m_dateControl) {
-        const QSignalBlocker quiet(m_dateControl);
-        m_dateControl->setDate(DateTime::toQDate(GetDate()));
-    }
+    showCurrentDate();
     LoadAppointments();
     m_shownStart = GetStartDate();
     return true;
+}
+
+void DiaryControlClass::showCurrentDate()
+{
+    // The four views share the window's date control: each sets it only
+    // when it shows another date.
+    const QDate date = DateTime::toQDate(GetDate());
+    if (m_dateControl && m_dateControl->date() != date) {
+        const QSignalBlocker quiet(m_dateControl);
+        m_dateControl->setDate(date);
+    }
 }
 
 QString DiaryControlClass::GetAppointmentKey(int) const
@@ -88,12 +96,11 @@ void DiaryControlClass::Clear()
     ClearDisplay();
 }
 
-const AppointmentInstance* DiaryControlClass::occurrenceOfKey(const QString& key) const
+const AppointmentInstance* DiaryControlClass::occurrenceOfKey(int key) const
 {
-    const int n = key.toInt();
-    const auto it = std::lower_bound(m_occurrences.begin(), m_occurrences.end(), n,
-                                     [](const AppointmentInstance& e, int k) { return e.KEYID.toInt() < k; });
-    return it != m_occurrences.end() && it->KEYID.toInt() == n && !key.isEmpty() ? &*it : nullptr;
+    const auto it = std::lower_bound(m_occurrences.begin(), m_occurrences.end(), key,
+                                     [](const AppointmentInstance& e, int k) { return e.KEYID < k; });
+    return key >= 1 && it != m_occurrences.end() && it->KEYID == key ? &*it : nullptr;
 }
 
 QString DiaryControlClass::keyText(int key)
@@ -110,73 +117,53 @@ QString DiaryControlClass::keyText(int key)
     return QString(reinterpret_cast<const QChar*>(digits + 10 - n), n);
 }
 
-int DiaryControlClass::keyValue(const QString& key)
-{
-    // Keys as keyText writes them are read here; anything else as toInt reads it.
-    if (key.isEmpty() || key.size() > 9)
-        return key.toInt();
-    int value = 0;
-    for (const QChar c : key) {
-        if (c < u'0' || c > u'9')
-            return key.toInt();
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
 void DiaryControlClass::sortByKey()
 {
-    sortByKeys(m_occurrences, [](const AppointmentInstance& e) { return keyValue(e.KEYID); });
+    sortByKeys(m_occurrences, [](const AppointmentInstance& e) { return e.KEYID; });
 }
 
 void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool withType)
 {
     Clear();
     const int32_t first = GetStartDate(), last = GetEndDate();
-    source.ExpandAppointments(m_occurrences, GetUserCode(), first, last, AppointmentSourceClass::Occurrences);
-    // What the calendar needs of each appointment is taken under one hold of
-    // the lists' lock, once for a series' run of occurrences; the calendar is
-    // filled after.
-    std::vector<DiaryOccurrence> likes; // one per run of an appointment shown
-    struct Shown {
-        std::size_t at;
-        std::size_t like;
-        int32_t date;
-        uint8_t reminder;
-    };
-    std::vector<Shown> shown;
-    shown.reserve(m_occurrences.size());
+    // What the calendar needs of each appointment is taken as the expansion
+    // lists its occurrences, once for a series' run of them; the calendar is
+    // filled after, without the lists' lock.
+    std::vector<DiaryOccurrence>& likes = m_likes;
+    std::vector<Shown>& shown = m_shown;
+    likes.clear();
+    shown.clear();
     const Appointment* prior = nullptr;
     bool priorShown = false;
-    source.withAppointments(m_occurrences, [&](AppointmentInstance& e, const Appointment& a) {
-        if (&a != prior) {
-            prior = &a;
-            priorShown = FilterAppointment(a) == 0;
-            if (!priorShown)
-                return;
-            DiaryOccurrence& o = likes.emplace_back();
-            o.appointmentId = a.AppointmentId;
-            o.allDay = a.ALLDAYEVENT;
-            o.startTime = a.APPOINTMENTTIME;
-            o.endTime = a.APPOINTMENTTIME + a.DURATION * DateTime::kMinute;
-            o.movable = 1;
-            o.type = a.APPOINTMENTTYPE;
-            o.category = a.CATEGORY;
-            o.location = a.LOCATION;
-            o.text = withType
-                         ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed() + QLatin1Char(')')
-                         : a.SUBJECT;
-        }
-        if (priorShown)
-            shown.push_back({std::size_t(&e - m_occurrences.data()), likes.size() - 1, e.DATE, e.REMINDER});
-    });
+    source.ExpandAppointments(
+        m_occurrences, GetUserCode(), first, last, AppointmentSourceClass::Occurrences,
+        [&](AppointmentInstance& e, const Appointment& a) {
+            if (&a != prior) {
+                prior = &a;
+                priorShown = FilterAppointment(a) == 0;
+                if (!priorShown)
+                    return;
+                DiaryOccurrence& o = likes.emplace_back();
+                o.appointmentId = a.AppointmentId;
+                o.allDay = a.ALLDAYEVENT;
+                o.startTime = a.APPOINTMENTTIME;
+                o.endTime = a.APPOINTMENTTIME + a.DURATION * DateTime::kMinute;
+                o.movable = 1;
+                o.type = a.APPOINTMENTTYPE;
+                o.category = a.CATEGORY;
+                o.location = a.LOCATION;
+                o.text = withType ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed()
+                                        + QLatin1Char(')')
+                                  : a.SUBJECT;
+            }
+            if (priorShown)
+                shown.push_back({std::size_t(&e - m_occurrences.data()), likes.size() - 1, e.DATE, e.REMINDER});
+        });
     m_rangeStart = first;
     m_rangeEnd = last;
     m_filling = true;
     DiaryOccurrence o;
     std::size_t current = likes.size();
-    int lastKey = 0;
-    QString lastKeyText; // the month calendar gives every occurrence one key
     for (const Shown& s : shown) {
         if (s.like != current) {
             current = s.like;
@@ -184,20 +171,12 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
         }
         o.date = s.date;
         o.reminder = s.reminder;
-        const int32_t key = AddOccurrence(o);
-        if (key < 1)
-            continue;
-        if (withType) {
-            m_occurrences[s.at].KEYID = GetAppointmentKey(key);
-        } else {
-            if (key != lastKey) {
-                lastKey = key;
-                lastKeyText = keyText(key);
-            }
-            m_occurrences[s.at].KEYID = lastKeyText;
-        }
+        // The key the calendar gave, as GetAppointmentKey reads it back.
+        if (const int32_t key = AddOccurrence(o); key >= 1)
+            m_occurrences[s.at].KEYID = key;
     }
     m_filling = false;
+    likes.clear(); // what the calendar keeps it has copied
     sortByKey();
 }
 

@@ -106,17 +106,17 @@ public:
     int32_t shownStart() const { return m_shownStart; }
 
 protected:
+    // Puts the current date in the window's date control.
+    void showCurrentDate();
     // The occurrence that carries the calendar's key (after a load).
-    const AppointmentInstance* occurrenceOfKey(const QString& key) const;
+    const AppointmentInstance* occurrenceOfKey(int key) const;
     void sortByKey();
     // Fills the calendar from the source: the occurrences of the range, each
     // appointment fetched and offered to the filter, its text the subject or,
     // with `withType`, the subject and its type in brackets.
     void loadOccurrences(AppointmentSourceClass& source, bool withType);
-    // A calendar key (1 and up) as the occurrences keep it, as QString::number writes it.
+    // A calendar key (1 and up) as QString::number writes it.
     static QString keyText(int key);
-    // A key's number, as QString::toInt reads it.
-    static int keyValue(const QString& key);
     // The first and last dates shown, fixed while a load fills the calendar.
     int32_t rangeStart() const { return m_filling ? m_rangeStart : GetStartDate(); }
     int32_t rangeEnd() const { return m_filling ? m_rangeEnd : GetEndDate(); }
@@ -142,6 +142,18 @@ protected:
     bool m_filling = false; // a load is adding its occurrences
     int32_t m_rangeStart = 0;
     int32_t m_rangeEnd = 0;
+
+private:
+    // A load's working lists, kept for the next load: what each run of an
+    // appointment shows, and where each shown occurrence is.
+    struct Shown {
+        std::size_t at;
+        std::size_t like;
+        int32_t date;
+        uint8_t reminder;
+    };
+    std::vector<DiaryOccurrence> m_likes;
+    std::vector<Shown> m_shown;
 };
 
 } // namespace zarn

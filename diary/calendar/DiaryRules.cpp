@@ -211,6 +211,9 @@ std::size_t boxOf(const std::array<const char*, N>& names, const QString& text)
 
 bool filterLeavesOut(const DiaryFilters& f, const QString& type, const QString& category)
 {
+    const auto on = [](bool box) { return box; };
+    if (std::all_of(f.types.begin(), f.types.end(), on) && std::all_of(f.categories.begin(), f.categories.end(), on))
+        return false; // nothing is filtered out: no texts to compare
     return !f.types[boxOf(filterTypeNames(), type)] || !f.categories[boxOf(filterCategoryNames(), category)];
 }
 

@@ -133,7 +133,7 @@ void MultiDayDiaryClass::followSelection()
         return;
     }
     if (selectOccurrence(*found))
-        schedule()->selectAppointment(found->KEYID.toInt());
+        schedule()->selectAppointment(found->KEYID);
 }
 
 bool MultiDayDiaryClass::TakeControlEvent(int event)
@@ -142,7 +142,7 @@ bool MultiDayDiaryClass::TakeControlEvent(int event)
         return false;
     ScheduleWidget* w = schedule();
     const int key = w->appointSelect();
-    const AppointmentInstance* found = occurrenceOfKey(GetAppointmentKey(key));
+    const AppointmentInstance* found = occurrenceOfKey(GetAppointmentKey(key).toInt());
     const std::optional<AppointmentInstance> occurrence =
         found ? std::optional<AppointmentInstance>(*found) : std::nullopt;
     const int32_t date = appointDate(key);
@@ -157,7 +157,7 @@ bool MultiDayDiaryClass::TakeControlEvent(int event)
         if (occurrence && w->appointSelect() == 0)
             for (const AppointmentInstance& e : m_occurrences)
                 if (e.APPOINTMENTID == occurrence->APPOINTMENTID && e.DATE == occurrence->DATE)
-                    w->selectAppointment(e.KEYID.toInt());
+                    w->selectAppointment(e.KEYID);
         break;
     case AppDblClick:
         if (occurrence && selectOccurrence(*occurrence) && usable(m_editButton))

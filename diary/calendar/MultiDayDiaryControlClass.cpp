@@ -2,7 +2,6 @@
 
 #include <QDateEdit>
 #include <QLayout>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "diary/calendar/DiaryPrint.h"
@@ -91,10 +90,7 @@ bool MultiDayDiaryControlClass::ShowDate()
 {
     if (!m_ready)
         return true;
-    if (m_dateControl) {
-        const QSignalBlocker quiet(m_dateControl);
-        m_dateControl->setDate(DateTime::toQDate(GetDate()));
-    }
+    showCurrentDate();
     if (m_columns >= 28 && m_columns <= 31) {
         const DateTime::Ymd d = DateTime::toYmd(GetDate());
         SetColumns(uint8_t(DateTime::daysInMonth(d.year, d.month)), 0);
@@ -129,7 +125,8 @@ int32_t MultiDayDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
         return 0;
     // A series' occurrences share their text and location: its description
     // is made once.
-    if (m_described.isNull() || o.text != m_describedText || o.location != m_describedLocation) {
+    const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; };
+    if (m_described.isNull() || !same(o.text, m_describedText) || !same(o.location, m_describedLocation)) {
         m_describedText = o.text;
         m_describedLocation = o.location;
         m_described = scheduleDescription(o.text, o.location);

@@ -90,6 +90,11 @@ ScheduleWidget::~ScheduleWidget() = default;
 void ScheduleWidget::setColumns(int columns)
 {
     m_columns = std::max(1, columns);
+    // Blocks of days the schedule no longer has go (the next load fills it
+    // again): every count and place by column stays within the columns.
+    std::erase_if(m_blocks, [this](const Block& b) { return b.column >= m_columns; });
+    if (m_selected && !find(m_selected))
+        m_selected = 0;
     changed();
     updateScrollRange();
 }
@@ -337,7 +342,11 @@ int ScheduleWidget::bandHeight() const
 
 int ScheduleWidget::rulerWidth() const
 {
-    return fontMetrics().horizontalAdvance(QStringLiteral("12:00 AM")) + 14;
+    if (m_rulerWidth < 0 || font() != m_rulerFont) {
+        m_rulerFont = font();
+        m_rulerWidth = fontMetrics().horizontalAdvance(QStringLiteral("12:00 AM")) + 14;
+    }
+    return m_rulerWidth;
 }
 
 // Room for the task bar, the bell and a dozen characters of a subject.

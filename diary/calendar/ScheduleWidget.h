@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QStringList>
 
@@ -177,6 +178,9 @@ private:
     int m_columns = 1;
     int32_t m_firstDate = 0;
     int m_increment = 30;
+    // The ruler's width, measured once per font: shaping text is slow.
+    mutable int m_rulerWidth = -1;
+    mutable QFont m_rulerFont;
     QColor m_header{Qt::white}, m_background{QColor(207, 199, 221)}, m_prime{QColor(231, 227, 238)},
         m_nonPrime{QColor(207, 199, 221)}, m_allDayColour{QColor(102, 0, 153)};
     QHash<int, QColor> m_columnColours;

@@ -244,11 +244,31 @@ TEST_F(AppointmentSourceTest, ExpandListsOnceOnlyByDateThenSeriesByFrequencyAndE
         EXPECT_EQ(q[i].APPOINTMENTID, expected[i].id);
         EXPECT_EQ(q[i].DATE, expected[i].date);
         EXPECT_EQ(q[i].ORIGINALDATE, expected[i].date);
-        EXPECT_TRUE(q[i].KEYID.isEmpty());
+        EXPECT_EQ(q[i].KEYID, 0);
     }
     EXPECT_EQ(q[0].DESCRIPTION.size(), 1000);
     EXPECT_EQ(q[0].SUBJECT, QStringLiteral("Conference"));
     EXPECT_EQ(q[0].DURATION, 60);
+
+    // A caller that reads the appointments itself is handed each occurrence
+    // with its appointment, the same occurrences in the same order, no texts copied.
+    AppointmentInstanceQueue handed;
+    std::vector<int32_t> appointments;
+    ASSERT_EQ(source.ExpandAppointments(handed, 1, first, first + 6, Mode::Occurrences,
+                                        [&](AppointmentInstance& e, const Appointment& a) {
+                                            EXPECT_EQ(e.APPOINTMENTID, a.AppointmentId);
+                                            appointments.push_back(a.AppointmentId);
+                                        }),
+              0);
+    ASSERT_EQ(handed.size(), q.size());
+    ASSERT_EQ(appointments.size(), q.size());
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::tie(handed[i].APPOINTMENTID, handed[i].DATE, handed[i].TIME, handed[i].REMINDER),
+                  std::tie(q[i].APPOINTMENTID, q[i].DATE, q[i].TIME, q[i].REMINDER));
+        EXPECT_EQ(appointments[i], q[i].APPOINTMENTID);
+        EXPECT_TRUE(handed[i].SUBJECT.isNull() && handed[i].DESCRIPTION.isNull());
+    }
 
     // Reminders leave out the series without one; time entries the occurrence that has one.
     ASSERT_EQ(source.ExpandAppointments(q, 1, first, first + 6, Mode::Reminders), 0);
@@ -406,12 +426,10 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
         ASSERT_TRUE(x);
         x->APPOINTMENTREMOVED = 1;
         ASSERT_TRUE(isOk(other.file<AptmntExc>().update(*x)));
-        AptmntExc added = other.file<AptmntExc>().prime();
-        added.APPOINTMENTID = own[3].AppointmentId;
-        added.ExceptionDate = own[3].APPOINTMENTDATE;
-        added.USERCODE = 1;
-        added.REMINDERCANCELLED = 1;
-        ASSERT_TRUE(isOk(other.file<AptmntExc>().insert(added)));
+        except(other, own[3].AppointmentId, own[3].APPOINTMENTDATE, [](AptmntExc& added) {
+            added.USERCODE = 1;
+            added.REMINDERCANCELLED = 1;
+        });
         // The same row under another date: the old date must leave the lists.
         std::optional<AptmntExc> redated;
         ASSERT_TRUE(isOk(other.file<AptmntExc>().fetch(redated, AptmntExc::ExceptionKey,
@@ -443,6 +461,22 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
         EXPECT_EQ(std::tie(a[i].APPOINTMENTID, a[i].DATE, a[i].SUBJECT, a[i].REMINDER),
                   std::tie(b[i].APPOINTMENTID, b[i].DATE, b[i].SUBJECT, b[i].REMINDER));
     EXPECT_FALSE(lists.RefreshAppointmentQueues(ctx));
+
+    // Another station's change of one table alone reaches the lists too.
+    services().AppointmentQueueChanged = nullptr;
+    services().ExceptionQueueChanged = nullptr;
+    {
+        ThreadContext other(file.path());
+        except(other, own[5].AppointmentId, own[5].APPOINTMENTDATE, [](AptmntExc& x) {
+            x.USERCODE = 1;
+            x.APPOINTMENTREMOVED = 1;
+        });
+    }
+    services() = saved;
+    EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
+    EXPECT_TRUE(whole.RefreshAppointmentQueues(ctx));
+    EXPECT_EQ(listed(lists, ids), listed(whole, ids));
+    EXPECT_EQ(listed(whole, ids).front(), "6 appointments, 4 exceptions");
 }
 
 } // namespace

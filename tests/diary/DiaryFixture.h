@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -76,15 +77,21 @@ protected:
     {
         return add(date, [](Appointment&) {});
     }
+    // An exception written through `on` (another connection), or the fixture's own.
     template <class F>
-    AptmntExc except(int32_t id, int32_t date, F&& change)
+    AptmntExc except(ThreadContext& on, int32_t id, int32_t date, F&& change)
     {
-        AptmntExc x = ctx.file<AptmntExc>().prime();
+        AptmntExc x = on.file<AptmntExc>().prime();
         x.APPOINTMENTID = id;
         x.ExceptionDate = date;
         change(x);
-        EXPECT_TRUE(isOk(ctx.file<AptmntExc>().insert(x)));
+        EXPECT_TRUE(isOk(on.file<AptmntExc>().insert(x)));
         return x;
+    }
+    template <class F>
+    AptmntExc except(int32_t id, int32_t date, F&& change)
+    {
+        return except(ctx, id, date, std::forward<F>(change));
     }
 
     TempDataFile file;

@@ -1001,5 +1001,26 @@ TEST_F(DiaryCalendarTest, EachTabDrawsItsView)
     }
 }
 
+
+// Going from a 31-day month to a 30-day one narrows the month-long
+// schedule before it reloads: the blocks of the 31st must not stay behind,
+// where counting the all-day rows by column wrote past its columns.
+TEST(ScheduleColumnsTest, NarrowingTheScheduleDropsTheBlocksOfDaysItNoLongerHas)
+{
+    ScheduleWidget s;
+    s.setColumns(31);
+    ScheduleWidget::Block b;
+    b.allDay = true;
+    b.text = QStringLiteral("Hearing");
+    const int onThe30th = s.addBlock(b, -29);
+    const int onThe31st = s.addBlock(b, -30);
+    ASSERT_GT(onThe31st, 0);
+    s.selectAppointment(onThe31st);
+    s.setColumns(30);
+    ASSERT_EQ(s.blocks().size(), 1u);
+    EXPECT_EQ(s.blocks().front().key, onThe30th);
+    EXPECT_EQ(s.appointSelect(), 0);
+}
+
 } // namespace
 } // namespace zarn::test
