@@ -218,6 +218,24 @@ std::optional<Mirror::Row> Mirror::item(const QString& href)
     return Row{q.text(0), q.text(1), q.blob(2), q.blob(3), q.number(4), q.number(5) != 0, q.blob(6)};
 }
 
+std::optional<Mirror::Row> Mirror::walked(const QStringList& hrefs, qsizetype at)
+{
+    // One read transaction for a batch, not one for each item.
+    constexpr qsizetype kAhead = 64;
+    if (m_aheadChanges == sqlite3_total_changes64(m_db))
+        if (auto it = m_ahead.find(hrefs[at]); it != m_ahead.end())
+            return m_ahead.take(hrefs[at]);
+    m_ahead.clear();
+    const bool own = sqlite3_get_autocommit(m_db) != 0 && exec("BEGIN");
+    std::optional<Row> row = item(hrefs[at]);
+    for (qsizetype i = at + 1; i < std::min(hrefs.size(), at + kAhead); ++i)
+        m_ahead.insert(hrefs[i], item(hrefs[i]));
+    if (own)
+        exec("COMMIT");
+    m_aheadChanges = sqlite3_total_changes64(m_db);
+    return row;
+}
+
 std::optional<Mirror::Row> Mirror::tombstone(const QString& href)
 {
     Query q(m_db, "SELECT href, uid, etag, data, removed, ours FROM tombstone WHERE href=?1");

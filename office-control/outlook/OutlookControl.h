@@ -50,8 +50,8 @@ private:
         qint64 from = 0, before = 0;
     };
 
-    Answer dispatch(const std::string& name, const Args& args);
-    Answer trapped(const std::string& name, const Args& args, const Failure& f);
+    Answer dispatch(std::string_view name, const Args& args);
+    Answer trapped(std::string_view name, const Args& args, const Failure& f);
     std::optional<Kind> kindOf(const QString& word, const char* caption);
     Item& current(Kind kind);
     // The current e-mail with its whole message (a walk holds only headers).
