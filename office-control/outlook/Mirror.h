@@ -75,6 +75,8 @@ private:
     bool addBase(); // to a mirror made before the column
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_itemQuery = nullptr;
+    sqlite3_stmt* m_putQuery = nullptr;
+    sqlite3_stmt* m_untombQuery = nullptr;
     QHash<QString, std::optional<Row>> m_ahead;
     qint64 m_aheadChanges = -1; // the connection's count of changed rows when they were read
 };
