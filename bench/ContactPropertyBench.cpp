@@ -264,6 +264,11 @@ int main(int argc, char** argv)
         std::printf("the two walks read different values\n");
         return 1;
     }
+    // A server or mirror that failed leaves nothing to walk: no ratio of that.
+    if (reads != static_cast<long long>(written.size() * std::size(kNames))) {
+        std::printf("the walk read %lld names of %lld contacts\n", reads, static_cast<long long>(written.size()));
+        return 1;
+    }
     bench::printRatio("contact properties, 23 names a contact", control / parse, 1.5);
     return 0;
 }
