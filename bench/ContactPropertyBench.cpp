@@ -3,8 +3,9 @@
 // control's own writer and put on a CardDAV server on loopback: a walk of the
 // contacts with GetFirstItem/GetNextItem and the 23 GetContactProperty calls
 // each, timed from the first read to the last, beside the same 23 look-ups on
-// the same cards (as the control's mirror holds them) parsed once each by the
-// vCard reader alone, in turns in the same run; prints the ratio.
+// the same cards read from the control's mirror file in the walk's order (one
+// statement) and parsed once each by the vCard reader alone, in turns in the
+// same run; prints the ratio. Both walks must read the same values.
 //
 //     build/bin/zarn_bench_contact_properties [data-file [how-many]]
 
@@ -118,28 +119,42 @@ QList<QByteArray> cards(const QString& dataFile)
     return out;
 }
 
-// A card as the control's mirror holds it, after the server had it.
-struct Mirrored {
-    QString href;
-    QByteArray text;
+// The cards as the control's mirror holds them, after the server had them,
+// read in the order the control walks them: the mirror's file opened once,
+// and each run reads every card from it, as the control's walk does.
+class Mirrored {
+public:
+    explicit Mirrored(const QString& folder)
+    {
+        QDirIterator it(folder, {QStringLiteral("*.mirror")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!it.hasNext())
+            return;
+        sqlite3_open_v2(it.next().toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(m_db,
+                           "SELECT href, data FROM item WHERE collection LIKE '%/contact/' ORDER BY sortkey, href",
+                           -1, &m_st, nullptr);
+    }
+    ~Mirrored()
+    {
+        sqlite3_finalize(m_st);
+        sqlite3_close(m_db);
+    }
+    Mirrored(const Mirrored&) = delete;
+    Mirrored& operator=(const Mirrored&) = delete;
+
+    template <typename F>
+    void each(F f)
+    {
+        while (m_st && sqlite3_step(m_st) == SQLITE_ROW)
+            f(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_st, 0))),
+              QByteArray(static_cast<const char*>(sqlite3_column_blob(m_st, 1)), sqlite3_column_bytes(m_st, 1)));
+        sqlite3_reset(m_st);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_st = nullptr;
 };
-std::vector<Mirrored> mirrored(const QString& folder)
-{
-    std::vector<Mirrored> out;
-    QDirIterator it(folder, {QStringLiteral("*.mirror")}, QDir::Files, QDirIterator::Subdirectories);
-    if (!it.hasNext())
-        return out;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(it.next().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT href, data FROM item WHERE collection LIKE '%/contact/'", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW)
-        out.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-                       QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1))});
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
 
 } // namespace
 
@@ -203,7 +218,10 @@ int main(int argc, char** argv)
     const double sync = bench::timed([&] { store->call(QStringLiteral("InitItems"), {Value("Contact"), Value("")}); });
     const QString count = store->call(QStringLiteral("GetItemCount"), {Value("Contact")}).text();
     std::printf("InitItems: %s contacts in %.1f s\n", qPrintable(count), sync);
-    const std::vector<Mirrored> texts = mirrored(dir.path());
+    Mirrored texts(dir.path());
+    // The folder's name as the control gives it.
+    store->call(QStringLiteral("GetFirstItem"), {Value("Contact")});
+    const QString folder = store->call(QStringLiteral("GetContactProperty"), {Value("Folder")}).text();
 
     long long reads = 0, chars = 0;
     const auto walk = [&] {
@@ -215,32 +233,42 @@ int main(int argc, char** argv)
                 ++reads;
             }
     };
-    // The same look-ups without the control: each card parsed once and the
-    // same names read from it, the two that are the control's from the mirror.
-    const QString folder = QStringLiteral("Contacts");
-    long long plainReads = 0, plainChars = 0;
+    // The same look-ups without the control: each card read from the
+    // mirror and parsed once, and the same names read from it, the two that
+    // are the control's from the mirror.
+    long long plainReads = 0, plainChars = 0, plainCards = 0;
     const auto plainWalk = [&] {
-        plainReads = plainChars = 0;
-        for (const Mirrored& m : texts) {
-            const outlook::ContactCard card = outlook::parseCard(outlook::vcard::unfold(m.text));
+        plainReads = plainChars = plainCards = 0;
+        texts.each([&](const QString& href, const QByteArray& text) {
+            ++plainCards;
+            const outlook::ContactCard card = outlook::parseCard(outlook::vcard::unfold(text));
             for (const char* name : kNames) {
                 const QString n = QString::fromLatin1(name);
-                const QString value = n == u"EntryID"  ? m.href
+                const QString value = n == u"EntryID"  ? href
                                       : n == u"Folder" ? folder
                                                        : outlook::contactProperty(card, n).value_or(QString());
                 plainChars += value.size();
                 ++plainReads;
             }
-        }
+        });
     };
     double control = 1e9, parse = 1e9;
     for (int run = 0; run < 3; ++run) {
         control = std::min(control, bench::timed(walk));
         parse = std::min(parse, bench::timed(plainWalk));
     }
-    std::printf("%lld reads of %zu names (%lld characters) over the walk: %.3f s; the same %lld reads on the %zu "
-                "cards parsed alone (%lld characters): %.3f s\n",
-                reads, std::size(kNames), chars, control, plainReads, texts.size(), plainChars, parse);
+    std::printf("%lld reads of %zu names (%lld characters) over the walk: %.3f s; the same %lld reads on the %lld "
+                "cards read and parsed alone (%lld characters): %.3f s\n",
+                reads, std::size(kNames), chars, control, plainReads, plainCards, plainChars, parse);
+    if (reads != plainReads || chars != plainChars) {
+        std::printf("the two walks read different values\n");
+        return 1;
+    }
+    // A server or mirror that failed leaves nothing to walk: no ratio of that.
+    if (reads != static_cast<long long>(written.size() * std::size(kNames))) {
+        std::printf("the walk read %lld names of %lld contacts\n", reads, static_cast<long long>(written.size()));
+        return 1;
+    }
     bench::printRatio("contact properties, 23 names a contact", control / parse, 1.5);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -26,14 +27,6 @@ struct Sinks {
 
 std::mutex g_sinkMutex;
 Sinks g_sinks;
-
-const Member* memberById(const ClassEntry& entry, int32_t dispId)
-{
-    for (const Member& m : *entry.members)
-        if (m.dispId == dispId)
-            return &m;
-    return nullptr;
-}
 
 // A number written as text, as automation converts it: blanks around it are
 // allowed, a fraction is rounded half to even.
@@ -257,6 +250,19 @@ Control::Control(const ClassEntry& entry) : m_entry(entry)
 {
     vtbl = &kDispatchVtbl;
     ++g_live;
+    m_byId.reserve(entry.members->size());
+    for (const Member& m : *entry.members)
+        m_byId.emplace_back(m.dispId, &m);
+    // A dispatch id given twice keeps its first member, as a scan of the table would.
+    std::stable_sort(m_byId.begin(), m_byId.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const Member* Control::memberById(int32_t dispId) const
+{
+    const auto it = std::lower_bound(m_byId.begin(), m_byId.end(), dispId,
+                                     [](const auto& entry, int32_t id) { return entry.first < id; });
+    return it != m_byId.end() && it->first == dispId ? it->second : nullptr;
 }
 
 Control::~Control()
@@ -302,7 +308,7 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
     *result = zarnMissing();
     result->type = ZARN_EMPTY;
     *error = *result;
-    const Member* m = memberById(m_entry, dispId);
+    const Member* m = memberById(dispId);
     if (!m)
         return ZARN_E_MEMBERNOTFOUND;
     if (size_t(count) > m->params.size())

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "office-control/ClassTable.h"
@@ -88,7 +89,11 @@ protected:
     const ClassEntry& m_entry;
 
 private:
+    const Member* memberById(int32_t dispId) const;
+
     std::atomic<uint32_t> m_refs{1};
+    // The class's members by dispatch id, sorted: every call looks one up.
+    std::vector<std::pair<int32_t, const Member*>> m_byId;
 };
 
 } // namespace zarn::office

@@ -224,7 +224,7 @@ std::optional<QDateTime> AppointmentMembers::occurrenceOf(const Item& item) cons
     return std::nullopt;
 }
 
-bool AppointmentMembers::dispatch(const std::string& name, const Args& args, std::shared_ptr<Item>& current,
+bool AppointmentMembers::dispatch(std::string_view name, const Args& args, std::shared_ptr<Item>& current,
                                   Answer& answer)
 {
     auto text = [&](size_t i) { return QString::fromStdString(i < args.size() ? args[i].text : std::string()); };

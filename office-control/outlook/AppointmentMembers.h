@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <optional>
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ public:
 
     // Runs the member when it is one of these; the current appointment slot
     // is the control's.
-    bool dispatch(const std::string& name, const Args& args, std::shared_ptr<Item>& current, Answer& answer);
+    bool dispatch(std::string_view name, const Args& args, std::shared_ptr<Item>& current, Answer& answer);
 
     // SaveItem of an appointment: a series whose rule was refused is never rewritten.
     void checkSave(Item& item) const;

@@ -578,6 +578,15 @@ std::unique_ptr<Item> DavStore::fromMirror(Kind kind, const QString& href)
     return nullptr;
 }
 
+std::unique_ptr<Item> DavStore::fromMirror(Kind kind, const QStringList& hrefs, qsizetype at)
+{
+    if (auto row = m_mirror.walked(hrefs, at))
+        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
+    if (auto row = m_mirror.tombstone(hrefs[at]))
+        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
+    return nullptr;
+}
+
 QByteArray DavStore::getOrThrow(const QString& href, QByteArray* etag)
 {
     const HttpReply r = m_http.request("GET", url(href));

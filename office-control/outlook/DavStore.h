@@ -82,6 +82,8 @@ public:
 
     // The item as the mirror has it (a walk reads no more from the server).
     std::unique_ptr<Item> fromMirror(Kind kind, const QString& href);
+    // The same for item `at` of a walk over hrefs, read a batch at a time.
+    std::unique_ptr<Item> fromMirror(Kind kind, const QStringList& hrefs, qsizetype at);
     // The item as the server has it now; throws when it is not there or of another collection.
     std::unique_ptr<Item> fetch(Kind kind, const QString& href);
     // Between the lists of a run, the item as the run's refresh left it in

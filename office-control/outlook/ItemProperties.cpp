@@ -1,6 +1,7 @@
 #include "office-control/outlook/ItemProperties.h"
 
 #include "office-control/outlook/NoteProperties.h"
+#include "office-control/outlook/PropertyValues.h"
 #include "office-control/outlook/TaskProperties.h"
 
 namespace zarn::office::outlook {
@@ -23,27 +24,30 @@ ItemProperties::ItemProperties(CurrentItem current, FolderName folder)
     : m_current(std::move(current)), m_folder(std::move(folder))
 {}
 
-bool ItemProperties::dispatch(const std::string& name, const Args& args, Answer& answer)
+bool ItemProperties::dispatch(std::string_view name, const Args& args, Answer& answer)
 {
-    const QString a = textArg(args, 0), b = textArg(args, 1);
+    // Arguments are converted only for these members: every other member
+    // of the control passes through here first.
+    const auto a = [&] { return textArg(args, 0); };
+    const auto b = [&] { return textArg(args, 1); };
     if (name == "GetContactProperty")
-        answer = Answer::string(getContact(a).toStdString());
+        answer = Answer::string(utf8Text(getContact(a())));
     else if (name == "SetContactProperty")
-        answer = Answer::boolean(setContact(a, b));
+        answer = Answer::boolean(setContact(a(), b()));
     else if (name == "GetTaskProperty")
-        answer = Answer::string(getTask(a).toStdString());
+        answer = Answer::string(utf8Text(getTask(a())));
     else if (name == "SetTaskProperty")
-        answer = Answer::boolean(setTask(a, b));
+        answer = Answer::boolean(setTask(a(), b()));
     else if (name == "GetNoteProperty")
-        answer = Answer::string(getNote(a).toStdString());
+        answer = Answer::string(utf8Text(getNote(a())));
     else if (name == "SetNoteProperty")
-        answer = Answer::boolean(setNote(a, b));
+        answer = Answer::boolean(setNote(a(), b()));
     else
         return false;
     return true;
 }
 
-std::optional<std::string> ItemProperties::failureMessage(const std::string& member, const Args& args, const Failure& f,
+std::optional<std::string> ItemProperties::failureMessage(std::string_view member, const Args& args, const Failure& f,
                                                           const std::string& controlName)
 {
     const std::string name = args.empty() ? std::string() : args[0].text;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QByteArray>
 #include <QString>
@@ -30,10 +31,10 @@ public:
     ItemProperties(CurrentItem current, FolderName folder);
 
     // Runs the member when it is one of these.
-    bool dispatch(const std::string& name, const Args& args, Answer& answer);
+    bool dispatch(std::string_view name, const Args& args, Answer& answer);
 
     // The message a trapped failure of one of these members shows, if any.
-    static std::optional<std::string> failureMessage(const std::string& member, const Args& args, const Failure& f,
+    static std::optional<std::string> failureMessage(std::string_view member, const Args& args, const Failure& f,
                                                      const std::string& controlName);
 
 private:

@@ -128,6 +128,8 @@ bool makePrivate(const QString& path, QString* error)
 Mirror::~Mirror()
 {
     sqlite3_finalize(m_itemQuery);
+    sqlite3_finalize(m_putQuery);
+    sqlite3_finalize(m_untombQuery);
     sqlite3_close_v2(m_db);
 }
 
@@ -218,6 +220,24 @@ std::optional<Mirror::Row> Mirror::item(const QString& href)
     return Row{q.text(0), q.text(1), q.blob(2), q.blob(3), q.number(4), q.number(5) != 0, q.blob(6)};
 }
 
+std::optional<Mirror::Row> Mirror::walked(const QStringList& hrefs, qsizetype at)
+{
+    // One read transaction for a batch, not one for each item.
+    constexpr qsizetype kAhead = 64;
+    if (m_aheadChanges == sqlite3_total_changes64(m_db))
+        if (auto it = m_ahead.find(hrefs[at]); it != m_ahead.end())
+            return m_ahead.take(hrefs[at]);
+    m_ahead.clear();
+    const bool own = sqlite3_get_autocommit(m_db) != 0 && exec("BEGIN");
+    std::optional<Row> row = item(hrefs[at]);
+    for (qsizetype i = at + 1; i < std::min(hrefs.size(), at + kAhead); ++i)
+        m_ahead.insert(hrefs[i], item(hrefs[i]));
+    if (own)
+        exec("COMMIT");
+    m_aheadChanges = sqlite3_total_changes64(m_db);
+    return row;
+}
+
 std::optional<Mirror::Row> Mirror::tombstone(const QString& href)
 {
     Query q(m_db, "SELECT href, uid, etag, data, removed, ours FROM tombstone WHERE href=?1");
@@ -239,16 +259,18 @@ QHash<QString, QByteArray> Mirror::etags(const QString& collection)
 
 bool Mirror::put(const QString& collection, const Row& row, const QByteArray& sortKey)
 {
+    // A refresh puts every item it brings: the statements stay prepared.
     Query q(m_db, "INSERT INTO item(href, collection, uid, etag, data, sortkey, firstseen, ours)"
                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(href) DO UPDATE SET"
                   " collection=?2, uid=?3, data=?5, sortkey=?6, base=CASE WHEN etag=?4 THEN base ELSE data END,"
                   " firstseen=CASE WHEN etag=?4 THEN firstseen ELSE ?7 END,"
-                  " ours=CASE WHEN etag=?4 THEN ours ELSE ?8 END, etag=?4");
+                  " ours=CASE WHEN etag=?4 THEN ours ELSE ?8 END, etag=?4",
+            &m_putQuery);
     q.bind(1, row.href).bind(2, collection).bind(3, row.uid).bind(4, row.etag).bind(5, row.data).bind(6, sortKey);
     q.bind(7, row.firstSeen ? row.firstSeen : now()).bind(8, qint64(row.ours ? 1 : 0));
     if (!q.run())
         return false;
-    Query t(m_db, "DELETE FROM tombstone WHERE href=?1");
+    Query t(m_db, "DELETE FROM tombstone WHERE href=?1", &m_untombQuery);
     return t.bind(1, row.href).run();
 }
 

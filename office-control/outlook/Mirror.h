@@ -40,6 +40,10 @@ public:
     QByteArray token(const QString& collection);
     bool setToken(const QString& collection, const QByteArray& token);
     std::optional<Row> item(const QString& href);
+    // Item `at` of a walk over hrefs. The items after it are read in the same
+    // read of the file and kept for the walk's next steps; a write through
+    // this mirror drops them.
+    std::optional<Row> walked(const QStringList& hrefs, qsizetype at);
     QHash<QString, QByteArray> etags(const QString& collection);
 
     bool begin();
@@ -71,6 +75,10 @@ private:
     bool addBase(); // to a mirror made before the column
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_itemQuery = nullptr;
+    sqlite3_stmt* m_putQuery = nullptr;
+    sqlite3_stmt* m_untombQuery = nullptr;
+    QHash<QString, std::optional<Row>> m_ahead;
+    qint64 m_aheadChanges = -1; // the connection's count of changed rows when they were read
 };
 
 } // namespace zarn::office::outlook

@@ -14,6 +14,7 @@
 
 #include "office-control/HostFiles.h"
 #include "office-control/outlook/Email.h"
+#include "office-control/outlook/PropertyValues.h"
 #include "office-control/outlook/Recurrence.h"
 #include "office-control/outlook/Smtp.h"
 #include "platform/AddressList.h"
@@ -61,7 +62,7 @@ const ListRow kLists[] = {{"Appointment", Kind::Appointment, false, false},
                           {"Deleted Email", Kind::Email, true, false}};
 
 // The caption of a member's messages about a kind word it does not know.
-const char* captionOf(const std::string& member)
+const char* captionOf(std::string_view member)
 {
     static const std::pair<const char*, const char*> captions[] = {{"OpenItem", "Open Item"},
                                                                    {"InitItems", "Init Items"},
@@ -150,7 +151,7 @@ Answer boolean(bool on)
 // newer copy when the save meets one, and saves and deletions are
 // conditional on the copy's version. An appointment is read before it is
 // saved or deleted, as its series is checked on the copy.
-bool readsItem(const std::string& name, const Args& args)
+bool readsItem(std::string_view name, const Args& args)
 {
     static const char* const blind[] = {"GetItem",         "CreateItem",         "InitItems",
                                         "InitEmails",      "GetFirstItem",       "GetNextItem",
@@ -272,7 +273,7 @@ OutlookControl::~OutlookControl()
 
 Answer OutlookControl::run(const Member& member, const Args& args)
 {
-    const std::string name = member.name;
+    const std::string_view name = member.name;
     try {
         return dispatch(name, args);
     } catch (const Failure& f) {
@@ -282,7 +283,7 @@ Answer OutlookControl::run(const Member& member, const Args& args)
     }
 }
 
-Answer OutlookControl::trapped(const std::string& name, const Args& args, const Failure& f)
+Answer OutlookControl::trapped(std::string_view name, const Args& args, const Failure& f)
 {
     m_lastErrorNumber = f.number;
     m_lastErrorDescription = f.description;
@@ -344,7 +345,7 @@ void OutlookControl::needStore(Kind kind)
                                                             "(StartOutlook)."};
 }
 
-Answer OutlookControl::dispatch(const std::string& name, const Args& args)
+Answer OutlookControl::dispatch(std::string_view name, const Args& args)
 {
     auto text = [&](size_t i) { return QString::fromStdString(args[i].text); };
     auto kindArg = [&]() { return kindOf(text(0), captionOf(name)); };
@@ -413,7 +414,7 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         else if (name.find("Email") != std::string::npos)
             kind = Kind::Email;
         if (getProp)
-            return Answer::string(getProperty(kind, text(0)).toStdString());
+            return Answer::string(utf8Text(getProperty(kind, text(0))));
         return boolean(setProperty(kind, text(0), text(1)));
     }
 
@@ -478,7 +479,7 @@ Answer OutlookControl::dispatch(const std::string& name, const Args& args)
         return boolean(saveToFile(*kind, text(1)));
     if (name == "OpenItem")
         return boolean(openItem(*kind));
-    throw Failure{kErrorBadValue, "Unknown member " + name};
+    throw Failure{kErrorBadValue, "Unknown member " + std::string(name)};
 }
 
 QString OutlookControl::propertyOf(Kind kind, std::shared_ptr<Item> item, const QString& name)
@@ -579,7 +580,7 @@ bool OutlookControl::walk(Kind kind, bool first)
             if (m_emailFacts.received.isValid())
                 m_emailFacts.received = m_emailFacts.received.toLocalTime();
         } else {
-            item = m_store.fromMirror(kind, id);
+            item = m_store.fromMirror(kind, w.ids, w.next - 1);
         }
         if (item && item->ofKind()) {
             m_current[int(kind)] = std::move(item);

@@ -58,8 +58,8 @@ private:
         std::optional<Failure> searchFailed;
     };
 
-    Answer dispatch(const std::string& name, const Args& args);
-    Answer trapped(const std::string& name, const Args& args, const Failure& f);
+    Answer dispatch(std::string_view name, const Args& args);
+    Answer trapped(std::string_view name, const Args& args, const Failure& f);
     std::optional<Kind> kindOf(const QString& word, const char* caption);
     Item& current(Kind kind);
     // The current e-mail with its whole message (a walk holds only headers).

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include "office-control/Control.h"
 
@@ -22,6 +23,14 @@ QString two(int n)
 }
 
 } // namespace
+
+std::string utf8Text(QStringView text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    std::string out(size_t(encoder.requiredSpace(text.size())), '\0');
+    out.resize(size_t(encoder.appendToBuffer(out.data(), text) - out.data()));
+    return out;
+}
 
 QDate noDate()
 {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QTime>
 
 // The text forms in which every property member of the store control hands
@@ -22,6 +24,10 @@
 // of range).
 
 namespace zarn::office::outlook {
+
+// A member's text answer in UTF-8, converted in one step (QString's own
+// toStdString goes through a QByteArray).
+std::string utf8Text(QStringView text);
 
 // Error numbers of a value that does not convert.
 constexpr int32_t kErrorTypeMismatch = 13;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include "office-control/include/zarnoffice.h"
 #include "platform/Paths.h"
@@ -137,7 +138,10 @@ bool loadLibrary(QString* error)
     return true;
 }
 
-ZarnValue toWire(const Value& v, std::vector<QByteArray>& texts)
+// A call's arguments are few: their wire forms stay on the stack.
+using WireTexts = QVarLengthArray<QByteArray, 8>;
+
+ZarnValue toWire(const Value& v, WireTexts& texts)
 {
     switch (v.type()) {
     case Value::Type::Missing: return zarnMissing();
@@ -253,9 +257,9 @@ CallResult Object::call(const QString& member, const QList<Value>& args)
         }
         d->ids.insert(member, dispId);
     }
-    std::vector<QByteArray> texts;
+    WireTexts texts;
     texts.reserve(args.size());
-    std::vector<ZarnValue> wire;
+    QVarLengthArray<ZarnValue, 8> wire;
     wire.reserve(args.size());
     for (const Value& a : args)
         wire.push_back(toWire(a, texts));

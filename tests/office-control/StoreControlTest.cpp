@@ -248,6 +248,40 @@ TEST_F(StoreControl, AGroupAmongContactsIsPassedOverAndEntryIdsOfOtherKindsAreRe
     EXPECT_EQ(c->call("GetLastErrorDescription").text(), before);
 }
 
+TEST_F(StoreControl, AWalkShowsAnItemAheadAsTheControlLastSavedIt)
+{
+    std::unique_ptr<Object> c = station("mirror-w");
+    ASSERT_TRUE(c);
+    const Value contact("Contact");
+    // Named to come last in the address book the suite's tests share.
+    QStringList ids;
+    for (const char* name : {"Zzz Walker One", "Zzz Walker Two"}) {
+        ASSERT_EQ(c->call("CreateItem", {contact}).text(), "-1");
+        c->call("SetContactProperty", {Value("FullName"), Value(name)});
+        ASSERT_EQ(c->call("SaveItem", {contact}).text(), "-1");
+        ids << c->call("GetContactProperty", {Value("EntryID")}).text();
+    }
+    ASSERT_EQ(c->call("InitItems", {contact, Value("")}).text(), "-1");
+    ASSERT_EQ(c->call("GetFirstItem", {contact}).text(), "-1");
+    ASSERT_NE(c->call("GetContactProperty", {Value("EntryID")}).text(), ids[1]);
+    // Mid-walk, the last one is changed and saved; the walk then reaches it.
+    ASSERT_EQ(c->call("GetItem", {contact, Value(ids[1])}).text(), "-1");
+    c->call("SetContactProperty", {Value("JobTitle"), Value("Clerk")});
+    ASSERT_EQ(c->call("SaveItem", {contact}).text(), "-1");
+    QString title;
+    bool reached = false;
+    while (!reached && c->call("GetNextItem", {contact}).text() == "-1") {
+        reached = c->call("GetContactProperty", {Value("EntryID")}).text() == ids[1];
+        title = c->call("GetContactProperty", {Value("JobTitle")}).text();
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(title, "Clerk");
+    // Its copy is the saved version: a further save writes onto it.
+    c->call("SetContactProperty", {Value("JobTitle"), Value("Senior Clerk")});
+    EXPECT_EQ(c->call("SaveItem", {contact}).text(), "-1") << c->call("GetLastErrorDescription").text().toStdString();
+    EXPECT_TRUE(foreign.unfolded(ids[1]).contains("TITLE:Senior Clerk"));
+}
+
 TEST_F(StoreControl, UnknownKindWordsAndBadConditionsAreRefusedWithTheMembersMessages)
 {
     std::unique_ptr<Object> c = station("mirror-e");
