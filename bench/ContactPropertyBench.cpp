@@ -131,8 +131,8 @@ public:
             return;
         sqlite3_open_v2(it.next().toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_prepare_v2(m_db,
-                           "SELECT href, data FROM item WHERE collection LIKE '%/contact/' ORDER BY sortkey, href",
-                           -1, &m_st, nullptr);
+                           "SELECT href, data FROM item WHERE collection LIKE '%/contact/' ORDER BY sortkey, href", -1,
+                           &m_st, nullptr);
     }
     ~Mirrored()
     {

@@ -254,8 +254,7 @@ Control::Control(const ClassEntry& entry) : m_entry(entry)
     for (const Member& m : *entry.members)
         m_byId.emplace_back(m.dispId, &m);
     // A dispatch id given twice keeps its first member, as a scan of the table would.
-    std::stable_sort(m_byId.begin(), m_byId.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(m_byId.begin(), m_byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 const Member* Control::memberById(int32_t dispId) const

@@ -494,8 +494,7 @@ QString Picture::formatNumber(const Decimal& value, const PictureContext& ctx) c
         break;
     case Sign::Trailing: trailSign = negative ? u'-' : u' '; break;
     }
-    const qsizetype used =
-        lead.size() + (leadSign ? 1 : 0) + bodySize + trail.size() + (trailSign ? 1 : 0);
+    const qsizetype used = lead.size() + (leadSign ? 1 : 0) + bodySize + trail.size() + (trailSign ? 1 : 0);
     if (m_size > 0 && used > m_size)
         return hashes();
     const qsizetype pad = m_size > 0 ? m_size - used : 0;

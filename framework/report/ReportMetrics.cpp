@@ -53,9 +53,9 @@ const ReportMetrics::Plain& ReportMetrics::plain(const ReportFont& font)
     const QFontMetricsF& m = metrics(font);
     for (std::size_t c = 0; c < p->advance.size(); ++c)
         p->advance[c] = m.horizontalAdvance(QChar(char16_t(0x20 + c)));
-    p->oneLine = std::ceil(m.boundingRect(QRectF(0, 0, 1e6, 1e9), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                                          QStringLiteral("0"))
-                               .height());
+    p->oneLine = std::ceil(
+        m.boundingRect(QRectF(0, 0, 1e6, 1e9), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QStringLiteral("0"))
+            .height());
     m_plain.emplace_back(font, std::move(p));
     return *m_plain.back().second;
 }

@@ -351,15 +351,14 @@ quint32 MailStore::freshSelect(const QString& mailbox)
 }
 
 std::vector<quint32> MailStore::searchUids(const QString& mailbox, std::optional<QDate> since,
-                                           std::optional<QDate> before, quint32 above, quint32* validity,
-                                           quint32 below)
+                                           std::optional<QDate> before, quint32 above, quint32* validity, quint32 below)
 {
     // Messages delivered since matter only to a search that reaches the newest.
     *validity = below ? select(mailbox) : freshSelect(mailbox);
     mailimap_search_key* key = mailimap_search_key_new_multiple_empty();
     // "UID n:*" always matches the newest message, so the bounds are checked below too.
-    mailimap_search_key_multiple_add(
-        key, mailimap_search_key_new_uid(mailimap_set_new_interval(above + 1, below > above + 1 ? below - 1 : 0)));
+    mailimap_search_key_multiple_add(key, mailimap_search_key_new_uid(
+                                              mailimap_set_new_interval(above + 1, below > above + 1 ? below - 1 : 0)));
     if (since)
         mailimap_search_key_multiple_add(key, mailimap_search_key_new_since(
                                                   mailimap_date_new(since->day(), since->month(), since->year())));
@@ -399,8 +398,7 @@ std::vector<MailHeader> MailStore::headersOf(const QString& mailbox, const std::
     return out;
 }
 
-std::vector<MailHeader> MailStore::newestHeaders(const QString& mailbox, int count, quint32* validity,
-                                                 quint32* older)
+std::vector<MailHeader> MailStore::newestHeaders(const QString& mailbox, int count, quint32* validity, quint32* older)
 {
     *validity = freshSelect(mailbox);
     *older = 0;
@@ -421,8 +419,7 @@ std::vector<MailHeader> MailStore::newestHeaders(const QString& mailbox, int cou
     return out;
 }
 
-std::vector<MailHeader> MailStore::fetchHeaders(const QString& mailbox, quint32 validity, mailimap_set* set,
-                                                bool byUid)
+std::vector<MailHeader> MailStore::fetchHeaders(const QString& mailbox, quint32 validity, mailimap_set* set, bool byUid)
 {
     mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
     mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());

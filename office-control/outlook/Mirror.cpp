@@ -260,11 +260,12 @@ QHash<QString, QByteArray> Mirror::etags(const QString& collection)
 bool Mirror::put(const QString& collection, const Row& row, const QByteArray& sortKey)
 {
     // A refresh puts every item it brings: the statements stay prepared.
-    Query q(m_db, "INSERT INTO item(href, collection, uid, etag, data, sortkey, firstseen, ours)"
-                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(href) DO UPDATE SET"
-                  " collection=?2, uid=?3, data=?5, sortkey=?6, base=CASE WHEN etag=?4 THEN base ELSE data END,"
-                  " firstseen=CASE WHEN etag=?4 THEN firstseen ELSE ?7 END,"
-                  " ours=CASE WHEN etag=?4 THEN ours ELSE ?8 END, etag=?4",
+    Query q(m_db,
+            "INSERT INTO item(href, collection, uid, etag, data, sortkey, firstseen, ours)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(href) DO UPDATE SET"
+            " collection=?2, uid=?3, data=?5, sortkey=?6, base=CASE WHEN etag=?4 THEN base ELSE data END,"
+            " firstseen=CASE WHEN etag=?4 THEN firstseen ELSE ?7 END,"
+            " ours=CASE WHEN etag=?4 THEN ours ELSE ?8 END, etag=?4",
             &m_putQuery);
     q.bind(1, row.href).bind(2, collection).bind(3, row.uid).bind(4, row.etag).bind(5, row.data).bind(6, sortKey);
     q.bind(7, row.firstSeen ? row.firstSeen : now()).bind(8, qint64(row.ours ? 1 : 0));

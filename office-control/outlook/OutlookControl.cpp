@@ -657,8 +657,8 @@ void OutlookControl::searchOlder(Walk& w)
     try {
         needStore(Kind::Email);
         quint32 validity = 0;
-        const std::vector<quint32> uids = m_mailbox.searchUids(w.mailbox, w.searchSince, w.searchBefore,
-                                                               w.searchAbove, &validity, w.searchBelow);
+        const std::vector<quint32> uids =
+            m_mailbox.searchUids(w.mailbox, w.searchSince, w.searchBefore, w.searchAbove, &validity, w.searchBelow);
         if (validity != w.validity)
             throw Failure{kErrorRenumbered, "The mailbox was renumbered: list it again."};
         for (const quint32 uid : uids) {

@@ -159,7 +159,10 @@ TEST_F(WordControl, BodiesWithTablesAreReadRowByRow)
          {},
          p("Intro") + table("T", {{p("a"), p("b") + p("b2")}, {p("c"), p("")}}) + p("End"),
          "Intro\na\tb\nb2\nc\t\nEnd"},
-        {"two tables alike", {}, table("T", {{p("x"), p("y")}}) + p("") + table("U", {{p("x"), p("y")}}), "x\ty\n\nx\ty\n"},
+        {"two tables alike",
+         {},
+         table("T", {{p("x"), p("y")}}) + p("") + table("U", {{p("x"), p("y")}}),
+         "x\ty\n\nx\ty\n"},
         {"a table's text as paragraphs too",
          {},
          p("x") + p("y") + table("T", {{p("x"), p("y")}}) + p("y"),
@@ -183,7 +186,10 @@ TEST_F(WordControl, BodiesWithTablesAreReadRowByRow)
                "svg:width=\"6cm\"><draw:text-box>"
              + table("InFrame", {{p("Intro"), p("End")}}) + "</draw:text-box></draw:frame>Framed</text:p>" + p("End"),
          "Intro\nFramed\nEnd"},
-        {"a table in a cell", {}, p("a") + table("T", {{p("a") + table("N", {{p("p"), p("q")}}), p("b")}}) + p("End"), {}},
+        {"a table in a cell",
+         {},
+         p("a") + table("T", {{p("a") + table("N", {{p("p"), p("q")}}), p("b")}}) + p("End"),
+         {}},
         {"a table in a cell first", {}, table("T", {{table("N", {{p("p"), p("q")}}), p("b")}}) + p("End"), {}},
     };
     for (const Case& c : cases) {

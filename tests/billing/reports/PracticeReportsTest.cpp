@@ -421,8 +421,9 @@ TEST_F(PracticeReportsTest, UnbilledItemsComeByMatterThenDateKeepingTheOrderOfAD
         order << i.MatterCode + QLatin1Char(' ') + i.Description;
     EXPECT_EQ(order, QStringList({"10 a 10", "10 b 10", "10 c 10", "14 early 14", "14 late 14",
                                   "Unknown Ma unknown two", "Unknown Ma unknown one"}));
-    const auto unknown = std::find_if(u.matters.begin(), u.matters.end(),
-                                      [](const UnbilledMatter& m) { return m.MatterCode == QLatin1String("Unknown Ma"); });
+    const auto unknown = std::find_if(u.matters.begin(), u.matters.end(), [](const UnbilledMatter& m) {
+        return m.MatterCode == QLatin1String("Unknown Ma");
+    });
     ASSERT_NE(unknown, u.matters.end());
     EXPECT_EQ(unknown->Matter, QStringLiteral("Unknown Matter"));
     EXPECT_EQ(unknown->AmountEx, money(200));

@@ -1001,7 +1001,6 @@ TEST_F(DiaryCalendarTest, EachTabDrawsItsView)
     }
 }
 
-
 // Going from a 31-day month to a 30-day one narrows the month-long
 // schedule before it reloads: the blocks of the 31st must not stay behind,
 // where counting the all-day rows by column wrote past its columns.

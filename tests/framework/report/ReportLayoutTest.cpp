@@ -234,20 +234,26 @@ TEST(ReportMetrics, WrappedHeightIsTheHeightOfTheTextLaidOut)
     device.setDotsPerMeterX(39370);
     device.setDotsPerMeterY(39370);
     ReportMetrics metrics;
-    const QStringList texts{QStringLiteral("$1,234.56"), QStringLiteral("$-99,999,999.99"), QStringLiteral("0"),
-                            QStringLiteral("Smith v Jones"), QStringLiteral("WWWWWWWWWW"), QStringLiteral("iiiiiiiiii"),
-                            QStringLiteral("AVAWAY To Ta Yo"), QStringLiteral("one two three four five six"),
-                            QStringLiteral("Caf\u00e9 na\u00efve"), QStringLiteral("tab\there")};
+    const QStringList texts{QStringLiteral("$1,234.56"),
+                            QStringLiteral("$-99,999,999.99"),
+                            QStringLiteral("0"),
+                            QStringLiteral("Smith v Jones"),
+                            QStringLiteral("WWWWWWWWWW"),
+                            QStringLiteral("iiiiiiiiii"),
+                            QStringLiteral("AVAWAY To Ta Yo"),
+                            QStringLiteral("one two three four five six"),
+                            QStringLiteral("Caf\u00e9 na\u00efve"),
+                            QStringLiteral("tab\there")};
     for (const ReportFont& font : {ReportFont{}, ReportFont{.size = 8}, ReportFont{.size = 8, .bold = true}}) {
         const QFontMetricsF reference(ReportMetrics::toQFont(font), &device);
         for (const QString& text : texts) {
             const double own = reference.horizontalAdvance(text);
             for (const double width : {own * 0.5, own * 0.95, own, own * 1.05, own * 1.1, own * 1.2, own * 3}) {
-                const double laidOut = std::ceil(
-                    reference
-                        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9),
-                                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
-                        .height());
+                const double laidOut =
+                    std::ceil(reference
+                                  .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9),
+                                                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                                  .height());
                 EXPECT_DOUBLE_EQ(metrics.wrappedHeight(font, text, width), laidOut)
                     << text.toStdString() << " in " << width << " at " << font.size << (font.bold ? " bold" : "");
             }
