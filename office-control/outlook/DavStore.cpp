@@ -571,20 +571,19 @@ QStringList DavStore::removed(Kind kind, std::optional<qint64> after)
 
 std::unique_ptr<Item> DavStore::fromMirror(Kind kind, const QString& href)
 {
-    if (auto row = m_mirror.item(href))
-        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
-    if (auto row = m_mirror.tombstone(href))
-        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
-    return nullptr;
+    return fromMirror(kind, href, m_mirror.item(href));
 }
 
 std::unique_ptr<Item> DavStore::fromMirror(Kind kind, const QStringList& hrefs, qsizetype at)
 {
-    if (auto row = m_mirror.walked(hrefs, at))
-        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
-    if (auto row = m_mirror.tombstone(hrefs[at]))
-        return std::make_unique<Item>(kind, row->href, row->etag, row->data, false);
-    return nullptr;
+    return fromMirror(kind, hrefs[at], m_mirror.walked(hrefs, at));
+}
+
+std::unique_ptr<Item> DavStore::fromMirror(Kind kind, const QString& href, std::optional<Mirror::Row> row)
+{
+    if (!row)
+        row = m_mirror.tombstone(href);
+    return row ? std::make_unique<Item>(kind, row->href, row->etag, row->data, false) : nullptr;
 }
 
 QByteArray DavStore::getOrThrow(const QString& href, QByteArray* etag)

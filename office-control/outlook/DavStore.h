@@ -99,6 +99,8 @@ public:
     Mirror& mirror() { return m_mirror; }
 
 private:
+    // The item of a row read from the mirror, else of its tombstone.
+    std::unique_ptr<Item> fromMirror(Kind kind, const QString& href, std::optional<Mirror::Row> row);
     struct Collection {
         QString href;
         QString name;
