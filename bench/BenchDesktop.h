@@ -3,6 +3,7 @@
 // The desktop a window benchmark opens its window on: an MDI area under the
 // thread manager and a user with every right.
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -70,5 +71,13 @@ public:
     AppThreadManagerClass tm;
     QMdiArea area;
 };
+
+// The records a list holds: its rows less group headings and the further
+// lines of a record.
+template <class Rows>
+long long records(const Rows& rows)
+{
+    return std::count_if(rows.begin(), rows.end(), [](const auto& r) { return !r.header && r.lineNo == 1; });
+}
 
 } // namespace zarn::bench

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -98,13 +99,65 @@ inline void printRatio(const char* path, double ratio, double aim)
     std::fflush(stdout);
 }
 
-// The first screen and the full load of `path`, each beside the SELECT.
-inline void printListRatios(const char* path, const ListLoad& t, double firstAim = 0.1, double fullAim = 3)
+// One side of a ratio: how long it took and how much it really produced
+// (rows read, items posted, lines laid out, bytes saved), counted from what
+// it handed back or left behind, never a constant.
+struct Side {
+    double seconds;
+    long long work;
+};
+
+// Whether the two sides count the same thing, so must have done as much.
+enum class Amounts { Equal, Unlike };
+
+// Set once a ratio was refused; main returns exitCode().
+inline bool anyRatioRefused = false;
+inline int exitCode()
+{
+    return anyRatioRefused ? 1 : 0;
+}
+
+// The ratio of `ours` over `plain` as printRatio prints it, only for work
+// both really did. A side that did nothing, unequal amounts where they must
+// match, or a time that makes no finite positive ratio (an empty run, a
+// server that answered nothing, a failed merge) print "<path>: refused, why"
+// instead, and exitCode() turns 1, so scripts/bench.sh counts the run as failed.
+inline void printRatio(const char* path, Side ours, Side plain, double aim, Amounts amounts = Amounts::Equal)
+{
+    const double ratio = ours.seconds / plain.seconds;
+    char why[160] = {};
+    if (ours.work <= 0 || plain.work <= 0)
+        std::snprintf(why, sizeof why, "%s (Zarn %lld, plain %lld)",
+                      ours.work <= 0 && plain.work <= 0 ? "neither side did any work"
+                      : ours.work <= 0                  ? "Zarn's side did no work"
+                                                        : "the plain side did no work",
+                      ours.work, plain.work);
+    else if (amounts == Amounts::Equal && ours.work != plain.work)
+        std::snprintf(why, sizeof why, "the two sides did different work (Zarn %lld, plain %lld)", ours.work,
+                      plain.work);
+    else if (!std::isfinite(ratio) || ratio <= 0)
+        std::snprintf(why, sizeof why, "no finite positive ratio (%g s over %g s)", ours.seconds, plain.seconds);
+    if (why[0]) {
+        std::printf("%s: refused, %s\n", path, why);
+        std::fflush(stdout);
+        anyRatioRefused = true;
+        return;
+    }
+    printRatio(path, ratio, aim);
+}
+
+// The first screen and the full load of `path`, each beside the SELECT of
+// `selected` rows: `firstRows` is what the list held once its reload call
+// returned, `loaded` the records it held once loaded (its headings and
+// further lines of a record left out).
+inline void printListRatios(const char* path, const ListLoad& t, long long selected, long long firstRows,
+                            long long loaded, double firstAim = 0.1, double fullAim = 3)
 {
     std::printf("%s: first screen %.4f s, full load %.4f s, SELECT %.4f s\n", path, t.firstScreen, t.fullLoad,
                 t.select);
-    printRatio((std::string(path) + ", first screen").c_str(), t.firstScreen / t.select, firstAim);
-    printRatio((std::string(path) + ", full load").c_str(), t.fullLoad / t.select, fullAim);
+    printRatio((std::string(path) + ", first screen").c_str(), {t.firstScreen, firstRows}, {t.select, selected},
+               firstAim, Amounts::Unlike);
+    printRatio((std::string(path) + ", full load").c_str(), {t.fullLoad, loaded}, {t.select, selected}, fullAim);
 }
 
 } // namespace zarn::bench

@@ -63,15 +63,21 @@ int main(int argc, char** argv)
     const int selected = bench::plainSelect(db, kRowsSql, {from, to});
     if (selected < 0 || bench::plainSelect(db, kSumSql, {from, to}) < 0)
         return 1;
+    int rows = 0;
+    std::size_t firstRows = 0;
     const bench::ListLoad t = bench::timeListLoads(
         5,
         [&] {
-            bench::plainSelect(db, kRowsSql, {from, to});
+            rows = bench::plainSelect(db, kRowsSql, {from, to});
             bench::plainSelect(db, kSumSql, {from, to});
         },
-        [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
+        [&] { w->list().Reset(true); },
+        [&] {
+            firstRows = w->list().rows().size();
+            w->list().finishLoading();
+        });
     std::printf("Day Book: %zu rows (%s, %s hours); SELECT %d rows, %.4f s\n", w->list().rows().size(),
                 qPrintable(w->wipTotal()->text()), qPrintable(w->hoursTotal()->text()), selected, t.select);
-    bench::printListRatios("day book, ten years", t);
-    return 0;
+    bench::printListRatios("day book, ten years", t, rows, firstRows, bench::records(w->list().rows()));
+    return bench::exitCode();
 }

@@ -66,6 +66,6 @@ int main(int argc, char** argv)
     std::printf("document register: %d entries (%d rows after the reload call, %d when loaded); first screen "
                 "%.4f s, all rows %.3f s; SELECT %.3f s\n",
                 rows, firstRows, w->list().model()->rowCount(), t.firstScreen, t.fullLoad, t.select);
-    bench::printListRatios("document register, all entries", t);
-    return 0;
+    bench::printListRatios("document register, all entries", t, rows, firstRows, bench::records(w->list().rows()));
+    return bench::exitCode();
 }

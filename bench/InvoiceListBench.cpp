@@ -55,11 +55,15 @@ int main(int argc, char** argv)
 
     const bench::ReadOnlyDb db(path);
     int rows = 0;
+    std::size_t firstRows = 0;
     const bench::ListLoad t = bench::timeListLoads(
         3, [&] { rows = bench::plainSelect(db, kSql); }, [&] { w->list().Reset(true); },
-        [&] { w->list().finishLoading(); });
+        [&] {
+            firstRows = w->list().rows().size();
+            w->list().finishLoading();
+        });
     std::printf("invoice list: %d invoices; first screen %.4f s, all rows and totals %.3f s; SELECT %.3f s\n", rows,
                 t.firstScreen, t.fullLoad, t.select);
-    bench::printListRatios("invoice list, all invoices", t);
-    return 0;
+    bench::printListRatios("invoice list, all invoices", t, rows, firstRows, bench::records(w->list().rows()));
+    return bench::exitCode();
 }

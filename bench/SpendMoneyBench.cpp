@@ -61,13 +61,19 @@ int main(int argc, char** argv)
     const int selected = bench::plainSelect(db, kSql, {from, to});
     if (selected < 0)
         return 1;
+    int rows = 0;
+    std::size_t firstRows = 0;
     const bench::ListLoad t = bench::timeListLoads(
         5,
         [&] {
-            bench::plainSelect(db, kSql, {from, to});
+            rows = bench::plainSelect(db, kSql, {from, to});
         },
-        [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
+        [&] { w->list().Reset(true); },
+        [&] {
+            firstRows = w->list().rows().size();
+            w->list().finishLoading();
+        });
     std::printf("Spend Money: %zu rows; SELECT %d rows, %.4f s\n", w->list().rows().size(), selected, t.select);
-    bench::printListRatios("spend money, ten years", t);
-    return 0;
+    bench::printListRatios("spend money, ten years", t, rows, firstRows, bench::records(w->list().rows()));
+    return bench::exitCode();
 }

@@ -112,15 +112,21 @@ int main(int argc, char** argv)
     const int selected = bench::plainSelect(db, kRowsSql, {job});
     if (selected < 0 || bench::plainSelect(db, kSumSql, {job}) < 0)
         return 1;
+    int rows = 0;
+    std::size_t firstRows = 0;
     const bench::ListLoad t = bench::timeListLoads(
         5,
         [&] {
-            bench::plainSelect(db, kRowsSql, {job});
+            rows = bench::plainSelect(db, kRowsSql, {job});
             bench::plainSelect(db, kSumSql, {job});
         },
-        [&] { w->list().Reset(true); }, [&] { w->list().finishLoading(); });
+        [&] { w->list().Reset(true); },
+        [&] {
+            firstRows = w->list().rows().size();
+            w->list().finishLoading();
+        });
     std::printf("Time and Billing: %zu rows, Ex GST %s, hours %s; SELECT %d rows, %.4f s\n", w->list().rows().size(),
                 qPrintable(w->wipTotalField()->text()), qPrintable(w->hoursTotalField()->text()), selected, t.select);
-    bench::printListRatios("time and billing, busiest matter", t);
-    return 0;
+    bench::printListRatios("time and billing, busiest matter", t, rows, firstRows, bench::records(w->list().rows()));
+    return bench::exitCode();
 }
