@@ -10,7 +10,9 @@
 # make-practice at the chosen size (default: default), kept in
 # build/bench-practice/; those that make their own data scale it to that size.
 # Builds what is missing first. Exits non-zero, naming them, when a run failed
-# (its exit status, or no ratio printed) or a path missed its aim.
+# (its exit status, a ratio the benchmark refused as work not done, a ratio
+# that is no finite positive number, or no ratio printed) or a path missed
+# its aim.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
     --size) size="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) names+=("$1"); shift ;;
     esac
 done
@@ -70,13 +72,20 @@ for n in "${names[@]}"; do
         # From bin/, where the office benchmarks find the office library and templates.
         status=0
         (cd "$build/bin" && timeout "${ZARN_BENCH_TIMEOUT:-3600}" "./zarn_bench_$n") >"$log" 2>&1 || status=$?
-        ratios="$(sed -n -E 's/^(.*): ratio ([0-9.eE+-]+) aim ([0-9.]+) (met|not met)$/\1\t\2\t\3/p' "$log")"
+        ratios="$(sed -n -E 's/^(.*): ratio ([^ ]+) aim ([0-9.]+) (met|not met)$/\1\t\2\t\3/p' "$log")"
+        # A benchmark refuses a ratio of work not done ("PATH: refused, why");
+        # a ratio that is no finite positive number (nan, inf, 0) fails too.
+        refused="$(sed -n -E 's/^(.*: refused, .*)$/\1/p' "$log" | paste -sd';' - | sed 's/;/; /g')"
+        bad="$(printf '%s\n' "$ratios" | awk -F'\t' 'NF && !($2 ~ /^[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$/ && $2 + 0 > 0) {
+            printf "%s%s: ratio %s", sep, $1, $2; sep = "; " }')"
         # A run that failed, or printed no ratio, counts none of its ratios:
         # what it printed before failing may be of less work.
-        if [ "$status" -ne 0 ] || [ -z "$ratios" ]; then
+        if [ "$status" -ne 0 ] || [ -z "$ratios" ] || [ -n "$bad" ]; then
             why="exit status $status"
+            [ -n "$refused" ] && why="$why: $refused"
             [ "$status" -eq 124 ] && why="timed out"
             [ "$status" -eq 0 ] && why="no ratio printed"
+            [ "$status" -eq 0 ] && [ -n "$bad" ] && why="no finite positive ratio: $bad"
             echo "$n: run $run failed, $why (see $log)" >&2
             failed+=("$n run $run ($why, see $log)")
             printf '%s\t%s\t%s\t%s\n' "$n" "$n: run failed" "failed" "0" >>"$results"
