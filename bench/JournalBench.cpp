@@ -183,10 +183,12 @@ bool rebuild(const QString& path, const char* what)
         raw = std::min(raw, best(
                                 1, [] {}, [&] { rawWrite(db, rows); }));
     }
+    // The entries the raw statements left in the journal.
+    const int written = bench::plainSelect(db, R"(SELECT 1 FROM "Journal")", {}, bench::Read::StepOnly);
     sqlite3_close(db);
     std::printf("%s UpdateJournal: %d entries posted (%d refused) in %.4f s, %.1f us a record; raw statements %.4f s\n",
                 what, last.posted, last.refused, engine, engine * 1e6 / std::max(1, last.posted + last.refused), raw);
-    bench::printRatio((std::string("journal rebuild, ") + what).c_str(), engine / raw, 2);
+    bench::printRatio((std::string("journal rebuild, ") + what).c_str(), {engine, last.posted}, {raw, written}, 2);
     return true;
 }
 
@@ -224,10 +226,18 @@ int main(int argc, char** argv)
     if (selected < 0)
         return 1;
     JournalChunkQuery all;
+    int rows = 0, firstRows = 0;
     const bench::ListLoad t = bench::timeListLoads(
-        5, [&] { bench::plainSelect(db, kSelectSql); }, [&] { w->model().reload(all); },
-        [&] { w->model().finishLoading(); });
+        5, [&] { rows = bench::plainSelect(db, kSelectSql); }, [&] { w->model().reload(all); },
+        [&] {
+            firstRows = w->model().rowCount();
+            w->model().finishLoading();
+        });
+    // The SELECT gives a row an item; the window adds a heading an entry.
+    long long items = 0;
+    for (int r = 0; r < w->model().rowCount(); ++r)
+        items += !w->model().row(r).heading;
     std::printf("General Journal: %d rows; SELECT %d rows, %.4f s\n", w->model().rowCount(), selected, t.select);
-    bench::printListRatios("general journal window", t);
-    return 0;
+    bench::printListRatios("general journal window", t, rows, firstRows, items);
+    return bench::exitCode();
 }

@@ -137,15 +137,18 @@ int main(int argc, char** argv)
     // The SELECT, the first screen and the full load take turns, so a busy
     // machine slows each alike; the fastest run of each counts.
     const bench::ReadOnlyDb db(path);
-    int selected = 0;
+    int selected = 0, inListOrder = 0;
+    std::size_t firstRows = 0;
     double select = 1e9, byDate = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     for (int run = 0; run < 7; ++run) {
         select = std::min(select, timed([&] { selected = readWorkItems(db); }));
-        byDate = std::min(byDate, timed([&] { readWorkItems(db, "\"ItemDate\", \"zRowId\""); }));
+        byDate = std::min(byDate, timed([&] { inListOrder = readWorkItems(db, "\"ItemDate\", \"zRowId\""); }));
         firstScreen = std::min(firstScreen, best(1, freshWindow, [&w] { w->list.Reset(true); }));
+        firstRows = w->list.rows().size();
         fullLoad = std::min(fullLoad, best(1, freshWindow, load));
     }
     const std::size_t listed = w->list.rows().size();
+    const long long records = bench::records(w->list.rows());
     int column = 4;
     const double sort = best(
         3, [] {},
@@ -165,9 +168,10 @@ int main(int argc, char** argv)
     // The list opens sorted by its date key, so the SELECT it is measured by reads in that order.
     std::printf("plain SELECT: %d rows, %.3f s in key order, %.3f s in the list's order\n", selected, select, byDate);
     std::printf("first screen %.4f s; full load %zu rows, %.3f s\n", firstScreen, listed, fullLoad);
-    bench::printRatio("work item list, first screen", firstScreen / byDate, 0.1);
-    bench::printRatio("work item list, full load", fullLoad / byDate, 3);
+    bench::printRatio("work item list, first screen", {firstScreen, static_cast<long long>(firstRows)},
+                      {byDate, inListOrder}, 0.1, bench::Amounts::Unlike);
+    bench::printRatio("work item list, full load", {fullLoad, records}, {byDate, inListOrder}, 3);
     std::printf("sort in memory: %.3f s; group by fee earner and back: %.3f s\n", sort, group);
     SetTableNames(false, QString());
-    return 0;
+    return bench::exitCode();
 }

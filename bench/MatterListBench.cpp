@@ -24,12 +24,13 @@ using namespace zarn;
 namespace {
 
 // The list's full reload beside each row joined to its firm, every column
-// read as the list reads them.
+// read as the list reads them; `selected` is the rows the SELECT read.
 template <class W>
-bench::ListLoad reloadTimes(W* w, sqlite3* db, const char* sql)
+bench::ListLoad reloadTimes(W* w, sqlite3* db, const char* sql, int& selected)
 {
     return bench::timeListLoads(
-        3, [&] { bench::plainSelect(db, sql); }, [w] { w->list().Reset(true); }, [w] { w->list().finishLoading(); });
+        3, [&] { selected = bench::plainSelect(db, sql); }, [w] { w->list().Reset(true); },
+        [w] { w->list().finishLoading(); });
 }
 
 } // namespace
@@ -65,18 +66,23 @@ int main(int argc, char** argv)
     contactsWindow->setShowActive(false);
 
     const bench::ReadOnlyDb db(path);
+    int matterRows = 0, contactRows = 0;
     const bench::ListLoad matterList = reloadTimes(mattersWindow, db,
                                                    "SELECT m.*, f.* FROM \"Matter\" m LEFT JOIN \"Firm\" f "
-                                                   "ON f.\"ContactCode\" = m.\"FirmCode\" ORDER BY m.\"JobCode\"");
+                                                   "ON f.\"ContactCode\" = m.\"FirmCode\" ORDER BY m.\"JobCode\"",
+                                                   matterRows);
     const bench::ListLoad contactList =
         reloadTimes(contactsWindow, db,
                     "SELECT p.*, f.* FROM \"Firm\" p LEFT JOIN \"Firm\" f "
-                    "ON f.\"ContactCode\" = p.\"CompanyContactCode\" ORDER BY p.\"ContactCode\"");
+                    "ON f.\"ContactCode\" = p.\"CompanyContactCode\" ORDER BY p.\"ContactCode\"",
+                    contactRows);
     std::printf("matter list: %zu rows, %.3f s; SELECT %.3f s\n", mattersWindow->list().rows().size(),
                 matterList.fullLoad, matterList.select);
-    bench::printRatio("matter list, full load", matterList.fullLoad / matterList.select, 3);
+    bench::printRatio("matter list, full load", {matterList.fullLoad, bench::records(mattersWindow->list().rows())},
+                      {matterList.select, matterRows}, 3);
     std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s\n", contactsWindow->list().rows().size(),
                 contactList.fullLoad, contactList.select);
-    bench::printRatio("contact list, full load", contactList.fullLoad / contactList.select, 3);
-    return 0;
+    bench::printRatio("contact list, full load", {contactList.fullLoad, bench::records(contactsWindow->list().rows())},
+                      {contactList.select, contactRows}, 3);
+    return bench::exitCode();
 }

@@ -52,13 +52,15 @@ int measure(const QString& path, int32_t bank)
     const int selected = bench::plainSelect(db, kJoinSql, {bank});
     // The window's reload brings every row and the balance in one call: its
     // first screen is its full load.
+    int rows = 0;
     const bench::ListLoad t = bench::timeListLoads(
-        5, [&] { bench::plainSelect(db, kJoinSql, {bank}); }, [&] { w->reload(); }, [] {});
+        5, [&] { rows = bench::plainSelect(db, kJoinSql, {bank}); }, [&] { w->reload(); }, [] {});
     std::printf("Account Reconciliation: %zu rows, calculated %s; JOIN %d rows, %.4f s\n", w->rows().size(),
                 qPrintable(w->calculated().toText()), selected, t.select);
     std::printf("reload: %.4f s\n", t.fullLoad);
-    bench::printRatio("bank reconciliation, 50,000 unreconciled items", t.fullLoad / t.select, 3);
-    return 0;
+    bench::printRatio("bank reconciliation, 50,000 unreconciled items",
+                      {t.fullLoad, static_cast<long long>(w->rows().size())}, {t.select, rows}, 3);
+    return bench::exitCode();
 }
 
 } // namespace

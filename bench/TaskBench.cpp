@@ -84,7 +84,9 @@ int main(int argc, char** argv)
         }
         std::printf("LoadReminders: %zu reminders in %.4f s; SELECT of %d tasks and %zu occurrences %.4f s\n",
                     reminders.TASKQ().size(), load, rows, occurrences, plain);
-        bench::printRatio("reminder load", load / plain, 3);
+        // A reminder of each task read and each diary occurrence expanded.
+        bench::printRatio("reminder load", {load, static_cast<long long>(reminders.TASKQ().size())},
+                          {plain, static_cast<long long>(rows + occurrences)}, 3);
         installAppointmentQueues(nullptr);
     }
 
@@ -95,17 +97,19 @@ int main(int argc, char** argv)
         return 1;
     w->list().finishLoading();
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    int selected = 0;
     const bench::ListLoad t = bench::timeListLoads(
         rounds,
         [&] {
-            bench::plainSelect(db, "SELECT t.*, m.\"ShortName\" FROM \"Tasks\" t LEFT JOIN \"Matter\" m "
-                                   "ON m.\"JobCode\" = t.\"JobCode\" WHERE t.\"DueDate\" >= 0 AND "
-                                   "t.\"Status\" <> 'Completed' ORDER BY t.\"TaskCode\"");
+            selected = bench::plainSelect(db, "SELECT t.*, m.\"ShortName\" FROM \"Tasks\" t LEFT JOIN \"Matter\" m "
+                                              "ON m.\"JobCode\" = t.\"JobCode\" WHERE t.\"DueDate\" >= 0 AND "
+                                              "t.\"Status\" <> 'Completed' ORDER BY t.\"TaskCode\"");
         },
         [w] { w->list().Reset(true); }, [w] { w->list().finishLoading(); });
     std::printf("Tasks - All Matters: %zu rows in %.4f s; SELECT %.4f s\n", w->list().rows().size(), t.fullLoad,
                 t.select);
-    bench::printRatio("tasks of all matters, full load", t.fullLoad / t.select, 3);
+    bench::printRatio("tasks of all matters, full load", {t.fullLoad, bench::records(w->list().rows())},
+                      {t.select, selected}, 3);
     setDiaryClock(nullptr);
-    return 0;
+    return bench::exitCode();
 }
