@@ -26,13 +26,14 @@ using namespace zarn;
 namespace {
 
 // One run of `sql` stepped to its end on `db`, a connection kept open and
-// warm for the whole run, as the report's own is.
-double rawSql(sqlite3* db, const char* sql, int32_t from, int32_t to)
+// warm for the whole run, as the report's own is; `rows` counts what it read.
+double rawSql(sqlite3* db, const char* sql, int32_t from, int32_t to, long long& rows)
 {
-    int rows = 0;
-    const double t = bench::timed([&] { rows = bench::plainSelect(db, sql, {from, to}, bench::Read::StepOnly); });
-    if (rows < 0)
+    int read = 0;
+    const double t = bench::timed([&] { read = bench::plainSelect(db, sql, {from, to}, bench::Read::StepOnly); });
+    if (read < 0)
         std::exit(1);
+    rows += read;
     return t;
 }
 
@@ -87,10 +88,12 @@ int main(int argc, char** argv)
         o.DATEFROM = from;
         o.DATETO = to;
         // Both sides warmed alike, then the best of as many runs on each, in turns.
+        long long rows = 0;
         const auto sql = [&] {
-            double t = rawSql(db, c.sql, from, to);
+            rows = 0;
+            double t = rawSql(db, c.sql, from, to, rows);
             if (c.report == AccrualReport::LedgerDetail)
-                t += rawSql(db, grouped, from, to) * 2; // opening and ending balances
+                t += rawSql(db, grouped, from, to, rows) * 2; // opening and ending balances
             return t;
         };
         (void)collectAccrualReport(ctx, c.report, o);
@@ -106,7 +109,9 @@ int main(int argc, char** argv)
             2, [] {}, [&] { pages = layoutAccrualReport(data, firm)->pageCount(); });
         std::printf("%s: collect %.3f s, + layout %.3f s (%d pages, %zu lines); SQL %.3f s; collection alone %.2f\n",
                     c.name, collect, collect + layout, pages, data.lines.size(), raw, collect / raw);
-        bench::printRatio(c.name, (collect + layout) / raw, 3);
+        // Report lines beside rows read: unlike things, each of them there.
+        bench::printRatio(c.name, {collect + layout, static_cast<long long>(data.lines.size()) * (pages > 0)},
+                          {raw, rows}, 3, bench::Amounts::Unlike);
     }
-    return 0;
+    return bench::exitCode();
 }

@@ -32,24 +32,31 @@ using namespace zarn;
 namespace {
 
 // The fastest of three runs of statements stepped to their end, on the
-// context's own connection (it knows the data file's collation).
-double rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32_t from, int32_t to,
-              bench::Read read = bench::Read::StepOnly)
+// context's own connection (it knows the data file's collation), and the
+// rows they read.
+bench::Side rawSql(ThreadContext& ctx, std::initializer_list<const char*> sqls, int32_t from, int32_t to,
+                   bench::Read read = bench::Read::StepOnly)
 {
     sqlite3* db = ctx.connection(nullptr)->db();
-    return bench::best(
-        3, [] {},
+    long long rows = 0;
+    const double t = bench::best(
+        3, [&] { rows = 0; },
         [&] {
-            for (const char* sql : sqls)
-                if (bench::plainSelect(db, sql, {from, to}, read) < 0)
+            for (const char* sql : sqls) {
+                const int n = bench::plainSelect(db, sql, {from, to}, read);
+                if (n < 0)
                     std::exit(1);
+                rows += n;
+            }
         });
+    return {t, rows};
 }
 
-void report(const char* what, double ours, double sql)
+// What the report made (rows, pages) beside the rows the SQL read: unlike things.
+void report(const char* what, bench::Side ours, bench::Side sql)
 {
-    std::printf("%-34s %8.3f s   SQL %8.3f s\n", what, ours, sql);
-    bench::printRatio(what, sql > 0 ? ours / sql : 0.0, 3);
+    std::printf("%-34s %8.3f s   SQL %8.3f s\n", what, ours.seconds, sql.seconds);
+    bench::printRatio(what, ours, sql, 3, bench::Amounts::Unlike);
 }
 
 // The grouped sums the snapshot shows, per month, without its rows.
@@ -94,7 +101,7 @@ int main(int argc, char** argv)
                 SnapShotOptions copy = o;
                 rows = loadSnapShot(ctx, copy).value_or(std::vector<SnapShotRow>{}).size();
             });
-        report(what, ours, rawSql(ctx, kSnapShotSql, o.StartDate, o.EndDate));
+        report(what, {ours, static_cast<long long>(rows)}, rawSql(ctx, kSnapShotSql, o.StartDate, o.EndDate));
         std::printf("  %zu rows\n", rows);
     }
 
@@ -105,9 +112,8 @@ int main(int argc, char** argv)
     // Every unbilled item in code order with its matter and client, their
     // texts read out, as the report reads them: the table's rows in code
     // order off CodeKey, the invoice code tested on each row.
-    report("unbilled work, with detail", ours,
-           rawSql(ctx,
-                  {R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price", w."PriceIncGST",
+    report("unbilled work, with detail", {ours, pages},
+           rawSql(ctx, {R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price", w."PriceIncGST",
                       w."AdditionalText", m."JobCode" IS NOT NULL, m."Matter", m."Active", m."BillingMethod",
                       f."ContactName"
                       FROM "WorkItem" w INDEXED BY "WorkItem_CodeKey"
@@ -119,7 +125,7 @@ int main(int argc, char** argv)
 
     // Every outstanding invoice with the matter, solicitor and correspondent
     // the detail shows, their texts read out, as the report reads them.
-    const double agedSql =
+    const bench::Side agedSql =
         rawSql(ctx, {R"(SELECT v."InvoiceCode", v."InvoiceDate", v."InvoiceTotal" + v."GST" - v."AmountPaid",
                   m."ShortName", f."ContactCode", f."ContactName", f."Phone", f."Fax", v."AmountPaid",
                   p."ContactName", p."Phone", p."Fax", p."Email"
@@ -129,15 +135,16 @@ int main(int argc, char** argv)
                       WHERE mc."JobCode" = v."JobCode" AND mc."Type" = 0 ORDER BY mc."Order" LIMIT 1)
                   WHERE v."InvoiceTotal" + v."GST" - v."AmountPaid" > 0 ORDER BY v."zRowId")"},
                0, last, bench::Read::Texts);
+    std::size_t invoices = 0;
     ours = bench::best(
-        3, [] {}, [&] { collectAgedDebtors(ctx, last, QStringLiteral("Total"), true); });
-    report("aged debtors, collection only", ours, agedSql);
+        3, [] {}, [&] { invoices = collectAgedDebtors(ctx, last, QStringLiteral("Total"), true).invoices.size(); });
+    report("aged debtors, collection only", {ours, static_cast<long long>(invoices)}, agedSql);
     ours = bench::best(
         3, [] {},
         [&] {
             pages = layoutAgedDebtors(collectAgedDebtors(ctx, last, QStringLiteral("Total"), true), firm)->pageCount();
         });
-    report("aged debtors, with detail", ours, agedSql);
+    report("aged debtors, with detail", {ours, pages}, agedSql);
     std::printf("  %d pages\n", pages);
-    return 0;
+    return bench::exitCode();
 }

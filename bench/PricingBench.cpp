@@ -16,6 +16,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "costing/pricing/MatterTotals.h"
 #include "costing/pricing/PricingServices.h"
 #include "dictionary/Connection.h"
@@ -87,6 +88,13 @@ int main(int argc, char** argv)
 
     // Each side runs a few times on freshly zeroed totals and keeps its best
     // time, so that other work on the machine weighs less.
+    // The matters holding totals once a side has run from zeroed totals.
+    const auto withTotals = [db] {
+        return bench::plainSelect(db, R"(SELECT 1 FROM "Matter" WHERE "TotalValue" <> 0 OR "UNBILLEDVALUE" <> 0
+                                         OR "InvoicedValue" <> 0 OR "ReceivedValue" <> 0)",
+                                  {}, bench::Read::StepOnly);
+    };
+    int routinesWrote = 0, sqlWrote = 0;
     constexpr int kRuns = 3;
     double routines = 1e9;
     double routinesReading = 1e9;
@@ -96,6 +104,7 @@ int main(int argc, char** argv)
         if (!zeroTotals() || !timeRoutines(took))
             return 1;
         routines = std::min(routines, took);
+        routinesWrote = withTotals();
         if (!timeRoutines(took))
             return 1;
         routinesReading = std::min(routinesReading, took);
@@ -110,11 +119,12 @@ int main(int argc, char** argv)
             return 1;
         }
         sql = std::min(sql, seconds(std::chrono::steady_clock::now() - t1));
+        sqlWrote = withTotals();
     }
     ctx.close();
 
     std::printf("best of %d, from zeroed totals: routines %.3f s, one UPDATE %.3f s\n", kRuns, routines, sql);
-    bench::printRatio("matter totals of every matter", routines / sql, 2);
+    bench::printRatio("matter totals of every matter", {routines, routinesWrote}, {sql, sqlWrote}, 2);
     std::printf("totals already right: routines %.3f s (reading only)\n", routinesReading);
-    return 0;
+    return bench::exitCode();
 }

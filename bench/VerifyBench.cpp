@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -57,6 +58,12 @@ const char* const kChecks[] = {
         ON s.code = a."AccountCode" WHERE CASE WHEN a."OpeningBalanceDebitCredit" = 'CR' THEN -a."OpeningBalance"
         ELSE a."OpeningBalance" END <> COALESCE(s.total, 0))",
 };
+
+// The tables the checks walk.
+const char* const kChecked[] = {"WorkItem",        "Tasks",   "Chronology", "Invoice",
+                                "MatterAuthority", "Matter",  "Authority",  "ReceiptAllocation",
+                                "JournalItem",     "Journal", "Income",     "Expenditure",
+                                "Account"};
 
 } // namespace
 
@@ -107,8 +114,13 @@ int main(int argc, char** argv)
                                 std::exit(1);
                         }));
     }
+    // A sound file has no findings: the plain side's work is the rows its checks walked.
+    long long checked = 0;
+    for (const char* table : kChecked)
+        checked +=
+            bench::plainSelect(db, ("SELECT 1 FROM \"" + std::string(table) + "\"").c_str(), {}, bench::Read::StepOnly);
     std::printf("verify data file: %.3f s   anti-join SQL %.3f s\n", ours, sql);
-    bench::printRatio("verify data file", ours / sql, 3);
-    std::printf("  %d page(s); the plain queries found %d row(s)\n", pages, findings);
-    return 0;
+    bench::printRatio("verify data file", {ours, pages}, {sql, checked}, 3, bench::Amounts::Unlike);
+    std::printf("  %d page(s); the plain queries found %d row(s) in %lld checked\n", pages, findings, checked);
+    return bench::exitCode();
 }
