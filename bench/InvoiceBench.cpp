@@ -73,6 +73,14 @@ Setup addWork(const QString& path)
     return s;
 }
 
+// The matter's items an invoice of the file at `path` holds.
+long long billed(const QString& path, const Setup& s)
+{
+    const bench::ReadOnlyDb db(path);
+    return bench::plainSelect(db, R"(SELECT 1 FROM "WorkItem" WHERE "JobCode" = ?1 AND "InvoiceCode" <> 0)", {s.job},
+                              bench::Read::StepOnly);
+}
+
 double engineSave(const QString& path, const Setup& s, std::optional<InvoicePrint>* printed)
 {
     ThreadContext ctx(path);
@@ -219,6 +227,7 @@ int main(int argc, char** argv)
     const Setup setup = addWork(base);
 
     double engine = 1e9, raw = 1e9;
+    long long engineBilled = 0, rawBilled = 0;
     std::optional<InvoicePrint> printed;
     for (int run = 0; run < 3; ++run) {
         const QString a = dir.filePath(QStringLiteral("engine%1.ZRN").arg(run));
@@ -227,9 +236,11 @@ int main(int argc, char** argv)
         QFile::copy(base, b);
         engine = std::min(engine, engineSave(a, setup, run == 0 ? &printed : nullptr));
         raw = std::min(raw, rawSave(b, setup));
+        engineBilled = billed(a, setup);
+        rawBilled = billed(b, setup);
     }
     std::printf("invoice of %d items: save %.3f s, raw statements %.3f s\n", kItems, engine, raw);
-    bench::printRatio("invoice save, 3,000 items", raw > 0 ? engine / raw : 0.0, 3);
+    bench::printRatio("invoice save, 3,000 items", {engine, engineBilled}, {raw, rawBilled}, 3);
 
     if (printed) {
         const QString pdf = dir.filePath(QStringLiteral("invoice.pdf"));
@@ -243,5 +254,5 @@ int main(int argc, char** argv)
         std::printf("PDF of %d pages: %.3f s, %.4f s a page\n", laid->pageCount(), t,
                     t / std::max(1, laid->pageCount()));
     }
-    return 0;
+    return bench::exitCode();
 }

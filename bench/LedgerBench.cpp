@@ -20,6 +20,8 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/PlainSelect.h"
+#include "dictionary/Connection.h"
 #include "dictionary/Schema.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -84,7 +86,13 @@ Decimal amountOf(int i)
     return Decimal(int64_t(1000 + i % 50000), 2);
 }
 
-double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry, bool batched = true)
+// The entries a run left in its file.
+long long entriesIn(sqlite3* db)
+{
+    return bench::plainSelect(db, R"(SELECT 1 FROM "Journal")", {}, bench::Read::StepOnly);
+}
+
+bench::Side engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry, bool batched = true)
 {
     const QString path =
         makeFile(dir, QStringLiteral("engine-%1-%2-%3.ZRN").arg(entries).arg(transactionPerEntry).arg(batched));
@@ -95,7 +103,7 @@ double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry, bool
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         std::exit(1);
     }
-    return timed([&] {
+    const double t = timed([&] {
         std::unique_ptr<WriteTransaction> tx;
         std::unique_ptr<PostingBatch> batch;
         for (int i = 0; i < entries; ++i) {
@@ -126,6 +134,7 @@ double engineRun(QTemporaryDir& dir, int entries, bool transactionPerEntry, bool
         if (tx)
             (void)tx->commit();
     });
+    return {t, entriesIn(ctx.connection(nullptr)->db())};
 }
 
 sqlite3_stmt* prepare(sqlite3* db, const char* sql)
@@ -151,7 +160,7 @@ void step(sqlite3_stmt* s)
 // transaction per entry each line also reads and writes its account's
 // balance, and within one transaction each account's balance is read and
 // written once at the end, as the engine's batch does.
-double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
+bench::Side rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
 {
     const QString path = makeFile(dir, QStringLiteral("raw-%1-%2.ZRN").arg(entries).arg(transactionPerEntry));
     sqlite3* db = nullptr;
@@ -225,8 +234,9 @@ double rawRun(QTemporaryDir& dir, int entries, bool transactionPerEntry)
     });
     for (sqlite3_stmt* s : {journal, item, read, write})
         sqlite3_finalize(s);
+    const long long written = entriesIn(db);
     sqlite3_close(db);
-    return t;
+    return {t, written};
 }
 
 // 90,000 two-line entries (180,000 items) written raw, then the tree of
@@ -292,7 +302,9 @@ void treeRun(QTemporaryDir& dir)
     sqlite3_close(db);
     std::printf("account tree, 5 classes, 180,000 items: %.3f s (%zu rows); grouped SUM %.3f s (%d accounts)\n", engine,
                 tree.size(), raw, groups);
-    bench::printRatio("account tree", raw > 0 ? engine / raw : 0.0, 2);
+    // Tree rows beside summed accounts: unlike things, both there.
+    bench::printRatio("account tree", {engine, static_cast<long long>(tree.size())}, {raw, groups}, 2,
+                      bench::Amounts::Unlike);
 }
 
 } // namespace
@@ -322,10 +334,16 @@ int main(int argc, char** argv)
         // decide the ratio: 1,000 entries take a hundredth of a second.
         const int rounds = r.entries <= 1000 ? 15 : r.entries <= 10000 ? 3 : 1;
         double engine = 1e9, raw = 1e9;
+        long long posted = 0, written = 0;
         for (int round = 0; round < rounds; ++round) {
-            engine = std::min(engine, engineRun(dir, r.entries, r.perEntry));
-            if (!engineOnly)
-                raw = std::min(raw, rawRun(dir, r.entries, r.perEntry));
+            const bench::Side e = engineRun(dir, r.entries, r.perEntry);
+            engine = std::min(engine, e.seconds);
+            posted = e.work;
+            if (!engineOnly) {
+                const bench::Side w = rawRun(dir, r.entries, r.perEntry);
+                raw = std::min(raw, w.seconds);
+                written = w.work;
+            }
         }
         if (engineOnly) {
             std::printf("%6d entries: engine %.3f s\n", r.entries, engine);
@@ -337,9 +355,9 @@ int main(int argc, char** argv)
                                          .arg(r.entries)
                                          .arg(r.perEntry ? QStringLiteral("a transaction each")
                                                          : QStringLiteral("one transaction"))),
-                          raw > 0 ? engine / raw : 0.0, 2);
+                          {engine, posted}, {raw, written}, 2);
     }
     if (all)
         treeRun(dir);
-    return 0;
+    return bench::exitCode();
 }

@@ -189,10 +189,11 @@ int main(int argc, char** argv)
                 (long long)characters, (long long)missing);
     std::printf("read and expanded %.3f s, plain SELECT %.3f s (%lld rows, %lld characters)\n", expanded, plain,
                 (long long)plainRows, (long long)plainCharacters);
-    bench::printRatio("macro texts read and expanded", expanded / plain, 2);
+    bench::printRatio("macro texts read and expanded", {expanded, rows}, {plain, plainRows}, 2);
     std::printf(
         "%zu whole records through the table engine by MatterDateKey: %.3f s; %zu by one plain SELECT: %.3f s\n",
         engineCount, records, plainCount, plainRecords);
-    bench::printRatio("work items read whole by the table engine", records / plainRecords, 2);
-    return 0;
+    bench::printRatio("work items read whole by the table engine", {records, static_cast<long long>(engineCount)},
+                      {plainRecords, static_cast<long long>(plainCount)}, 2);
+    return bench::exitCode();
 }

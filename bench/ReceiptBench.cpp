@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchDesktop.h"
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "billing/receipts/Receipts.h"
@@ -166,7 +167,8 @@ int main(int argc, char** argv)
         });
     std::printf("firm option, %d matters: %zu invoices in %.4f s, plain SQL %d in %.4f s\n", kMatters, listed,
                 firmOption, plainListed, firmPlain);
-    bench::printRatio("receipt form, firm option", firmPlain > 0 ? firmOption / firmPlain : 0.0, 3);
+    bench::printRatio("receipt form, firm option", {firmOption, static_cast<long long>(listed)},
+                      {firmPlain, plainListed}, 3);
 
     // The tab on a window of its own, as the time and billing window holds it.
     // The large practice's busiest matter when there is one, else the matter made here.
@@ -216,7 +218,8 @@ int main(int argc, char** argv)
         });
     std::printf("receipts tab, %d receipts: %d rows in %.4f s, plain SQL %d rows in %.4f s\n", kReceipts,
                 int(tab.list().rows().size()), tabTime, plainReceipts, tabPlain);
-    bench::printRatio("receipts tab, 1,000 receipts", tabPlain > 0 ? tabTime / tabPlain : 0.0, 3);
+    bench::printRatio("receipts tab, 1,000 receipts", {tabTime, bench::records(tab.list().rows())},
+                      {tabPlain, plainReceipts}, 3);
     window.Kill();
-    return 0;
+    return bench::exitCode();
 }
