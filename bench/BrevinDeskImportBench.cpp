@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/PlainSelect.h"
 #include "costing/pricing/PricingServices.h"
 #include "datafile/CreateDataFile.h"
 #include "dictionary/Schema.h"
@@ -87,6 +88,18 @@ std::vector<Rows> importedRows(const QString& imported, const QString& fresh)
     sqlite3_close(src);
     sqlite3_close(base);
     return all;
+}
+
+// The rows of the tables the import writes in the file at `path`.
+long long rowsOf(const QString& path)
+{
+    const bench::ReadOnlyDb db(path);
+    long long rows = 0;
+    for (const char* table : kTables) {
+        const QByteArray sql = QByteArray("SELECT 1 FROM \"") + table + '"';
+        rows += bench::plainSelect(db, sql.constData(), {}, bench::Read::StepOnly);
+    }
+    return rows;
 }
 
 bool rawInserts(const QString& path, const std::vector<Rows>& tables)
@@ -204,12 +217,13 @@ int main(int argc, char** argv)
     std::printf("%d matters, %d transactions, %d work and invoice lines: %zu rows written, %d logged\n", size.matters,
                 size.transactions, size.lines, count, logged);
     std::printf("import (load, save, journal, totals): %.2f s; raw prepared inserts: %.2f s\n", import, plain);
-    bench::printRatio("Brevin Desk import", import / plain, 3);
+    bench::printRatio("Brevin Desk import", {import, static_cast<long long>(count)},
+                      {plain, rowsOf(raw) - rowsOf(fresh)}, 3);
     for (const auto& [name, seconds] : steps)
         std::printf("  %-22s %6.2f s\n", qPrintable(name), seconds);
     for (const Rows& r : rows)
         for (const auto& row : r.rows)
             for (sqlite3_value* v : row)
                 sqlite3_value_free(v);
-    return 0;
+    return bench::exitCode();
 }

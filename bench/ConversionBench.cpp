@@ -23,6 +23,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
+#include "bench/PlainSelect.h"
 #include "conversion/engine/ConvertDataFiles.h"
 #include "conversion/engine/OldLayouts.h"
 #include "datafile/BackupDataFile.h"
@@ -122,6 +123,25 @@ bool plainSql(const QString& path, const QString& backup, int version)
     return ok;
 }
 
+// The rows of every table of the file at `path`.
+long long rowsIn(const QString& path)
+{
+    const bench::ReadOnlyDb db(path);
+    std::vector<QByteArray> tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    long long rows = 0;
+    for (const QByteArray& table : tables) {
+        const QByteArray sql = "SELECT 1 FROM " + quoted(QString::fromUtf8(table));
+        rows += bench::plainSelect(db, sql.constData(), {}, bench::Read::StepOnly);
+    }
+    return rows;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +165,7 @@ int main(int argc, char** argv)
         versions = {7, 6};
     for (int version : versions) {
         double engine = 1e9, sql = 1e9;
+        long long engineRows = 0, sqlRows = 0;
         for (int run = 0; run < 3; ++run) {
             const QString a = dir.filePath(QStringLiteral("A%1-%2.ZRN").arg(version).arg(run));
             const QString b = dir.filePath(QStringLiteral("B%1-%2.ZRN").arg(version).arg(run));
@@ -165,11 +186,15 @@ int main(int argc, char** argv)
                 std::printf("the plain SQL failed\n");
                 return 1;
             }
+            engineRows = rowsIn(a);
+            sqlRows = rowsIn(b);
             for (const QString& f : QStringList{a, b, b + QStringLiteral(".copy"), o.backup})
                 QFile::remove(f);
         }
-        std::printf("conversion %d to 14: %.2f s; plain SQL: %.2f s\n", version, engine, sql);
-        bench::printRatio(qPrintable(QStringLiteral("conversion %1 to 14").arg(version)), engine / sql, 3);
+        std::printf("conversion %d to 14: %.2f s (%lld rows); plain SQL: %.2f s (%lld rows)\n", version, engine,
+                    engineRows, sql, sqlRows);
+        bench::printRatio(qPrintable(QStringLiteral("conversion %1 to 14").arg(version)), {engine, engineRows},
+                          {sql, sqlRows}, 3);
     }
-    return 0;
+    return bench::exitCode();
 }

@@ -84,12 +84,17 @@ int main(int argc, char** argv)
         load = std::min(load, bench::timed([&] { lists.RefreshAppointmentQueues(ctx); }));
         plainLoad = std::min(plainLoad, bench::timed([&] { plainRows = bench::readDiaryTables(ctx); }));
     }
+    // The rows the lists hold.
+    const auto listed = [&lists] {
+        std::lock_guard lock(lists.AppointmentQueueLock);
+        return static_cast<long long>(lists.appointmentCount() + lists.exceptionCount());
+    };
     {
         std::lock_guard lock(lists.AppointmentQueueLock);
         std::printf("lists loaded in %.4f s: %zu appointments, %zu exceptions; the %zu rows by plain SELECTs %.4f s\n",
                     load, lists.appointmentCount(), lists.exceptionCount(), plainRows, plainLoad);
     }
-    bench::printRatio("diary lists, first load", load / plainLoad, 2);
+    bench::printRatio("diary lists, first load", {load, listed()}, {plainLoad, static_cast<long long>(plainRows)}, 2);
 
     // Another station changes one appointment: the next refresh reads what
     // moved, beside the same plain SELECTs of both tables.
@@ -111,7 +116,9 @@ int main(int argc, char** argv)
         }
     }
     std::printf("refresh after another station's change: %.4f s\n", refresh);
-    bench::printRatio("diary lists, refresh after a change elsewhere", refresh / plainLoad, 1);
+    // The refresh reads what moved; what it leaves is every row, as the SELECTs read them.
+    bench::printRatio("diary lists, refresh after a change elsewhere", {refresh, listed()},
+                      {plainLoad, static_cast<long long>(plainRows)}, 1);
     AppointmentSourceClass source;
     source.BindAppointmentQueues(lists);
 
@@ -152,7 +159,8 @@ int main(int argc, char** argv)
         }
         std::printf("%s, %d users: expanded %zu occurrences in %.4f s; the same %zu copied from the lists %.4f s\n",
                     r.name, kUsers, occurrences, expand, copied, copy);
-        bench::printRatio((std::string("diary expansion, ") + r.name).c_str(), expand / copy, 3);
+        bench::printRatio((std::string("diary expansion, ") + r.name).c_str(),
+                          {expand, static_cast<long long>(occurrences)}, {copy, static_cast<long long>(copied)}, 3);
     }
-    return 0;
+    return bench::exitCode();
 }

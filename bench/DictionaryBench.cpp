@@ -3,6 +3,7 @@
 // in key order. Run by hand; prints the engine/raw ratio of each pair.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchTiming.h"
+#include "dictionary/Connection.h"
 #include "dictionary/Schema.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
@@ -137,6 +139,24 @@ DataFile& filledFile()
     return *f;
 }
 
+// The work items in a file, counted untimed once its inserts are in.
+long long inFile(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM WorkItem", -1, &st, nullptr);
+    const long long n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    return n;
+}
+
+// The items a benchmark's iterations really wrote or read, for the ratio: each
+// iteration's share, as "rows".
+void finish(benchmark::State& state, long long done)
+{
+    state.SetItemsProcessed(done);
+    state.counters["rows"] = double(done) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
 std::vector<int> shuffledCodes()
 {
     std::vector<int> codes(kRows);
@@ -148,6 +168,7 @@ std::vector<int> shuffledCodes()
 
 void Insert_Engine(benchmark::State& state)
 {
+    long long done = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto file = std::make_unique<DataFile>();
@@ -163,16 +184,18 @@ void Insert_Engine(benchmark::State& state)
         if (!tx.commit())
             state.SkipWithError("commit failed");
         state.PauseTiming();
+        done += inFile(ctx.connection(nullptr)->db());
         file.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    finish(state, done);
 }
 
 void Insert_Raw(benchmark::State& state)
 {
     const std::string sql =
         std::string("INSERT INTO WorkItem(") + kColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    long long done = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto file = std::make_unique<DataFile>();
@@ -208,10 +231,11 @@ void Insert_Raw(benchmark::State& state)
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_finalize(st);
         state.PauseTiming();
+        done += inFile(raw.db);
         file.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    finish(state, done);
 }
 
 void Fetch_Engine(benchmark::State& state)
@@ -220,14 +244,16 @@ void Fetch_Engine(benchmark::State& state)
     const std::vector<int> codes = shuffledCodes();
     ThreadContext ctx(file.path);
     auto& fm = ctx.file<WorkItems>();
+    long long done = 0;
     for (auto _ : state) {
         for (int code : codes) {
             std::optional<WorkItems> w;
             benchmark::DoNotOptimize(fm.fetch(w, WorkItems::CodeKey, {code}));
             benchmark::DoNotOptimize(w);
+            done += w.has_value();
         }
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    finish(state, done);
 }
 
 void Fetch_Raw(benchmark::State& state)
@@ -239,6 +265,7 @@ void Fetch_Raw(benchmark::State& state)
                             + " FROM WorkItem WHERE WORKITEMCODE=? "
                               "ORDER BY WORKITEMCODE,zRowId LIMIT 1";
     sqlite3_stmt* st = raw.prepare(sql.c_str());
+    long long done = 0;
     for (auto _ : state) {
         for (int code : codes) {
             sqlite3_bind_int(st, 1, code);
@@ -249,10 +276,11 @@ void Fetch_Raw(benchmark::State& state)
             }
             sqlite3_reset(st);
             benchmark::DoNotOptimize(w);
+            done += w.has_value();
         }
     }
     sqlite3_finalize(st);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    finish(state, done);
 }
 
 void Scan_Engine(benchmark::State& state)
@@ -260,6 +288,7 @@ void Scan_Engine(benchmark::State& state)
     DataFile& file = filledFile();
     ThreadContext ctx(file.path);
     auto& fm = ctx.file<WorkItems>();
+    long long done = 0;
     for (auto _ : state) {
         int64_t n = 0;
         std::vector<WorkItems> rows;
@@ -271,8 +300,9 @@ void Scan_Engine(benchmark::State& state)
         }
         if (n != kRows)
             state.SkipWithError("scan missed rows");
+        done += n;
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    finish(state, done);
 }
 
 void Scan_Raw(benchmark::State& state)
@@ -282,6 +312,7 @@ void Scan_Raw(benchmark::State& state)
     const std::string sql =
         std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem ORDER BY WORKITEMCODE,zRowId";
     sqlite3_stmt* st = raw.prepare(sql.c_str());
+    long long done = 0;
     for (auto _ : state) {
         // Kept in a vector, as the engine's read hands them over.
         int64_t n = 0;
@@ -295,9 +326,10 @@ void Scan_Raw(benchmark::State& state)
             benchmark::DoNotOptimize(w);
         if (n != kRows)
             state.SkipWithError("scan missed rows");
+        done += n;
     }
     sqlite3_finalize(st);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    finish(state, done);
 }
 
 BENCHMARK(Insert_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -314,24 +346,28 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (!r.error_occurred)
+            if (!r.error_occurred) {
                 m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                const auto rows = r.counters.find("rows");
+                m_rows[r.benchmark_name()] = rows == r.counters.end() ? 0 : llround(rows->second.value);
+            }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         std::printf("\n");
         for (const char* op : {"Insert", "Fetch", "Scan"}) {
-            const auto e = m_times.find(std::string(op) + "_Engine/iterations:" + (op[0] == 'S' ? "5" : "3"));
-            const auto r = m_times.find(std::string(op) + "_Raw/iterations:" + (op[0] == 'S' ? "5" : "3"));
-            if (e != m_times.end() && r != m_times.end() && r->second > 0)
-                bench::printRatio((std::string("table engine, ") + op + " 100,000 work items").c_str(),
-                                  e->second / r->second, 1.5);
+            const std::string engine = std::string(op) + "_Engine/iterations:" + (op[0] == 'S' ? "5" : "3");
+            const std::string raw = std::string(op) + "_Raw/iterations:" + (op[0] == 'S' ? "5" : "3");
+            // A benchmark that failed has no time: its side did no work.
+            bench::printRatio((std::string("table engine, ") + op + " 100,000 work items").c_str(),
+                              {m_times[engine], m_rows[engine]}, {m_times[raw], m_rows[raw]}, 1.5);
         }
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, long long> m_rows;
 };
 
 } // namespace
@@ -342,5 +378,5 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

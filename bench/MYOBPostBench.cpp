@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     rq.Today = last + 1;
 
     int readRows = 0;
-    int marked = 0;
+    int marked = 0, plainMarked = 0;
     int32_t kinds = 0;
     double sql = 1e9;
     double ours = 1e9;
@@ -159,6 +159,8 @@ int main(int argc, char** argv)
                            exec(db, "UPDATE \"Journal\" SET \"ExportedDate\" = " + QByteArray::number(last + 1)
                                         + ", \"zRowVersion\" = \"zRowVersion\" + 1" + range);
                        }));
+        const QByteArray exported = "SELECT 1 FROM \"Journal\"" + range + " AND \"ExportedDate\" <> 0";
+        plainMarked = bench::plainSelect(db, exported.constData(), {}, bench::Read::StepOnly);
         unmark();
         ours = std::min(ours, bench::timed([&] {
                             const PostToMYOBResult r = PostToMYOB(ctx, rq);
@@ -170,8 +172,8 @@ int main(int argc, char** argv)
     }
     unmark();
     std::printf("post to MYOB: %.3f s   plain SQL %.3f s\n", ours, sql);
-    bench::printRatio("post to MYOB, a year of entries", ours / sql, 3);
+    bench::printRatio("post to MYOB, a year of entries", {ours, marked}, {sql, plainMarked}, 3);
     std::printf("  %zu entries tagged, %d marked, files 0x%02x; the plain reads gave %d row(s)\n", ids.size(), marked,
                 unsigned(kinds), readRows);
-    return 0;
+    return bench::exitCode();
 }
