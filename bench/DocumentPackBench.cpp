@@ -132,11 +132,12 @@ int main(int argc, char** argv)
             return 1;
         const QStringList pack{templates + QStringLiteral("Fee Agreement.dot"),
                                templates + QStringLiteral("Envelope Best Address.dot")};
+        long long saved = 0;
         const double plain = bench::timed([&] {
             for (std::size_t i = 0; i < ids.size(); ++i)
                 for (const QString& t : pack) {
                     word->call(QStringLiteral("CreateDoc"), {t});
-                    word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))});
+                    saved += word->call(QStringLiteral("SaveDoc"), {dir.filePath(QStringLiteral("plain.doc"))}).ok();
                     word->call(QStringLiteral("CloseDoc"));
                 }
         });
@@ -185,9 +186,10 @@ int main(int argc, char** argv)
                 "%.1f documents/s (%.2f s); ratio %.1fx; office memory at the end %ld MB\n",
                 ids.size(), registered.size() - before.size(), merged > 0 ? docs / merged : 0.0, merged,
                 plain > 0 ? docs / plain : 0.0, plain, plain > 0 ? merged / plain : 0.0, memory);
-            bench::printRatio("document pack, 100 matters", plain > 0 ? merged / plain : 0.0, 4);
+            bench::printRatio("document pack, 100 matters",
+                              {merged, static_cast<long long>(registered.size() - before.size())}, {plain, saved}, 4);
         }
     }
     automation::unloadUnused();
-    return rc;
+    return rc != 0 ? rc : bench::exitCode();
 }

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     std::printf("%d Search/Replace pairs through the name layer: %.0f ms (%d found)\n", pairs, named, found);
     std::printf("%d Search/Replace pairs called directly:        %.0f ms (%d found)\n", pairs, direct_ms, directFound);
     std::printf("name layer overhead: %.1f%%\n", direct_ms > 0 ? (named - direct_ms) * 100.0 / direct_ms : 0.0);
-    bench::printRatio("office name layer", direct_ms > 0 ? named / direct_ms : 0.0, 1.1);
+    bench::printRatio("office name layer", {named, found}, {direct_ms, directFound}, 1.1);
     office::Office::endShared();
-    return 0;
+    return bench::exitCode();
 }
