@@ -67,13 +67,14 @@ QStringList itemIds(automation::Object& c)
 
 // The plain side: PUTs of `bodies` into the plain user's calendar, then the
 // sync-collection report and a multiget of what was put.
-double plainLoop(bench::PlainDav& plain, const QString& server, const std::vector<QByteArray>& bodies, bool create)
+// The loop's time and the items its multiget brought back.
+bench::Side plainLoop(bench::PlainDav& plain, const QString& server, const std::vector<QByteArray>& bodies, bool create)
 {
     const QByteArray collection = (server + kPlainUser + QStringLiteral("/appointment/")).toUtf8();
     static std::vector<QByteArray> hrefs;
     if (create)
         hrefs.clear();
-    return bench::timed([&] {
+    const double t = bench::timed([&] {
         for (size_t i = 0; i < bodies.size(); ++i) {
             if (create)
                 hrefs.push_back(collection + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + ".ics");
@@ -98,6 +99,7 @@ double plainLoop(bench::PlainDav& plain, const QString& server, const std::vecto
         multiget += "</C:calendar-multiget>";
         plain.request("REPORT", collection, multiget, {"Content-Type: application/xml; charset=utf-8", "Depth: 1"});
     });
+    return {t, plain.body().count("BEGIN:VCALENDAR")};
 }
 
 // One run of the program's synchroniser, timed from Synchronise until it returns.
@@ -217,11 +219,11 @@ int main(int argc, char** argv)
     }
     bench::PlainDav plain(kPlainUser, kPassword);
     std::printf("the plain loop...\n");
-    const double loop = plainLoop(plain, server.url(), bodies, true);
+    const bench::Side loop = plainLoop(plain, server.url(), bodies, true);
     std::printf("first synchronisation of %zu appointments (%lld items): %.2f s; PUT, sync-collection and multiget "
                 "of the same items by plain libcurl: %.2f s\n",
-                records.size(), static_cast<long long>(ids.size()), first, loop);
-    bench::printRatio("appointment synchronisation, first run of 1,000", first / loop, 1.2);
+                records.size(), static_cast<long long>(ids.size()), first, loop.seconds);
+    bench::printRatio("appointment synchronisation, first run of 1,000", {first, ids.size()}, loop, 1.2);
 
     // A routine run: ten appointments changed here, ten others there.
     for (int i = 0; i < 10; ++i) {
@@ -243,7 +245,7 @@ int main(int argc, char** argv)
     }
     answered.byTitle.clear();
     const double routine = timedRun(ctx, *control, &complete);
-    const double routineLoop = plainLoop(plain, server.url(), changed, false);
+    const double routineLoop = plainLoop(plain, server.url(), changed, false).seconds;
     std::printf("routine run after 10 changes on each side: %.3f s%s; 10 PUTs, sync-collection and a multiget of "
                 "10 by plain libcurl: %.3f s\n",
                 routine, complete ? "" : " (incomplete)", routineLoop);

@@ -196,9 +196,15 @@ int main(int argc, char** argv)
         std::printf("the plain loop's PUTs failed\n");
         return 1;
     }
+    std::size_t plainItems = 0;
+    for (const Kind& k : kinds)
+        plainItems += storedItems(radicale.storageFolder(), QLatin1Char('/') + kPlainUser + QLatin1Char('/')
+                                                                + QLatin1String(k.name) + QLatin1Char('/'))
+                          .size();
     std::printf("first publish of %zu contacts, tasks and matter notes: %.2f s; the same PUTs, reports and multigets "
                 "by plain libcurl: %.2f s\n",
                 items, runs, loop);
-    bench::printRatio("first publish of contacts, tasks and matter notes", runs / loop, 1.2);
-    return 0;
+    bench::printRatio("first publish of contacts, tasks and matter notes", {runs, static_cast<long long>(items)},
+                      {loop, static_cast<long long>(plainItems)}, 1.2);
+    return bench::exitCode();
 }

@@ -103,6 +103,7 @@ int main(int argc, char** argv)
 
     const int rounds = 5;
     double zarnBest = 1e9, loopBest = 1e9;
+    long long pushed = 0, plainPut = 0;
     for (int round = 0; round < rounds; ++round) {
         // The loop's token before the changes, as the control's mirror holds its own.
         if (plain.request("REPORT", noteCollection, syncReport(QByteArray()), {kXml, "Depth: 0"}) / 100 != 2) {
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
             multiget += "</C:calendar-multiget>";
             plain.request("REPORT", noteCollection, multiget, {kXml, "Depth: 1"});
             for (const auto& [url, ics] : puts)
-                plain.request("PUT", url, ics, {kCalendar});
+                plainPut += plain.request("PUT", url, ics, {kCalendar}) / 100 == 2;
         });
 
         // The automatic run of the matters, as the worker makes it.
@@ -173,12 +174,16 @@ int main(int argc, char** argv)
             std::printf("the run failed\n");
             return 1;
         }
+        // The notes changed here that reached the server with this round's text.
+        for (const auto& put : puts)
+            pushed += plain.request("GET", put.first, QByteArray(), {}) / 100 == 2
+                      && plain.body().contains(QStringLiteral("Round %1: listed for mention.").arg(round).toUtf8());
         zarnBest = std::min(zarnBest, zarn);
         loopBest = std::min(loopBest, loop);
     }
     std::printf("a routine run of %d matter notes (%d changed here, %d elsewhere): %.3f s; the same requests by "
                 "plain libcurl: %.3f s\n",
                 int(active.size()), kChanged, kChanged, zarnBest, loopBest);
-    bench::printRatio("matter notes, routine run", zarnBest / loopBest, 1.5);
-    return 0;
+    bench::printRatio("matter notes, routine run", {zarnBest, pushed}, {loopBest, plainPut}, 1.5);
+    return bench::exitCode();
 }

@@ -233,6 +233,7 @@ int main(int argc, char** argv)
 
     const int runs = 3;
     double control = 1e9, loop = 1e9;
+    long long wrote = 0, plainPut = 0;
     int offset = 0;
     for (int run = 0; run < runs; ++run) {
         // Ten of each changed here, ten others changed by another program.
@@ -261,6 +262,17 @@ int main(int argc, char** argv)
             theirs[0] << contactId;
             theirs[1] << taskId;
         }
+        // The items changed here as the server keeps them before the run.
+        const auto serverCopy = [&](int k, int i) {
+            const auto& ids = k == 0 ? contactIds : taskIds;
+            const QString href = ids[i % ids.size()].second;
+            QFile f((k == 0 ? book : list) + href.mid(href.lastIndexOf(QLatin1Char('/'))));
+            return std::pair{href, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()};
+        };
+        std::vector<QByteArray> before[2];
+        for (int i = offset - kChanged; i < offset; ++i)
+            for (int k = 0; k < 2; ++k)
+                before[k].push_back(serverCopy(k, i).second);
         // Where the time goes: each pass's share, printed after the run.
         QStringList passes;
         auto t0 = std::chrono::steady_clock::now();
@@ -289,14 +301,13 @@ int main(int argc, char** argv)
         std::vector<std::pair<QByteArray, QByteArray>> written[2];
         for (int i = offset - kChanged; i < offset; ++i)
             for (int k = 0; k < 2; ++k) {
-                const auto& ids = k == 0 ? contactIds : taskIds;
-                const QString href = ids[i % ids.size()].second;
-                QFile f((k == 0 ? book : list) + href.mid(href.lastIndexOf(QLatin1Char('/'))));
-                if (!f.open(QIODevice::ReadOnly)) {
+                const auto [href, body] = serverCopy(k, i);
+                if (body.isEmpty()) {
                     std::printf("%s is not on the server\n", qPrintable(href));
                     return 1;
                 }
-                written[k].push_back({href.toUtf8().mid(1), f.readAll()});
+                wrote += body != before[k][written[k].size()];
+                written[k].push_back({href.toUtf8().mid(1), body});
             }
         loop = std::min(
             loop, bench::timed([&] {
@@ -306,8 +317,10 @@ int main(int argc, char** argv)
                     tokens[k] = tokenOf(plain.body());
                     plain.request("REPORT", collection, bench::multiget(k == 0, theirs[k]), {kXml, "Depth: 1"});
                     for (const auto& [href, body] : written[k])
-                        plain.request("PUT", base + href, body,
-                                      {k == 0 ? "Content-Type: text/vcard" : "Content-Type: text/calendar"});
+                        plainPut += plain.request("PUT", base + href, body,
+                                                  {k == 0 ? "Content-Type: text/vcard" : "Content-Type: text/calendar"})
+                                        / 100
+                                    == 2;
                 }
             }));
     }
@@ -322,6 +335,7 @@ int main(int argc, char** argv)
     std::printf("a routine run of contacts and tasks (%d changed on each side of each kind): %.3f s; the same "
                 "requests by plain libcurl: %.3f s\n",
                 kChanged, control, loop);
-    bench::printRatio("synchronisation of contacts and tasks, routine run", control / loop, 1.5);
-    return 0;
+    // Each side's writes of the changed items, summed over the runs.
+    bench::printRatio("synchronisation of contacts and tasks, routine run", {control, wrote}, {loop, plainPut}, 1.5);
+    return bench::exitCode();
 }

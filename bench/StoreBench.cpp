@@ -100,6 +100,8 @@ int main(int argc, char** argv)
             plain.request("REPORT", collection, multiget, {kXml, "Depth: 1"});
             bytes = plain.body().size();
         });
+    // The appointments the last multiget brought.
+    const long long fetched = plain.body().count("BEGIN:VCALENDAR");
     if (walked != count) {
         std::printf("the walk met %d of %d appointments\n", walked, count);
         return 1;
@@ -107,6 +109,6 @@ int main(int argc, char** argv)
     std::printf("InitItems and a walk of %d appointments: %.3f s; the same requests by plain libcurl: %.3f s "
                 "(%lld bytes)\n",
                 count, control, loop, static_cast<long long>(bytes));
-    bench::printRatio("store control, 1,000 appointments", control / loop, 1.5);
-    return 0;
+    bench::printRatio("store control, 1,000 appointments", {control, walked}, {loop, fetched}, 1.5);
+    return bench::exitCode();
 }
