@@ -60,6 +60,25 @@ bool plainSql(const QString& path, const QString& backup, int version)
     sqlite3_open(path.toUtf8().constData(), &db);
     schema::registerFunctions(db);
     bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (version <= 6) {
+        // What the conversion makes rows of before the tables change shape:
+        // each disbursement paid from a bank account or posted, and the
+        // parties typed into a matter.
+        QByteArray parties;
+        for (int side : {2, 1})
+            for (int order = 1; order <= 6; ++order)
+                parties += QByteArray(parties.isEmpty() ? "" : " UNION ALL ") + "SELECT JOBCODE AS job, "
+                           + QByteArray::number(side) + " AS side, " + QByteArray::number(order) + " AS ord, "
+                           + (side == 2 ? "DEFENDANT" : "PLAINTIFF") + QByteArray::number(order)
+                           + " AS name FROM Matter";
+        const QByteArray capture =
+            "CREATE TEMP TABLE paid AS SELECT WORKITEMCODE, PRICE, GST, ITEMDATE, ADDITIONALTEXT, BANKACCOUNTCODE, "
+            "EXPENSEACCOUNTCODE FROM WorkItem w WHERE ITEMTYPE = 2 AND (BANKACCOUNTCODE <> 0 OR EXISTS (SELECT 1 "
+            "FROM Journal j WHERE j.LINKTYPE = 5 AND j.LINKCODE = w.WORKITEMCODE));"
+            "CREATE TEMP TABLE parties AS SELECT * FROM ("
+            + parties + ") WHERE name <> ''";
+        ok = ok && sqlite3_exec(db, capture.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     for (const auto& [table, layout] : layoutsAtVersion(version)) {
         const TableShape old = oldShape(*layout);
         const TableShape current = currentShape(*table);
@@ -113,7 +132,23 @@ bool plainSql(const QString& path, const QString& backup, int version)
                     "INSERT INTO Firm(ContactCode, ContactType, ContactName) SELECT PERSONCODE + 1000000, 0, "
                     "FORMALNAME FROM Person; UPDATE MatterContact SET PERSONCODE = PERSONCODE + 1000000; "
                     "INSERT INTO Income(IncomeCode, IncomeClass, Amount, IncomeDate) SELECT RECEIPTCODE + 1000000, "
-                    "'Receipt', AMOUNTRECEIVED, DATERECEIVED FROM Receipt",
+                    "'Receipt', AMOUNTRECEIVED, DATERECEIVED FROM Receipt; "
+                    // The disbursements' expenditures, their journals moved to them.
+                    "CREATE TEMP TABLE spent AS SELECT (SELECT COALESCE(MAX(EXPENDITURECODE), 0) FROM Expenditure) "
+                    "+ row_number() OVER (ORDER BY WORKITEMCODE) AS code, * FROM temp.paid; "
+                    "INSERT INTO Expenditure(EXPENDITURECODE, WORKITEMCODE, ExpenditureClass, ExpenditureType, "
+                    "ChequeNo, Payee, Amount, GST, Date, Note, BankAccountCode, ExpenseAccountCode) SELECT code, "
+                    "WORKITEMCODE, 'Matter Expense', 'Cash', 0, '', PRICE, GST, ITEMDATE, substr(ADDITIONALTEXT, 1, "
+                    "10000), BANKACCOUNTCODE, EXPENSEACCOUNTCODE FROM temp.spent; "
+                    "UPDATE Journal SET LinkType = 3, LINKCODE = s.code, zRowVersion = zRowVersion + 1 FROM "
+                    "temp.spent s WHERE Journal.LinkType = 5 AND Journal.LINKCODE = s.WORKITEMCODE; "
+                    // The parties as contacts, each linked to its matter.
+                    "CREATE TEMP TABLE party AS SELECT (SELECT MAX(ContactCode) FROM Firm) + row_number() OVER "
+                    "(ORDER BY job, side DESC, ord) AS code, * FROM temp.parties; "
+                    "INSERT INTO Firm(ContactCode, ContactName, ContactType, Notes, Active) SELECT code, "
+                    "substr(name, 1, 100), 2, 'Created by Zarn during conversion', 1 FROM temp.party; "
+                    "INSERT INTO MatterContact(JobCode, PERSONCODE, \"Order\", Type, SOLICITORCODE) SELECT job, code, "
+                    "ord, side, 0 FROM temp.party",
                     nullptr, nullptr, nullptr)
                     == SQLITE_OK;
     if (!ok)
