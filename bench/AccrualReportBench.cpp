@@ -110,8 +110,8 @@ int main(int argc, char** argv)
         std::printf("%s: collect %.3f s, + layout %.3f s (%d pages, %zu lines); SQL %.3f s; collection alone %.2f\n",
                     c.name, collect, collect + layout, pages, data.lines.size(), raw, collect / raw);
         // Report lines beside rows read: unlike things, each of them there.
-        bench::printRatio(c.name, {collect + layout, static_cast<long long>(data.lines.size()) * (pages > 0)},
-                          {raw, rows}, 3, bench::Amounts::Unlike);
+        bench::printRatio(c.name, {collect + layout, static_cast<long long>(data.lines.size())}, {raw, rows}, 3,
+                          bench::Amounts::Unlike);
     }
     return bench::exitCode();
 }
