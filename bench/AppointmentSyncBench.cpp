@@ -252,5 +252,5 @@ int main(int argc, char** argv)
     for (const auto& [title, n] : answered.byTitle)
         std::printf("  %d message(s) \"%s\"\n", n, qPrintable(title));
     installPrompt(std::move(previous));
-    return 0;
+    return bench::exitCode();
 }
