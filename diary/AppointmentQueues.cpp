@@ -141,6 +141,7 @@ void AppointmentQueues::unindexAt(uint32_t p)
 // Removes an entry by moving the last one into its place.
 void AppointmentQueues::removeAt(uint32_t p)
 {
+    ++m_revision;
     unindexAt(p);
     const auto last = uint32_t(GAPTQ.size() - 1);
     if (p != last) {
@@ -193,6 +194,7 @@ void AppointmentQueues::rebuildOrders()
 
 void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions)
 {
+    ++m_revision;
     GAPTQ = std::move(appointments);
     m_sharedTexts.clear();
     for (Appointment& a : GAPTQ)
@@ -374,6 +376,7 @@ AppointmentQueueStamps AppointmentQueues::stamps()
 
 void AppointmentQueues::putAppointment(const Appointment& rec)
 {
+    ++m_revision;
     const Appointment* found = find(rec.AppointmentId);
     if (found) {
         const auto at = uint32_t(found - GAPTQ.data());

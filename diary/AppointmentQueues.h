@@ -74,6 +74,10 @@ public:
     template <class F>
     void forRecurring(int32_t user, uint8_t frequency, uint8_t until, int32_t fromUntilDate, F&& visit) const;
     std::size_t appointmentCount() const { return GAPTQ.size(); }
+    // Moves with every change of GAPTQ (an appointment put, replaced or
+    // dropped, or the lists loaded): what a reader keeps of the appointments,
+    // by their addresses, holds while it stays.
+    uint64_t revision() const { return m_revision; }
     std::size_t exceptionCount() const { return GAXQ.size(); }
 
 private:
@@ -117,6 +121,7 @@ private:
     std::vector<int64_t> m_exceptionKeys;
     std::array<Order, 3> m_orders;
     AppointmentQueueStamps m_stamps;
+    uint64_t m_revision = 0;
     // Set by a reload; until then a hook does not move the stamps on, so a
     // file that was never loaded still loads whole.
     bool m_loaded = false;

@@ -159,15 +159,32 @@ int32_t typeColourValue(const UtilityClass& utility, const QString& type)
     return kWhite;
 }
 
+void TypeColours::check(const UtilityClass& utility)
+{
+    if (m_checked)
+        return;
+    m_checked = true;
+    const uint64_t settings = utility.settingsRevision();
+    if (m_read && settings == m_settings)
+        return;
+    m_values.clear();
+    for (const DiaryColour& c : appointmentTypes())
+        m_values.push_back(storedColour(utility, c));
+    m_read = true;
+    m_settings = settings;
+    ++m_revision;
+}
+
+uint64_t TypeColours::revision(const UtilityClass& utility)
+{
+    check(utility);
+    return m_revision;
+}
+
 int32_t TypeColours::colour(const UtilityClass& utility, const QString& type)
 {
     const std::vector<DiaryColour>& types = appointmentTypes();
-    if (!m_read) {
-        m_values.clear();
-        for (const DiaryColour& c : types)
-            m_values.push_back(storedColour(utility, c));
-        m_read = true;
-    }
+    check(utility);
     for (std::size_t i = 0; i < types.size(); ++i)
         if (type == QLatin1String(types[i].name))
             return m_values[i];

@@ -90,16 +90,23 @@ constexpr int32_t kSeePersonal = 16;
 int32_t typeColourValue(const UtilityClass& utility, const QString& type);
 int32_t categoryColourValue(const QString& category);
 
-// The types' colours as typeColourValue gives them, read from the settings
-// at the first question after each stale(): a window marks them stale as it
-// resets, and its views, asking once a block, read the settings once.
+// The types' colours as typeColourValue gives them, kept while the settings
+// are unchanged: a window marks them stale as it resets, and the first
+// question after that reads them again if the settings moved.
 class TypeColours {
 public:
-    void stale() { m_read = false; }
+    void stale() { m_checked = false; }
     int32_t colour(const UtilityClass& utility, const QString& type);
+    // Moves each time the colours are read again.
+    uint64_t revision(const UtilityClass& utility);
 
 private:
+    void check(const UtilityClass& utility);
+
+    bool m_checked = false;
     bool m_read = false;
+    uint64_t m_settings = 0; // the settings' revision they were read at
+    uint64_t m_revision = 0;
     std::vector<int32_t> m_values; // in the order of appointmentTypes()
 };
 

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 
+#include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/MonthGridWidget.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/WindowSecurityClass.h"
 
 namespace zarn {
 
@@ -25,15 +27,16 @@ void MonthlyDiaryClass::LoadAppointments()
 {
     if (!m_source)
         return;
+    prepareFor(m_security && (m_security->allowed() & kSeePersonal) == 0 ? 1 : 0);
     deferTexts(true);
     loadOccurrences(*m_source, false);
     deferTexts(false);
 }
 
-int32_t MonthlyDiaryClass::AddOccurrence(const DiaryOccurrence& o)
+void MonthlyDiaryClass::prepareOccurrence(DiaryOccurrence& o)
 {
-    return hidesPersonal(o, m_security) ? MonthlyDiaryControlClass::AddOccurrence(masked(o))
-                                        : MonthlyDiaryControlClass::AddOccurrence(o);
+    if (hidesPersonal(o, m_security))
+        o = masked(std::move(o));
 }
 
 bool MonthlyDiaryClass::TakeControlEvent(int event)
