@@ -63,7 +63,34 @@ void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry)
 
 void sortDayTexts(std::vector<DayTextEntry>& queue)
 {
-    sortByKeys(queue, dayTextKey);
+    if (std::is_sorted(queue.begin(), queue.end(), dayTextBefore))
+        return;
+    const auto [low, high] = std::minmax_element(queue.begin(), queue.end(), [](const auto& a, const auto& b) {
+        return a.APPTDATE < b.APPTDATE;
+    });
+    const int64_t span = int64_t(high->APPTDATE) - low->APPTDATE + 1;
+    if (span > 1024) {
+        sortByKeys(queue, dayTextKey);
+        return;
+    }
+    // A view's few weeks: counted into days, then each day's few lines put
+    // in time order in place (both stable).
+    const int32_t first = low->APPTDATE;
+    std::vector<std::size_t> starts(std::size_t(span) + 1, 0);
+    for (const DayTextEntry& e : queue)
+        ++starts[std::size_t(e.APPTDATE - first) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<DayTextEntry> sorted(queue.size());
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (DayTextEntry& e : queue)
+        sorted[next[std::size_t(e.APPTDATE - first)]++] = std::move(e);
+    for (std::size_t d = 0; d + 1 < starts.size(); ++d) {
+        const auto from = sorted.begin() + std::ptrdiff_t(starts[d]), to = sorted.begin() + std::ptrdiff_t(starts[d + 1]);
+        for (auto it = from + (from != to ? 1 : 0); it < to; ++it)
+            for (auto at = it; at != from && dayTextBefore(*at, *(at - 1)); --at)
+                std::iter_swap(at, at - 1);
+    }
+    queue = std::move(sorted);
 }
 
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
@@ -71,33 +98,53 @@ QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
     return monthCellTexts(queue, date, 1).front();
 }
 
+namespace {
+const Picture& hhmm()
+{
+    static const Picture picture(u"@t01");
+    return picture;
+}
+QString cellLine(const QString& time, const QString& text)
+{
+    return time + QLatin1Char(' ') + QStringView(text).left(8);
+}
+} // namespace
+
+QString monthCellLine(int32_t time, bool allDay, const QString& text)
+{
+    return cellLine(allDay ? QStringLiteral("All Day") : hhmm().format(int64_t(time)).trimmed(), text);
+}
+
 std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int32_t first, int days)
 {
-    static const Picture hhmm(u"@t01");
     std::vector<QString> texts(std::size_t(std::max(days, 0)));
     const auto from = std::lower_bound(queue.begin(), queue.end(), first,
                                        [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
     const auto to = std::lower_bound(from, queue.end(), first + days,
                                      [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
-    // A month repeats a few start times: each is formatted once. The lines'
-    // times are worked out first, so that each text is made in one piece.
+    // Lines not made already are made here, a month repeating a few start
+    // times each formatted once; then each text is made in one piece.
     QStringList times{QStringLiteral("All Day")};
     std::vector<int32_t> formatted{0};
-    std::vector<std::size_t> whens;
-    whens.reserve(std::size_t(to - from));
+    std::vector<QString> made(std::size_t(to - from));
     std::vector<qsizetype> lengths(texts.size(), 0);
     for (auto it = from; it != to; ++it) {
-        std::size_t when = 0;
-        if (!it->ALLDAY) {
-            when = std::size_t(std::find(formatted.begin() + 1, formatted.end(), it->APPTTIME) - formatted.begin());
-            if (when == formatted.size()) {
-                formatted.push_back(it->APPTTIME);
-                times << hhmm.format(int64_t(it->APPTTIME)).trimmed();
+        const QString* line = &it->line;
+        if (line->isNull()) {
+            std::size_t when = 0;
+            if (!it->ALLDAY) {
+                when = std::size_t(std::find(formatted.begin() + 1, formatted.end(), it->APPTTIME) - formatted.begin());
+                if (when == formatted.size()) {
+                    formatted.push_back(it->APPTTIME);
+                    times << hhmm().format(int64_t(it->APPTTIME)).trimmed();
+                }
             }
+            QString& own = made[std::size_t(it - from)];
+            own = cellLine(times[qsizetype(when)], it->APPTDESC);
+            line = &own;
         }
-        whens.push_back(when);
         qsizetype& length = lengths[std::size_t(it->APPTDATE - first)];
-        length += (length ? 2 : 0) + times[qsizetype(when)].size() + 1 + std::min<qsizetype>(it->APPTDESC.size(), 8);
+        length += (length ? 2 : 0) + line->size();
     }
     for (std::size_t i = 0; i < texts.size(); ++i)
         if (lengths[i] > 0)
@@ -106,9 +153,7 @@ std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int3
         QString& cell = texts[std::size_t(it->APPTDATE - first)];
         if (!cell.isEmpty()) // every line has at least its blank
             cell += QStringLiteral("\r\n");
-        cell += times[qsizetype(whens[std::size_t(it - from)])];
-        cell += QLatin1Char(' ');
-        cell += QStringView(it->APPTDESC).left(8);
+        cell += it->line.isNull() ? made[std::size_t(it - from)] : it->line;
     }
     return texts;
 }

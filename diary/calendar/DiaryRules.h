@@ -62,6 +62,7 @@ struct DayTextEntry {
     int32_t APPTTIME = 0;
     uint8_t ALLDAY = 0;
     QString APPTDESC;
+    QString line; // the line as monthCellLine makes it, when made already
 };
 // Adds an entry in date and time order (a day's all-day entries first, each
 // after those already there at the same time).
@@ -73,6 +74,8 @@ void sortDayTexts(std::vector<DayTextEntry>& queue);
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date);
 // The texts of `days` dates from `first`, in one pass over the queue.
 std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int32_t first, int days);
+// One line: "All Day" or the start as hh:mm, a blank and the first 8 characters of the text.
+QString monthCellLine(int32_t time, bool allDay, const QString& text);
 
 // What a schedule block says: the text, the location in brackets after it,
 // or "No Description".

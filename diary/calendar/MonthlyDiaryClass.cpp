@@ -37,6 +37,7 @@ void MonthlyDiaryClass::prepareOccurrence(DiaryOccurrence& o)
 {
     if (hidesPersonal(o, m_security))
         o = masked(std::move(o));
+    MonthlyDiaryControlClass::prepareOccurrence(o);
 }
 
 bool MonthlyDiaryClass::TakeControlEvent(int event)

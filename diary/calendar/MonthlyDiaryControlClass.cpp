@@ -70,12 +70,17 @@ int32_t MonthlyDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
     if (!m_ready || o.date < rangeStart() || o.date > rangeEnd())
         return 5;
     if (m_deferTexts) {
-        m_dayTexts.push_back({o.date, o.startTime, o.allDay, o.text});
+        m_dayTexts.push_back({o.date, o.startTime, o.allDay, o.text, o.face});
         return 5;
     }
-    insertDayText(m_dayTexts, {o.date, o.startTime, o.allDay, o.text});
+    insertDayText(m_dayTexts, {o.date, o.startTime, o.allDay, o.text, o.face});
     grid()->setDateText(o.date, monthCellText(m_dayTexts, o.date));
     return 5;
+}
+
+void MonthlyDiaryControlClass::prepareOccurrence(DiaryOccurrence& o)
+{
+    o.face = monthCellLine(o.startTime, o.allDay != 0, o.text);
 }
 
 void MonthlyDiaryControlClass::deferTexts(bool on)

@@ -35,6 +35,10 @@ public:
     void deferTexts(bool on);
     const std::vector<DayTextEntry>& dayTexts() const { return m_dayTexts; }
 
+protected:
+    // The cell's line.
+    void prepareOccurrence(DiaryOccurrence& o) override;
+
 private:
     std::vector<DayTextEntry> m_dayTexts;
     bool m_deferTexts = false;
