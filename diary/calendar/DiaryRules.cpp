@@ -65,32 +65,18 @@ void sortDayTexts(std::vector<DayTextEntry>& queue)
 {
     if (std::is_sorted(queue.begin(), queue.end(), dayTextBefore))
         return;
-    const auto [low, high] = std::minmax_element(queue.begin(), queue.end(), [](const auto& a, const auto& b) {
-        return a.APPTDATE < b.APPTDATE;
-    });
-    const int64_t span = int64_t(high->APPTDATE) - low->APPTDATE + 1;
-    if (span > 1024) {
-        sortByKeys(queue, dayTextKey);
-        return;
-    }
-    // A view's few weeks: counted into days, then each day's few lines put
-    // in time order in place (both stable).
-    const int32_t first = low->APPTDATE;
-    std::vector<std::size_t> starts(std::size_t(span) + 1, 0);
-    for (const DayTextEntry& e : queue)
-        ++starts[std::size_t(e.APPTDATE - first) + 1];
-    std::partial_sum(starts.begin(), starts.end(), starts.begin());
-    std::vector<DayTextEntry> sorted(queue.size());
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (DayTextEntry& e : queue)
-        sorted[next[std::size_t(e.APPTDATE - first)]++] = std::move(e);
-    for (std::size_t d = 0; d + 1 < starts.size(); ++d) {
-        const auto from = sorted.begin() + std::ptrdiff_t(starts[d]), to = sorted.begin() + std::ptrdiff_t(starts[d + 1]);
-        for (auto it = from + (from != to ? 1 : 0); it < to; ++it)
-            for (auto at = it; at != from && dayTextBefore(*at, *(at - 1)); --at)
-                std::iter_swap(at, at - 1);
-    }
-    queue = std::move(sorted);
+    // Sorted as (key, place) pairs, which keeps ties in order, then each
+    // entry moved once.
+    std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> order;
+    order.reserve(queue.size());
+    for (uint32_t i = 0; i < queue.size(); ++i)
+        order.push_back({dayTextKey(queue[i]), i});
+    std::sort(order.begin(), order.end());
+    std::vector<DayTextEntry> sorted;
+    sorted.reserve(queue.size());
+    for (const auto& o : order)
+        sorted.push_back(std::move(queue[o.second]));
+    queue.swap(sorted);
 }
 
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
@@ -146,14 +132,24 @@ std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int3
         qsizetype& length = lengths[std::size_t(it->APPTDATE - first)];
         length += (length ? 2 : 0) + line->size();
     }
+    // Written in place: every line has at least its blank, so a cell's
+    // first line is the one written at its start.
+    std::vector<QChar*> starts(texts.size(), nullptr), at(texts.size(), nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        if (lengths[i] > 0)
-            texts[i].reserve(lengths[i]);
+        if (lengths[i] > 0) {
+            texts[i].resize(lengths[i]);
+            starts[i] = at[i] = texts[i].data();
+        }
     for (auto it = from; it != to; ++it) {
-        QString& cell = texts[std::size_t(it->APPTDATE - first)];
-        if (!cell.isEmpty()) // every line has at least its blank
-            cell += QStringLiteral("\r\n");
-        cell += it->line.isNull() ? made[std::size_t(it - from)] : it->line;
+        const std::size_t cell = std::size_t(it->APPTDATE - first);
+        const QString& line = it->line.isNull() ? made[std::size_t(it - from)] : it->line;
+        QChar*& to = at[cell];
+        if (to != starts[cell]) {
+            *to++ = QLatin1Char('\r');
+            *to++ = QLatin1Char('\n');
+        }
+        std::copy_n(line.constData(), line.size(), to);
+        to += line.size();
     }
     return texts;
 }

@@ -62,7 +62,7 @@ struct DayTextEntry {
     int32_t APPTTIME = 0;
     uint8_t ALLDAY = 0;
     QString APPTDESC;
-    QString line; // the line as monthCellLine makes it, when made already
+    QString line; // the line as monthCellLine makes it, when made already (APPTDESC is then not read)
 };
 // Adds an entry in date and time order (a day's all-day entries first, each
 // after those already there at the same time).

@@ -69,11 +69,13 @@ int32_t MonthlyDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
 {
     if (!m_ready || o.date < rangeStart() || o.date > rangeEnd())
         return 5;
+    // A prepared occurrence's line is made: its text is not needed.
+    DayTextEntry entry{o.date, o.startTime, o.allDay, o.face.isNull() ? o.text : QString(), o.face};
     if (m_deferTexts) {
-        m_dayTexts.push_back({o.date, o.startTime, o.allDay, o.text, o.face});
+        m_dayTexts.push_back(std::move(entry));
         return 5;
     }
-    insertDayText(m_dayTexts, {o.date, o.startTime, o.allDay, o.text, o.face});
+    insertDayText(m_dayTexts, std::move(entry));
     grid()->setDateText(o.date, monthCellText(m_dayTexts, o.date));
     return 5;
 }
