@@ -113,12 +113,20 @@ private:
     void keep(Appointment& a);
     // Where an exception key (appointment, date) is or would go in GAXQ.
     std::size_t exceptionAt(int64_t key) const;
+    // Whether the appointment may have exceptions: most have none, and are
+    // answered without a search of the keys.
+    bool mayHaveExceptions(int32_t id) const;
+    void markExcepted(int32_t id);
 
     std::vector<Appointment> GAPTQ;
     std::vector<AptmntExc> GAXQ;        // sorted by (APPOINTMENTID, ExceptionDate)
     std::vector<QString> m_sharedTexts; // the types and categories seen, shared by keep()
     // The keys of GAXQ in its order, searched without touching the records.
     std::vector<int64_t> m_exceptionKeys;
+    // A bit per appointment id that has (or had, since the lists were
+    // loaded) an exception; ids from kMarkedIds on are not marked.
+    static constexpr int32_t kMarkedIds = 1 << 22;
+    std::vector<uint64_t> m_excepted;
     std::array<Order, 3> m_orders;
     AppointmentQueueStamps m_stamps;
     uint64_t m_revision = 0;
