@@ -14,6 +14,8 @@ namespace zarn {
 namespace {
 
 std::atomic<AppointmentQueues*> g_installed{nullptr};
+// Revisions are drawn from one count, so that no two sets of lists share one.
+std::atomic<uint64_t> g_revisions{0};
 
 // A frequency the engine does not know is a once-only appointment.
 void normalise(Appointment& a)
@@ -141,7 +143,7 @@ void AppointmentQueues::unindexAt(uint32_t p)
 // Removes an entry by moving the last one into its place.
 void AppointmentQueues::removeAt(uint32_t p)
 {
-    ++m_revision;
+    m_revision = ++g_revisions;
     unindexAt(p);
     const auto last = uint32_t(GAPTQ.size() - 1);
     if (p != last) {
@@ -194,7 +196,7 @@ void AppointmentQueues::rebuildOrders()
 
 void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions)
 {
-    ++m_revision;
+    m_revision = ++g_revisions;
     GAPTQ = std::move(appointments);
     m_sharedTexts.clear();
     for (Appointment& a : GAPTQ)
@@ -406,7 +408,7 @@ AppointmentQueueStamps AppointmentQueues::stamps()
 
 void AppointmentQueues::putAppointment(const Appointment& rec)
 {
-    ++m_revision;
+    m_revision = ++g_revisions;
     const Appointment* found = find(rec.AppointmentId);
     if (found) {
         const auto at = uint32_t(found - GAPTQ.data());

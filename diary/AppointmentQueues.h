@@ -75,8 +75,9 @@ public:
     void forRecurring(int32_t user, uint8_t frequency, uint8_t until, int32_t fromUntilDate, F&& visit) const;
     std::size_t appointmentCount() const { return GAPTQ.size(); }
     // Moves with every change of GAPTQ (an appointment put, replaced or
-    // dropped, or the lists loaded): what a reader keeps of the appointments,
-    // by their addresses, holds while it stays.
+    // dropped, or the lists loaded), and is never another set's: what a
+    // reader keeps of the appointments, by their addresses, holds while it
+    // stays.
     uint64_t revision() const { return m_revision; }
     std::size_t exceptionCount() const { return GAXQ.size(); }
 
