@@ -63,19 +63,35 @@ void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry)
 
 void sortDayTexts(std::vector<DayTextEntry>& queue)
 {
-    if (std::is_sorted(queue.begin(), queue.end(), dayTextBefore))
+    DayTextOrder().sort(queue);
+}
+
+void DayTextOrder::sort(std::vector<DayTextEntry>& queue)
+{
+    std::vector<std::pair<int32_t, int32_t>>& keys = m_arrived;
+    keys.clear();
+    keys.reserve(queue.size());
+    for (const DayTextEntry& e : queue)
+        keys.push_back(dayTextKey(e));
+    if (std::is_sorted(keys.begin(), keys.end()))
         return;
-    // Sorted as (key, place) pairs, which keeps ties in order, then each
-    // entry moved once.
-    std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> order;
-    order.reserve(queue.size());
-    for (uint32_t i = 0; i < queue.size(); ++i)
-        order.push_back({dayTextKey(queue[i]), i});
-    std::sort(order.begin(), order.end());
+    if (keys != m_keys) {
+        // Sorted as (key, place) pairs, which keeps ties in order.
+        std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> order;
+        order.reserve(keys.size());
+        for (uint32_t i = 0; i < keys.size(); ++i)
+            order.push_back({keys[i], i});
+        std::sort(order.begin(), order.end());
+        m_order.clear();
+        for (const auto& o : order)
+            m_order.push_back(o.second);
+        m_keys.swap(keys);
+    }
+    // Each entry moved once.
     std::vector<DayTextEntry> sorted;
     sorted.reserve(queue.size());
-    for (const auto& o : order)
-        sorted.push_back(std::move(queue[o.second]));
+    for (const uint32_t i : m_order)
+        sorted.push_back(std::move(queue[i]));
     queue.swap(sorted);
 }
 

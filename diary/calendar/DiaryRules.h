@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -69,6 +70,17 @@ struct DayTextEntry {
 void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry);
 // Puts entries appended in any order into that order.
 void sortDayTexts(std::vector<DayTextEntry>& queue);
+// The same, keeping the order worked out: entries whose keys come as last
+// time (a view reloading the same days) are put in it again without a sort.
+class DayTextOrder {
+public:
+    void sort(std::vector<DayTextEntry>& queue);
+
+private:
+    std::vector<std::pair<int32_t, int32_t>> m_arrived; // this time's keys
+    std::vector<std::pair<int32_t, int32_t>> m_keys;    // the keys the order is for
+    std::vector<uint32_t> m_order;                      // places by key, then place
+};
 // The text of one date of a queue in date order: a line per entry, "All Day" or the start as hh:mm,
 // a blank and the first 8 characters of the entry's text, joined by CR LF.
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date);

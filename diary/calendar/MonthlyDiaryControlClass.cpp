@@ -91,7 +91,7 @@ void MonthlyDiaryControlClass::deferTexts(bool on)
     if (on || !m_ready)
         return;
     // Each day's lines in order, then each cell's text once.
-    sortDayTexts(m_dayTexts);
+    m_order.sort(m_dayTexts);
     const int32_t start = GetStartDate();
     const std::vector<QString> texts = monthCellTexts(m_dayTexts, start, MonthGridWidget::kCells);
     for (int i = 0; i < MonthGridWidget::kCells; ++i)

@@ -41,6 +41,7 @@ protected:
 
 private:
     std::vector<DayTextEntry> m_dayTexts;
+    DayTextOrder m_order; // kept from load to load
     bool m_deferTexts = false;
 };
 
