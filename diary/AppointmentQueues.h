@@ -90,6 +90,17 @@ private:
     };
 
     std::vector<uint32_t>::const_iterator lowerBound(const Order& o, const Key& k) const;
+    // A walk in an order reads entries scattered over the lists: the first
+    // lines of one a few places ahead are asked for before they are read.
+    void prefetchAhead(const Order& o, std::vector<uint32_t>::const_iterator it) const
+    {
+        constexpr std::ptrdiff_t ahead = 6;
+        if (o.pos.end() - it > ahead) {
+            const char* at = reinterpret_cast<const char*>(&GAPTQ[it[ahead]]);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+        }
+    }
     void indexAt(uint32_t p);
     void unindexAt(uint32_t p);
     void removeAt(uint32_t p);
@@ -149,6 +160,7 @@ void AppointmentQueues::forOneOff(int32_t user, int32_t fromDate, int32_t toDate
 {
     const Order& o = m_orders[1];
     for (auto it = lowerBound(o, Key{user, 1, fromDate, INT64_MIN, 0}); it != o.pos.end(); ++it) {
+        prefetchAhead(o, it);
         const Appointment& a = GAPTQ[*it];
         if (a.USERCODE != user || a.FREQUENCY != 1 || a.APPOINTMENTDATE > toDate)
             break;
@@ -162,6 +174,7 @@ void AppointmentQueues::forRecurring(int32_t user, uint8_t frequency, uint8_t un
 {
     const Order& o = m_orders[2];
     for (auto it = lowerBound(o, Key{user, frequency, until, fromUntilDate, INT64_MIN}); it != o.pos.end(); ++it) {
+        prefetchAhead(o, it);
         const Appointment& a = GAPTQ[*it];
         if (a.USERCODE != user || a.FREQUENCY != frequency || a.RECURRINGUNTIL != until)
             break;
