@@ -228,9 +228,14 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     sortByKey();
 }
 
+bool DiaryControlClass::hidesPersonal(const WindowSecurityClass* security)
+{
+    return security && (security->allowed() & kSeePersonal) == 0;
+}
+
 bool DiaryControlClass::hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security)
 {
-    return security && o.category == QLatin1String("Personal") && (security->allowed() & kSeePersonal) == 0;
+    return hidesPersonal(security) && o.category == QLatin1String("Personal");
 }
 
 DiaryOccurrence DiaryControlClass::masked(DiaryOccurrence o)

@@ -134,6 +134,7 @@ protected:
     // and the occurrence as that user sees it: "Personal", no location, not
     // movable, no reminder.
     static bool hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security);
+    static bool hidesPersonal(const WindowSecurityClass* security);
     static DiaryOccurrence masked(DiaryOccurrence o);
     // Whether a button exists, shows and is enabled (the rights allow it).
     static bool usable(const QAbstractButton* button);

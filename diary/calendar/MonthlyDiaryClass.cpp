@@ -2,10 +2,8 @@
 
 #include <QAbstractButton>
 
-#include "diary/calendar/DiaryRules.h"
 #include "diary/calendar/MonthGridWidget.h"
 #include "framework/windows/AppWindowManager.h"
-#include "framework/windows/WindowSecurityClass.h"
 
 namespace zarn {
 
@@ -27,7 +25,7 @@ void MonthlyDiaryClass::LoadAppointments()
 {
     if (!m_source)
         return;
-    prepareFor(m_security && (m_security->allowed() & kSeePersonal) == 0 ? 1 : 0);
+    prepareFor(hidesPersonal(m_security) ? 1 : 0);
     deferTexts(true);
     loadOccurrences(*m_source, false);
     deferTexts(false);

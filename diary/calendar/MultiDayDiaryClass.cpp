@@ -43,9 +43,8 @@ void MultiDayDiaryClass::LoadAppointments()
     m_loading = true;
     // Blocks made before hold while the colours and the right to see
     // personal appointments are as they were.
-    const bool hides = m_security && (m_security->allowed() & kSeePersonal) == 0;
     const uint64_t colours = m_windowManager ? m_colours->revision(m_windowManager->utility()) : 0;
-    prepareFor((m_coloursShared << 48) ^ (colours << 1) ^ uint64_t(hides));
+    prepareFor((m_coloursShared << 48) ^ (colours << 1) ^ uint64_t(hidesPersonal(m_security)));
     if (m_ready)
         schedule()->holdChanges(true);
     loadOccurrences(*m_source, true);
