@@ -14,6 +14,8 @@ namespace zarn {
 namespace {
 
 std::atomic<AppointmentQueues*> g_installed{nullptr};
+// Revisions are drawn from one count, so that no two sets of lists share one.
+std::atomic<uint64_t> g_revisions{0};
 
 // A frequency the engine does not know is a once-only appointment.
 void normalise(Appointment& a)
@@ -141,6 +143,7 @@ void AppointmentQueues::unindexAt(uint32_t p)
 // Removes an entry by moving the last one into its place.
 void AppointmentQueues::removeAt(uint32_t p)
 {
+    m_revision = ++g_revisions;
     unindexAt(p);
     const auto last = uint32_t(GAPTQ.size() - 1);
     if (p != last) {
@@ -193,6 +196,7 @@ void AppointmentQueues::rebuildOrders()
 
 void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::vector<AptmntExc> exceptions)
 {
+    m_revision = ++g_revisions;
     GAPTQ = std::move(appointments);
     m_sharedTexts.clear();
     for (Appointment& a : GAPTQ)
@@ -203,8 +207,11 @@ void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::v
     });
     m_exceptionKeys.clear();
     m_exceptionKeys.reserve(GAXQ.size());
-    for (const AptmntExc& x : GAXQ)
+    m_excepted.clear();
+    for (const AptmntExc& x : GAXQ) {
         m_exceptionKeys.push_back(exceptionKey(x.APPOINTMENTID, x.ExceptionDate));
+        markExcepted(x.APPOINTMENTID);
+    }
     rebuildOrders();
 }
 
@@ -221,8 +228,28 @@ const Appointment* AppointmentQueues::find(int32_t id) const
     return &GAPTQ[*it];
 }
 
+bool AppointmentQueues::mayHaveExceptions(int32_t id) const
+{
+    if (id < 0 || id >= kMarkedIds)
+        return true;
+    const auto word = std::size_t(id) / 64;
+    return word < m_excepted.size() && (m_excepted[word] >> (id % 64) & 1) != 0;
+}
+
+void AppointmentQueues::markExcepted(int32_t id)
+{
+    if (id < 0 || id >= kMarkedIds)
+        return;
+    const auto word = std::size_t(id) / 64;
+    if (word >= m_excepted.size())
+        m_excepted.resize(word + 1, 0);
+    m_excepted[word] |= uint64_t(1) << (id % 64);
+}
+
 const AptmntExc* AppointmentQueues::findException(int32_t id, int32_t date) const
 {
+    if (!mayHaveExceptions(id))
+        return nullptr;
     const int64_t key = exceptionKey(id, date);
     const std::size_t at = exceptionAt(key);
     return at < m_exceptionKeys.size() && m_exceptionKeys[at] == key ? &GAXQ[at] : nullptr;
@@ -235,6 +262,8 @@ std::size_t AppointmentQueues::exceptionAt(int64_t key) const
 
 std::pair<const AptmntExc*, const AptmntExc*> AppointmentQueues::exceptionsOf(int32_t id) const
 {
+    if (!mayHaveExceptions(id))
+        return {GAXQ.data(), GAXQ.data()};
     const auto& keys = m_exceptionKeys;
     const auto lo = std::lower_bound(keys.begin(), keys.end(), exceptionKey(id, INT32_MIN));
     const auto hi = std::upper_bound(lo, keys.end(), exceptionKey(id, INT32_MAX));
@@ -245,19 +274,24 @@ std::pair<const AptmntExc*, const AptmntExc*> AppointmentQueues::exceptionsOf(in
 
 bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
 {
-    auto& stampsFile = ctx.file<TableLastChanged>();
-    std::optional<TableLastChanged> apt;
-    if (Status s = stampsFile.fetch(apt, TableLastChanged::TableLastChangedKey, {QStringLiteral("Appointment")}); !s) {
-        showFileError(s);
+    // Both stamps by one statement (the key ignores case, as the column does).
+    std::optional<ChangeStamp> apt, exc;
+    JoinedRead stamps(ctx, QStringLiteral("SELECT {t.TABLEID}, {t.DATECHANGED}, {t.TIMECHANGED} FROM {TableLastChanged t} "
+                                          "WHERE {t.TABLEID} IN ('Appointment', 'AptmntExc')"));
+    while (stamps.next()) {
+        const QString name = stamps.text(0);
+        const ChangeStamp stamp{stamps.integer(1), stamps.integer(2)};
+        if (name.compare(QLatin1String("Appointment"), Qt::CaseInsensitive) == 0)
+            apt = stamp;
+        else if (name.compare(QLatin1String("AptmntExc"), Qt::CaseInsensitive) == 0)
+            exc = stamp;
+    }
+    if (!stamps.status()) {
+        showFileError(stamps.status());
         return false;
     }
-    std::optional<TableLastChanged> exc;
-    if (Status s = stampsFile.fetch(exc, TableLastChanged::TableLastChangedKey, {QStringLiteral("AptmntExc")}); !s) {
-        showFileError(s);
-        return false;
-    }
-    const ChangeStamp aptStamp = apt ? ChangeStamp{apt->DATECHANGED, apt->TIMECHANGED} : ChangeStamp{0, 0};
-    const ChangeStamp excStamp = exc ? ChangeStamp{exc->DATECHANGED, exc->TIMECHANGED} : ChangeStamp{0, 0};
+    const ChangeStamp aptStamp = apt.value_or(ChangeStamp{0, 0});
+    const ChangeStamp excStamp = exc.value_or(ChangeStamp{0, 0});
     Changed changed;
     {
         std::lock_guard lock(AppointmentQueueLock);
@@ -374,6 +408,7 @@ AppointmentQueueStamps AppointmentQueues::stamps()
 
 void AppointmentQueues::putAppointment(const Appointment& rec)
 {
+    m_revision = ++g_revisions;
     const Appointment* found = find(rec.AppointmentId);
     if (found) {
         const auto at = uint32_t(found - GAPTQ.data());
@@ -402,6 +437,7 @@ void AppointmentQueues::putException(const AptmntExc& rec)
     } else {
         GAXQ.insert(GAXQ.begin() + std::ptrdiff_t(at), rec);
         m_exceptionKeys.insert(m_exceptionKeys.begin() + std::ptrdiff_t(at), key);
+        markExcepted(rec.APPOINTMENTID);
     }
 }
 

@@ -74,6 +74,11 @@ public:
     template <class F>
     void forRecurring(int32_t user, uint8_t frequency, uint8_t until, int32_t fromUntilDate, F&& visit) const;
     std::size_t appointmentCount() const { return GAPTQ.size(); }
+    // Moves with every change of GAPTQ (an appointment put, replaced or
+    // dropped, or the lists loaded), and is never another set's: what a
+    // reader keeps of the appointments, by their addresses, holds while it
+    // stays.
+    uint64_t revision() const { return m_revision; }
     std::size_t exceptionCount() const { return GAXQ.size(); }
 
 private:
@@ -85,6 +90,17 @@ private:
     };
 
     std::vector<uint32_t>::const_iterator lowerBound(const Order& o, const Key& k) const;
+    // A walk in an order reads entries scattered over the lists: the first
+    // lines of one a few places ahead are asked for before they are read.
+    void prefetchAhead(const Order& o, std::vector<uint32_t>::const_iterator it) const
+    {
+        constexpr std::ptrdiff_t ahead = 6;
+        if (o.pos.end() - it > ahead) {
+            const char* at = reinterpret_cast<const char*>(&GAPTQ[it[ahead]]);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+        }
+    }
     void indexAt(uint32_t p);
     void unindexAt(uint32_t p);
     void removeAt(uint32_t p);
@@ -109,14 +125,23 @@ private:
     void keep(Appointment& a);
     // Where an exception key (appointment, date) is or would go in GAXQ.
     std::size_t exceptionAt(int64_t key) const;
+    // Whether the appointment may have exceptions: most have none, and are
+    // answered without a search of the keys.
+    bool mayHaveExceptions(int32_t id) const;
+    void markExcepted(int32_t id);
 
     std::vector<Appointment> GAPTQ;
     std::vector<AptmntExc> GAXQ;        // sorted by (APPOINTMENTID, ExceptionDate)
     std::vector<QString> m_sharedTexts; // the types and categories seen, shared by keep()
     // The keys of GAXQ in its order, searched without touching the records.
     std::vector<int64_t> m_exceptionKeys;
+    // A bit per appointment id that has (or had, since the lists were
+    // loaded) an exception; ids from kMarkedIds on are not marked.
+    static constexpr int32_t kMarkedIds = 1 << 22;
+    std::vector<uint64_t> m_excepted;
     std::array<Order, 3> m_orders;
     AppointmentQueueStamps m_stamps;
+    uint64_t m_revision = 0;
     // Set by a reload; until then a hook does not move the stamps on, so a
     // file that was never loaded still loads whole.
     bool m_loaded = false;
@@ -135,6 +160,7 @@ void AppointmentQueues::forOneOff(int32_t user, int32_t fromDate, int32_t toDate
 {
     const Order& o = m_orders[1];
     for (auto it = lowerBound(o, Key{user, 1, fromDate, INT64_MIN, 0}); it != o.pos.end(); ++it) {
+        prefetchAhead(o, it);
         const Appointment& a = GAPTQ[*it];
         if (a.USERCODE != user || a.FREQUENCY != 1 || a.APPOINTMENTDATE > toDate)
             break;
@@ -148,6 +174,7 @@ void AppointmentQueues::forRecurring(int32_t user, uint8_t frequency, uint8_t un
 {
     const Order& o = m_orders[2];
     for (auto it = lowerBound(o, Key{user, frequency, until, fromUntilDate, INT64_MIN}); it != o.pos.end(); ++it) {
+        prefetchAhead(o, it);
         const Appointment& a = GAPTQ[*it];
         if (a.USERCODE != user || a.FREQUENCY != frequency || a.RECURRINGUNTIL != until)
             break;

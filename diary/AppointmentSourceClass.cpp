@@ -182,19 +182,22 @@ uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& que
 }
 
 uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate,
-                                                   int32_t endDate, uint8_t mode, const Visit& visit)
+                                                   int32_t endDate, uint8_t mode, const Visit& visit,
+                                                   uint64_t* revision)
 {
-    return expand(queue, user, startDate, endDate, mode, &visit);
+    return expand(queue, user, startDate, endDate, mode, &visit, revision);
 }
 
 uint8_t AppointmentSourceClass::expand(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate,
-                                       int32_t endDate, uint8_t mode, const Visit* visit)
+                                       int32_t endDate, uint8_t mode, const Visit* visit, uint64_t* revision)
 {
     if (!m_queues) {
         showMessage(QStringLiteral("Appointments"), QStringLiteral("Lock is null"), Icon::Exclamation);
         return 5;
     }
     std::lock_guard lock(m_queues->AppointmentQueueLock);
+    if (revision)
+        *revision = m_queues->revision();
     queue.clear();
     if (endDate < startDate)
         return 0;

@@ -64,10 +64,11 @@ public:
     // (a diary view): the occurrences are listed without their texts, and
     // `visit` is called with each one as it is listed and its appointment,
     // under the lists' lock. `visit` reads what it is given and must not
-    // call the source.
+    // call the source. `revision`, when given, is set before the first visit
+    // to the lists' revision (AppointmentQueues::revision).
     using Visit = std::function<void(AppointmentInstance&, const Appointment&)>;
     uint8_t ExpandAppointments(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate, int32_t endDate,
-                               uint8_t mode, const Visit& visit);
+                               uint8_t mode, const Visit& visit, uint64_t* revision = nullptr);
     // Makes the appointment with that id the current one; false when there is none.
     bool FetchAppointment(int32_t id);
     // Whether the current appointment, whose id is `id`, occurs on `date`, with
@@ -86,7 +87,7 @@ public:
 
 private:
     uint8_t expand(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate, int32_t endDate, uint8_t mode,
-                   const Visit* visit);
+                   const Visit* visit, uint64_t* revision = nullptr);
 
     AppointmentQueues* m_queues = nullptr;
     Appointment m_current;

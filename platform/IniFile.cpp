@@ -47,6 +47,7 @@ struct Stamp {
 struct Document {
     Stamp stamp;
     bool loaded = false;
+    uint64_t revision = 0; // moved at each read and write
     std::vector<Section> sections; // the first may have an empty name: lines before any header
 };
 
@@ -153,6 +154,7 @@ public:
         const Stamp now = stampOf(path);
         if (doc.loaded && doc.stamp == now)
             return doc;
+        ++doc.revision;
         doc.sections.clear();
         doc.sections.push_back({});
         if (now.exists) {
@@ -178,6 +180,7 @@ public:
         }
         if (ownerOnly)
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ++doc.revision;
         f.write(render(doc));
         if (!f.commit()) {
             qWarning().noquote() << QStringLiteral("Cannot write settings file %1: %2").arg(path, f.errorString());
@@ -210,6 +213,13 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
                 if (l.entry && sameName(l.key, k))
                     return l.value;
     return std::nullopt;
+}
+
+uint64_t IniFile::revision() const
+{
+    Cache& cache = Cache::instance();
+    std::lock_guard lock(cache.mutex);
+    return cache.current(m_path).revision;
 }
 
 QString IniFile::value(const QString& section, const QString& key, const QString& fallback) const

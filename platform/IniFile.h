@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QString>
@@ -25,6 +26,9 @@ public:
     bool remove(const QString& section, const QString& key);
     QStringList sections() const;
     QStringList keys(const QString& section) const;
+    // Moves whenever what the file answers may have changed (written here,
+    // or changed on disk): a reader that keeps values reads them again.
+    uint64_t revision() const;
 
     // Files holding secrets are kept readable by their owner only.
     void setPrivate(bool ownerOnly) { m_private = ownerOnly; }

@@ -122,19 +122,69 @@ void DiaryControlClass::sortByKey()
     sortByKeys(m_occurrences, [](const AppointmentInstance& e) { return e.KEYID; });
 }
 
+void DiaryControlClass::dropLikes()
+{
+    m_likes.clear();
+    m_likeIndex.clear();
+    m_likesIndexed = false;
+    m_likeCursor = 0;
+}
+
+void DiaryControlClass::prepareFor(uint64_t look)
+{
+    if (look != m_look)
+        dropLikes();
+    m_look = look;
+}
+
+std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
+{
+    if (m_likeCursor < m_likes.size() && m_likes[m_likeCursor].appointment == &a)
+        return m_likeCursor++;
+    if (!m_likesIndexed) {
+        m_likeIndex.clear();
+        for (std::size_t i = 0; i < m_likes.size(); ++i)
+            m_likeIndex.emplace(m_likes[i].appointment, i);
+        m_likesIndexed = true;
+    }
+    if (const auto it = m_likeIndex.find(&a); it != m_likeIndex.end()) {
+        m_likeCursor = it->second + 1;
+        return it->second;
+    }
+    DiaryOccurrence o;
+    o.appointmentId = a.AppointmentId;
+    o.allDay = a.ALLDAYEVENT;
+    o.startTime = a.APPOINTMENTTIME;
+    o.endTime = a.APPOINTMENTTIME + a.DURATION * DateTime::kMinute;
+    o.movable = 1;
+    o.type = a.APPOINTMENTTYPE;
+    o.category = a.CATEGORY;
+    o.location = a.LOCATION;
+    o.text = withType ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed() + QLatin1Char(')')
+                      : a.SUBJECT;
+    m_likes.push_back({&a, std::move(o)});
+    m_likeIndex.emplace(&a, m_likes.size() - 1);
+    m_likeCursor = m_likes.size();
+    return m_likes.size() - 1;
+}
+
 void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool withType)
 {
     Clear();
     const int32_t first = GetStartDate(), last = GetEndDate();
     // What the calendar needs of each appointment is taken as the expansion
-    // lists its occurrences, once for a series' run of them; the calendar is
-    // filled after, without the lists' lock.
-    std::vector<DiaryOccurrence>& likes = m_likes;
+    // lists its occurrences, once for a series' run of them (kept from the
+    // last loads while the appointment is unchanged); the calendar is filled
+    // after, without the lists' lock.
     std::vector<Shown>& shown = m_shown;
-    likes.clear();
     shown.clear();
+    m_likeCursor = 0;
+    uint64_t revision = 0;
+    bool checked = false;
+    std::size_t runs = 0;
     const Appointment* prior = nullptr;
     bool priorShown = false;
+    std::size_t current = 0;
     source.ExpandAppointments(
         m_occurrences, GetUserCode(), first, last, AppointmentSourceClass::Occurrences,
         [&](AppointmentInstance& e, const Appointment& a) {
@@ -143,46 +193,49 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
                 priorShown = FilterAppointment(a) == 0;
                 if (!priorShown)
                     return;
-                DiaryOccurrence& o = likes.emplace_back();
-                o.appointmentId = a.AppointmentId;
-                o.allDay = a.ALLDAYEVENT;
-                o.startTime = a.APPOINTMENTTIME;
-                o.endTime = a.APPOINTMENTTIME + a.DURATION * DateTime::kMinute;
-                o.movable = 1;
-                o.type = a.APPOINTMENTTYPE;
-                o.category = a.CATEGORY;
-                o.location = a.LOCATION;
-                o.text = withType ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed()
-                                        + QLatin1Char(')')
-                                  : a.SUBJECT;
+                if (!checked) { // the appointments kept by address may have changed
+                    checked = true;
+                    if (revision != m_likesRevision)
+                        dropLikes();
+                    m_likesRevision = revision;
+                }
+                current = likeOf(a, withType);
+                ++runs;
             }
             if (priorShown)
-                shown.push_back({std::size_t(&e - m_occurrences.data()), likes.size() - 1, e.DATE, e.REMINDER});
-        });
+                shown.push_back({std::size_t(&e - m_occurrences.data()), current, e.DATE, e.REMINDER});
+        },
+        &revision);
     m_rangeStart = first;
     m_rangeEnd = last;
     m_filling = true;
-    DiaryOccurrence o;
-    std::size_t current = likes.size();
     for (const Shown& s : shown) {
-        if (s.like != current) {
-            current = s.like;
-            o = std::move(likes[current]); // a run's occurrences follow one another
+        DiaryOccurrence& o = m_likes[s.like].o;
+        if (!o.prepared) {
+            prepareOccurrence(o);
+            o.prepared = true;
         }
         o.date = s.date;
-        o.reminder = s.reminder;
+        o.reminder = o.masked ? 0 : s.reminder;
         // The key the calendar gave, as GetAppointmentKey reads it back.
         if (const int32_t key = AddOccurrence(o); key >= 1)
             m_occurrences[s.at].KEYID = key;
     }
     m_filling = false;
-    likes.clear(); // what the calendar keeps it has copied
+    // A view that moved on keeps a few loads' worth.
+    if (m_likes.size() > 4 * runs + 256)
+        dropLikes();
     sortByKey();
+}
+
+bool DiaryControlClass::hidesPersonal(const WindowSecurityClass* security)
+{
+    return security && (security->allowed() & kSeePersonal) == 0;
 }
 
 bool DiaryControlClass::hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security)
 {
-    return security && o.category == QLatin1String("Personal") && (security->allowed() & kSeePersonal) == 0;
+    return hidesPersonal(security) && o.category == QLatin1String("Personal");
 }
 
 DiaryOccurrence DiaryControlClass::masked(DiaryOccurrence o)
@@ -191,6 +244,7 @@ DiaryOccurrence DiaryControlClass::masked(DiaryOccurrence o)
     o.location.clear();
     o.movable = 0;
     o.reminder = 0;
+    o.masked = true;
     return o;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 
@@ -34,6 +36,14 @@ struct DiaryOccurrence {
     QString category;
     QString location;
     QString text;
+    // What the view made of the appointment for its calendar
+    // (prepareOccurrence), once for all its occurrences while the
+    // appointment is unchanged.
+    bool prepared = false;
+    bool masked = false; // shown as "Personal": no occurrence has a reminder
+    QString face;
+    QColor back;
+    QColor bar;
 };
 
 // The part of a diary window that shows one calendar: it knows the widget
@@ -124,9 +134,17 @@ protected:
     // and the occurrence as that user sees it: "Personal", no location, not
     // movable, no reminder.
     static bool hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security);
+    static bool hidesPersonal(const WindowSecurityClass* security);
     static DiaryOccurrence masked(DiaryOccurrence o);
     // Whether a button exists, shows and is enabled (the rights allow it).
     static bool usable(const QAbstractButton* button);
+    // Makes what the calendar shows of an appointment, once for all its
+    // occurrences, before the first is added: a view masks personal ones
+    // and makes its texts and colours here.
+    virtual void prepareOccurrence(DiaryOccurrence& o) { (void)o; }
+    // What was prepared holds while `look` (the colours and rights a view
+    // prepares by) stays; another look prepares afresh.
+    void prepareFor(uint64_t look);
 
     QPointer<QWidget> m_control;
     QPointer<QDateEdit> m_dateControl;
@@ -144,15 +162,29 @@ protected:
     int32_t m_rangeEnd = 0;
 
 private:
-    // A load's working lists, kept for the next load: what each run of an
-    // appointment shows, and where each shown occurrence is.
+    // What a load made of each appointment it showed, kept for the next
+    // loads while the lists' revision and the look stay: a load mostly meets
+    // the appointments in the order of the last one, and looks up the others.
+    struct Like {
+        const Appointment* appointment; // a key, never read
+        DiaryOccurrence o;
+    };
+    std::size_t likeOf(const Appointment& a, bool withType);
+    void dropLikes();
+    std::vector<Like> m_likes;
+    std::unordered_map<const Appointment*, std::size_t> m_likeIndex; // made at the first miss
+    bool m_likesIndexed = false;
+    std::size_t m_likeCursor = 0;
+    uint64_t m_likesRevision = 0;
+    uint64_t m_look = 0;
+    // A load's working list, kept for the next load: where each shown
+    // occurrence is and what its run shows.
     struct Shown {
         std::size_t at;
         std::size_t like;
         int32_t date;
         uint8_t reminder;
     };
-    std::vector<DiaryOccurrence> m_likes;
     std::vector<Shown> m_shown;
 };
 

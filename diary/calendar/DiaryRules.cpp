@@ -63,7 +63,36 @@ void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry)
 
 void sortDayTexts(std::vector<DayTextEntry>& queue)
 {
-    sortByKeys(queue, dayTextKey);
+    DayTextOrder().sort(queue);
+}
+
+void DayTextOrder::sort(std::vector<DayTextEntry>& queue)
+{
+    std::vector<std::pair<int32_t, int32_t>>& keys = m_arrived;
+    keys.clear();
+    keys.reserve(queue.size());
+    for (const DayTextEntry& e : queue)
+        keys.push_back(dayTextKey(e));
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    if (keys != m_keys) {
+        // Sorted as (key, place) pairs, which keeps ties in order.
+        std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> order;
+        order.reserve(keys.size());
+        for (uint32_t i = 0; i < keys.size(); ++i)
+            order.push_back({keys[i], i});
+        std::sort(order.begin(), order.end());
+        m_order.clear();
+        for (const auto& o : order)
+            m_order.push_back(o.second);
+        m_keys.swap(keys);
+    }
+    // Each entry moved once.
+    std::vector<DayTextEntry> sorted;
+    sorted.reserve(queue.size());
+    for (const uint32_t i : m_order)
+        sorted.push_back(std::move(queue[i]));
+    queue.swap(sorted);
 }
 
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
@@ -71,44 +100,72 @@ QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date)
     return monthCellTexts(queue, date, 1).front();
 }
 
+namespace {
+const Picture& hhmm()
+{
+    static const Picture picture(u"@t01");
+    return picture;
+}
+QString cellLine(const QString& time, const QString& text)
+{
+    return time + QLatin1Char(' ') + QStringView(text).left(8);
+}
+} // namespace
+
+QString monthCellLine(int32_t time, bool allDay, const QString& text)
+{
+    return cellLine(allDay ? QStringLiteral("All Day") : hhmm().format(int64_t(time)).trimmed(), text);
+}
+
 std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int32_t first, int days)
 {
-    static const Picture hhmm(u"@t01");
     std::vector<QString> texts(std::size_t(std::max(days, 0)));
     const auto from = std::lower_bound(queue.begin(), queue.end(), first,
                                        [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
     const auto to = std::lower_bound(from, queue.end(), first + days,
                                      [](const DayTextEntry& e, int32_t d) { return e.APPTDATE < d; });
-    // A month repeats a few start times: each is formatted once. The lines'
-    // times are worked out first, so that each text is made in one piece.
+    // Lines not made already are made here, a month repeating a few start
+    // times each formatted once; then each text is made in one piece.
     QStringList times{QStringLiteral("All Day")};
     std::vector<int32_t> formatted{0};
-    std::vector<std::size_t> whens;
-    whens.reserve(std::size_t(to - from));
+    std::vector<QString> made(std::size_t(to - from));
     std::vector<qsizetype> lengths(texts.size(), 0);
     for (auto it = from; it != to; ++it) {
-        std::size_t when = 0;
-        if (!it->ALLDAY) {
-            when = std::size_t(std::find(formatted.begin() + 1, formatted.end(), it->APPTTIME) - formatted.begin());
-            if (when == formatted.size()) {
-                formatted.push_back(it->APPTTIME);
-                times << hhmm.format(int64_t(it->APPTTIME)).trimmed();
+        const QString* line = &it->line;
+        if (line->isNull()) {
+            std::size_t when = 0;
+            if (!it->ALLDAY) {
+                when = std::size_t(std::find(formatted.begin() + 1, formatted.end(), it->APPTTIME) - formatted.begin());
+                if (when == formatted.size()) {
+                    formatted.push_back(it->APPTTIME);
+                    times << hhmm().format(int64_t(it->APPTTIME)).trimmed();
+                }
             }
+            QString& own = made[std::size_t(it - from)];
+            own = cellLine(times[qsizetype(when)], it->APPTDESC);
+            line = &own;
         }
-        whens.push_back(when);
         qsizetype& length = lengths[std::size_t(it->APPTDATE - first)];
-        length += (length ? 2 : 0) + times[qsizetype(when)].size() + 1 + std::min<qsizetype>(it->APPTDESC.size(), 8);
+        length += (length ? 2 : 0) + line->size();
     }
+    // Written in place: every line has at least its blank, so a cell's
+    // first line is the one written at its start.
+    std::vector<QChar*> starts(texts.size(), nullptr), at(texts.size(), nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        if (lengths[i] > 0)
-            texts[i].reserve(lengths[i]);
+        if (lengths[i] > 0) {
+            texts[i].resize(lengths[i]);
+            starts[i] = at[i] = texts[i].data();
+        }
     for (auto it = from; it != to; ++it) {
-        QString& cell = texts[std::size_t(it->APPTDATE - first)];
-        if (!cell.isEmpty()) // every line has at least its blank
-            cell += QStringLiteral("\r\n");
-        cell += times[qsizetype(whens[std::size_t(it - from)])];
-        cell += QLatin1Char(' ');
-        cell += QStringView(it->APPTDESC).left(8);
+        const std::size_t cell = std::size_t(it->APPTDATE - first);
+        const QString& line = it->line.isNull() ? made[std::size_t(it - from)] : it->line;
+        QChar*& to = at[cell];
+        if (to != starts[cell]) {
+            *to++ = QLatin1Char('\r');
+            *to++ = QLatin1Char('\n');
+        }
+        std::copy_n(line.constData(), line.size(), to);
+        to += line.size();
     }
     return texts;
 }
@@ -159,15 +216,32 @@ int32_t typeColourValue(const UtilityClass& utility, const QString& type)
     return kWhite;
 }
 
+void TypeColours::check(const UtilityClass& utility)
+{
+    if (m_checked)
+        return;
+    m_checked = true;
+    const uint64_t settings = utility.settingsRevision();
+    if (m_read && settings == m_settings)
+        return;
+    m_values.clear();
+    for (const DiaryColour& c : appointmentTypes())
+        m_values.push_back(storedColour(utility, c));
+    m_read = true;
+    m_settings = settings;
+    ++m_revision;
+}
+
+uint64_t TypeColours::revision(const UtilityClass& utility)
+{
+    check(utility);
+    return m_revision;
+}
+
 int32_t TypeColours::colour(const UtilityClass& utility, const QString& type)
 {
     const std::vector<DiaryColour>& types = appointmentTypes();
-    if (!m_read) {
-        m_values.clear();
-        for (const DiaryColour& c : types)
-            m_values.push_back(storedColour(utility, c));
-        m_read = true;
-    }
+    check(utility);
     for (std::size_t i = 0; i < types.size(); ++i)
         if (type == QLatin1String(types[i].name))
             return m_values[i];

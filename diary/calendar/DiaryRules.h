@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -62,17 +63,31 @@ struct DayTextEntry {
     int32_t APPTTIME = 0;
     uint8_t ALLDAY = 0;
     QString APPTDESC;
+    QString line; // the line as monthCellLine makes it, when made already (APPTDESC is then not read)
 };
 // Adds an entry in date and time order (a day's all-day entries first, each
 // after those already there at the same time).
 void insertDayText(std::vector<DayTextEntry>& queue, DayTextEntry entry);
 // Puts entries appended in any order into that order.
 void sortDayTexts(std::vector<DayTextEntry>& queue);
+// The same, keeping the order worked out: entries whose keys come as last
+// time (a view reloading the same days) are put in it again without a sort.
+class DayTextOrder {
+public:
+    void sort(std::vector<DayTextEntry>& queue);
+
+private:
+    std::vector<std::pair<int32_t, int32_t>> m_arrived; // this time's keys
+    std::vector<std::pair<int32_t, int32_t>> m_keys;    // the keys the order is for
+    std::vector<uint32_t> m_order;                      // places by key, then place
+};
 // The text of one date of a queue in date order: a line per entry, "All Day" or the start as hh:mm,
 // a blank and the first 8 characters of the entry's text, joined by CR LF.
 QString monthCellText(const std::vector<DayTextEntry>& queue, int32_t date);
 // The texts of `days` dates from `first`, in one pass over the queue.
 std::vector<QString> monthCellTexts(const std::vector<DayTextEntry>& queue, int32_t first, int days);
+// One line: "All Day" or the start as hh:mm, a blank and the first 8 characters of the text.
+QString monthCellLine(int32_t time, bool allDay, const QString& text);
 
 // What a schedule block says: the text, the location in brackets after it,
 // or "No Description".
@@ -90,16 +105,23 @@ constexpr int32_t kSeePersonal = 16;
 int32_t typeColourValue(const UtilityClass& utility, const QString& type);
 int32_t categoryColourValue(const QString& category);
 
-// The types' colours as typeColourValue gives them, read from the settings
-// at the first question after each stale(): a window marks them stale as it
-// resets, and its views, asking once a block, read the settings once.
+// The types' colours as typeColourValue gives them, kept while the settings
+// are unchanged: a window marks them stale as it resets, and the first
+// question after that reads them again if the settings moved.
 class TypeColours {
 public:
-    void stale() { m_read = false; }
+    void stale() { m_checked = false; }
     int32_t colour(const UtilityClass& utility, const QString& type);
+    // Moves each time the colours are read again.
+    uint64_t revision(const UtilityClass& utility);
 
 private:
+    void check(const UtilityClass& utility);
+
+    bool m_checked = false;
     bool m_read = false;
+    uint64_t m_settings = 0; // the settings' revision they were read at
+    uint64_t m_revision = 0;
     std::vector<int32_t> m_values; // in the order of appointmentTypes()
 };
 

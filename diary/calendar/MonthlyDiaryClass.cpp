@@ -25,15 +25,17 @@ void MonthlyDiaryClass::LoadAppointments()
 {
     if (!m_source)
         return;
+    prepareFor(hidesPersonal(m_security) ? 1 : 0);
     deferTexts(true);
     loadOccurrences(*m_source, false);
     deferTexts(false);
 }
 
-int32_t MonthlyDiaryClass::AddOccurrence(const DiaryOccurrence& o)
+void MonthlyDiaryClass::prepareOccurrence(DiaryOccurrence& o)
 {
-    return hidesPersonal(o, m_security) ? MonthlyDiaryControlClass::AddOccurrence(masked(o))
-                                        : MonthlyDiaryControlClass::AddOccurrence(o);
+    if (hidesPersonal(o, m_security))
+        o = masked(std::move(o));
+    MonthlyDiaryControlClass::prepareOccurrence(o);
 }
 
 bool MonthlyDiaryClass::TakeControlEvent(int event)

@@ -17,11 +17,13 @@ public:
     void setWindowState(const WindowSecurityClass* security, Appointment* record);
 
     void LoadAppointments() override;
-    int32_t AddOccurrence(const DiaryOccurrence& o) override;
     bool TakeControlEvent(int event) override;
     bool ClearSelection() override;
 
 protected:
+    // Personal ones masked.
+    void prepareOccurrence(DiaryOccurrence& o) override;
+
     AppointmentSourceClass* m_source = nullptr;
     const WindowSecurityClass* m_security = nullptr;
     Appointment* m_record = nullptr;

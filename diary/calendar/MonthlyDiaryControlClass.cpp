@@ -69,13 +69,20 @@ int32_t MonthlyDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
 {
     if (!m_ready || o.date < rangeStart() || o.date > rangeEnd())
         return 5;
+    // A prepared occurrence's line is made: its text is not needed.
+    DayTextEntry entry{o.date, o.startTime, o.allDay, o.face.isNull() ? o.text : QString(), o.face};
     if (m_deferTexts) {
-        m_dayTexts.push_back({o.date, o.startTime, o.allDay, o.text});
+        m_dayTexts.push_back(std::move(entry));
         return 5;
     }
-    insertDayText(m_dayTexts, {o.date, o.startTime, o.allDay, o.text});
+    insertDayText(m_dayTexts, std::move(entry));
     grid()->setDateText(o.date, monthCellText(m_dayTexts, o.date));
     return 5;
+}
+
+void MonthlyDiaryControlClass::prepareOccurrence(DiaryOccurrence& o)
+{
+    o.face = monthCellLine(o.startTime, o.allDay != 0, o.text);
 }
 
 void MonthlyDiaryControlClass::deferTexts(bool on)
@@ -84,7 +91,7 @@ void MonthlyDiaryControlClass::deferTexts(bool on)
     if (on || !m_ready)
         return;
     // Each day's lines in order, then each cell's text once.
-    sortDayTexts(m_dayTexts);
+    m_order.sort(m_dayTexts);
     const int32_t start = GetStartDate();
     const std::vector<QString> texts = monthCellTexts(m_dayTexts, start, MonthGridWidget::kCells);
     for (int i = 0; i < MonthGridWidget::kCells; ++i)

@@ -35,8 +35,13 @@ public:
     void deferTexts(bool on);
     const std::vector<DayTextEntry>& dayTexts() const { return m_dayTexts; }
 
+protected:
+    // The cell's line.
+    void prepareOccurrence(DiaryOccurrence& o) override;
+
 private:
     std::vector<DayTextEntry> m_dayTexts;
+    DayTextOrder m_order; // kept from load to load
     bool m_deferTexts = false;
 };
 

@@ -41,6 +41,10 @@ void MultiDayDiaryClass::LoadAppointments()
     // unless the window keeps them.
     m_ownColours.stale();
     m_loading = true;
+    // Blocks made before hold while the colours and the right to see
+    // personal appointments are as they were.
+    const uint64_t colours = m_windowManager ? m_colours->revision(m_windowManager->utility()) : 0;
+    prepareFor((m_coloursShared << 48) ^ (colours << 1) ^ uint64_t(hidesPersonal(m_security)));
     if (m_ready)
         schedule()->holdChanges(true);
     loadOccurrences(*m_source, true);
@@ -49,10 +53,11 @@ void MultiDayDiaryClass::LoadAppointments()
     m_loading = false;
 }
 
-int32_t MultiDayDiaryClass::AddOccurrence(const DiaryOccurrence& o)
+void MultiDayDiaryClass::prepareOccurrence(DiaryOccurrence& o)
 {
-    return hidesPersonal(o, m_security) ? MultiDayDiaryControlClass::AddOccurrence(masked(o))
-                                        : MultiDayDiaryControlClass::AddOccurrence(o);
+    if (hidesPersonal(o, m_security))
+        o = masked(std::move(o));
+    MultiDayDiaryControlClass::prepareOccurrence(o);
 }
 
 int32_t MultiDayDiaryClass::TypeColour(const QString& type)

@@ -27,10 +27,13 @@ public:
     void setWindowState(const WindowSecurityClass* security, Appointment* record);
     // Colours kept by the window, which marks them stale as it resets;
     // without them the view reads the settings at each load.
-    void shareTypeColours(TypeColours* colours) { m_colours = colours ? colours : &m_ownColours; }
+    void shareTypeColours(TypeColours* colours)
+    {
+        m_colours = colours ? colours : &m_ownColours;
+        prepareFor(++m_coloursShared);
+    }
 
     void LoadAppointments() override;
-    int32_t AddOccurrence(const DiaryOccurrence& o) override;
     bool TakeControlEvent(int event) override;
     bool ClearSelection() override;
     bool SelectAppointment(int32_t id) override;
@@ -57,6 +60,8 @@ protected:
     // Selects the occurrence's appointment, its details showing the
     // occurrence's own date and start rather than the series'.
     bool selectOccurrence(const AppointmentInstance& occurrence);
+    // Personal ones masked, then the block's text and colours.
+    void prepareOccurrence(DiaryOccurrence& o) override;
 
     AppointmentSourceClass* m_source = nullptr;
     const WindowSecurityClass* m_security = nullptr;
@@ -66,6 +71,7 @@ protected:
     const AppointmentInstance* m_selecting = nullptr; // during selectOccurrence
     TypeColours m_ownColours;
     TypeColours* m_colours = &m_ownColours; // during a load
+    uint64_t m_coloursShared = 0;
     bool m_loading = false;
 };
 

@@ -119,27 +119,33 @@ void MultiDayDiaryControlClass::ClearDisplay()
         schedule()->clearAppointments();
 }
 
+void MultiDayDiaryControlClass::prepareOccurrence(DiaryOccurrence& o)
+{
+    o.face = scheduleDescription(o.text, o.location);
+    o.back = colourFromValue(TypeColour(o.type));
+    o.bar = colourFromValue(CategoryColour(o.category));
+}
+
 int32_t MultiDayDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
 {
     if (!m_ready)
         return 0;
-    // A series' occurrences share their text and location: its description
-    // is made once.
-    const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; };
-    if (m_described.isNull() || !same(o.text, m_describedText) || !same(o.location, m_describedLocation)) {
-        m_describedText = o.text;
-        m_describedLocation = o.location;
-        m_described = scheduleDescription(o.text, o.location);
+    DiaryOccurrence made;
+    const DiaryOccurrence* p = &o;
+    if (!o.prepared) {
+        made = o;
+        prepareOccurrence(made);
+        p = &made;
     }
     ScheduleWidget::Block b;
     b.start = (o.startTime - 1) / DateTime::kMinute;
     b.end = (o.endTime - 1) / DateTime::kMinute;
-    b.text = m_described;
+    b.text = p->face;
     b.remindIcon = o.reminder != 0;
     b.allDay = o.allDay != 0;
-    b.lockTimes = o.movable == 0 || b.allDay;
-    b.taskBar = colourFromValue(CategoryColour(o.category));
-    b.back = colourFromValue(TypeColour(o.type));
+    b.lockTimes = p->movable == 0 || b.allDay;
+    b.taskBar = p->bar;
+    b.back = p->back;
     if (o.code > 0)
         b.code = o.code;
     return schedule()->addBlock(std::move(b), rangeStart() - o.date);

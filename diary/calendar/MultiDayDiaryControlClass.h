@@ -42,13 +42,10 @@ public:
     int32_t appointDate(int key) const;
 
 protected:
-    int m_columns = 1;
+    // A block's text and colours.
+    void prepareOccurrence(DiaryOccurrence& o) override;
 
-private:
-    // The last description made and what it was made of.
-    QString m_describedText;
-    QString m_describedLocation;
-    QString m_described;
+    int m_columns = 1;
 };
 
 } // namespace zarn

@@ -131,6 +131,11 @@ QString UtilityClass::GetSetting(const QString& section, const QString& entry, c
     return IniFile(iniPath(iniFile)).value(section, entry, defaultValue);
 }
 
+uint64_t UtilityClass::settingsRevision(const QString& iniFile) const
+{
+    return IniFile(USEREGISTRY ? paths::registryFile() : iniPath(iniFile)).revision();
+}
+
 bool UtilityClass::PutSetting(const QString& section, const QString& entry, const QString& value,
                               const QString& iniFile) const
 {

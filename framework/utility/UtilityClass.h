@@ -37,6 +37,9 @@ public:
     void Init();
     QString GetSetting(const QString& section, const QString& entry, const QString& defaultValue = {},
                        const QString& iniFile = QStringLiteral("zarn.ini")) const;
+    // Moves whenever the settings GetSetting reads from the file may have
+    // changed: a reader that keeps values reads them again.
+    uint64_t settingsRevision(const QString& iniFile = QStringLiteral("zarn.ini")) const;
     // False when the file cannot be written.
     bool PutSetting(const QString& section, const QString& entry, const QString& value,
                     const QString& iniFile = QStringLiteral("zarn.ini")) const;

@@ -143,6 +143,23 @@ TEST_F(IniFileTest, ObjectsOnOnePathSeeEachOthersWritesAcrossThreads)
     EXPECT_EQ(b.value(QStringLiteral("Work"), QStringLiteral("T3_24")), QStringLiteral("24"));
 }
 
+// A reader that keeps values asks the revision: it moves with a write here
+// or a change on disk, and not with reads.
+TEST_F(IniFileTest, TheRevisionMovesWithWritesAndChangesOnDiskOnly)
+{
+    IniFile f(path());
+    const uint64_t unread = f.revision();
+    EXPECT_EQ(f.value(QStringLiteral("Diary"), QStringLiteral("CourtDates")), std::nullopt);
+    EXPECT_EQ(f.revision(), unread);
+    ASSERT_TRUE(f.setValue(QStringLiteral("Diary"), QStringLiteral("CourtDates"), QStringLiteral("255")));
+    const uint64_t written = f.revision();
+    EXPECT_NE(written, unread);
+    EXPECT_EQ(IniFile(path()).revision(), written); // one document per path
+    writeRaw("[Diary]\nCourtDates=65280\n");     // another program's change
+    EXPECT_NE(f.revision(), written);
+    EXPECT_EQ(f.value(QStringLiteral("Diary"), QStringLiteral("CourtDates")), QStringLiteral("65280"));
+}
+
 TEST_F(IniFileTest, PrivateFilesAreOwnerOnly)
 {
     IniFile secret(path(QStringLiteral("secrets.ini")));

@@ -806,6 +806,47 @@ TEST_F(DiaryCalendarTest, ATypesColourFromTheSettingsShowsAtTheNextReset)
     EXPECT_EQ(backs({&d->dayView(), &d->weekView()}), QList<QColor>(2, colourFromValue(65280)));
 }
 
+// The views keep what they made of an appointment from reset to reset: a
+// change to it, written here or by another station, shows at the next one,
+// in place of what was shown.
+TEST_F(DiaryCalendarTest, AChangedAppointmentShowsAfreshAtTheNextReset)
+{
+    Appointment a = hearing(wednesday);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(everything(*d).contains(QStringLiteral("Hearing (Court Date) (Court 3)")));
+    const auto views = [&] { return std::vector<MultiDayDiaryClass*>{&d->dayView(), &d->weekView(), &d->month2View()}; };
+
+    struct Step {
+        const char* subject;
+        const char* type;
+        const char* category;
+        const char* block;
+        const char* cell;
+        int32_t taskBar;
+    };
+    const Step steps[] = {
+        {"Mention", "Meeting", "Non-Billable", "Mention (Meeting) (Court 3)", "10:00 Mention", 8165599},
+        {"Mention", "Meeting", "Personal", "Mention (Meeting) (Court 3)", "10:00 Mention", 32768},
+        {"Callover", "Court Date", "Other", "Callover (Court Date) (Court 3)", "10:00 Callover", 15065281},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.block);
+        a.SUBJECT = QLatin1String(step.subject);
+        a.APPOINTMENTTYPE = QLatin1String(step.type);
+        a.CATEGORY = QLatin1String(step.category);
+        ASSERT_TRUE(isOk(ctx.file<Appointment>().update(a)));
+        d->refresh();
+        for (MultiDayDiaryClass* v : views()) {
+            ASSERT_EQ(texts(*v->schedule()), QStringList{QLatin1String(step.block)});
+            const ScheduleWidget::Block& b = v->schedule()->blocks().front();
+            EXPECT_EQ(b.back, colourFromValue(typeColourValue(d->utility(), QLatin1String(step.type))));
+            EXPECT_EQ(b.taskBar, colourFromValue(step.taskBar));
+        }
+        EXPECT_EQ(d->monthView().grid()->dateText(wednesday), QLatin1String(step.cell));
+    }
+}
+
 // Each occurrence of a series is a block of its own day with its own bell,
 // among occurrences the filters leave out, and a click on one selects that
 // occurrence; the month's cells list each day's lines in time order.
