@@ -4,7 +4,8 @@
 // plain SELECTs of both tables. Then on the busiest month, a forced reset of
 // all four views (day, week, month calendar, month-long schedule), timed until
 // each holds its blocks (painting not counted), beside the same expansion of
-// the same four ranges the views make, in the same run. Prints the ratios.
+// the same four ranges the views make, in the same run, each side after the
+// views were painted. Prints the ratios.
 //
 //   zarn_bench_diary_window [file]   (default: the diaries, as many as ZARN_BENCH_SIZE
 //                                     asks for, added to a copy of the practice
@@ -82,9 +83,10 @@ int main(int argc, char** argv)
     // lists read whole and the four views filled on today's date, until the
     // window shows; beside the plain SELECTs of both tables, in turns.
     double firstOpen = 1e9, plainRead = 1e9;
+    std::size_t plainRows = 0;
     Diary* diary = nullptr;
     for (int round = 0; round < 3; ++round) {
-        plainRead = std::min(plainRead, bench::timed([&] { bench::readDiaryTables(ctx); }));
+        plainRead = std::min(plainRead, bench::timed([&] { plainRows = bench::readDiaryTables(ctx); }));
         appointmentQueues().ResetAppointmentQueueStamps();
         firstOpen = std::min(firstOpen, bench::timed([&] {
                                  diary = desktop.open<Diary>("Diary", {QString(), QStringLiteral("1")});
@@ -100,7 +102,9 @@ int main(int argc, char** argv)
         }
     }
     std::printf("first opening of the Diary: %.4f s; both tables by plain SELECTs %.4f s\n", firstOpen, plainRead);
-    bench::printRatio("diary window, first open", firstOpen / plainRead, 2);
+    bench::printRatio("diary window, first open",
+                      {firstOpen, static_cast<long long>(lists.appointmentCount() + lists.exceptionCount())},
+                      {plainRead, static_cast<long long>(plainRows)}, 2);
     diary->pickDate(busiest);
     QCoreApplication::processEvents();
 
@@ -113,13 +117,23 @@ int main(int argc, char** argv)
         {diary->monthView().GetStartDate(), diary->monthView().GetEndDate()},
         {diary->month2View().GetStartDate(), diary->month2View().GetEndDate()},
     };
+    // Each side starts as a reset does in use: after the four views were
+    // painted, which leaves the caches holding the painting's memory.
+    const auto painted = [&] {
+        diary->update();
+        for (QWidget* w : diary->findChildren<QWidget*>())
+            w->update();
+        QCoreApplication::processEvents();
+    };
     // The expansion as the views make it: the occurrences listed without
     // their texts, each handed over with its appointment, each range into a
     // queue of its own kept from run to run, as each view keeps its own.
     std::size_t expanded = 0;
     std::array<AppointmentInstanceQueue, 4> queues;
+    const int runs =
+        qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") : 9;
     const double expand = bench::best(
-        9, [] {},
+        runs, painted,
         [&] {
             expanded = 0;
             for (std::size_t i = 0; i < queues.size(); ++i) {
@@ -129,17 +143,15 @@ int main(int argc, char** argv)
                 expanded += queues[i].size();
             }
         });
-    const int runs =
-        qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZARN_BENCH_RUNS") : 9;
-    const double reset = bench::best(
-        runs, [] { QCoreApplication::processEvents(); }, [&] { diary->Reset(true); });
+    const double reset = bench::best(runs, painted, [&] { diary->Reset(true); });
     const std::size_t blocks = diary->dayView().schedule()->blocks().size()
                                + diary->weekView().schedule()->blocks().size()
                                + diary->month2View().schedule()->blocks().size() + diary->monthView().dayTexts().size();
     std::printf("four views: %zu blocks and cell lines in %.5f s; expansion of the same ranges: %zu occurrences in "
                 "%.5f s\n",
                 blocks, reset, expanded, expand);
-    bench::printRatio("diary views, busiest month", reset / expand, 2);
+    bench::printRatio("diary views, busiest month", {reset, static_cast<long long>(blocks)},
+                      {expand, static_cast<long long>(expanded)}, 2, bench::Amounts::Unlike);
     // Where the time goes: each view alone, and the lists' stamp check.
     const auto each = [&](const char* name, const std::function<void()>& work) {
         std::printf("  %-28s %.5f s\n", name,
@@ -154,5 +166,5 @@ int main(int argc, char** argv)
     diary->window()->close();
     QCoreApplication::processEvents();
     installAppointmentQueues(nullptr);
-    return 0;
+    return bench::exitCode();
 }
