@@ -1722,8 +1722,10 @@ Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<tex
         withMark->gotoStartOfParagraph(false);
         withMark->gotoEndOfParagraph(true);
         const sal_Int32 length = withMark->getString().getLength();
-        if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
+        if (!withMark->gotoNextParagraph(true))
             return {};
+        if (withMark->getString().getLength() > length + 2)
+            return removeMarklessInModel(withMark);
     } catch (...) {
         failed("Select Paragraph ", std::current_exception());
         // Cut then takes what Search selected: the token.
@@ -1739,6 +1741,32 @@ Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<tex
         // Cut fails silently.
     }
     return Reference<text::XTextRange>(withMark.get());
+}
+
+Reference<text::XTextRange> Document::removeMarklessInModel(const Reference<text::XParagraphCursor>& cursor)
+{
+    // Back to the paragraph's own text, as SelectParagraph selects it when
+    // a table follows or it is the last.
+    cursor->collapseToStart();
+    cursor->gotoEndOfParagraph(true);
+    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(cursor)->createEnumeration();
+    Reference<css::lang::XComponent> paragraph;
+    if (!e->hasMoreElements() || !(e->nextElement() >>= paragraph) || !paragraph.is()
+        || !as<css::lang::XServiceInfo>(paragraph)->supportsService(OUString("com.sun.star.text.Paragraph")))
+        return {};
+    // What the removal leaves to search on from: the end of what comes
+    // before, for a cursor in the paragraph goes with it.
+    const Reference<text::XTextCursor> before = m_body->createTextCursorByRange(cursor->getStart());
+    if (!before->goLeft(1, false))
+        return {};
+    // As Cut takes such a selection: the text, then the paragraph.
+    try {
+        cursor->setString(OUString());
+        paragraph->dispose();
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return Reference<text::XTextRange>(before.get());
 }
 
 bool Document::removeThroughView(const Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed)
