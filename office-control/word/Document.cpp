@@ -1722,9 +1722,7 @@ Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<tex
         withMark->gotoStartOfParagraph(false);
         withMark->gotoEndOfParagraph(true);
         const sal_Int32 length = withMark->getString().getLength();
-        if (!withMark->gotoNextParagraph(true))
-            return {};
-        if (withMark->getString().getLength() > length + 2)
+        if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
             return removeMarklessInModel(withMark);
     } catch (...) {
         failed("Select Paragraph ", std::current_exception());

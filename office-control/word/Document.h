@@ -190,14 +190,14 @@ private:
     // the body's own text (`cursor` the match itself, when the office gave it
     // as one, which is then moved): where the removal left the text, or null,
     // with nothing changed, where no paragraph is found there.
-    // The same for a paragraph with no mark to go with it (a table follows,
-    // or it is the body's last), from a cursor within it: its text and then
-    // the paragraph go, as Cut takes such a selection; null, with nothing
-    // changed, where no paragraph is found there.
-    uno::Reference<text::XTextRange> removeMarklessInModel(const uno::Reference<text::XParagraphCursor>& cursor);
     uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
                                                             const uno::Reference<text::XParagraphCursor>& cursor,
                                                             const StepFailure& failed);
+    // The same for a paragraph with no mark to go with it (a table follows,
+    // or it is the body's last), from a cursor within it: its text and then
+    // the paragraph go, as Cut takes such a selection; null, with nothing
+    // changed, where no paragraph is found there or nothing comes before it.
+    uno::Reference<text::XTextRange> removeMarklessInModel(const uno::Reference<text::XParagraphCursor>& cursor);
     // bodyText from the body's one string and its tables' cells; none where
     // a table cannot be placed in it for certain.
     std::optional<OUString> bodyTextInOneRead();
