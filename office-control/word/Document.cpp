@@ -1182,8 +1182,7 @@ struct CellLook {
 
 std::optional<CellLook> lookOf(const Reference<text::XText>& cell, const Sequence<OUString>& characterNames)
 {
-    const Reference<container::XEnumeration> paragraphs =
-        as<container::XEnumerationAccess>(cell)->createEnumeration();
+    const Reference<container::XEnumeration> paragraphs = as<container::XEnumerationAccess>(cell)->createEnumeration();
     if (!paragraphs->hasMoreElements())
         return std::nullopt;
     const Reference<css::lang::XServiceInfo> paragraph(paragraphs->nextElement(), UNO_QUERY);
@@ -1228,13 +1227,14 @@ bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, in
     if (pattern.empty())
         return false;
     // The character properties a cell range can set.
-    const Reference<beans::XPropertySet> rangeProps(
-        range->getCellRangeByName(pattern.front() + ":" + pattern.back()), UNO_QUERY);
+    const Reference<beans::XPropertySet> rangeProps(range->getCellRangeByName(pattern.front() + ":" + pattern.back()),
+                                                    UNO_QUERY);
     if (!rangeProps.is())
         return false;
     std::vector<OUString> characterNames;
     for (const beans::Property& p : rangeProps->getPropertySetInfo()->getProperties()) {
-        if (p.Name.startsWith("Char") && !p.Name.startsWith("Chart") && !(p.Attributes & beans::PropertyAttribute::READONLY))
+        if (p.Name.startsWith("Char") && !p.Name.startsWith("Chart")
+            && !(p.Attributes & beans::PropertyAttribute::READONLY))
             characterNames.push_back(p.Name);
     }
     const Sequence<OUString> names(characterNames.data(), sal_Int32(characterNames.size()));

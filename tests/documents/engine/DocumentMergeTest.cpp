@@ -21,7 +21,8 @@ namespace {
 // and in the page's header and footer.
 QByteArray letterTemplate(const QByteArray& body, const QByteArray& styles = {})
 {
-    return test::TestOffice::flatDocument(styles, R"(<style:master-page style:name="Standard" style:page-layout-name="pm1">
+    return test::TestOffice::flatDocument(styles,
+                                          R"(<style:master-page style:name="Standard" style:page-layout-name="pm1">
 <style:header><text:p>Matter &lt;i:matter&gt; &lt;e:ref&gt;</text:p></style:header>
 <style:footer><text:p>For &lt;I:name&gt;&lt;multi:wip&gt;</text:p></style:footer>
 </style:master-page>
