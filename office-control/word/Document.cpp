@@ -10,6 +10,9 @@
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyAttribute.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -29,6 +32,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -1163,6 +1167,166 @@ void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int las
         cursorAfterTable(table);
 }
 
+namespace {
+
+// What a pasted cell holds beyond what a row the table makes from it takes
+// over (its cell format, paragraph style and paragraph attributes): its text,
+// and the character properties set directly on that text. None where the
+// cell holds more than one paragraph, anything but plain text, or text
+// formatted in more than one way.
+struct CellLook {
+    OUString text;
+    Sequence<OUString> names;
+    Sequence<Any> values;
+};
+
+std::optional<CellLook> lookOf(const Reference<text::XText>& cell, const Sequence<OUString>& characterNames)
+{
+    const Reference<container::XEnumeration> paragraphs = as<container::XEnumerationAccess>(cell)->createEnumeration();
+    if (!paragraphs->hasMoreElements())
+        return std::nullopt;
+    const Reference<css::lang::XServiceInfo> paragraph(paragraphs->nextElement(), UNO_QUERY);
+    if (!paragraph.is() || paragraphs->hasMoreElements()
+        || !paragraph->supportsService(OUString("com.sun.star.text.Paragraph")))
+        return std::nullopt;
+    const Reference<container::XEnumeration> portions =
+        as<container::XEnumerationAccess>(paragraph)->createEnumeration();
+    while (portions->hasMoreElements()) {
+        const Reference<beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+        OUString type;
+        if (!portion.is() || !(portion->getPropertyValue(OUString("TextPortionType")) >>= type) || type != "Text")
+            return std::nullopt;
+    }
+    const Reference<text::XTextCursor> c = cell->createTextCursor();
+    c->gotoEnd(true);
+    const Sequence<beans::PropertyState> states = as<beans::XPropertyState>(c)->getPropertyStates(characterNames);
+    std::vector<OUString> direct;
+    for (sal_Int32 i = 0; i < states.getLength(); ++i) {
+        if (states[i] == beans::PropertyState_AMBIGUOUS_VALUE)
+            return std::nullopt;
+        if (states[i] == beans::PropertyState_DIRECT_VALUE)
+            direct.push_back(characterNames[i]);
+    }
+    CellLook look;
+    look.text = c->getString();
+    look.names = Sequence<OUString>(direct.data(), sal_Int32(direct.size()));
+    look.values = as<beans::XMultiPropertySet>(c)->getPropertyValues(look.names);
+    return look;
+}
+
+} // namespace
+
+bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, int copies)
+{
+    if (copies <= 0)
+        return true;
+    const Reference<css::table::XCellRange> range(table, UNO_QUERY);
+    if (!range.is())
+        return false;
+    const std::vector<OUString> pattern = cellsOfRow(table->getCellNames(), at + 1);
+    if (pattern.empty())
+        return false;
+    // The character properties a cell range can set.
+    const Reference<beans::XPropertySet> rangeProps(range->getCellRangeByName(pattern.front() + ":" + pattern.back()),
+                                                    UNO_QUERY);
+    if (!rangeProps.is())
+        return false;
+    std::vector<OUString> characterNames;
+    for (const beans::Property& p : rangeProps->getPropertySetInfo()->getProperties()) {
+        if (p.Name.startsWith("Char") && !p.Name.startsWith("Chart")
+            && !(p.Attributes & beans::PropertyAttribute::READONLY))
+            characterNames.push_back(p.Name);
+    }
+    const Sequence<OUString> names(characterNames.data(), sal_Int32(characterNames.size()));
+    std::vector<CellLook> looks;
+    try {
+        for (const OUString& name : pattern) {
+            std::optional<CellLook> look = lookOf(as<text::XText>(table->getCellByName(name)), names);
+            if (!look)
+                return false;
+            looks.push_back(std::move(*look));
+        }
+    } catch (const css::uno::Exception&) {
+        return false;
+    }
+    ModelLock lock(m_frameModel, m_model);
+    lock.hold();
+    // Rows put in above a row copy its cells' formats and paragraphs.
+    table->getRows()->insertByIndex(at, copies);
+    const Sequence<OUString> cellNames = table->getCellNames();
+    const std::vector<OUString> first = cellsOfRow(cellNames, at + 1);
+    const std::vector<OUString> last = cellsOfRow(cellNames, at + copies);
+    if (first.size() != pattern.size() || last.size() != pattern.size())
+        throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
+    for (size_t c = 0; c < looks.size(); ++c) {
+        if (!looks[c].names.hasElements())
+            continue;
+        const Reference<beans::XPropertySet> column(range->getCellRangeByName(first[c] + ":" + last[c]),
+                                                    UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < looks[c].names.getLength(); ++i)
+            column->setPropertyValue(looks[c].names[i], looks[c].values[i]);
+    }
+    // Their texts wait for the fill, which mostly writes over them.
+    PendingRows pending{as<css::container::XNamed>(table)->getName(), at + 1, at + copies, {}};
+    for (const CellLook& look : looks)
+        pending.texts.push_back(look.text);
+    m_pendingRows = std::move(pending);
+    return true;
+}
+
+void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int writtenFirst, int writtenLast)
+{
+    if (!m_pendingRows)
+        return;
+    const PendingRows pending = std::move(*m_pendingRows);
+    m_pendingRows.reset();
+    const Reference<container::XNameAccess> tables = as<text::XTextTablesSupplier>(m_model)->getTextTables();
+    if (!tables->hasByName(pending.table))
+        return;
+    Reference<text::XTextTable> table;
+    tables->getByName(pending.table) >>= table;
+    const Reference<css::table::XCellRange> range(table, UNO_QUERY_THROW);
+    const Sequence<OUString> cellNames = table->getCellNames();
+    ModelLock lock(m_frameModel, m_model);
+    lock.hold();
+    // Runs of rows, each written a run of neighbouring columns at a time.
+    const auto write = [&](int firstRow, int lastRow, bool skipWritten) {
+        if (firstRow > lastRow)
+            return;
+        const std::vector<OUString> top = cellsOfRow(cellNames, firstRow), bottom = cellsOfRow(cellNames, lastRow);
+        if (top.size() != pending.texts.size() || bottom.size() != pending.texts.size())
+            throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
+        for (size_t c = 0; c < pending.texts.size();) {
+            const auto wanted = [&](size_t k) {
+                return !pending.texts[k].isEmpty() && !(skipWritten && k < writtenColumns.size() && writtenColumns[k]);
+            };
+            if (!wanted(c)) {
+                ++c;
+                continue;
+            }
+            size_t end = c;
+            while (end + 1 < pending.texts.size() && wanted(end + 1))
+                ++end;
+            Sequence<Any> cells(sal_Int32(end - c + 1));
+            for (size_t k = c; k <= end; ++k)
+                cells.getArray()[k - c] <<= pending.texts[k];
+            Sequence<Sequence<Any>> data(lastRow - firstRow + 1);
+            for (sal_Int32 r = 0; r < data.getLength(); ++r)
+                data.getArray()[r] = cells;
+            as<css::sheet::XCellRangeData>(range->getCellRangeByName(top[c] + ":" + bottom[end]))->setDataArray(data);
+            c = end + 1;
+        }
+    };
+    const int from = std::max(writtenFirst, pending.first), to = std::min(writtenLast, pending.last);
+    if (from > to) {
+        write(pending.first, pending.last, false);
+        return;
+    }
+    write(pending.first, from - 1, false);
+    write(from, to, true);
+    write(to + 1, pending.last, false);
+}
+
 void Document::pasteRows(int count)
 {
     requireOpen();
@@ -1180,9 +1344,23 @@ void Document::pasteRows(int count)
     const int per = m_clip.rowCount;
     const Reference<css::datatransfer::XTransferableSupplier> supplier =
         as<css::datatransfer::XTransferableSupplier>(controller());
-    table->getRows()->insertByIndex(at, per * count);
-    selectRows(table, at + 1, at + per);
-    supplier->insertTransferable(m_clip.data);
+    if (per == 1 && !callByCall()) {
+        // One copy pasted; the others made from it by the table itself.
+        table->getRows()->insertByIndex(at, 1);
+        selectRows(table, at + 1, at + 1);
+        supplier->insertTransferable(m_clip.data);
+        if (copyRowAbove(table, at, count - 1)) {
+            m_rowSelected.reset();
+            removeKeptPattern(table, at + count);
+            cursorBelowRows(table, at + count);
+            return;
+        }
+        table->getRows()->insertByIndex(at + 1, count - 1);
+    } else {
+        table->getRows()->insertByIndex(at, per * count);
+        selectRows(table, at + 1, at + per);
+        supplier->insertTransferable(m_clip.data);
+    }
     // Doubling: the rows filled so far are copied into the next empty ones.
     // The cell names are asked for once a round: taking the copy changes none.
     for (int done = 1; done < count;) {
@@ -1202,7 +1380,7 @@ void Document::pasteRows(int count)
 bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
                               const std::vector<std::pair<int, std::vector<OUString>>>& rowCellNames,
                               const std::vector<std::vector<OUString>>& allTexts, size_t firstRow,
-                              const std::vector<std::vector<TokenStep>>& records)
+                              const std::vector<std::vector<TokenStep>>& records, std::vector<bool>* written)
 {
     if (allTexts.empty() || callByCall())
         return false;
@@ -1269,6 +1447,9 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
         as<css::sheet::XCellRangeData>(range->getCellRangeByName(name))->setDataArray(data);
         c = end + 1;
     }
+    written->assign(cellCount, false);
+    for (size_t c = 0; c < cellCount; ++c)
+        (*written)[c] = filled[0][c].has_value();
     return true;
 }
 
@@ -1281,7 +1462,15 @@ void Document::fillRows(const OUString& rows)
     const Reference<text::XTextTable> table = first->table;
     // The cells of every row and their texts, read once.
     const auto rowCellNames = rowsOfCells(table->getCellNames());
-    const auto allTexts = cellTexts(table, rowCellNames);
+    auto allTexts = cellTexts(table, rowCellNames);
+    if (m_pendingRows && m_pendingRows->table == as<css::container::XNamed>(table)->getName()) {
+        // Rows still waiting for their texts are read as they will be.
+        for (size_t r = 0; r < allTexts.size(); ++r) {
+            const int row = rowCellNames[r].first;
+            if (row >= m_pendingRows->first && row <= m_pendingRows->last)
+                allTexts[r] = m_pendingRows->texts;
+        }
+    }
     size_t rowIndex = 0;
     while (rowIndex < rowCellNames.size() && rowCellNames[rowIndex].first != first->row)
         ++rowIndex;
@@ -1290,11 +1479,14 @@ void Document::fillRows(const OUString& rows)
     ModelLock lock(m_frameModel, m_model);
     lock.hold();
     const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
-    if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, records)) {
+    std::vector<bool> written;
+    if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, records, &written)) {
+        settlePendingRows(written, first->row, first->row + int(records.size()) - 1);
         m_rowSelected.reset();
         cursorBelowRows(table, first->row + int(records.size()) - 1);
         return;
     }
+    settlePendingRows();
     int row = first->row;
     for (const std::vector<TokenStep>& steps : records) {
         if (rowIndex >= rowCellNames.size())
@@ -1531,7 +1723,7 @@ Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<tex
         withMark->gotoEndOfParagraph(true);
         const sal_Int32 length = withMark->getString().getLength();
         if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
-            return {};
+            return removeMarklessInModel(withMark);
     } catch (...) {
         failed("Select Paragraph ", std::current_exception());
         // Cut then takes what Search selected: the token.
@@ -1547,6 +1739,32 @@ Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<tex
         // Cut fails silently.
     }
     return Reference<text::XTextRange>(withMark.get());
+}
+
+Reference<text::XTextRange> Document::removeMarklessInModel(const Reference<text::XParagraphCursor>& cursor)
+{
+    // Back to the paragraph's own text, as SelectParagraph selects it when
+    // a table follows or it is the last.
+    cursor->collapseToStart();
+    cursor->gotoEndOfParagraph(true);
+    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(cursor)->createEnumeration();
+    Reference<css::lang::XComponent> paragraph;
+    if (!e->hasMoreElements() || !(e->nextElement() >>= paragraph) || !paragraph.is()
+        || !as<css::lang::XServiceInfo>(paragraph)->supportsService(OUString("com.sun.star.text.Paragraph")))
+        return {};
+    // What the removal leaves to search on from: the end of what comes
+    // before, for a cursor in the paragraph goes with it.
+    const Reference<text::XTextCursor> before = m_body->createTextCursorByRange(cursor->getStart());
+    if (!before->goLeft(1, false))
+        return {};
+    // As Cut takes such a selection: the text, then the paragraph.
+    try {
+        cursor->setString(OUString());
+        paragraph->dispose();
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return Reference<text::XTextRange>(before.get());
 }
 
 bool Document::removeThroughView(const Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed)

@@ -118,6 +118,11 @@ public:
     // count of 0 only settles a cut table row that was its table's only one:
     // the table goes.
     void pasteRows(int count);
+    // Gives rows copied by pasteRows the texts they still wait for, except
+    // the columns (`writtenColumns`) a fill has written in its rows
+    // (`writtenFirst` to `writtenLast`). Every member but a fill and a
+    // cursor move is preceded by this.
+    void settlePendingRows(const std::vector<bool>& writtenColumns = {}, int writtenFirst = 0, int writtenLast = -1);
     // Fills rows of the selection's table, from its row down, one row a
     // record of `rows`: records end with RS (0x1E), each holds steps ending
     // with GS (0x1D), a step is a kind, US (0x1F), a token, US and a value.
@@ -184,10 +189,15 @@ private:
     // The paragraph removal of applyTokens in the model alone, for a token in
     // the body's own text (`cursor` the match itself, when the office gave it
     // as one, which is then moved): where the removal left the text, or null,
-    // with nothing changed, where the paragraph has no mark to go with it.
+    // with nothing changed, where no paragraph is found there.
     uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
                                                             const uno::Reference<text::XParagraphCursor>& cursor,
                                                             const StepFailure& failed);
+    // The same for a paragraph with no mark to go with it (a table follows,
+    // or it is the body's last), from a cursor within it: its text and then
+    // the paragraph go, as Cut takes such a selection; null, with nothing
+    // changed, where no paragraph is found there or nothing comes before it.
+    uno::Reference<text::XTextRange> removeMarklessInModel(const uno::Reference<text::XParagraphCursor>& cursor);
     // bodyText from the body's one string and its tables' cells; none where
     // a table cannot be placed in it for certain.
     std::optional<OUString> bodyTextInOneRead();
@@ -219,13 +229,18 @@ private:
     // The table copied rows go into and the index they go in at.
     uno::Reference<text::XTextTable> pasteTarget(int* at);
     void collapseRowSelection(bool toEnd);
+    // Puts `copies` copies of row `at` + 1 above it, made by the table and
+    // given its direct character formatting, their texts left pending; false,
+    // with nothing changed, where the row holds what such copies would lose.
+    bool copyRowAbove(const uno::Reference<text::XTextTable>& table, int at, int copies);
     // fillRows in one write a run of cells, when every step replaces a token
     // that is its cell's whole text with a value without codes (or removes
     // it), in the same cells of each row; false, with nothing changed, else.
+    // `written`: the columns it wrote.
     bool fillWholeCells(const uno::Reference<text::XTextTable>& table,
                         const std::vector<std::pair<int, std::vector<OUString>>>& rowCellNames,
                         const std::vector<std::vector<OUString>>& allTexts, size_t firstRow,
-                        const std::vector<std::vector<TokenStep>>& records);
+                        const std::vector<std::vector<TokenStep>>& records, std::vector<bool>* written);
     // Removes a kept pattern row, at `index` (from 0) of its table, once its
     // copies are in; with none, the table goes as the row would have.
     void removeKeptPattern(const uno::Reference<text::XTextTable>& table, int index);
@@ -255,6 +270,15 @@ private:
     int m_locks = 0;
     std::optional<Cell> m_rowSelected; // the row SelectRow chose, until the selection moves
     Clip m_clip;
+    // Rows of a table (first to last, from 1) copied from a pattern whose
+    // cell texts they do not hold yet.
+    struct PendingRows {
+        OUString table;
+        int first = 0;
+        int last = 0;
+        std::vector<OUString> texts;
+    };
+    std::optional<PendingRows> m_pendingRows;
     // A body paragraph SelectParagraph chose without its mark (a table follows).
     uno::Reference<text::XTextRange> m_markless;
 };

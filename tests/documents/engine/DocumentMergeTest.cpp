@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "dictionary/TableNames.h"
@@ -17,9 +19,10 @@ namespace {
 
 // A letter template as a flat text document: tokens in paragraphs, in a table
 // and in the page's header and footer.
-QByteArray letterTemplate(const QByteArray& body)
+QByteArray letterTemplate(const QByteArray& body, const QByteArray& styles = {})
 {
-    return test::TestOffice::flatDocument({}, R"(<style:master-page style:name="Standard" style:page-layout-name="pm1">
+    return test::TestOffice::flatDocument(styles,
+                                          R"(<style:master-page style:name="Standard" style:page-layout-name="pm1">
 <style:header><text:p>Matter &lt;i:matter&gt; &lt;e:ref&gt;</text:p></style:header>
 <style:footer><text:p>For &lt;I:name&gt;&lt;multi:wip&gt;</text:p></style:footer>
 </style:master-page>
@@ -124,9 +127,9 @@ protected:
         ASSERT_TRUE(fm.insert(f));
     }
 
-    void open(const QString& fileName, const QByteArray& body)
+    void open(const QString& fileName, const QByteArray& body, const QByteArray& styles = {})
     {
-        const QString file = test::TestOffice::get().writeFile(fileName, letterTemplate(body));
+        const QString file = test::TestOffice::get().writeFile(fileName, letterTemplate(body, styles));
         ASSERT_TRUE(gen.WPHANDLER->isTrue(gen.WPHANDLER->CreateDoc(file)));
     }
 
@@ -244,6 +247,96 @@ TEST_F(DocumentMergeTest, ATableOfOnlyTheRepeatedRowRepeatsItOrGoes)
     open(QStringLiteral("NoRows.fodt"), body);
     ASSERT_EQ(gen.ProcessDocumentBody(), Level::Done);
     EXPECT_EQ(wp.ReadText(0, 0), QStringLiteral("Before\nAfter"));
+}
+
+// Each copy of a repeated table row holds what the pattern row holds, as the
+// copies made by pasting it round by round (call by call) hold it: a value
+// that is its cell's whole text, or with text around it, a cell without a
+// token, an empty one, a cell in bold (which every copy keeps), in part
+// bold, or with a field.
+TEST_F(DocumentMergeTest, RepeatedRowsHoldWhatThePatternRowHolds)
+{
+    QString item;
+    const QStringList items{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+    gen.AddMulti(QStringLiteral("WIP"), QStringLiteral("Work"), std::make_shared<TextRows>(&item, items), {}, {},
+                 nullptr, false);
+    addField("item", "WIP:Item");
+    gen.names().bind(QStringLiteral("WIP:Item"), &item);
+    const QByteArray styles =
+        R"(<style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)";
+    struct Case {
+        const char* name;
+        QByteArray cells;
+        const char* row; // %1 the record's item
+        bool bold;
+    };
+    const Case cases[] = {
+        {"WholeCells",
+         cell("<text:p>&lt;multi:wip&gt;&lt;i:item&gt;</text:p>") + cell("<text:p>each</text:p>") + cell("<text:p/>"),
+         "%1\teach\t", false},
+        {"TextAround",
+         cell("<text:p>&lt;multi:wip&gt;Item &lt;i:item&gt;.</text:p>") + cell("<text:p>&lt;i:matter&gt;</text:p>"),
+         "Item %1.\tAlpha v Beta", false},
+        {"Bold",
+         cell(R"(<text:p><text:span text:style-name="T1">&lt;multi:wip&gt;&lt;i:item&gt;</text:span></text:p>)")
+             + cell("<text:p>each</text:p>"),
+         "%1\teach", true},
+        {"PartBold",
+         cell(R"(<text:p>&lt;multi:wip&gt;&lt;i:item&gt; <text:span text:style-name="T1">now</text:span></text:p>)")
+             + cell("<text:p>each</text:p>"),
+         "%1 now\teach", false},
+        {"Field",
+         cell("<text:p>&lt;multi:wip&gt;&lt;i:item&gt;</text:p>")
+             + cell(R"(<text:p>Page <text:page-number text:select-page="current">1</text:page-number></text:p>)"),
+         "%1\tPage 1", false},
+    };
+    WordProcessorClass& wp = *gen.WPHANDLER;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A heading row above the pattern, as an invoice has.
+        const int columns = int(c.cells.count("<table:table-cell"));
+        QByteArray heading = cell("<text:p>Item</text:p>");
+        for (int k = 1; k < columns; ++k)
+            heading += cell("<text:p/>");
+        const QByteArray body = "<text:p>Before</text:p><table:table table:name=\"Work\">"
+                                "<table:table-column table:number-columns-repeated=\""
+                                + QByteArray::number(columns) + "\"/><table:table-row>" + heading
+                                + "</table:table-row><table:table-row>" + c.cells
+                                + "</table:table-row></table:table><text:p>After</text:p>";
+        QStringList expected{QStringLiteral("Before"), QStringLiteral("Item") + QString(columns - 1, u'\t')};
+        for (const QString& i : items)
+            expected << QString::fromUtf8(c.row).arg(i);
+        expected << QStringLiteral("After");
+        for (int byCall = 0; byCall < 2; ++byCall) {
+            SCOPED_TRACE(byCall ? "call by call" : "in one call");
+            if (byCall)
+                qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+            open(QString::fromLatin1(c.name) + QString::number(byCall) + QStringLiteral(".fodt"), body, styles);
+            EXPECT_EQ(gen.ProcessDocumentBody(), Level::Done);
+            qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+            EXPECT_EQ(wp.ReadText(0, 0).toStdString(), expected.join(u'\n').toStdString());
+            if (c.bold) {
+                const QString saved = m_dir.filePath(QString::fromLatin1(c.name) + QStringLiteral("Merged.fodt"));
+                wp.SaveDoc(saved, false);
+                QFile f(saved);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                const QString xml = QString::fromUtf8(f.readAll());
+                for (const QString& i : items) {
+                    const QRegularExpressionMatch m =
+                        QRegularExpression(QStringLiteral("text:style-name=\"(\\w+)\">%1<").arg(i)).match(xml);
+                    ASSERT_TRUE(m.hasMatch()) << i.toStdString();
+                    EXPECT_TRUE(QRegularExpression(QStringLiteral("style:name=\"%1\"[^>]*>((?!</style:style>).)*"
+                                                                  "fo:font-weight=\"bold\"")
+                                                       .arg(m.captured(1)),
+                                                   QRegularExpression::DotMatchesEverythingOption)
+                                    .match(xml)
+                                    .hasMatch())
+                        << i.toStdString();
+                }
+            }
+            wp.CloseDoc();
+        }
+    }
 }
 
 // The tokens of a document go to the control in one call, which must make
