@@ -103,6 +103,7 @@ int main(int argc, char** argv)
         const QString plainFile = dir.filePath(QStringLiteral("plain.doc"));
         const QString mergedFile = dir.filePath(QStringLiteral("merged.doc"));
         bool plainSaved = true;
+        long long plainDocs = 0, mergedDocs = 0;
         // The office's own cost: the template opened and saved as it is.
         const double plain = bench::best(
             3, [&] { QFile::remove(plainFile); },
@@ -111,8 +112,9 @@ int main(int argc, char** argv)
                 word->call(QStringLiteral("SaveDoc"), {plainFile});
                 word->call(QStringLiteral("CloseDoc"));
                 plainSaved = plainSaved && created && written(plainFile);
+                plainDocs += created && written(plainFile);
             });
-        const auto mergeTime = [&](bool callByCall) {
+        const auto mergeTime = [&](bool callByCall, long long& docs) {
             if (callByCall)
                 qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
             else
@@ -128,13 +130,16 @@ int main(int argc, char** argv)
                             != Level::Done
                         || !written(mergedFile))
                         rc = 1;
+                    else
+                        ++docs;
                     word = std::move(gen->WPHANDLER->WORDCONTROL);
                 });
             qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
             return seconds;
         };
-        const double callByCall = mergeTime(true);
-        const double merged = mergeTime(false);
+        long long callByCallDocs = 0;
+        const double callByCall = mergeTime(true, callByCallDocs);
+        const double merged = mergeTime(false, mergedDocs);
         word->call(QStringLiteral("StopWord"));
         word.reset();
         std::printf("invoice of %d time entries: template saved unmerged %.2f s; merged %.2f s, ratio %.1fx "
@@ -148,8 +153,8 @@ int main(int argc, char** argv)
             std::printf("invoice document, 200 time entries: failed (%s)\n",
                         rc == 1 ? "the merge did not finish or wrote no document" : "the template was not saved");
         else
-            bench::printRatio("invoice document, 200 time entries", merged / plain, 4);
+            bench::printRatio("invoice document, 200 time entries", {merged, mergedDocs}, {plain, plainDocs}, 4);
     }
     automation::unloadUnused();
-    return rc;
+    return rc != 0 ? rc : bench::exitCode();
 }
