@@ -38,7 +38,7 @@ public:
                                                      const std::string& controlName);
 
 private:
-    QString getContact(const QString& name);
+    QString getContact(std::string_view name);
     bool setContact(const QString& name, const QString& value);
     QString getTask(const QString& name);
     bool setTask(const QString& name, const QString& value);
