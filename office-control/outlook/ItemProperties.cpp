@@ -81,7 +81,7 @@ QString ItemProperties::getContact(std::string_view name)
         unknown("Unknown Property ", QString::fromUtf8(name.data(), qsizetype(name.size())));
         return {};
     }
-    const std::shared_ptr<Item> item = m_current(Kind::Contact);
+    const std::shared_ptr<Item>& item = m_current(Kind::Contact);
     if (name == "EntryID")
         return item->href();
     if (name == "Folder")

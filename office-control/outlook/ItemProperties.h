@@ -24,9 +24,10 @@ namespace zarn::office::outlook {
 
 class ItemProperties {
 public:
-    // The current item of a kind (throws Failure when there is none), and
-    // the name of the folder that holds the kind.
-    using CurrentItem = std::function<std::shared_ptr<Item>(Kind)>;
+    // The current item of a kind (throws Failure when there is none), held
+    // by the control through the member's call, and the name of the folder
+    // that holds the kind.
+    using CurrentItem = std::function<const std::shared_ptr<Item>&(Kind)>;
     using FolderName = std::function<QString(Kind)>;
     ItemProperties(CurrentItem current, FolderName folder);
 
