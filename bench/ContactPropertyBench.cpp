@@ -20,7 +20,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -203,17 +202,17 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    // The server reads and indexes new files on the first listing, which
-    // takes minutes for 20,000; done once here, outside the control's timeout.
+    // The server would index the new files on its first look at them, one at
+    // a time, and its listing compares every name with its whole folder (most
+    // of an hour for the large practice): its own code indexes them here on
+    // every core, and the control's first synchronisation finds them indexed.
     std::printf("the server indexes them...\n");
-    const double index = bench::timed([&] {
-        QProcess curl;
-        curl.start(QStringLiteral("curl"),
-                   {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-u"),
-                    kUser + QLatin1Char(':') + kPassword, QStringLiteral("-X"), QStringLiteral("PROPFIND"),
-                    QStringLiteral("-H"), QStringLiteral("Depth: 1"), server.url() + QStringLiteral("bench/contact/")});
-        curl.waitForFinished(-1);
-    });
+    QString why;
+    const double index = bench::timed([&] { server.indexFiledItems(QStringLiteral("/bench/contact/"), &why); });
+    if (!why.isEmpty()) {
+        std::printf("%s\n", qPrintable(why));
+        return 1;
+    }
     std::printf("indexed in %.1f s; reading them into the control's mirror...\n", index);
     const double sync = bench::timed([&] { store->call(QStringLiteral("InitItems"), {Value("Contact"), Value("")}); });
     const QString count = store->call(QStringLiteral("GetItemCount"), {Value("Contact")}).text();

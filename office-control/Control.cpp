@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -313,7 +314,10 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
     if (size_t(count) > m->params.size())
         return ZARN_E_BADPARAMCOUNT;
 
-    Args converted;
+    // A call takes a handful of arguments: their vector sits on the stack.
+    std::array<std::byte, 12 * sizeof(Arg)> space;
+    std::pmr::monotonic_buffer_resource arena(space.data(), space.size());
+    Args converted(&arena);
     converted.reserve(m->params.size());
     for (size_t i = 0; i < m->params.size(); ++i) {
         const Param& p = m->params[i];

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,8 @@ struct Arg {
 
     bool flag() const { return number != 0; }
 };
-using Args = std::vector<Arg>;
+// A call's arguments; the control's own calls keep them on the stack.
+using Args = std::pmr::vector<Arg>;
 
 struct Answer {
     Type type = Type::Variant;

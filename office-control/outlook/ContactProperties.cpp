@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTimeZone>
 
 #include "office-control/outlook/LineBreaks.h"
@@ -555,16 +554,12 @@ ContactCard parseCard(const QList<QByteArray>& lines)
     return c;
 }
 
-bool isContactReadName(const QString& name)
+int contactReadName(std::string_view name)
 {
-    // Checked on every read, before the row is looked up for the value.
-    static const QSet<QString> names = [] {
-        QSet<QString> out;
-        for (const Row& r : kRows)
-            out.insert(QString::fromLatin1(r.name));
-        return out;
-    }();
-    return names.contains(name);
+    for (size_t i = 0; i < std::size(kRows); ++i)
+        if (name == kRows[i].name)
+            return int(i);
+    return -1;
 }
 
 bool isContactWriteName(const QString& name)
@@ -579,6 +574,11 @@ std::optional<QString> contactProperty(const ContactCard& card, const QString& n
     if (!r)
         return std::nullopt;
     return read(card.props, *r);
+}
+
+QString contactProperty(const ContactCard& card, int place)
+{
+    return read(card.props, kRows[place]);
 }
 
 void setContactProperty(QList<QByteArray>& lines, const QString& name, const QString& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include <QList>
 #include <QString>
@@ -27,12 +28,15 @@ struct ContactCard {
 };
 ContactCard parseCard(const QList<QByteArray>& lines);
 
-bool isContactReadName(const QString& name);
 bool isContactWriteName(const QString& name);
 
-// The value of a read name; EntryID and Folder are the control's. Nothing
+// The place of a read name among the names, looked up once for a read; -1
 // for a name GetContactProperty does not have.
+int contactReadName(std::string_view name);
+// The value of a read name, by name or by its place; EntryID and Folder are
+// the control's. Nothing for a name GetContactProperty does not have.
 std::optional<QString> contactProperty(const ContactCard& card, const QString& name);
+QString contactProperty(const ContactCard& card, int place);
 // Writes a write name into the card's lines; throws Failure on a value that
 // does not convert.
 void setContactProperty(QList<QByteArray>& lines, const QString& name, const QString& value);

@@ -31,7 +31,7 @@ bool ItemProperties::dispatch(std::string_view name, const Args& args, Answer& a
     const auto a = [&] { return textArg(args, 0); };
     const auto b = [&] { return textArg(args, 1); };
     if (name == "GetContactProperty")
-        answer = Answer::string(utf8Text(getContact(a())));
+        answer = Answer::string(utf8Text(getContact(args.empty() ? std::string_view() : args[0].text)));
     else if (name == "SetContactProperty")
         answer = Answer::boolean(setContact(a(), b()));
     else if (name == "GetTaskProperty")
@@ -72,18 +72,21 @@ const ContactCard& ItemProperties::card(const std::shared_ptr<Item>& item)
     return m_card;
 }
 
-QString ItemProperties::getContact(const QString& name)
+QString ItemProperties::getContact(std::string_view name)
 {
-    if (!isContactReadName(name)) {
-        unknown("Unknown Property ", name);
+    // The name is looked up once, as it came: a synchronisation reads every
+    // name of every contact.
+    const int place = contactReadName(name);
+    if (place < 0) {
+        unknown("Unknown Property ", QString::fromUtf8(name.data(), qsizetype(name.size())));
         return {};
     }
-    const std::shared_ptr<Item> item = m_current(Kind::Contact);
-    if (name == QLatin1String("EntryID"))
+    const std::shared_ptr<Item>& item = m_current(Kind::Contact);
+    if (name == "EntryID")
         return item->href();
-    if (name == QLatin1String("Folder"))
+    if (name == "Folder")
         return m_folder(Kind::Contact);
-    return contactProperty(card(item), name).value_or(QString());
+    return contactProperty(card(item), place);
 }
 
 bool ItemProperties::setContact(const QString& name, const QString& value)

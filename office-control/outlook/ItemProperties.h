@@ -24,9 +24,10 @@ namespace zarn::office::outlook {
 
 class ItemProperties {
 public:
-    // The current item of a kind (throws Failure when there is none), and
-    // the name of the folder that holds the kind.
-    using CurrentItem = std::function<std::shared_ptr<Item>(Kind)>;
+    // The current item of a kind (throws Failure when there is none), held
+    // by the control through the member's call, and the name of the folder
+    // that holds the kind.
+    using CurrentItem = std::function<const std::shared_ptr<Item>&(Kind)>;
     using FolderName = std::function<QString(Kind)>;
     ItemProperties(CurrentItem current, FolderName folder);
 
@@ -38,7 +39,7 @@ public:
                                                      const std::string& controlName);
 
 private:
-    QString getContact(const QString& name);
+    QString getContact(std::string_view name);
     bool setContact(const QString& name, const QString& value);
     QString getTask(const QString& name);
     bool setTask(const QString& name, const QString& value);

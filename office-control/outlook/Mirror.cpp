@@ -130,6 +130,7 @@ Mirror::~Mirror()
     sqlite3_finalize(m_itemQuery);
     sqlite3_finalize(m_putQuery);
     sqlite3_finalize(m_untombQuery);
+    sqlite3_finalize(m_rowQuery);
     sqlite3_close_v2(m_db);
 }
 
@@ -150,6 +151,9 @@ bool Mirror::open(const QString& path, QString* error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 10000);
+    // A walk reads its rows in the list's order, all over the file: mapped,
+    // each is read in place rather than copied in by a system call.
+    exec("PRAGMA mmap_size=268435456");
     const bool ok = exec("PRAGMA journal_mode=WAL")
                     && exec("CREATE TABLE IF NOT EXISTS collection(href TEXT PRIMARY KEY, token BLOB NOT NULL)")
                     && exec("CREATE TABLE IF NOT EXISTS item(href TEXT PRIMARY KEY, collection TEXT NOT NULL,"
@@ -229,13 +233,25 @@ std::optional<Mirror::Row> Mirror::walked(const QStringList& hrefs, qsizetype at
             return m_ahead.take(hrefs[at]);
     m_ahead.clear();
     const bool own = sqlite3_get_autocommit(m_db) != 0 && exec("BEGIN");
-    std::optional<Row> row = item(hrefs[at]);
+    std::optional<Row> row = walkedRow(hrefs[at]);
     for (qsizetype i = at + 1; i < std::min(hrefs.size(), at + kAhead); ++i)
-        m_ahead.insert(hrefs[i], item(hrefs[i]));
+        m_ahead.insert(hrefs[i], walkedRow(hrefs[i]));
     if (own)
         exec("COMMIT");
     m_aheadChanges = sqlite3_total_changes64(m_db);
     return row;
+}
+
+std::optional<Mirror::Row> Mirror::walkedRow(const QString& href)
+{
+    if (const auto id = m_rowids.constFind(href); id != m_rowids.cend()) {
+        Query q(m_db, "SELECT href, etag, data FROM item WHERE rowid=?1", &m_rowQuery);
+        q.bind(1, *id);
+        if (q.step())
+            if (QString found = q.text(0); found == href)
+                return Row{std::move(found), {}, q.blob(1), q.blob(2)};
+    }
+    return item(href);
 }
 
 std::optional<Mirror::Row> Mirror::tombstone(const QString& href)
@@ -303,14 +319,18 @@ const char* const kBound = "COALESCE((SELECT MIN(at) FROM refresh WHERE collecti
 QStringList Mirror::list(const QString& collection, std::optional<qint64> after, qint64 session)
 {
     QStringList out;
-    const QByteArray changed = QByteArray("SELECT href FROM item WHERE collection=?1 AND ours=0 AND firstseen>")
-                               + kBound + " ORDER BY sortkey, href";
-    Query q(m_db, after ? changed.constData() : "SELECT href FROM item WHERE collection=?1 ORDER BY sortkey, href");
+    const QByteArray changed =
+        QByteArray("SELECT href, rowid FROM item WHERE collection=?1 AND ours=0 AND firstseen>") + kBound
+        + " ORDER BY sortkey, href";
+    Query q(m_db,
+            after ? changed.constData() : "SELECT href, rowid FROM item WHERE collection=?1 ORDER BY sortkey, href");
     q.bind(1, collection);
     if (after)
         q.bind(2, *after).bind(3, session);
-    while (q.step())
+    while (q.step()) {
         out.push_back(q.text(0));
+        m_rowids.insert(out.back(), q.number(1));
+    }
     return out;
 }
 

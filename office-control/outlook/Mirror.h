@@ -40,9 +40,10 @@ public:
     QByteArray token(const QString& collection);
     bool setToken(const QString& collection, const QByteArray& token);
     std::optional<Row> item(const QString& href);
-    // Item `at` of a walk over hrefs. The items after it are read in the same
-    // read of the file and kept for the walk's next steps; a write through
-    // this mirror drops them.
+    // Item `at` of a walk over hrefs: its href, ETag and object (the rest may
+    // be left out). The items after it are read in the same read of the file
+    // and kept for the walk's next steps; a write through this mirror drops
+    // them.
     std::optional<Row> walked(const QStringList& hrefs, qsizetype at);
     QHash<QString, QByteArray> etags(const QString& collection);
 
@@ -72,11 +73,16 @@ public:
 
 private:
     bool exec(const char* sql);
+    std::optional<Row> walkedRow(const QString& href);
     bool addBase(); // to a mirror made before the column
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_itemQuery = nullptr;
     sqlite3_stmt* m_putQuery = nullptr;
     sqlite3_stmt* m_untombQuery = nullptr;
+    sqlite3_stmt* m_rowQuery = nullptr;
+    // Where a list found each item: a walk reads its rows by rowid, not
+    // through the index of hrefs. A row that moved since is found by href.
+    QHash<QString, qint64> m_rowids;
     QHash<QString, std::optional<Row>> m_ahead;
     qint64 m_aheadChanges = -1; // the connection's count of changed rows when they were read
 };

@@ -258,9 +258,11 @@ OutlookControl::OutlookControl(const ClassEntry& entry)
     : Control(entry), m_appointments(std::make_unique<AppointmentMembers>(m_store))
 {
     m_properties = std::make_unique<ItemProperties>(
-        [this](Kind k) {
-            current(k);
-            return m_current.value(int(k));
+        [this](Kind k) -> const std::shared_ptr<Item>& {
+            const auto it = m_current.constFind(int(k));
+            if (it == m_current.cend() || !*it)
+                current(k); // throws: none is current
+            return *it;
         },
         [this](Kind k) { return m_store.folderName(k); });
 }

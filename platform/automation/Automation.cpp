@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QStringEncoder>
 #include <QVarLengthArray>
 
 #include "office-control/include/zarnoffice.h"
@@ -138,10 +139,24 @@ bool loadLibrary(QString* error)
     return true;
 }
 
-// A call's arguments are few: their wire forms stay on the stack.
-using WireTexts = QVarLengthArray<QByteArray, 8>;
+// A call's arguments are few and short: their wire forms stay on the stack,
+// the texts end to end in one buffer, each with its NUL.
+using WireTexts = QVarLengthArray<char, 512>;
 
-ZarnValue toWire(const Value& v, WireTexts& texts)
+// Appends the text's UTF-8 and a NUL to texts; answers where it starts.
+qsizetype appendText(const QString& text, WireTexts& texts)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype start = texts.size();
+    texts.resize(start + encoder.requiredSpace(text.size()) + 1);
+    char* end = encoder.appendToBuffer(texts.data() + start, text);
+    *end = '\0';
+    texts.resize(end + 1 - texts.data());
+    return start;
+}
+
+// A string's text is set by the caller, once every text is in place.
+ZarnValue toWire(const Value& v)
 {
     switch (v.type()) {
     case Value::Type::Missing: return zarnMissing();
@@ -154,7 +169,7 @@ ZarnValue toWire(const Value& v, WireTexts& texts)
     case Value::Type::Byte: return zarnByte(v.number());
     case Value::Type::Integer: return zarnInteger(v.number());
     case Value::Type::Long: return zarnLong(v.number());
-    case Value::Type::String: texts.push_back(v.text().toUtf8()); return zarnString(texts.back().constData());
+    case Value::Type::String: return zarnString(nullptr);
     }
     return zarnMissing();
 }
@@ -258,11 +273,16 @@ CallResult Object::call(const QString& member, const QList<Value>& args)
         d->ids.insert(member, dispId);
     }
     WireTexts texts;
-    texts.reserve(args.size());
+    QVarLengthArray<qsizetype, 8> starts;
+    for (const Value& a : args)
+        starts.push_back(a.type() == Value::Type::String ? appendText(a.text(), texts) : -1);
     QVarLengthArray<ZarnValue, 8> wire;
     wire.reserve(args.size());
-    for (const Value& a : args)
-        wire.push_back(toWire(a, texts));
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        wire.push_back(toWire(args[i]));
+        if (starts[i] >= 0)
+            wire.back().text = texts.data() + starts[i];
+    }
 
     ZarnValue result = zarnMissing();
     ZarnValue error = zarnMissing();

@@ -44,6 +44,17 @@ bool writeFile(const QString& path, const QByteArray& text)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
+// The interpreter the packaged server's script names on its first line;
+// empty when there is none.
+QString radicaleInterpreter()
+{
+    QFile script(QStandardPaths::findExecutable(QStringLiteral("radicale")));
+    if (!script.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray first = script.readLine().trimmed();
+    return first.startsWith("#!") ? QString::fromLocal8Bit(first.mid(2)).trimmed() : QString();
+}
+
 } // namespace
 
 LoopbackServer::~LoopbackServer()
@@ -146,6 +157,45 @@ QString RadicaleServer::url() const
 QString RadicaleServer::storageFolder() const
 {
     return m_dir.filePath(QStringLiteral("collections"));
+}
+
+bool RadicaleServer::indexFiledItems(const QString& collection, QString* failure) const
+{
+    // What the server does for an item it has no cache or history of,
+    // without its per-item lock, which would put the processes in single
+    // file, and without its fsyncs: nothing on a loopback server outlives
+    // its run.
+    static const char script[] = R"(import multiprocessing, os, sys
+from radicale import config, storage, item as ri
+folder, path = sys.argv[1], sys.argv[2]
+def index(part, parts):
+    conf = config.load()
+    conf.update({'storage': {'filesystem_folder': folder}}, 'loopback')
+    conf.update({'storage': {'_filesystem_fsync': False}}, 'loopback', privileged=True)
+    store = storage.load(conf)
+    with store.acquire_lock('r'):
+        coll, = store.discover(path)
+        for href in sorted(coll._list())[part::parts]:
+            with open(os.path.join(coll._filesystem_path, href), 'rb') as f:
+                raw = f.read()
+            items = ri.read_components(raw.decode(coll._encoding))
+            ri.check_and_sanitize_items(items, tag=coll.tag)
+            one, = items
+            coll._store_item_cache(href, ri.Item(collection=coll, vobject_item=one), coll._item_cache_hash(raw))
+            coll._update_history_etag(href, coll._get(href, verify_href=False))
+parts = len(os.sched_getaffinity(0))
+with multiprocessing.Pool(parts) as pool:
+    pool.starmap(index, [(p, parts) for p in range(parts)])
+)";
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(radicaleInterpreter(), {QStringLiteral("-c"), QString::fromLatin1(script), storageFolder(), collection});
+    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        *failure = QStringLiteral("indexing %1 failed: %2 %3")
+                       .arg(collection, python.errorString(), QString::fromLocal8Bit(python.readAll()));
+        return false;
+    }
+    return true;
 }
 
 bool RadicaleServer::configure(int port, QString* program, QStringList* args)

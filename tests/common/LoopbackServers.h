@@ -52,6 +52,12 @@ public:
     ~RadicaleServer() override;
     QString url() const; // http://127.0.0.1:port/
     QString storageFolder() const;
+    // Indexes the items filed straight into the folder of `collection` (as
+    // "/user/name/") and starts their history, with the server's own code, a
+    // process per core, as the server itself would on its first listing of
+    // them, one at a time. False, with why in *failure, when any could not be
+    // indexed.
+    bool indexFiledItems(const QString& collection, QString* failure) const;
 
 protected:
     bool configure(int port, QString* program, QStringList* args) override;

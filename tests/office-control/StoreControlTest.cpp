@@ -282,6 +282,33 @@ TEST_F(StoreControl, AWalkShowsAnItemAheadAsTheControlLastSavedIt)
     EXPECT_TRUE(foreign.unfolded(ids[1]).contains("TITLE:Senior Clerk"));
 }
 
+TEST_F(StoreControl, AWalkReachingAnItemDeletedSinceItsListShowsThatItemNotTheOneSavedAfter)
+{
+    std::unique_ptr<Object> c = station("mirror-g");
+    ASSERT_TRUE(c);
+    const Value contact("Contact");
+    auto save = [&](const char* name) {
+        EXPECT_EQ(c->call("CreateItem", {contact}).text(), "-1");
+        c->call("SetContactProperty", {Value("FullName"), Value(name)});
+        EXPECT_EQ(c->call("SaveItem", {contact}).text(), "-1");
+        return c->call("GetContactProperty", {Value("EntryID")}).text();
+    };
+    ASSERT_EQ(c->call("InitItems", {contact, Value("")}).text(), "-1");
+    // The mirror's newest row, listed; then deleted, and a new contact saved
+    // takes the place in the file it left.
+    const QString gone = save("Zzz Gone Before The Walk");
+    ASSERT_EQ(c->call("InitItems", {contact, Value("")}).text(), "-1");
+    ASSERT_EQ(c->call("GetItem", {contact, Value(gone)}).text(), "-1");
+    ASSERT_EQ(c->call("DeleteItem", {contact}).text(), "-1");
+    const QString added = save("Zzz Saved After The List");
+    QStringList walked;
+    for (bool more = c->call("GetFirstItem", {contact}).text() == "-1"; more;
+         more = c->call("GetNextItem", {contact}).text() == "-1")
+        walked << c->call("GetContactProperty", {Value("EntryID")}).text();
+    EXPECT_TRUE(walked.contains(gone));
+    EXPECT_FALSE(walked.contains(added));
+}
+
 TEST_F(StoreControl, UnknownKindWordsAndBadConditionsAreRefusedWithTheMembersMessages)
 {
     std::unique_ptr<Object> c = station("mirror-e");
