@@ -268,6 +268,6 @@ int main(int argc, char** argv)
         std::printf("the walk read %lld names of %lld contacts\n", reads, static_cast<long long>(written.size()));
         return 1;
     }
-    bench::printRatio("contact properties, 23 names a contact", control / parse, 1.5);
-    return 0;
+    bench::printRatio("contact properties, 23 names a contact", {control, reads}, {parse, plainReads}, 1.5);
+    return bench::exitCode();
 }
