@@ -1,16 +1,21 @@
 // "Manage Emails" over an Inbox of 10,000 messages received in the last 85
 // days on an IMAP server on loopback: "Last 90 days" loaded through the open
 // window, timed from its load call until the rows of the first screen are
-// listed and until all are, beside one plain libetpan UID FETCH of the same
-// headers, in turns in the same run. Run by hand; prints both ratios.
+// listed and until all are, beside a plain libetpan client listing the same
+// period on its own connection: one UID SEARCH for the period's days and one
+// UID FETCH of the items the window fetches (UID, INTERNALDATE, RFC822.SIZE
+// and the header), in turns in the same run. Prints both ratios, and the
+// FETCH alone for comparison.
 //
 //     zarn_bench_emails [messages]
 
 #include <libetpan/libetpan.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,9 +27,11 @@
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "diary/emails/EditEmails.h"
+#include "diary/emails/EmailRules.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
 #include "framework/net/StoreAccount.h"
+#include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "tests/common/LoopbackServers.h"
 
@@ -118,16 +125,34 @@ int main(int argc, char** argv)
     w->showWhat()->setCurrentIndex(3); // "Last 90 days"
     const int screen = w->view()->viewport()->height() / std::max(1, w->view()->rowHeight(0)) + 1;
 
-    // The plain side: the same headers by one UID FETCH (the UIDs searched untimed).
+    // The plain side: the period's messages by one UID SEARCH of its days,
+    // then the items the window fetches of each by one UID FETCH. The window
+    // searches a day wider each side, as the server's days may be another
+    // zone's, and holds each message to the period itself.
+    const EmailPeriod period = emailPeriod(EmailPeriodChoice::Last90, DateTime::today(), 0, 0);
     mailimap_select(raw, "INBOX");
-    mailimap_search_key* key = mailimap_search_key_new_all();
-    clist* found = nullptr;
-    mailimap_uid_search(raw, nullptr, key, &found);
-    mailimap_search_key_free(key);
     std::vector<uint32_t> uids;
-    for (clistiter* it = clist_begin(found); it; it = clist_next(it))
-        uids.push_back(*static_cast<uint32_t*>(clist_content(it)));
-    mailimap_search_result_free(found);
+    auto plainSearch = [&] {
+        mailimap_search_key* key = mailimap_search_key_new_multiple_empty();
+        for (const auto& [day, since] : {std::pair(period.from, true), std::pair(period.before, false)}) {
+            if (day <= 0)
+                continue;
+            const QDate d = DateTime::toQDate(day).addDays(since ? -1 : 1);
+            mailimap_date* date = mailimap_date_new(d.day(), d.month(), d.year());
+            mailimap_search_key_multiple_add(key, since ? mailimap_search_key_new_since(date)
+                                                        : mailimap_search_key_new_before(date));
+        }
+        clist* found = nullptr;
+        const int rc = mailimap_uid_search(raw, nullptr, key, &found);
+        mailimap_search_key_free(key);
+        uids.clear();
+        if (rc == MAILIMAP_NO_ERROR)
+            for (clistiter* it = clist_begin(found); it; it = clist_next(it))
+                uids.push_back(*static_cast<uint32_t*>(clist_content(it)));
+        if (found)
+            mailimap_search_result_free(found);
+    };
+    std::size_t fetched = 0;
     auto plainFetch = [&] {
         mailimap_set* set = mailimap_set_new_empty();
         for (const uint32_t u : uids)
@@ -135,19 +160,30 @@ int main(int argc, char** argv)
         mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
         mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
         mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
+        mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size());
         mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_body_peek_section(
                                                              mailimap_section_new_header()));
         clist* rows = nullptr;
         mailimap_uid_fetch(raw, set, type, &rows);
+        fetched = rows ? std::size_t(clist_count(rows)) : 0;
         if (rows)
             mailimap_fetch_list_free(rows);
         mailimap_fetch_type_free(type);
         mailimap_set_free(set);
     };
+    // The FETCH alone, as the yardstick was before the search was counted.
+    double fetchAlone = 1e9;
+    auto plain = [&] {
+        plainSearch();
+        const auto t0 = std::chrono::steady_clock::now();
+        plainFetch();
+        fetchAlone = std::min(fetchAlone, bench::seconds(std::chrono::steady_clock::now() - t0));
+    };
 
     int listed = 0;
+    // Six rounds: the fastest of three full loads swung with the machine's load.
     const bench::ListLoad t = bench::timeListLoads(
-        3, plainFetch,
+        6, plain,
         [&] {
             w->LoadEmails(false);
             while (w->model().rowCount() < screen && w->loading())
@@ -160,9 +196,14 @@ int main(int argc, char** argv)
         });
     mailimap_logout(raw);
     mailimap_free(raw);
-    std::printf("%d messages listed, %zu fetched plainly, %d lines a screen\n", listed, uids.size(), screen);
-    std::printf("plain UID FETCH: %.4f s\n", t.select);
+    std::printf("%d messages listed, %zu searched and fetched plainly, %d lines a screen\n", listed, fetched, screen);
+    if (listed != int(fetched)) {
+        std::printf("the window and the plain client listed different messages\n");
+        return 1;
+    }
+    std::printf("plain UID SEARCH and UID FETCH: %.4f s (the FETCH alone %.4f s)\n", t.select, fetchAlone);
     std::printf("first screen: %.4f s; full load: %.4f s\n", t.firstScreen, t.fullLoad);
+    std::printf("full load beside the FETCH alone: %.3g\n", t.fullLoad / fetchAlone);
     bench::printRatio("Manage Emails, first screen", t.firstScreen / t.select, 0.1);
     bench::printRatio("Manage Emails, full load", t.fullLoad / t.select, 2);
     SetTableLocation(FileHistory::table(), QString());

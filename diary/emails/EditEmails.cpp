@@ -398,6 +398,8 @@ EditEmails::EditEmails() : AppWindowManager(QStringLiteral("EditEmails"))
     m_view->setColumnHidden(EmailListModel::TagColumn, true);
     m_progress = new QProgressBar(m_view);
     m_progress->setRange(0, 100);
+    // Opaque: each step repaints the bar at once, and alone rather than with the rows beneath it.
+    m_progress->setAutoFillBackground(true);
     m_progress->hide();
 
     auto* buttons = new QHBoxLayout;

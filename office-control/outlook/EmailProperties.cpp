@@ -1,5 +1,7 @@
 #include "office-control/outlook/EmailProperties.h"
 
+#include <ctime>
+
 #include <QStringList>
 
 #include "office-control/outlook/Email.h"
@@ -26,10 +28,15 @@ QDateTime local(const QDateTime& t)
     return t.timeSpec() == Qt::LocalTime ? t : t.toLocalTime();
 }
 
+QDateTime localReceived(const EmailFacts& facts)
+{
+    return facts.localClock ? facts.received : local(facts.received);
+}
+
 QDateTime receivedOf(const Email& mail, const EmailFacts& facts)
 {
     if (facts.received.isValid())
-        return local(facts.received);
+        return localReceived(facts);
     // A message from a file has no internal date: its own Date header stands in.
     return QDateTime::fromString(mail.header("Date"), Qt::RFC2822Date).toLocalTime();
 }
@@ -56,6 +63,20 @@ const char* const kNames[] = {"Attachment Count",
 
 } // namespace
 
+void toLocalClock(EmailFacts& facts)
+{
+    if (facts.localClock || !facts.received.isValid())
+        return;
+    const qint64 ms = facts.received.toMSecsSinceEpoch();
+    const std::time_t seconds = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    std::tm parts{};
+    if (localtime_r(&seconds, &parts))
+        facts.received = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, int(parts.tm_gmtoff));
+    else
+        facts.received = facts.received.toLocalTime();
+    facts.localClock = true;
+}
+
 bool isEmailProperty(const QString& name)
 {
     for (const char* n : kNames)
@@ -77,9 +98,9 @@ std::optional<QString> listedEmailProperty(const ListedHeaders* headers, const E
     if (is("EntryID"))
         return facts.id;
     if (is("ReceivedDate") && facts.received.isValid())
-        return dateText(local(facts.received).date());
+        return dateText(localReceived(facts).date());
     if (is("ReceivedTime") && facts.received.isValid())
-        return timeText(local(facts.received).time());
+        return timeText(localReceived(facts).time());
     if (!headers)
         return std::nullopt;
     if (is("Subject"))

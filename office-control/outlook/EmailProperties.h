@@ -22,7 +22,14 @@ struct EmailFacts {
     QString id;         // "<mailbox>/<UIDVALIDITY>/<UID>"
     QDateTime received; // the server's internal date
     qint64 size = -1;   // octets as the server holds them; -1 when unknown
+    // Set when received already reads as the local zone's clock.
+    bool localClock = false;
 };
+
+// The facts with the received time put on the local zone's clock by the zone
+// the C library last read (tzset): Qt reads the zone's file again for each
+// conversion, which a walk over thousands of e-mails feels.
+void toLocalClock(EmailFacts& facts);
 
 // The value of the named property, or nothing for a name an e-mail does not have.
 std::optional<QString> emailProperty(const Email& mail, const EmailFacts& facts, const QString& name);

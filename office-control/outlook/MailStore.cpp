@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <libetpan/libetpan.h>
 
-#include <QTimeZone>
 
 #include "office-control/Control.h"
 #include "platform/Loopback.h"
@@ -22,9 +21,9 @@ QDateTime fromImap(const mailimap_date_time* d)
     if (!d)
         return {};
     const int offsetMinutes = (d->dt_zone / 100) * 60 + (d->dt_zone % 100);
-    QDateTime t(QDate(d->dt_year, d->dt_month, d->dt_day), QTime(d->dt_hour, d->dt_min, d->dt_sec),
-                QTimeZone(offsetMinutes * 60));
-    return t.toUTC();
+    // The wall clock less its offset, without a zone object for each message.
+    const QDateTime wall(QDate(d->dt_year, d->dt_month, d->dt_day), QTime(d->dt_hour, d->dt_min, d->dt_sec), Qt::UTC);
+    return wall.addSecs(-qint64(offsetMinutes) * 60);
 }
 
 // The server's certificate as checked by libcurl against the system's

@@ -1,5 +1,6 @@
 #include "office-control/outlook/OutlookControl.h"
 
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -579,8 +580,7 @@ bool OutlookControl::walk(Kind kind, bool first)
             m_emailHeaderOnly = true;
             m_emailFacts = w.facts.value(id, EmailFacts{id, {}, -1});
             // Its date and time are read apart: the zone is looked up once.
-            if (m_emailFacts.received.isValid())
-                m_emailFacts.received = m_emailFacts.received.toLocalTime();
+            toLocalClock(m_emailFacts);
         } else {
             item = m_store.fromMirror(kind, w.ids, w.next - 1);
         }
@@ -608,6 +608,8 @@ bool OutlookControl::initEmails(const QString& word, const QString& from, const 
     };
     const std::optional<QDate> first = day(from), end = day(before);
     needStore(Kind::Email);
+    // The walk shows received times by the zone as it is now.
+    tzset();
     Walk w;
     w.lazy = true;
     w.mailbox = word == QLatin1String("Sent Items") ? m_mailbox.special("Sent") : QStringLiteral("INBOX");

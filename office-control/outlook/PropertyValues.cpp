@@ -17,9 +17,11 @@ namespace {
                   QStringLiteral("Type mismatch: \"%1\" is not %2.").arg(text, QLatin1String(what)).toStdString()};
 }
 
-QString two(int n)
+// n (0-99) in two digits: a list reads thousands of dates.
+void appendTwo(QString& s, int n)
 {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    s += QLatin1Char(char('0' + n / 10));
+    s += QLatin1Char(char('0' + n % 10));
 }
 
 } // namespace
@@ -120,14 +122,32 @@ QString yesNoText(bool on)
 QString dateText(const QDate& d)
 {
     const QDate x = d.isValid() ? d : noDate();
-    return two(x.day()) + QLatin1Char('/') + two(x.month()) + QLatin1Char('/')
-           + QStringLiteral("%1").arg(x.year(), 4, 10, QLatin1Char('0'));
+    QString s;
+    s.reserve(10);
+    appendTwo(s, x.day());
+    s += QLatin1Char('/');
+    appendTwo(s, x.month());
+    s += QLatin1Char('/');
+    if (x.year() >= 0 && x.year() <= 9999) {
+        appendTwo(s, x.year() / 100);
+        appendTwo(s, x.year() % 100);
+    } else {
+        s += QStringLiteral("%1").arg(x.year(), 4, 10, QLatin1Char('0'));
+    }
+    return s;
 }
 
 QString timeText(const QTime& t)
 {
     const QTime x = t.isValid() ? t : QTime(0, 0);
-    return two(x.hour()) + QLatin1Char(':') + two(x.minute()) + QLatin1Char(':') + two(x.second());
+    QString s;
+    s.reserve(8);
+    appendTwo(s, x.hour());
+    s += QLatin1Char(':');
+    appendTwo(s, x.minute());
+    s += QLatin1Char(':');
+    appendTwo(s, x.second());
+    return s;
 }
 
 QString dateTimeText(const QDateTime& t)

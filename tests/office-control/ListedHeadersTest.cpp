@@ -87,9 +87,13 @@ TEST(ListedHeadersTest, PlainFieldsReadAsTheParsedMessageGivesThem)
         const std::optional<ListedHeaders> quick = plainListedHeaders(c.block);
         EXPECT_EQ(quick.has_value(), c.plain);
         const Email parsed(c.block);
-        // The control keeps the received time in local time for the walk; both forms read alike.
-        for (const QDateTime& when : {received.toUTC(), received.toLocalTime()}) {
-            const EmailFacts facts{QStringLiteral("INBOX/7/42"), when, 512};
+        // The control keeps the received time on the local clock for the walk; every form reads alike.
+        for (const QDateTime& when : {received.toUTC(), received.toLocalTime(), QDateTime()}) {
+            EmailFacts facts{QStringLiteral("INBOX/7/42"), when, 512};
+            if (!when.isValid()) {
+                facts.received = received;
+                toLocalClock(facts);
+            }
             for (const char* n : kListed) {
                 const QString name = QString::fromLatin1(n);
                 const std::optional<QString> fast = listedEmailProperty(quick ? &*quick : nullptr, facts, name);
