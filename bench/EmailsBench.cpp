@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         fetchAlone = std::min(fetchAlone, bench::seconds(std::chrono::steady_clock::now() - t0));
     };
 
-    int listed = 0;
+    int listed = 0, firstRows = 0;
     // Six rounds: the fastest of three full loads swung with the machine's load.
     const bench::ListLoad t = bench::timeListLoads(
         6, plain,
@@ -188,6 +188,7 @@ int main(int argc, char** argv)
             w->LoadEmails(false);
             while (w->model().rowCount() < screen && w->loading())
                 QCoreApplication::processEvents();
+            firstRows = w->model().rowCount();
         },
         [&] {
             while (w->loading())
@@ -202,10 +203,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("plain UID SEARCH and UID FETCH: %.4f s (the FETCH alone %.4f s)\n", t.select, fetchAlone);
-    std::printf("first screen: %.4f s; full load: %.4f s\n", t.firstScreen, t.fullLoad);
     std::printf("full load beside the FETCH alone: %.3g\n", t.fullLoad / fetchAlone);
-    bench::printRatio("Manage Emails, first screen", t.firstScreen / t.select, 0.1);
-    bench::printRatio("Manage Emails, full load", t.fullLoad / t.select, 2);
+    bench::printListRatios("Manage Emails", t, static_cast<long long>(fetched), firstRows, listed, 0.1, 2);
     SetTableLocation(FileHistory::table(), QString());
-    return 0;
+    return bench::exitCode();
 }
