@@ -93,8 +93,8 @@ inline ListLoad timeListLoads(int rounds, const std::function<void()>& select, c
 // The line scripts/bench.sh reads for each measured path, "<path>: ratio
 // 2.41 aim 3 met": Zarn's time over the plain SQL's (or the plain work's), and
 // the most it may be. The path names no colon. It prints what it is given:
-// a benchmark calls the overload below, which checks the work first.
-inline void printRatio(const char* path, double ratio, double aim)
+// benchmarks call printRatio below, which checks the work first.
+inline void printRatioLine(const char* path, double ratio, double aim)
 {
     std::printf("%s: ratio %.3g aim %g %s\n", path, ratio, aim, ratio <= aim ? "met" : "not met");
     std::fflush(stdout);
@@ -144,7 +144,7 @@ inline void printRatio(const char* path, Side ours, Side plain, double aim, Amou
         anyRatioRefused = true;
         return;
     }
-    printRatio(path, ratio, aim);
+    printRatioLine(path, ratio, aim);
 }
 
 // The first screen and the full load of `path`, each beside the SELECT of
