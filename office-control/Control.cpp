@@ -143,30 +143,10 @@ Arg defaultOf(const Param& p)
     return a;
 }
 
-void writeAnswer(const Answer& a, ZarnValue* out)
-{
-    out->number = a.number;
-    out->text = nullptr;
-    switch (a.type) {
-    case Type::Boolean: out->type = ZARN_BOOLEAN; break;
-    case Type::Byte: out->type = ZARN_BYTE; break;
-    case Type::Integer: out->type = ZARN_INTEGER; break;
-    case Type::Long: out->type = ZARN_LONG; break;
-    case Type::String:
-        out->type = ZARN_STRING;
-        out->text = strdup(a.text.c_str());
-        break;
-    case Type::Variant:
-        out->type = ZARN_EMPTY;
-        out->number = 0;
-        break;
-    }
-}
-
 // The value a member answers when it failed: 0, false, an empty text or nothing.
 Answer failureValue(Type result)
 {
-    return result == Type::String ? Answer::string({}) : Answer{result, 0, {}};
+    return result == Type::String ? Answer::string({}) : Answer{result, 0, {}, {}};
 }
 
 // The C entry points of the dispatch table.
@@ -187,15 +167,9 @@ ZarnResult cInvoke(ZarnDispatch* self, int32_t dispId, const ZarnValue* args, in
 {
     return static_cast<Control*>(self)->invoke(dispId, args, count, result, error);
 }
-void cClear(ZarnDispatch*, ZarnValue* value)
+void cClear(ZarnDispatch* self, ZarnValue* value)
 {
-    if (!value)
-        return;
-    if (value->type == ZARN_STRING)
-        free(value->text);
-    value->type = ZARN_EMPTY;
-    value->number = 0;
-    value->text = nullptr;
+    static_cast<Control*>(self)->clear(value);
 }
 
 const ZarnDispatchVtbl kDispatchVtbl = {&cAddRef, &cRelease, &cGetIdOfName, &cInvoke, &cClear};
@@ -358,6 +332,49 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
     }
     release();
     return outcome;
+}
+
+void Control::writeAnswer(const Answer& a, ZarnValue* out)
+{
+    out->number = a.number;
+    out->text = nullptr;
+    switch (a.type) {
+    case Type::Boolean: out->type = ZARN_BOOLEAN; break;
+    case Type::Byte: out->type = ZARN_BYTE; break;
+    case Type::Integer: out->type = ZARN_INTEGER; break;
+    case Type::Long: out->type = ZARN_LONG; break;
+    case Type::String: {
+        out->type = ZARN_STRING;
+        const std::string_view text = a.textView();
+        if (m_answerLent) {
+            out->text = strndup(text.data(), text.size());
+        } else {
+            m_answerText.assign(text);
+            m_answerLent = true;
+            out->text = m_answerText.data();
+        }
+        break;
+    }
+    case Type::Variant:
+        out->type = ZARN_EMPTY;
+        out->number = 0;
+        break;
+    }
+}
+
+void Control::clear(ZarnValue* value)
+{
+    if (!value)
+        return;
+    if (value->type == ZARN_STRING && value->text) {
+        if (m_answerLent && value->text == m_answerText.data())
+            m_answerLent = false;
+        else
+            free(value->text);
+    }
+    value->type = ZARN_EMPTY;
+    value->number = 0;
+    value->text = nullptr;
 }
 
 Failure Control::failureOf(std::exception_ptr e) const
