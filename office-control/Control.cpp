@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace zarn::office {
 
@@ -132,15 +133,13 @@ ZarnResult convert(const ZarnValue& v, Type type, Arg* out)
     return ZARN_E_TYPEMISMATCH;
 }
 
-Arg defaultOf(const Param& p)
+void setDefault(const Param& p, Arg& a)
 {
-    Arg a;
     a.number = p.number;
     if (p.type == Type::String) {
         a.isText = true;
         a.text = p.text;
     }
-    return a;
 }
 
 // The value a member answers when it failed: 0, false, an empty text or nothing.
@@ -288,27 +287,33 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
     if (size_t(count) > m->params.size())
         return ZARN_E_BADPARAMCOUNT;
 
-    // A call takes a handful of arguments: their vector sits on the stack.
+    // A call's arguments keep their room from one call to the next (a walk
+    // names long properties thousands of times); a call made while a member
+    // of this control runs gets its own, on the stack.
     std::array<std::byte, 12 * sizeof(Arg)> space;
     std::pmr::monotonic_buffer_resource arena(space.data(), space.size());
-    Args converted(&arena);
-    converted.reserve(m->params.size());
+    Args nested(&arena);
+    Args& converted = m_running ? nested : m_args;
+    converted.resize(m->params.size());
     for (size_t i = 0; i < m->params.size(); ++i) {
         const Param& p = m->params[i];
+        Arg& a = converted[i];
+        a.number = 0;
+        a.isText = false;
+        a.text.clear();
         if (i >= size_t(count) || args[i].type == ZARN_MISSING) {
             if (!p.optional)
                 return ZARN_E_PARAMNOTOPTIONAL;
-            converted.push_back(defaultOf(p));
+            setDefault(p, a);
             continue;
         }
-        Arg a;
         if (ZarnResult r = convert(args[i], p.type, &a); r != ZARN_S_OK)
             return r;
-        converted.push_back(std::move(a));
     }
 
     // The control stays alive through its own call, whatever the member does.
     addRef();
+    const bool wasRunning = std::exchange(m_running, true);
     ZarnResult outcome = ZARN_S_OK;
     try {
         writeAnswer(run(*m, converted), result);
@@ -330,6 +335,10 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
             break;
         }
     }
+    m_running = wasRunning;
+    // What the arguments said (an account's password) is not kept past the call.
+    for (Arg& a : converted)
+        std::fill(a.text.begin(), a.text.end(), '\0');
     release();
     return outcome;
 }

@@ -112,6 +112,9 @@ private:
     // gets a copy of its own.
     std::string m_answerText;
     bool m_answerLent = false;
+    // The arguments of the call running, and whether one is.
+    Args m_args;
+    bool m_running = false;
 };
 
 } // namespace zarn::office
