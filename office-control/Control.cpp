@@ -133,6 +133,19 @@ ZarnResult convert(const ZarnValue& v, Type type, Arg* out)
     return ZARN_E_TYPEMISMATCH;
 }
 
+// What a call's arguments said (an account's password) is not kept past the call.
+void wipe(Args& args)
+{
+    for (Arg& a : args)
+        std::fill(a.text.begin(), a.text.end(), '\0');
+}
+
+ZarnResult refused(Args& args, ZarnResult why)
+{
+    wipe(args);
+    return why;
+}
+
 void setDefault(const Param& p, Arg& a)
 {
     a.number = p.number;
@@ -303,12 +316,12 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
         a.text.clear();
         if (i >= size_t(count) || args[i].type == ZARN_MISSING) {
             if (!p.optional)
-                return ZARN_E_PARAMNOTOPTIONAL;
+                return refused(converted, ZARN_E_PARAMNOTOPTIONAL);
             setDefault(p, a);
             continue;
         }
         if (ZarnResult r = convert(args[i], p.type, &a); r != ZARN_S_OK)
-            return r;
+            return refused(converted, r);
     }
 
     // The control stays alive through its own call, whatever the member does.
@@ -336,9 +349,7 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
         }
     }
     m_running = wasRunning;
-    // What the arguments said (an account's password) is not kept past the call.
-    for (Arg& a : converted)
-        std::fill(a.text.begin(), a.text.end(), '\0');
+    wipe(converted);
     release();
     return outcome;
 }
