@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace zarn::office {
 
@@ -132,41 +133,32 @@ ZarnResult convert(const ZarnValue& v, Type type, Arg* out)
     return ZARN_E_TYPEMISMATCH;
 }
 
-Arg defaultOf(const Param& p)
+// What a call's arguments said (an account's password) is not kept past the call.
+void wipe(Args& args)
 {
-    Arg a;
+    for (Arg& a : args)
+        std::fill(a.text.begin(), a.text.end(), '\0');
+}
+
+ZarnResult refused(Args& args, ZarnResult why)
+{
+    wipe(args);
+    return why;
+}
+
+void setDefault(const Param& p, Arg& a)
+{
     a.number = p.number;
     if (p.type == Type::String) {
         a.isText = true;
         a.text = p.text;
-    }
-    return a;
-}
-
-void writeAnswer(const Answer& a, ZarnValue* out)
-{
-    out->number = a.number;
-    out->text = nullptr;
-    switch (a.type) {
-    case Type::Boolean: out->type = ZARN_BOOLEAN; break;
-    case Type::Byte: out->type = ZARN_BYTE; break;
-    case Type::Integer: out->type = ZARN_INTEGER; break;
-    case Type::Long: out->type = ZARN_LONG; break;
-    case Type::String:
-        out->type = ZARN_STRING;
-        out->text = strdup(a.text.c_str());
-        break;
-    case Type::Variant:
-        out->type = ZARN_EMPTY;
-        out->number = 0;
-        break;
     }
 }
 
 // The value a member answers when it failed: 0, false, an empty text or nothing.
 Answer failureValue(Type result)
 {
-    return result == Type::String ? Answer::string({}) : Answer{result, 0, {}};
+    return result == Type::String ? Answer::string({}) : Answer{result, 0, {}, {}};
 }
 
 // The C entry points of the dispatch table.
@@ -187,15 +179,9 @@ ZarnResult cInvoke(ZarnDispatch* self, int32_t dispId, const ZarnValue* args, in
 {
     return static_cast<Control*>(self)->invoke(dispId, args, count, result, error);
 }
-void cClear(ZarnDispatch*, ZarnValue* value)
+void cClear(ZarnDispatch* self, ZarnValue* value)
 {
-    if (!value)
-        return;
-    if (value->type == ZARN_STRING)
-        free(value->text);
-    value->type = ZARN_EMPTY;
-    value->number = 0;
-    value->text = nullptr;
+    static_cast<Control*>(self)->clear(value);
 }
 
 const ZarnDispatchVtbl kDispatchVtbl = {&cAddRef, &cRelease, &cGetIdOfName, &cInvoke, &cClear};
@@ -314,27 +300,33 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
     if (size_t(count) > m->params.size())
         return ZARN_E_BADPARAMCOUNT;
 
-    // A call takes a handful of arguments: their vector sits on the stack.
+    // A call's arguments keep their room from one call to the next (a walk
+    // names long properties thousands of times); a call made while a member
+    // of this control runs gets its own, on the stack.
     std::array<std::byte, 12 * sizeof(Arg)> space;
     std::pmr::monotonic_buffer_resource arena(space.data(), space.size());
-    Args converted(&arena);
-    converted.reserve(m->params.size());
+    Args nested(&arena);
+    Args& converted = m_running ? nested : m_args;
+    converted.resize(m->params.size());
     for (size_t i = 0; i < m->params.size(); ++i) {
         const Param& p = m->params[i];
+        Arg& a = converted[i];
+        a.number = 0;
+        a.isText = false;
+        a.text.clear();
         if (i >= size_t(count) || args[i].type == ZARN_MISSING) {
             if (!p.optional)
-                return ZARN_E_PARAMNOTOPTIONAL;
-            converted.push_back(defaultOf(p));
+                return refused(converted, ZARN_E_PARAMNOTOPTIONAL);
+            setDefault(p, a);
             continue;
         }
-        Arg a;
         if (ZarnResult r = convert(args[i], p.type, &a); r != ZARN_S_OK)
-            return r;
-        converted.push_back(std::move(a));
+            return refused(converted, r);
     }
 
     // The control stays alive through its own call, whatever the member does.
     addRef();
+    const bool wasRunning = std::exchange(m_running, true);
     ZarnResult outcome = ZARN_S_OK;
     try {
         writeAnswer(run(*m, converted), result);
@@ -356,8 +348,53 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
             break;
         }
     }
+    m_running = wasRunning;
+    wipe(converted);
     release();
     return outcome;
+}
+
+void Control::writeAnswer(const Answer& a, ZarnValue* out)
+{
+    out->number = a.number;
+    out->text = nullptr;
+    switch (a.type) {
+    case Type::Boolean: out->type = ZARN_BOOLEAN; break;
+    case Type::Byte: out->type = ZARN_BYTE; break;
+    case Type::Integer: out->type = ZARN_INTEGER; break;
+    case Type::Long: out->type = ZARN_LONG; break;
+    case Type::String: {
+        out->type = ZARN_STRING;
+        const std::string_view text = a.textView();
+        if (m_answerLent) {
+            out->text = strndup(text.data(), text.size());
+        } else {
+            m_answerText.assign(text);
+            m_answerLent = true;
+            out->text = m_answerText.data();
+        }
+        break;
+    }
+    case Type::Variant:
+        out->type = ZARN_EMPTY;
+        out->number = 0;
+        break;
+    }
+}
+
+void Control::clear(ZarnValue* value)
+{
+    if (!value)
+        return;
+    if (value->type == ZARN_STRING && value->text) {
+        if (m_answerLent && value->text == m_answerText.data())
+            m_answerLent = false;
+        else
+            free(value->text);
+    }
+    value->type = ZARN_EMPTY;
+    value->number = 0;
+    value->text = nullptr;
 }
 
 Failure Control::failureOf(std::exception_ptr e) const

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,13 +35,19 @@ struct Answer {
     Type type = Type::Variant;
     int32_t number = 0;
     std::string text;
+    // A String answer's text held by the control until the call returns, in
+    // place of text: it is copied once, to the caller.
+    std::string_view borrowed;
 
-    static Answer byte(int32_t n) { return {Type::Byte, n, {}}; }
-    static Answer boolean(bool on) { return {Type::Boolean, on ? -1 : 0, {}}; }
-    static Answer integer(int32_t n) { return {Type::Integer, n, {}}; }
-    static Answer longValue(int32_t n) { return {Type::Long, n, {}}; }
-    static Answer string(std::string s) { return {Type::String, 0, std::move(s)}; }
+    static Answer byte(int32_t n) { return {Type::Byte, n, {}, {}}; }
+    static Answer boolean(bool on) { return {Type::Boolean, on ? -1 : 0, {}, {}}; }
+    static Answer integer(int32_t n) { return {Type::Integer, n, {}, {}}; }
+    static Answer longValue(int32_t n) { return {Type::Long, n, {}, {}}; }
+    static Answer string(std::string s) { return {Type::String, 0, std::move(s), {}}; }
+    static Answer view(std::string_view s) { return {Type::String, 0, {}, s.data() ? s : std::string_view("")}; }
     static Answer empty() { return {}; }
+
+    std::string_view textView() const { return borrowed.data() ? borrowed : std::string_view(text); }
 };
 
 // An error raised inside a member: a number and a description.
@@ -78,6 +85,8 @@ public:
 
     uint32_t addRef();
     uint32_t release();
+    // Frees a value this control wrote (the dispatch table's Clear).
+    void clear(ZarnValue* value);
     ZarnResult idOfName(const char* name, int32_t* dispId) const;
     ZarnResult invoke(int32_t dispId, const ZarnValue* args, int32_t count, ZarnValue* result, ZarnValue* error);
 
@@ -92,10 +101,20 @@ protected:
 
 private:
     const Member* memberById(int32_t dispId) const;
+    void writeAnswer(const Answer& a, ZarnValue* out);
 
     std::atomic<uint32_t> m_refs{1};
     // The class's members by dispatch id, sorted: every call looks one up.
     std::vector<std::pair<int32_t, const Member*>> m_byId;
+    // The text of the last String answer, lent to the caller until it clears
+    // that answer: a walk reads thousands of values, and each would otherwise
+    // be a heap copy made and freed. A second answer while it is still lent
+    // gets a copy of its own.
+    std::string m_answerText;
+    bool m_answerLent = false;
+    // The arguments of the call running, and whether one is.
+    Args m_args;
+    bool m_running = false;
 };
 
 } // namespace zarn::office

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
@@ -48,10 +49,10 @@ OutlookSyncClass::~OutlookSyncClass() = default;
 
 QString OutlookSyncClass::call(const QString& member, const QStringList& args)
 {
-    QList<Value> values;
+    QVarLengthArray<Value, 4> values;
     for (const QString& a : args)
-        values << Value(a);
-    return m_control.call(member, values).text();
+        values.push_back(Value(a));
+    return m_control.call(member, std::span<const Value>(values.constData(), size_t(values.size()))).text();
 }
 
 namespace {
@@ -154,19 +155,24 @@ int OutlookSyncClass::GetCount()
 
 namespace {
 // The control's member of a family, for reading or writing; empty for none.
+// Read for every property of every item: no text is made.
 QString memberOf(const QString& family, bool write)
 {
-    const QString f = family.trimmed().toUpper();
-    const char* word = f == QLatin1String("APPOINTMENT")         ? "Appointment"
-                       : f == QLatin1String("RECURRANCE")        ? "Recurrence"
-                       : f == QLatin1String("TASK")              ? "Task"
-                       : f == QLatin1String("CONTACT")           ? "Contact"
-                       : f == QLatin1String("NOTE")              ? "Note"
-                       : (f == QLatin1String("EMAIL") && !write) ? "Email"
-                                                                 : nullptr;
-    if (!word)
-        return {};
-    return QString::fromLatin1(write ? "Set" : "Get") + QString::fromLatin1(word) + QStringLiteral("Property");
+    const QStringView f = QStringView(family).trimmed();
+    const auto is = [&](const char* word) { return f.compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0; };
+    if (is("APPOINTMENT"))
+        return write ? QStringLiteral("SetAppointmentProperty") : QStringLiteral("GetAppointmentProperty");
+    if (is("RECURRANCE"))
+        return write ? QStringLiteral("SetRecurrenceProperty") : QStringLiteral("GetRecurrenceProperty");
+    if (is("TASK"))
+        return write ? QStringLiteral("SetTaskProperty") : QStringLiteral("GetTaskProperty");
+    if (is("CONTACT"))
+        return write ? QStringLiteral("SetContactProperty") : QStringLiteral("GetContactProperty");
+    if (is("NOTE"))
+        return write ? QStringLiteral("SetNoteProperty") : QStringLiteral("GetNoteProperty");
+    if (is("EMAIL") && !write)
+        return QStringLiteral("GetEmailProperty");
+    return {};
 }
 } // namespace
 
@@ -177,7 +183,7 @@ QString OutlookSyncClass::GetItemProperty(const QString& family, const QString& 
         showMessage(QString(), QStringLiteral("Unknown Entry Type : ") + family.trimmed());
         return {};
     }
-    return call(member, {name.trimmed()});
+    return m_control.call(member, {Value(name.trimmed())}).text();
 }
 
 namespace {

@@ -31,15 +31,15 @@ bool ItemProperties::dispatch(std::string_view name, const Args& args, Answer& a
     const auto a = [&] { return textArg(args, 0); };
     const auto b = [&] { return textArg(args, 1); };
     if (name == "GetContactProperty")
-        answer = Answer::string(utf8Text(getContact(args.empty() ? std::string_view() : args[0].text)));
+        answer = Answer::view(utf8Text(getContact(args.empty() ? std::string_view() : args[0].text), m_answer));
     else if (name == "SetContactProperty")
         answer = Answer::boolean(setContact(a(), b()));
     else if (name == "GetTaskProperty")
-        answer = Answer::string(utf8Text(getTask(a())));
+        answer = Answer::view(utf8Text(getTask(a()), m_answer));
     else if (name == "SetTaskProperty")
         answer = Answer::boolean(setTask(a(), b()));
     else if (name == "GetNoteProperty")
-        answer = Answer::string(utf8Text(getNote(a())));
+        answer = Answer::view(utf8Text(getNote(a()), m_answer));
     else if (name == "SetNoteProperty")
         answer = Answer::boolean(setNote(a(), b()));
     else

@@ -53,6 +53,8 @@ private:
     std::shared_ptr<Item> m_cardItem;
     QByteArray m_cardEtag;
     ContactCard m_card;
+    // The UTF-8 of the last answer, until the control hands it over.
+    std::string m_answer;
 };
 
 } // namespace zarn::office::outlook

@@ -501,7 +501,8 @@ QString OutlookControl::propertyOf(Kind kind, std::shared_ptr<Item> item, const 
         throw;
     }
     slot = std::move(current);
-    return QString::fromStdString(a.text);
+    const std::string_view text = a.textView();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 bool OutlookControl::startStores()

@@ -28,10 +28,17 @@ void appendTwo(QString& s, int n)
 
 std::string utf8Text(QStringView text)
 {
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    std::string out(size_t(encoder.requiredSpace(text.size())), '\0');
-    out.resize(size_t(encoder.appendToBuffer(out.data(), text) - out.data()));
+    std::string out;
+    utf8Text(text, out);
     return out;
+}
+
+std::string_view utf8Text(QStringView text, std::string& buffer)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    buffer.resize(size_t(encoder.requiredSpace(text.size())));
+    buffer.resize(size_t(encoder.appendToBuffer(buffer.data(), text) - buffer.data()));
+    return buffer;
 }
 
 QDate noDate()

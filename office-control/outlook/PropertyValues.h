@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QDate>
 #include <QDateTime>
@@ -28,6 +29,9 @@ namespace zarn::office::outlook {
 // A member's text answer in UTF-8, converted in one step (QString's own
 // toStdString goes through a QByteArray).
 std::string utf8Text(QStringView text);
+// The same into buffer, which keeps its room from one answer to the next;
+// answers buffer's text.
+std::string_view utf8Text(QStringView text, std::string& buffer);
 
 // Error numbers of a value that does not convert.
 constexpr int32_t kErrorTypeMismatch = 13;

@@ -218,6 +218,9 @@ struct Object::Private {
     ZarnDispatch* control = nullptr;
     // A control's names keep their numbers for its life: asked once each.
     QHash<QString, int32_t> ids;
+    // The last name called: a walk calls one member many times in a row.
+    QString lastName;
+    int32_t lastId = 0;
 };
 
 Object::Object(std::unique_ptr<Private> p) : d(std::move(p)) {}
@@ -259,11 +262,25 @@ std::unique_ptr<Object> Object::create(const QString& progId, QString* error)
 
 CallResult Object::call(const QString& member, const QList<Value>& args)
 {
+    return call(member, std::span<const Value>(args.constData(), size_t(args.size())));
+}
+
+CallResult Object::call(const QString& member, std::initializer_list<Value> args)
+{
+    return call(member, std::span<const Value>(args.begin(), args.size()));
+}
+
+CallResult Object::call(const QString& member, std::span<const Value> args)
+{
     CallResult out;
     ZarnDispatch* c = d->control;
     int32_t dispId = 0;
-    if (const auto known = d->ids.constFind(member); known != d->ids.cend()) {
+    if (!d->lastName.isNull() && member == d->lastName) {
+        dispId = d->lastId;
+    } else if (const auto known = d->ids.constFind(member); known != d->ids.cend()) {
         dispId = *known;
+        d->lastName = member;
+        d->lastId = dispId;
     } else {
         const QByteArray name = member.toUtf8();
         if (ZarnResult r = c->vtbl->GetIdOfName(c, name.constData(), &dispId); r != ZARN_S_OK) {
@@ -277,11 +294,11 @@ CallResult Object::call(const QString& member, const QList<Value>& args)
     for (const Value& a : args)
         starts.push_back(a.type() == Value::Type::String ? appendText(a.text(), texts) : -1);
     QVarLengthArray<ZarnValue, 8> wire;
-    wire.reserve(args.size());
-    for (qsizetype i = 0; i < args.size(); ++i) {
+    wire.reserve(qsizetype(args.size()));
+    for (size_t i = 0; i < args.size(); ++i) {
         wire.push_back(toWire(args[i]));
-        if (starts[i] >= 0)
-            wire.back().text = texts.data() + starts[i];
+        if (starts[qsizetype(i)] >= 0)
+            wire.back().text = texts.data() + starts[qsizetype(i)];
     }
 
     ZarnValue result = zarnMissing();

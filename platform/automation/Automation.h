@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 
 #include <QList>
 #include <QString>
@@ -95,7 +97,10 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    CallResult call(const QString& member, std::span<const Value> args);
     CallResult call(const QString& member, const QList<Value>& args = {});
+    // call("GetContactProperty", {Value("FullName")}): the arguments stay on the stack.
+    CallResult call(const QString& member, std::initializer_list<Value> args);
 
     struct Private;
 

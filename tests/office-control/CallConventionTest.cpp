@@ -30,6 +30,8 @@ struct Exports {
         reinterpret_cast<decltype(&DllUnregisterServer)>(dlsym(handle, "DllUnregisterServer"));
     decltype(&DllGetClassObject) classObject =
         reinterpret_cast<decltype(&DllGetClassObject)>(dlsym(handle, "DllGetClassObject"));
+    decltype(&ZarnOfficeClassId) classId =
+        reinterpret_cast<decltype(&ZarnOfficeClassId)>(dlsym(handle, "ZarnOfficeClassId"));
     ~Exports()
     {
         if (handle)
@@ -167,6 +169,54 @@ TEST(OfficeLibrary, UnloadsOnlyWhenNoControlIsAlive)
     EXPECT_EQ(lib.canUnload(), ZARN_S_FALSE);
     factory->vtbl->LockServer(factory, 0);
     EXPECT_EQ(lib.canUnload(), ZARN_S_OK);
+}
+
+TEST(OfficeLibrary, ATextAnswerStaysTheHostsUntilItClearsIt)
+{
+    TestOffice::get();
+    const auto before = exchangeMessageHandler([](const QString&) {});
+    Exports lib;
+    ASSERT_TRUE(lib.handle && lib.classObject && lib.classId);
+    ZarnClassFactory* factory = nullptr;
+    ASSERT_EQ(lib.classObject(lib.classId("ZarnOffice50.ZarnOutlook"), &factory), ZARN_S_OK);
+    ZarnDispatch* store = nullptr;
+    ASSERT_EQ(factory->vtbl->CreateInstance(factory, &store), ZARN_S_OK);
+    factory->vtbl->Release(factory);
+    int32_t init = 0, describe = 0;
+    ASSERT_EQ(store->vtbl->GetIdOfName(store, "InitItems", &init), ZARN_S_OK);
+    ASSERT_EQ(store->vtbl->GetIdOfName(store, "GetLastErrorDescription", &describe), ZARN_S_OK);
+    auto invoke = [&](int32_t id, const ZarnValue* args, int32_t count) {
+        ZarnValue result, error;
+        EXPECT_EQ(store->vtbl->Invoke(store, id, args, count, &result, &error), ZARN_S_OK);
+        store->vtbl->Clear(store, &error);
+        return result;
+    };
+    // Not started: the list fails and says why.
+    const ZarnValue list[] = {zarnString("Contact"), zarnString("")};
+    ZarnValue listed = invoke(init, list, 2);
+    store->vtbl->Clear(store, &listed);
+    // Two answers held at once, cleared in either order: neither is the
+    // other's text, and each keeps its own until it is cleared.
+    for (bool firstClearedFirst : {true, false}) {
+        ZarnValue a = invoke(describe, nullptr, 0);
+        ZarnValue b = invoke(describe, nullptr, 0);
+        ASSERT_EQ(a.type, ZARN_STRING);
+        ASSERT_EQ(b.type, ZARN_STRING);
+        const std::string text = a.text;
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(a.text, b.text);
+        EXPECT_EQ(b.text, text);
+        store->vtbl->Clear(store, firstClearedFirst ? &a : &b);
+        ZarnValue c = invoke(describe, nullptr, 0);
+        EXPECT_EQ(c.text, text);
+        EXPECT_EQ(firstClearedFirst ? b.text : a.text, text);
+        store->vtbl->Clear(store, &c);
+        store->vtbl->Clear(store, firstClearedFirst ? &b : &a);
+        EXPECT_EQ(a.text, nullptr);
+        EXPECT_EQ(b.text, nullptr);
+    }
+    store->vtbl->Release(store);
+    exchangeMessageHandler(before);
 }
 
 TEST(OfficeLibrary, RegisterThenUnregisterLeavesNothing)
