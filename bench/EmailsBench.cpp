@@ -1,5 +1,6 @@
-// "Manage Emails" over an Inbox of 10,000 messages received in the last 85
-// days on an IMAP server on loopback: "Last 90 days" loaded through the open
+// "Manage Emails" over an Inbox of 10,000 messages (100 at the tiny size,
+// 30,000 at the large: ZARN_BENCH_SIZE) received in the last 85 days on an
+// IMAP server on loopback: "Last 90 days" loaded through the open
 // window, timed from its load call until the rows of the first screen are
 // listed and until all are, beside a plain libetpan client listing the same
 // period on its own connection: one UID SEARCH for the period's days and one
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
 {
     const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int count = argc > 1 ? std::atoi(argv[1]) : bench::sized(10000);
     test::DovecotServer server({{kUser, kPassword}});
     if (!server.running()) {
         std::printf("the mail server did not start: %s\n", qPrintable(server.failure()));
@@ -154,9 +155,18 @@ int main(int argc, char** argv)
     };
     std::size_t fetched = 0;
     auto plainFetch = [&] {
+        // Runs of UIDs as ranges: one line however many messages (a set of
+        // singles outgrows the server's line limit at 30,000).
+        std::vector<uint32_t> sorted = uids;
+        std::sort(sorted.begin(), sorted.end());
         mailimap_set* set = mailimap_set_new_empty();
-        for (const uint32_t u : uids)
-            mailimap_set_add_single(set, u);
+        for (std::size_t i = 0; i < sorted.size();) {
+            std::size_t j = i;
+            while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+                ++j;
+            mailimap_set_add_interval(set, sorted[i], sorted[j]);
+            i = j + 1;
+        }
         mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
         mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
         mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
@@ -164,8 +174,8 @@ int main(int argc, char** argv)
         mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_body_peek_section(
                                                              mailimap_section_new_header()));
         clist* rows = nullptr;
-        mailimap_uid_fetch(raw, set, type, &rows);
-        fetched = rows ? std::size_t(clist_count(rows)) : 0;
+        const int rc = mailimap_uid_fetch(raw, set, type, &rows);
+        fetched = rc == MAILIMAP_NO_ERROR && rows ? std::size_t(clist_count(rows)) : 0;
         if (rows)
             mailimap_fetch_list_free(rows);
         mailimap_fetch_type_free(type);
