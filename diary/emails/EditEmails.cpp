@@ -51,6 +51,7 @@ namespace {
 const QString kCaption = QStringLiteral("Manage Emails");
 constexpr int kPollInterval = 120000; // two minutes
 constexpr int32_t kRenumbered = 410;  // the control's answer: the mailbox was renumbered
+constexpr int32_t kGone = 404;        // the control's answer: the e-mail is no longer in the mailbox
 
 QString isoDay(int32_t date)
 {
@@ -556,7 +557,11 @@ QString EditEmails::controlReason()
 bool EditEmails::readAttachments(EmailRow& row)
 {
     // One name a call, by number: a name keeps every character it has.
-    const int count = call(QStringLiteral("GetEmailProperty"), {Value("Attachment Count")}).toInt();
+    // The control answers a count it could not read with nothing, not "0".
+    bool counted = false;
+    const int count = call(QStringLiteral("GetEmailProperty"), {Value("Attachment Count")}).toInt(&counted);
+    if (!counted)
+        return false; // the control has said why
     QStringList names;
     for (int n = 1; n <= count; ++n) {
         const QString name = call(QStringLiteral("GetEmailAttachment"), {Value::integer(n)});
@@ -625,6 +630,7 @@ void EditEmails::LoadEmails(bool poll)
         m_reloadAfter = m_reloadAfter || !poll;
         return;
     }
+    m_unreadable.clear(); // each load tries them again
     if (!poll) {
         const auto choice = EmailPeriodChoice(m_showWhat->currentIndex() + 1);
         m_period = emailPeriod(choice, DateTime::today(), m_start->date(), m_end->date());
@@ -661,27 +667,39 @@ void EditEmails::LoadEmails(bool poll)
     continueLoad();
 }
 
-bool EditEmails::step(bool first, QString& failure)
+QString EditEmails::heldFailure(const std::function<bool()>& read)
 {
-    // The control tells its failure as a message, and answers it as it
-    // answers the end of the list: taken here, and told once by the load.
+    // The control tells its failure as a message: taken here, to be told once by the load.
     QString said;
     auto previous = automation::exchangeMessageHandler([&said](const QString& text) {
         if (said.isEmpty())
             said = text;
     });
-    const bool next =
-        call(first ? QStringLiteral("GetFirstItem") : QStringLiteral("GetNextItem"), {Value("Email")}) == "-1";
+    const bool ok = read();
     automation::exchangeMessageHandler(std::move(previous));
-    if (!next && !said.isEmpty()) {
-        failure = call(QStringLiteral("GetLastErrorDescription")).trimmed();
-        if (failure.isEmpty())
-            failure = said;
-    }
+    if (ok || said.isEmpty())
+        return {};
+    const QString why = call(QStringLiteral("GetLastErrorDescription")).trimmed();
+    return why.isEmpty() ? said : why;
+}
+
+bool EditEmails::lastReadGone()
+{
+    return call(QStringLiteral("GetLastErrorNumber")).toInt() == kGone;
+}
+
+bool EditEmails::step(bool first, QString& failure)
+{
+    // The control answers its failure as it answers the end of the list; only a failure says why.
+    bool next = false;
+    failure = heldFailure([&] {
+        return next = call(first ? QStringLiteral("GetFirstItem") : QStringLiteral("GetNextItem"), {Value("Email")})
+                      == "-1";
+    });
     return next;
 }
 
-bool EditEmails::readRow(EmailRow& row)
+bool EditEmails::readRow(EmailRow& row, QString& failure)
 {
     auto prop = [this](const char* name) {
         return call(QStringLiteral("GetEmailProperty"), {Value(QString::fromLatin1(name))});
@@ -702,12 +720,21 @@ bool EditEmails::readRow(EmailRow& row)
     }
     if (!attachmentsOnly(m_folderChoice))
         return true;
-    // Only these views need the whole message of every e-mail.
-    if (!readAttachments(row))
+    // Only these views need the whole message of every e-mail. One gone
+    // meanwhile is passed over; any other failure stops the load, so the
+    // e-mail is not taken as having no attachments.
+    bool read = false;
+    const QString why = heldFailure([&] { return read = readAttachments(row); });
+    if (!read) {
+        row.attachmentCount = 0;
+        if (lastReadGone())
+            return true;
+        failure = why.isEmpty() ? QStringLiteral("An e-mail could not be read.") : why;
         return false;
+    }
     row.body = prop("Body").left(5000);
     row.bodyRead = true;
-    return row.attachmentCount > 0;
+    return true;
 }
 
 void EditEmails::continueLoad()
@@ -735,7 +762,13 @@ void EditEmails::continueLoad()
             listed.insert(e.entryId);
     for (int n = 0; n < batch; ++n) {
         QString failure;
-        if (!step(m_walked == 0, failure)) {
+        EmailRow row;
+        bool more = step(m_walked == 0, failure);
+        if (more) {
+            ++m_walked;
+            more = readRow(row, failure);
+        }
+        if (!more) {
             if (m_polling)
                 m_model.insertSorted(std::move(rows));
             else
@@ -743,9 +776,7 @@ void EditEmails::continueLoad()
             endLoad(failure);
             return;
         }
-        ++m_walked;
-        EmailRow row;
-        if (!readRow(row) || listed.contains(row.entryId))
+        if ((attachmentsOnly(m_folderChoice) && row.attachmentCount == 0) || listed.contains(row.entryId))
             continue;
         row.recordId = m_nextRecordId++;
         rows.push_back(std::move(row));
@@ -799,15 +830,28 @@ bool EditEmails::readBody(int32_t recordId)
     if (found->bodyRead)
         return true;
     EmailRow e = *found;
-    if (call(QStringLiteral("GetItem"), {Value("Email"), Value(e.entryId)}) != QLatin1String("-1"))
-        return false;
     auto prop = [this](const char* name) {
         return call(QStringLiteral("GetEmailProperty"), {Value(QString::fromLatin1(name))});
     };
-    e.body = prop("Body").left(5000);
-    e.addressCc = prop("CC").left(1000);
-    if (!readAttachments(e))
+    bool read = call(QStringLiteral("GetItem"), {Value("Email"), Value(e.entryId)}) == QLatin1String("-1");
+    if (read) {
+        e.body = prop("Body").left(5000);
+        e.addressCc = prop("CC").left(1000);
+        read = readAttachments(e);
+    }
+    if (!read) {
+        // Gone from the mailbox: nothing more to read. Any other failure is
+        // asked again by the next load, not by every paint of the row.
+        if (lastReadGone()) {
+            EmailRow gone = *found;
+            gone.bodyRead = true;
+            m_model.replace(gone);
+        } else {
+            m_unreadable.insert(recordId);
+        }
         return false;
+    }
+    m_unreadable.remove(recordId);
     e.bodyRead = true;
     m_model.replace(e);
     return true;
@@ -819,14 +863,9 @@ void EditEmails::readWantedBodies()
     if (m_loading || m_wanted.isEmpty())
         return;
     const QSet<int32_t> wanted = std::exchange(m_wanted, {});
-    for (const int32_t id : wanted) {
-        if (!readBody(id))
-            if (const EmailRow* e = m_model.find(id)) {
-                EmailRow copy = *e;
-                copy.bodyRead = true; // gone from the mailbox: nothing more to read
-                m_model.replace(copy);
-            }
-    }
+    for (const int32_t id : wanted)
+        if (!m_unreadable.contains(id))
+            readBody(id);
     updateButtons();
 }
 
@@ -872,7 +911,7 @@ bool EditEmails::selectEmail(int32_t recordId)
 void EditEmails::updateButtons()
 {
     const EmailRow* e = selected();
-    if (e && !e->bodyRead)
+    if (e && !e->bodyRead && !m_unreadable.contains(e->recordId))
         readBody(e->recordId), e = selected();
     const bool tagging = m_model.tagging();
     const bool withAttachments = e && e->attachmentCount > 0;
@@ -1331,7 +1370,11 @@ Level EditEmails::saveAllAttachments(int choice)
             continue;
         if (choice == 2)
             saveEmailToFile(e, *matter);
-        readBody(e.recordId);
+        // Its attachments are not known unless it is read whole.
+        if (!readBody(e.recordId)) {
+            showMessage(title, QStringLiteral("Could not retrieve Email"), Icon::Exclamation);
+            continue;
+        }
         const EmailRow* now = m_model.find(e.recordId);
         for (const EmailAttachment& a : parseAttachments(now ? now->attachments : e.attachments)) {
             fetch(e, title);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -157,7 +158,14 @@ private:
     // The walk's first or next e-mail made current: false at the end of the
     // list, or when the control failed, with its reason in failure.
     bool step(bool first, QString& failure);
-    bool readRow(EmailRow& row);
+    // The listed fields of the current e-mail, and in the attachment views its
+    // attachments: false when it could not be read, with why in failure.
+    bool readRow(EmailRow& row, QString& failure);
+    // Runs `read` with the control's messages held back; why it failed, or
+    // nothing when it did not (or the control said nothing).
+    QString heldFailure(const std::function<bool()>& read);
+    // The control's last failure was an e-mail no longer in the mailbox.
+    bool lastReadGone();
     // The current e-mail's attachment names, in the control's numbering.
     bool readAttachments(EmailRow& row);
     void pollTick();
@@ -209,6 +217,7 @@ private:
     int m_walked = 0, m_count = 0;
     std::vector<EmailRow> m_batch;
     QSet<int32_t> m_wanted;
+    QSet<int32_t> m_unreadable; // bodies whose read failed, other than by being gone: asked again by the next load
     QString m_matterFolder;
     int m_pollRemaining = 0;
 

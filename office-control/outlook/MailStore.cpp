@@ -1,8 +1,11 @@
 #include "office-control/outlook/MailStore.h"
 
+#include <algorithm>
+#include <list>
+#include <mutex>
+
 #include <curl/curl.h>
 #include <libetpan/libetpan.h>
-
 
 #include "office-control/Control.h"
 #include "platform/Loopback.h"
@@ -68,6 +71,38 @@ QByteArray verifiedCertificate(const QString& host, int port, QString* why)
     }
     curl_easy_cleanup(c);
     return der;
+}
+
+// libetpan reads a literal until every byte has come, and takes a read of
+// nothing as none come yet: a connection closed mid-answer would spin for
+// ever. Its stream is given a driver that fails a read at the end instead.
+struct FailingAtEnd {
+    mailstream_low_driver driver; // first: the stream's driver pointer is this struct's
+    mailstream_low_driver* original;
+};
+
+ssize_t readOrFail(mailstream_low* s, void* buffer, size_t count)
+{
+    const ssize_t n = reinterpret_cast<FailingAtEnd*>(s->driver)->original->mailstream_read(s, buffer, count);
+    return n == 0 && count > 0 ? -1 : n;
+}
+
+void failAtEnd(mailstream* stream)
+{
+    mailstream_low* low = stream ? mailstream_get_low(stream) : nullptr;
+    if (!low || low->driver->mailstream_read == readOrFail)
+        return;
+    // One for each kind of connection, kept for every stream made of it.
+    static std::mutex lock;
+    static std::list<FailingAtEnd> made;
+    const std::lock_guard<std::mutex> held(lock);
+    auto it = std::find_if(made.begin(), made.end(), [&](const FailingAtEnd& f) { return f.original == low->driver; });
+    if (it == made.end()) {
+        made.push_back({*low->driver, low->driver});
+        it = std::prev(made.end());
+        it->driver.mailstream_read = readOrFail;
+    }
+    low->driver = &it->driver;
 }
 
 } // namespace
@@ -171,6 +206,7 @@ void MailStore::connect(const MailAccount& account)
                     : why);
         }
     }
+    failAtEnd(m_imap->imap_stream);
     const QByteArray user = account.user.toUtf8();
     QByteArray password = account.password.toUtf8();
     rc = mailimap_login(m_imap, user.constData(), password.constData());

@@ -441,6 +441,17 @@ protected:
         test::deliver(server->port(), user, mailbox, raw, when);
     }
 
+    // The data file's mailbox reached through `port`, as a window opened next connects.
+    static void mailThrough(int port)
+    {
+        ThreadContext c;
+        std::optional<FileHistory> entry;
+        ASSERT_TRUE(c.file<FileHistory>().fetch(entry, FileHistory::FileNameKey, {c.dataFile()}).isOk() && entry);
+        FileHistory through = *entry;
+        through.IMAPPORT = port;
+        ASSERT_TRUE(c.file<FileHistory>().update(*entry, through).isOk());
+    }
+
     EditEmails* openWindow()
     {
         EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditEmails")), StartResult::Opened);
@@ -649,14 +660,7 @@ TEST_F(EmailsWindowTest, AnAnswerCutMidWayLeavesTheListIncompleteAndToldOnce)
     for (const auto& [command, keep] : cuts) {
         SCOPED_TRACE(command);
         CuttingRelay relay(server->port(), command, keep);
-        {
-            ThreadContext c;
-            std::optional<FileHistory> entry;
-            ASSERT_TRUE(c.file<FileHistory>().fetch(entry, FileHistory::FileNameKey, {c.dataFile()}).isOk() && entry);
-            FileHistory through = *entry;
-            through.IMAPPORT = relay.port();
-            ASSERT_TRUE(c.file<FileHistory>().update(*entry, through).isOk());
-        }
+        ASSERT_NO_FATAL_FAILURE(mailThrough(relay.port()));
         prompts().clear();
         EditEmails* w = openWindow();
         ASSERT_NE(w, nullptr);
@@ -680,6 +684,63 @@ TEST_F(EmailsWindowTest, AnAnswerCutMidWayLeavesTheListIncompleteAndToldOnce)
         EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(QLatin1Char('\n')).toStdString();
         area->closeAllSubWindows();
         settle();
+    }
+}
+
+// A connection dropped while an e-mail is read whole is a failure of that
+// read, never an e-mail without attachments: the list asks for the body again
+// at its next load, and an attachments-only view stops incomplete, told once.
+// Each cut falls inside the message's text, where the reader waits for more.
+TEST_F(EmailsWindowTest, AWholeMessageCutOffIsNotTakenAsOneWithoutAttachments)
+{
+    // Not today's: the window's first view lists nothing, so the cut falls where each part asks.
+    deliver(message(QStringLiteral("Opinion"), {QStringLiteral("opinion.pdf")}),
+            QDateTime::currentDateTime().addDays(-2));
+    auto bodyShown = [](EditEmails& w) {
+        const int32_t id = w.model().emails().empty() ? 0 : w.model().emails().front().recordId;
+        (void)w.model().index(w.model().firstRowOf(id), EmailListModel::BodyColumn).data(); // as a paint asks
+        return id;
+    };
+    {
+        SCOPED_TRACE("the list");
+        CuttingRelay relay(server->port(), "BODY.PEEK[]", 120);
+        ASSERT_NO_FATAL_FAILURE(mailThrough(relay.port()));
+        EditEmails* w = openWindow();
+        ASSERT_NE(w, nullptr);
+        choose(*w, QStringLiteral("Inbox - All"), 2);
+        ASSERT_EQ(subjects(*w), QStringList{QStringLiteral("Opinion")});
+        int32_t id = bodyShown(*w);
+        ASSERT_TRUE(waitUntil([&] { return relay.cut(); }, "the body's read to be cut"));
+        settle();
+        EXPECT_FALSE(w->model().find(id)->bodyRead);
+        EXPECT_TRUE(w->model().find(id)->attachments.isEmpty());
+
+        w->LoadEmails(false);
+        waitLoaded(*w);
+        id = bodyShown(*w);
+        ASSERT_TRUE(waitUntil([&] { return w->model().find(id)->bodyRead; }, "the body to be read again"));
+        EXPECT_EQ(w->model().find(id)->attachments, QStringList{QStringLiteral("opinion.pdf")});
+        EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        area->closeAllSubWindows();
+        settle();
+    }
+    {
+        SCOPED_TRACE("attachments only");
+        CuttingRelay relay(server->port(), "BODY.PEEK[]", 120);
+        ASSERT_NO_FATAL_FAILURE(mailThrough(relay.port()));
+        EditEmails* w = openWindow();
+        ASSERT_NE(w, nullptr);
+        choose(*w, QStringLiteral("Inbox - Attachments Only"), 2);
+        EXPECT_TRUE(relay.cut());
+        EXPECT_TRUE(subjects(*w).isEmpty());
+        EXPECT_FALSE(w->complete());
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(prompts().messages().front().title, "Load Emails");
+
+        w->LoadEmails(true);
+        waitLoaded(*w);
+        EXPECT_EQ(subjects(*w), QStringList{QStringLiteral("Opinion")});
+        EXPECT_TRUE(w->complete());
     }
 }
 
