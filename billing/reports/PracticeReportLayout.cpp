@@ -313,7 +313,8 @@ std::shared_ptr<const PageModel> layoutAgedDebtors(const AgedDebtorsData& d, con
                 band = a.AgedSectionId;
                 p.row({{150, 3000, Align::Left}}, {a.AgedSection}, true);
             }
-            p.row(detail, {a.Account, dateText(a.Date), a.Matter, fmt(u"@n$-17.2b", a.Amount, pc)}, false, {}, 8, 3);
+            // The matter with its client's details wraps; the amount stays on one line.
+            p.row(detail, {a.Account, dateText(a.Date), a.Matter, fmt(u"@n$-17.2b", a.Amount, pc)}, false, {}, 8, 2);
         }
         if (band != 0)
             p.rule(detail[0].left, p.width);

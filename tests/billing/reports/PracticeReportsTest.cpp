@@ -309,6 +309,19 @@ TEST_F(PracticeReportsTest, AgedDebtorsBandsOutstandingByAgeAndSorts)
     };
     EXPECT_LT(heading("Bell"), at("00000002"));
     EXPECT_LT(at("00000004"), heading("Unknown"));
+
+    // A matter whose client's details are too long for its column wraps
+    // whole; nothing on the line is cut.
+    sql(R"(INSERT INTO "Firm"("ContactCode", "ContactType", "ContactName", "Phone", "Fax", "Email") VALUES
+        (20, 0, 'Margaret Jones-Worthington', '02 9123 4567', '02 9123 4568', 'margaret.jones-worthington@example.test'))");
+    sql(R"(INSERT INTO "MatterContact"("JobCode", "PERSONCODE", "Type", "Order") VALUES (10, 20, 0, 1))");
+    d = collectAgedDebtors(*ctx, today, QStringLiteral("Solicitor Name"), true);
+    const QStringList wrapped = pageTexts(*layoutAgedDebtors(d, FirmLines{}));
+    EXPECT_TRUE(wrapped.contains(QStringLiteral("SMITH : Margaret Jones-Worthington Ph: 02 9123 4567 Fax: 02 9123 4568 "
+                                                "Em: margaret.jones-worthington@example.test")))
+        << wrapped.join(QLatin1Char('|')).toStdString();
+    for (const QString& t : wrapped)
+        EXPECT_FALSE(t.contains(QChar(0x2026))) << t.toStdString();
 }
 
 TEST_F(PracticeReportsTest, PaymentHistoryAveragesTheDaysOfPaidInvoicesWithAPaymentDate)
