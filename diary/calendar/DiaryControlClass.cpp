@@ -124,6 +124,7 @@ void DiaryControlClass::sortByKey()
 
 void DiaryControlClass::dropLikes()
 {
+    ++m_likesMade;
     m_likes.clear();
     m_likeIndex.clear();
     m_likesIndexed = false;
@@ -168,9 +169,25 @@ std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
     return m_likes.size() - 1;
 }
 
+bool DiaryControlClass::showsAsLast(const std::vector<Shown>& shown) const
+{
+    if (m_likesMade != m_lastLikesMade || shown.size() != m_lastShown.size() || rangeStart() != m_lastStart
+        || rangeEnd() != m_lastEnd)
+        return false;
+    const std::optional<int> display = displayVersion();
+    if (!display || display != m_lastDisplay)
+        return false;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const Shown &s = shown[i], &last = m_lastShown[i];
+        if (s.like != last.like || s.date != last.date || s.reminder != last.reminder)
+            return false;
+    }
+    return true;
+}
+
 void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool withType)
 {
-    Clear();
+    FreeAppointments();
     const int32_t first = GetStartDate(), last = GetEndDate();
     // What the calendar needs of each appointment is taken as the expansion
     // lists its occurrences, once for a series' run of them (kept from the
@@ -209,19 +226,38 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     m_rangeStart = first;
     m_rangeEnd = last;
     m_filling = true;
-    for (const Shown& s : shown) {
-        DiaryOccurrence& o = m_likes[s.like].o;
-        if (!o.prepared) {
-            prepareOccurrence(o);
-            o.prepared = true;
+    if (showsAsLast(shown)) {
+        // The same appointments' looks on the same days: the calendar
+        // already shows them, under the keys it gave last time.
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            shown[i].key = m_lastShown[i].key;
+            if (shown[i].key >= 1)
+                m_occurrences[shown[i].at].KEYID = shown[i].key;
         }
-        o.date = s.date;
-        o.reminder = o.masked ? 0 : s.reminder;
-        // The key the calendar gave, as GetAppointmentKey reads it back.
-        if (const int32_t key = AddOccurrence(o); key >= 1)
-            m_occurrences[s.at].KEYID = key;
+        KeepDisplay();
+    } else {
+        ClearDisplay();
+        for (Shown& s : shown) {
+            DiaryOccurrence& o = m_likes[s.like].o;
+            if (!o.prepared) {
+                prepareOccurrence(o);
+                o.prepared = true;
+            }
+            o.date = s.date;
+            o.reminder = o.masked ? 0 : s.reminder;
+            // The key the calendar gave, as GetAppointmentKey reads it back.
+            s.key = AddOccurrence(o);
+            if (s.key >= 1)
+                m_occurrences[s.at].KEYID = s.key;
+        }
+        DisplayFilled();
     }
     m_filling = false;
+    m_lastShown.swap(shown);
+    m_lastLikesMade = m_likesMade;
+    m_lastStart = first;
+    m_lastEnd = last;
+    m_lastDisplay = displayVersion();
     // A view that moved on keeps a few loads' worth.
     if (m_likes.size() > 4 * runs + 256)
         dropLikes();

@@ -847,6 +847,95 @@ TEST_F(DiaryCalendarTest, AChangedAppointmentShowsAfreshAtTheNextReset)
     }
 }
 
+// A reset that lists just what the views show keeps their blocks under the
+// keys that find their occurrences; what moved the calendar since, on the
+// screen or in the lists, is put right at the next reset, though the
+// appointments themselves are unchanged.
+TEST_F(DiaryCalendarTest, AResetKeepsWhatTheViewsShowUntilAnythingMovedIt)
+{
+    hearing(wednesday);
+    const Appointment series = add(wednesday - 7, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Chambers");
+        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+        a.APPOINTMENTTIME = hm(15, 0);
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 8 | 32; // Wednesday, Friday
+    });
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    settle();
+    ScheduleWidget* week = d->weekView().schedule();
+    const QString hearingText = QStringLiteral("Hearing (Court Date) (Court 3)");
+    const QString chambersText = QStringLiteral("Chambers (Meeting)");
+    const auto columnsOf = [&](const QString& text) {
+        std::vector<int> columns;
+        for (const ScheduleWidget::Block& b : week->blocks())
+            if (b.text == text)
+                columns.push_back(b.column);
+        std::sort(columns.begin(), columns.end());
+        return columns;
+    };
+    // Each block's key finds the occurrence of its own day.
+    const auto keysFindTheirDays = [&] {
+        for (const ScheduleWidget::Block& b : week->blocks()) {
+            const auto& list = d->weekView().occurrences();
+            const auto it =
+                std::find_if(list.begin(), list.end(), [&](const AppointmentInstance& e) { return e.KEYID == b.key; });
+            ASSERT_NE(it, list.end()) << b.text.toStdString();
+            EXPECT_EQ(it->DATE, week->firstDate() + b.column) << b.text.toStdString();
+        }
+    };
+    ASSERT_EQ(columnsOf(hearingText), std::vector<int>{3});
+    ASSERT_EQ(columnsOf(chambersText), (std::vector<int>{3, 5}));
+    keysFindTheirDays();
+
+    d->refresh();
+    EXPECT_EQ(columnsOf(hearingText), std::vector<int>{3});
+    EXPECT_EQ(columnsOf(chambersText), (std::vector<int>{3, 5}));
+    keysFindTheirDays();
+
+    // A drag whose form is cancelled leaves the file as it was: the block goes back.
+    const ScheduleWidget::Block* b = blockNamed(*week, hearingText);
+    ASSERT_NE(b, nullptr);
+    const QPoint from = week->blockRect(b->key).center();
+    const QPoint to(week->columnRect(4).center().x(), from.y());
+    const bool shown = withForm(
+        [&] {
+            mouse(week->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+            mouse(week->viewport(), QEvent::MouseMove, from + QPoint(0, 1), Qt::LeftButton);
+            mouse(week->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+            mouse(week->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+        },
+        [](UpdateAppointment&) {});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(columnsOf(hearingText), std::vector<int>{3});
+    keysFindTheirDays();
+
+    // Exceptions leave the series unchanged: Wednesday's reminder cancelled
+    // takes that block's bell, and Friday's occurrence removed goes from
+    // every view.
+    const auto bells = [&] {
+        std::vector<std::pair<int, bool>> out;
+        for (const ScheduleWidget::Block& b : week->blocks())
+            if (b.text == chambersText)
+                out.push_back({b.column, b.remindIcon});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(bells(), (std::vector<std::pair<int, bool>>{{3, true}, {5, true}}));
+    except(series.AppointmentId, wednesday, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+    d->refresh();
+    EXPECT_EQ(bells(), (std::vector<std::pair<int, bool>>{{3, false}, {5, true}}));
+    except(series.AppointmentId, wednesday + 2, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
+    d->refresh();
+    EXPECT_EQ(columnsOf(chambersText), std::vector<int>{3});
+    keysFindTheirDays();
+    EXPECT_EQ(d->monthView().grid()->dateText(wednesday + 2), QString());
+    EXPECT_EQ(d->monthView().grid()->dateText(wednesday), QStringLiteral("10:00 Hearing\r\n15:00 Chambers"));
+}
+
 // Each occurrence of a series is a block of its own day with its own bell,
 // among occurrences the filters leave out, and a click on one selects that
 // occurrence; the month's cells list each day's lines in time order.
