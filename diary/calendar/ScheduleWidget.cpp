@@ -403,7 +403,9 @@ void ScheduleWidget::ensureColumnVisible(int column)
     const int left = int(column * w), right = int((column + 1) * w);
     const int visible = viewport()->width() - rulerWidth();
     QScrollBar* bar = horizontalScrollBar();
-    if (left < bar->value())
+    // A column wider than the view shows from its left edge (aligning its
+    // right edge instead would move the view at every call).
+    if (left < bar->value() || right - left > visible)
         bar->setValue(left);
     else if (right > bar->value() + visible)
         bar->setValue(right - visible);

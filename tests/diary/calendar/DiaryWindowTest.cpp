@@ -1151,5 +1151,26 @@ TEST(ScheduleColumnsTest, NarrowingTheScheduleDropsTheBlocksOfDaysItNoLongerHas)
     EXPECT_EQ(s.appointSelect(), 0);
 }
 
+// A schedule narrower than one day (a tab not shown, a small window) brings
+// a day into sight from its left edge and stays there when asked again, as
+// each reload asks.
+TEST(ScheduleColumnsTest, ADayWiderThanTheViewIsBroughtIntoSightOnce)
+{
+    ScheduleWidget s;
+    s.setColumns(31);
+    s.resize(150, 400);
+    s.show();
+    const int ruler = s.columnRect(0).x(); // before any scrolling
+    ASSERT_GT(s.columnRect(0).width(), s.viewport()->width() - ruler);
+    s.ensureColumnVisible(14);
+    const int value = s.horizontalScrollBar()->value();
+    EXPECT_GT(value, 0);
+    for (int i = 0; i < 3; ++i) {
+        s.ensureColumnVisible(14);
+        EXPECT_EQ(s.horizontalScrollBar()->value(), value);
+    }
+    EXPECT_EQ(s.columnRect(14).x(), ruler) << "the day's left edge is at the view's";
+}
+
 } // namespace
 } // namespace zarn::test
