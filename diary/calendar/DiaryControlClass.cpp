@@ -125,6 +125,7 @@ void DiaryControlClass::sortByKey()
 void DiaryControlClass::dropLikes()
 {
     ++m_likesMade;
+    m_likeKeys.clear();
     m_likes.clear();
     m_likeIndex.clear();
     m_likesIndexed = false;
@@ -140,12 +141,12 @@ void DiaryControlClass::prepareFor(uint64_t look)
 
 std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
 {
-    if (m_likeCursor < m_likes.size() && m_likes[m_likeCursor].appointment == &a)
+    if (m_likeCursor < m_likeKeys.size() && m_likeKeys[m_likeCursor] == &a)
         return m_likeCursor++;
     if (!m_likesIndexed) {
         m_likeIndex.clear();
-        for (std::size_t i = 0; i < m_likes.size(); ++i)
-            m_likeIndex.emplace(m_likes[i].appointment, i);
+        for (std::size_t i = 0; i < m_likeKeys.size(); ++i)
+            m_likeIndex.emplace(m_likeKeys[i], i);
         m_likesIndexed = true;
     }
     if (const auto it = m_likeIndex.find(&a); it != m_likeIndex.end()) {
@@ -163,7 +164,8 @@ std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
     o.location = a.LOCATION;
     o.text = withType ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed() + QLatin1Char(')')
                       : a.SUBJECT;
-    m_likes.push_back({&a, std::move(o)});
+    m_likeKeys.push_back(&a);
+    m_likes.push_back(std::move(o));
     m_likeIndex.emplace(&a, m_likes.size() - 1);
     m_likeCursor = m_likes.size();
     return m_likes.size() - 1;
@@ -238,7 +240,7 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     } else {
         ClearDisplay();
         for (Shown& s : shown) {
-            DiaryOccurrence& o = m_likes[s.like].o;
+            DiaryOccurrence& o = m_likes[s.like];
             if (!o.prepared) {
                 prepareOccurrence(o);
                 o.prepared = true;

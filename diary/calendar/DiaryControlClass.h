@@ -176,13 +176,12 @@ private:
     // What a load made of each appointment it showed, kept for the next
     // loads while the lists' revision and the look stay: a load mostly meets
     // the appointments in the order of the last one, and looks up the others.
-    struct Like {
-        const Appointment* appointment; // a key, never read
-        DiaryOccurrence o;
-    };
+    // Each like's appointment (a key, never read) is kept apart, so that a
+    // load's walk in the last one's order reads the keys close together.
     std::size_t likeOf(const Appointment& a, bool withType);
     void dropLikes();
-    std::vector<Like> m_likes;
+    std::vector<const Appointment*> m_likeKeys;
+    std::vector<DiaryOccurrence> m_likes;
     // Moves each time the likes are dropped.
     uint64_t m_likesMade = 0;
     std::unordered_map<const Appointment*, std::size_t> m_likeIndex; // made at the first miss
