@@ -129,7 +129,9 @@ void DiaryControlClass::dropLikes()
     m_likes.clear();
     m_likeIndex.clear();
     m_likesIndexed = false;
-    m_likeCursor = 0;
+    m_runs.clear();
+    m_lastRuns.clear();
+    m_runAt = 0;
 }
 
 void DiaryControlClass::prepareFor(uint64_t look)
@@ -141,8 +143,8 @@ void DiaryControlClass::prepareFor(uint64_t look)
 
 std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
 {
-    if (m_likeCursor < m_likeKeys.size() && m_likeKeys[m_likeCursor] == &a)
-        return m_likeCursor++;
+    if (m_runAt < m_lastRuns.size() && m_likeKeys[m_lastRuns[m_runAt]] == &a)
+        return m_lastRuns[m_runAt++];
     if (!m_likesIndexed) {
         m_likeIndex.clear();
         for (std::size_t i = 0; i < m_likeKeys.size(); ++i)
@@ -150,7 +152,12 @@ std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
         m_likesIndexed = true;
     }
     if (const auto it = m_likeIndex.find(&a); it != m_likeIndex.end()) {
-        m_likeCursor = it->second + 1;
+        // Met again a little further on in the last load's order (runs
+        // left out since): the walk goes on from there.
+        const auto from = m_lastRuns.begin() + std::ptrdiff_t(m_runAt);
+        const auto to = from + std::min<std::ptrdiff_t>(8, m_lastRuns.end() - from);
+        if (const auto at = std::find(from, to, uint32_t(it->second)); at != to)
+            m_runAt = std::size_t(at - m_lastRuns.begin()) + 1;
         return it->second;
     }
     DiaryOccurrence o;
@@ -167,7 +174,6 @@ std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
     m_likeKeys.push_back(&a);
     m_likes.push_back(std::move(o));
     m_likeIndex.emplace(&a, m_likes.size() - 1);
-    m_likeCursor = m_likes.size();
     return m_likes.size() - 1;
 }
 
@@ -197,13 +203,14 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     // after, without the lists' lock.
     std::vector<Shown>& shown = m_shown;
     shown.clear();
-    m_likeCursor = 0;
+    m_runs.clear();
+    m_runAt = 0;
     uint64_t revision = 0;
     bool checked = false;
     std::size_t runs = 0;
     const Appointment* prior = nullptr;
     bool priorShown = false;
-    std::size_t current = 0;
+    uint32_t current = 0;
     source.ExpandAppointments(
         m_occurrences, GetUserCode(), first, last, AppointmentSourceClass::Occurrences,
         [&](AppointmentInstance& e, const Appointment& a) {
@@ -218,11 +225,12 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
                         dropLikes();
                     m_likesRevision = revision;
                 }
-                current = likeOf(a, withType);
+                current = uint32_t(likeOf(a, withType));
+                m_runs.push_back(current);
                 ++runs;
             }
             if (priorShown)
-                shown.push_back({std::size_t(&e - m_occurrences.data()), current, e.DATE, e.REMINDER});
+                shown.push_back({uint32_t(&e - m_occurrences.data()), current, e.DATE, 0, e.REMINDER});
         },
         &revision);
     m_rangeStart = first;
@@ -256,6 +264,7 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     }
     m_filling = false;
     m_lastShown.swap(shown);
+    m_lastRuns.swap(m_runs);
     m_lastLikesMade = m_likesMade;
     m_lastStart = first;
     m_lastEnd = last;

@@ -175,7 +175,8 @@ protected:
 private:
     // What a load made of each appointment it showed, kept for the next
     // loads while the lists' revision and the look stay: a load mostly meets
-    // the appointments in the order of the last one, and looks up the others.
+    // the appointments in the order of the last one (its runs, by like), and
+    // looks up the others.
     // Each like's appointment (a key, never read) is kept apart, so that a
     // load's walk in the last one's order reads the keys close together.
     std::size_t likeOf(const Appointment& a, bool withType);
@@ -186,17 +187,21 @@ private:
     uint64_t m_likesMade = 0;
     std::unordered_map<const Appointment*, std::size_t> m_likeIndex; // made at the first miss
     bool m_likesIndexed = false;
-    std::size_t m_likeCursor = 0;
+    std::vector<uint32_t> m_runs;     // this load's likes, one a run of occurrences
+    std::vector<uint32_t> m_lastRuns; // the last load's
+    std::size_t m_runAt = 0;             // where this load is in the last one's
     uint64_t m_likesRevision = 0;
     uint64_t m_look = 0;
     // A load's working list, kept for the next load: where each shown
     // occurrence is and what its run shows.
+    // (Small: a load writes one for each occurrence and reads the last
+    // load's beside it.)
     struct Shown {
-        std::size_t at;
-        std::size_t like;
+        uint32_t at;
+        uint32_t like;
         int32_t date;
+        int32_t key; // what the calendar gave it
         uint8_t reminder;
-        int32_t key = 0; // what the calendar gave it
     };
     // Whether `shown` puts on the calendar just what the last load put
     // there, the calendar untouched since.
