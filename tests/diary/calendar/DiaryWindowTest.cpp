@@ -114,6 +114,14 @@ protected:
         QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
+    // Drags with the left button from `from` to `to` on a schedule's viewport.
+    static void drag(ScheduleWidget* s, QPoint from, QPoint to)
+    {
+        mouse(s->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(s->viewport(), QEvent::MouseMove, from + QPoint(0, 1), Qt::LeftButton);
+        mouse(s->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(s->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
 
     // Runs the form that `action` opens, doing `step` on it; a step that
     // leaves it open cancels it. False when no form came.
@@ -160,6 +168,20 @@ protected:
             a.CATEGORY = QStringLiteral("Personal");
             a.LOCATION = QStringLiteral("Clinic");
             a.APPOINTMENTTIME = hm(15, 0);
+        });
+    }
+
+    // A weekly "Chambers" meeting at 15:00 from `first` on the weekdays of
+    // `mask` (bit 0 Sunday).
+    Appointment chambers(int32_t first, uint8_t mask)
+    {
+        return add(first, [mask](Appointment& a) {
+            a.SUBJECT = QStringLiteral("Chambers");
+            a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+            a.APPOINTMENTTIME = hm(15, 0);
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = mask;
         });
     }
 
@@ -324,20 +346,14 @@ TEST_F(DiaryCalendarTest, DraggingAnOccurrenceToAnotherDayMovesThatInstance)
     const QPoint to(week->columnRect(5).center().x(), from.y());
 
     prompts().answer(1); // this instance
-    const bool shown = withForm(
-        [&] {
-            mouse(week->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseMove, from + QPoint(0, 1), Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
-        },
-        [&](UpdateAppointment& f) {
-            EXPECT_TRUE(f.changesInstance());
-            EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 2);
-            EXPECT_EQ(f.record.APPOINTMENTTIME, hm(10, 0));
-            EXPECT_EQ(f.record.DURATION, 60);
-            EXPECT_TRUE(f.save());
-        });
+    const bool shown = withForm([&] { drag(week, from, to); },
+                                [&](UpdateAppointment& f) {
+                                    EXPECT_TRUE(f.changesInstance());
+                                    EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 2);
+                                    EXPECT_EQ(f.record.APPOINTMENTTIME, hm(10, 0));
+                                    EXPECT_EQ(f.record.DURATION, 60);
+                                    EXPECT_TRUE(f.save());
+                                });
     EXPECT_TRUE(shown);
     EXPECT_FALSE(prompts().unansweredLeft());
     // The week shows it on Friday only; the series' exception names Wednesday.
@@ -854,14 +870,7 @@ TEST_F(DiaryCalendarTest, AChangedAppointmentShowsAfreshAtTheNextReset)
 TEST_F(DiaryCalendarTest, AResetKeepsWhatTheViewsShowUntilAnythingMovedIt)
 {
     hearing(wednesday);
-    const Appointment series = add(wednesday - 7, [](Appointment& a) {
-        a.SUBJECT = QStringLiteral("Chambers");
-        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
-        a.APPOINTMENTTIME = hm(15, 0);
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 8 | 32; // Wednesday, Friday
-    });
+    const Appointment series = chambers(wednesday - 7, 8 | 32); // Wednesday, Friday
     Diary* d = open();
     ASSERT_NE(d, nullptr);
     d->showTab(Diary::WeekTab);
@@ -901,14 +910,7 @@ TEST_F(DiaryCalendarTest, AResetKeepsWhatTheViewsShowUntilAnythingMovedIt)
     ASSERT_NE(b, nullptr);
     const QPoint from = week->blockRect(b->key).center();
     const QPoint to(week->columnRect(4).center().x(), from.y());
-    const bool shown = withForm(
-        [&] {
-            mouse(week->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseMove, from + QPoint(0, 1), Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
-        },
-        [](UpdateAppointment&) {});
+    const bool shown = withForm([&] { drag(week, from, to); }, [](UpdateAppointment&) {});
     EXPECT_TRUE(shown);
     EXPECT_EQ(columnsOf(hearingText), std::vector<int>{3});
     keysFindTheirDays();
@@ -956,14 +958,7 @@ TEST_F(DiaryCalendarTest, EachOccurrenceOfASeriesShowsOnItsOwn)
         a.FREQUENCY = 2;
         a.DAYFREQUENCY = 1;
     });
-    const Appointment series = add(wednesday - 14, [](Appointment& a) {
-        a.SUBJECT = QStringLiteral("Chambers");
-        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
-        a.APPOINTMENTTIME = hm(15, 0);
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 2 | 8 | 32; // Monday, Wednesday, Friday
-    });
+    const Appointment series = chambers(wednesday - 14, 2 | 8 | 32); // Monday, Wednesday, Friday
     except(series.AppointmentId, wednesday - 2, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
     except(series.AppointmentId, wednesday + 2, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
     lists.RefreshAppointmentQueues(ctx);
