@@ -152,7 +152,9 @@ int main(int argc, char** argv)
                 blocks, reset, expanded, expand);
     bench::printRatio("diary views, busiest month", {reset, static_cast<long long>(blocks)},
                       {expand, static_cast<long long>(expanded)}, 2, bench::Amounts::Unlike);
-    // Where the time goes: each view alone, and the lists' stamp check.
+    // Where the time goes: each view alone, the lists' stamp check, and the
+    // four views filled afresh (their calendars emptied first, as when what
+    // they show changed).
     const auto each = [&](const char* name, const std::function<void()>& work) {
         std::printf("  %-28s %.5f s\n", name,
                     bench::best(
@@ -163,6 +165,13 @@ int main(int argc, char** argv)
     each("week", [&] { diary->weekView().ShowDate(); });
     each("month calendar", [&] { diary->monthView().ShowDate(); });
     each("month-long schedule", [&] { diary->month2View().ShowDate(); });
+    each("four views filled afresh", [&] {
+        for (DiaryControlClass* v :
+             std::initializer_list<DiaryControlClass*>{&diary->dayView(), &diary->weekView(), &diary->monthView(),
+                                                       &diary->month2View()})
+            v->Clear();
+        diary->Reset(true);
+    });
     diary->window()->close();
     QCoreApplication::processEvents();
     installAppointmentQueues(nullptr);

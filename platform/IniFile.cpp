@@ -199,7 +199,11 @@ private:
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath())) {}
+// An absolute path is only cleaned: asking the file system for it costs a
+// settings check (each diary reload makes one) more than the check itself.
+IniFile::IniFile(QString path)
+    : m_path(QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath()))
+{}
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const
 {

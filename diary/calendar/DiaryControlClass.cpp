@@ -124,10 +124,14 @@ void DiaryControlClass::sortByKey()
 
 void DiaryControlClass::dropLikes()
 {
+    ++m_likesMade;
+    m_likeKeys.clear();
     m_likes.clear();
     m_likeIndex.clear();
     m_likesIndexed = false;
-    m_likeCursor = 0;
+    m_runs.clear();
+    m_lastRuns.clear();
+    m_runAt = 0;
 }
 
 void DiaryControlClass::prepareFor(uint64_t look)
@@ -139,16 +143,21 @@ void DiaryControlClass::prepareFor(uint64_t look)
 
 std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
 {
-    if (m_likeCursor < m_likes.size() && m_likes[m_likeCursor].appointment == &a)
-        return m_likeCursor++;
+    if (m_runAt < m_lastRuns.size() && m_likeKeys[m_lastRuns[m_runAt]] == &a)
+        return m_lastRuns[m_runAt++];
     if (!m_likesIndexed) {
         m_likeIndex.clear();
-        for (std::size_t i = 0; i < m_likes.size(); ++i)
-            m_likeIndex.emplace(m_likes[i].appointment, i);
+        for (std::size_t i = 0; i < m_likeKeys.size(); ++i)
+            m_likeIndex.emplace(m_likeKeys[i], i);
         m_likesIndexed = true;
     }
     if (const auto it = m_likeIndex.find(&a); it != m_likeIndex.end()) {
-        m_likeCursor = it->second + 1;
+        // Met again a little further on in the last load's order (runs
+        // left out since): the walk goes on from there.
+        const auto from = m_lastRuns.begin() + std::ptrdiff_t(m_runAt);
+        const auto to = from + std::min<std::ptrdiff_t>(8, m_lastRuns.end() - from);
+        if (const auto at = std::find(from, to, uint32_t(it->second)); at != to)
+            m_runAt = std::size_t(at - m_lastRuns.begin()) + 1;
         return it->second;
     }
     DiaryOccurrence o;
@@ -162,15 +171,31 @@ std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
     o.location = a.LOCATION;
     o.text = withType ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed() + QLatin1Char(')')
                       : a.SUBJECT;
-    m_likes.push_back({&a, std::move(o)});
+    m_likeKeys.push_back(&a);
+    m_likes.push_back(std::move(o));
     m_likeIndex.emplace(&a, m_likes.size() - 1);
-    m_likeCursor = m_likes.size();
     return m_likes.size() - 1;
+}
+
+bool DiaryControlClass::showsAsLast(const std::vector<Shown>& shown) const
+{
+    if (m_likesMade != m_lastLikesMade || shown.size() != m_lastShown.size() || rangeStart() != m_lastStart
+        || rangeEnd() != m_lastEnd)
+        return false;
+    const std::optional<int> display = displayVersion();
+    if (!display || display != m_lastDisplay)
+        return false;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const Shown &s = shown[i], &last = m_lastShown[i];
+        if (s.like != last.like || s.date != last.date || s.reminder != last.reminder)
+            return false;
+    }
+    return true;
 }
 
 void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool withType)
 {
-    Clear();
+    FreeAppointments();
     const int32_t first = GetStartDate(), last = GetEndDate();
     // What the calendar needs of each appointment is taken as the expansion
     // lists its occurrences, once for a series' run of them (kept from the
@@ -178,13 +203,14 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
     // after, without the lists' lock.
     std::vector<Shown>& shown = m_shown;
     shown.clear();
-    m_likeCursor = 0;
+    m_runs.clear();
+    m_runAt = 0;
     uint64_t revision = 0;
     bool checked = false;
     std::size_t runs = 0;
     const Appointment* prior = nullptr;
     bool priorShown = false;
-    std::size_t current = 0;
+    uint32_t current = 0;
     source.ExpandAppointments(
         m_occurrences, GetUserCode(), first, last, AppointmentSourceClass::Occurrences,
         [&](AppointmentInstance& e, const Appointment& a) {
@@ -199,29 +225,50 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
                         dropLikes();
                     m_likesRevision = revision;
                 }
-                current = likeOf(a, withType);
+                current = uint32_t(likeOf(a, withType));
+                m_runs.push_back(current);
                 ++runs;
             }
             if (priorShown)
-                shown.push_back({std::size_t(&e - m_occurrences.data()), current, e.DATE, e.REMINDER});
+                shown.push_back({uint32_t(&e - m_occurrences.data()), current, e.DATE, 0, e.REMINDER});
         },
         &revision);
     m_rangeStart = first;
     m_rangeEnd = last;
     m_filling = true;
-    for (const Shown& s : shown) {
-        DiaryOccurrence& o = m_likes[s.like].o;
-        if (!o.prepared) {
-            prepareOccurrence(o);
-            o.prepared = true;
+    if (showsAsLast(shown)) {
+        // The same appointments' looks on the same days: the calendar
+        // already shows them, under the keys it gave last time.
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            shown[i].key = m_lastShown[i].key;
+            if (shown[i].key >= 1)
+                m_occurrences[shown[i].at].KEYID = shown[i].key;
         }
-        o.date = s.date;
-        o.reminder = o.masked ? 0 : s.reminder;
-        // The key the calendar gave, as GetAppointmentKey reads it back.
-        if (const int32_t key = AddOccurrence(o); key >= 1)
-            m_occurrences[s.at].KEYID = key;
+        KeepDisplay();
+    } else {
+        ClearDisplay();
+        for (Shown& s : shown) {
+            DiaryOccurrence& o = m_likes[s.like];
+            if (!o.prepared) {
+                prepareOccurrence(o);
+                o.prepared = true;
+            }
+            o.date = s.date;
+            o.reminder = o.masked ? 0 : s.reminder;
+            // The key the calendar gave, as GetAppointmentKey reads it back.
+            s.key = AddOccurrence(o);
+            if (s.key >= 1)
+                m_occurrences[s.at].KEYID = s.key;
+        }
+        DisplayFilled();
     }
     m_filling = false;
+    m_lastShown.swap(shown);
+    m_lastRuns.swap(m_runs);
+    m_lastLikesMade = m_likesMade;
+    m_lastStart = first;
+    m_lastEnd = last;
+    m_lastDisplay = displayVersion();
     // A view that moved on keeps a few loads' worth.
     if (m_likes.size() > 4 * runs + 256)
         dropLikes();

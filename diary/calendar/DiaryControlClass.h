@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include <QColor>
@@ -94,6 +95,15 @@ public:
     virtual QString GetAppointmentKey(int key) const;
     virtual void FreeAppointments();
     virtual void ClearDisplay() = 0;
+    // A load that lists exactly what the last one put on the calendar keeps
+    // the calendar as it is: what clearing it would do besides.
+    virtual void KeepDisplay() {}
+    // After a load added every occurrence it shows.
+    virtual void DisplayFilled() {}
+    // Moves whenever what the calendar shows of the occurrences changes,
+    // whoever changed it; a view that cannot tell answers nothing and always
+    // fills its calendar afresh.
+    virtual std::optional<int> displayVersion() const { return std::nullopt; }
     virtual void LoadAppointments() {}
     // Puts one occurrence on the calendar; its key, 0 when not shown.
     virtual int32_t AddOccurrence(const DiaryOccurrence& o) = 0;
@@ -123,7 +133,8 @@ protected:
     void sortByKey();
     // Fills the calendar from the source: the occurrences of the range, each
     // appointment fetched and offered to the filter, its text the subject or,
-    // with `withType`, the subject and its type in brackets.
+    // with `withType`, the subject and its type in brackets. A calendar
+    // that already shows just that, untouched since, is left as it is.
     void loadOccurrences(AppointmentSourceClass& source, bool withType);
     // A calendar key (1 and up) as QString::number writes it.
     static QString keyText(int key);
@@ -164,28 +175,44 @@ protected:
 private:
     // What a load made of each appointment it showed, kept for the next
     // loads while the lists' revision and the look stay: a load mostly meets
-    // the appointments in the order of the last one, and looks up the others.
-    struct Like {
-        const Appointment* appointment; // a key, never read
-        DiaryOccurrence o;
-    };
+    // the appointments in the order of the last one (its runs, by like), and
+    // looks up the others.
+    // Each like's appointment (a key, never read) is kept apart, so that a
+    // load's walk in the last one's order reads the keys close together.
     std::size_t likeOf(const Appointment& a, bool withType);
     void dropLikes();
-    std::vector<Like> m_likes;
+    std::vector<const Appointment*> m_likeKeys;
+    std::vector<DiaryOccurrence> m_likes;
+    // Moves each time the likes are dropped.
+    uint64_t m_likesMade = 0;
     std::unordered_map<const Appointment*, std::size_t> m_likeIndex; // made at the first miss
     bool m_likesIndexed = false;
-    std::size_t m_likeCursor = 0;
+    std::vector<uint32_t> m_runs;     // this load's likes, one a run of occurrences
+    std::vector<uint32_t> m_lastRuns; // the last load's
+    std::size_t m_runAt = 0;             // where this load is in the last one's
     uint64_t m_likesRevision = 0;
     uint64_t m_look = 0;
     // A load's working list, kept for the next load: where each shown
     // occurrence is and what its run shows.
+    // (Small: a load writes one for each occurrence and reads the last
+    // load's beside it.)
     struct Shown {
-        std::size_t at;
-        std::size_t like;
+        uint32_t at;
+        uint32_t like;
         int32_t date;
+        int32_t key; // what the calendar gave it
         uint8_t reminder;
     };
+    // Whether `shown` puts on the calendar just what the last load put
+    // there, the calendar untouched since.
+    bool showsAsLast(const std::vector<Shown>& shown) const;
     std::vector<Shown> m_shown;
+    // What the last load put on the calendar, and the calendar as it left it.
+    std::vector<Shown> m_lastShown;
+    uint64_t m_lastLikesMade = 0;
+    int32_t m_lastStart = 0;
+    int32_t m_lastEnd = -1;
+    std::optional<int> m_lastDisplay;
 };
 
 } // namespace zarn

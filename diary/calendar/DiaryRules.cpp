@@ -224,11 +224,16 @@ void TypeColours::check(const UtilityClass& utility)
     const uint64_t settings = utility.settingsRevision();
     if (m_read && settings == m_settings)
         return;
-    m_values.clear();
+    std::vector<int32_t> values;
     for (const DiaryColour& c : appointmentTypes())
-        m_values.push_back(storedColour(utility, c));
-    m_read = true;
+        values.push_back(storedColour(utility, c));
     m_settings = settings;
+    // Settings move for many other keys (a window's place): what was made
+    // by the colours holds while they are the same.
+    if (m_read && values == m_values)
+        return;
+    m_values = std::move(values);
+    m_read = true;
     ++m_revision;
 }
 

@@ -112,7 +112,7 @@ class TypeColours {
 public:
     void stale() { m_checked = false; }
     int32_t colour(const UtilityClass& utility, const QString& type);
-    // Moves each time the colours are read again.
+    // Moves each time the colours read again differ.
     uint64_t revision(const UtilityClass& utility);
 
 private:

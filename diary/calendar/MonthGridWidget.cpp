@@ -25,6 +25,8 @@ MonthGridWidget::MonthGridWidget(QWidget* parent) : QWidget(parent)
 
 void MonthGridWidget::setRange(int32_t start, int32_t selected)
 {
+    if (start == m_start && selected == m_selected)
+        return;
     m_start = start;
     m_selected = selected;
     ++m_version;
@@ -38,6 +40,7 @@ void MonthGridWidget::setDateText(int32_t date, const QString& text)
         return;
     m_texts[std::size_t(i)] = text;
     ++m_version;
+    ++m_textsVersion;
     update();
 }
 
@@ -50,7 +53,7 @@ QString MonthGridWidget::dateText(int32_t date) const
 void MonthGridWidget::setDateBackColor(int32_t date, const QColor& colour)
 {
     const int i = date - m_start;
-    if (i >= 0 && i < kCells) {
+    if (i >= 0 && i < kCells && m_backs[std::size_t(i)] != colour) {
         m_backs[std::size_t(i)] = colour;
         update();
     }
@@ -67,6 +70,7 @@ void MonthGridWidget::clearTexts()
     for (QString& t : m_texts)
         t.clear();
     ++m_version;
+    ++m_textsVersion;
     update();
 }
 

@@ -39,6 +39,8 @@ public:
     QString cellName(int cell) const;
     QRect cellRect(int cell) const;
     int contentVersion() const { return m_version; }
+    // Bumped whenever a cell's text is set or the texts are cleared.
+    int textsVersion() const { return m_textsVersion; }
 
 Q_SIGNALS:
     void dateChange(int32_t date);
@@ -63,6 +65,7 @@ private:
     std::array<QString, kCells> m_texts;
     std::array<QColor, kCells> m_backs;
     int m_version = 0;
+    int m_textsVersion = 0;
 };
 
 } // namespace zarn

@@ -61,6 +61,7 @@ bool MonthlyDiaryControlClass::ShowDate()
 void MonthlyDiaryControlClass::ClearDisplay()
 {
     m_dayTexts.clear();
+    m_textsPending = m_deferTexts;
     if (m_ready)
         grid()->clearTexts();
 }
@@ -73,6 +74,7 @@ int32_t MonthlyDiaryControlClass::AddOccurrence(const DiaryOccurrence& o)
     DayTextEntry entry{o.date, o.startTime, o.allDay, o.face.isNull() ? o.text : QString(), o.face};
     if (m_deferTexts) {
         m_dayTexts.push_back(std::move(entry));
+        m_textsPending = true;
         return 5;
     }
     insertDayText(m_dayTexts, std::move(entry));
@@ -88,8 +90,27 @@ void MonthlyDiaryControlClass::prepareOccurrence(DiaryOccurrence& o)
 void MonthlyDiaryControlClass::deferTexts(bool on)
 {
     m_deferTexts = on;
-    if (on || !m_ready)
+    if (!on)
+        writeTexts();
+}
+
+void MonthlyDiaryControlClass::DisplayFilled()
+{
+    writeTexts();
+}
+
+std::optional<int> MonthlyDiaryControlClass::displayVersion() const
+{
+    if (!m_ready)
+        return std::nullopt;
+    return grid()->textsVersion();
+}
+
+void MonthlyDiaryControlClass::writeTexts()
+{
+    if (!m_textsPending || !m_ready)
         return;
+    m_textsPending = false;
     // Each day's lines in order, then each cell's text once.
     m_order.sort(m_dayTexts);
     const int32_t start = GetStartDate();

@@ -24,6 +24,8 @@ public:
     int32_t GetStartDate() const override;
     int32_t GetEndDate() const override;
     void ClearDisplay() override;
+    void DisplayFilled() override;
+    std::optional<int> displayVersion() const override;
     // Adds a line to the occurrence's day; 5, as the calendar keeps no key
     // per appointment.
     int32_t AddOccurrence(const DiaryOccurrence& o) override;
@@ -40,9 +42,13 @@ protected:
     void prepareOccurrence(DiaryOccurrence& o) override;
 
 private:
+    // Puts the lines collected on the calendar, each cell's text once.
+    void writeTexts();
+
     std::vector<DayTextEntry> m_dayTexts;
     DayTextOrder m_order; // kept from load to load
     bool m_deferTexts = false;
+    bool m_textsPending = false; // lines collected and not yet on the calendar
 };
 
 } // namespace zarn

@@ -119,6 +119,19 @@ void MultiDayDiaryControlClass::ClearDisplay()
         schedule()->clearAppointments();
 }
 
+void MultiDayDiaryControlClass::KeepDisplay()
+{
+    if (m_ready)
+        schedule()->keepAppointments();
+}
+
+std::optional<int> MultiDayDiaryControlClass::displayVersion() const
+{
+    if (!m_ready)
+        return std::nullopt;
+    return schedule()->blocksVersion();
+}
+
 void MultiDayDiaryControlClass::prepareOccurrence(DiaryOccurrence& o)
 {
     o.face = scheduleDescription(o.text, o.location);

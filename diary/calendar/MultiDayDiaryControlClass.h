@@ -33,6 +33,8 @@ public:
     int32_t GetEndDate() const override;
     QString GetAppointmentKey(int key) const override;
     void ClearDisplay() override;
+    void KeepDisplay() override;
+    std::optional<int> displayVersion() const override;
     int32_t AddOccurrence(const DiaryOccurrence& o) override;
     std::shared_ptr<const PageModel> printPages() const override;
 

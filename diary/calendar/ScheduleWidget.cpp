@@ -89,7 +89,10 @@ ScheduleWidget::~ScheduleWidget() = default;
 
 void ScheduleWidget::setColumns(int columns)
 {
+    if (std::max(1, columns) == m_columns)
+        return;
     m_columns = std::max(1, columns);
+    ++m_blocksVersion;
     // Blocks of days the schedule no longer has go (the next load fills it
     // again): every count and place by column stays within the columns.
     std::erase_if(m_blocks, [this](const Block& b) { return b.column >= m_columns; });
@@ -101,6 +104,8 @@ void ScheduleWidget::setColumns(int columns)
 
 void ScheduleWidget::setFirstDate(int32_t date)
 {
+    if (date == m_firstDate)
+        return;
     m_firstDate = date;
     changed();
 }
@@ -159,6 +164,7 @@ int ScheduleWidget::addBlock(Block b, int dayOffset)
     const bool allDay = b.allDay;
     const int key = b.key;
     m_blocks.push_back(std::move(b));
+    ++m_blocksVersion;
     changed();
     if (allDay) { // the all-day band may grow
         if (m_held)
@@ -183,6 +189,7 @@ void ScheduleWidget::holdChanges(bool on)
 void ScheduleWidget::clearAppointments()
 {
     m_blocks.clear();
+    ++m_blocksVersion;
     m_lanes.clear();
     m_selected = 0;
     m_nextKey = 1;
@@ -190,6 +197,16 @@ void ScheduleWidget::clearAppointments()
         m_drag = Drag::None;
     changed();
     updateScrollRange();
+}
+
+void ScheduleWidget::keepAppointments()
+{
+    if (m_selected == 0 && (m_drag == Drag::None || m_drag == Drag::Select))
+        return;
+    m_selected = 0;
+    if (m_drag != Drag::Select)
+        m_drag = Drag::None;
+    changed();
 }
 
 ScheduleWidget::Block* ScheduleWidget::find(int key)
@@ -210,6 +227,7 @@ const ScheduleWidget::Block* ScheduleWidget::block(int key) const
 void ScheduleWidget::setAllDay(int key, bool on)
 {
     if (Block* b = find(key)) {
+        ++m_blocksVersion;
         b->allDay = on;
         changed();
         updateScrollRange();
@@ -218,13 +236,16 @@ void ScheduleWidget::setAllDay(int key, bool on)
 
 void ScheduleWidget::setLockTimes(int key, bool on)
 {
-    if (Block* b = find(key))
+    if (Block* b = find(key)) {
         b->lockTimes = on;
+        ++m_blocksVersion;
+    }
 }
 
 void ScheduleWidget::setRemindIcon(int key, bool on)
 {
     if (Block* b = find(key)) {
+        ++m_blocksVersion;
         b->remindIcon = on;
         viewport()->update();
     }
@@ -233,6 +254,7 @@ void ScheduleWidget::setRemindIcon(int key, bool on)
 void ScheduleWidget::setTaskBarColor(int key, const QColor& colour)
 {
     if (Block* b = find(key)) {
+        ++m_blocksVersion;
         b->taskBar = colour;
         viewport()->update();
     }
@@ -241,6 +263,7 @@ void ScheduleWidget::setTaskBarColor(int key, const QColor& colour)
 void ScheduleWidget::setBackColor(int key, const QColor& colour)
 {
     if (Block* b = find(key)) {
+        ++m_blocksVersion;
         b->back = colour;
         viewport()->update();
     }
@@ -248,8 +271,10 @@ void ScheduleWidget::setBackColor(int key, const QColor& colour)
 
 void ScheduleWidget::setCode(int key, int code)
 {
-    if (Block* b = find(key))
+    if (Block* b = find(key)) {
         b->code = code;
+        ++m_blocksVersion;
+    }
 }
 
 void ScheduleWidget::selectAppointment(int key)
@@ -290,6 +315,7 @@ bool ScheduleWidget::moveAppointment(int key, int column, int start, int end)
     b->column = column;
     b->start = start;
     b->end = end;
+    ++m_blocksVersion;
     m_selected = key;
     changed();
     Q_EMIT appChanged(key);
@@ -377,7 +403,9 @@ void ScheduleWidget::ensureColumnVisible(int column)
     const int left = int(column * w), right = int((column + 1) * w);
     const int visible = viewport()->width() - rulerWidth();
     QScrollBar* bar = horizontalScrollBar();
-    if (left < bar->value())
+    // A column wider than the view shows from its left edge (aligning its
+    // right edge instead would move the view at every call).
+    if (left < bar->value() || right - left > visible)
         bar->setValue(left);
     else if (right > bar->value() + visible)
         bar->setValue(right - visible);

@@ -78,6 +78,9 @@ public:
     // one change, made when it is let go (a view holds it over a load).
     void holdChanges(bool on);
     void clearAppointments();
+    // For a load that would put back the very blocks shown: what clearing
+    // does to the selection and a drag, the blocks and their keys kept.
+    void keepAppointments();
     void setAllDay(int key, bool on);
     void setLockTimes(int key, bool on);
     void setRemindIcon(int key, bool on);
@@ -107,6 +110,8 @@ public:
     QString slotText() const;
     // Bumped whenever what the schedule shows changes.
     int contentVersion() const { return m_version; }
+    // Bumped whenever a block is added, changed or taken away.
+    int blocksVersion() const { return m_blocksVersion; }
 
     // Geometry, for tests and the accessibility layer (viewport coordinates).
     QRect columnRect(int column) const;
@@ -192,6 +197,7 @@ private:
     int m_selected = 0;
     int m_selColumn = 0, m_selStart = 0, m_selEnd = 0;
     int m_version = 0;
+    int m_blocksVersion = 0;
     bool m_held = false;
     bool m_heldChange = false;
     bool m_heldRange = false;

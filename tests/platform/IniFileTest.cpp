@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -158,6 +160,24 @@ TEST_F(IniFileTest, TheRevisionMovesWithWritesAndChangesOnDiskOnly)
     writeRaw("[Diary]\nCourtDates=65280\n");     // another program's change
     EXPECT_NE(f.revision(), written);
     EXPECT_EQ(f.value(QStringLiteral("Diary"), QStringLiteral("CourtDates")), QStringLiteral("65280"));
+}
+
+// However a path spells the file (relative, with "." and "..", doubled or
+// trailing separators), it is one document: a write through one spelling
+// shows through every other.
+TEST_F(IniFileTest, EverySpellingOfAPathIsOneDocument)
+{
+    const QString dir = QFileInfo(path()).absolutePath();
+    const QString relative = QDir::current().relativeFilePath(path());
+    ASSERT_TRUE(IniFile(path()).setValue(QStringLiteral("Diary"), QStringLiteral("CourtDates"), QStringLiteral("255")));
+    const QStringList spellings{dir + QStringLiteral("//./zarn.ini"), dir + QStringLiteral("/sub/../zarn.ini"),
+                                dir + QStringLiteral("/./zarn.ini/"), relative};
+    for (const QString& spelling : spellings) {
+        SCOPED_TRACE(spelling.toStdString());
+        EXPECT_EQ(IniFile(spelling).value(QStringLiteral("Diary"), QStringLiteral("CourtDates")),
+                  QStringLiteral("255"));
+        EXPECT_EQ(IniFile(spelling).revision(), IniFile(path()).revision());
+    }
 }
 
 TEST_F(IniFileTest, PrivateFilesAreOwnerOnly)

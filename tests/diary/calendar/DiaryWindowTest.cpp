@@ -114,6 +114,14 @@ protected:
         QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
+    // Drags with the left button from `from` to `to` on a schedule's viewport.
+    static void drag(ScheduleWidget* s, QPoint from, QPoint to)
+    {
+        mouse(s->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(s->viewport(), QEvent::MouseMove, from + QPoint(0, 1), Qt::LeftButton);
+        mouse(s->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(s->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
 
     // Runs the form that `action` opens, doing `step` on it; a step that
     // leaves it open cancels it. False when no form came.
@@ -160,6 +168,20 @@ protected:
             a.CATEGORY = QStringLiteral("Personal");
             a.LOCATION = QStringLiteral("Clinic");
             a.APPOINTMENTTIME = hm(15, 0);
+        });
+    }
+
+    // A weekly "Chambers" meeting at 15:00 from `first` on the weekdays of
+    // `mask` (bit 0 Sunday).
+    Appointment chambers(int32_t first, uint8_t mask)
+    {
+        return add(first, [mask](Appointment& a) {
+            a.SUBJECT = QStringLiteral("Chambers");
+            a.APPOINTMENTTYPE = QStringLiteral("Meeting");
+            a.APPOINTMENTTIME = hm(15, 0);
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = mask;
         });
     }
 
@@ -324,20 +346,14 @@ TEST_F(DiaryCalendarTest, DraggingAnOccurrenceToAnotherDayMovesThatInstance)
     const QPoint to(week->columnRect(5).center().x(), from.y());
 
     prompts().answer(1); // this instance
-    const bool shown = withForm(
-        [&] {
-            mouse(week->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseMove, from + QPoint(0, 1), Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
-            mouse(week->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
-        },
-        [&](UpdateAppointment& f) {
-            EXPECT_TRUE(f.changesInstance());
-            EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 2);
-            EXPECT_EQ(f.record.APPOINTMENTTIME, hm(10, 0));
-            EXPECT_EQ(f.record.DURATION, 60);
-            EXPECT_TRUE(f.save());
-        });
+    const bool shown = withForm([&] { drag(week, from, to); },
+                                [&](UpdateAppointment& f) {
+                                    EXPECT_TRUE(f.changesInstance());
+                                    EXPECT_EQ(f.record.APPOINTMENTDATE, wednesday + 2);
+                                    EXPECT_EQ(f.record.APPOINTMENTTIME, hm(10, 0));
+                                    EXPECT_EQ(f.record.DURATION, 60);
+                                    EXPECT_TRUE(f.save());
+                                });
     EXPECT_TRUE(shown);
     EXPECT_FALSE(prompts().unansweredLeft());
     // The week shows it on Friday only; the series' exception names Wednesday.
@@ -847,6 +863,81 @@ TEST_F(DiaryCalendarTest, AChangedAppointmentShowsAfreshAtTheNextReset)
     }
 }
 
+// A reset that lists just what the views show keeps their blocks under the
+// keys that find their occurrences; what moved the calendar since, on the
+// screen or in the lists, is put right at the next reset, though the
+// appointments themselves are unchanged.
+TEST_F(DiaryCalendarTest, AResetKeepsWhatTheViewsShowUntilAnythingMovedIt)
+{
+    hearing(wednesday);
+    const Appointment series = chambers(wednesday - 7, 8 | 32); // Wednesday, Friday
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    d->showTab(Diary::WeekTab);
+    settle();
+    ScheduleWidget* week = d->weekView().schedule();
+    const QString hearingText = QStringLiteral("Hearing (Court Date) (Court 3)");
+    const QString chambersText = QStringLiteral("Chambers (Meeting)");
+    const auto columnsOf = [&](const QString& text) {
+        std::vector<int> columns;
+        for (const ScheduleWidget::Block& b : week->blocks())
+            if (b.text == text)
+                columns.push_back(b.column);
+        std::sort(columns.begin(), columns.end());
+        return columns;
+    };
+    // Each block's key finds the occurrence of its own day.
+    const auto keysFindTheirDays = [&] {
+        for (const ScheduleWidget::Block& b : week->blocks()) {
+            const auto& list = d->weekView().occurrences();
+            const auto it =
+                std::find_if(list.begin(), list.end(), [&](const AppointmentInstance& e) { return e.KEYID == b.key; });
+            ASSERT_NE(it, list.end()) << b.text.toStdString();
+            EXPECT_EQ(it->DATE, week->firstDate() + b.column) << b.text.toStdString();
+        }
+    };
+    ASSERT_EQ(columnsOf(hearingText), std::vector<int>{3});
+    ASSERT_EQ(columnsOf(chambersText), (std::vector<int>{3, 5}));
+    keysFindTheirDays();
+
+    d->refresh();
+    EXPECT_EQ(columnsOf(hearingText), std::vector<int>{3});
+    EXPECT_EQ(columnsOf(chambersText), (std::vector<int>{3, 5}));
+    keysFindTheirDays();
+
+    // A drag whose form is cancelled leaves the file as it was: the block goes back.
+    const ScheduleWidget::Block* b = blockNamed(*week, hearingText);
+    ASSERT_NE(b, nullptr);
+    const QPoint from = week->blockRect(b->key).center();
+    const QPoint to(week->columnRect(4).center().x(), from.y());
+    const bool shown = withForm([&] { drag(week, from, to); }, [](UpdateAppointment&) {});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(columnsOf(hearingText), std::vector<int>{3});
+    keysFindTheirDays();
+
+    // Exceptions leave the series unchanged: Wednesday's reminder cancelled
+    // takes that block's bell, and Friday's occurrence removed goes from
+    // every view.
+    const auto bells = [&] {
+        std::vector<std::pair<int, bool>> out;
+        for (const ScheduleWidget::Block& b : week->blocks())
+            if (b.text == chambersText)
+                out.push_back({b.column, b.remindIcon});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(bells(), (std::vector<std::pair<int, bool>>{{3, true}, {5, true}}));
+    except(series.AppointmentId, wednesday, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+    d->refresh();
+    EXPECT_EQ(bells(), (std::vector<std::pair<int, bool>>{{3, false}, {5, true}}));
+    except(series.AppointmentId, wednesday + 2, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
+    d->refresh();
+    EXPECT_EQ(columnsOf(chambersText), std::vector<int>{3});
+    keysFindTheirDays();
+    EXPECT_EQ(d->monthView().grid()->dateText(wednesday + 2), QString());
+    EXPECT_EQ(d->monthView().grid()->dateText(wednesday), QStringLiteral("10:00 Hearing\r\n15:00 Chambers"));
+}
+
 // Each occurrence of a series is a block of its own day with its own bell,
 // among occurrences the filters leave out, and a click on one selects that
 // occurrence; the month's cells list each day's lines in time order.
@@ -867,14 +958,7 @@ TEST_F(DiaryCalendarTest, EachOccurrenceOfASeriesShowsOnItsOwn)
         a.FREQUENCY = 2;
         a.DAYFREQUENCY = 1;
     });
-    const Appointment series = add(wednesday - 14, [](Appointment& a) {
-        a.SUBJECT = QStringLiteral("Chambers");
-        a.APPOINTMENTTYPE = QStringLiteral("Meeting");
-        a.APPOINTMENTTIME = hm(15, 0);
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 2 | 8 | 32; // Monday, Wednesday, Friday
-    });
+    const Appointment series = chambers(wednesday - 14, 2 | 8 | 32); // Monday, Wednesday, Friday
     except(series.AppointmentId, wednesday - 2, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
     except(series.AppointmentId, wednesday + 2, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
     lists.RefreshAppointmentQueues(ctx);
@@ -1060,6 +1144,27 @@ TEST(ScheduleColumnsTest, NarrowingTheScheduleDropsTheBlocksOfDaysItNoLongerHas)
     ASSERT_EQ(s.blocks().size(), 1u);
     EXPECT_EQ(s.blocks().front().key, onThe30th);
     EXPECT_EQ(s.appointSelect(), 0);
+}
+
+// A schedule narrower than one day (a tab not shown, a small window) brings
+// a day into sight from its left edge and stays there when asked again, as
+// each reload asks.
+TEST(ScheduleColumnsTest, ADayWiderThanTheViewIsBroughtIntoSightOnce)
+{
+    ScheduleWidget s;
+    s.setColumns(31);
+    s.resize(150, 400);
+    s.show();
+    const int ruler = s.columnRect(0).x(); // before any scrolling
+    ASSERT_GT(s.columnRect(0).width(), s.viewport()->width() - ruler);
+    s.ensureColumnVisible(14);
+    const int value = s.horizontalScrollBar()->value();
+    EXPECT_GT(value, 0);
+    for (int i = 0; i < 3; ++i) {
+        s.ensureColumnVisible(14);
+        EXPECT_EQ(s.horizontalScrollBar()->value(), value);
+    }
+    EXPECT_EQ(s.columnRect(14).x(), ruler) << "the day's left edge is at the view's";
 }
 
 } // namespace
