@@ -152,9 +152,21 @@ int main(int argc, char** argv)
                 blocks, reset, expanded, expand);
     bench::printRatio("diary views, busiest month", {reset, static_cast<long long>(blocks)},
                       {expand, static_cast<long long>(expanded)}, 2, bench::Amounts::Unlike);
-    // Where the time goes: each view alone, the lists' stamp check, and the
-    // four views filled afresh (their calendars emptied first, as when what
-    // they show changed).
+    // The reset above changes nothing, so the views keep their calendars.
+    // For comparison, the same reset with the calendars emptied first (as
+    // when what they show changed), after the same repaint.
+    const std::array<DiaryControlClass*, 4> views{&diary->dayView(), &diary->weekView(), &diary->monthView(),
+                                                  &diary->month2View()};
+    const double refill = bench::best(
+        runs,
+        [&] {
+            painted();
+            for (DiaryControlClass* v : views)
+                v->Clear();
+        },
+        [&] { diary->Reset(true); });
+    std::printf("four views filled afresh: %.5f s, %.3g times the expansion (not an aim)\n", refill, refill / expand);
+    // Where the time goes: each view alone, and the lists' stamp check.
     const auto each = [&](const char* name, const std::function<void()>& work) {
         std::printf("  %-28s %.5f s\n", name,
                     bench::best(
@@ -165,13 +177,6 @@ int main(int argc, char** argv)
     each("week", [&] { diary->weekView().ShowDate(); });
     each("month calendar", [&] { diary->monthView().ShowDate(); });
     each("month-long schedule", [&] { diary->month2View().ShowDate(); });
-    each("four views filled afresh", [&] {
-        for (DiaryControlClass* v :
-             std::initializer_list<DiaryControlClass*>{&diary->dayView(), &diary->weekView(), &diary->monthView(),
-                                                       &diary->month2View()})
-            v->Clear();
-        diary->Reset(true);
-    });
     diary->window()->close();
     QCoreApplication::processEvents();
     installAppointmentQueues(nullptr);
