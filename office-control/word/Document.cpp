@@ -12,6 +12,7 @@
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -38,6 +39,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -172,33 +174,6 @@ std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& 
     return texts;
 }
 
-// The records of a row fill, each a list of steps (see Document::fillRows).
-std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows)
-{
-    std::vector<std::vector<TokenStep>> records;
-    sal_Int32 recordAt = 0;
-    while (recordAt < rows.getLength()) {
-        sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
-        if (recordEnd < 0)
-            recordEnd = rows.getLength();
-        std::vector<TokenStep>& steps = records.emplace_back();
-        for (sal_Int32 at = recordAt; at < recordEnd;) {
-            sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
-            if (stepEnd < 0 || stepEnd > recordEnd)
-                stepEnd = recordEnd;
-            const OUString step = rows.copy(at, stepEnd - at);
-            at = stepEnd + 1;
-            const sal_Int32 s1 = step.indexOf(u'\x1F');
-            const sal_Int32 s2 = s1 < 0 ? -1 : step.indexOf(u'\x1F', s1 + 1);
-            if (s1 < 0 || s2 < 0 || s2 == s1 + 1)
-                continue;
-            steps.push_back({sal_Unicode(s1 > 0 ? step[0] : u' '), step.copy(s1 + 1, s2 - s1 - 1), step.copy(s2 + 1)});
-        }
-        recordAt = recordEnd + 1;
-    }
-    return records;
-}
-
 // The filter a file is saved with, from its extension.
 OUString filterFor(const std::string& path)
 {
@@ -322,6 +297,7 @@ Document::Document(std::shared_ptr<Office> office, Reference<css::lang::XCompone
 {
     m_frameModel = as<frame::XModel>(m_model);
     m_body = as<text::XTextDocument>(m_model)->getText();
+    m_finder = std::make_unique<ModelSearch>(m_model, m_body);
 }
 
 Document::~Document() = default;
@@ -731,72 +707,6 @@ void Document::typeText(const OUString& s)
     vc->collapseToEnd();
 }
 
-bool Document::inBody(const Reference<text::XTextRange>& r, bool* plainBody) const
-{
-    if (r->getText() == m_body) {
-        if (plainBody)
-            *plainBody = true;
-        return true;
-    }
-    const Reference<beans::XPropertySet> props = query<beans::XPropertySet>(r);
-    if (!props.is() || !props->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
-        return false;
-    // A table cell of the document counts as the body (tables sit in the body).
-    Reference<text::XTextContent> table;
-    props->getPropertyValue(OUString("TextTable")) >>= table;
-    return table.is();
-}
-
-Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindOptions& opts,
-                                               const Reference<text::XText>& scope, bool* plainBody,
-                                               Reference<text::XParagraphCursor>* cursor) const
-{
-    if (plainBody)
-        *plainBody = false;
-    if (cursor)
-        cursor->clear();
-    const Reference<util::XSearchDescriptor> d = descriptor(opts);
-    const Reference<util::XSearchable>& searchable = m_searchable;
-    Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
-    while (found.is()) {
-        Reference<text::XParagraphCursor> c;
-        if (cursor)
-            c.set(found, UNO_QUERY);
-        const Reference<text::XTextRange> r =
-            c.is() ? Reference<text::XTextRange>(c.get()) : query<text::XTextRange>(found);
-        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r, plainBody))) {
-            if (cursor)
-                *cursor = c;
-            return r;
-        }
-        found = searchable->findNext(found, d);
-    }
-    return {};
-}
-
-Reference<util::XSearchDescriptor> Document::descriptor(const FindOptions& opts) const
-{
-    if (!m_search.is()) {
-        m_searchable = as<util::XSearchable>(m_model);
-        m_search = m_searchable->createSearchDescriptor();
-        m_searchSet.reset();
-    }
-    const bool settingsKept = m_searchSet && m_searchSet->matchCase == opts.matchCase
-                              && m_searchSet->wholeWord == opts.wholeWord && m_searchSet->wildcards == opts.wildcards
-                              && m_searchSet->forward == opts.forward;
-    if (!settingsKept) {
-        const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(m_search);
-        setProperty(p, "SearchCaseSensitive", Any(opts.matchCase));
-        setProperty(p, "SearchWords", Any(opts.wholeWord));
-        setProperty(p, "SearchRegularExpression", Any(opts.wildcards));
-        setProperty(p, "SearchBackwards", Any(!opts.forward));
-    }
-    if (!settingsKept || m_searchSet->text != opts.text)
-        m_search->setSearchString(opts.text);
-    m_searchSet = opts;
-    return m_search;
-}
-
 Reference<text::XTextRange> Document::findWrapped(const FindOptions& opts, bool* wrapped)
 {
     const Reference<text::XTextViewCursor> vc = viewCursor();
@@ -807,11 +717,11 @@ Reference<text::XTextRange> Document::findWrapped(const FindOptions& opts, bool*
         from = opts.forward ? vc->getStart() : vc->getEnd();
     if (wrapped)
         *wrapped = false;
-    Reference<text::XTextRange> r = findNext(from, opts, {});
+    Reference<text::XTextRange> r = m_finder->findNext(from, opts, {});
     if (!r.is() && opts.wrap == 1 && !opts.beginAtTop) {
         if (wrapped)
             *wrapped = true;
-        r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {});
+        r = m_finder->findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {});
     }
     return r;
 }
@@ -832,43 +742,6 @@ bool Document::find(const FindOptions& opts)
     return true;
 }
 
-void Document::replaceRange(const Reference<text::XTextRange>& r, const OUString& with)
-{
-    if (with.indexOf('^') < 0) {
-        r->setString(with);
-        return;
-    }
-    // ^p a new paragraph, ^l a line break, ^t a tab, ^^ a caret; any other caret stays.
-    const Reference<text::XText> t = r->getText();
-    r->setString(OUString());
-    const Reference<text::XTextCursor> c = t->createTextCursorByRange(r);
-    OUStringBuffer run;
-    auto flush = [&] {
-        if (!run.isEmpty()) {
-            t->insertString(Reference<text::XTextRange>(c.get()), run.makeStringAndClear(), false);
-        }
-    };
-    for (sal_Int32 i = 0; i < with.getLength(); ++i) {
-        const sal_Unicode ch = with[i];
-        const sal_Unicode next = i + 1 < with.getLength() ? with[i + 1] : 0;
-        if (ch != '^' || !(next == 'p' || next == 'l' || next == 't' || next == '^')) {
-            appendChar(run, ch);
-            continue;
-        }
-        ++i;
-        if (next == 't' || next == '^') {
-            appendChar(run, next == 't' ? '\t' : '^');
-            continue;
-        }
-        flush();
-        t->insertControlCharacter(Reference<text::XTextRange>(c.get()),
-                                  next == 'p' ? text::ControlCharacter::PARAGRAPH_BREAK
-                                              : text::ControlCharacter::LINE_BREAK,
-                                  false);
-    }
-    flush();
-}
-
 bool Document::replace(const FindOptions& opts, const OUString& with, int option)
 {
     bool wrapped = false;
@@ -879,21 +752,21 @@ bool Document::replace(const FindOptions& opts, const OUString& with, int option
         select(r);
         return true;
     }
-    replaceRange(r, with);
+    replaceWithCodes(r, with);
     Reference<text::XTextRange> last = r;
     if (option == 2) {
         // Every other match in the body, from here on round to where the search began.
         FindOptions rest = opts;
         rest.beginAtTop = false;
         for (int guard = 0; guard < 100000; ++guard) {
-            Reference<text::XTextRange> next = findNext(last->getEnd(), rest, {});
+            Reference<text::XTextRange> next = m_finder->findNext(last->getEnd(), rest, {});
             if (!next.is() && opts.wrap == 1 && !wrapped && !opts.beginAtTop) {
                 wrapped = true;
-                next = findNext(m_body->getStart(), rest, {});
+                next = m_finder->findNext(m_body->getStart(), rest, {});
             }
             if (!next.is())
                 break;
-            replaceRange(next, with);
+            replaceWithCodes(next, with);
             last = next;
         }
     }
@@ -926,7 +799,7 @@ bool Document::replaceIn(const Reference<text::XText>& scope, const FindOptions&
         c->goRight(sal_Int16(opts.text.getLength()), true);
         if (c->getString() != opts.text)
             continue;
-        replaceRange(Reference<text::XTextRange>(c.get()), with);
+        replaceWithCodes(Reference<text::XTextRange>(c.get()), with);
     }
     return !found.empty();
 }
@@ -1529,7 +1402,7 @@ void Document::fillRows(const OUString& rows)
                 c->goRight(sal_Int16(hit), false);
             c->goRight(sal_Int16(token.getLength()), true);
             if (kind == u'I') {
-                replaceRange(Reference<text::XTextRange>(c.get()), value);
+                replaceWithCodes(Reference<text::XTextRange>(c.get()), value);
             } else if (kind == u'P') {
                 const Reference<text::XParagraphCursor> pc = as<text::XParagraphCursor>(c);
                 pc->gotoStartOfParagraph(false);
@@ -1607,25 +1480,20 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
     Reference<text::XTextRange> stepEnd;
     bool removed = false;
     for (size_t i = 0; i < steps.size(); ++i) {
+        // The steps the model alone takes go together, in the office's own
+        // process where it can; what is left is a removal for the view, or
+        // one whose failure its member reports.
+        const StepRun run = runInModel(encoded, steps, i, stepEnd, find);
+        std::copy(run.found.begin(), run.found.end(), found.begin() + std::ptrdiff_t(i));
+        if (run.found.find('1') != std::string::npos)
+            m_rowSelected.reset();
+        if (run.end.is())
+            stepEnd = run.end;
+        removed = removed || run.removed;
+        i = run.next;
+        if (i >= steps.size())
+            break;
         const TokenStep& step = steps[i];
-        if (step.kind == u'I') {
-            // As Replace from the top, which fails silently.
-            try {
-                FindOptions opts;
-                opts.text = step.token;
-                opts.beginAtTop = true;
-                // The office searches the body first, from its start.
-                const Reference<text::XTextRange> r = findNext({}, opts, {});
-                if (!r.is())
-                    continue;
-                replaceRange(r, step.value);
-                m_rowSelected.reset();
-                stepEnd = r;
-                found[i] = '1';
-            } catch (...) {
-            }
-            continue;
-        }
         // A removal: the token found as Search finds it, from the selection on.
         Reference<text::XTextRange> r;
         Reference<text::XParagraphCursor> cursor; // the match itself, which the office gives as a cursor
@@ -1634,9 +1502,7 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
         opts.text = step.token;
         Reference<text::XTextRange> from;
         const auto findToken = [&] {
-            r = findNext(from, opts, {}, &plainBody, &cursor);
-            if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
-                r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {}, &plainBody, &cursor);
+            r = m_finder->findWrapping(from, opts, &plainBody, &cursor);
         };
         try {
             if (opts.beginAtTop)
@@ -1667,7 +1533,19 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
             continue;
         }
         if (modelAlone) {
-            if (Reference<text::XTextRange> left = removeParagraphInModel(r, cursor, failed); left.is()) {
+            Reference<text::XTextRange> left;
+            try {
+                left = m_finder->removeParagraph(r, cursor);
+            } catch (...) {
+                failed("Select Paragraph ", std::current_exception());
+                // Cut then takes what Search selected: the token.
+                try {
+                    r->setString(OUString());
+                } catch (...) {
+                }
+                left = r;
+            }
+            if (left.is()) {
                 stepEnd = left;
                 removed = true;
                 continue;
@@ -1710,61 +1588,44 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
     return found;
 }
 
-Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<text::XTextRange>& found,
-                                                             const Reference<text::XParagraphCursor>& cursor,
-                                                             const StepFailure& failed)
+StepRun Document::runInModel(const OUString& encoded, const std::vector<TokenStep>& steps, size_t first,
+                              const Reference<text::XTextRange>& end, const FindOptions& find)
 {
-    Reference<text::XParagraphCursor> withMark = cursor;
-    try {
-        // The paragraph with its mark, as SelectParagraph selects it.
-        if (!withMark.is())
-            withMark = as<text::XParagraphCursor>(m_body->createTextCursorByRange(found));
-        withMark->gotoStartOfParagraph(false);
-        withMark->gotoEndOfParagraph(true);
-        const sal_Int32 length = withMark->getString().getLength();
-        if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
-            return removeMarklessInModel(withMark);
-    } catch (...) {
-        failed("Select Paragraph ", std::current_exception());
-        // Cut then takes what Search selected: the token.
-        try {
-            found->setString(OUString());
-        } catch (...) {
-        }
-        return found;
+    const bool modelAlone = !m_markless.is() && !m_clip.patternKept;
+    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    if (!job.is()) {
+        return runModelSteps(*m_finder, steps, first, end, find, modelAlone, [this](bool forward) {
+            return forward ? viewCursor()->getStart() : viewCursor()->getEnd();
+        });
     }
-    try {
-        withMark->setString(OUString());
-    } catch (...) {
-        // Cut fails silently.
-    }
-    return Reference<text::XTextRange>(withMark.get());
-}
-
-Reference<text::XTextRange> Document::removeMarklessInModel(const Reference<text::XParagraphCursor>& cursor)
-{
-    // Back to the paragraph's own text, as SelectParagraph selects it when
-    // a table follows or it is the last.
-    cursor->collapseToStart();
-    cursor->gotoEndOfParagraph(true);
-    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(cursor)->createEnumeration();
-    Reference<css::lang::XComponent> paragraph;
-    if (!e->hasMoreElements() || !(e->nextElement() >>= paragraph) || !paragraph.is()
-        || !as<css::lang::XServiceInfo>(paragraph)->supportsService(OUString("com.sun.star.text.Paragraph")))
-        return {};
-    // What the removal leaves to search on from: the end of what comes
-    // before, for a cursor in the paragraph goes with it.
-    const Reference<text::XTextCursor> before = m_body->createTextCursorByRange(cursor->getStart());
-    if (!before->goLeft(1, false))
-        return {};
-    // As Cut takes such a selection: the text, then the paragraph.
-    try {
-        cursor->setString(OUString());
-        paragraph->dispose();
-    } catch (...) {
-        // Cut fails silently.
-    }
-    return Reference<text::XTextRange>(before.get());
+    const auto named = [](const char* name, const Any& value) {
+        return beans::NamedValue(OUString::createFromAscii(name), value);
+    };
+    const Sequence<beans::NamedValue> arguments = seq({
+        named("Model", Any(m_model)),
+        named("Steps", Any(encoded)),
+        named("First", Any(sal_Int32(first))),
+        named("End", end.is() ? Any(end) : Any()),
+        named("Wrap", Any(sal_Int32(find.wrap))),
+        named("Forward", Any(find.forward)),
+        named("BeginAtTop", Any(find.beginAtTop)),
+        named("MatchCase", Any(find.matchCase)),
+        named("WholeWord", Any(find.wholeWord)),
+        named("Wildcards", Any(find.wildcards)),
+        named("ModelAlone", Any(modelAlone)),
+    });
+    Sequence<Any> answer;
+    OUString found;
+    sal_Int32 next = 0;
+    StepRun run;
+    if (!(job->execute(arguments) >>= answer) || answer.getLength() != 4 || !(answer[0] >>= found)
+        || !(answer[1] >>= next) || next < sal_Int32(first) || size_t(next) > steps.size()
+        || found.getLength() != next - sal_Int32(first) || !(answer[3] >>= run.removed))
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the merge steps."};
+    answer[2] >>= run.end;
+    run.next = size_t(next);
+    run.found = toUtf8(found);
+    return run;
 }
 
 bool Document::removeThroughView(const Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed)

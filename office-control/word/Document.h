@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "office-control/word/ModelSteps.h"
 #include "office-control/word/Office.h"
 #include "office-control/word/Uno.h"
 
@@ -34,28 +35,8 @@
 
 namespace zarn::office {
 
-namespace text = uno::css::text;
-
 // Thrown by print() when the machine has no printer set up.
 struct NoPrinter {};
-
-struct FindOptions {
-    OUString text;
-    int wrap = 1; // 0 stop at the end, 1 continue from the other end, 2 stop (nobody to ask)
-    bool forward = true;
-    bool beginAtTop = false;
-    bool matchCase = true;
-    bool wholeWord = false;
-    bool wildcards = false;
-};
-
-// One step of a merge (applyTokens) or of a row fill (fillRows): its kind,
-// its token and its value.
-struct TokenStep {
-    sal_Unicode kind = u' ';
-    OUString token;
-    OUString value;
-};
 
 // Told of a step that failed as the member doing it alone fails: that
 // member's label ("Search ") and what was thrown.
@@ -180,24 +161,13 @@ private:
     uno::Reference<text::XTextRange> selectedRange() const;
     uno::Reference<uno::css::frame::XController> controller() const;
     uno::Reference<uno::css::view::XSelectionSupplier> selection() const;
-    // The search descriptor for these settings; one is kept and only what
-    // changed is set again.
-    uno::Reference<uno::css::util::XSearchDescriptor> descriptor(const FindOptions& opts) const;
+    // The steps of applyTokens from `first` that the model alone takes
+    // (runModelSteps), run inside the office's process where it can.
+    StepRun runInModel(const OUString& encoded, const std::vector<TokenStep>& steps, size_t first,
+                       const uno::Reference<text::XTextRange>& end, const FindOptions& find);
     // A removal of applyTokens as the members would do it, through the view;
     // false when the token could not be selected.
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
-    // The paragraph removal of applyTokens in the model alone, for a token in
-    // the body's own text (`cursor` the match itself, when the office gave it
-    // as one, which is then moved): where the removal left the text, or null,
-    // with nothing changed, where no paragraph is found there.
-    uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
-                                                            const uno::Reference<text::XParagraphCursor>& cursor,
-                                                            const StepFailure& failed);
-    // The same for a paragraph with no mark to go with it (a table follows,
-    // or it is the body's last), from a cursor within it: its text and then
-    // the paragraph go, as Cut takes such a selection; null, with nothing
-    // changed, where no paragraph is found there or nothing comes before it.
-    uno::Reference<text::XTextRange> removeMarklessInModel(const uno::Reference<text::XParagraphCursor>& cursor);
     // bodyText from the body's one string and its tables' cells; none where
     // a table cannot be placed in it for certain.
     std::optional<OUString> bodyTextInOneRead();
@@ -206,14 +176,7 @@ private:
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
     // The sections as the body's paragraphs give them.
     std::vector<OUString> readSections();
-    // plainBody: set when the range is in the body's own text, not a table's.
-    bool inBody(const uno::Reference<text::XTextRange>& r, bool* plainBody = nullptr) const;
-    // cursor: receives the match as a paragraph cursor where the office gives one.
-    uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindOptions& opts,
-                                              const uno::Reference<text::XText>& scope, bool* plainBody = nullptr,
-                                              uno::Reference<text::XParagraphCursor>* cursor = nullptr) const;
     uno::Reference<text::XTextRange> findWrapped(const FindOptions& opts, bool* wrapped);
-    void replaceRange(const uno::Reference<text::XTextRange>& r, const OUString& with);
     void select(const uno::Reference<text::XTextRange>& r);
     std::optional<Cell> currentCell() const;
     std::vector<OUString> rowCells(const uno::Reference<text::XTextTable>& table, int row) const;
@@ -263,9 +226,7 @@ private:
     uno::Reference<uno::css::util::XModifiable> m_modifiable;
     // The file the document was loaded from, as it was then; empty for none.
     std::string m_source;
-    mutable uno::Reference<uno::css::util::XSearchable> m_searchable;
-    mutable uno::Reference<uno::css::util::XSearchDescriptor> m_search;
-    mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
+    std::unique_ptr<ModelSearch> m_finder;
     bool m_open = true;
     int m_locks = 0;
     std::optional<Cell> m_rowSelected; // the row SelectRow chose, until the selection moves

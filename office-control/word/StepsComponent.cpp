@@ -1,0 +1,119 @@
+// libzarnofficesteps.so: the merge steps of the Word and Writer controls as
+// a component the office loads into its own process (Office::modelSteps), so
+// that a run of steps is one call over the bridge. It links only the UNO
+// runtime the office already has.
+//
+// The one job takes named values: Model (the document), Steps (as
+// Document::applyTokens takes them), First, End (a text range or nothing),
+// Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone;
+// it answers what runModelSteps did: the found flags as text, the next step,
+// the end range (or nothing) and whether anything was removed.
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XSingleComponentFactory.hpp>
+#include <com/sun/star/task/XJob.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <cppuhelper/factory.hxx>
+#include <cppuhelper/implbase1.hxx>
+
+#include "office-control/word/ModelSteps.h"
+
+namespace zarn::office {
+namespace {
+
+using namespace uno;
+namespace beans = css::beans;
+
+constexpr char kImplementation[] = "zarn.office.ModelSteps";
+
+class StepsJob : public cppu::WeakImplHelper1<css::task::XJob> {
+public:
+    Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
+    {
+        Reference<css::uno::XInterface> model;
+        OUString encoded;
+        sal_Int32 first = 0;
+        Reference<text::XTextRange> end;
+        FindOptions find;
+        bool modelAlone = false;
+        for (const beans::NamedValue& a : arguments) {
+            if (a.Name == "Model")
+                a.Value >>= model;
+            else if (a.Name == "Steps")
+                a.Value >>= encoded;
+            else if (a.Name == "First")
+                a.Value >>= first;
+            else if (a.Name == "End")
+                a.Value >>= end;
+            else if (a.Name == "Wrap")
+                a.Value >>= find.wrap;
+            else if (a.Name == "Forward")
+                a.Value >>= find.forward;
+            else if (a.Name == "BeginAtTop")
+                a.Value >>= find.beginAtTop;
+            else if (a.Name == "MatchCase")
+                a.Value >>= find.matchCase;
+            else if (a.Name == "WholeWord")
+                a.Value >>= find.wholeWord;
+            else if (a.Name == "Wildcards")
+                a.Value >>= find.wildcards;
+            else if (a.Name == "ModelAlone")
+                a.Value >>= modelAlone;
+        }
+        const Reference<text::XTextDocument> document(model, UNO_QUERY);
+        if (!document.is() || first < 0)
+            throw css::lang::IllegalArgumentException(OUString("No text document or no first step"), {}, 0);
+        try {
+            std::vector<TokenStep> steps;
+            for (std::vector<TokenStep>& record : parseTokenSteps(encoded))
+                steps.insert(steps.end(), record.begin(), record.end());
+            const ModelSearch search(model, document->getText());
+            const auto viewFrom = [&document](bool forward) {
+                const Reference<css::frame::XController> controller =
+                    as<css::frame::XModel>(document)->getCurrentController();
+                const Reference<text::XTextViewCursor> cursor =
+                    as<text::XTextViewCursorSupplier>(controller)->getViewCursor();
+                return forward ? cursor->getStart() : cursor->getEnd();
+            };
+            const StepRun run = runModelSteps(search, steps, size_t(first), end, find, modelAlone, viewFrom);
+            const Sequence<Any> answer = seq({Any(OUString::createFromAscii(run.found.c_str())),
+                                              Any(sal_Int32(run.next)), run.end.is() ? Any(run.end) : Any(),
+                                              Any(run.removed)});
+            return Any(answer);
+        } catch (const css::uno::RuntimeException&) {
+            throw;
+        } catch (const css::uno::Exception& e) {
+            throw css::uno::RuntimeException(e.Message);
+        } catch (...) {
+            // Nothing but a UNO error may leave the office's own process.
+            throw css::uno::RuntimeException(OUString("The merge steps failed"));
+        }
+    }
+};
+
+Reference<css::uno::XInterface> SAL_CALL createJob(const Reference<css::uno::XComponentContext>&)
+{
+    return static_cast<cppu::OWeakObject*>(new StepsJob);
+}
+
+} // namespace
+} // namespace zarn::office
+
+extern "C" SAL_DLLPUBLIC_EXPORT void* component_getFactory(const char* implementation, void*, void*)
+{
+    using namespace zarn::office;
+    if (!implementation || rtl_str_compare(implementation, kImplementation) != 0)
+        return nullptr;
+    Sequence<OUString> services(1);
+    services.getArray()[0] = OUString::createFromAscii(kImplementation);
+    const Reference<css::lang::XSingleComponentFactory> factory =
+        cppu::createSingleComponentFactory(createJob, OUString::createFromAscii(kImplementation), services);
+    factory->acquire();
+    return factory.get();
+}
