@@ -84,50 +84,6 @@ Failure notInTable()
     return Failure{kErrorOfficeCall, "The selection is not in a table."};
 }
 
-// "B12" is column 1, row 12; names of split cells ("B1.1.1") are not parsed.
-bool parseCellName(const OUString& name, int* column, int* row)
-{
-    int col = 0, i = 0;
-    const int n = name.getLength();
-    int letters = 0;
-    for (; i < n; ++i) {
-        const sal_Unicode c = name[i];
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = 26 + c - 'a';
-        else
-            break;
-        col = letters == 0 ? v : (col + 1) * 52 + v;
-        ++letters;
-    }
-    if (letters == 0 || i == n)
-        return false;
-    int r = 0;
-    for (; i < n; ++i) {
-        const sal_Unicode c = name[i];
-        if (c < '0' || c > '9')
-            return false;
-        r = r * 10 + (c - '0');
-    }
-    *column = col;
-    *row = r;
-    return true;
-}
-
-// The cells of one row of a table whose cells are `names`, left to right.
-std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
-{
-    std::vector<OUString> cells;
-    for (const OUString& name : names) {
-        int c = 0, r = 0;
-        if (parseCellName(name, &c, &r) && r == row)
-            cells.push_back(name);
-    }
-    return cells;
-}
-
 // A table's cell names grouped by row, left to right, in row order.
 std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const Sequence<OUString>& names)
 {
@@ -221,46 +177,6 @@ bool callByCall()
 {
     return qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL");
 }
-
-// The model alone is changed while held: the office lays the document out
-// once, when it is let go, not after every change.
-class ModelLock {
-public:
-    ModelLock(const Reference<frame::XModel>& model, const Reference<css::lang::XComponent>& component)
-        : m_model(model), m_actions(component, UNO_QUERY)
-    {}
-    ~ModelLock() { release(); }
-    ModelLock(const ModelLock&) = delete;
-    ModelLock& operator=(const ModelLock&) = delete;
-
-    void hold()
-    {
-        if (m_held)
-            return;
-        m_model->lockControllers();
-        m_held = true;
-        if (m_actions.is())
-            m_actions->addActionLock();
-    }
-    void release() noexcept
-    {
-        if (!m_held)
-            return;
-        m_held = false;
-        try {
-            if (m_actions.is())
-                m_actions->removeActionLock();
-            m_model->unlockControllers();
-        } catch (const css::uno::Exception&) {
-            // An office gone meanwhile has nothing left to unlock.
-        }
-    }
-
-private:
-    Reference<frame::XModel> m_model;
-    Reference<css::document::XActionLockable> m_actions;
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -1040,110 +956,35 @@ void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int las
         cursorAfterTable(table);
 }
 
-namespace {
-
-// What a pasted cell holds beyond what a row the table makes from it takes
-// over (its cell format, paragraph style and paragraph attributes): its text,
-// and the character properties set directly on that text. None where the
-// cell holds more than one paragraph, anything but plain text, or text
-// formatted in more than one way.
-struct CellLook {
-    OUString text;
-    Sequence<OUString> names;
-    Sequence<Any> values;
-};
-
-std::optional<CellLook> lookOf(const Reference<text::XText>& cell, const Sequence<OUString>& characterNames)
-{
-    const Reference<container::XEnumeration> paragraphs = as<container::XEnumerationAccess>(cell)->createEnumeration();
-    if (!paragraphs->hasMoreElements())
-        return std::nullopt;
-    const Reference<css::lang::XServiceInfo> paragraph(paragraphs->nextElement(), UNO_QUERY);
-    if (!paragraph.is() || paragraphs->hasMoreElements()
-        || !paragraph->supportsService(OUString("com.sun.star.text.Paragraph")))
-        return std::nullopt;
-    const Reference<container::XEnumeration> portions =
-        as<container::XEnumerationAccess>(paragraph)->createEnumeration();
-    while (portions->hasMoreElements()) {
-        const Reference<beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
-        OUString type;
-        if (!portion.is() || !(portion->getPropertyValue(OUString("TextPortionType")) >>= type) || type != "Text")
-            return std::nullopt;
-    }
-    const Reference<text::XTextCursor> c = cell->createTextCursor();
-    c->gotoEnd(true);
-    const Sequence<beans::PropertyState> states = as<beans::XPropertyState>(c)->getPropertyStates(characterNames);
-    std::vector<OUString> direct;
-    for (sal_Int32 i = 0; i < states.getLength(); ++i) {
-        if (states[i] == beans::PropertyState_AMBIGUOUS_VALUE)
-            return std::nullopt;
-        if (states[i] == beans::PropertyState_DIRECT_VALUE)
-            direct.push_back(characterNames[i]);
-    }
-    CellLook look;
-    look.text = c->getString();
-    look.names = Sequence<OUString>(direct.data(), sal_Int32(direct.size()));
-    look.values = as<beans::XMultiPropertySet>(c)->getPropertyValues(look.names);
-    return look;
-}
-
-} // namespace
-
 bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, int copies)
 {
-    if (copies <= 0)
-        return true;
-    const Reference<css::table::XCellRange> range(table, UNO_QUERY);
-    if (!range.is())
-        return false;
-    const std::vector<OUString> pattern = cellsOfRow(table->getCellNames(), at + 1);
-    if (pattern.empty())
-        return false;
-    // The character properties a cell range can set.
-    const Reference<beans::XPropertySet> rangeProps(range->getCellRangeByName(pattern.front() + ":" + pattern.back()),
-                                                    UNO_QUERY);
-    if (!rangeProps.is())
-        return false;
-    std::vector<OUString> characterNames;
-    for (const beans::Property& p : rangeProps->getPropertySetInfo()->getProperties()) {
-        if (p.Name.startsWith("Char") && !p.Name.startsWith("Chart")
-            && !(p.Attributes & beans::PropertyAttribute::READONLY))
-            characterNames.push_back(p.Name);
+    std::optional<CopiedRows> copied;
+    const Reference<css::task::XJob> job = m_office->modelSteps();
+    if (!job.is()) {
+        copied = copyRowsAbove(m_model, table, at, copies);
+    } else {
+        const Sequence<beans::NamedValue> arguments = seq({
+            beans::NamedValue(OUString("Job"), Any(OUString("CopyRows"))),
+            beans::NamedValue(OUString("Model"), Any(m_model)),
+            beans::NamedValue(OUString("Table"), Any(table)),
+            beans::NamedValue(OUString("At"), Any(sal_Int32(at))),
+            beans::NamedValue(OUString("Copies"), Any(sal_Int32(copies))),
+        });
+        Sequence<Any> answer;
+        bool made = false;
+        CopiedRows rows;
+        Sequence<OUString> texts;
+        if (!(job->execute(arguments) >>= answer) || answer.getLength() != 3 || !(answer[0] >>= made)
+            || !(answer[1] >>= rows.table) || !(answer[2] >>= texts))
+            throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the row copy."};
+        rows.texts.assign(texts.begin(), texts.end());
+        if (made)
+            copied = std::move(rows);
     }
-    const Sequence<OUString> names(characterNames.data(), sal_Int32(characterNames.size()));
-    std::vector<CellLook> looks;
-    try {
-        for (const OUString& name : pattern) {
-            std::optional<CellLook> look = lookOf(as<text::XText>(table->getCellByName(name)), names);
-            if (!look)
-                return false;
-            looks.push_back(std::move(*look));
-        }
-    } catch (const css::uno::Exception&) {
+    if (!copied)
         return false;
-    }
-    ModelLock lock(m_frameModel, m_model);
-    lock.hold();
-    // Rows put in above a row copy its cells' formats and paragraphs.
-    table->getRows()->insertByIndex(at, copies);
-    const Sequence<OUString> cellNames = table->getCellNames();
-    const std::vector<OUString> first = cellsOfRow(cellNames, at + 1);
-    const std::vector<OUString> last = cellsOfRow(cellNames, at + copies);
-    if (first.size() != pattern.size() || last.size() != pattern.size())
-        throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
-    for (size_t c = 0; c < looks.size(); ++c) {
-        if (!looks[c].names.hasElements())
-            continue;
-        const Reference<beans::XPropertySet> column(range->getCellRangeByName(first[c] + ":" + last[c]),
-                                                    UNO_QUERY_THROW);
-        for (sal_Int32 i = 0; i < looks[c].names.getLength(); ++i)
-            column->setPropertyValue(looks[c].names[i], looks[c].values[i]);
-    }
-    // Their texts wait for the fill, which mostly writes over them.
-    PendingRows pending{as<css::container::XNamed>(table)->getName(), at + 1, at + copies, {}};
-    for (const CellLook& look : looks)
-        pending.texts.push_back(look.text);
-    m_pendingRows = std::move(pending);
+    if (copies > 0)
+        m_pendingRows = PendingRows{copied->table, at + 1, at + copies, std::move(copied->texts)};
     return true;
 }
 

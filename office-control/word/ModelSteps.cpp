@@ -1,6 +1,12 @@
 #include "office-control/word/ModelSteps.h"
 
+#include <com/sun/star/beans/PropertyAttribute.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -16,6 +22,7 @@ using namespace uno;
 namespace beans = css::beans;
 namespace container = css::container;
 namespace util = css::util;
+namespace frame = css::frame;
 
 std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows)
 {
@@ -79,6 +86,156 @@ void replaceWithCodes(const Reference<text::XTextRange>& r, const OUString& with
     }
     flush();
 }
+
+bool parseCellName(const OUString& name, int* column, int* row)
+{
+    int col = 0, i = 0;
+    const int n = name.getLength();
+    int letters = 0;
+    for (; i < n; ++i) {
+        const sal_Unicode c = name[i];
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = 26 + c - 'a';
+        else
+            break;
+        col = letters == 0 ? v : (col + 1) * 52 + v;
+        ++letters;
+    }
+    if (letters == 0 || i == n)
+        return false;
+    int r = 0;
+    for (; i < n; ++i) {
+        const sal_Unicode c = name[i];
+        if (c < '0' || c > '9')
+            return false;
+        r = r * 10 + (c - '0');
+    }
+    *column = col;
+    *row = r;
+    return true;
+}
+
+std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
+{
+    std::vector<OUString> cells;
+    for (const OUString& name : names) {
+        int c = 0, r = 0;
+        if (parseCellName(name, &c, &r) && r == row)
+            cells.push_back(name);
+    }
+    return cells;
+}
+
+namespace {
+
+// What a pasted cell holds beyond what a row the table makes from it takes
+// over (its cell format, paragraph style and paragraph attributes): its text,
+// and the character properties set directly on that text. None where the
+// cell holds more than one paragraph, anything but plain text, or text
+// formatted in more than one way.
+struct CellLook {
+    OUString text;
+    Sequence<OUString> names;
+    Sequence<Any> values;
+};
+
+std::optional<CellLook> lookOf(const Reference<text::XText>& cell, const Sequence<OUString>& characterNames)
+{
+    const Reference<container::XEnumeration> paragraphs = as<container::XEnumerationAccess>(cell)->createEnumeration();
+    if (!paragraphs->hasMoreElements())
+        return std::nullopt;
+    const Reference<css::lang::XServiceInfo> paragraph(paragraphs->nextElement(), UNO_QUERY);
+    if (!paragraph.is() || paragraphs->hasMoreElements()
+        || !paragraph->supportsService(OUString("com.sun.star.text.Paragraph")))
+        return std::nullopt;
+    const Reference<container::XEnumeration> portions =
+        as<container::XEnumerationAccess>(paragraph)->createEnumeration();
+    while (portions->hasMoreElements()) {
+        const Reference<beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+        OUString type;
+        if (!portion.is() || !(portion->getPropertyValue(OUString("TextPortionType")) >>= type) || type != "Text")
+            return std::nullopt;
+    }
+    const Reference<text::XTextCursor> c = cell->createTextCursor();
+    c->gotoEnd(true);
+    const Sequence<beans::PropertyState> states = as<beans::XPropertyState>(c)->getPropertyStates(characterNames);
+    std::vector<OUString> direct;
+    for (sal_Int32 i = 0; i < states.getLength(); ++i) {
+        if (states[i] == beans::PropertyState_AMBIGUOUS_VALUE)
+            return std::nullopt;
+        if (states[i] == beans::PropertyState_DIRECT_VALUE)
+            direct.push_back(characterNames[i]);
+    }
+    CellLook look;
+    look.text = c->getString();
+    look.names = Sequence<OUString>(direct.data(), sal_Int32(direct.size()));
+    look.values = as<beans::XMultiPropertySet>(c)->getPropertyValues(look.names);
+    return look;
+}
+
+} // namespace
+
+std::optional<CopiedRows> copyRowsAbove(const Reference<css::lang::XComponent>& model,
+                                        const Reference<text::XTextTable>& table, int at, int copies)
+{
+    if (copies <= 0)
+        return CopiedRows{};
+    const Reference<css::table::XCellRange> range(table, UNO_QUERY);
+    if (!range.is())
+        return std::nullopt;
+    const std::vector<OUString> pattern = cellsOfRow(table->getCellNames(), at + 1);
+    if (pattern.empty())
+        return std::nullopt;
+    // The character properties a cell range can set.
+    const Reference<beans::XPropertySet> rangeProps(range->getCellRangeByName(pattern.front() + ":" + pattern.back()),
+                                                    UNO_QUERY);
+    if (!rangeProps.is())
+        return std::nullopt;
+    std::vector<OUString> characterNames;
+    for (const beans::Property& p : rangeProps->getPropertySetInfo()->getProperties()) {
+        if (p.Name.startsWith("Char") && !p.Name.startsWith("Chart")
+            && !(p.Attributes & beans::PropertyAttribute::READONLY))
+            characterNames.push_back(p.Name);
+    }
+    const Sequence<OUString> names(characterNames.data(), sal_Int32(characterNames.size()));
+    std::vector<CellLook> looks;
+    try {
+        for (const OUString& name : pattern) {
+            std::optional<CellLook> look = lookOf(as<text::XText>(table->getCellByName(name)), names);
+            if (!look)
+                return std::nullopt;
+            looks.push_back(std::move(*look));
+        }
+    } catch (const css::uno::Exception&) {
+        return std::nullopt;
+    }
+    ModelLock lock(as<frame::XModel>(model), model);
+    lock.hold();
+    // Rows put in above a row copy its cells' formats and paragraphs.
+    table->getRows()->insertByIndex(at, copies);
+    const Sequence<OUString> cellNames = table->getCellNames();
+    const std::vector<OUString> first = cellsOfRow(cellNames, at + 1);
+    const std::vector<OUString> last = cellsOfRow(cellNames, at + copies);
+    if (first.size() != pattern.size() || last.size() != pattern.size())
+        throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
+    for (size_t c = 0; c < looks.size(); ++c) {
+        if (!looks[c].names.hasElements())
+            continue;
+        const Reference<beans::XPropertySet> column(range->getCellRangeByName(first[c] + ":" + last[c]),
+                                                    UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < looks[c].names.getLength(); ++i)
+            column->setPropertyValue(looks[c].names[i], looks[c].values[i]);
+    }
+    // Their texts wait for the fill, which mostly writes over them.
+    CopiedRows copied{as<container::XNamed>(table)->getName(), {}};
+    for (const CellLook& look : looks)
+        copied.texts.push_back(look.text);
+    return copied;
+}
+
 
 ModelSearch::ModelSearch(const Reference<css::uno::XInterface>& model, const Reference<text::XText>& body)
     : m_model(model), m_body(body)

@@ -7,7 +7,11 @@
 
 #include "office-control/word/Uno.h"
 
+#include <com/sun/star/document/XActionLockable.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
@@ -48,6 +52,65 @@ std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows);
 // new paragraph, ^l a line break, ^t a tab, ^^ a caret; any other caret
 // stays. Nothing else in `with` is read as anything but text.
 void replaceWithCodes(const uno::Reference<text::XTextRange>& r, const OUString& with);
+
+// The model alone is changed while held: the office lays the document out
+// once, when it is let go, not after every change.
+class ModelLock {
+public:
+    ModelLock(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<uno::css::lang::XComponent>& component)
+        : m_model(model), m_actions(component, uno::UNO_QUERY)
+    {}
+    ~ModelLock() { release(); }
+    ModelLock(const ModelLock&) = delete;
+    ModelLock& operator=(const ModelLock&) = delete;
+
+    void hold()
+    {
+        if (m_held)
+            return;
+        m_model->lockControllers();
+        m_held = true;
+        if (m_actions.is())
+            m_actions->addActionLock();
+    }
+    void release() noexcept
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        try {
+            if (m_actions.is())
+                m_actions->removeActionLock();
+            m_model->unlockControllers();
+        } catch (const uno::css::uno::Exception&) {
+            // An office gone meanwhile has nothing left to unlock.
+        }
+    }
+
+private:
+    uno::Reference<uno::css::frame::XModel> m_model;
+    uno::Reference<uno::css::document::XActionLockable> m_actions;
+    bool m_held = false;
+};
+
+// "B12" is column 1, row 12; names of split cells ("B1.1.1") are not parsed.
+bool parseCellName(const OUString& name, int* column, int* row);
+// The cells of one row of a table whose cells are `names`, left to right.
+std::vector<OUString> cellsOfRow(const uno::Sequence<OUString>& names, int row);
+
+// Rows copied by copyRowsAbove, whose cell texts wait to be written.
+struct CopiedRows {
+    OUString table; // its name
+    std::vector<OUString> texts; // the pattern's cell texts, left to right
+};
+
+// Puts `copies` copies of row `at` + 1 of `table` above it, made by the
+// table and given the pattern cells' direct character formatting, with
+// their texts left for the caller; none, with nothing changed, where the row
+// holds what such copies would lose (several paragraphs, fields, frames,
+// mixed formatting). The model is held (ModelLock) while it changes.
+std::optional<CopiedRows> copyRowsAbove(const uno::Reference<uno::css::lang::XComponent>& model,
+                                        const uno::Reference<text::XTextTable>& table, int at, int copies);
 
 // The finds and model-only removals of one document.
 class ModelSearch {

@@ -3,7 +3,9 @@
 // that a run of steps is one call over the bridge. It links only the UNO
 // runtime the office already has.
 //
-// The one job takes named values: Model (the document), Steps (as
+// The job runs merge steps unless its named value Job is "CopyRows"
+// (copyRowsAbove: Model, Table, At and Copies; it answers whether the rows
+// were made, the table's name and the pattern's texts). Merge steps take named values: Model (the document), Steps (as
 // Document::applyTokens takes them), First, End (a text range or nothing),
 // Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone;
 // it answers what runModelSteps did: the found flags as text, the next step,
@@ -32,9 +34,56 @@ namespace beans = css::beans;
 
 constexpr char kImplementation[] = "zarn.office.ModelSteps";
 
+// The job's answer to a "CopyRows" job: whether the rows were made, the
+// table's name and the pattern's cell texts.
+Any copyRows(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::lang::XComponent> model;
+    Reference<text::XTextTable> table;
+    sal_Int32 at = 0, copies = 0;
+    for (const beans::NamedValue& a : arguments) {
+        if (a.Name == "Model")
+            a.Value >>= model;
+        else if (a.Name == "Table")
+            a.Value >>= table;
+        else if (a.Name == "At")
+            a.Value >>= at;
+        else if (a.Name == "Copies")
+            a.Value >>= copies;
+    }
+    if (!model.is() || !table.is())
+        throw css::lang::IllegalArgumentException(OUString("No document or no table"), {}, 0);
+    const std::optional<CopiedRows> copied = copyRowsAbove(model, table, at, copies);
+    Sequence<OUString> texts;
+    if (copied)
+        texts = Sequence<OUString>(copied->texts.data(), sal_Int32(copied->texts.size()));
+    return Any(seq({Any(copied.has_value()), Any(copied ? copied->table : OUString()), Any(texts)}));
+}
+
 class StepsJob : public cppu::WeakImplHelper1<css::task::XJob> {
 public:
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
+    {
+        try {
+            for (const beans::NamedValue& a : arguments) {
+                if (a.Name == "Job" && a.Value == Any(OUString("CopyRows")))
+                    return copyRows(arguments);
+            }
+            return runSteps(arguments);
+        } catch (const css::uno::RuntimeException&) {
+            throw;
+        } catch (const css::uno::Exception& e) {
+            throw css::uno::RuntimeException(e.Message);
+        } catch (const Failure& f) {
+            throw css::uno::RuntimeException(OStringToOUString(OString(f.description.c_str()), RTL_TEXTENCODING_UTF8));
+        } catch (...) {
+            // Nothing but a UNO error may leave the office's own process.
+            throw css::uno::RuntimeException(OUString("The merge steps failed"));
+        }
+    }
+
+private:
+    static Any runSteps(const Sequence<beans::NamedValue>& arguments)
     {
         Reference<css::uno::XInterface> model;
         OUString encoded;
@@ -69,7 +118,7 @@ public:
         const Reference<text::XTextDocument> document(model, UNO_QUERY);
         if (!document.is() || first < 0)
             throw css::lang::IllegalArgumentException(OUString("No text document or no first step"), {}, 0);
-        try {
+        {
             std::vector<TokenStep> steps;
             for (std::vector<TokenStep>& record : parseTokenSteps(encoded))
                 steps.insert(steps.end(), record.begin(), record.end());
@@ -86,13 +135,6 @@ public:
                                               Any(sal_Int32(run.next)), run.end.is() ? Any(run.end) : Any(),
                                               Any(run.removed)});
             return Any(answer);
-        } catch (const css::uno::RuntimeException&) {
-            throw;
-        } catch (const css::uno::Exception& e) {
-            throw css::uno::RuntimeException(e.Message);
-        } catch (...) {
-            // Nothing but a UNO error may leave the office's own process.
-            throw css::uno::RuntimeException(OUString("The merge steps failed"));
         }
     }
 };
