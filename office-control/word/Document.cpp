@@ -984,7 +984,7 @@ bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, in
     if (!copied)
         return false;
     if (copies > 0)
-        m_pendingRows = PendingRows{copied->table, at + 1, at + copies, std::move(copied->texts)};
+        m_pendingRows = PendingRows{copied->table, at + 1, at + copies, std::move(copied->texts), at + copies + 1};
     return true;
 }
 
@@ -1176,10 +1176,23 @@ void Document::fillRows(const OUString& rows)
     const Reference<text::XTextTable> table = first->table;
     // The cells of every row and their texts, read once.
     const auto rowCellNames = rowsOfCells(table->getCellNames());
-    auto allTexts = cellTexts(table, rowCellNames);
-    if (m_pendingRows && m_pendingRows->table == as<css::container::XNamed>(table)->getName()) {
-        // Rows still waiting for their texts are read as they will be.
+    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
+    const bool pending = m_pendingRows && m_pendingRows->table == as<css::container::XNamed>(table)->getName();
+    std::vector<std::vector<OUString>> allTexts;
+    if (pending && first->row >= m_pendingRows->first
+        && first->row + int(records.size()) - 1 <= m_pendingRows->source) {
+        // Every row to fill still waits for its texts or is the row they
+        // come from: they are known, and no other row is read.
+        allTexts.resize(rowCellNames.size());
         for (size_t r = 0; r < allTexts.size(); ++r) {
+            const int row = rowCellNames[r].first;
+            if (row >= first->row && row < first->row + int(records.size()))
+                allTexts[r] = m_pendingRows->texts;
+        }
+    } else {
+        allTexts = cellTexts(table, rowCellNames);
+        // Rows still waiting for their texts are read as they will be.
+        for (size_t r = 0; pending && r < allTexts.size(); ++r) {
             const int row = rowCellNames[r].first;
             if (row >= m_pendingRows->first && row <= m_pendingRows->last)
                 allTexts[r] = m_pendingRows->texts;
@@ -1192,7 +1205,6 @@ void Document::fillRows(const OUString& rows)
     // end, not after every value.
     ModelLock lock(m_frameModel, m_model);
     lock.hold();
-    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
     std::vector<bool> written;
     if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, records, &written)) {
         settlePendingRows(written, first->row, first->row + int(records.size()) - 1);

@@ -238,6 +238,8 @@ private:
         int first = 0;
         int last = 0;
         std::vector<OUString> texts;
+        // The row below them they were copied from, which holds those texts.
+        int source = 0;
     };
     std::optional<PendingRows> m_pendingRows;
     // A body paragraph SelectParagraph chose without its mark (a table follows).
