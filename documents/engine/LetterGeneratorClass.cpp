@@ -881,9 +881,14 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
     if (table) {
         wp.SelectRow();
         wp.Replace(token, QString(), false);
-        const int cells = wp.CellCount();
-        for (int cell = 1; cell <= cells; ++cell)
-            pattern += cutTrailingBlanks(wp.CellText(cell));
+        if (qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+            const int cells = wp.CellCount();
+            for (int cell = 1; cell <= cells; ++cell)
+                pattern += cutTrailingBlanks(wp.CellText(cell));
+        } else {
+            for (const QString& cell : wp.RowTexts())
+                pattern += cutTrailingBlanks(cell);
+        }
     } else {
         wp.Replace(token, QString(), false);
         wp.SelectParagraph();

@@ -798,6 +798,23 @@ OUString Document::cellText(int index)
     return as<text::XText>(cell->table->getCellByName(names[size_t(index - 1)]))->getString();
 }
 
+OUString Document::rowTexts()
+{
+    requireOpen();
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (!cell)
+        throw notInTable();
+    OUStringBuffer out;
+    bool later = false;
+    for (const OUString& name : rowCells(cell->table, cell->row)) {
+        if (later)
+            appendChar(out, u'\x1F');
+        later = true;
+        out.append(as<text::XText>(cell->table->getCellByName(name))->getString());
+    }
+    return out.makeStringAndClear();
+}
+
 void Document::cursorToRow(const Reference<text::XTextTable>& table, int row, int column)
 {
     const std::vector<OUString> names = rowCells(table, row);

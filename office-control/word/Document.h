@@ -91,6 +91,9 @@ public:
     void selectRow();
     int cellCount();
     OUString cellText(int cell);
+    // Every cell's text of the selection's row, left to right, each after the
+    // first after US (0x1F): CellCount and each CellText in one call.
+    OUString rowTexts();
     void cut();
     void paste();
     // Pastes rows `count` times in one go, as that many pastes would; copies

@@ -336,6 +336,14 @@ TEST_F(WordControl, TableRowsAreReadCutAndCopiedWithTheirFormatting)
     EXPECT_EQ(text("CellCount"), "2");
     EXPECT_EQ(text("CellText", {L(1)}), "<i:Item>");
     EXPECT_EQ(text("CellText", {L(2)}), "<i:Amount>");
+    // Every cell in one call; outside a table it fails as CellText does.
+    EXPECT_EQ(text("RowTexts"), QStringLiteral("<i:Item>") + QChar(0x1F) + QStringLiteral("<i:Amount>"));
+    text("Search", {Value("Dear"), Value(), Value(), B(true)});
+    EXPECT_EQ(word->call("RowTexts").text(), "");
+    ASSERT_EQ(office.messages().size(), 1);
+    EXPECT_TRUE(office.messages()[0].startsWith("RowTexts ")) << office.messages()[0].toStdString();
+    office.clear();
+    ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
     // The generator's repeated rows: the pattern row is cut and pasted once a
     // record, then the copies are filled from the first one down.
     text("SelectRow");
