@@ -10,9 +10,9 @@
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
-#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -1371,9 +1371,7 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
         FindOptions opts = find;
         opts.text = step.token;
         Reference<text::XTextRange> from;
-        const auto findToken = [&] {
-            r = m_finder->findWrapping(from, opts, &plainBody, &cursor);
-        };
+        const auto findToken = [&] { r = m_finder->findWrapping(from, opts, &plainBody, &cursor); };
         try {
             if (opts.beginAtTop)
                 from = opts.forward ? m_body->getStart() : m_body->getEnd();
@@ -1459,7 +1457,7 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
 }
 
 StepRun Document::runInModel(const OUString& encoded, const std::vector<TokenStep>& steps, size_t first,
-                              const Reference<text::XTextRange>& end, const FindOptions& find)
+                             const Reference<text::XTextRange>& end, const FindOptions& find)
 {
     const bool modelAlone = !m_markless.is() && !m_clip.patternKept;
     const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();

@@ -11,9 +11,9 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
-#include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
@@ -57,7 +57,8 @@ void replaceWithCodes(const uno::Reference<text::XTextRange>& r, const OUString&
 // once, when it is let go, not after every change.
 class ModelLock {
 public:
-    ModelLock(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<uno::css::lang::XComponent>& component)
+    ModelLock(const uno::Reference<uno::css::frame::XModel>& model,
+              const uno::Reference<uno::css::lang::XComponent>& component)
         : m_model(model), m_actions(component, uno::UNO_QUERY)
     {}
     ~ModelLock() { release(); }
@@ -100,7 +101,7 @@ std::vector<OUString> cellsOfRow(const uno::Sequence<OUString>& names, int row);
 
 // Rows copied by copyRowsAbove, whose cell texts wait to be written.
 struct CopiedRows {
-    OUString table; // its name
+    OUString table;              // its name
     std::vector<OUString> texts; // the pattern's cell texts, left to right
 };
 
@@ -130,8 +131,8 @@ public:
                                               uno::Reference<text::XParagraphCursor>* cursor = nullptr) const;
     // A removal's token found as Search finds it: from `from`, wrapping
     // round to the body's other end as `opts` says.
-    uno::Reference<text::XTextRange> findWrapping(const uno::Reference<text::XTextRange>& from,
-                                                  const FindOptions& opts, bool* plainBody,
+    uno::Reference<text::XTextRange> findWrapping(const uno::Reference<text::XTextRange>& from, const FindOptions& opts,
+                                                  bool* plainBody,
                                                   uno::Reference<text::XParagraphCursor>* cursor) const;
     // The paragraph (with its mark, as SelectParagraph selects it) of a token
     // found in the body's own text, removed in the model alone (`cursor` the
@@ -159,10 +160,10 @@ private:
 
 // What a run of merge steps did.
 struct StepRun {
-    std::string found;                   // '1' or '0' for each step run
-    size_t next = 0;                     // the first step not run: one for the view, or the end
+    std::string found;                    // '1' or '0' for each step run
+    size_t next = 0;                      // the first step not run: one for the view, or the end
     uno::Reference<text::XTextRange> end; // where the last change was, or null for none
-    bool removed = false;                // whether a step removed text
+    bool removed = false;                 // whether a step removed text
 };
 
 // Runs the steps of Document::applyTokens from `first` in the body, while

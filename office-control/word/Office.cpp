@@ -29,10 +29,10 @@
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
 #include <com/sun/star/loader/XImplementationLoader.hpp>
 #include <com/sun/star/registry/XRegistryKey.hpp>
-#include <com/sun/star/lang/DisposedException.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -537,9 +537,11 @@ Reference<css::task::XJob> Office::modelSteps()
             m_context->getServiceManager()->createInstanceWithContext(OUString("com.sun.star.loader.SharedLibrary"),
                                                                       m_context),
             UNO_QUERY_THROW);
-        const Reference<css::lang::XSingleComponentFactory> factory(
-            loader->activate(OUString("zarn.office.ModelSteps"), OUString(), fileUrl(library.toStdString()), {}),
-            UNO_QUERY_THROW);
+        const Reference<css::lang::XSingleComponentFactory> factory(loader->activate(OUString("zarn.office.ModelSteps"),
+                                                                                     OUString(),
+                                                                                     fileUrl(library.toStdString()),
+                                                                                     {}),
+                                                                    UNO_QUERY_THROW);
         m_steps.set(factory->createInstanceWithContext(m_context), UNO_QUERY);
     } catch (const css::uno::Exception&) {
         // The steps then go over the bridge, as they did before.

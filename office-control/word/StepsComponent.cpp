@@ -3,13 +3,13 @@
 // that a run of steps is one call over the bridge. It links only the UNO
 // runtime the office already has.
 //
-// The job runs merge steps unless its named value Job is "CopyRows"
-// (copyRowsAbove: Model, Table, At and Copies; it answers whether the rows
-// were made, the table's name and the pattern's texts). Merge steps take named values: Model (the document), Steps (as
-// Document::applyTokens takes them), First, End (a text range or nothing),
-// Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone;
-// it answers what runModelSteps did: the found flags as text, the next step,
-// the end range (or nothing) and whether anything was removed.
+// Its one job takes named values. With Job "CopyRows" it runs copyRowsAbove
+// on Model, Table, At and Copies, and answers whether the rows were made, the
+// table's name and the pattern's texts. Otherwise it runs runModelSteps on
+// Model (the document), Steps (as Document::applyTokens takes them), First,
+// End (a text range or nothing), Wrap, Forward, BeginAtTop, MatchCase,
+// WholeWord, Wildcards and ModelAlone, and answers the found flags as text,
+// the next step, the end range (or nothing) and whether anything was removed.
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -34,6 +34,18 @@ namespace beans = css::beans;
 
 constexpr char kImplementation[] = "zarn.office.ModelSteps";
 
+// The job's argument named `name`, where it has one of that type.
+template <typename T>
+void argument(const Sequence<beans::NamedValue>& arguments, const char* name, T& value)
+{
+    for (const beans::NamedValue& a : arguments) {
+        if (a.Name.equalsAscii(name)) {
+            a.Value >>= value;
+            return;
+        }
+    }
+}
+
 // The job's answer to a "CopyRows" job: whether the rows were made, the
 // table's name and the pattern's cell texts.
 Any copyRows(const Sequence<beans::NamedValue>& arguments)
@@ -41,16 +53,10 @@ Any copyRows(const Sequence<beans::NamedValue>& arguments)
     Reference<css::lang::XComponent> model;
     Reference<text::XTextTable> table;
     sal_Int32 at = 0, copies = 0;
-    for (const beans::NamedValue& a : arguments) {
-        if (a.Name == "Model")
-            a.Value >>= model;
-        else if (a.Name == "Table")
-            a.Value >>= table;
-        else if (a.Name == "At")
-            a.Value >>= at;
-        else if (a.Name == "Copies")
-            a.Value >>= copies;
-    }
+    argument(arguments, "Model", model);
+    argument(arguments, "Table", table);
+    argument(arguments, "At", at);
+    argument(arguments, "Copies", copies);
     if (!model.is() || !table.is())
         throw css::lang::IllegalArgumentException(OUString("No document or no table"), {}, 0);
     const std::optional<CopiedRows> copied = copyRowsAbove(model, table, at, copies);
@@ -65,11 +71,9 @@ public:
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
     {
         try {
-            for (const beans::NamedValue& a : arguments) {
-                if (a.Name == "Job" && a.Value == Any(OUString("CopyRows")))
-                    return copyRows(arguments);
-            }
-            return runSteps(arguments);
+            OUString job;
+            argument(arguments, "Job", job);
+            return job == "CopyRows" ? copyRows(arguments) : runSteps(arguments);
         } catch (const css::uno::RuntimeException&) {
             throw;
         } catch (const css::uno::Exception& e) {
@@ -91,30 +95,17 @@ private:
         Reference<text::XTextRange> end;
         FindOptions find;
         bool modelAlone = false;
-        for (const beans::NamedValue& a : arguments) {
-            if (a.Name == "Model")
-                a.Value >>= model;
-            else if (a.Name == "Steps")
-                a.Value >>= encoded;
-            else if (a.Name == "First")
-                a.Value >>= first;
-            else if (a.Name == "End")
-                a.Value >>= end;
-            else if (a.Name == "Wrap")
-                a.Value >>= find.wrap;
-            else if (a.Name == "Forward")
-                a.Value >>= find.forward;
-            else if (a.Name == "BeginAtTop")
-                a.Value >>= find.beginAtTop;
-            else if (a.Name == "MatchCase")
-                a.Value >>= find.matchCase;
-            else if (a.Name == "WholeWord")
-                a.Value >>= find.wholeWord;
-            else if (a.Name == "Wildcards")
-                a.Value >>= find.wildcards;
-            else if (a.Name == "ModelAlone")
-                a.Value >>= modelAlone;
-        }
+        argument(arguments, "Model", model);
+        argument(arguments, "Steps", encoded);
+        argument(arguments, "First", first);
+        argument(arguments, "End", end);
+        argument(arguments, "Wrap", find.wrap);
+        argument(arguments, "Forward", find.forward);
+        argument(arguments, "BeginAtTop", find.beginAtTop);
+        argument(arguments, "MatchCase", find.matchCase);
+        argument(arguments, "WholeWord", find.wholeWord);
+        argument(arguments, "Wildcards", find.wildcards);
+        argument(arguments, "ModelAlone", modelAlone);
         const Reference<text::XTextDocument> document(model, UNO_QUERY);
         if (!document.is() || first < 0)
             throw css::lang::IllegalArgumentException(OUString("No text document or no first step"), {}, 0);
@@ -131,9 +122,9 @@ private:
                 return forward ? cursor->getStart() : cursor->getEnd();
             };
             const StepRun run = runModelSteps(search, steps, size_t(first), end, find, modelAlone, viewFrom);
-            const Sequence<Any> answer = seq({Any(OUString::createFromAscii(run.found.c_str())),
-                                              Any(sal_Int32(run.next)), run.end.is() ? Any(run.end) : Any(),
-                                              Any(run.removed)});
+            const Sequence<Any> answer =
+                seq({Any(OUString::createFromAscii(run.found.c_str())), Any(sal_Int32(run.next)),
+                     run.end.is() ? Any(run.end) : Any(), Any(run.removed)});
             return Any(answer);
         }
     }
