@@ -1083,7 +1083,7 @@ void Document::pasteRows(int count)
         if (copyRowAbove(table, at, count - 1)) {
             m_rowSelected.reset();
             removeKeptPattern(table, at + count);
-            cursorBelowRows(table, at + count);
+            m_pendingCursor = PendingCursor{table, at + count};
             return;
         }
         table->getRows()->insertByIndex(at + 1, count - 1);
@@ -1187,9 +1187,32 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
 void Document::fillRows(const OUString& rows)
 {
     requireOpen();
-    const std::optional<Cell> first = m_rowSelected ? m_rowSelected : currentCell();
+    // After PasteRows and a Move of rows the fill's first row is known
+    // without the view, which the fill's end places anew.
+    const std::optional<PendingCursor> pendingCursor = m_pendingCursor;
+    std::optional<Cell> first = pendingCursorRow();
+    if (first) {
+        m_pendingCursor.reset();
+        try {
+            fillRowsFrom(*first, rows);
+        } catch (...) {
+            // A fill that fails leaves the cursor where the members before put it.
+            m_pendingCursor = pendingCursor;
+            placeCursor();
+            throw;
+        }
+        return;
+    }
+    placeCursor();
+    first = m_rowSelected ? m_rowSelected : currentCell();
     if (!first)
         throw notInTable();
+    fillRowsFrom(*first, rows);
+}
+
+void Document::fillRowsFrom(const Cell& firstCell, const OUString& rows)
+{
+    const std::optional<Cell> first = firstCell;
     const Reference<text::XTextTable> table = first->table;
     // The cells of every row and their texts, read once.
     const auto rowCellNames = rowsOfCells(table->getCellNames());
@@ -1687,9 +1710,45 @@ void Document::moveRight(int count, int unit, bool extend)
     moveAcross(count, unit, extend, true);
 }
 
+void Document::placeCursor()
+{
+    if (!m_pendingCursor)
+        return;
+    const PendingCursor pending = *m_pendingCursor;
+    m_pendingCursor.reset();
+    cursorBelowRows(pending.table, pending.below);
+    if (pending.moved)
+        move(kRow, pending.rows);
+}
+
+std::optional<Document::Cell> Document::pendingCursorRow()
+{
+    if (!m_pendingCursor || !m_pendingCursor->moved)
+        return std::nullopt;
+    const PendingCursor& pending = *m_pendingCursor;
+    const int rows = rowCount(pending.table);
+    int from = 0;
+    if (pending.below < rows)
+        from = pending.below + 1;
+    else if (pending.rows < 0)
+        from = rows + 1; // just below the table, rows are counted from the one under its last
+    else
+        return std::nullopt;
+    Cell cell;
+    cell.table = pending.table;
+    cell.row = std::clamp(from + pending.rows, 1, rows);
+    return cell;
+}
+
 void Document::move(int unit, int count)
 {
     requireOpen();
+    if (m_pendingCursor && unit == kRow && !m_pendingCursor->moved) {
+        m_pendingCursor->moved = true;
+        m_pendingCursor->rows = count;
+        return;
+    }
+    placeCursor();
     if (m_rowSelected) {
         const Cell row = *m_rowSelected;
         m_rowSelected.reset();

@@ -107,6 +107,11 @@ public:
     // (`writtenFirst` to `writtenLast`). Every member but a fill and a
     // cursor move is preceded by this.
     void settlePendingRows(const std::vector<bool>& writtenColumns = {}, int writtenFirst = 0, int writtenLast = -1);
+    // Puts the view's cursor where PasteRows and the row moves after it left
+    // it: they only note where, since placing it lays the new rows out, and
+    // a fill places it anew. Every member but a fill and a cursor move is
+    // preceded by this.
+    void placeCursor();
     // Fills rows of the selection's table, from its row down, one row a
     // record of `rows`: records end with RS (0x1E), each holds steps ending
     // with GS (0x1D), a step is a kind, US (0x1F), a token, US and a value.
@@ -245,6 +250,22 @@ private:
         int source = 0;
     };
     std::optional<PendingRows> m_pendingRows;
+    // Where PasteRows left the view's cursor (below row `below` of `table`,
+    // as cursorBelowRows puts it), and the rows a Move after it goes, not
+    // yet done in the view.
+    struct PendingCursor {
+        uno::Reference<text::XTextTable> table;
+        int below = 0;
+        bool moved = false;
+        int rows = 0;
+    };
+    std::optional<PendingCursor> m_pendingCursor;
+    // The row a fill starts on after PasteRows and a Move of rows, worked
+    // out from m_pendingCursor without the view; none where only the view
+    // can tell.
+    std::optional<Cell> pendingCursorRow();
+    // fillRows from the row of `first`.
+    void fillRowsFrom(const Cell& first, const OUString& rows);
     // A body paragraph SelectParagraph chose without its mark (a table follows).
     uno::Reference<text::XTextRange> m_markless;
 };

@@ -131,11 +131,13 @@ std::string WordControl::messageFor(const Member& member, const Args& args, cons
 Answer WordControl::run(const Member& member, const Args& a)
 {
     const bool writer = m_flavour == Flavour::Writer;
-    // Rows copied by PasteRows get their texts from FillRows, or before any
-    // other member but a cursor move (or the question after a failure) sees
-    // the document.
-    if (m_document && member.dispId != 0x6003002A && member.dispId != 0x6003001F && member.dispId != 0x6003002B)
+    // Rows copied by PasteRows get their texts from FillRows, and the view's
+    // cursor its place, or before any other member but a cursor move (or the
+    // question after a failure) sees the document.
+    if (m_document && member.dispId != 0x6003002A && member.dispId != 0x6003001F && member.dispId != 0x6003002B) {
+        m_document->placeCursor();
         m_document->settlePendingRows();
+    }
     switch (member.dispId) {
     case 0x68030013: return start(!writer && a[0].flag());
     case 0x68030012: return writer ? Answer::byte(1) : setVisible(a[0].flag());

@@ -495,6 +495,33 @@ TEST_F(WordControl, AppliedTokensPutEachValueInAsItsOwnText)
     EXPECT_EQ(overTheBridge.second, t);
 }
 
+// PasteRows leaves the cursor below the rows it put in, and a Move of rows
+// goes from there, whatever member asks next.
+TEST_F(WordControl, TheCursorIsBelowPastedRowsForEveryMemberAfter)
+{
+    const auto pasted = [&](int rows) {
+        newLetter();
+        ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
+        text("SelectRow");
+        text("Cut");
+        text("PasteRows", {L(rows)});
+    };
+    pasted(3);
+    EXPECT_EQ(text("InTable"), "0");
+    text("CloseDoc");
+    // Rows 2 to 4 are the copies: two up from below the table is row 3.
+    pasted(3);
+    text("Move", {Value::integer(10), Value::integer(-2)});
+    EXPECT_EQ(text("InTable"), "1");
+    EXPECT_EQ(text("CellText", {L(2)}), "<i:Amount>");
+    text("Move", {Value::integer(10), Value::integer(1)});
+    text("SelectRow");
+    text("Cut");
+    EXPECT_EQ(body(), QStringLiteral("Dear <i:Name>,\nYour matter <i:Matter> for <i:Name> is open.\nItem\tAmount\n"
+                                     "<i:Item>\t<i:Amount>\n<i:Item>\t<i:Amount>\nYours, <i:Name>\nSecond section"));
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
 TEST_F(WordControl, ParagraphsAreSelectedCutAndPasted)
 {
     newLetter();
