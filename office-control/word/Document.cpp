@@ -870,10 +870,9 @@ void Document::cut()
         }
         row.table->getRows()->removeByIndex(row.row - 1, 1);
         m_rowSelected.reset();
-        if (row.row <= rows - 1)
-            cursorToRow(row.table, row.row, 0);
-        else
-            cursorAfterTable(row.table);
+        // The cursor goes where the row was (below the row above it), once
+        // a member needs the view.
+        m_pendingCursor = PendingCursor{row.table, row.row - 1};
         return;
     }
     const Reference<text::XTextViewCursor> vc = viewCursor();
@@ -1061,6 +1060,16 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
 void Document::pasteRows(int count)
 {
     requireOpen();
+    // Just after a row was cut (or rows pasted), the rows go in where the
+    // cursor's note says, as pasteTarget would find them from the cursor.
+    std::optional<PendingCursor> cutAt;
+    if (count > 1 && m_clip.data.is() && m_clip.rows && m_pendingCursor && !m_pendingCursor->moved
+        && as<css::container::XNamed>(m_pendingCursor->table)->getName() == m_clip.table)
+        cutAt = m_pendingCursor;
+    if (cutAt)
+        m_pendingCursor.reset();
+    else
+        placeCursor();
     if (count <= 0) {
         settleKeptPattern();
         return;
@@ -1071,7 +1080,9 @@ void Document::pasteRows(int count)
         return;
     }
     int at = 0;
-    const Reference<text::XTextTable> table = pasteTarget(&at);
+    const Reference<text::XTextTable> table = cutAt ? cutAt->table : pasteTarget(&at);
+    if (cutAt)
+        at = cutAt->below;
     const int per = m_clip.rowCount;
     const Reference<css::datatransfer::XTransferableSupplier> supplier =
         as<css::datatransfer::XTransferableSupplier>(controller());

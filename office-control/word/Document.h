@@ -107,10 +107,10 @@ public:
     // (`writtenFirst` to `writtenLast`). Every member but a fill and a
     // cursor move is preceded by this.
     void settlePendingRows(const std::vector<bool>& writtenColumns = {}, int writtenFirst = 0, int writtenLast = -1);
-    // Puts the view's cursor where PasteRows and the row moves after it left
-    // it: they only note where, since placing it lays the new rows out, and
-    // a fill places it anew. Every member but a fill and a cursor move is
-    // preceded by this.
+    // Puts the view's cursor where a row's Cut, PasteRows and the row moves
+    // after them left it: they only note where, since placing it lays the
+    // table out, and the paste or fill that follows places it anew. Every
+    // member but those and a cursor move is preceded by this.
     void placeCursor();
     // Fills rows of the selection's table, from its row down, one row a
     // record of `rows`: records end with RS (0x1E), each holds steps ending
@@ -250,9 +250,9 @@ private:
         int source = 0;
     };
     std::optional<PendingRows> m_pendingRows;
-    // Where PasteRows left the view's cursor (below row `below` of `table`,
-    // as cursorBelowRows puts it), and the rows a Move after it goes, not
-    // yet done in the view.
+    // Where Cut of a row or PasteRows left the view's cursor (below row
+    // `below` of `table`, as cursorBelowRows puts it), and the rows a Move
+    // after it goes, not yet done in the view.
     struct PendingCursor {
         uno::Reference<text::XTextTable> table;
         int below = 0;

@@ -135,7 +135,9 @@ Answer WordControl::run(const Member& member, const Args& a)
     // cursor its place, or before any other member but a cursor move (or the
     // question after a failure) sees the document.
     if (m_document && member.dispId != 0x6003002A && member.dispId != 0x6003001F && member.dispId != 0x6003002B) {
-        m_document->placeCursor();
+        // PasteRows places a noted cursor itself where it needs it.
+        if (member.dispId != 0x60030029)
+            m_document->placeCursor();
         m_document->settlePendingRows();
     }
     switch (member.dispId) {

@@ -495,10 +495,23 @@ TEST_F(WordControl, AppliedTokensPutEachValueInAsItsOwnText)
     EXPECT_EQ(overTheBridge.second, t);
 }
 
-// PasteRows leaves the cursor below the rows it put in, and a Move of rows
-// goes from there, whatever member asks next.
+// Cut of a row leaves the cursor where the row was, PasteRows below the rows
+// it put in, and a Move of rows goes from there, whatever member asks next.
 TEST_F(WordControl, TheCursorIsBelowPastedRowsForEveryMemberAfter)
 {
+    newLetter();
+    ASSERT_EQ(text("Search", {Value("Amount"), Value(), Value(), B(true)}), "1");
+    text("SelectRow");
+    text("Cut");
+    EXPECT_EQ(text("CellText", {L(1)}), "<i:Item>");
+    text("CloseDoc");
+    newLetter();
+    ASSERT_EQ(text("Search", {Value("<i:Amount>"), Value(), Value(), B(true)}), "1");
+    text("SelectRow");
+    text("Cut");
+    EXPECT_EQ(text("InTable"), "0");
+    text("CloseDoc");
+
     const auto pasted = [&](int rows) {
         newLetter();
         ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
