@@ -119,6 +119,7 @@ std::vector<Member> wordMembers()
          {required("Section", L), required("IsHeader", B), required("HeaderFooterType", Y), required("Steps", S)},
          lab,
          "Apply Tokens "},
+        {"RowTexts", 0x6003002E, S, {}, lab, "RowTexts "},
         {"GetLastErrorNumber", 0x68030001, L, {}, none},
         {"GetLastErrorDescription", 0x68030000, S, {}, none},
     };

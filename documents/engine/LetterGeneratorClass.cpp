@@ -432,6 +432,7 @@ Level LetterGeneratorClass::ProcessDocument(bool headerOrFooter, bool header, in
     showDescription(QStringLiteral("Opening Files"));
     showDescription(QStringLiteral("Processing Multi Items"));
     bool expanded = false;
+    m_patternTookOtherTokens = false;
     for (VarQItem& entry : queue) {
         if (entry.PROCESSED || entry.PARAM1.toUpper() != u"MULTI")
             continue;
@@ -452,11 +453,16 @@ Level LetterGeneratorClass::ProcessDocument(bool headerOrFooter, bool header, in
     }
 
     showDescription(QStringLiteral("Locating Data"));
-    // Expanded multis have changed the text: its tokens are found again.
-    if (expanded) {
+    // Expanded multis have changed the text. Their copies hold values only
+    // (a value's brackets stand apart), so the tokens left are those no
+    // pattern took, unless a pattern took a token from before its multi's:
+    // the text's tokens are then found again.
+    if (expanded && (m_patternTookOtherTokens || qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL"))) {
         const QString text =
             headerOrFooter ? WPHANDLER->ReadHeaderFooterText(section, header, type) : WPHANDLER->ReadText(0, 0);
         ScanVariables(text, queue, false);
+    } else if (expanded) {
+        std::erase_if(queue, [](const VarQItem& e) { return e.PROCESSED; });
     }
     if (LocateContext() != Level::Done)
         return Level::Failed;
@@ -875,9 +881,14 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
     if (table) {
         wp.SelectRow();
         wp.Replace(token, QString(), false);
-        const int cells = wp.CellCount();
-        for (int cell = 1; cell <= cells; ++cell)
-            pattern += cutTrailingBlanks(wp.CellText(cell));
+        if (qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
+            const int cells = wp.CellCount();
+            for (int cell = 1; cell <= cells; ++cell)
+                pattern += cutTrailingBlanks(wp.CellText(cell));
+        } else {
+            for (const QString& cell : wp.RowTexts())
+                pattern += cutTrailingBlanks(cell);
+        }
     } else {
         wp.Replace(token, QString(), false);
         wp.SelectParagraph();
@@ -891,6 +902,7 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
         for (VarQItem& other : queue) {
             if (!other.PROCESSED && other.VARIABLE == rowEntry.VARIABLE) {
                 other.PROCESSED = true;
+                m_patternTookOtherTokens = m_patternTookOtherTokens || other.START < 0 || other.START <= entry.START;
                 break;
             }
         }

@@ -248,6 +248,9 @@ private:
     std::optional<std::vector<HeaderFooterPart>> m_headerParts;
     // A value of a repeated row put held brackets into the document.
     bool m_heldBrackets = false;
+    // A pattern of a repeated block took a token that stands before its
+    // multi's token: the queue no longer says which tokens are left.
+    bool m_patternTookOtherTokens = false;
     // The catalogue entry of a name; nullopt when absent, and `failed` set
     // (after telling the user) when the catalogue could not be read.
     std::optional<CatalogueEntry> findField(const QString& name, bool& failed);

@@ -310,6 +310,14 @@ QString WordProcessorClass::CellText(int32_t cell)
     return text(QStringLiteral("CellText"), {Value::longValue(cell)});
 }
 
+QStringList WordProcessorClass::RowTexts()
+{
+    const automation::CallResult r = send(QStringLiteral("RowTexts"));
+    if (!r.ok())
+        return {};
+    return r.text().split(QChar(0x1F));
+}
+
 void WordProcessorClass::CursorStartOfCell()
 {
     send(QStringLiteral("CursorStartOfCell"));

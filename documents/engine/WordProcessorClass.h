@@ -125,6 +125,9 @@ public:
     virtual void SelectRow();
     virtual int32_t CellCount();
     virtual QString CellText(int32_t cell);
+    // Every cell's text of the row, as CellCount and CellText give them, in
+    // one call; empty where the control gives none.
+    virtual QStringList RowTexts();
     virtual void CursorStartOfCell();
     virtual void CursorLeft(int units);
     virtual void CursorRight(int units);

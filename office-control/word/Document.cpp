@@ -10,6 +10,7 @@
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
@@ -38,6 +39,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -80,50 +82,6 @@ void appendChar(OUStringBuffer& buffer, sal_Unicode c)
 Failure notInTable()
 {
     return Failure{kErrorOfficeCall, "The selection is not in a table."};
-}
-
-// "B12" is column 1, row 12; names of split cells ("B1.1.1") are not parsed.
-bool parseCellName(const OUString& name, int* column, int* row)
-{
-    int col = 0, i = 0;
-    const int n = name.getLength();
-    int letters = 0;
-    for (; i < n; ++i) {
-        const sal_Unicode c = name[i];
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = 26 + c - 'a';
-        else
-            break;
-        col = letters == 0 ? v : (col + 1) * 52 + v;
-        ++letters;
-    }
-    if (letters == 0 || i == n)
-        return false;
-    int r = 0;
-    for (; i < n; ++i) {
-        const sal_Unicode c = name[i];
-        if (c < '0' || c > '9')
-            return false;
-        r = r * 10 + (c - '0');
-    }
-    *column = col;
-    *row = r;
-    return true;
-}
-
-// The cells of one row of a table whose cells are `names`, left to right.
-std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
-{
-    std::vector<OUString> cells;
-    for (const OUString& name : names) {
-        int c = 0, r = 0;
-        if (parseCellName(name, &c, &r) && r == row)
-            cells.push_back(name);
-    }
-    return cells;
 }
 
 // A table's cell names grouped by row, left to right, in row order.
@@ -170,33 +128,6 @@ std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& 
         }
     }
     return texts;
-}
-
-// The records of a row fill, each a list of steps (see Document::fillRows).
-std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows)
-{
-    std::vector<std::vector<TokenStep>> records;
-    sal_Int32 recordAt = 0;
-    while (recordAt < rows.getLength()) {
-        sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
-        if (recordEnd < 0)
-            recordEnd = rows.getLength();
-        std::vector<TokenStep>& steps = records.emplace_back();
-        for (sal_Int32 at = recordAt; at < recordEnd;) {
-            sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
-            if (stepEnd < 0 || stepEnd > recordEnd)
-                stepEnd = recordEnd;
-            const OUString step = rows.copy(at, stepEnd - at);
-            at = stepEnd + 1;
-            const sal_Int32 s1 = step.indexOf(u'\x1F');
-            const sal_Int32 s2 = s1 < 0 ? -1 : step.indexOf(u'\x1F', s1 + 1);
-            if (s1 < 0 || s2 < 0 || s2 == s1 + 1)
-                continue;
-            steps.push_back({sal_Unicode(s1 > 0 ? step[0] : u' '), step.copy(s1 + 1, s2 - s1 - 1), step.copy(s2 + 1)});
-        }
-        recordAt = recordEnd + 1;
-    }
-    return records;
 }
 
 // The filter a file is saved with, from its extension.
@@ -247,46 +178,6 @@ bool callByCall()
     return qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL");
 }
 
-// The model alone is changed while held: the office lays the document out
-// once, when it is let go, not after every change.
-class ModelLock {
-public:
-    ModelLock(const Reference<frame::XModel>& model, const Reference<css::lang::XComponent>& component)
-        : m_model(model), m_actions(component, UNO_QUERY)
-    {}
-    ~ModelLock() { release(); }
-    ModelLock(const ModelLock&) = delete;
-    ModelLock& operator=(const ModelLock&) = delete;
-
-    void hold()
-    {
-        if (m_held)
-            return;
-        m_model->lockControllers();
-        m_held = true;
-        if (m_actions.is())
-            m_actions->addActionLock();
-    }
-    void release() noexcept
-    {
-        if (!m_held)
-            return;
-        m_held = false;
-        try {
-            if (m_actions.is())
-                m_actions->removeActionLock();
-            m_model->unlockControllers();
-        } catch (const css::uno::Exception&) {
-            // An office gone meanwhile has nothing left to unlock.
-        }
-    }
-
-private:
-    Reference<frame::XModel> m_model;
-    Reference<css::document::XActionLockable> m_actions;
-    bool m_held = false;
-};
-
 } // namespace
 
 std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const std::string& path, bool asTemplate)
@@ -322,6 +213,7 @@ Document::Document(std::shared_ptr<Office> office, Reference<css::lang::XCompone
 {
     m_frameModel = as<frame::XModel>(m_model);
     m_body = as<text::XTextDocument>(m_model)->getText();
+    m_finder = std::make_unique<ModelSearch>(m_model, m_body);
 }
 
 Document::~Document() = default;
@@ -731,72 +623,6 @@ void Document::typeText(const OUString& s)
     vc->collapseToEnd();
 }
 
-bool Document::inBody(const Reference<text::XTextRange>& r, bool* plainBody) const
-{
-    if (r->getText() == m_body) {
-        if (plainBody)
-            *plainBody = true;
-        return true;
-    }
-    const Reference<beans::XPropertySet> props = query<beans::XPropertySet>(r);
-    if (!props.is() || !props->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
-        return false;
-    // A table cell of the document counts as the body (tables sit in the body).
-    Reference<text::XTextContent> table;
-    props->getPropertyValue(OUString("TextTable")) >>= table;
-    return table.is();
-}
-
-Reference<text::XTextRange> Document::findNext(const Reference<text::XTextRange>& from, const FindOptions& opts,
-                                               const Reference<text::XText>& scope, bool* plainBody,
-                                               Reference<text::XParagraphCursor>* cursor) const
-{
-    if (plainBody)
-        *plainBody = false;
-    if (cursor)
-        cursor->clear();
-    const Reference<util::XSearchDescriptor> d = descriptor(opts);
-    const Reference<util::XSearchable>& searchable = m_searchable;
-    Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
-    while (found.is()) {
-        Reference<text::XParagraphCursor> c;
-        if (cursor)
-            c.set(found, UNO_QUERY);
-        const Reference<text::XTextRange> r =
-            c.is() ? Reference<text::XTextRange>(c.get()) : query<text::XTextRange>(found);
-        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r, plainBody))) {
-            if (cursor)
-                *cursor = c;
-            return r;
-        }
-        found = searchable->findNext(found, d);
-    }
-    return {};
-}
-
-Reference<util::XSearchDescriptor> Document::descriptor(const FindOptions& opts) const
-{
-    if (!m_search.is()) {
-        m_searchable = as<util::XSearchable>(m_model);
-        m_search = m_searchable->createSearchDescriptor();
-        m_searchSet.reset();
-    }
-    const bool settingsKept = m_searchSet && m_searchSet->matchCase == opts.matchCase
-                              && m_searchSet->wholeWord == opts.wholeWord && m_searchSet->wildcards == opts.wildcards
-                              && m_searchSet->forward == opts.forward;
-    if (!settingsKept) {
-        const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(m_search);
-        setProperty(p, "SearchCaseSensitive", Any(opts.matchCase));
-        setProperty(p, "SearchWords", Any(opts.wholeWord));
-        setProperty(p, "SearchRegularExpression", Any(opts.wildcards));
-        setProperty(p, "SearchBackwards", Any(!opts.forward));
-    }
-    if (!settingsKept || m_searchSet->text != opts.text)
-        m_search->setSearchString(opts.text);
-    m_searchSet = opts;
-    return m_search;
-}
-
 Reference<text::XTextRange> Document::findWrapped(const FindOptions& opts, bool* wrapped)
 {
     const Reference<text::XTextViewCursor> vc = viewCursor();
@@ -807,11 +633,11 @@ Reference<text::XTextRange> Document::findWrapped(const FindOptions& opts, bool*
         from = opts.forward ? vc->getStart() : vc->getEnd();
     if (wrapped)
         *wrapped = false;
-    Reference<text::XTextRange> r = findNext(from, opts, {});
+    Reference<text::XTextRange> r = m_finder->findNext(from, opts, {});
     if (!r.is() && opts.wrap == 1 && !opts.beginAtTop) {
         if (wrapped)
             *wrapped = true;
-        r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {});
+        r = m_finder->findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {});
     }
     return r;
 }
@@ -832,43 +658,6 @@ bool Document::find(const FindOptions& opts)
     return true;
 }
 
-void Document::replaceRange(const Reference<text::XTextRange>& r, const OUString& with)
-{
-    if (with.indexOf('^') < 0) {
-        r->setString(with);
-        return;
-    }
-    // ^p a new paragraph, ^l a line break, ^t a tab, ^^ a caret; any other caret stays.
-    const Reference<text::XText> t = r->getText();
-    r->setString(OUString());
-    const Reference<text::XTextCursor> c = t->createTextCursorByRange(r);
-    OUStringBuffer run;
-    auto flush = [&] {
-        if (!run.isEmpty()) {
-            t->insertString(Reference<text::XTextRange>(c.get()), run.makeStringAndClear(), false);
-        }
-    };
-    for (sal_Int32 i = 0; i < with.getLength(); ++i) {
-        const sal_Unicode ch = with[i];
-        const sal_Unicode next = i + 1 < with.getLength() ? with[i + 1] : 0;
-        if (ch != '^' || !(next == 'p' || next == 'l' || next == 't' || next == '^')) {
-            appendChar(run, ch);
-            continue;
-        }
-        ++i;
-        if (next == 't' || next == '^') {
-            appendChar(run, next == 't' ? '\t' : '^');
-            continue;
-        }
-        flush();
-        t->insertControlCharacter(Reference<text::XTextRange>(c.get()),
-                                  next == 'p' ? text::ControlCharacter::PARAGRAPH_BREAK
-                                              : text::ControlCharacter::LINE_BREAK,
-                                  false);
-    }
-    flush();
-}
-
 bool Document::replace(const FindOptions& opts, const OUString& with, int option)
 {
     bool wrapped = false;
@@ -879,21 +668,21 @@ bool Document::replace(const FindOptions& opts, const OUString& with, int option
         select(r);
         return true;
     }
-    replaceRange(r, with);
+    replaceWithCodes(r, with);
     Reference<text::XTextRange> last = r;
     if (option == 2) {
         // Every other match in the body, from here on round to where the search began.
         FindOptions rest = opts;
         rest.beginAtTop = false;
         for (int guard = 0; guard < 100000; ++guard) {
-            Reference<text::XTextRange> next = findNext(last->getEnd(), rest, {});
+            Reference<text::XTextRange> next = m_finder->findNext(last->getEnd(), rest, {});
             if (!next.is() && opts.wrap == 1 && !wrapped && !opts.beginAtTop) {
                 wrapped = true;
-                next = findNext(m_body->getStart(), rest, {});
+                next = m_finder->findNext(m_body->getStart(), rest, {});
             }
             if (!next.is())
                 break;
-            replaceRange(next, with);
+            replaceWithCodes(next, with);
             last = next;
         }
     }
@@ -926,7 +715,7 @@ bool Document::replaceIn(const Reference<text::XText>& scope, const FindOptions&
         c->goRight(sal_Int16(opts.text.getLength()), true);
         if (c->getString() != opts.text)
             continue;
-        replaceRange(Reference<text::XTextRange>(c.get()), with);
+        replaceWithCodes(Reference<text::XTextRange>(c.get()), with);
     }
     return !found.empty();
 }
@@ -1009,6 +798,23 @@ OUString Document::cellText(int index)
     return as<text::XText>(cell->table->getCellByName(names[size_t(index - 1)]))->getString();
 }
 
+OUString Document::rowTexts()
+{
+    requireOpen();
+    const std::optional<Cell> cell = m_rowSelected ? m_rowSelected : currentCell();
+    if (!cell)
+        throw notInTable();
+    OUStringBuffer out;
+    bool later = false;
+    for (const OUString& name : rowCells(cell->table, cell->row)) {
+        if (later)
+            appendChar(out, u'\x1F');
+        later = true;
+        out.append(as<text::XText>(cell->table->getCellByName(name))->getString());
+    }
+    return out.makeStringAndClear();
+}
+
 void Document::cursorToRow(const Reference<text::XTextTable>& table, int row, int column)
 {
     const std::vector<OUString> names = rowCells(table, row);
@@ -1064,10 +870,9 @@ void Document::cut()
         }
         row.table->getRows()->removeByIndex(row.row - 1, 1);
         m_rowSelected.reset();
-        if (row.row <= rows - 1)
-            cursorToRow(row.table, row.row, 0);
-        else
-            cursorAfterTable(row.table);
+        // The cursor goes where the row was (below the row above it), once
+        // a member needs the view.
+        m_pendingCursor = PendingCursor{row.table, row.row - 1};
         return;
     }
     const Reference<text::XTextViewCursor> vc = viewCursor();
@@ -1167,110 +972,35 @@ void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int las
         cursorAfterTable(table);
 }
 
-namespace {
-
-// What a pasted cell holds beyond what a row the table makes from it takes
-// over (its cell format, paragraph style and paragraph attributes): its text,
-// and the character properties set directly on that text. None where the
-// cell holds more than one paragraph, anything but plain text, or text
-// formatted in more than one way.
-struct CellLook {
-    OUString text;
-    Sequence<OUString> names;
-    Sequence<Any> values;
-};
-
-std::optional<CellLook> lookOf(const Reference<text::XText>& cell, const Sequence<OUString>& characterNames)
-{
-    const Reference<container::XEnumeration> paragraphs = as<container::XEnumerationAccess>(cell)->createEnumeration();
-    if (!paragraphs->hasMoreElements())
-        return std::nullopt;
-    const Reference<css::lang::XServiceInfo> paragraph(paragraphs->nextElement(), UNO_QUERY);
-    if (!paragraph.is() || paragraphs->hasMoreElements()
-        || !paragraph->supportsService(OUString("com.sun.star.text.Paragraph")))
-        return std::nullopt;
-    const Reference<container::XEnumeration> portions =
-        as<container::XEnumerationAccess>(paragraph)->createEnumeration();
-    while (portions->hasMoreElements()) {
-        const Reference<beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
-        OUString type;
-        if (!portion.is() || !(portion->getPropertyValue(OUString("TextPortionType")) >>= type) || type != "Text")
-            return std::nullopt;
-    }
-    const Reference<text::XTextCursor> c = cell->createTextCursor();
-    c->gotoEnd(true);
-    const Sequence<beans::PropertyState> states = as<beans::XPropertyState>(c)->getPropertyStates(characterNames);
-    std::vector<OUString> direct;
-    for (sal_Int32 i = 0; i < states.getLength(); ++i) {
-        if (states[i] == beans::PropertyState_AMBIGUOUS_VALUE)
-            return std::nullopt;
-        if (states[i] == beans::PropertyState_DIRECT_VALUE)
-            direct.push_back(characterNames[i]);
-    }
-    CellLook look;
-    look.text = c->getString();
-    look.names = Sequence<OUString>(direct.data(), sal_Int32(direct.size()));
-    look.values = as<beans::XMultiPropertySet>(c)->getPropertyValues(look.names);
-    return look;
-}
-
-} // namespace
-
 bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, int copies)
 {
-    if (copies <= 0)
-        return true;
-    const Reference<css::table::XCellRange> range(table, UNO_QUERY);
-    if (!range.is())
-        return false;
-    const std::vector<OUString> pattern = cellsOfRow(table->getCellNames(), at + 1);
-    if (pattern.empty())
-        return false;
-    // The character properties a cell range can set.
-    const Reference<beans::XPropertySet> rangeProps(range->getCellRangeByName(pattern.front() + ":" + pattern.back()),
-                                                    UNO_QUERY);
-    if (!rangeProps.is())
-        return false;
-    std::vector<OUString> characterNames;
-    for (const beans::Property& p : rangeProps->getPropertySetInfo()->getProperties()) {
-        if (p.Name.startsWith("Char") && !p.Name.startsWith("Chart")
-            && !(p.Attributes & beans::PropertyAttribute::READONLY))
-            characterNames.push_back(p.Name);
+    std::optional<CopiedRows> copied;
+    const Reference<css::task::XJob> job = m_office->modelSteps();
+    if (!job.is()) {
+        copied = copyRowsAbove(m_model, table, at, copies);
+    } else {
+        const Sequence<beans::NamedValue> arguments = seq({
+            beans::NamedValue(OUString("Job"), Any(OUString("CopyRows"))),
+            beans::NamedValue(OUString("Model"), Any(m_model)),
+            beans::NamedValue(OUString("Table"), Any(table)),
+            beans::NamedValue(OUString("At"), Any(sal_Int32(at))),
+            beans::NamedValue(OUString("Copies"), Any(sal_Int32(copies))),
+        });
+        Sequence<Any> answer;
+        bool made = false;
+        CopiedRows rows;
+        Sequence<OUString> texts;
+        if (!(job->execute(arguments) >>= answer) || answer.getLength() != 3 || !(answer[0] >>= made)
+            || !(answer[1] >>= rows.table) || !(answer[2] >>= texts))
+            throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the row copy."};
+        rows.texts.assign(texts.begin(), texts.end());
+        if (made)
+            copied = std::move(rows);
     }
-    const Sequence<OUString> names(characterNames.data(), sal_Int32(characterNames.size()));
-    std::vector<CellLook> looks;
-    try {
-        for (const OUString& name : pattern) {
-            std::optional<CellLook> look = lookOf(as<text::XText>(table->getCellByName(name)), names);
-            if (!look)
-                return false;
-            looks.push_back(std::move(*look));
-        }
-    } catch (const css::uno::Exception&) {
+    if (!copied)
         return false;
-    }
-    ModelLock lock(m_frameModel, m_model);
-    lock.hold();
-    // Rows put in above a row copy its cells' formats and paragraphs.
-    table->getRows()->insertByIndex(at, copies);
-    const Sequence<OUString> cellNames = table->getCellNames();
-    const std::vector<OUString> first = cellsOfRow(cellNames, at + 1);
-    const std::vector<OUString> last = cellsOfRow(cellNames, at + copies);
-    if (first.size() != pattern.size() || last.size() != pattern.size())
-        throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
-    for (size_t c = 0; c < looks.size(); ++c) {
-        if (!looks[c].names.hasElements())
-            continue;
-        const Reference<beans::XPropertySet> column(range->getCellRangeByName(first[c] + ":" + last[c]),
-                                                    UNO_QUERY_THROW);
-        for (sal_Int32 i = 0; i < looks[c].names.getLength(); ++i)
-            column->setPropertyValue(looks[c].names[i], looks[c].values[i]);
-    }
-    // Their texts wait for the fill, which mostly writes over them.
-    PendingRows pending{as<css::container::XNamed>(table)->getName(), at + 1, at + copies, {}};
-    for (const CellLook& look : looks)
-        pending.texts.push_back(look.text);
-    m_pendingRows = std::move(pending);
+    if (copies > 0)
+        m_pendingRows = PendingRows{copied->table, at + 1, at + copies, std::move(copied->texts), at + copies + 1};
     return true;
 }
 
@@ -1330,6 +1060,16 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
 void Document::pasteRows(int count)
 {
     requireOpen();
+    // Just after a row was cut (or rows pasted), the rows go in where the
+    // cursor's note says, as pasteTarget would find them from the cursor.
+    std::optional<PendingCursor> cutAt;
+    if (count > 1 && m_clip.data.is() && m_clip.rows && m_pendingCursor && !m_pendingCursor->moved
+        && as<css::container::XNamed>(m_pendingCursor->table)->getName() == m_clip.table)
+        cutAt = m_pendingCursor;
+    if (cutAt)
+        m_pendingCursor.reset();
+    else
+        placeCursor();
     if (count <= 0) {
         settleKeptPattern();
         return;
@@ -1340,7 +1080,9 @@ void Document::pasteRows(int count)
         return;
     }
     int at = 0;
-    const Reference<text::XTextTable> table = pasteTarget(&at);
+    const Reference<text::XTextTable> table = cutAt ? cutAt->table : pasteTarget(&at);
+    if (cutAt)
+        at = cutAt->below;
     const int per = m_clip.rowCount;
     const Reference<css::datatransfer::XTransferableSupplier> supplier =
         as<css::datatransfer::XTransferableSupplier>(controller());
@@ -1352,7 +1094,7 @@ void Document::pasteRows(int count)
         if (copyRowAbove(table, at, count - 1)) {
             m_rowSelected.reset();
             removeKeptPattern(table, at + count);
-            cursorBelowRows(table, at + count);
+            m_pendingCursor = PendingCursor{table, at + count};
             return;
         }
         table->getRows()->insertByIndex(at + 1, count - 1);
@@ -1456,16 +1198,52 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
 void Document::fillRows(const OUString& rows)
 {
     requireOpen();
-    const std::optional<Cell> first = m_rowSelected ? m_rowSelected : currentCell();
+    // After PasteRows and a Move of rows the fill's first row is known
+    // without the view, which the fill's end places anew.
+    const std::optional<PendingCursor> pendingCursor = m_pendingCursor;
+    std::optional<Cell> first = pendingCursorRow();
+    if (first) {
+        m_pendingCursor.reset();
+        try {
+            fillRowsFrom(*first, rows);
+        } catch (...) {
+            // A fill that fails leaves the cursor where the members before put it.
+            m_pendingCursor = pendingCursor;
+            placeCursor();
+            throw;
+        }
+        return;
+    }
+    placeCursor();
+    first = m_rowSelected ? m_rowSelected : currentCell();
     if (!first)
         throw notInTable();
+    fillRowsFrom(*first, rows);
+}
+
+void Document::fillRowsFrom(const Cell& firstCell, const OUString& rows)
+{
+    const std::optional<Cell> first = firstCell;
     const Reference<text::XTextTable> table = first->table;
     // The cells of every row and their texts, read once.
     const auto rowCellNames = rowsOfCells(table->getCellNames());
-    auto allTexts = cellTexts(table, rowCellNames);
-    if (m_pendingRows && m_pendingRows->table == as<css::container::XNamed>(table)->getName()) {
-        // Rows still waiting for their texts are read as they will be.
+    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
+    const bool pending = m_pendingRows && m_pendingRows->table == as<css::container::XNamed>(table)->getName();
+    std::vector<std::vector<OUString>> allTexts;
+    if (pending && first->row >= m_pendingRows->first
+        && first->row + int(records.size()) - 1 <= m_pendingRows->source) {
+        // Every row to fill still waits for its texts or is the row they
+        // come from: they are known, and no other row is read.
+        allTexts.resize(rowCellNames.size());
         for (size_t r = 0; r < allTexts.size(); ++r) {
+            const int row = rowCellNames[r].first;
+            if (row >= first->row && row < first->row + int(records.size()))
+                allTexts[r] = m_pendingRows->texts;
+        }
+    } else {
+        allTexts = cellTexts(table, rowCellNames);
+        // Rows still waiting for their texts are read as they will be.
+        for (size_t r = 0; pending && r < allTexts.size(); ++r) {
             const int row = rowCellNames[r].first;
             if (row >= m_pendingRows->first && row <= m_pendingRows->last)
                 allTexts[r] = m_pendingRows->texts;
@@ -1478,7 +1256,6 @@ void Document::fillRows(const OUString& rows)
     // end, not after every value.
     ModelLock lock(m_frameModel, m_model);
     lock.hold();
-    const std::vector<std::vector<TokenStep>> records = parseTokenSteps(rows);
     std::vector<bool> written;
     if (fillWholeCells(table, rowCellNames, allTexts, rowIndex, records, &written)) {
         settlePendingRows(written, first->row, first->row + int(records.size()) - 1);
@@ -1529,7 +1306,7 @@ void Document::fillRows(const OUString& rows)
                 c->goRight(sal_Int16(hit), false);
             c->goRight(sal_Int16(token.getLength()), true);
             if (kind == u'I') {
-                replaceRange(Reference<text::XTextRange>(c.get()), value);
+                replaceWithCodes(Reference<text::XTextRange>(c.get()), value);
             } else if (kind == u'P') {
                 const Reference<text::XParagraphCursor> pc = as<text::XParagraphCursor>(c);
                 pc->gotoStartOfParagraph(false);
@@ -1607,25 +1384,20 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
     Reference<text::XTextRange> stepEnd;
     bool removed = false;
     for (size_t i = 0; i < steps.size(); ++i) {
+        // The steps the model alone takes go together, in the office's own
+        // process where it can; what is left is a removal for the view, or
+        // one whose failure its member reports.
+        const StepRun run = runInModel(encoded, steps, i, stepEnd, find);
+        std::copy(run.found.begin(), run.found.end(), found.begin() + std::ptrdiff_t(i));
+        if (run.found.find('1') != std::string::npos)
+            m_rowSelected.reset();
+        if (run.end.is())
+            stepEnd = run.end;
+        removed = removed || run.removed;
+        i = run.next;
+        if (i >= steps.size())
+            break;
         const TokenStep& step = steps[i];
-        if (step.kind == u'I') {
-            // As Replace from the top, which fails silently.
-            try {
-                FindOptions opts;
-                opts.text = step.token;
-                opts.beginAtTop = true;
-                // The office searches the body first, from its start.
-                const Reference<text::XTextRange> r = findNext({}, opts, {});
-                if (!r.is())
-                    continue;
-                replaceRange(r, step.value);
-                m_rowSelected.reset();
-                stepEnd = r;
-                found[i] = '1';
-            } catch (...) {
-            }
-            continue;
-        }
         // A removal: the token found as Search finds it, from the selection on.
         Reference<text::XTextRange> r;
         Reference<text::XParagraphCursor> cursor; // the match itself, which the office gives as a cursor
@@ -1633,11 +1405,7 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
         FindOptions opts = find;
         opts.text = step.token;
         Reference<text::XTextRange> from;
-        const auto findToken = [&] {
-            r = findNext(from, opts, {}, &plainBody, &cursor);
-            if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
-                r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {}, &plainBody, &cursor);
-        };
+        const auto findToken = [&] { r = m_finder->findWrapping(from, opts, &plainBody, &cursor); };
         try {
             if (opts.beginAtTop)
                 from = opts.forward ? m_body->getStart() : m_body->getEnd();
@@ -1667,7 +1435,19 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
             continue;
         }
         if (modelAlone) {
-            if (Reference<text::XTextRange> left = removeParagraphInModel(r, cursor, failed); left.is()) {
+            Reference<text::XTextRange> left;
+            try {
+                left = m_finder->removeParagraph(r, cursor);
+            } catch (...) {
+                failed("Select Paragraph ", std::current_exception());
+                // Cut then takes what Search selected: the token.
+                try {
+                    r->setString(OUString());
+                } catch (...) {
+                }
+                left = r;
+            }
+            if (left.is()) {
                 stepEnd = left;
                 removed = true;
                 continue;
@@ -1710,61 +1490,44 @@ std::string Document::applyTokens(const OUString& encoded, const FindOptions& fi
     return found;
 }
 
-Reference<text::XTextRange> Document::removeParagraphInModel(const Reference<text::XTextRange>& found,
-                                                             const Reference<text::XParagraphCursor>& cursor,
-                                                             const StepFailure& failed)
+StepRun Document::runInModel(const OUString& encoded, const std::vector<TokenStep>& steps, size_t first,
+                             const Reference<text::XTextRange>& end, const FindOptions& find)
 {
-    Reference<text::XParagraphCursor> withMark = cursor;
-    try {
-        // The paragraph with its mark, as SelectParagraph selects it.
-        if (!withMark.is())
-            withMark = as<text::XParagraphCursor>(m_body->createTextCursorByRange(found));
-        withMark->gotoStartOfParagraph(false);
-        withMark->gotoEndOfParagraph(true);
-        const sal_Int32 length = withMark->getString().getLength();
-        if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
-            return removeMarklessInModel(withMark);
-    } catch (...) {
-        failed("Select Paragraph ", std::current_exception());
-        // Cut then takes what Search selected: the token.
-        try {
-            found->setString(OUString());
-        } catch (...) {
-        }
-        return found;
+    const bool modelAlone = !m_markless.is() && !m_clip.patternKept;
+    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    if (!job.is()) {
+        return runModelSteps(*m_finder, steps, first, end, find, modelAlone, [this](bool forward) {
+            return forward ? viewCursor()->getStart() : viewCursor()->getEnd();
+        });
     }
-    try {
-        withMark->setString(OUString());
-    } catch (...) {
-        // Cut fails silently.
-    }
-    return Reference<text::XTextRange>(withMark.get());
-}
-
-Reference<text::XTextRange> Document::removeMarklessInModel(const Reference<text::XParagraphCursor>& cursor)
-{
-    // Back to the paragraph's own text, as SelectParagraph selects it when
-    // a table follows or it is the last.
-    cursor->collapseToStart();
-    cursor->gotoEndOfParagraph(true);
-    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(cursor)->createEnumeration();
-    Reference<css::lang::XComponent> paragraph;
-    if (!e->hasMoreElements() || !(e->nextElement() >>= paragraph) || !paragraph.is()
-        || !as<css::lang::XServiceInfo>(paragraph)->supportsService(OUString("com.sun.star.text.Paragraph")))
-        return {};
-    // What the removal leaves to search on from: the end of what comes
-    // before, for a cursor in the paragraph goes with it.
-    const Reference<text::XTextCursor> before = m_body->createTextCursorByRange(cursor->getStart());
-    if (!before->goLeft(1, false))
-        return {};
-    // As Cut takes such a selection: the text, then the paragraph.
-    try {
-        cursor->setString(OUString());
-        paragraph->dispose();
-    } catch (...) {
-        // Cut fails silently.
-    }
-    return Reference<text::XTextRange>(before.get());
+    const auto named = [](const char* name, const Any& value) {
+        return beans::NamedValue(OUString::createFromAscii(name), value);
+    };
+    const Sequence<beans::NamedValue> arguments = seq({
+        named("Model", Any(m_model)),
+        named("Steps", Any(encoded)),
+        named("First", Any(sal_Int32(first))),
+        named("End", end.is() ? Any(end) : Any()),
+        named("Wrap", Any(sal_Int32(find.wrap))),
+        named("Forward", Any(find.forward)),
+        named("BeginAtTop", Any(find.beginAtTop)),
+        named("MatchCase", Any(find.matchCase)),
+        named("WholeWord", Any(find.wholeWord)),
+        named("Wildcards", Any(find.wildcards)),
+        named("ModelAlone", Any(modelAlone)),
+    });
+    Sequence<Any> answer;
+    OUString found;
+    sal_Int32 next = 0;
+    StepRun run;
+    if (!(job->execute(arguments) >>= answer) || answer.getLength() != 4 || !(answer[0] >>= found)
+        || !(answer[1] >>= next) || next < sal_Int32(first) || size_t(next) > steps.size()
+        || found.getLength() != next - sal_Int32(first) || !(answer[3] >>= run.removed))
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the merge steps."};
+    answer[2] >>= run.end;
+    run.next = size_t(next);
+    run.found = toUtf8(found);
+    return run;
 }
 
 bool Document::removeThroughView(const Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed)
@@ -1958,9 +1721,45 @@ void Document::moveRight(int count, int unit, bool extend)
     moveAcross(count, unit, extend, true);
 }
 
+void Document::placeCursor()
+{
+    if (!m_pendingCursor)
+        return;
+    const PendingCursor pending = *m_pendingCursor;
+    m_pendingCursor.reset();
+    cursorBelowRows(pending.table, pending.below);
+    if (pending.moved)
+        move(kRow, pending.rows);
+}
+
+std::optional<Document::Cell> Document::pendingCursorRow()
+{
+    if (!m_pendingCursor || !m_pendingCursor->moved)
+        return std::nullopt;
+    const PendingCursor& pending = *m_pendingCursor;
+    const int rows = rowCount(pending.table);
+    int from = 0;
+    if (pending.below < rows)
+        from = pending.below + 1;
+    else if (pending.rows < 0)
+        from = rows + 1; // just below the table, rows are counted from the one under its last
+    else
+        return std::nullopt;
+    Cell cell;
+    cell.table = pending.table;
+    cell.row = std::clamp(from + pending.rows, 1, rows);
+    return cell;
+}
+
 void Document::move(int unit, int count)
 {
     requireOpen();
+    if (m_pendingCursor && unit == kRow && !m_pendingCursor->moved) {
+        m_pendingCursor->moved = true;
+        m_pendingCursor->rows = count;
+        return;
+    }
+    placeCursor();
     if (m_rowSelected) {
         const Cell row = *m_rowSelected;
         m_rowSelected.reset();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "office-control/word/ModelSteps.h"
 #include "office-control/word/Office.h"
 #include "office-control/word/Uno.h"
 
@@ -34,28 +35,8 @@
 
 namespace zarn::office {
 
-namespace text = uno::css::text;
-
 // Thrown by print() when the machine has no printer set up.
 struct NoPrinter {};
-
-struct FindOptions {
-    OUString text;
-    int wrap = 1; // 0 stop at the end, 1 continue from the other end, 2 stop (nobody to ask)
-    bool forward = true;
-    bool beginAtTop = false;
-    bool matchCase = true;
-    bool wholeWord = false;
-    bool wildcards = false;
-};
-
-// One step of a merge (applyTokens) or of a row fill (fillRows): its kind,
-// its token and its value.
-struct TokenStep {
-    sal_Unicode kind = u' ';
-    OUString token;
-    OUString value;
-};
 
 // Told of a step that failed as the member doing it alone fails: that
 // member's label ("Search ") and what was thrown.
@@ -110,6 +91,9 @@ public:
     void selectRow();
     int cellCount();
     OUString cellText(int cell);
+    // Every cell's text of the selection's row, left to right, each after the
+    // first after US (0x1F): CellCount and each CellText in one call.
+    OUString rowTexts();
     void cut();
     void paste();
     // Pastes rows `count` times in one go, as that many pastes would; copies
@@ -123,6 +107,11 @@ public:
     // (`writtenFirst` to `writtenLast`). Every member but a fill and a
     // cursor move is preceded by this.
     void settlePendingRows(const std::vector<bool>& writtenColumns = {}, int writtenFirst = 0, int writtenLast = -1);
+    // Puts the view's cursor where a row's Cut, PasteRows and the row moves
+    // after them left it: they only note where, since placing it lays the
+    // table out, and the paste or fill that follows places it anew. Every
+    // member but those and a cursor move is preceded by this.
+    void placeCursor();
     // Fills rows of the selection's table, from its row down, one row a
     // record of `rows`: records end with RS (0x1E), each holds steps ending
     // with GS (0x1D), a step is a kind, US (0x1F), a token, US and a value.
@@ -180,24 +169,13 @@ private:
     uno::Reference<text::XTextRange> selectedRange() const;
     uno::Reference<uno::css::frame::XController> controller() const;
     uno::Reference<uno::css::view::XSelectionSupplier> selection() const;
-    // The search descriptor for these settings; one is kept and only what
-    // changed is set again.
-    uno::Reference<uno::css::util::XSearchDescriptor> descriptor(const FindOptions& opts) const;
+    // The steps of applyTokens from `first` that the model alone takes
+    // (runModelSteps), run inside the office's process where it can.
+    StepRun runInModel(const OUString& encoded, const std::vector<TokenStep>& steps, size_t first,
+                       const uno::Reference<text::XTextRange>& end, const FindOptions& find);
     // A removal of applyTokens as the members would do it, through the view;
     // false when the token could not be selected.
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
-    // The paragraph removal of applyTokens in the model alone, for a token in
-    // the body's own text (`cursor` the match itself, when the office gave it
-    // as one, which is then moved): where the removal left the text, or null,
-    // with nothing changed, where no paragraph is found there.
-    uno::Reference<text::XTextRange> removeParagraphInModel(const uno::Reference<text::XTextRange>& found,
-                                                            const uno::Reference<text::XParagraphCursor>& cursor,
-                                                            const StepFailure& failed);
-    // The same for a paragraph with no mark to go with it (a table follows,
-    // or it is the body's last), from a cursor within it: its text and then
-    // the paragraph go, as Cut takes such a selection; null, with nothing
-    // changed, where no paragraph is found there or nothing comes before it.
-    uno::Reference<text::XTextRange> removeMarklessInModel(const uno::Reference<text::XParagraphCursor>& cursor);
     // bodyText from the body's one string and its tables' cells; none where
     // a table cannot be placed in it for certain.
     std::optional<OUString> bodyTextInOneRead();
@@ -206,14 +184,7 @@ private:
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
     // The sections as the body's paragraphs give them.
     std::vector<OUString> readSections();
-    // plainBody: set when the range is in the body's own text, not a table's.
-    bool inBody(const uno::Reference<text::XTextRange>& r, bool* plainBody = nullptr) const;
-    // cursor: receives the match as a paragraph cursor where the office gives one.
-    uno::Reference<text::XTextRange> findNext(const uno::Reference<text::XTextRange>& from, const FindOptions& opts,
-                                              const uno::Reference<text::XText>& scope, bool* plainBody = nullptr,
-                                              uno::Reference<text::XParagraphCursor>* cursor = nullptr) const;
     uno::Reference<text::XTextRange> findWrapped(const FindOptions& opts, bool* wrapped);
-    void replaceRange(const uno::Reference<text::XTextRange>& r, const OUString& with);
     void select(const uno::Reference<text::XTextRange>& r);
     std::optional<Cell> currentCell() const;
     std::vector<OUString> rowCells(const uno::Reference<text::XTextTable>& table, int row) const;
@@ -263,9 +234,7 @@ private:
     uno::Reference<uno::css::util::XModifiable> m_modifiable;
     // The file the document was loaded from, as it was then; empty for none.
     std::string m_source;
-    mutable uno::Reference<uno::css::util::XSearchable> m_searchable;
-    mutable uno::Reference<uno::css::util::XSearchDescriptor> m_search;
-    mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
+    std::unique_ptr<ModelSearch> m_finder;
     bool m_open = true;
     int m_locks = 0;
     std::optional<Cell> m_rowSelected; // the row SelectRow chose, until the selection moves
@@ -277,8 +246,26 @@ private:
         int first = 0;
         int last = 0;
         std::vector<OUString> texts;
+        // The row below them they were copied from, which holds those texts.
+        int source = 0;
     };
     std::optional<PendingRows> m_pendingRows;
+    // Where Cut of a row or PasteRows left the view's cursor (below row
+    // `below` of `table`, as cursorBelowRows puts it), and the rows a Move
+    // after it goes, not yet done in the view.
+    struct PendingCursor {
+        uno::Reference<text::XTextTable> table;
+        int below = 0;
+        bool moved = false;
+        int rows = 0;
+    };
+    std::optional<PendingCursor> m_pendingCursor;
+    // The row a fill starts on after PasteRows and a Move of rows, worked
+    // out from m_pendingCursor without the view; none where only the view
+    // can tell.
+    std::optional<Cell> pendingCursorRow();
+    // fillRows from the row of `first`.
+    void fillRowsFrom(const Cell& first, const OUString& rows);
     // A body paragraph SelectParagraph chose without its mark (a table follows).
     uno::Reference<text::XTextRange> m_markless;
 };

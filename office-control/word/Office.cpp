@@ -1,5 +1,6 @@
 #include "office-control/word/Office.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +30,9 @@
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XSingleComponentFactory.hpp>
+#include <com/sun/star/loader/XImplementationLoader.hpp>
+#include <com/sun/star/registry/XRegistryKey.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -254,8 +258,10 @@ Office::~Office()
     if (m_desktop.is() || m_context.is()) {
         new Reference<frame::XDesktop2>(m_desktop);
         new Reference<css::uno::XComponentContext>(m_context);
+        new Reference<css::task::XJob>(m_steps);
         m_desktop.clear();
         m_context.clear();
+        m_steps.clear();
     }
     stop();
 }
@@ -269,6 +275,8 @@ bool Office::running()
         m_pid = 0;
         m_desktop.clear();
         m_context.clear();
+        m_steps.clear();
+        m_stepsTried = false;
         removeLeftovers();
         return false;
     }
@@ -297,6 +305,8 @@ void Office::abandon()
     // Nothing is asked of a bridge that has gone: what is left of the group is killed.
     m_desktop.clear();
     m_context.clear();
+    m_steps.clear();
+    m_stepsTried = false;
     stop();
 }
 
@@ -446,6 +456,8 @@ void Office::stop()
         }
         m_desktop.clear();
         m_context.clear();
+        m_steps.clear();
+        m_stepsTried = false;
         if (ended && m_pid) {
             const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
             while (!(reaped = reap(m_pid)) && std::chrono::steady_clock::now() < deadline)
@@ -454,6 +466,8 @@ void Office::stop()
     }
     m_desktop.clear();
     m_context.clear();
+    m_steps.clear();
+    m_stepsTried = false;
     if (m_pid) {
         // Whatever is left of the group (the office itself when it did not end).
         // An office that is killed leaves its pipes: one that never answered
@@ -504,6 +518,36 @@ Reference<frame::XDesktop2> Office::desktop() const
     if (!m_desktop.is())
         throw Failure{kErrorNoObject, "LibreOffice Writer has not been started."};
     return m_desktop;
+}
+
+Reference<css::task::XJob> Office::modelSteps()
+{
+    if (m_stepsTried || !m_context.is())
+        return m_steps;
+    m_stepsTried = true;
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&connectLimit), &self) || !self.dli_fname)
+        return {};
+    const QString library =
+        QFileInfo(QString::fromUtf8(self.dli_fname)).absolutePath() + QStringLiteral("/libzarnofficesteps.so");
+    if (!QFileInfo(library).isFile())
+        return {};
+    try {
+        const Reference<css::loader::XImplementationLoader> loader(
+            m_context->getServiceManager()->createInstanceWithContext(OUString("com.sun.star.loader.SharedLibrary"),
+                                                                      m_context),
+            UNO_QUERY_THROW);
+        const Reference<css::lang::XSingleComponentFactory> factory(loader->activate(OUString("zarn.office.ModelSteps"),
+                                                                                     OUString(),
+                                                                                     fileUrl(library.toStdString()),
+                                                                                     {}),
+                                                                    UNO_QUERY_THROW);
+        m_steps.set(factory->createInstanceWithContext(m_context), UNO_QUERY);
+    } catch (const css::uno::Exception&) {
+        // The steps then go over the bridge, as they did before.
+        m_steps.clear();
+    }
+    return m_steps;
 }
 
 void Office::noteOpened()

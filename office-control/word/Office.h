@@ -9,6 +9,7 @@
 #include "office-control/word/Uno.h"
 
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 // A private LibreOffice: one soffice process in a process group of its own,
@@ -53,6 +54,12 @@ public:
     // The desktop, or a Failure when the office is not running.
     uno::Reference<uno::css::frame::XDesktop2> desktop() const;
 
+    // The merge steps (runModelSteps) as a job inside the office's own
+    // process, loaded once an office from libzarnofficesteps.so beside the
+    // control; null where that library cannot be loaded, and the steps then
+    // run over the bridge.
+    uno::Reference<uno::css::task::XJob> modelSteps();
+
     // Documents open in this office through the controls.
     void noteOpened();
     void noteClosed();
@@ -88,6 +95,8 @@ private:
     std::vector<std::string> m_pipes; // socket files of the office's pipes
     uno::Reference<uno::css::uno::XComponentContext> m_context;
     uno::Reference<uno::css::frame::XDesktop2> m_desktop;
+    uno::Reference<uno::css::task::XJob> m_steps;
+    bool m_stepsTried = false;
     int m_open = 0;
     int m_loadedSinceStart = 0;
     double m_startMs = 0;

@@ -131,11 +131,15 @@ std::string WordControl::messageFor(const Member& member, const Args& args, cons
 Answer WordControl::run(const Member& member, const Args& a)
 {
     const bool writer = m_flavour == Flavour::Writer;
-    // Rows copied by PasteRows get their texts from FillRows, or before any
-    // other member but a cursor move (or the question after a failure) sees
-    // the document.
-    if (m_document && member.dispId != 0x6003002A && member.dispId != 0x6003001F && member.dispId != 0x6003002B)
+    // Rows copied by PasteRows get their texts from FillRows, and the view's
+    // cursor its place, or before any other member but a cursor move (or the
+    // question after a failure) sees the document.
+    if (m_document && member.dispId != 0x6003002A && member.dispId != 0x6003001F && member.dispId != 0x6003002B) {
+        // PasteRows places a noted cursor itself where it needs it.
+        if (member.dispId != 0x60030029)
+            m_document->placeCursor();
         m_document->settlePendingRows();
+    }
     switch (member.dispId) {
     case 0x68030013: return start(!writer && a[0].flag());
     case 0x68030012: return writer ? Answer::byte(1) : setVisible(a[0].flag());
@@ -186,6 +190,7 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x6003002B: return Answer::boolean(m_office && m_office->running());
     case 0x6003002C: return Answer::string(toUtf8(document().allText()));
     case 0x6003002D: return applyTokens(a);
+    case 0x6003002E: return Answer::string(toUtf8(document().rowTexts()));
     case 0x60030019: document().moveLeft(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001A: document().moveRight(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001B: document().startOfParagraph(); return Answer::empty();

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -334,6 +336,14 @@ TEST_F(WordControl, TableRowsAreReadCutAndCopiedWithTheirFormatting)
     EXPECT_EQ(text("CellCount"), "2");
     EXPECT_EQ(text("CellText", {L(1)}), "<i:Item>");
     EXPECT_EQ(text("CellText", {L(2)}), "<i:Amount>");
+    // Every cell in one call; outside a table it fails as CellText does.
+    EXPECT_EQ(text("RowTexts"), QStringLiteral("<i:Item>") + QChar(0x1F) + QStringLiteral("<i:Amount>"));
+    text("Search", {Value("Dear"), Value(), Value(), B(true)});
+    EXPECT_EQ(word->call("RowTexts").text(), "");
+    ASSERT_EQ(office.messages().size(), 1);
+    EXPECT_TRUE(office.messages()[0].startsWith("RowTexts ")) << office.messages()[0].toStdString();
+    office.clear();
+    ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
     // The generator's repeated rows: the pattern row is cut and pasted once a
     // record, then the copies are filled from the first one down.
     text("SelectRow");
@@ -431,6 +441,98 @@ TEST_F(WordControl, RowsArePastedAndFilledInOneCall)
     ASSERT_EQ(office.messages().size(), 1);
     EXPECT_TRUE(office.messages()[0].startsWith("Fill Rows ")) << office.messages()[0].toStdString();
     office.clear();
+}
+
+// A merge's steps in one call go into the office's own process, and make
+// there what they make over the bridge: each value goes in as the text it
+// is, whatever a search or a replace would read in it, and a removal looks
+// on from the last change.
+TEST_F(WordControl, AppliedTokensPutEachValueInAsItsOwnText)
+{
+    const QChar us(0x1F), gs(0x1D);
+    const auto step = [&](char kind, const QString& token, const QString& value) -> QString {
+        return QString(QChar(kind)) + us + token + us + value + gs;
+    };
+    const QString steps = step('I', "<i:Name>", "Ann $1 $0 \\1 \\ & .*[a-z]+(x)|^$ ?")
+                          + step('I', "<i:Matter>", "(a|b)+ [x]^t^^1 ^x")
+                          // A value holding another token's text: the removal
+                          // after it finds the token, not the value.
+                          + step('I', "<i:Item>", "<i:Amount>") + step('C', "<i:Amount>", QString())
+                          + step('P', "<i:Name>", QString()) + step('I', "<i:None>", "x")
+                          + step('I', "<i:Name>", "Bo\nBe");
+    const auto merged = [&] {
+        newLetter();
+        const QString found = text("ApplyTokens", {L(0), B(false), Value::byte(0), Value(steps)});
+        const QString t = body();
+        text("CloseDoc");
+        return std::pair{found, t};
+    };
+    const auto [found, t] = merged();
+    EXPECT_EQ(found, "1111101");
+    EXPECT_TRUE(t.startsWith("Dear Ann $1 $0 \\1 \\ & .*[a-z]+(x)|^$ ?,\nYour matter (a|b)+ [x]\t^1 ^x for Bo"))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains("\nItem\tAmount\n<i:Amount>\t\n")) << t.toStdString();
+    EXPECT_FALSE(t.contains("Yours")) << t.toStdString();
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+
+    // The office runs them itself: its process holds the steps' library.
+    bool loaded = false;
+    const std::vector<zarn::test::ProcessEntry> all = zarn::test::processes();
+    const std::vector<pid_t> groups = zarn::test::officeGroups(all);
+    for (const zarn::test::ProcessEntry& p : all) {
+        if (std::find(groups.begin(), groups.end(), p.group) == groups.end())
+            continue;
+        QFile maps(QStringLiteral("/proc/") + p.pid + QStringLiteral("/maps"));
+        loaded = loaded || (maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libzarnofficesteps.so"));
+    }
+    EXPECT_TRUE(loaded);
+
+    // Over the bridge, step by step, the same document comes out.
+    qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+    const auto overTheBridge = merged();
+    qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+    EXPECT_EQ(overTheBridge.first, found);
+    EXPECT_EQ(overTheBridge.second, t);
+}
+
+// Cut of a row leaves the cursor where the row was, PasteRows below the rows
+// it put in, and a Move of rows goes from there, whatever member asks next.
+TEST_F(WordControl, TheCursorIsBelowPastedRowsForEveryMemberAfter)
+{
+    newLetter();
+    ASSERT_EQ(text("Search", {Value("Amount"), Value(), Value(), B(true)}), "1");
+    text("SelectRow");
+    text("Cut");
+    EXPECT_EQ(text("CellText", {L(1)}), "<i:Item>");
+    text("CloseDoc");
+    newLetter();
+    ASSERT_EQ(text("Search", {Value("<i:Amount>"), Value(), Value(), B(true)}), "1");
+    text("SelectRow");
+    text("Cut");
+    EXPECT_EQ(text("InTable"), "0");
+    text("CloseDoc");
+
+    const auto pasted = [&](int rows) {
+        newLetter();
+        ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
+        text("SelectRow");
+        text("Cut");
+        text("PasteRows", {L(rows)});
+    };
+    pasted(3);
+    EXPECT_EQ(text("InTable"), "0");
+    text("CloseDoc");
+    // Rows 2 to 4 are the copies: two up from below the table is row 3.
+    pasted(3);
+    text("Move", {Value::integer(10), Value::integer(-2)});
+    EXPECT_EQ(text("InTable"), "1");
+    EXPECT_EQ(text("CellText", {L(2)}), "<i:Amount>");
+    text("Move", {Value::integer(10), Value::integer(1)});
+    text("SelectRow");
+    text("Cut");
+    EXPECT_EQ(body(), QStringLiteral("Dear <i:Name>,\nYour matter <i:Matter> for <i:Name> is open.\nItem\tAmount\n"
+                                     "<i:Item>\t<i:Amount>\n<i:Item>\t<i:Amount>\nYours, <i:Name>\nSecond section"));
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
 }
 
 TEST_F(WordControl, ParagraphsAreSelectedCutAndPasted)

@@ -1,0 +1,441 @@
+#include "office-control/word/ModelSteps.h"
+
+#include <com/sun/star/beans/PropertyAttribute.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <rtl/ustrbuf.hxx>
+
+namespace zarn::office {
+
+using namespace uno;
+namespace beans = css::beans;
+namespace container = css::container;
+namespace util = css::util;
+namespace frame = css::frame;
+
+std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows)
+{
+    std::vector<std::vector<TokenStep>> records;
+    sal_Int32 recordAt = 0;
+    while (recordAt < rows.getLength()) {
+        sal_Int32 recordEnd = rows.indexOf(u'\x1E', recordAt);
+        if (recordEnd < 0)
+            recordEnd = rows.getLength();
+        std::vector<TokenStep>& steps = records.emplace_back();
+        for (sal_Int32 at = recordAt; at < recordEnd;) {
+            sal_Int32 stepEnd = rows.indexOf(u'\x1D', at);
+            if (stepEnd < 0 || stepEnd > recordEnd)
+                stepEnd = recordEnd;
+            const OUString step = rows.copy(at, stepEnd - at);
+            at = stepEnd + 1;
+            const sal_Int32 s1 = step.indexOf(u'\x1F');
+            const sal_Int32 s2 = s1 < 0 ? -1 : step.indexOf(u'\x1F', s1 + 1);
+            if (s1 < 0 || s2 < 0 || s2 == s1 + 1)
+                continue;
+            steps.push_back({sal_Unicode(s1 > 0 ? step[0] : u' '), step.copy(s1 + 1, s2 - s1 - 1), step.copy(s2 + 1)});
+        }
+        recordAt = recordEnd + 1;
+    }
+    return records;
+}
+
+void replaceWithCodes(const Reference<text::XTextRange>& r, const OUString& with)
+{
+    if (with.indexOf('^') < 0) {
+        r->setString(with);
+        return;
+    }
+    const Reference<text::XText> t = r->getText();
+    r->setString(OUString());
+    const Reference<text::XTextCursor> c = t->createTextCursorByRange(r);
+    rtl::OUStringBuffer run;
+    auto flush = [&] {
+        if (!run.isEmpty()) {
+            t->insertString(Reference<text::XTextRange>(c.get()), run.makeStringAndClear(), false);
+        }
+    };
+    for (sal_Int32 i = 0; i < with.getLength(); ++i) {
+        const sal_Unicode ch = with[i];
+        const sal_Unicode next = i + 1 < with.getLength() ? with[i + 1] : 0;
+        if (ch != '^' || !(next == 'p' || next == 'l' || next == 't' || next == '^')) {
+            run.append(&ch, 1);
+            continue;
+        }
+        ++i;
+        if (next == 't' || next == '^') {
+            const sal_Unicode put = next == 't' ? '\t' : '^';
+            run.append(&put, 1);
+            continue;
+        }
+        flush();
+        t->insertControlCharacter(Reference<text::XTextRange>(c.get()),
+                                  next == 'p' ? text::ControlCharacter::PARAGRAPH_BREAK
+                                              : text::ControlCharacter::LINE_BREAK,
+                                  false);
+    }
+    flush();
+}
+
+bool parseCellName(const OUString& name, int* column, int* row)
+{
+    int col = 0, i = 0;
+    const int n = name.getLength();
+    int letters = 0;
+    for (; i < n; ++i) {
+        const sal_Unicode c = name[i];
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = 26 + c - 'a';
+        else
+            break;
+        col = letters == 0 ? v : (col + 1) * 52 + v;
+        ++letters;
+    }
+    if (letters == 0 || i == n)
+        return false;
+    int r = 0;
+    for (; i < n; ++i) {
+        const sal_Unicode c = name[i];
+        if (c < '0' || c > '9')
+            return false;
+        r = r * 10 + (c - '0');
+    }
+    *column = col;
+    *row = r;
+    return true;
+}
+
+std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
+{
+    std::vector<OUString> cells;
+    for (const OUString& name : names) {
+        int c = 0, r = 0;
+        if (parseCellName(name, &c, &r) && r == row)
+            cells.push_back(name);
+    }
+    return cells;
+}
+
+namespace {
+
+// What a pasted cell holds beyond what a row the table makes from it takes
+// over (its cell format, paragraph style and paragraph attributes): its text,
+// and the character properties set directly on that text. None where the
+// cell holds more than one paragraph, anything but plain text, or text
+// formatted in more than one way.
+struct CellLook {
+    OUString text;
+    Sequence<OUString> names;
+    Sequence<Any> values;
+};
+
+std::optional<CellLook> lookOf(const Reference<text::XText>& cell, const Sequence<OUString>& characterNames)
+{
+    const Reference<container::XEnumeration> paragraphs = as<container::XEnumerationAccess>(cell)->createEnumeration();
+    if (!paragraphs->hasMoreElements())
+        return std::nullopt;
+    const Reference<css::lang::XServiceInfo> paragraph(paragraphs->nextElement(), UNO_QUERY);
+    if (!paragraph.is() || paragraphs->hasMoreElements()
+        || !paragraph->supportsService(OUString("com.sun.star.text.Paragraph")))
+        return std::nullopt;
+    const Reference<container::XEnumeration> portions =
+        as<container::XEnumerationAccess>(paragraph)->createEnumeration();
+    while (portions->hasMoreElements()) {
+        const Reference<beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+        OUString type;
+        if (!portion.is() || !(portion->getPropertyValue(OUString("TextPortionType")) >>= type) || type != "Text")
+            return std::nullopt;
+    }
+    const Reference<text::XTextCursor> c = cell->createTextCursor();
+    c->gotoEnd(true);
+    const Sequence<beans::PropertyState> states = as<beans::XPropertyState>(c)->getPropertyStates(characterNames);
+    std::vector<OUString> direct;
+    for (sal_Int32 i = 0; i < states.getLength(); ++i) {
+        if (states[i] == beans::PropertyState_AMBIGUOUS_VALUE)
+            return std::nullopt;
+        if (states[i] == beans::PropertyState_DIRECT_VALUE)
+            direct.push_back(characterNames[i]);
+    }
+    CellLook look;
+    look.text = c->getString();
+    look.names = Sequence<OUString>(direct.data(), sal_Int32(direct.size()));
+    look.values = as<beans::XMultiPropertySet>(c)->getPropertyValues(look.names);
+    return look;
+}
+
+} // namespace
+
+std::optional<CopiedRows> copyRowsAbove(const Reference<css::lang::XComponent>& model,
+                                        const Reference<text::XTextTable>& table, int at, int copies)
+{
+    if (copies <= 0)
+        return CopiedRows{};
+    const Reference<css::table::XCellRange> range(table, UNO_QUERY);
+    if (!range.is())
+        return std::nullopt;
+    const std::vector<OUString> pattern = cellsOfRow(table->getCellNames(), at + 1);
+    if (pattern.empty())
+        return std::nullopt;
+    // The character properties a cell range can set.
+    const Reference<beans::XPropertySet> rangeProps(range->getCellRangeByName(pattern.front() + ":" + pattern.back()),
+                                                    UNO_QUERY);
+    if (!rangeProps.is())
+        return std::nullopt;
+    std::vector<OUString> characterNames;
+    for (const beans::Property& p : rangeProps->getPropertySetInfo()->getProperties()) {
+        if (p.Name.startsWith("Char") && !p.Name.startsWith("Chart")
+            && !(p.Attributes & beans::PropertyAttribute::READONLY))
+            characterNames.push_back(p.Name);
+    }
+    const Sequence<OUString> names(characterNames.data(), sal_Int32(characterNames.size()));
+    std::vector<CellLook> looks;
+    try {
+        for (const OUString& name : pattern) {
+            std::optional<CellLook> look = lookOf(as<text::XText>(table->getCellByName(name)), names);
+            if (!look)
+                return std::nullopt;
+            looks.push_back(std::move(*look));
+        }
+    } catch (const css::uno::Exception&) {
+        return std::nullopt;
+    }
+    ModelLock lock(as<frame::XModel>(model), model);
+    lock.hold();
+    // Rows put in above a row copy its cells' formats and paragraphs.
+    table->getRows()->insertByIndex(at, copies);
+    const Sequence<OUString> cellNames = table->getCellNames();
+    const std::vector<OUString> first = cellsOfRow(cellNames, at + 1);
+    const std::vector<OUString> last = cellsOfRow(cellNames, at + copies);
+    if (first.size() != pattern.size() || last.size() != pattern.size())
+        throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
+    for (size_t c = 0; c < looks.size(); ++c) {
+        if (!looks[c].names.hasElements())
+            continue;
+        const Reference<beans::XPropertySet> column(range->getCellRangeByName(first[c] + ":" + last[c]),
+                                                    UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < looks[c].names.getLength(); ++i)
+            column->setPropertyValue(looks[c].names[i], looks[c].values[i]);
+    }
+    // Their texts wait for the fill, which mostly writes over them.
+    CopiedRows copied{as<container::XNamed>(table)->getName(), {}};
+    for (const CellLook& look : looks)
+        copied.texts.push_back(look.text);
+    return copied;
+}
+
+ModelSearch::ModelSearch(const Reference<css::uno::XInterface>& model, const Reference<text::XText>& body)
+    : m_model(model), m_body(body)
+{}
+
+bool ModelSearch::inBody(const Reference<text::XTextRange>& r, bool* plainBody) const
+{
+    if (r->getText() == m_body) {
+        if (plainBody)
+            *plainBody = true;
+        return true;
+    }
+    const Reference<beans::XPropertySet> props = query<beans::XPropertySet>(r);
+    if (!props.is() || !props->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
+        return false;
+    // A table cell of the document counts as the body (tables sit in the body).
+    Reference<text::XTextContent> table;
+    props->getPropertyValue(OUString("TextTable")) >>= table;
+    return table.is();
+}
+
+Reference<text::XTextRange> ModelSearch::findNext(const Reference<text::XTextRange>& from, const FindOptions& opts,
+                                                  const Reference<text::XText>& scope, bool* plainBody,
+                                                  Reference<text::XParagraphCursor>* cursor) const
+{
+    if (plainBody)
+        *plainBody = false;
+    if (cursor)
+        cursor->clear();
+    const Reference<util::XSearchDescriptor> d = descriptor(opts);
+    const Reference<util::XSearchable>& searchable = m_searchable;
+    Reference<css::uno::XInterface> found = from.is() ? searchable->findNext(from, d) : searchable->findFirst(d);
+    while (found.is()) {
+        Reference<text::XParagraphCursor> c;
+        if (cursor)
+            c.set(found, UNO_QUERY);
+        const Reference<text::XTextRange> r =
+            c.is() ? Reference<text::XTextRange>(c.get()) : query<text::XTextRange>(found);
+        if (r.is() && (scope.is() ? r->getText() == scope : inBody(r, plainBody))) {
+            if (cursor)
+                *cursor = c;
+            return r;
+        }
+        found = searchable->findNext(found, d);
+    }
+    return {};
+}
+
+Reference<text::XTextRange> ModelSearch::findWrapping(const Reference<text::XTextRange>& from, const FindOptions& opts,
+                                                      bool* plainBody, Reference<text::XParagraphCursor>* cursor) const
+{
+    Reference<text::XTextRange> r = findNext(from, opts, {}, plainBody, cursor);
+    if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
+        r = findNext(opts.forward ? m_body->getStart() : m_body->getEnd(), opts, {}, plainBody, cursor);
+    return r;
+}
+
+Reference<util::XSearchDescriptor> ModelSearch::descriptor(const FindOptions& opts) const
+{
+    if (!m_search.is()) {
+        m_searchable = as<util::XSearchable>(m_model);
+        m_search = m_searchable->createSearchDescriptor();
+        m_searchSet.reset();
+    }
+    const bool settingsKept = m_searchSet && m_searchSet->matchCase == opts.matchCase
+                              && m_searchSet->wholeWord == opts.wholeWord && m_searchSet->wildcards == opts.wildcards
+                              && m_searchSet->forward == opts.forward;
+    if (!settingsKept) {
+        const Reference<beans::XPropertySet> p = as<beans::XPropertySet>(m_search);
+        p->setPropertyValue(OUString("SearchCaseSensitive"), Any(opts.matchCase));
+        p->setPropertyValue(OUString("SearchWords"), Any(opts.wholeWord));
+        p->setPropertyValue(OUString("SearchRegularExpression"), Any(opts.wildcards));
+        p->setPropertyValue(OUString("SearchBackwards"), Any(!opts.forward));
+    }
+    if (!settingsKept || m_searchSet->text != opts.text)
+        m_search->setSearchString(opts.text);
+    m_searchSet = opts;
+    return m_search;
+}
+
+Reference<text::XTextRange> ModelSearch::removeParagraph(const Reference<text::XTextRange>& found,
+                                                         const Reference<text::XParagraphCursor>& cursor) const
+{
+    Reference<text::XParagraphCursor> withMark = cursor;
+    if (!withMark.is())
+        withMark = as<text::XParagraphCursor>(m_body->createTextCursorByRange(found));
+    withMark->gotoStartOfParagraph(false);
+    withMark->gotoEndOfParagraph(true);
+    const sal_Int32 length = withMark->getString().getLength();
+    if (!withMark->gotoNextParagraph(true) || withMark->getString().getLength() > length + 2)
+        return removeMarkless(withMark);
+    try {
+        withMark->setString(OUString());
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return Reference<text::XTextRange>(withMark.get());
+}
+
+Reference<text::XTextRange> ModelSearch::removeMarkless(const Reference<text::XParagraphCursor>& cursor) const
+{
+    // Back to the paragraph's own text, as SelectParagraph selects it when
+    // a table follows or it is the last.
+    cursor->collapseToStart();
+    cursor->gotoEndOfParagraph(true);
+    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(cursor)->createEnumeration();
+    Reference<css::lang::XComponent> paragraph;
+    if (!e->hasMoreElements() || !(e->nextElement() >>= paragraph) || !paragraph.is()
+        || !as<css::lang::XServiceInfo>(paragraph)->supportsService(OUString("com.sun.star.text.Paragraph")))
+        return {};
+    // What the removal leaves to search on from: the end of what comes
+    // before, for a cursor in the paragraph goes with it.
+    const Reference<text::XTextCursor> before = m_body->createTextCursorByRange(cursor->getStart());
+    if (!before->goLeft(1, false))
+        return {};
+    // As Cut takes such a selection: the text, then the paragraph.
+    try {
+        cursor->setString(OUString());
+        paragraph->dispose();
+    } catch (...) {
+        // Cut fails silently.
+    }
+    return Reference<text::XTextRange>(before.get());
+}
+
+StepRun runModelSteps(const ModelSearch& search, const std::vector<TokenStep>& steps, size_t first,
+                      Reference<text::XTextRange> end, const FindOptions& find, bool modelAlone,
+                      const std::function<Reference<text::XTextRange>(bool forward)>& viewFrom)
+{
+    StepRun run;
+    const auto stop = [&run](size_t at) {
+        run.next = at;
+        return run;
+    };
+    for (size_t i = first; i < steps.size(); ++i) {
+        const TokenStep& step = steps[i];
+        if (step.kind == u'I') {
+            // As Replace from the top, which fails silently.
+            run.found += '0';
+            try {
+                FindOptions opts;
+                opts.text = step.token;
+                opts.beginAtTop = true;
+                // The office searches the body first, from its start.
+                const Reference<text::XTextRange> r = search.findNext({}, opts, {});
+                if (!r.is())
+                    continue;
+                replaceWithCodes(r, step.value);
+                run.end = end = r;
+                run.found.back() = '1';
+            } catch (...) {
+            }
+            continue;
+        }
+        // A removal: the token found as Search finds it, from the selection on.
+        FindOptions opts = find;
+        opts.text = step.token;
+        Reference<text::XTextRange> r;
+        Reference<text::XParagraphCursor> cursor; // the match itself, which the office gives as a cursor
+        bool plainBody = false;
+        try {
+            Reference<text::XTextRange> from;
+            if (opts.beginAtTop)
+                from = opts.forward ? search.body()->getStart() : search.body()->getEnd();
+            else if (end.is())
+                from = end->getEnd();
+            else
+                from = viewFrom(opts.forward);
+            r = search.findWrapping(from, opts, &plainBody, &cursor);
+        } catch (...) {
+            return stop(i);
+        }
+        if (!r.is()) {
+            run.found += '0';
+            continue;
+        }
+        // What a selection left over from before would change goes through the view.
+        if (!plainBody || !modelAlone)
+            return stop(i);
+        if (step.kind != u'P' && step.kind != u'B') {
+            try {
+                r->setString(OUString());
+            } catch (...) {
+                // Cut fails silently.
+            }
+            run.end = end = r;
+        } else {
+            Reference<text::XTextRange> left;
+            try {
+                left = search.removeParagraph(r, cursor);
+            } catch (...) {
+                return stop(i);
+            }
+            if (!left.is())
+                return stop(i);
+            run.end = end = left;
+        }
+        run.found += '1';
+        run.removed = true;
+    }
+    return stop(steps.size());
+}
+
+} // namespace zarn::office

@@ -1,0 +1,152 @@
+// libzarnofficesteps.so: the merge steps of the Word and Writer controls as
+// a component the office loads into its own process (Office::modelSteps), so
+// that a run of steps is one call over the bridge. It links only the UNO
+// runtime the office already has.
+//
+// Its one job takes named values. With Job "CopyRows" it runs copyRowsAbove
+// on Model, Table, At and Copies, and answers whether the rows were made, the
+// table's name and the pattern's texts. Otherwise it runs runModelSteps on
+// Model (the document), Steps (as Document::applyTokens takes them), First,
+// End (a text range or nothing), Wrap, Forward, BeginAtTop, MatchCase,
+// WholeWord, Wildcards and ModelAlone, and answers the found flags as text,
+// the next step, the end range (or nothing) and whether anything was removed.
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XSingleComponentFactory.hpp>
+#include <com/sun/star/task/XJob.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <cppuhelper/factory.hxx>
+#include <cppuhelper/implbase1.hxx>
+
+#include "office-control/word/ModelSteps.h"
+
+namespace zarn::office {
+namespace {
+
+using namespace uno;
+namespace beans = css::beans;
+
+constexpr char kImplementation[] = "zarn.office.ModelSteps";
+
+// The job's argument named `name`, where it has one of that type.
+template <typename T>
+void argument(const Sequence<beans::NamedValue>& arguments, const char* name, T& value)
+{
+    for (const beans::NamedValue& a : arguments) {
+        if (a.Name.equalsAscii(name)) {
+            a.Value >>= value;
+            return;
+        }
+    }
+}
+
+// The job's answer to a "CopyRows" job: whether the rows were made, the
+// table's name and the pattern's cell texts.
+Any copyRows(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::lang::XComponent> model;
+    Reference<text::XTextTable> table;
+    sal_Int32 at = 0, copies = 0;
+    argument(arguments, "Model", model);
+    argument(arguments, "Table", table);
+    argument(arguments, "At", at);
+    argument(arguments, "Copies", copies);
+    if (!model.is() || !table.is())
+        throw css::lang::IllegalArgumentException(OUString("No document or no table"), {}, 0);
+    const std::optional<CopiedRows> copied = copyRowsAbove(model, table, at, copies);
+    Sequence<OUString> texts;
+    if (copied)
+        texts = Sequence<OUString>(copied->texts.data(), sal_Int32(copied->texts.size()));
+    return Any(seq({Any(copied.has_value()), Any(copied ? copied->table : OUString()), Any(texts)}));
+}
+
+class StepsJob : public cppu::WeakImplHelper1<css::task::XJob> {
+public:
+    Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
+    {
+        try {
+            OUString job;
+            argument(arguments, "Job", job);
+            return job == "CopyRows" ? copyRows(arguments) : runSteps(arguments);
+        } catch (const css::uno::RuntimeException&) {
+            throw;
+        } catch (const css::uno::Exception& e) {
+            throw css::uno::RuntimeException(e.Message);
+        } catch (const Failure& f) {
+            throw css::uno::RuntimeException(OStringToOUString(OString(f.description.c_str()), RTL_TEXTENCODING_UTF8));
+        } catch (...) {
+            // Nothing but a UNO error may leave the office's own process.
+            throw css::uno::RuntimeException(OUString("The merge steps failed"));
+        }
+    }
+
+private:
+    static Any runSteps(const Sequence<beans::NamedValue>& arguments)
+    {
+        Reference<css::uno::XInterface> model;
+        OUString encoded;
+        sal_Int32 first = 0;
+        Reference<text::XTextRange> end;
+        FindOptions find;
+        bool modelAlone = false;
+        argument(arguments, "Model", model);
+        argument(arguments, "Steps", encoded);
+        argument(arguments, "First", first);
+        argument(arguments, "End", end);
+        argument(arguments, "Wrap", find.wrap);
+        argument(arguments, "Forward", find.forward);
+        argument(arguments, "BeginAtTop", find.beginAtTop);
+        argument(arguments, "MatchCase", find.matchCase);
+        argument(arguments, "WholeWord", find.wholeWord);
+        argument(arguments, "Wildcards", find.wildcards);
+        argument(arguments, "ModelAlone", modelAlone);
+        const Reference<text::XTextDocument> document(model, UNO_QUERY);
+        if (!document.is() || first < 0)
+            throw css::lang::IllegalArgumentException(OUString("No text document or no first step"), {}, 0);
+        {
+            std::vector<TokenStep> steps;
+            for (std::vector<TokenStep>& record : parseTokenSteps(encoded))
+                steps.insert(steps.end(), record.begin(), record.end());
+            const ModelSearch search(model, document->getText());
+            const auto viewFrom = [&document](bool forward) {
+                const Reference<css::frame::XController> controller =
+                    as<css::frame::XModel>(document)->getCurrentController();
+                const Reference<text::XTextViewCursor> cursor =
+                    as<text::XTextViewCursorSupplier>(controller)->getViewCursor();
+                return forward ? cursor->getStart() : cursor->getEnd();
+            };
+            const StepRun run = runModelSteps(search, steps, size_t(first), end, find, modelAlone, viewFrom);
+            const Sequence<Any> answer =
+                seq({Any(OUString::createFromAscii(run.found.c_str())), Any(sal_Int32(run.next)),
+                     run.end.is() ? Any(run.end) : Any(), Any(run.removed)});
+            return Any(answer);
+        }
+    }
+};
+
+Reference<css::uno::XInterface> SAL_CALL createJob(const Reference<css::uno::XComponentContext>&)
+{
+    return static_cast<cppu::OWeakObject*>(new StepsJob);
+}
+
+} // namespace
+} // namespace zarn::office
+
+extern "C" SAL_DLLPUBLIC_EXPORT void* component_getFactory(const char* implementation, void*, void*)
+{
+    using namespace zarn::office;
+    if (!implementation || rtl_str_compare(implementation, kImplementation) != 0)
+        return nullptr;
+    Sequence<OUString> services(1);
+    services.getArray()[0] = OUString::createFromAscii(kImplementation);
+    const Reference<css::lang::XSingleComponentFactory> factory =
+        cppu::createSingleComponentFactory(createJob, OUString::createFromAscii(kImplementation), services);
+    factory->acquire();
+    return factory.get();
+}
