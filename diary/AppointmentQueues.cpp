@@ -152,8 +152,10 @@ void AppointmentQueues::removeAt(uint32_t p)
             o.pos[std::size_t(it - o.pos.cbegin())] = p;
         }
         GAPTQ[p] = std::move(GAPTQ[last]);
+        m_changedAt[p] = m_revision;
     }
     GAPTQ.pop_back();
+    m_changedAt.pop_back();
 }
 
 AppointmentQueues::AppointmentQueues()
@@ -198,6 +200,8 @@ void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::v
 {
     m_revision = ++g_revisions;
     GAPTQ = std::move(appointments);
+    m_changedAt.assign(GAPTQ.size(), m_revision);
+    m_placedAt = m_revision;
     m_sharedTexts.clear();
     for (Appointment& a : GAPTQ)
         keep(a);
@@ -415,9 +419,14 @@ void AppointmentQueues::putAppointment(const Appointment& rec)
         unindexAt(at);
         GAPTQ[at] = rec;
         keep(GAPTQ[at]);
+        m_changedAt[at] = m_revision;
         indexAt(at);
     } else {
+        const Appointment* before = GAPTQ.data();
         keep(GAPTQ.emplace_back(rec));
+        if (GAPTQ.data() != before)
+            m_placedAt = m_revision;
+        m_changedAt.push_back(m_revision);
         indexAt(uint32_t(GAPTQ.size() - 1));
     }
 }
