@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -886,18 +887,19 @@ TEST_F(DiaryCalendarTest, AnotherStationsChangeRemakesTheLookOfTheChangedAppoint
     const std::vector<QString> before = keptTexts();
     ASSERT_EQ(before, std::vector<QString>(views.size(), keptText));
 
-    // Their hooks do not reach these lists.
-    const Services saved = services();
-    services().AppointmentQueueChanged = nullptr;
     {
+        // Their hooks do not reach these lists.
+        const Services saved = services();
+        const auto restore = qScopeGuard([&] { services() = saved; });
+        services().AppointmentQueueChanged = nullptr;
         ThreadContext elsewhere(file.path());
         std::optional<Appointment> row;
-        ASSERT_TRUE(isOk(elsewhere.file<Appointment>().fetch(row, Appointment::AppointmentKey, {changed.AppointmentId})));
+        ASSERT_TRUE(
+            isOk(elsewhere.file<Appointment>().fetch(row, Appointment::AppointmentKey, {changed.AppointmentId})));
         ASSERT_TRUE(row);
         row->SUBJECT = QStringLiteral("Mention");
         ASSERT_TRUE(isOk(elsewhere.file<Appointment>().update(*row)));
     }
-    services() = saved;
     d->refresh();
     for (MultiDayDiaryClass* v : views)
         EXPECT_EQ(texts(*v->schedule()), (QStringList{keptText, QStringLiteral("Mention (Court Date) (Court 3)")}));
