@@ -278,18 +278,14 @@ std::pair<const AptmntExc*, const AptmntExc*> AppointmentQueues::exceptionsOf(in
 
 bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
 {
-    // Both stamps by one statement (the key ignores case, as the column does).
+    // Both stamps by one statement, each row told apart by a number rather
+    // than its name (the key ignores case, as the column does).
     std::optional<ChangeStamp> apt, exc;
-    JoinedRead stamps(ctx, QStringLiteral("SELECT {t.TABLEID}, {t.DATECHANGED}, {t.TIMECHANGED} FROM {TableLastChanged t} "
+    JoinedRead stamps(ctx, QStringLiteral("SELECT {t.TABLEID} = 'Appointment' COLLATE NOCASE, {t.DATECHANGED}, "
+                                          "{t.TIMECHANGED} FROM {TableLastChanged t} "
                                           "WHERE {t.TABLEID} IN ('Appointment', 'AptmntExc')"));
-    while (stamps.next()) {
-        const QString name = stamps.text(0);
-        const ChangeStamp stamp{stamps.integer(1), stamps.integer(2)};
-        if (name.compare(QLatin1String("Appointment"), Qt::CaseInsensitive) == 0)
-            apt = stamp;
-        else if (name.compare(QLatin1String("AptmntExc"), Qt::CaseInsensitive) == 0)
-            exc = stamp;
-    }
+    while (stamps.next())
+        (stamps.integer(0) != 0 ? apt : exc) = ChangeStamp{stamps.integer(1), stamps.integer(2)};
     if (!stamps.status()) {
         showFileError(stamps.status());
         return false;
