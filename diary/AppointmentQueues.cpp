@@ -152,8 +152,10 @@ void AppointmentQueues::removeAt(uint32_t p)
             o.pos[std::size_t(it - o.pos.cbegin())] = p;
         }
         GAPTQ[p] = std::move(GAPTQ[last]);
+        m_changedAt[p] = m_revision;
     }
     GAPTQ.pop_back();
+    m_changedAt.pop_back();
 }
 
 AppointmentQueues::AppointmentQueues()
@@ -198,6 +200,8 @@ void AppointmentQueues::replaceAll(std::vector<Appointment> appointments, std::v
 {
     m_revision = ++g_revisions;
     GAPTQ = std::move(appointments);
+    m_changedAt.assign(GAPTQ.size(), m_revision);
+    m_placedAt = m_revision;
     m_sharedTexts.clear();
     for (Appointment& a : GAPTQ)
         keep(a);
@@ -274,18 +278,14 @@ std::pair<const AptmntExc*, const AptmntExc*> AppointmentQueues::exceptionsOf(in
 
 bool AppointmentQueues::RefreshAppointmentQueues(ThreadContext& ctx)
 {
-    // Both stamps by one statement (the key ignores case, as the column does).
+    // Both stamps by one statement, each row told apart by a number rather
+    // than its name (the key ignores case, as the column does).
     std::optional<ChangeStamp> apt, exc;
-    JoinedRead stamps(ctx, QStringLiteral("SELECT {t.TABLEID}, {t.DATECHANGED}, {t.TIMECHANGED} FROM {TableLastChanged t} "
+    JoinedRead stamps(ctx, QStringLiteral("SELECT {t.TABLEID} = 'Appointment' COLLATE NOCASE, {t.DATECHANGED}, "
+                                          "{t.TIMECHANGED} FROM {TableLastChanged t} "
                                           "WHERE {t.TABLEID} IN ('Appointment', 'AptmntExc')"));
-    while (stamps.next()) {
-        const QString name = stamps.text(0);
-        const ChangeStamp stamp{stamps.integer(1), stamps.integer(2)};
-        if (name.compare(QLatin1String("Appointment"), Qt::CaseInsensitive) == 0)
-            apt = stamp;
-        else if (name.compare(QLatin1String("AptmntExc"), Qt::CaseInsensitive) == 0)
-            exc = stamp;
-    }
+    while (stamps.next())
+        (stamps.integer(0) != 0 ? apt : exc) = ChangeStamp{stamps.integer(1), stamps.integer(2)};
     if (!stamps.status()) {
         showFileError(stamps.status());
         return false;
@@ -415,9 +415,14 @@ void AppointmentQueues::putAppointment(const Appointment& rec)
         unindexAt(at);
         GAPTQ[at] = rec;
         keep(GAPTQ[at]);
+        m_changedAt[at] = m_revision;
         indexAt(at);
     } else {
+        const Appointment* before = GAPTQ.data();
         keep(GAPTQ.emplace_back(rec));
+        if (GAPTQ.data() != before)
+            m_placedAt = m_revision;
+        m_changedAt.push_back(m_revision);
         indexAt(uint32_t(GAPTQ.size() - 1));
     }
 }

@@ -79,6 +79,16 @@ public:
     // reader keeps of the appointments, by their addresses, holds while it
     // stays.
     uint64_t revision() const { return m_revision; }
+    // The revision at which the entry at `a`'s address took what it holds
+    // (put, replaced, or another one moved there), and the revision from
+    // which every entry has kept its address: a reader's copy of an entry
+    // made at a revision past both still holds.
+    uint64_t changedAt(const Appointment& a) const
+    {
+        const std::ptrdiff_t i = &a - GAPTQ.data();
+        return i >= 0 && std::size_t(i) < m_changedAt.size() ? m_changedAt[std::size_t(i)] : m_revision;
+    }
+    uint64_t placedAt() const { return m_placedAt; }
     std::size_t exceptionCount() const { return GAXQ.size(); }
 
 private:
@@ -131,6 +141,8 @@ private:
     void markExcepted(int32_t id);
 
     std::vector<Appointment> GAPTQ;
+    std::vector<uint64_t> m_changedAt; // beside GAPTQ
+    uint64_t m_placedAt = 0;
     std::vector<AptmntExc> GAXQ;        // sorted by (APPOINTMENTID, ExceptionDate)
     std::vector<QString> m_sharedTexts; // the types and categories seen, shared by keep()
     // The keys of GAXQ in its order, searched without touching the records.

@@ -188,6 +188,16 @@ uint8_t AppointmentSourceClass::ExpandAppointments(AppointmentInstanceQueue& que
     return expand(queue, user, startDate, endDate, mode, &visit, revision);
 }
 
+uint64_t AppointmentSourceClass::changedAt(const Appointment& a) const
+{
+    return m_queues ? m_queues->changedAt(a) : 0;
+}
+
+uint64_t AppointmentSourceClass::placedAt() const
+{
+    return m_queues ? m_queues->placedAt() : 0;
+}
+
 uint8_t AppointmentSourceClass::expand(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate,
                                        int32_t endDate, uint8_t mode, const Visit* visit, uint64_t* revision)
 {

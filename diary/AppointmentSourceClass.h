@@ -69,6 +69,10 @@ public:
     using Visit = std::function<void(AppointmentInstance&, const Appointment&)>;
     uint8_t ExpandAppointments(AppointmentInstanceQueue& queue, int32_t user, int32_t startDate, int32_t endDate,
                                uint8_t mode, const Visit& visit, uint64_t* revision = nullptr);
+    // Inside a visit, with the lists' lock held: AppointmentQueues::changedAt
+    // and placedAt of the lists bound.
+    uint64_t changedAt(const Appointment& a) const;
+    uint64_t placedAt() const;
     // Makes the appointment with that id the current one; false when there is none.
     bool FetchAppointment(int32_t id);
     // Whether the current appointment, whose id is `id`, occurs on `date`, with

@@ -127,6 +127,7 @@ void DiaryControlClass::dropLikes()
     ++m_likesMade;
     m_likeKeys.clear();
     m_likes.clear();
+    m_likeMadeAt.clear();
     m_likeIndex.clear();
     m_likesIndexed = false;
     m_runs.clear();
@@ -141,25 +142,47 @@ void DiaryControlClass::prepareFor(uint64_t look)
     m_look = look;
 }
 
-std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
+std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType, uint64_t changed)
 {
-    if (m_runAt < m_lastRuns.size() && m_likeKeys[m_lastRuns[m_runAt]] == &a)
-        return m_lastRuns[m_runAt++];
-    if (!m_likesIndexed) {
-        m_likeIndex.clear();
-        for (std::size_t i = 0; i < m_likeKeys.size(); ++i)
-            m_likeIndex.emplace(m_likeKeys[i], i);
-        m_likesIndexed = true;
+    std::size_t at = m_likes.size();
+    if (m_runAt < m_lastRuns.size() && m_likeKeys[m_lastRuns[m_runAt]] == &a) {
+        at = m_lastRuns[m_runAt++];
+    } else {
+        if (!m_likesIndexed) {
+            m_likeIndex.clear();
+            for (std::size_t i = 0; i < m_likeKeys.size(); ++i)
+                m_likeIndex.emplace(m_likeKeys[i], i);
+            m_likesIndexed = true;
+        }
+        if (const auto it = m_likeIndex.find(&a); it != m_likeIndex.end()) {
+            // Met again a little further on in the last load's order (runs
+            // left out since): the walk goes on from there.
+            const auto from = m_lastRuns.begin() + std::ptrdiff_t(m_runAt);
+            const auto to = from + std::min<std::ptrdiff_t>(8, m_lastRuns.end() - from);
+            if (const auto found = std::find(from, to, uint32_t(it->second)); found != to)
+                m_runAt = std::size_t(found - m_lastRuns.begin()) + 1;
+            at = it->second;
+        }
     }
-    if (const auto it = m_likeIndex.find(&a); it != m_likeIndex.end()) {
-        // Met again a little further on in the last load's order (runs
-        // left out since): the walk goes on from there.
-        const auto from = m_lastRuns.begin() + std::ptrdiff_t(m_runAt);
-        const auto to = from + std::min<std::ptrdiff_t>(8, m_lastRuns.end() - from);
-        if (const auto at = std::find(from, to, uint32_t(it->second)); at != to)
-            m_runAt = std::size_t(at - m_lastRuns.begin()) + 1;
-        return it->second;
+    if (at < m_likes.size()) {
+        if (m_likeMadeAt[at] >= changed)
+            return at;
+        // Changed since its look was made (or another appointment took its
+        // place in the lists): made again where it was.
+        m_likes[at] = lookOf(a, withType);
+        m_likeMadeAt[at] = m_likesRevision;
+        ++m_likesMade;
+        return at;
     }
+    m_likeKeys.push_back(&a);
+    m_likes.push_back(lookOf(a, withType));
+    m_likeMadeAt.push_back(m_likesRevision);
+    m_likeIndex.emplace(&a, m_likes.size() - 1);
+    return m_likes.size() - 1;
+}
+
+DiaryOccurrence DiaryControlClass::lookOf(const Appointment& a, bool withType)
+{
     DiaryOccurrence o;
     o.appointmentId = a.AppointmentId;
     o.allDay = a.ALLDAYEVENT;
@@ -171,10 +194,7 @@ std::size_t DiaryControlClass::likeOf(const Appointment& a, bool withType)
     o.location = a.LOCATION;
     o.text = withType ? a.SUBJECT.trimmed() + QStringLiteral(" (") + a.APPOINTMENTTYPE.trimmed() + QLatin1Char(')')
                       : a.SUBJECT;
-    m_likeKeys.push_back(&a);
-    m_likes.push_back(std::move(o));
-    m_likeIndex.emplace(&a, m_likes.size() - 1);
-    return m_likes.size() - 1;
+    return o;
 }
 
 bool DiaryControlClass::showsAsLast(const std::vector<Shown>& shown) const
@@ -219,13 +239,13 @@ void DiaryControlClass::loadOccurrences(AppointmentSourceClass& source, bool wit
                 priorShown = FilterAppointment(a) == 0;
                 if (!priorShown)
                     return;
-                if (!checked) { // the appointments kept by address may have changed
+                if (!checked) { // the appointments kept by address may have moved
                     checked = true;
-                    if (revision != m_likesRevision)
+                    if (revision != m_likesRevision && source.placedAt() > m_likesRevision)
                         dropLikes();
                     m_likesRevision = revision;
                 }
-                current = uint32_t(likeOf(a, withType));
+                current = uint32_t(likeOf(a, withType, source.changedAt(a)));
                 m_runs.push_back(current);
                 ++runs;
             }

@@ -174,16 +174,21 @@ protected:
 
 private:
     // What a load made of each appointment it showed, kept for the next
-    // loads while the lists' revision and the look stay: a load mostly meets
+    // loads while the look stays, each like while its appointment is
+    // unchanged in the lists and they keep their places: a load mostly meets
     // the appointments in the order of the last one (its runs, by like), and
     // looks up the others.
     // Each like's appointment (a key, never read) is kept apart, so that a
     // load's walk in the last one's order reads the keys close together.
-    std::size_t likeOf(const Appointment& a, bool withType);
+    // A like whose appointment changed since it was made (`changed`, the
+    // lists' changedAt) is made again in its place.
+    std::size_t likeOf(const Appointment& a, bool withType, uint64_t changed);
+    static DiaryOccurrence lookOf(const Appointment& a, bool withType);
     void dropLikes();
     std::vector<const Appointment*> m_likeKeys;
     std::vector<DiaryOccurrence> m_likes;
-    // Moves each time the likes are dropped.
+    std::vector<uint64_t> m_likeMadeAt; // the lists' revision each like was made at
+    // Moves each time the likes are dropped or one is made again.
     uint64_t m_likesMade = 0;
     std::unordered_map<const Appointment*, std::size_t> m_likeIndex; // made at the first miss
     bool m_likesIndexed = false;

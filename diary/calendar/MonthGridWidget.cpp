@@ -44,6 +44,16 @@ void MonthGridWidget::setDateText(int32_t date, const QString& text)
     update();
 }
 
+void MonthGridWidget::setTexts(std::vector<QString> texts)
+{
+    texts.resize(kCells);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        m_texts[i].swap(texts[i]);
+    ++m_version;
+    ++m_textsVersion;
+    update();
+}
+
 QString MonthGridWidget::dateText(int32_t date) const
 {
     const int i = date - m_start;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <QColor>
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
     int32_t date() const { return m_selected; }
 
     void setDateText(int32_t date, const QString& text);
+    // Every cell's text at once, from the first cell on; one repaint.
+    void setTexts(std::vector<QString> texts);
     QString dateText(int32_t date) const;
     void setDateBackColor(int32_t date, const QColor& colour);
     QColor dateBackColor(int32_t date) const;

@@ -62,7 +62,8 @@ void MonthlyDiaryControlClass::ClearDisplay()
 {
     m_dayTexts.clear();
     m_textsPending = m_deferTexts;
-    if (m_ready)
+    // Deferred texts are written to every cell once the load is done.
+    if (m_ready && !m_deferTexts)
         grid()->clearTexts();
 }
 
@@ -114,7 +115,12 @@ void MonthlyDiaryControlClass::writeTexts()
     // Each day's lines in order, then each cell's text once.
     m_order.sort(m_dayTexts);
     const int32_t start = GetStartDate();
-    const std::vector<QString> texts = monthCellTexts(m_dayTexts, start, MonthGridWidget::kCells);
+    std::vector<QString> texts = monthCellTexts(m_dayTexts, start, MonthGridWidget::kCells);
+    if (grid()->dateStart() == start) {
+        grid()->setTexts(std::move(texts));
+        return;
+    }
+    grid()->clearTexts();
     for (int i = 0; i < MonthGridWidget::kCells; ++i)
         grid()->setDateText(start + i, texts[std::size_t(i)]);
 }

@@ -196,7 +196,10 @@ void ScheduleWidget::clearAppointments()
     if (m_drag != Drag::Select)
         m_drag = Drag::None;
     changed();
-    updateScrollRange();
+    if (m_held) // the band is measured once the load lets go
+        m_heldRange = true;
+    else
+        updateScrollRange();
 }
 
 void ScheduleWidget::keepAppointments()

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -861,6 +862,51 @@ TEST_F(DiaryCalendarTest, AChangedAppointmentShowsAfreshAtTheNextReset)
         }
         EXPECT_EQ(d->monthView().grid()->dateText(wednesday), QLatin1String(step.cell));
     }
+}
+
+// Another station's change reloads the appointment it changed: that one
+// shows afresh in every view, while one it left alone keeps the look made
+// for it before (the very text the views showed), however the lists moved.
+TEST_F(DiaryCalendarTest, AnotherStationsChangeRemakesTheLookOfTheChangedAppointmentOnly)
+{
+    const Appointment changed = hearing(wednesday);
+    doctor(wednesday);
+    Diary* d = open();
+    ASSERT_NE(d, nullptr);
+    const QString keptText = QStringLiteral("Doctor (Other) (Clinic)");
+    const std::vector<MultiDayDiaryClass*> views{&d->dayView(), &d->weekView(), &d->month2View()};
+    // The texts themselves, held here so that their memory is not reused.
+    const auto keptTexts = [&] {
+        std::vector<QString> out;
+        for (MultiDayDiaryClass* v : views) {
+            const ScheduleWidget::Block* b = blockNamed(*v->schedule(), keptText);
+            out.push_back(b ? b->text : QString());
+        }
+        return out;
+    };
+    const std::vector<QString> before = keptTexts();
+    ASSERT_EQ(before, std::vector<QString>(views.size(), keptText));
+
+    {
+        // Their hooks do not reach these lists.
+        const Services saved = services();
+        const auto restore = qScopeGuard([&] { services() = saved; });
+        services().AppointmentQueueChanged = nullptr;
+        ThreadContext elsewhere(file.path());
+        std::optional<Appointment> row;
+        ASSERT_TRUE(
+            isOk(elsewhere.file<Appointment>().fetch(row, Appointment::AppointmentKey, {changed.AppointmentId})));
+        ASSERT_TRUE(row);
+        row->SUBJECT = QStringLiteral("Mention");
+        ASSERT_TRUE(isOk(elsewhere.file<Appointment>().update(*row)));
+    }
+    d->refresh();
+    for (MultiDayDiaryClass* v : views)
+        EXPECT_EQ(texts(*v->schedule()), (QStringList{keptText, QStringLiteral("Mention (Court Date) (Court 3)")}));
+    EXPECT_EQ(d->monthView().grid()->dateText(wednesday), QStringLiteral("10:00 Mention\r\n15:00 Doctor"));
+    const std::vector<QString> after = keptTexts();
+    for (std::size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(after[i].constData(), before[i].constData()) << "view " << i << " made the kept look again";
 }
 
 // A reset that lists just what the views show keeps their blocks under the
