@@ -7,6 +7,8 @@ namespace zarn {
 
 namespace {
 constexpr int kDotsPerMeterAt1000Dpi = 39370; // 1000 / 0.0254
+constexpr qsizetype kWrappedKept = 4096;
+constexpr std::size_t kWrappedBoxes = 32;
 }
 
 ReportMetrics::ReportMetrics() : m_device(1, 1, QImage::Format_RGB32)
@@ -80,9 +82,20 @@ double ReportMetrics::wrappedHeight(const ReportFont& font, const QString& text,
     }
     if (ascii && sum * 1.1 <= width)
         return p.oneLine;
+    auto box = std::find_if(m_wrapped.begin(), m_wrapped.end(),
+                            [&](const Wrapped& w) { return w.width == width && w.font == font; });
+    if (box == m_wrapped.end()) {
+        if (m_wrapped.size() >= kWrappedBoxes)
+            m_wrapped.clear();
+        box = m_wrapped.insert(m_wrapped.end(), Wrapped{font, width, {}});
+    }
+    if (const auto it = box->heights.constFind(text); it != box->heights.cend())
+        return *it;
+    if (box->heights.size() >= kWrappedKept)
+        box->heights.clear();
     const QRectF bounds = metrics(font).boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9),
                                                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    return std::ceil(bounds.height());
+    return *box->heights.insert(text, std::ceil(bounds.height()));
 }
 
 QString ReportMetrics::elided(const ReportFont& font, const QString& text, double width)

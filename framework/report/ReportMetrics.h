@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QString>
 
@@ -40,9 +41,18 @@ private:
     const QFontMetricsF& metrics(const ReportFont& font);
     const Plain& plain(const ReportFont& font);
 
+    // Heights of texts laid out at one font and width: a report repeats a
+    // wrapped text (a matter with its client's details) on many lines.
+    struct Wrapped {
+        ReportFont font;
+        double width = 0;
+        QHash<QString, double> heights;
+    };
+
     QImage m_device;
     std::vector<std::pair<ReportFont, std::unique_ptr<QFontMetricsF>>> m_cache;
     std::vector<std::pair<ReportFont, std::unique_ptr<Plain>>> m_plain;
+    std::vector<Wrapped> m_wrapped;
 };
 
 } // namespace zarn
