@@ -815,6 +815,65 @@ OUString Document::rowTexts()
     return out.makeStringAndClear();
 }
 
+std::optional<std::vector<OUString>> Document::takeRow(const FindOptions& token)
+{
+    requireOpen();
+    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    // A row chosen by SelectRow, or a kept pattern the cut settles first,
+    // is left to the members themselves.
+    if (!job.is() || m_rowSelected || m_clip.patternKept) {
+        if (!inTable())
+            return std::nullopt;
+        selectRow();
+        replace(token, OUString(), 1);
+        const OUString joined = rowTexts();
+        std::vector<OUString> texts;
+        for (sal_Int32 at = 0;;) {
+            const sal_Int32 end = joined.indexOf(u'\x1F', at);
+            texts.push_back(joined.copy(at, (end < 0 ? joined.getLength() : end) - at));
+            if (end < 0)
+                break;
+            at = end + 1;
+        }
+        selectRow();
+        cut();
+        return texts;
+    }
+    const auto named = [](const char* name, const Any& value) {
+        return beans::NamedValue(OUString::createFromAscii(name), value);
+    };
+    const Sequence<beans::NamedValue> arguments = seq({
+        named("Job", Any(OUString("TakeRow"))),
+        named("Model", Any(m_model)),
+        named("Text", Any(token.text)),
+        named("Wrap", Any(sal_Int32(token.wrap))),
+        named("Forward", Any(token.forward)),
+        named("BeginAtTop", Any(token.beginAtTop)),
+        named("MatchCase", Any(token.matchCase)),
+        named("WholeWord", Any(token.wholeWord)),
+        named("Wildcards", Any(token.wildcards)),
+    });
+    Sequence<Any> answer;
+    bool inTable = false;
+    if (!(job->execute(arguments) >>= answer) || answer.getLength() < 1 || !(answer[0] >>= inTable))
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the row's cut."};
+    if (!inTable)
+        return std::nullopt;
+    Sequence<OUString> texts;
+    Clip clip{{}, true, {}, 1};
+    Reference<text::XTextTable> table;
+    sal_Int32 row = 0;
+    if (answer.getLength() != 7 || !(answer[1] >>= texts) || !(answer[2] >>= clip.data) || !(answer[3] >>= table)
+        || !(answer[4] >>= clip.table) || !(answer[5] >>= row) || !(answer[6] >>= clip.patternKept) || !table.is())
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the row's cut."};
+    m_rowSelected.reset();
+    m_clip = clip;
+    // As Cut leaves it: where the row was, or in the kept pattern.
+    if (!clip.patternKept)
+        m_pendingCursor = PendingCursor{table, row - 1};
+    return std::vector<OUString>(texts.begin(), texts.end());
+}
+
 void Document::cursorToRow(const Reference<text::XTextTable>& table, int row, int column)
 {
     const std::vector<OUString> names = rowCells(table, row);

@@ -94,6 +94,11 @@ public:
     // Every cell's text of the selection's row, left to right, each after the
     // first after US (0x1F): CellCount and each CellText in one call.
     OUString rowTexts();
+    // InTable, and where it says yes SelectRow, Replace of `token` by
+    // nothing, RowTexts, SelectRow and Cut, in one go: the row's texts
+    // (RowTexts' answer), or none, with nothing changed, outside a table.
+    // Inside the office's process where it can.
+    std::optional<std::vector<OUString>> takeRow(const FindOptions& token);
     void cut();
     void paste();
     // Pastes rows `count` times in one go, as that many pastes would; copies

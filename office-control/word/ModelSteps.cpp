@@ -14,6 +14,13 @@
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextTableCursor.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <rtl/ustrbuf.hxx>
 
 namespace zarn::office {
@@ -358,6 +365,114 @@ Reference<text::XTextRange> ModelSearch::removeMarkless(const Reference<text::XP
         // Cut fails silently.
     }
     return Reference<text::XTextRange>(before.get());
+}
+
+namespace {
+
+// The cell of the view's cursor, as Document::currentCell reads it.
+struct ViewCell {
+    Reference<text::XTextTable> table;
+    int column = 0;
+    int row = 0;
+};
+
+std::optional<ViewCell> viewCell(const Reference<text::XTextViewCursor>& cursor)
+{
+    const Reference<beans::XPropertySet> props = as<beans::XPropertySet>(cursor);
+    ViewCell cell;
+    Reference<css::table::XCell> c;
+    props->getPropertyValue(OUString("TextTable")) >>= cell.table;
+    props->getPropertyValue(OUString("Cell")) >>= c;
+    if (!cell.table.is() || !c.is())
+        return std::nullopt;
+    OUString name;
+    as<beans::XPropertySet>(c)->getPropertyValue(OUString("CellName")) >>= name;
+    if (!parseCellName(name, &cell.column, &cell.row))
+        return std::nullopt;
+    return cell;
+}
+
+Failure notInTable()
+{
+    return Failure{kErrorOfficeCall, "The selection is not in a table."};
+}
+
+void selectRow(const Reference<css::view::XSelectionSupplier>& selection, const ViewCell& cell)
+{
+    const std::vector<OUString> names = cellsOfRow(cell.table->getCellNames(), cell.row);
+    if (names.empty())
+        throw notInTable();
+    const Reference<text::XTextTableCursor> tc = cell.table->createCursorByCellName(names.front());
+    tc->gotoCellByName(names.back(), true);
+    selection->select(Any(tc));
+}
+
+} // namespace
+
+std::optional<TakenRow> takeRow(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
+                                const FindOptions& token)
+{
+    const Reference<frame::XController> controller = model->getCurrentController();
+    const Reference<text::XTextViewCursor> vc = as<text::XTextViewCursorSupplier>(controller)->getViewCursor();
+    const Reference<css::view::XSelectionSupplier> selection = as<css::view::XSelectionSupplier>(controller);
+    // InTable and SelectRow.
+    std::optional<ViewCell> selected = viewCell(vc);
+    if (!selected)
+        return std::nullopt;
+    selectRow(selection, *selected);
+    // Replace by nothing: the row stays selected where the token is not found.
+    const ModelSearch search(model, body);
+    Reference<text::XTextRange> from;
+    if (token.beginAtTop)
+        from = token.forward ? body->getStart() : body->getEnd();
+    else
+        from = token.forward ? vc->getStart() : vc->getEnd();
+    Reference<text::XTextRange> r = search.findNext(from, token, {});
+    if (!r.is() && token.wrap == 1 && !token.beginAtTop)
+        r = search.findNext(token.forward ? body->getStart() : body->getEnd(), token, {});
+    if (r.is()) {
+        replaceWithCodes(r, OUString());
+        vc->gotoRange(r->getEnd(), false);
+        selected.reset();
+    }
+    // RowTexts.
+    const auto cellNow = [&] {
+        std::optional<ViewCell> cell = selected ? selected : viewCell(vc);
+        if (!cell)
+            throw notInTable();
+        return *cell;
+    };
+    TakenRow taken;
+    {
+        const ViewCell cell = cellNow();
+        for (const OUString& name : cellsOfRow(cell.table->getCellNames(), cell.row))
+            taken.texts.push_back(as<text::XText>(cell.table->getCellByName(name))->getString());
+    }
+    // SelectRow, then Cut of the selected row.
+    const ViewCell row = cellNow();
+    selectRow(selection, row);
+    selectRow(selection, row);
+    taken.clip = as<css::datatransfer::XTransferableSupplier>(controller)->getTransferable();
+    taken.table = row.table;
+    taken.tableName = as<container::XNamed>(row.table)->getName();
+    taken.row = row.row;
+    if (row.table->getRows()->getCount() <= 1) {
+        // The only row stays until its copies are in; the cursor goes into it.
+        taken.patternKept = true;
+        const std::vector<OUString> names = cellsOfRow(row.table->getCellNames(), row.row);
+        if (names.empty())
+            throw notInTable();
+        OUString target = names.front();
+        for (const OUString& n : names) {
+            int c = 0, r2 = 0;
+            if (parseCellName(n, &c, &r2) && c == 0)
+                target = n;
+        }
+        vc->gotoRange(as<text::XText>(row.table->getCellByName(target))->getStart(), false);
+        return taken;
+    }
+    row.table->getRows()->removeByIndex(row.row - 1, 1);
+    return taken;
 }
 
 StepRun runModelSteps(const ModelSearch& search, const std::vector<TokenStep>& steps, size_t first,

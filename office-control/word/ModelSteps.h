@@ -7,6 +7,7 @@
 
 #include "office-control/word/Uno.h"
 
+#include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -157,6 +158,24 @@ private:
     mutable uno::Reference<uno::css::util::XSearchDescriptor> m_search;
     mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
 };
+
+// What takeRow did to a row whose cell holds the view's cursor.
+struct TakenRow {
+    std::vector<OUString> texts; // the row's cell texts once its token went, as RowTexts reads them
+    uno::Reference<uno::css::datatransfer::XTransferable> clip; // the row, as Cut takes it
+    uno::Reference<text::XTextTable> table;
+    OUString tableName;
+    int row = 0;              // the cut row, from 1
+    bool patternKept = false; // it was its table's only row: it stays, and the cursor is in it
+};
+
+// InTable, SelectRow, Replace of `token` (found as Replace finds it, from the
+// view's cursor) by nothing, RowTexts, SelectRow and Cut of the row, as those
+// members do them one after another through the view: none, with nothing
+// changed, where the view's cursor is not in a table. Throws Failure where a
+// member would fail (the steps before it done).
+std::optional<TakenRow> takeRow(const uno::Reference<uno::css::frame::XModel>& model,
+                                const uno::Reference<text::XText>& body, const FindOptions& token);
 
 // What a run of merge steps did.
 struct StepRun {

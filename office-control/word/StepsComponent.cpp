@@ -5,7 +5,11 @@
 //
 // Its one job takes named values. With Job "CopyRows" it runs copyRowsAbove
 // on Model, Table, At and Copies, and answers whether the rows were made, the
-// table's name and the pattern's texts. Otherwise it runs runModelSteps on
+// table's name and the pattern's texts. With Job "TakeRow" it runs takeRow on
+// Model and the token's Text, Wrap, Forward, BeginAtTop, MatchCase, WholeWord
+// and Wildcards, and answers whether the cursor was in a table, the row's
+// texts, the cut row, the table, its name, the row and whether it was kept.
+// Otherwise it runs runModelSteps on
 // Model (the document), Steps (as Document::applyTokens takes them), First,
 // End (a text range or nothing), Wrap, Forward, BeginAtTop, MatchCase,
 // WholeWord, Wildcards and ModelAlone, and answers the found flags as text,
@@ -66,6 +70,36 @@ Any copyRows(const Sequence<beans::NamedValue>& arguments)
     return Any(seq({Any(copied.has_value()), Any(copied ? copied->table : OUString()), Any(texts)}));
 }
 
+// The find settings of a job's token.
+FindOptions findArguments(const Sequence<beans::NamedValue>& arguments)
+{
+    FindOptions find;
+    argument(arguments, "Text", find.text);
+    argument(arguments, "Wrap", find.wrap);
+    argument(arguments, "Forward", find.forward);
+    argument(arguments, "BeginAtTop", find.beginAtTop);
+    argument(arguments, "MatchCase", find.matchCase);
+    argument(arguments, "WholeWord", find.wholeWord);
+    argument(arguments, "Wildcards", find.wildcards);
+    return find;
+}
+
+Any takeRowJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    argument(arguments, "Model", model);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    const std::optional<TakenRow> taken =
+        takeRow(as<css::frame::XModel>(document), document->getText(), findArguments(arguments));
+    if (!taken)
+        return Any(seq({Any(false)}));
+    const Sequence<OUString> texts(taken->texts.data(), sal_Int32(taken->texts.size()));
+    return Any(seq({Any(true), Any(texts), Any(taken->clip), Any(taken->table), Any(taken->tableName),
+                    Any(sal_Int32(taken->row)), Any(taken->patternKept)}));
+}
+
 class StepsJob : public cppu::WeakImplHelper1<css::task::XJob> {
 public:
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
@@ -73,7 +107,11 @@ public:
         try {
             OUString job;
             argument(arguments, "Job", job);
-            return job == "CopyRows" ? copyRows(arguments) : runSteps(arguments);
+            if (job == "CopyRows")
+                return copyRows(arguments);
+            if (job == "TakeRow")
+                return takeRowJob(arguments);
+            return runSteps(arguments);
         } catch (const css::uno::RuntimeException&) {
             throw;
         } catch (const css::uno::Exception& e) {
