@@ -318,6 +318,15 @@ QStringList WordProcessorClass::RowTexts()
     return r.text().split(QChar(0x1F));
 }
 
+std::optional<QStringList> WordProcessorClass::TakeRow(const QString& token)
+{
+    const automation::CallResult r = send(QStringLiteral("TakeRow"), {str(token)});
+    const QString answer = r.text();
+    if (!r.ok() || !answer.startsWith(u'1'))
+        return std::nullopt;
+    return answer.mid(2).split(QChar(0x1F));
+}
+
 void WordProcessorClass::CursorStartOfCell()
 {
     send(QStringLiteral("CursorStartOfCell"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <memory>
 
@@ -128,6 +130,11 @@ public:
     // Every cell's text of the row, as CellCount and CellText give them, in
     // one call; empty where the control gives none.
     virtual QStringList RowTexts();
+    // InTable, and where it says yes SelectRow, Replace of `token` by nothing
+    // (not from the top), RowTexts, SelectRow and Cut, in one call: the
+    // row's texts as RowTexts gives them, or none outside a table (or where
+    // the control gives no answer).
+    virtual std::optional<QStringList> TakeRow(const QString& token);
     virtual void CursorStartOfCell();
     virtual void CursorLeft(int units);
     virtual void CursorRight(int units);
