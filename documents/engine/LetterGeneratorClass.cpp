@@ -878,13 +878,13 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
 
     // The row's members in one call; member by member is kept for measuring
     // what that saves.
-    std::optional<QStringList> taken;
-    if (!qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL"))
-        taken = wp.TakeRow(token);
-    const bool table = taken || (!wp.failed() && wp.isTrue(wp.InTable()));
+    QStringList cells;
+    const int took = qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL") ? -1 : wp.TakeRow(token, cells);
+    const bool taken = took == 1;
+    const bool table = taken || (took < 0 && wp.isTrue(wp.InTable()));
     QString pattern;
     if (taken) {
-        for (const QString& cell : *taken)
+        for (const QString& cell : cells)
             pattern += cutTrailingBlanks(cell);
     } else if (table) {
         wp.SelectRow();

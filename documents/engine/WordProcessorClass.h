@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <cstdint>
 #include <memory>
 
@@ -131,10 +129,10 @@ public:
     // one call; empty where the control gives none.
     virtual QStringList RowTexts();
     // InTable, and where it says yes SelectRow, Replace of `token` by nothing
-    // (not from the top), RowTexts, SelectRow and Cut, in one call: the
-    // row's texts as RowTexts gives them, or none outside a table (or where
-    // the control gives no answer).
-    virtual std::optional<QStringList> TakeRow(const QString& token);
+    // (not from the top), RowTexts, SelectRow and Cut, in one call: 1 with
+    // the row's texts as RowTexts gives them, 0 outside a table, -1 where
+    // the control gives no answer.
+    virtual int TakeRow(const QString& token, QStringList& texts);
     virtual void CursorStartOfCell();
     virtual void CursorLeft(int units);
     virtual void CursorRight(int units);
