@@ -651,6 +651,17 @@ void Document::select(const Reference<text::XTextRange>& r)
 
 bool Document::find(const FindOptions& opts)
 {
+    requireOpen();
+    // Found and selected in one call inside the office where it can.
+    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+        job.is()) {
+        bool found = false;
+        if (!(job->execute(withFindArguments("Find", opts)) >>= found))
+            throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the search."};
+        if (found)
+            m_rowSelected.reset();
+        return found;
+    }
     const Reference<text::XTextRange> r = findWrapped(opts, nullptr);
     if (!r.is())
         return false;
@@ -815,6 +826,24 @@ OUString Document::rowTexts()
     return out.makeStringAndClear();
 }
 
+Sequence<beans::NamedValue> Document::withFindArguments(const char* job, const FindOptions& opts) const
+{
+    const auto named = [](const char* name, const Any& value) {
+        return beans::NamedValue(OUString::createFromAscii(name), value);
+    };
+    return seq({
+        named("Job", Any(OUString::createFromAscii(job))),
+        named("Model", Any(m_model)),
+        named("Text", Any(opts.text)),
+        named("Wrap", Any(sal_Int32(opts.wrap))),
+        named("Forward", Any(opts.forward)),
+        named("BeginAtTop", Any(opts.beginAtTop)),
+        named("MatchCase", Any(opts.matchCase)),
+        named("WholeWord", Any(opts.wholeWord)),
+        named("Wildcards", Any(opts.wildcards)),
+    });
+}
+
 std::optional<std::vector<OUString>> Document::takeRow(const FindOptions& token)
 {
     requireOpen();
@@ -839,20 +868,7 @@ std::optional<std::vector<OUString>> Document::takeRow(const FindOptions& token)
         cut();
         return texts;
     }
-    const auto named = [](const char* name, const Any& value) {
-        return beans::NamedValue(OUString::createFromAscii(name), value);
-    };
-    const Sequence<beans::NamedValue> arguments = seq({
-        named("Job", Any(OUString("TakeRow"))),
-        named("Model", Any(m_model)),
-        named("Text", Any(token.text)),
-        named("Wrap", Any(sal_Int32(token.wrap))),
-        named("Forward", Any(token.forward)),
-        named("BeginAtTop", Any(token.beginAtTop)),
-        named("MatchCase", Any(token.matchCase)),
-        named("WholeWord", Any(token.wholeWord)),
-        named("Wildcards", Any(token.wildcards)),
-    });
+    const Sequence<beans::NamedValue> arguments = withFindArguments("TakeRow", token);
     Sequence<Any> answer;
     bool inTable = false;
     if (!(job->execute(arguments) >>= answer) || answer.getLength() < 1 || !(answer[0] >>= inTable))

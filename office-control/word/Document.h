@@ -11,6 +11,7 @@
 #include "office-control/word/Office.h"
 #include "office-control/word/Uno.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -181,6 +182,8 @@ private:
     // A removal of applyTokens as the members would do it, through the view;
     // false when the token could not be selected.
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
+    // The arguments of a steps job `job` that finds as `opts` says.
+    uno::Sequence<uno::css::beans::NamedValue> withFindArguments(const char* job, const FindOptions& opts) const;
     // bodyText from the body's one string and its tables' cells; none where
     // a table cannot be placed in it for certain.
     std::optional<OUString> bodyTextInOneRead();

@@ -397,6 +397,23 @@ Failure notInTable()
     return Failure{kErrorOfficeCall, "The selection is not in a table."};
 }
 
+// The first match as Document::findWrapped finds it: from the top, or from
+// the view's cursor and then round from the body's other end.
+Reference<text::XTextRange> findFromView(const ModelSearch& search, const Reference<text::XTextViewCursor>& vc,
+                                         const FindOptions& opts)
+{
+    const Reference<text::XText>& body = search.body();
+    Reference<text::XTextRange> from;
+    if (opts.beginAtTop)
+        from = opts.forward ? body->getStart() : body->getEnd();
+    else
+        from = opts.forward ? vc->getStart() : vc->getEnd();
+    Reference<text::XTextRange> r = search.findNext(from, opts, {});
+    if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
+        r = search.findNext(opts.forward ? body->getStart() : body->getEnd(), opts, {});
+    return r;
+}
+
 void selectRow(const Reference<css::view::XSelectionSupplier>& selection, const ViewCell& cell)
 {
     const std::vector<OUString> names = cellsOfRow(cell.table->getCellNames(), cell.row);
@@ -408,6 +425,17 @@ void selectRow(const Reference<css::view::XSelectionSupplier>& selection, const 
 }
 
 } // namespace
+
+bool findAndSelect(const Reference<frame::XModel>& model, const Reference<text::XText>& body, const FindOptions& opts)
+{
+    const Reference<frame::XController> controller = model->getCurrentController();
+    const Reference<text::XTextViewCursor> vc = as<text::XTextViewCursorSupplier>(controller)->getViewCursor();
+    const Reference<text::XTextRange> r = findFromView(ModelSearch(model, body), vc, opts);
+    if (!r.is())
+        return false;
+    as<css::view::XSelectionSupplier>(controller)->select(Any(r));
+    return true;
+}
 
 std::optional<TakenRow> takeRow(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
                                 const FindOptions& token)
@@ -422,14 +450,7 @@ std::optional<TakenRow> takeRow(const Reference<frame::XModel>& model, const Ref
     selectRow(selection, *selected);
     // Replace by nothing: the row stays selected where the token is not found.
     const ModelSearch search(model, body);
-    Reference<text::XTextRange> from;
-    if (token.beginAtTop)
-        from = token.forward ? body->getStart() : body->getEnd();
-    else
-        from = token.forward ? vc->getStart() : vc->getEnd();
-    Reference<text::XTextRange> r = search.findNext(from, token, {});
-    if (!r.is() && token.wrap == 1 && !token.beginAtTop)
-        r = search.findNext(token.forward ? body->getStart() : body->getEnd(), token, {});
+    const Reference<text::XTextRange> r = findFromView(search, vc, token);
     if (r.is()) {
         replaceWithCodes(r, OUString());
         vc->gotoRange(r->getEnd(), false);

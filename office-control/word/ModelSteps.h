@@ -159,6 +159,11 @@ private:
     mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
 };
 
+// Search: the first match from the view's cursor on (or from the top, as
+// `opts` says), selected in the view; false, with nothing changed, for none.
+bool findAndSelect(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<text::XText>& body,
+                   const FindOptions& opts);
+
 // What takeRow did to a row whose cell holds the view's cursor.
 struct TakenRow {
     std::vector<OUString> texts; // the row's cell texts once its token went, as RowTexts reads them

@@ -5,12 +5,13 @@
 //
 // Its one job takes named values. With Job "CopyRows" it runs copyRowsAbove
 // on Model, Table, At and Copies, and answers whether the rows were made, the
-// table's name and the pattern's texts. With Job "TakeRow" it runs takeRow on
-// Model and the token's Text, Wrap, Forward, BeginAtTop, MatchCase, WholeWord
-// and Wildcards, and answers whether the cursor was in a table, the row's
-// texts, the cut row, the table, its name, the row and whether it was kept.
-// Otherwise it runs runModelSteps on
-// Model (the document), Steps (as Document::applyTokens takes them), First,
+// table's name and the pattern's texts. With Job "Find" it runs findAndSelect
+// on Model and the find settings Text, Wrap, Forward, BeginAtTop, MatchCase,
+// WholeWord and Wildcards, and answers whether it found the text. With Job
+// "TakeRow" it runs takeRow on Model and the token's find settings, and
+// answers whether the cursor was in a table, the row's texts, the cut row,
+// the table, its name, the row and whether it was kept. Otherwise it runs
+// runModelSteps on Model (the document), Steps (as Document::applyTokens takes them), First,
 // End (a text range or nothing), Wrap, Forward, BeginAtTop, MatchCase,
 // WholeWord, Wildcards and ModelAlone, and answers the found flags as text,
 // the next step, the end range (or nothing) and whether anything was removed.
@@ -84,6 +85,16 @@ FindOptions findArguments(const Sequence<beans::NamedValue>& arguments)
     return find;
 }
 
+Any findJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    argument(arguments, "Model", model);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    return Any(findAndSelect(as<css::frame::XModel>(document), document->getText(), findArguments(arguments)));
+}
+
 Any takeRowJob(const Sequence<beans::NamedValue>& arguments)
 {
     Reference<css::uno::XInterface> model;
@@ -111,6 +122,8 @@ public:
                 return copyRows(arguments);
             if (job == "TakeRow")
                 return takeRowJob(arguments);
+            if (job == "Find")
+                return findJob(arguments);
             return runSteps(arguments);
         } catch (const css::uno::RuntimeException&) {
             throw;

@@ -266,6 +266,45 @@ TEST_F(WordControl, SearchAndReplaceFromTheSelectionOrFromTheTop)
     EXPECT_EQ(body(), "2 twofold 2");
 }
 
+// Search inside the office's process finds and selects what it finds over
+// the bridge: from the selection on, round from the other end or not, from
+// the top, backwards, into a table's cell, and nothing where there is none.
+TEST_F(WordControl, SearchesInsideTheOfficeSelectWhatTheyDoOverTheBridge)
+{
+    const QList<QList<Value>> searches = {
+        {Value("<i:Name>"), Value(), Value(), B(true)},
+        {Value("<i:Name>")},
+        {Value("<i:Name>")},
+        {Value("<i:Name>")},
+        {Value("<i:Item>")},
+        {Value("<i:Name>"), Value::byte(0)},
+        {Value("Dear")},
+        {Value("<i:Matter>"), Value::byte(0)},
+        {Value("<i:Name>"), Value(), B(false)},
+        {Value("none")},
+        {Value("Header")},
+    };
+    const auto found = [&](bool overTheBridge) {
+        if (overTheBridge)
+            qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+        newLetter();
+        QStringList answers;
+        for (const QList<Value>& search : searches)
+            answers << text("Search", search) + ':' + text("SelectionText");
+        text("CloseDoc");
+        qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+        return answers;
+    };
+    const QStringList inside = found(false);
+    EXPECT_EQ(inside, found(true));
+    QString flags;
+    for (const QString& answer : inside)
+        flags += answer.left(1);
+    EXPECT_EQ(flags, "11111111100") << inside.join('|').toStdString();
+    EXPECT_TRUE(inside.contains("1:<i:Item>")) << inside.join('|').toStdString();
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
 // The sections of a file are read once for every load of it as it is, and
 // read again once it has been written anew.
 TEST_F(WordControl, SectionsOfAFileAreReadAgainOnceItIsWrittenAnew)
