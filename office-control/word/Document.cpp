@@ -1041,6 +1041,18 @@ void Document::settleKeptPattern()
 
 void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int last)
 {
+    // In one call inside the office where it can: the view's moves are many.
+    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+        job.is()) {
+        m_rowSelected.reset();
+        job->execute(seq({
+            beans::NamedValue(OUString("Job"), Any(OUString("PlaceCursor"))),
+            beans::NamedValue(OUString("Model"), Any(m_model)),
+            beans::NamedValue(OUString("Table"), Any(table)),
+            beans::NamedValue(OUString("Last"), Any(sal_Int32(last))),
+        }));
+        return;
+    }
     if (last < rowCount(table))
         cursorToRow(table, last + 1, 0);
     else

@@ -21,6 +21,7 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/view/XViewCursor.hpp>
 #include <rtl/ustrbuf.hxx>
 
 namespace zarn::office {
@@ -494,6 +495,40 @@ std::optional<TakenRow> takeRow(const Reference<frame::XModel>& model, const Ref
     }
     row.table->getRows()->removeByIndex(row.row - 1, 1);
     return taken;
+}
+
+void cursorBelowRows(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
+                     const Reference<text::XTextTable>& table, int last)
+{
+    const Reference<text::XTextViewCursor> vc =
+        as<text::XTextViewCursorSupplier>(model->getCurrentController())->getViewCursor();
+    const int rows = table->getRows()->getCount();
+    if (last < rows) {
+        const std::vector<OUString> names = cellsOfRow(table->getCellNames(), last + 1);
+        if (names.empty())
+            throw notInTable();
+        OUString target = names.front();
+        for (const OUString& n : names) {
+            int c = 0, r = 0;
+            if (parseCellName(n, &c, &r) && c == 0)
+                target = n;
+        }
+        vc->gotoRange(as<text::XText>(table->getCellByName(target))->getStart(), false);
+        return;
+    }
+    // From the end of the last cell one line down leaves the table.
+    const std::vector<OUString> names = cellsOfRow(table->getCellNames(), rows);
+    if (names.empty())
+        throw notInTable();
+    vc->gotoRange(as<text::XText>(table->getCellByName(names.back()))->getEnd(), false);
+    as<css::view::XViewCursor>(vc)->goDown(1, false);
+    if (vc->getText() != body) {
+        vc->gotoRange(body->getEnd(), false);
+        return;
+    }
+    const Reference<text::XTextCursor> c = body->createTextCursorByRange(vc->getStart());
+    as<text::XParagraphCursor>(c)->gotoStartOfParagraph(false);
+    vc->gotoRange(c->getStart(), false);
 }
 
 StepRun runModelSteps(const ModelSearch& search, const std::vector<TokenStep>& steps, size_t first,

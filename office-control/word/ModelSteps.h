@@ -182,6 +182,13 @@ struct TakenRow {
 std::optional<TakenRow> takeRow(const uno::Reference<uno::css::frame::XModel>& model,
                                 const uno::Reference<text::XText>& body, const FindOptions& token);
 
+// Puts the view's cursor below row `last` (from 1) of `table`, as
+// Document::cursorBelowRows does over the bridge: at the start of the next
+// row's first cell, or after the table (the body's end where the view
+// cannot go down into the body).
+void cursorBelowRows(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<text::XText>& body,
+                     const uno::Reference<text::XTextTable>& table, int last);
+
 // What a run of merge steps did.
 struct StepRun {
     std::string found;                    // '1' or '0' for each step run

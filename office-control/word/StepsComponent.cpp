@@ -10,11 +10,13 @@
 // WholeWord and Wildcards, and answers whether it found the text. With Job
 // "TakeRow" it runs takeRow on Model and the token's find settings, and
 // answers whether the cursor was in a table, the row's texts, the cut row,
-// the table, its name, the row and whether it was kept. Otherwise it runs
-// runModelSteps on Model (the document), Steps (as Document::applyTokens takes them), First,
-// End (a text range or nothing), Wrap, Forward, BeginAtTop, MatchCase,
-// WholeWord, Wildcards and ModelAlone, and answers the found flags as text,
-// the next step, the end range (or nothing) and whether anything was removed.
+// the table, its name, the row and whether it was kept. With Job
+// "PlaceCursor" it runs cursorBelowRows on Model, Table and Last. Otherwise
+// it runs runModelSteps on Model (the document), Steps (as
+// Document::applyTokens takes them), First, End (a text range or nothing),
+// Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone,
+// and answers the found flags as text, the next step, the end range (or
+// nothing) and whether anything was removed.
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -95,6 +97,21 @@ Any findJob(const Sequence<beans::NamedValue>& arguments)
     return Any(findAndSelect(as<css::frame::XModel>(document), document->getText(), findArguments(arguments)));
 }
 
+Any placeCursorJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    Reference<text::XTextTable> table;
+    sal_Int32 last = 0;
+    argument(arguments, "Model", model);
+    argument(arguments, "Table", table);
+    argument(arguments, "Last", last);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is() || !table.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document or no table"), {}, 0);
+    cursorBelowRows(as<css::frame::XModel>(document), document->getText(), table, last);
+    return Any(true);
+}
+
 Any takeRowJob(const Sequence<beans::NamedValue>& arguments)
 {
     Reference<css::uno::XInterface> model;
@@ -124,6 +141,8 @@ public:
                 return takeRowJob(arguments);
             if (job == "Find")
                 return findJob(arguments);
+            if (job == "PlaceCursor")
+                return placeCursorJob(arguments);
             return runSteps(arguments);
         } catch (const css::uno::RuntimeException&) {
             throw;
