@@ -184,9 +184,6 @@ private:
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
     // The arguments of a steps job `job` that finds as `opts` says.
     uno::Sequence<uno::css::beans::NamedValue> withFindArguments(const char* job, const FindOptions& opts) const;
-    // bodyText from the body's one string and its tables' cells; none where
-    // a table cannot be placed in it for certain.
-    std::optional<OUString> bodyTextInOneRead();
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;

@@ -17,6 +17,10 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <rtl/ustrbuf.hxx>
 
 // The searches and model-only changes of a merge, written once for both
 // places they run: in the control, over the bridge, and inside the office
@@ -163,6 +167,31 @@ private:
 // `opts` says), selected in the view; false, with nothing changed, for none.
 bool findAndSelect(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<text::XText>& body,
                    const FindOptions& opts);
+
+// A table's cell names grouped by row, left to right, in row order.
+std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const uno::Sequence<OUString>& names);
+// Every cell's text in one call, in the shape of `rows`; empty when the
+// office cannot give them so (split cells) or a cell holds a number.
+std::vector<std::vector<OUString>> cellTexts(const uno::Reference<text::XTextTable>& table,
+                                             const std::vector<std::pair<int, std::vector<OUString>>>& rows);
+// The body's text as Document::bodyText gives it, from the body's one string
+// and its tables' cells (`tables`, the document's); none where a table cannot
+// be placed in it for certain.
+std::optional<OUString> bodyTextInOneRead(const uno::Reference<text::XText>& body,
+                                          const uno::Reference<uno::css::container::XIndexAccess>& tables);
+// The same a paragraph at a time: a table's rows a line each, cells apart by tabs.
+OUString bodyTextByParagraphs(const uno::Reference<text::XText>& body);
+// The header or footer text of kind 1 to 3 of a page style, or null where it
+// is off or shared; knownOn: it is known to be on.
+uno::Reference<text::XText> headerFooterOfStyle(const uno::Reference<uno::css::beans::XPropertySet>& style,
+                                                bool header, int kind, bool knownOn);
+// Appends each header and footer that is on of the sections (their page
+// styles, from `pages`), as Document::allText gives them.
+void appendHeadersAndFooters(rtl::OUStringBuffer& out, const uno::Reference<uno::css::container::XNameAccess>& pages,
+                             const std::vector<OUString>& sections);
+// Document::allText of a document whose sections are `sections`.
+OUString allTextOf(const uno::Reference<uno::css::uno::XInterface>& model, const uno::Reference<text::XText>& body,
+                   const std::vector<OUString>& sections);
 
 // What takeRow did to a row whose cell holds the view's cursor.
 struct TakenRow {

@@ -11,7 +11,8 @@
 // "TakeRow" it runs takeRow on Model and the token's find settings, and
 // answers whether the cursor was in a table, the row's texts, the cut row,
 // the table, its name, the row and whether it was kept. With Job
-// "PlaceCursor" it runs cursorBelowRows on Model, Table and Last. Otherwise
+// "PlaceCursor" it runs cursorBelowRows on Model, Table and Last. With Job
+// "AllText" it answers allTextOf Model and its Sections. Otherwise
 // it runs runModelSteps on Model (the document), Steps (as
 // Document::applyTokens takes them), First, End (a text range or nothing),
 // Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone,
@@ -112,6 +113,18 @@ Any placeCursorJob(const Sequence<beans::NamedValue>& arguments)
     return Any(true);
 }
 
+Any allTextJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    Sequence<OUString> sections;
+    argument(arguments, "Model", model);
+    argument(arguments, "Sections", sections);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    return Any(allTextOf(model, document->getText(), std::vector<OUString>(sections.begin(), sections.end())));
+}
+
 Any takeRowJob(const Sequence<beans::NamedValue>& arguments)
 {
     Reference<css::uno::XInterface> model;
@@ -143,6 +156,8 @@ public:
                 return findJob(arguments);
             if (job == "PlaceCursor")
                 return placeCursorJob(arguments);
+            if (job == "AllText")
+                return allTextJob(arguments);
             return runSteps(arguments);
         } catch (const css::uno::RuntimeException&) {
             throw;
