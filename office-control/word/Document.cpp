@@ -305,7 +305,8 @@ OUString Document::bodyText()
     if (!callByCall() && !hasTables())
         return m_body->getString();
     if (!callByCall()) {
-        if (std::optional<OUString> text = bodyTextInOneRead(m_body, Reference<container::XIndexAccess>(m_tables, UNO_QUERY)))
+        if (std::optional<OUString> text =
+                bodyTextInOneRead(m_body, Reference<container::XIndexAccess>(m_tables, UNO_QUERY)))
             return *text;
     }
     return bodyTextByParagraphs(m_body);
@@ -401,10 +402,8 @@ OUString Document::allText()
         if (!(job->execute(seq({
                   beans::NamedValue(OUString("Job"), Any(OUString("AllText"))),
                   beans::NamedValue(OUString("Model"), Any(m_model)),
-                  beans::NamedValue(OUString("Sections"),
-                                    Any(Sequence<OUString>(runs.data(), sal_Int32(runs.size())))),
-              }))
-              >>= text))
+                  beans::NamedValue(OUString("Sections"), Any(Sequence<OUString>(runs.data(), sal_Int32(runs.size())))),
+              })) >>= text))
             throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the text's read."};
         return text;
     }

@@ -7,6 +7,9 @@
 
 #include "office-control/word/Uno.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -17,9 +20,6 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/container/XNameAccess.hpp>
 #include <rtl/ustrbuf.hxx>
 
 // The searches and model-only changes of a merge, written once for both
@@ -183,8 +183,8 @@ std::optional<OUString> bodyTextInOneRead(const uno::Reference<text::XText>& bod
 OUString bodyTextByParagraphs(const uno::Reference<text::XText>& body);
 // The header or footer text of kind 1 to 3 of a page style, or null where it
 // is off or shared; knownOn: it is known to be on.
-uno::Reference<text::XText> headerFooterOfStyle(const uno::Reference<uno::css::beans::XPropertySet>& style,
-                                                bool header, int kind, bool knownOn);
+uno::Reference<text::XText> headerFooterOfStyle(const uno::Reference<uno::css::beans::XPropertySet>& style, bool header,
+                                                int kind, bool knownOn);
 // Appends each header and footer that is on of the sections (their page
 // styles, from `pages`), as Document::allText gives them.
 void appendHeadersAndFooters(rtl::OUStringBuffer& out, const uno::Reference<uno::css::container::XNameAccess>& pages,

@@ -543,9 +543,9 @@ TEST_F(WordControl, ARowIsTakenInOneCallAsItsMembersTakeIt)
     const QChar us(0x1F);
     struct Case {
         const char* name;
-        QString at;          // what the cursor is put on first
-        bool onlyRow;        // the table's heading row is cut first
-        QString token;       // the row's token, removed
+        QString at;    // what the cursor is put on first
+        bool onlyRow;  // the table's heading row is cut first
+        QString token; // the row's token, removed
     };
     const Case cases[] = {
         {"row among others", "<i:Item>", false, "<i:Amount>"},
