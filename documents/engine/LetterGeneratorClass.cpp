@@ -876,9 +876,17 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
     const QString order = entry.PARAM3.toUpper();
     entry.PROCESSED = true;
 
-    const bool table = wp.isTrue(wp.InTable());
+    // The row's members in one call; member by member is kept for measuring
+    // what that saves.
+    QStringList cells;
+    const int took = qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL") ? -1 : wp.TakeRow(token, cells);
+    const bool taken = took == 1;
+    const bool table = taken || (took < 0 && wp.isTrue(wp.InTable()));
     QString pattern;
-    if (table) {
+    if (taken) {
+        for (const QString& cell : cells)
+            pattern += cutTrailingBlanks(cell);
+    } else if (table) {
         wp.SelectRow();
         wp.Replace(token, QString(), false);
         if (qEnvironmentVariableIsSet("ZARN_OFFICE_CALL_BY_CALL")) {
@@ -895,9 +903,11 @@ Level LetterGeneratorClass::ProcessMulti(VarQ& queue, VarQItem& entry)
         pattern = wp.SelectionText();
     }
     VarQ row = scanTemplate(pattern, false);
-    if (table)
-        wp.SelectRow();
-    wp.Cut();
+    if (!taken) {
+        if (table)
+            wp.SelectRow();
+        wp.Cut();
+    }
     for (const VarQItem& rowEntry : row) {
         for (VarQItem& other : queue) {
             if (!other.PROCESSED && other.VARIABLE == rowEntry.VARIABLE) {

@@ -318,6 +318,18 @@ QStringList WordProcessorClass::RowTexts()
     return r.text().split(QChar(0x1F));
 }
 
+int WordProcessorClass::TakeRow(const QString& token, QStringList& texts)
+{
+    const automation::CallResult r = send(QStringLiteral("TakeRow"), {str(token)});
+    const QString answer = r.text();
+    if (!r.ok() || answer.isEmpty())
+        return -1;
+    if (!answer.startsWith(u'1'))
+        return 0;
+    texts = answer.mid(2).split(QChar(0x1F));
+    return 1;
+}
+
 void WordProcessorClass::CursorStartOfCell()
 {
     send(QStringLiteral("CursorStartOfCell"));

@@ -128,6 +128,11 @@ public:
     // Every cell's text of the row, as CellCount and CellText give them, in
     // one call; empty where the control gives none.
     virtual QStringList RowTexts();
+    // InTable, and where it says yes SelectRow, Replace of `token` by nothing
+    // (not from the top), RowTexts, SelectRow and Cut, in one call: 1 with
+    // the row's texts as RowTexts gives them, 0 outside a table, -1 where
+    // the control gives no answer.
+    virtual int TakeRow(const QString& token, QStringList& texts);
     virtual void CursorStartOfCell();
     virtual void CursorLeft(int units);
     virtual void CursorRight(int units);

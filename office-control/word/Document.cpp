@@ -84,52 +84,6 @@ Failure notInTable()
     return Failure{kErrorOfficeCall, "The selection is not in a table."};
 }
 
-// A table's cell names grouped by row, left to right, in row order.
-std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const Sequence<OUString>& names)
-{
-    std::vector<std::pair<int, std::vector<OUString>>> rows;
-    for (const OUString& name : names) {
-        int c = 0, r = 0;
-        if (!parseCellName(name, &c, &r))
-            continue;
-        if (rows.empty() || rows.back().first != r)
-            rows.push_back({r, {}});
-        rows.back().second.push_back(name);
-    }
-    return rows;
-}
-
-// Every cell's text in one call, in the shape of `rows`; empty when the
-// office cannot give them so (split cells) or a cell holds a number.
-std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& table,
-                                             const std::vector<std::pair<int, std::vector<OUString>>>& rows)
-{
-    const Reference<css::sheet::XCellRangeData> data(table, UNO_QUERY);
-    if (!data.is())
-        return {};
-    Sequence<Sequence<Any>> array;
-    try {
-        array = data->getDataArray();
-    } catch (const css::uno::RuntimeException&) {
-        return {};
-    }
-    if (size_t(array.getLength()) != rows.size())
-        return {};
-    std::vector<std::vector<OUString>> texts(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const Sequence<Any>& cells = array[sal_Int32(r)];
-        if (size_t(cells.getLength()) != rows[r].second.size())
-            return {};
-        for (const Any& cell : cells) {
-            OUString text;
-            if (!(cell >>= text))
-                return {};
-            texts[r].push_back(text);
-        }
-    }
-    return texts;
-}
-
 // The filter a file is saved with, from its extension.
 OUString filterFor(const std::string& path)
 {
@@ -346,116 +300,16 @@ OUString Document::bodyText()
     requireOpen();
     // Without tables the office gives the body's text, paragraphs apart by
     // line ends, in one answer; with tables that answer gives their cells a
-    // line each, which is mended where it can be, and read as below else.
+    // line each, which is mended where it can be, and read a paragraph at a
+    // time else.
     if (!callByCall() && !hasTables())
         return m_body->getString();
     if (!callByCall()) {
-        if (std::optional<OUString> text = bodyTextInOneRead())
+        if (std::optional<OUString> text =
+                bodyTextInOneRead(m_body, Reference<container::XIndexAccess>(m_tables, UNO_QUERY)))
             return *text;
     }
-    OUStringBuffer out;
-    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(m_body)->createEnumeration();
-    bool first = true;
-    while (e->hasMoreElements()) {
-        Reference<text::XTextRange> paragraph;
-        Reference<text::XTextTable> table;
-        const Any item = e->nextElement();
-        if (!first)
-            appendChar(out, '\n');
-        first = false;
-        if ((item >>= table) && table.is()) {
-            // A table's cells, one row to a line, cells apart by tabs; read
-            // all at once where the office can, else a cell at a time.
-            const auto rows = rowsOfCells(table->getCellNames());
-            const auto texts = cellTexts(table, rows);
-            for (size_t r = 0; r < rows.size(); ++r) {
-                if (r)
-                    appendChar(out, '\n');
-                for (size_t c = 0; c < rows[r].second.size(); ++c) {
-                    if (c)
-                        appendChar(out, '\t');
-                    out.append(texts.empty() ? as<text::XText>(table->getCellByName(rows[r].second[c]))->getString()
-                                             : texts[r][c]);
-                }
-            }
-        } else if ((item >>= paragraph) && paragraph.is()) {
-            out.append(paragraph->getString());
-        }
-    }
-    return out.makeStringAndClear();
-}
-
-std::optional<OUString> Document::bodyTextInOneRead()
-{
-    // The body's one string gives each cell of a table on a line of its
-    // own: a table's cells are found there, at a line's start and end and
-    // nowhere else, and the cells of each row are then put apart by tabs.
-    // Anything less certain (a table found twice or not at all, cells the
-    // office cannot give in one call) is read a paragraph at a time.
-    const Reference<container::XIndexAccess> tables(m_tables, UNO_QUERY);
-    if (!tables.is())
-        return std::nullopt;
-    const OUString all = m_body->getString();
-    OUStringBuffer out(all);
-    const sal_Int32 length = all.getLength();
-    const Reference<text::XTextRangeCompare> compare = as<text::XTextRangeCompare>(m_body);
-    const Reference<text::XTextRange> start = m_body->getStart();
-    std::vector<std::pair<sal_Int32, sal_Int32>> placed; // each table's start and end
-    const sal_Int32 count = tables->getCount();
-    for (sal_Int32 i = 0; i < count; ++i) {
-        Reference<text::XTextTable> table;
-        tables->getByIndex(i) >>= table;
-        if (!table.is())
-            return std::nullopt;
-        // The tables of headers and frames are not in the body's text (those
-        // of its cells are, and are found within their own tables' text); nor
-        // is a table before the body's first paragraph, where its string starts.
-        bool inBodyText = true;
-        try {
-            if (compare->compareRegionStarts(table->getAnchor(), start) != -1)
-                return std::nullopt;
-        } catch (const css::lang::IllegalArgumentException&) {
-            inBodyText = false;
-        } catch (const css::uno::RuntimeException&) {
-            return std::nullopt;
-        }
-        const auto rows = rowsOfCells(table->getCellNames());
-        const auto texts = cellTexts(table, rows);
-        if (texts.empty())
-            return std::nullopt;
-        OUStringBuffer lines;
-        std::vector<sal_Int32> tabs; // where, from the table's start, a cell ends within its row
-        for (size_t r = 0; r < texts.size(); ++r) {
-            for (size_t c = 0; c < texts[r].size(); ++c) {
-                if (r || c)
-                    appendChar(lines, '\n');
-                if (c)
-                    tabs.push_back(lines.getLength() - 1);
-                lines.append(texts[r][c]);
-            }
-        }
-        const OUString form = lines.makeStringAndClear();
-        sal_Int32 at = -1;
-        int found = 0;
-        for (sal_Int32 from = all.indexOf(form); from >= 0 && found < 2; from = all.indexOf(form, from + 1)) {
-            const sal_Int32 end = from + form.getLength();
-            if ((from == 0 || all[from - 1] == '\n') && (end == length || all[end] == '\n')) {
-                at = from;
-                ++found;
-            }
-        }
-        if (found != (inBodyText ? 1 : 0))
-            return std::nullopt;
-        if (!inBodyText)
-            continue;
-        for (const auto& [first, last] : placed)
-            if (at < last && first < at + form.getLength())
-                return std::nullopt;
-        placed.emplace_back(at, at + form.getLength());
-        for (const sal_Int32 tab : tabs)
-            out[at + tab] = '\t';
-    }
-    return out.makeStringAndClear();
+    return bodyTextByParagraphs(m_body);
 }
 
 std::vector<OUString> Document::sections()
@@ -539,31 +393,22 @@ Reference<container::XNameAccess> Document::pageStyles() const
 
 OUString Document::allText()
 {
-    OUStringBuffer out(bodyText());
-    const std::vector<OUString> runs = sections();
-    const Reference<container::XNameAccess> pages = pageStyles();
-    for (size_t section = 0; section < runs.size(); ++section) {
-        Reference<beans::XPropertySet> style;
-        pages->getByName(runs[section]) >>= style;
-        for (const bool header : {false, true}) {
-            // Asked once for the three kinds.
-            if (!property<bool>(style, header ? "HeaderIsOn" : "FooterIsOn"))
-                continue;
-            for (int kind = 1; kind <= 3; ++kind) {
-                const Reference<text::XText> t = headerFooterOf(style, header, kind, true);
-                if (!t.is())
-                    continue;
-                appendChar(out, u'\x1E');
-                out.append(sal_Int32(section + 1));
-                appendChar(out, u'\x1F');
-                appendChar(out, header ? u'1' : u'0');
-                appendChar(out, u'\x1F');
-                out.append(sal_Int32(kind));
-                appendChar(out, u'\x1F');
-                out.append(t->getString());
-            }
-        }
+    // In one call inside the office where it can, the sections told.
+    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+        job.is()) {
+        requireOpen();
+        const std::vector<OUString> runs = sections();
+        OUString text;
+        if (!(job->execute(seq({
+                  beans::NamedValue(OUString("Job"), Any(OUString("AllText"))),
+                  beans::NamedValue(OUString("Model"), Any(m_model)),
+                  beans::NamedValue(OUString("Sections"), Any(Sequence<OUString>(runs.data(), sal_Int32(runs.size())))),
+              })) >>= text))
+            throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the text's read."};
+        return text;
     }
+    OUStringBuffer out(bodyText());
+    appendHeadersAndFooters(out, pageStyles(), sections());
     return out.makeStringAndClear();
 }
 
@@ -578,18 +423,7 @@ Reference<text::XText> Document::headerFooter(int section, bool header, int kind
 Reference<text::XText> Document::headerFooterOf(const Reference<beans::XPropertySet>& style, bool header, int kind,
                                                 bool knownOn)
 {
-    const char* on = header ? "HeaderIsOn" : "FooterIsOn";
-    if (!knownOn && !property<bool>(style, on))
-        return {};
-    const std::string prefix = header ? "Header" : "Footer";
-    if (kind == 2 && property<bool>(style, "FirstIsShared"))
-        return {};
-    if (kind == 3 && property<bool>(style, (prefix + "IsShared").c_str()))
-        return {};
-    const std::string name = prefix + (kind == 2 ? "TextFirst" : kind == 3 ? "TextLeft" : "Text");
-    Reference<text::XText> t;
-    style->getPropertyValue(OUString::createFromAscii(name.c_str())) >>= t;
-    return t;
+    return headerFooterOfStyle(style, header, kind, knownOn);
 }
 
 Reference<frame::XController> Document::controller() const
@@ -651,6 +485,17 @@ void Document::select(const Reference<text::XTextRange>& r)
 
 bool Document::find(const FindOptions& opts)
 {
+    requireOpen();
+    // Found and selected in one call inside the office where it can.
+    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+        job.is()) {
+        bool found = false;
+        if (!(job->execute(withFindArguments("Find", opts)) >>= found))
+            throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the search."};
+        if (found)
+            m_rowSelected.reset();
+        return found;
+    }
     const Reference<text::XTextRange> r = findWrapped(opts, nullptr);
     if (!r.is())
         return false;
@@ -815,6 +660,70 @@ OUString Document::rowTexts()
     return out.makeStringAndClear();
 }
 
+Sequence<beans::NamedValue> Document::withFindArguments(const char* job, const FindOptions& opts) const
+{
+    const auto named = [](const char* name, const Any& value) {
+        return beans::NamedValue(OUString::createFromAscii(name), value);
+    };
+    return seq({
+        named("Job", Any(OUString::createFromAscii(job))),
+        named("Model", Any(m_model)),
+        named("Text", Any(opts.text)),
+        named("Wrap", Any(sal_Int32(opts.wrap))),
+        named("Forward", Any(opts.forward)),
+        named("BeginAtTop", Any(opts.beginAtTop)),
+        named("MatchCase", Any(opts.matchCase)),
+        named("WholeWord", Any(opts.wholeWord)),
+        named("Wildcards", Any(opts.wildcards)),
+    });
+}
+
+std::optional<std::vector<OUString>> Document::takeRow(const FindOptions& token)
+{
+    requireOpen();
+    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    // A row chosen by SelectRow, or a kept pattern the cut settles first,
+    // is left to the members themselves.
+    if (!job.is() || m_rowSelected || m_clip.patternKept) {
+        if (!inTable())
+            return std::nullopt;
+        selectRow();
+        replace(token, OUString(), 1);
+        const OUString joined = rowTexts();
+        std::vector<OUString> texts;
+        for (sal_Int32 at = 0;;) {
+            const sal_Int32 end = joined.indexOf(u'\x1F', at);
+            texts.push_back(joined.copy(at, (end < 0 ? joined.getLength() : end) - at));
+            if (end < 0)
+                break;
+            at = end + 1;
+        }
+        selectRow();
+        cut();
+        return texts;
+    }
+    const Sequence<beans::NamedValue> arguments = withFindArguments("TakeRow", token);
+    Sequence<Any> answer;
+    bool inTable = false;
+    if (!(job->execute(arguments) >>= answer) || answer.getLength() < 1 || !(answer[0] >>= inTable))
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the row's cut."};
+    if (!inTable)
+        return std::nullopt;
+    Sequence<OUString> texts;
+    Clip clip{{}, true, {}, 1};
+    Reference<text::XTextTable> table;
+    sal_Int32 row = 0;
+    if (answer.getLength() != 7 || !(answer[1] >>= texts) || !(answer[2] >>= clip.data) || !(answer[3] >>= table)
+        || !(answer[4] >>= clip.table) || !(answer[5] >>= row) || !(answer[6] >>= clip.patternKept) || !table.is())
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the row's cut."};
+    m_rowSelected.reset();
+    m_clip = clip;
+    // As Cut leaves it: where the row was, or in the kept pattern.
+    if (!clip.patternKept)
+        m_pendingCursor = PendingCursor{table, row - 1};
+    return std::vector<OUString>(texts.begin(), texts.end());
+}
+
 void Document::cursorToRow(const Reference<text::XTextTable>& table, int row, int column)
 {
     const std::vector<OUString> names = rowCells(table, row);
@@ -966,6 +875,18 @@ void Document::settleKeptPattern()
 
 void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int last)
 {
+    // In one call inside the office where it can: the view's moves are many.
+    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+        job.is()) {
+        m_rowSelected.reset();
+        job->execute(seq({
+            beans::NamedValue(OUString("Job"), Any(OUString("PlaceCursor"))),
+            beans::NamedValue(OUString("Model"), Any(m_model)),
+            beans::NamedValue(OUString("Table"), Any(table)),
+            beans::NamedValue(OUString("Last"), Any(sal_Int32(last))),
+        }));
+        return;
+    }
     if (last < rowCount(table))
         cursorToRow(table, last + 1, 0);
     else

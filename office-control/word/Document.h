@@ -11,6 +11,7 @@
 #include "office-control/word/Office.h"
 #include "office-control/word/Uno.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -94,6 +95,11 @@ public:
     // Every cell's text of the selection's row, left to right, each after the
     // first after US (0x1F): CellCount and each CellText in one call.
     OUString rowTexts();
+    // InTable, and where it says yes SelectRow, Replace of `token` by
+    // nothing, RowTexts, SelectRow and Cut, in one go: the row's texts
+    // (RowTexts' answer), or none, with nothing changed, outside a table.
+    // Inside the office's process where it can.
+    std::optional<std::vector<OUString>> takeRow(const FindOptions& token);
     void cut();
     void paste();
     // Pastes rows `count` times in one go, as that many pastes would; copies
@@ -176,9 +182,8 @@ private:
     // A removal of applyTokens as the members would do it, through the view;
     // false when the token could not be selected.
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
-    // bodyText from the body's one string and its tables' cells; none where
-    // a table cannot be placed in it for certain.
-    std::optional<OUString> bodyTextInOneRead();
+    // The arguments of a steps job `job` that finds as `opts` says.
+    uno::Sequence<uno::css::beans::NamedValue> withFindArguments(const char* job, const FindOptions& opts) const;
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;

@@ -6,19 +6,35 @@
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/text/XTextTableCursor.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/view/XViewCursor.hpp>
 #include <rtl/ustrbuf.hxx>
 
 namespace zarn::office {
 
 using namespace uno;
+using rtl::OUStringBuffer;
 namespace beans = css::beans;
 namespace container = css::container;
 namespace util = css::util;
@@ -127,6 +143,226 @@ std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
             cells.push_back(name);
     }
     return cells;
+}
+
+namespace {
+
+// One character (the buffer's own append of a character takes it for a number).
+void appendChar(rtl::OUStringBuffer& buffer, sal_Unicode c)
+{
+    buffer.append(&c, 1);
+}
+
+} // namespace
+
+std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const Sequence<OUString>& names)
+{
+    std::vector<std::pair<int, std::vector<OUString>>> rows;
+    for (const OUString& name : names) {
+        int c = 0, r = 0;
+        if (!parseCellName(name, &c, &r))
+            continue;
+        if (rows.empty() || rows.back().first != r)
+            rows.push_back({r, {}});
+        rows.back().second.push_back(name);
+    }
+    return rows;
+}
+
+std::vector<std::vector<OUString>> cellTexts(const Reference<text::XTextTable>& table,
+                                             const std::vector<std::pair<int, std::vector<OUString>>>& rows)
+{
+    const Reference<css::sheet::XCellRangeData> data(table, UNO_QUERY);
+    if (!data.is())
+        return {};
+    Sequence<Sequence<Any>> array;
+    try {
+        array = data->getDataArray();
+    } catch (const css::uno::RuntimeException&) {
+        return {};
+    }
+    if (size_t(array.getLength()) != rows.size())
+        return {};
+    std::vector<std::vector<OUString>> texts(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const Sequence<Any>& cells = array[sal_Int32(r)];
+        if (size_t(cells.getLength()) != rows[r].second.size())
+            return {};
+        for (const Any& cell : cells) {
+            OUString text;
+            if (!(cell >>= text))
+                return {};
+            texts[r].push_back(text);
+        }
+    }
+    return texts;
+}
+
+std::optional<OUString> bodyTextInOneRead(const Reference<text::XText>& body,
+                                          const Reference<container::XIndexAccess>& tables)
+{
+    // The body's one string gives each cell of a table on a line of its
+    // own: a table's cells are found there, at a line's start and end and
+    // nowhere else, and the cells of each row are then put apart by tabs.
+    // Anything less certain (a table found twice or not at all, cells the
+    // office cannot give in one call) is read a paragraph at a time.
+    if (!tables.is())
+        return std::nullopt;
+    const OUString all = body->getString();
+    OUStringBuffer out(all);
+    const sal_Int32 length = all.getLength();
+    const Reference<text::XTextRangeCompare> compare = as<text::XTextRangeCompare>(body);
+    const Reference<text::XTextRange> start = body->getStart();
+    std::vector<std::pair<sal_Int32, sal_Int32>> placed; // each table's start and end
+    const sal_Int32 count = tables->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<text::XTextTable> table;
+        tables->getByIndex(i) >>= table;
+        if (!table.is())
+            return std::nullopt;
+        // The tables of headers and frames are not in the body's text (those
+        // of its cells are, and are found within their own tables' text); nor
+        // is a table before the body's first paragraph, where its string starts.
+        bool inBodyText = true;
+        try {
+            if (compare->compareRegionStarts(table->getAnchor(), start) != -1)
+                return std::nullopt;
+        } catch (const css::lang::IllegalArgumentException&) {
+            inBodyText = false;
+        } catch (const css::uno::RuntimeException&) {
+            return std::nullopt;
+        }
+        const auto rows = rowsOfCells(table->getCellNames());
+        const auto texts = cellTexts(table, rows);
+        if (texts.empty())
+            return std::nullopt;
+        OUStringBuffer lines;
+        std::vector<sal_Int32> tabs; // where, from the table's start, a cell ends within its row
+        for (size_t r = 0; r < texts.size(); ++r) {
+            for (size_t c = 0; c < texts[r].size(); ++c) {
+                if (r || c)
+                    appendChar(lines, '\n');
+                if (c)
+                    tabs.push_back(lines.getLength() - 1);
+                lines.append(texts[r][c]);
+            }
+        }
+        const OUString form = lines.makeStringAndClear();
+        sal_Int32 at = -1;
+        int found = 0;
+        for (sal_Int32 from = all.indexOf(form); from >= 0 && found < 2; from = all.indexOf(form, from + 1)) {
+            const sal_Int32 end = from + form.getLength();
+            if ((from == 0 || all[from - 1] == '\n') && (end == length || all[end] == '\n')) {
+                at = from;
+                ++found;
+            }
+        }
+        if (found != (inBodyText ? 1 : 0))
+            return std::nullopt;
+        if (!inBodyText)
+            continue;
+        for (const auto& [first, last] : placed)
+            if (at < last && first < at + form.getLength())
+                return std::nullopt;
+        placed.emplace_back(at, at + form.getLength());
+        for (const sal_Int32 tab : tabs)
+            out[at + tab] = '\t';
+    }
+    return out.makeStringAndClear();
+}
+
+OUString bodyTextByParagraphs(const Reference<text::XText>& body)
+{
+    OUStringBuffer out;
+    const Reference<container::XEnumeration> e = as<container::XEnumerationAccess>(body)->createEnumeration();
+    bool first = true;
+    while (e->hasMoreElements()) {
+        Reference<text::XTextRange> paragraph;
+        Reference<text::XTextTable> table;
+        const Any item = e->nextElement();
+        if (!first)
+            appendChar(out, '\n');
+        first = false;
+        if ((item >>= table) && table.is()) {
+            // A table's cells, one row to a line, cells apart by tabs; read
+            // all at once where the office can, else a cell at a time.
+            const auto rows = rowsOfCells(table->getCellNames());
+            const auto texts = cellTexts(table, rows);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                if (r)
+                    appendChar(out, '\n');
+                for (size_t c = 0; c < rows[r].second.size(); ++c) {
+                    if (c)
+                        appendChar(out, '\t');
+                    out.append(texts.empty() ? as<text::XText>(table->getCellByName(rows[r].second[c]))->getString()
+                                             : texts[r][c]);
+                }
+            }
+        } else if ((item >>= paragraph) && paragraph.is()) {
+            out.append(paragraph->getString());
+        }
+    }
+    return out.makeStringAndClear();
+}
+
+Reference<text::XText> headerFooterOfStyle(const Reference<beans::XPropertySet>& style, bool header, int kind,
+                                           bool knownOn)
+{
+    const char* on = header ? "HeaderIsOn" : "FooterIsOn";
+    if (!knownOn && !property<bool>(style, on))
+        return {};
+    const std::string prefix = header ? "Header" : "Footer";
+    if (kind == 2 && property<bool>(style, "FirstIsShared"))
+        return {};
+    if (kind == 3 && property<bool>(style, (prefix + "IsShared").c_str()))
+        return {};
+    const std::string name = prefix + (kind == 2 ? "TextFirst" : kind == 3 ? "TextLeft" : "Text");
+    Reference<text::XText> t;
+    style->getPropertyValue(OUString::createFromAscii(name.c_str())) >>= t;
+    return t;
+}
+
+void appendHeadersAndFooters(rtl::OUStringBuffer& out, const Reference<container::XNameAccess>& pages,
+                             const std::vector<OUString>& sections)
+{
+    for (size_t section = 0; section < sections.size(); ++section) {
+        Reference<beans::XPropertySet> style;
+        pages->getByName(sections[section]) >>= style;
+        for (const bool header : {false, true}) {
+            // Asked once for the three kinds.
+            if (!property<bool>(style, header ? "HeaderIsOn" : "FooterIsOn"))
+                continue;
+            for (int kind = 1; kind <= 3; ++kind) {
+                const Reference<text::XText> t = headerFooterOfStyle(style, header, kind, true);
+                if (!t.is())
+                    continue;
+                appendChar(out, u'\x1E');
+                out.append(sal_Int32(section + 1));
+                appendChar(out, u'\x1F');
+                appendChar(out, header ? u'1' : u'0');
+                appendChar(out, u'\x1F');
+                out.append(sal_Int32(kind));
+                appendChar(out, u'\x1F');
+                out.append(t->getString());
+            }
+        }
+    }
+}
+
+OUString allTextOf(const Reference<css::uno::XInterface>& model, const Reference<text::XText>& body,
+                   const std::vector<OUString>& sections)
+{
+    const Reference<container::XNameAccess> tables = as<text::XTextTablesSupplier>(model)->getTextTables();
+    std::optional<OUString> bodyText;
+    if (!tables->hasElements())
+        bodyText = body->getString();
+    else
+        bodyText = bodyTextInOneRead(body, Reference<container::XIndexAccess>(tables, UNO_QUERY));
+    rtl::OUStringBuffer out(bodyText ? *bodyText : bodyTextByParagraphs(body));
+    Reference<container::XNameAccess> pages;
+    as<css::style::XStyleFamiliesSupplier>(model)->getStyleFamilies()->getByName(OUString("PageStyles")) >>= pages;
+    appendHeadersAndFooters(out, pages, sections);
+    return out.makeStringAndClear();
 }
 
 namespace {
@@ -358,6 +594,169 @@ Reference<text::XTextRange> ModelSearch::removeMarkless(const Reference<text::XP
         // Cut fails silently.
     }
     return Reference<text::XTextRange>(before.get());
+}
+
+namespace {
+
+// The cell of the view's cursor, as Document::currentCell reads it.
+struct ViewCell {
+    Reference<text::XTextTable> table;
+    int column = 0;
+    int row = 0;
+};
+
+std::optional<ViewCell> viewCell(const Reference<text::XTextViewCursor>& cursor)
+{
+    const Reference<beans::XPropertySet> props = as<beans::XPropertySet>(cursor);
+    ViewCell cell;
+    Reference<css::table::XCell> c;
+    props->getPropertyValue(OUString("TextTable")) >>= cell.table;
+    props->getPropertyValue(OUString("Cell")) >>= c;
+    if (!cell.table.is() || !c.is())
+        return std::nullopt;
+    OUString name;
+    as<beans::XPropertySet>(c)->getPropertyValue(OUString("CellName")) >>= name;
+    if (!parseCellName(name, &cell.column, &cell.row))
+        return std::nullopt;
+    return cell;
+}
+
+Failure notInTable()
+{
+    return Failure{kErrorOfficeCall, "The selection is not in a table."};
+}
+
+// The first match as Document::findWrapped finds it: from the top, or from
+// the view's cursor and then round from the body's other end.
+Reference<text::XTextRange> findFromView(const ModelSearch& search, const Reference<text::XTextViewCursor>& vc,
+                                         const FindOptions& opts)
+{
+    const Reference<text::XText>& body = search.body();
+    Reference<text::XTextRange> from;
+    if (opts.beginAtTop)
+        from = opts.forward ? body->getStart() : body->getEnd();
+    else
+        from = opts.forward ? vc->getStart() : vc->getEnd();
+    Reference<text::XTextRange> r = search.findNext(from, opts, {});
+    if (!r.is() && opts.wrap == 1 && !opts.beginAtTop)
+        r = search.findNext(opts.forward ? body->getStart() : body->getEnd(), opts, {});
+    return r;
+}
+
+void selectRow(const Reference<css::view::XSelectionSupplier>& selection, const ViewCell& cell)
+{
+    const std::vector<OUString> names = cellsOfRow(cell.table->getCellNames(), cell.row);
+    if (names.empty())
+        throw notInTable();
+    const Reference<text::XTextTableCursor> tc = cell.table->createCursorByCellName(names.front());
+    tc->gotoCellByName(names.back(), true);
+    selection->select(Any(tc));
+}
+
+} // namespace
+
+bool findAndSelect(const Reference<frame::XModel>& model, const Reference<text::XText>& body, const FindOptions& opts)
+{
+    const Reference<frame::XController> controller = model->getCurrentController();
+    const Reference<text::XTextViewCursor> vc = as<text::XTextViewCursorSupplier>(controller)->getViewCursor();
+    const Reference<text::XTextRange> r = findFromView(ModelSearch(model, body), vc, opts);
+    if (!r.is())
+        return false;
+    as<css::view::XSelectionSupplier>(controller)->select(Any(r));
+    return true;
+}
+
+std::optional<TakenRow> takeRow(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
+                                const FindOptions& token)
+{
+    const Reference<frame::XController> controller = model->getCurrentController();
+    const Reference<text::XTextViewCursor> vc = as<text::XTextViewCursorSupplier>(controller)->getViewCursor();
+    const Reference<css::view::XSelectionSupplier> selection = as<css::view::XSelectionSupplier>(controller);
+    // InTable and SelectRow.
+    std::optional<ViewCell> selected = viewCell(vc);
+    if (!selected)
+        return std::nullopt;
+    selectRow(selection, *selected);
+    // Replace by nothing: the row stays selected where the token is not found.
+    const ModelSearch search(model, body);
+    const Reference<text::XTextRange> r = findFromView(search, vc, token);
+    if (r.is()) {
+        replaceWithCodes(r, OUString());
+        vc->gotoRange(r->getEnd(), false);
+        selected.reset();
+    }
+    // RowTexts.
+    const auto cellNow = [&] {
+        std::optional<ViewCell> cell = selected ? selected : viewCell(vc);
+        if (!cell)
+            throw notInTable();
+        return *cell;
+    };
+    TakenRow taken;
+    {
+        const ViewCell cell = cellNow();
+        for (const OUString& name : cellsOfRow(cell.table->getCellNames(), cell.row))
+            taken.texts.push_back(as<text::XText>(cell.table->getCellByName(name))->getString());
+    }
+    // SelectRow, then Cut of the selected row.
+    const ViewCell row = cellNow();
+    selectRow(selection, row);
+    selectRow(selection, row);
+    taken.clip = as<css::datatransfer::XTransferableSupplier>(controller)->getTransferable();
+    taken.table = row.table;
+    taken.tableName = as<container::XNamed>(row.table)->getName();
+    taken.row = row.row;
+    if (row.table->getRows()->getCount() <= 1) {
+        // The only row stays until its copies are in; the cursor goes into it.
+        taken.patternKept = true;
+        const std::vector<OUString> names = cellsOfRow(row.table->getCellNames(), row.row);
+        if (names.empty())
+            throw notInTable();
+        OUString target = names.front();
+        for (const OUString& n : names) {
+            int c = 0, r2 = 0;
+            if (parseCellName(n, &c, &r2) && c == 0)
+                target = n;
+        }
+        vc->gotoRange(as<text::XText>(row.table->getCellByName(target))->getStart(), false);
+        return taken;
+    }
+    row.table->getRows()->removeByIndex(row.row - 1, 1);
+    return taken;
+}
+
+void cursorBelowRows(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
+                     const Reference<text::XTextTable>& table, int last)
+{
+    const Reference<text::XTextViewCursor> vc =
+        as<text::XTextViewCursorSupplier>(model->getCurrentController())->getViewCursor();
+    const int rows = table->getRows()->getCount();
+    if (last < rows) {
+        const std::vector<OUString> names = cellsOfRow(table->getCellNames(), last + 1);
+        if (names.empty())
+            throw notInTable();
+        OUString target = names.front();
+        for (const OUString& n : names) {
+            int c = 0, r = 0;
+            if (parseCellName(n, &c, &r) && c == 0)
+                target = n;
+        }
+        vc->gotoRange(as<text::XText>(table->getCellByName(target))->getStart(), false);
+        return;
+    }
+    // From the end of the last cell one line down leaves the table.
+    const std::vector<OUString> names = cellsOfRow(table->getCellNames(), rows);
+    if (names.empty())
+        throw notInTable();
+    vc->gotoRange(as<text::XText>(table->getCellByName(names.back()))->getEnd(), false);
+    as<css::view::XViewCursor>(vc)->goDown(1, false);
+    if (vc->getText() != body) {
+        vc->gotoRange(body->getEnd(), false);
+        return;
+    }
+    const Reference<text::XTextCursor> c = body->createTextCursorByRange(vc->getStart());
+    as<text::XParagraphCursor>(c)->gotoStartOfParagraph(false);
+    vc->gotoRange(c->getStart(), false);
 }
 
 StepRun runModelSteps(const ModelSearch& search, const std::vector<TokenStep>& steps, size_t first,

@@ -7,6 +7,10 @@
 
 #include "office-control/word/Uno.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -16,6 +20,7 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
+#include <rtl/ustrbuf.hxx>
 
 // The searches and model-only changes of a merge, written once for both
 // places they run: in the control, over the bridge, and inside the office
@@ -157,6 +162,61 @@ private:
     mutable uno::Reference<uno::css::util::XSearchDescriptor> m_search;
     mutable std::optional<FindOptions> m_searchSet; // what m_search was set to
 };
+
+// Search: the first match from the view's cursor on (or from the top, as
+// `opts` says), selected in the view; false, with nothing changed, for none.
+bool findAndSelect(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<text::XText>& body,
+                   const FindOptions& opts);
+
+// A table's cell names grouped by row, left to right, in row order.
+std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const uno::Sequence<OUString>& names);
+// Every cell's text in one call, in the shape of `rows`; empty when the
+// office cannot give them so (split cells) or a cell holds a number.
+std::vector<std::vector<OUString>> cellTexts(const uno::Reference<text::XTextTable>& table,
+                                             const std::vector<std::pair<int, std::vector<OUString>>>& rows);
+// The body's text as Document::bodyText gives it, from the body's one string
+// and its tables' cells (`tables`, the document's); none where a table cannot
+// be placed in it for certain.
+std::optional<OUString> bodyTextInOneRead(const uno::Reference<text::XText>& body,
+                                          const uno::Reference<uno::css::container::XIndexAccess>& tables);
+// The same a paragraph at a time: a table's rows a line each, cells apart by tabs.
+OUString bodyTextByParagraphs(const uno::Reference<text::XText>& body);
+// The header or footer text of kind 1 to 3 of a page style, or null where it
+// is off or shared; knownOn: it is known to be on.
+uno::Reference<text::XText> headerFooterOfStyle(const uno::Reference<uno::css::beans::XPropertySet>& style, bool header,
+                                                int kind, bool knownOn);
+// Appends each header and footer that is on of the sections (their page
+// styles, from `pages`), as Document::allText gives them.
+void appendHeadersAndFooters(rtl::OUStringBuffer& out, const uno::Reference<uno::css::container::XNameAccess>& pages,
+                             const std::vector<OUString>& sections);
+// Document::allText of a document whose sections are `sections`.
+OUString allTextOf(const uno::Reference<uno::css::uno::XInterface>& model, const uno::Reference<text::XText>& body,
+                   const std::vector<OUString>& sections);
+
+// What takeRow did to a row whose cell holds the view's cursor.
+struct TakenRow {
+    std::vector<OUString> texts; // the row's cell texts once its token went, as RowTexts reads them
+    uno::Reference<uno::css::datatransfer::XTransferable> clip; // the row, as Cut takes it
+    uno::Reference<text::XTextTable> table;
+    OUString tableName;
+    int row = 0;              // the cut row, from 1
+    bool patternKept = false; // it was its table's only row: it stays, and the cursor is in it
+};
+
+// InTable, SelectRow, Replace of `token` (found as Replace finds it, from the
+// view's cursor) by nothing, RowTexts, SelectRow and Cut of the row, as those
+// members do them one after another through the view: none, with nothing
+// changed, where the view's cursor is not in a table. Throws Failure where a
+// member would fail (the steps before it done).
+std::optional<TakenRow> takeRow(const uno::Reference<uno::css::frame::XModel>& model,
+                                const uno::Reference<text::XText>& body, const FindOptions& token);
+
+// Puts the view's cursor below row `last` (from 1) of `table`, as
+// Document::cursorBelowRows does over the bridge: at the start of the next
+// row's first cell, or after the table (the body's end where the view
+// cannot go down into the body).
+void cursorBelowRows(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<text::XText>& body,
+                     const uno::Reference<text::XTextTable>& table, int last);
 
 // What a run of merge steps did.
 struct StepRun {

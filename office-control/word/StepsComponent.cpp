@@ -5,11 +5,19 @@
 //
 // Its one job takes named values. With Job "CopyRows" it runs copyRowsAbove
 // on Model, Table, At and Copies, and answers whether the rows were made, the
-// table's name and the pattern's texts. Otherwise it runs runModelSteps on
-// Model (the document), Steps (as Document::applyTokens takes them), First,
-// End (a text range or nothing), Wrap, Forward, BeginAtTop, MatchCase,
-// WholeWord, Wildcards and ModelAlone, and answers the found flags as text,
-// the next step, the end range (or nothing) and whether anything was removed.
+// table's name and the pattern's texts. With Job "Find" it runs findAndSelect
+// on Model and the find settings Text, Wrap, Forward, BeginAtTop, MatchCase,
+// WholeWord and Wildcards, and answers whether it found the text. With Job
+// "TakeRow" it runs takeRow on Model and the token's find settings, and
+// answers whether the cursor was in a table, the row's texts, the cut row,
+// the table, its name, the row and whether it was kept. With Job
+// "PlaceCursor" it runs cursorBelowRows on Model, Table and Last. With Job
+// "AllText" it answers allTextOf Model and its Sections. Otherwise
+// it runs runModelSteps on Model (the document), Steps (as
+// Document::applyTokens takes them), First, End (a text range or nothing),
+// Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone,
+// and answers the found flags as text, the next step, the end range (or
+// nothing) and whether anything was removed.
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -66,6 +74,73 @@ Any copyRows(const Sequence<beans::NamedValue>& arguments)
     return Any(seq({Any(copied.has_value()), Any(copied ? copied->table : OUString()), Any(texts)}));
 }
 
+// The find settings of a job's token.
+FindOptions findArguments(const Sequence<beans::NamedValue>& arguments)
+{
+    FindOptions find;
+    argument(arguments, "Text", find.text);
+    argument(arguments, "Wrap", find.wrap);
+    argument(arguments, "Forward", find.forward);
+    argument(arguments, "BeginAtTop", find.beginAtTop);
+    argument(arguments, "MatchCase", find.matchCase);
+    argument(arguments, "WholeWord", find.wholeWord);
+    argument(arguments, "Wildcards", find.wildcards);
+    return find;
+}
+
+Any findJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    argument(arguments, "Model", model);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    return Any(findAndSelect(as<css::frame::XModel>(document), document->getText(), findArguments(arguments)));
+}
+
+Any placeCursorJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    Reference<text::XTextTable> table;
+    sal_Int32 last = 0;
+    argument(arguments, "Model", model);
+    argument(arguments, "Table", table);
+    argument(arguments, "Last", last);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is() || !table.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document or no table"), {}, 0);
+    cursorBelowRows(as<css::frame::XModel>(document), document->getText(), table, last);
+    return Any(true);
+}
+
+Any allTextJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    Sequence<OUString> sections;
+    argument(arguments, "Model", model);
+    argument(arguments, "Sections", sections);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    return Any(allTextOf(model, document->getText(), std::vector<OUString>(sections.begin(), sections.end())));
+}
+
+Any takeRowJob(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    argument(arguments, "Model", model);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    const std::optional<TakenRow> taken =
+        takeRow(as<css::frame::XModel>(document), document->getText(), findArguments(arguments));
+    if (!taken)
+        return Any(seq({Any(false)}));
+    const Sequence<OUString> texts(taken->texts.data(), sal_Int32(taken->texts.size()));
+    return Any(seq({Any(true), Any(texts), Any(taken->clip), Any(taken->table), Any(taken->tableName),
+                    Any(sal_Int32(taken->row)), Any(taken->patternKept)}));
+}
+
 class StepsJob : public cppu::WeakImplHelper1<css::task::XJob> {
 public:
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
@@ -73,7 +148,17 @@ public:
         try {
             OUString job;
             argument(arguments, "Job", job);
-            return job == "CopyRows" ? copyRows(arguments) : runSteps(arguments);
+            if (job == "CopyRows")
+                return copyRows(arguments);
+            if (job == "TakeRow")
+                return takeRowJob(arguments);
+            if (job == "Find")
+                return findJob(arguments);
+            if (job == "PlaceCursor")
+                return placeCursorJob(arguments);
+            if (job == "AllText")
+                return allTextJob(arguments);
+            return runSteps(arguments);
         } catch (const css::uno::RuntimeException&) {
             throw;
         } catch (const css::uno::Exception& e) {

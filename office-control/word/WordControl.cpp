@@ -191,6 +191,7 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x6003002C: return Answer::string(toUtf8(document().allText()));
     case 0x6003002D: return applyTokens(a);
     case 0x6003002E: return Answer::string(toUtf8(document().rowTexts()));
+    case 0x6003002F: return takeRow(a);
     case 0x60030019: document().moveLeft(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001A: document().moveRight(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001B: document().startOfParagraph(); return Answer::empty();
@@ -307,6 +308,22 @@ Answer WordControl::replace(const Args& a)
     if (option > 2)
         throw Failure{kErrorBadValue, "The replace option " + std::to_string(option) + " is not 0, 1 or 2."};
     return Answer::byte(document().replace(opts, fromUtf8(a[1].text), option) ? 1 : 0);
+}
+
+Answer WordControl::takeRow(const Args& a)
+{
+    // The token found as Replace finds it, from the cursor on.
+    FindOptions token;
+    token.text = fromUtf8(a[0].text);
+    const std::optional<std::vector<OUString>> texts = document().takeRow(token);
+    if (!texts)
+        return Answer::string("0");
+    std::string out = "1";
+    for (const OUString& text : *texts) {
+        out.push_back('\x1F');
+        out.append(toUtf8(text));
+    }
+    return Answer::string(out);
 }
 
 Answer WordControl::applyTokens(const Args& a)

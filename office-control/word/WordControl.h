@@ -39,6 +39,7 @@ private:
     Answer setHeaderFooter(const Args& a);
     Answer replaceHeaderFooter(const Args& a);
     Answer applyTokens(const Args& a);
+    Answer takeRow(const Args& a);
     Answer saveAsPdf();
     Answer closeDocument(int option);
     Answer stop(bool force);

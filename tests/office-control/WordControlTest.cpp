@@ -266,6 +266,45 @@ TEST_F(WordControl, SearchAndReplaceFromTheSelectionOrFromTheTop)
     EXPECT_EQ(body(), "2 twofold 2");
 }
 
+// Search inside the office's process finds and selects what it finds over
+// the bridge: from the selection on, round from the other end or not, from
+// the top, backwards, into a table's cell, and nothing where there is none.
+TEST_F(WordControl, SearchesInsideTheOfficeSelectWhatTheyDoOverTheBridge)
+{
+    const QList<QList<Value>> searches = {
+        {Value("<i:Name>"), Value(), Value(), B(true)},
+        {Value("<i:Name>")},
+        {Value("<i:Name>")},
+        {Value("<i:Name>")},
+        {Value("<i:Item>")},
+        {Value("<i:Name>"), Value::byte(0)},
+        {Value("Dear")},
+        {Value("<i:Matter>"), Value::byte(0)},
+        {Value("<i:Name>"), Value(), B(false)},
+        {Value("none")},
+        {Value("Header")},
+    };
+    const auto found = [&](bool overTheBridge) {
+        if (overTheBridge)
+            qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+        newLetter();
+        QStringList answers;
+        for (const QList<Value>& search : searches)
+            answers << text("Search", search) + ':' + text("SelectionText");
+        text("CloseDoc");
+        qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+        return answers;
+    };
+    const QStringList inside = found(false);
+    EXPECT_EQ(inside, found(true));
+    QString flags;
+    for (const QString& answer : inside)
+        flags += answer.left(1);
+    EXPECT_EQ(flags, "11111111100") << inside.join('|').toStdString();
+    EXPECT_TRUE(inside.contains("1:<i:Item>")) << inside.join('|').toStdString();
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
 // The sections of a file are read once for every load of it as it is, and
 // read again once it has been written anew.
 TEST_F(WordControl, SectionsOfAFileAreReadAgainOnceItIsWrittenAnew)
@@ -493,6 +532,75 @@ TEST_F(WordControl, AppliedTokensPutEachValueInAsItsOwnText)
     qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
     EXPECT_EQ(overTheBridge.first, found);
     EXPECT_EQ(overTheBridge.second, t);
+}
+
+// A repeated row's members in one call (in the office's own process, or
+// member by member with ZARN_OFFICE_CALL_BY_CALL) leave the document, the
+// clip and the cursor as the members one by one do: for a row among others,
+// for its table's only row, and outside a table, where nothing changes.
+TEST_F(WordControl, ARowIsTakenInOneCallAsItsMembersTakeIt)
+{
+    const QChar us(0x1F);
+    struct Case {
+        const char* name;
+        QString at;    // what the cursor is put on first
+        bool onlyRow;  // the table's heading row is cut first
+        QString token; // the row's token, removed
+    };
+    const Case cases[] = {
+        {"row among others", "<i:Item>", false, "<i:Amount>"},
+        {"only row", "<i:Item>", true, "<i:Item>"},
+        {"outside a table", "Dear", false, "<i:Name>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto taken = [&](int way) {
+            newLetter();
+            if (c.onlyRow) {
+                text("Search", {Value("Amount"), Value(), Value(), B(true)});
+                text("SelectRow");
+                text("Cut");
+            }
+            EXPECT_EQ(text("Search", {Value(c.at), Value(), Value(), B(true)}), "1");
+            QString answer;
+            if (way == 0) {
+                answer = text("InTable");
+                if (answer == "1") {
+                    text("SelectRow");
+                    text("Replace", {Value(c.token), Value(""), Value(), Value(), B(false)});
+                    answer += us + text("RowTexts");
+                    text("SelectRow");
+                    text("Cut");
+                }
+            } else {
+                if (way == 2)
+                    qputenv("ZARN_OFFICE_CALL_BY_CALL", "1");
+                answer = text("TakeRow", {Value(c.token)});
+                qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
+            }
+            // The clip and the cursor as the cut left them.
+            if (answer != "0") {
+                text("PasteRows", {L(2)});
+                text("Move", {Value::integer(10), Value::integer(-1)});
+                text("SelectRow");
+                answer += us + text("SelectionText");
+                text("CursorLeft", {Value::integer(1)});
+            }
+            text("SendText", {Value("^")});
+            const QString t = body();
+            text("CloseDoc");
+            return std::pair{answer, t};
+        };
+        const auto members = taken(0);
+        EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+        EXPECT_EQ(taken(1), members);
+        EXPECT_EQ(taken(2), members);
+        EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+        if (c.at == "Dear")
+            EXPECT_EQ(members.first, "0");
+        else
+            EXPECT_TRUE(members.first.startsWith("1" + us)) << members.first.toStdString();
+    }
 }
 
 // Cut of a row leaves the cursor where the row was, PasteRows below the rows
