@@ -660,12 +660,13 @@ OUString Document::rowTexts()
     return out.makeStringAndClear();
 }
 
-Sequence<beans::NamedValue> Document::withFindArguments(const char* job, const FindOptions& opts) const
+Sequence<beans::NamedValue> Document::withFindArguments(const char* job, const FindOptions& opts,
+                                                        std::initializer_list<beans::NamedValue> more) const
 {
     const auto named = [](const char* name, const Any& value) {
         return beans::NamedValue(OUString::createFromAscii(name), value);
     };
-    return seq({
+    std::vector<beans::NamedValue> all{
         named("Job", Any(OUString::createFromAscii(job))),
         named("Model", Any(m_model)),
         named("Text", Any(opts.text)),
@@ -675,7 +676,9 @@ Sequence<beans::NamedValue> Document::withFindArguments(const char* job, const F
         named("MatchCase", Any(opts.matchCase)),
         named("WholeWord", Any(opts.wholeWord)),
         named("Wildcards", Any(opts.wildcards)),
-    });
+    };
+    all.insert(all.end(), more.begin(), more.end());
+    return Sequence<beans::NamedValue>(all.data(), sal_Int32(all.size()));
 }
 
 std::optional<std::vector<OUString>> Document::takeRow(const FindOptions& token)
@@ -1421,22 +1424,12 @@ StepRun Document::runInModel(const OUString& encoded, const std::vector<TokenSte
             return forward ? viewCursor()->getStart() : viewCursor()->getEnd();
         });
     }
-    const auto named = [](const char* name, const Any& value) {
-        return beans::NamedValue(OUString::createFromAscii(name), value);
-    };
-    const Sequence<beans::NamedValue> arguments = seq({
-        named("Model", Any(m_model)),
-        named("Steps", Any(encoded)),
-        named("First", Any(sal_Int32(first))),
-        named("End", end.is() ? Any(end) : Any()),
-        named("Wrap", Any(sal_Int32(find.wrap))),
-        named("Forward", Any(find.forward)),
-        named("BeginAtTop", Any(find.beginAtTop)),
-        named("MatchCase", Any(find.matchCase)),
-        named("WholeWord", Any(find.wholeWord)),
-        named("Wildcards", Any(find.wildcards)),
-        named("ModelAlone", Any(modelAlone)),
-    });
+    const Sequence<beans::NamedValue> arguments =
+        withFindArguments("Steps", find,
+                          {beans::NamedValue(OUString("Steps"), Any(encoded)),
+                           beans::NamedValue(OUString("First"), Any(sal_Int32(first))),
+                           beans::NamedValue(OUString("End"), end.is() ? Any(end) : Any()),
+                           beans::NamedValue(OUString("ModelAlone"), Any(modelAlone))});
     Sequence<Any> answer;
     OUString found;
     sal_Int32 next = 0;

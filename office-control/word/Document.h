@@ -182,8 +182,11 @@ private:
     // A removal of applyTokens as the members would do it, through the view;
     // false when the token could not be selected.
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
-    // The arguments of a steps job `job` that finds as `opts` says.
-    uno::Sequence<uno::css::beans::NamedValue> withFindArguments(const char* job, const FindOptions& opts) const;
+    // The arguments of a steps job `job` that finds as `opts` says, `more`
+    // after them.
+    uno::Sequence<uno::css::beans::NamedValue>
+    withFindArguments(const char* job, const FindOptions& opts,
+                      std::initializer_list<uno::css::beans::NamedValue> more = {}) const;
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;

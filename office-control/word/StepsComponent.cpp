@@ -12,8 +12,8 @@
 // answers whether the cursor was in a table, the row's texts, the cut row,
 // the table, its name, the row and whether it was kept. With Job
 // "PlaceCursor" it runs cursorBelowRows on Model, Table and Last. With Job
-// "AllText" it answers allTextOf Model and its Sections. Otherwise
-// it runs runModelSteps on Model (the document), Steps (as
+// "AllText" it answers allTextOf Model and its Sections. With Job "Steps"
+// (or none) it runs runModelSteps on Model (the document), Steps (as
 // Document::applyTokens takes them), First, End (a text range or nothing),
 // Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone,
 // and answers the found flags as text, the next step, the end range (or
@@ -74,6 +74,17 @@ Any copyRows(const Sequence<beans::NamedValue>& arguments)
     return Any(seq({Any(copied.has_value()), Any(copied ? copied->table : OUString()), Any(texts)}));
 }
 
+// The text document a job's "Model" names.
+Reference<text::XTextDocument> documentOf(const Sequence<beans::NamedValue>& arguments)
+{
+    Reference<css::uno::XInterface> model;
+    argument(arguments, "Model", model);
+    const Reference<text::XTextDocument> document(model, UNO_QUERY);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    return document;
+}
+
 // The find settings of a job's token.
 FindOptions findArguments(const Sequence<beans::NamedValue>& arguments)
 {
@@ -90,48 +101,34 @@ FindOptions findArguments(const Sequence<beans::NamedValue>& arguments)
 
 Any findJob(const Sequence<beans::NamedValue>& arguments)
 {
-    Reference<css::uno::XInterface> model;
-    argument(arguments, "Model", model);
-    const Reference<text::XTextDocument> document(model, UNO_QUERY);
-    if (!document.is())
-        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    const Reference<text::XTextDocument> document = documentOf(arguments);
     return Any(findAndSelect(as<css::frame::XModel>(document), document->getText(), findArguments(arguments)));
 }
 
 Any placeCursorJob(const Sequence<beans::NamedValue>& arguments)
 {
-    Reference<css::uno::XInterface> model;
+    const Reference<text::XTextDocument> document = documentOf(arguments);
     Reference<text::XTextTable> table;
     sal_Int32 last = 0;
-    argument(arguments, "Model", model);
     argument(arguments, "Table", table);
     argument(arguments, "Last", last);
-    const Reference<text::XTextDocument> document(model, UNO_QUERY);
-    if (!document.is() || !table.is())
-        throw css::lang::IllegalArgumentException(OUString("No text document or no table"), {}, 0);
+    if (!table.is())
+        throw css::lang::IllegalArgumentException(OUString("No table"), {}, 0);
     cursorBelowRows(as<css::frame::XModel>(document), document->getText(), table, last);
     return Any(true);
 }
 
 Any allTextJob(const Sequence<beans::NamedValue>& arguments)
 {
-    Reference<css::uno::XInterface> model;
+    const Reference<text::XTextDocument> document = documentOf(arguments);
     Sequence<OUString> sections;
-    argument(arguments, "Model", model);
     argument(arguments, "Sections", sections);
-    const Reference<text::XTextDocument> document(model, UNO_QUERY);
-    if (!document.is())
-        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
-    return Any(allTextOf(model, document->getText(), std::vector<OUString>(sections.begin(), sections.end())));
+    return Any(allTextOf(document, document->getText(), std::vector<OUString>(sections.begin(), sections.end())));
 }
 
 Any takeRowJob(const Sequence<beans::NamedValue>& arguments)
 {
-    Reference<css::uno::XInterface> model;
-    argument(arguments, "Model", model);
-    const Reference<text::XTextDocument> document(model, UNO_QUERY);
-    if (!document.is())
-        throw css::lang::IllegalArgumentException(OUString("No text document"), {}, 0);
+    const Reference<text::XTextDocument> document = documentOf(arguments);
     const std::optional<TakenRow> taken =
         takeRow(as<css::frame::XModel>(document), document->getText(), findArguments(arguments));
     if (!taken)
@@ -174,31 +171,23 @@ public:
 private:
     static Any runSteps(const Sequence<beans::NamedValue>& arguments)
     {
-        Reference<css::uno::XInterface> model;
+        const Reference<text::XTextDocument> document = documentOf(arguments);
         OUString encoded;
         sal_Int32 first = 0;
         Reference<text::XTextRange> end;
-        FindOptions find;
+        const FindOptions find = findArguments(arguments);
         bool modelAlone = false;
-        argument(arguments, "Model", model);
         argument(arguments, "Steps", encoded);
         argument(arguments, "First", first);
         argument(arguments, "End", end);
-        argument(arguments, "Wrap", find.wrap);
-        argument(arguments, "Forward", find.forward);
-        argument(arguments, "BeginAtTop", find.beginAtTop);
-        argument(arguments, "MatchCase", find.matchCase);
-        argument(arguments, "WholeWord", find.wholeWord);
-        argument(arguments, "Wildcards", find.wildcards);
         argument(arguments, "ModelAlone", modelAlone);
-        const Reference<text::XTextDocument> document(model, UNO_QUERY);
-        if (!document.is() || first < 0)
-            throw css::lang::IllegalArgumentException(OUString("No text document or no first step"), {}, 0);
+        if (first < 0)
+            throw css::lang::IllegalArgumentException(OUString("No first step"), {}, 0);
         {
             std::vector<TokenStep> steps;
             for (std::vector<TokenStep>& record : parseTokenSteps(encoded))
                 steps.insert(steps.end(), record.begin(), record.end());
-            const ModelSearch search(model, document->getText());
+            const ModelSearch search(document, document->getText());
             const auto viewFrom = [&document](bool forward) {
                 const Reference<css::frame::XController> controller =
                     as<css::frame::XModel>(document)->getCurrentController();
