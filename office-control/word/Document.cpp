@@ -729,36 +729,14 @@ std::optional<std::vector<OUString>> Document::takeRow(const FindOptions& token)
 
 void Document::cursorToRow(const Reference<text::XTextTable>& table, int row, int column)
 {
-    const std::vector<OUString> names = rowCells(table, row);
-    if (names.empty())
-        throw notInTable();
-    OUString target = names.front();
-    for (const OUString& n : names) {
-        int c = 0, r = 0;
-        if (parseCellName(n, &c, &r) && c == column)
-            target = n;
-    }
-    const Reference<text::XText> cellText = as<text::XText>(table->getCellByName(target));
     m_rowSelected.reset();
-    viewCursor()->gotoRange(cellText->getStart(), false);
+    office::cursorToCell(viewCursor(), table, row, column);
 }
 
 void Document::cursorAfterTable(const Reference<text::XTextTable>& table)
 {
-    // From the end of the last cell one line down leaves the table.
-    const int rows = rowCount(table);
-    const std::vector<OUString> names = rowCells(table, rows);
-    const Reference<text::XTextViewCursor> vc = viewCursor();
     m_rowSelected.reset();
-    vc->gotoRange(as<text::XText>(table->getCellByName(names.back()))->getEnd(), false);
-    as<css::view::XViewCursor>(vc)->goDown(1, false);
-    if (vc->getText() != m_body) {
-        vc->gotoRange(m_body->getEnd(), false);
-        return;
-    }
-    const Reference<text::XTextCursor> c = m_body->createTextCursorByRange(vc->getStart());
-    as<text::XParagraphCursor>(c)->gotoStartOfParagraph(false);
-    vc->gotoRange(c->getStart(), false);
+    office::cursorAfterTable(viewCursor(), m_body, table);
 }
 
 void Document::cut()

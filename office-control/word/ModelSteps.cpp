@@ -709,43 +709,33 @@ std::optional<TakenRow> takeRow(const Reference<frame::XModel>& model, const Ref
     if (row.table->getRows()->getCount() <= 1) {
         // The only row stays until its copies are in; the cursor goes into it.
         taken.patternKept = true;
-        const std::vector<OUString> names = cellsOfRow(row.table->getCellNames(), row.row);
-        if (names.empty())
-            throw notInTable();
-        OUString target = names.front();
-        for (const OUString& n : names) {
-            int c = 0, r2 = 0;
-            if (parseCellName(n, &c, &r2) && c == 0)
-                target = n;
-        }
-        vc->gotoRange(as<text::XText>(row.table->getCellByName(target))->getStart(), false);
+        cursorToCell(vc, row.table, row.row, 0);
         return taken;
     }
     row.table->getRows()->removeByIndex(row.row - 1, 1);
     return taken;
 }
 
-void cursorBelowRows(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
-                     const Reference<text::XTextTable>& table, int last)
+void cursorToCell(const Reference<text::XTextViewCursor>& vc, const Reference<text::XTextTable>& table, int row,
+                  int column)
 {
-    const Reference<text::XTextViewCursor> vc =
-        as<text::XTextViewCursorSupplier>(model->getCurrentController())->getViewCursor();
-    const int rows = table->getRows()->getCount();
-    if (last < rows) {
-        const std::vector<OUString> names = cellsOfRow(table->getCellNames(), last + 1);
-        if (names.empty())
-            throw notInTable();
-        OUString target = names.front();
-        for (const OUString& n : names) {
-            int c = 0, r = 0;
-            if (parseCellName(n, &c, &r) && c == 0)
-                target = n;
-        }
-        vc->gotoRange(as<text::XText>(table->getCellByName(target))->getStart(), false);
-        return;
+    const std::vector<OUString> names = cellsOfRow(table->getCellNames(), row);
+    if (names.empty())
+        throw notInTable();
+    OUString target = names.front();
+    for (const OUString& n : names) {
+        int c = 0, r = 0;
+        if (parseCellName(n, &c, &r) && c == column)
+            target = n;
     }
+    vc->gotoRange(as<text::XText>(table->getCellByName(target))->getStart(), false);
+}
+
+void cursorAfterTable(const Reference<text::XTextViewCursor>& vc, const Reference<text::XText>& body,
+                      const Reference<text::XTextTable>& table)
+{
     // From the end of the last cell one line down leaves the table.
-    const std::vector<OUString> names = cellsOfRow(table->getCellNames(), rows);
+    const std::vector<OUString> names = cellsOfRow(table->getCellNames(), table->getRows()->getCount());
     if (names.empty())
         throw notInTable();
     vc->gotoRange(as<text::XText>(table->getCellByName(names.back()))->getEnd(), false);
@@ -757,6 +747,17 @@ void cursorBelowRows(const Reference<frame::XModel>& model, const Reference<text
     const Reference<text::XTextCursor> c = body->createTextCursorByRange(vc->getStart());
     as<text::XParagraphCursor>(c)->gotoStartOfParagraph(false);
     vc->gotoRange(c->getStart(), false);
+}
+
+void cursorBelowRows(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
+                     const Reference<text::XTextTable>& table, int last)
+{
+    const Reference<text::XTextViewCursor> vc =
+        as<text::XTextViewCursorSupplier>(model->getCurrentController())->getViewCursor();
+    if (last < table->getRows()->getCount())
+        cursorToCell(vc, table, last + 1, 0);
+    else
+        cursorAfterTable(vc, body, table);
 }
 
 StepRun runModelSteps(const ModelSearch& search, const std::vector<TokenStep>& steps, size_t first,

@@ -18,6 +18,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <rtl/ustrbuf.hxx>
@@ -210,6 +211,17 @@ struct TakenRow {
 // member would fail (the steps before it done).
 std::optional<TakenRow> takeRow(const uno::Reference<uno::css::frame::XModel>& model,
                                 const uno::Reference<text::XText>& body, const FindOptions& token);
+
+// Puts the view's cursor `vc` at the start of the cell of `table` at `row`
+// (from 1) and `column` (from 0), or of the row's first cell where it has no
+// such column.
+void cursorToCell(const uno::Reference<text::XTextViewCursor>& vc, const uno::Reference<text::XTextTable>& table,
+                  int row, int column);
+// Puts the view's cursor `vc` after `table`: one line down from the end of
+// its last cell, at the start of that paragraph, or at the body's end where
+// the view cannot go down into the body.
+void cursorAfterTable(const uno::Reference<text::XTextViewCursor>& vc, const uno::Reference<text::XText>& body,
+                      const uno::Reference<text::XTextTable>& table);
 
 // Puts the view's cursor below row `last` (from 1) of `table`, as
 // Document::cursorBelowRows does over the bridge: at the start of the next
