@@ -567,17 +567,7 @@ bool Document::replaceIn(const Reference<text::XText>& scope, const FindOptions&
 
 std::optional<Document::Cell> Document::currentCell() const
 {
-    const Reference<beans::XPropertySet> props = as<beans::XPropertySet>(viewCursor());
-    Cell cell;
-    Reference<css::table::XCell> c;
-    props->getPropertyValue(OUString("TextTable")) >>= cell.table;
-    props->getPropertyValue(OUString("Cell")) >>= c;
-    if (!cell.table.is() || !c.is())
-        return std::nullopt;
-    as<beans::XPropertySet>(c)->getPropertyValue(OUString("CellName")) >>= cell.name;
-    if (!parseCellName(cell.name, &cell.column, &cell.row))
-        return std::nullopt;
-    return cell;
+    return viewCell(viewCursor());
 }
 
 bool Document::inTable()

@@ -152,12 +152,7 @@ public:
     uno::Reference<uno::css::lang::XComponent> component() const { return m_model; }
 
 private:
-    struct Cell {
-        uno::Reference<text::XTextTable> table;
-        OUString name;
-        int column = 0;
-        int row = 0;
-    };
+    using Cell = ViewCell;
     struct Clip {
         uno::Reference<uno::css::datatransfer::XTransferable> data;
         bool rows = false;

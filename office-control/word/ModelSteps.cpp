@@ -596,15 +596,6 @@ Reference<text::XTextRange> ModelSearch::removeMarkless(const Reference<text::XP
     return Reference<text::XTextRange>(before.get());
 }
 
-namespace {
-
-// The cell of the view's cursor, as Document::currentCell reads it.
-struct ViewCell {
-    Reference<text::XTextTable> table;
-    int column = 0;
-    int row = 0;
-};
-
 std::optional<ViewCell> viewCell(const Reference<text::XTextViewCursor>& cursor)
 {
     const Reference<beans::XPropertySet> props = as<beans::XPropertySet>(cursor);
@@ -614,12 +605,13 @@ std::optional<ViewCell> viewCell(const Reference<text::XTextViewCursor>& cursor)
     props->getPropertyValue(OUString("Cell")) >>= c;
     if (!cell.table.is() || !c.is())
         return std::nullopt;
-    OUString name;
-    as<beans::XPropertySet>(c)->getPropertyValue(OUString("CellName")) >>= name;
-    if (!parseCellName(name, &cell.column, &cell.row))
+    as<beans::XPropertySet>(c)->getPropertyValue(OUString("CellName")) >>= cell.name;
+    if (!parseCellName(cell.name, &cell.column, &cell.row))
         return std::nullopt;
     return cell;
 }
+
+namespace {
 
 Failure notInTable()
 {

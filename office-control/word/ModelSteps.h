@@ -212,6 +212,15 @@ struct TakenRow {
 std::optional<TakenRow> takeRow(const uno::Reference<uno::css::frame::XModel>& model,
                                 const uno::Reference<text::XText>& body, const FindOptions& token);
 
+// The cell the view's cursor `cursor` is in: none outside a table.
+struct ViewCell {
+    uno::Reference<text::XTextTable> table;
+    OUString name;
+    int column = 0; // from 0
+    int row = 0;    // from 1
+};
+std::optional<ViewCell> viewCell(const uno::Reference<text::XTextViewCursor>& cursor);
+
 // Puts the view's cursor `vc` at the start of the cell of `table` at `row`
 // (from 1) and `column` (from 0), or of the row's first cell where it has no
 // such column.
