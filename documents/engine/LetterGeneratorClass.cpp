@@ -72,12 +72,6 @@ void invalidField(const QString& name)
 
 } // namespace
 
-struct LetterGeneratorClass::CatalogueEntry {
-    QString formula;
-    QString description;
-    QString defaultFormat;
-};
-
 LetterGeneratorClass::LetterGeneratorClass() : WPHANDLER(std::make_unique<WordProcessorClass>()) {}
 LetterGeneratorClass::~LetterGeneratorClass() = default;
 
@@ -114,6 +108,8 @@ std::optional<LetterGeneratorClass::CatalogueEntry> LetterGeneratorClass::findFi
     failed = false;
     if (!m_catalogue)
         return std::nullopt;
+    if (const auto known = m_fields.find(name); known != m_fields.end())
+        return known->second;
     auto& fields = m_catalogue->file<Fields>();
     std::optional<Fields> rec;
     if (Status s = fields.fetch(rec, Fields::NameKey, {name}); !s) {
@@ -121,13 +117,17 @@ std::optional<LetterGeneratorClass::CatalogueEntry> LetterGeneratorClass::findFi
         failed = true;
         return std::nullopt;
     }
-    if (!rec)
-        return std::nullopt;
-    return CatalogueEntry{rec->FORMULA, rec->Description, rec->DEFAULTFORMAT};
+    std::optional<CatalogueEntry> entry;
+    if (rec)
+        entry = CatalogueEntry{rec->FORMULA, rec->Description, rec->DEFAULTFORMAT};
+    m_fields.emplace(name, entry);
+    return entry;
 }
 
 Level LetterGeneratorClass::checkVariables(const VarQ& queue)
 {
+    // Each part reads the catalogue as it stands when the part begins.
+    m_fields.clear();
     for (const VarQItem& entry : queue) {
         // Multis are checked where they are declared and expanded.
         if (entry.PARAM1.toUpper() == u"MULTI")

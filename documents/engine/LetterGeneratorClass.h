@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -230,7 +231,11 @@ protected:
     static bool IsRowExcluded(const VarQ& row);
 
 private:
-    struct CatalogueEntry;
+    struct CatalogueEntry {
+        QString formula;
+        QString description;
+        QString defaultFormat;
+    };
     // Turns the held brackets of the values back into "<" and ">" in the body
     // or in one header or footer.
     void restoreValueBrackets(bool headerOrFooter, bool header, int section, int type);
@@ -266,6 +271,9 @@ private:
     std::vector<MultiDecl> m_multis;
     std::vector<MultiOrderDecl> m_multiOrders;
     ThreadContext* m_catalogue = nullptr;
+    // The catalogue's fields read since the part began (checkVariables):
+    // every row of a multi names the same few.
+    std::map<QString, std::optional<CatalogueEntry>> m_fields;
     int m_wordProcessorType = 1;
     ExpressionEvaluator m_names;
     std::function<void(const QString&)> m_describe;
