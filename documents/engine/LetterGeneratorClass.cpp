@@ -80,6 +80,7 @@ Level LetterGeneratorClass::Init(bool templateMode, ThreadContext& catalogue, co
 {
     TEMPLATEMODE = templateMode;
     m_catalogue = &catalogue;
+    m_fields.clear();
     TEMPLATEDIR = templatesFolder;
     m_wordProcessorType = wordProcessorType;
     VARQ.clear();
