@@ -20,6 +20,7 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/util/XModifiable2.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <rtl/ustrbuf.hxx>
 
@@ -60,7 +61,9 @@ std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows);
 void replaceWithCodes(const uno::Reference<text::XTextRange>& r, const OUString& with);
 
 // The model alone is changed while held: the office lays the document out
-// once, when it is let go, not after every change.
+// once, when it is let go, not after every change. A document already
+// modified is not told so again at every change meanwhile: the office
+// announces each one to its listeners, which costs more than the change.
 class ModelLock {
 public:
     ModelLock(const uno::Reference<uno::css::frame::XModel>& model,
@@ -79,6 +82,13 @@ public:
         m_held = true;
         if (m_actions.is())
             m_actions->addActionLock();
+        // Left alone where it is not modified yet (the first change must
+        // say so) or where a lock around this one holds the state already.
+        const uno::Reference<uno::css::util::XModifiable2> state(m_model, uno::UNO_QUERY);
+        if (state.is() && state->isModified() && state->isSetModifiedEnabled()) {
+            state->disableSetModified();
+            m_state = state;
+        }
     }
     void release() noexcept
     {
@@ -86,6 +96,9 @@ public:
             return;
         m_held = false;
         try {
+            if (m_state.is())
+                m_state->enableSetModified();
+            m_state.clear();
             if (m_actions.is())
                 m_actions->removeActionLock();
             m_model->unlockControllers();
@@ -97,6 +110,7 @@ public:
 private:
     uno::Reference<uno::css::frame::XModel> m_model;
     uno::Reference<uno::css::document::XActionLockable> m_actions;
+    uno::Reference<uno::css::util::XModifiable2> m_state; // set while its changes are held unannounced
     bool m_held = false;
 };
 

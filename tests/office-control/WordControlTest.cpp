@@ -482,6 +482,41 @@ TEST_F(WordControl, RowsArePastedAndFilledInOneCall)
     office.clear();
 }
 
+// The fills and the tokens leave the document's modified state as the office
+// keeps it: a document saved after them is not written again by a close that
+// keeps changes, and one they changed after its save is.
+TEST_F(WordControl, MergeStepsLeaveTheModifiedStateToTheOffice)
+{
+    const QChar us(0x1F), gs(0x1D), rs(0x1E);
+    const auto step = [&](char kind, const QString& token, const QString& value) -> QString {
+        return QString(QChar(kind)) + us + token + us + value + gs;
+    };
+    const QString saved = office.folder() + "Kept.odt";
+
+    newLetter();
+    ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
+    text("SelectRow");
+    text("Cut");
+    text("PasteRows", {L(3)});
+    text("Move", {Value::integer(10), Value::integer(-3)});
+    QString rows;
+    for (int i = 1; i <= 3; ++i)
+        rows += step('I', "<i:Item>", QStringLiteral("Item %1").arg(i)) + step('I', "<i:Amount>", "1.00") + rs;
+    text("FillRows", {Value(rows)});
+    text("SaveDoc", {saved});
+    ASSERT_TRUE(QFile::remove(saved));
+    text("CloseDoc", {Value::integer(-2)});
+    EXPECT_FALSE(QFile::exists(saved));
+
+    newLetter();
+    text("SaveDoc", {saved});
+    ASSERT_TRUE(QFile::remove(saved));
+    EXPECT_EQ(text("ApplyTokens", {L(0), B(false), Value::byte(0), Value(step('I', "<i:Name>", "Ann"))}), "1");
+    text("CloseDoc", {Value::integer(-2)});
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
 // A merge's steps in one call go into the office's own process, and make
 // there what they make over the bridge: each value goes in as the text it
 // is, whatever a search or a replace would read in it, and a removal looks
