@@ -137,9 +137,13 @@ int main(int argc, char** argv)
             qunsetenv("ZARN_OFFICE_CALL_BY_CALL");
             return seconds;
         };
+        // The merge as the program does it first, right after the template's
+        // own runs, and call by call last: the office stays slower after the
+        // call-by-call merges, and the ratio's two sides run on an office that
+        // has done nothing else.
+        const double merged = mergeTime(false, mergedDocs);
         long long callByCallDocs = 0;
         const double callByCall = mergeTime(true, callByCallDocs);
-        const double merged = mergeTime(false, mergedDocs);
         word->call(QStringLiteral("StopWord"));
         word.reset();
         std::printf("invoice of %d time entries: template saved unmerged %.2f s; merged %.2f s, ratio %.1fx "
