@@ -19,8 +19,8 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
-#include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XModifiable2.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <rtl/ustrbuf.hxx>
 
@@ -62,8 +62,9 @@ void replaceWithCodes(const uno::Reference<text::XTextRange>& r, const OUString&
 
 // The model alone is changed while held: the office lays the document out
 // once, when it is let go, not after every change. A document already
-// modified is not told so again at every change meanwhile: the office
-// announces each one to its listeners, which costs more than the change.
+// modified is not marked so again at every change meanwhile: each mark is
+// announced to the office's listeners, and a fill of many cells spent much
+// of its time on them.
 class ModelLock {
 public:
     ModelLock(const uno::Reference<uno::css::frame::XModel>& model,
