@@ -73,17 +73,6 @@ namespace {
 // Word's units of the cursor members.
 constexpr int kCharacter = 1, kWord = 2, kParagraph = 4, kLine = 5, kRow = 10, kCell = 12;
 
-// One character (the buffer's own append of a character takes it for a number).
-void appendChar(OUStringBuffer& buffer, sal_Unicode c)
-{
-    buffer.append(&c, 1);
-}
-
-Failure notInTable()
-{
-    return Failure{kErrorOfficeCall, "The selection is not in a table."};
-}
-
 // The filter a file is saved with, from its extension.
 OUString filterFor(const std::string& path)
 {
@@ -858,10 +847,8 @@ void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int las
         }));
         return;
     }
-    if (last < rowCount(table))
-        cursorToRow(table, last + 1, 0);
-    else
-        cursorAfterTable(table);
+    m_rowSelected.reset();
+    office::cursorBelowRows(viewCursor(), m_body, table, last);
 }
 
 bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, int copies)

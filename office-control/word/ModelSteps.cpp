@@ -145,16 +145,6 @@ std::vector<OUString> cellsOfRow(const Sequence<OUString>& names, int row)
     return cells;
 }
 
-namespace {
-
-// One character (the buffer's own append of a character takes it for a number).
-void appendChar(rtl::OUStringBuffer& buffer, sal_Unicode c)
-{
-    buffer.append(&c, 1);
-}
-
-} // namespace
-
 std::vector<std::pair<int, std::vector<OUString>>> rowsOfCells(const Sequence<OUString>& names)
 {
     std::vector<std::pair<int, std::vector<OUString>>> rows;
@@ -611,12 +601,12 @@ std::optional<ViewCell> viewCell(const Reference<text::XTextViewCursor>& cursor)
     return cell;
 }
 
-namespace {
-
 Failure notInTable()
 {
     return Failure{kErrorOfficeCall, "The selection is not in a table."};
 }
+
+namespace {
 
 // The first match as Document::findWrapped finds it: from the top, or from
 // the view's cursor and then round from the body's other end.
@@ -744,8 +734,13 @@ void cursorAfterTable(const Reference<text::XTextViewCursor>& vc, const Referenc
 void cursorBelowRows(const Reference<frame::XModel>& model, const Reference<text::XText>& body,
                      const Reference<text::XTextTable>& table, int last)
 {
-    const Reference<text::XTextViewCursor> vc =
-        as<text::XTextViewCursorSupplier>(model->getCurrentController())->getViewCursor();
+    cursorBelowRows(as<text::XTextViewCursorSupplier>(model->getCurrentController())->getViewCursor(), body, table,
+                    last);
+}
+
+void cursorBelowRows(const Reference<text::XTextViewCursor>& vc, const Reference<text::XText>& body,
+                     const Reference<text::XTextTable>& table, int last)
+{
     if (last < table->getRows()->getCount())
         cursorToCell(vc, table, last + 1, 0);
     else

@@ -55,6 +55,16 @@ struct TokenStep {
 // The records of a row fill, each a list of steps (see Document::fillRows).
 std::vector<std::vector<TokenStep>> parseTokenSteps(const OUString& rows);
 
+// Appends one character (the buffer's own append of a character takes it for
+// a number).
+inline void appendChar(rtl::OUStringBuffer& buffer, sal_Unicode c)
+{
+    buffer.append(&c, 1);
+}
+
+// The failure of a member that needs the selection in a table.
+Failure notInTable();
+
 // Puts `with` in place of the range's text, reading the replace codes: ^p a
 // new paragraph, ^l a line break, ^t a tab, ^^ a caret; any other caret
 // stays. Nothing else in `with` is read as anything but text.
@@ -252,6 +262,9 @@ void cursorAfterTable(const uno::Reference<text::XTextViewCursor>& vc, const uno
 // row's first cell, or after the table (the body's end where the view
 // cannot go down into the body).
 void cursorBelowRows(const uno::Reference<uno::css::frame::XModel>& model, const uno::Reference<text::XText>& body,
+                     const uno::Reference<text::XTextTable>& table, int last);
+// The same with the view's cursor `vc`.
+void cursorBelowRows(const uno::Reference<text::XTextViewCursor>& vc, const uno::Reference<text::XText>& body,
                      const uno::Reference<text::XTextTable>& table, int last);
 
 // What a run of merge steps did.
