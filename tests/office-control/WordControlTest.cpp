@@ -42,6 +42,15 @@ Value B(bool on)
     return Value::boolean(on);
 }
 
+// One merge step as FillRows and ApplyTokens take them: its kind, token and
+// value, each ended by its separator.
+QString step(char kind, const QString& token, const QString& value)
+{
+    const QChar us(0x1F), gs(0x1D);
+    return QString(QChar(kind)) + us + token + us + value + gs;
+}
+const QChar kRowEnd(0x1E); // ends a row's steps
+
 // The offices this process started: the process groups of its children that
 // lead groups of their own, and the pipe sockets their processes hold (from
 // the kernel's table of unix sockets).
@@ -432,10 +441,6 @@ TEST_F(WordControl, RowsArePastedAndFilledInOneCall)
     text("Cut");
     text("PasteRows", {L(5)});
     text("Move", {Value::integer(10), Value::integer(-5)});
-    const QChar us(0x1F), gs(0x1D), rs(0x1E);
-    const auto step = [&](char kind, const QString& token, const QString& value) -> QString {
-        return QString(QChar(kind)) + us + token + us + value + gs;
-    };
     QString rows;
     for (int i = 1; i <= 5; ++i) {
         // Row 3 leaves its amount out; row 4 names a token it does not hold,
@@ -447,7 +452,7 @@ TEST_F(WordControl, RowsArePastedAndFilledInOneCall)
             rows += step('I', "<i:Other>", "x") + step('I', "<i:Amount>", "^^4^t");
         else
             rows += step('I', "<i:Amount>", QStringLiteral("%1.00").arg(i));
-        rows += rs;
+        rows += kRowEnd;
     }
     text("FillRows", {Value(rows)});
     EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
@@ -487,10 +492,6 @@ TEST_F(WordControl, RowsArePastedAndFilledInOneCall)
 // keeps changes, and one they changed after its save is.
 TEST_F(WordControl, MergeStepsLeaveTheModifiedStateToTheOffice)
 {
-    const QChar us(0x1F), gs(0x1D), rs(0x1E);
-    const auto step = [&](char kind, const QString& token, const QString& value) -> QString {
-        return QString(QChar(kind)) + us + token + us + value + gs;
-    };
     const QString saved = office.folder() + "Kept.odt";
 
     newLetter();
@@ -501,7 +502,7 @@ TEST_F(WordControl, MergeStepsLeaveTheModifiedStateToTheOffice)
     text("Move", {Value::integer(10), Value::integer(-3)});
     QString rows;
     for (int i = 1; i <= 3; ++i)
-        rows += step('I', "<i:Item>", QStringLiteral("Item %1").arg(i)) + step('I', "<i:Amount>", "1.00") + rs;
+        rows += step('I', "<i:Item>", QStringLiteral("Item %1").arg(i)) + step('I', "<i:Amount>", "1.00") + kRowEnd;
     text("FillRows", {Value(rows)});
     text("SaveDoc", {saved});
     ASSERT_TRUE(QFile::remove(saved));
@@ -523,10 +524,6 @@ TEST_F(WordControl, MergeStepsLeaveTheModifiedStateToTheOffice)
 // on from the last change.
 TEST_F(WordControl, AppliedTokensPutEachValueInAsItsOwnText)
 {
-    const QChar us(0x1F), gs(0x1D);
-    const auto step = [&](char kind, const QString& token, const QString& value) -> QString {
-        return QString(QChar(kind)) + us + token + us + value + gs;
-    };
     const QString steps = step('I', "<i:Name>", "Ann $1 $0 \\1 \\ & .*[a-z]+(x)|^$ ?")
                           + step('I', "<i:Matter>", "(a|b)+ [x]^t^^1 ^x")
                           // A value holding another token's text: the removal
