@@ -354,14 +354,16 @@ void Office::spawn()
     QFile::setPermissions(officesFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_folder = folder.toStdString();
     if (!m_windows) {
-        // Nobody sees or types in the headless office's documents: it checks
-        // no spelling and collects no words to complete while they are merged.
+        // Nobody sees, types in or undoes anything in the headless office's
+        // documents: it checks no spelling, collects no words to complete and
+        // records no undo steps while they are merged.
         QFile settings(folder + QStringLiteral("/profile/user/registrymodifications.xcu"));
         if (QDir().mkpath(folder + QStringLiteral("/profile/user")) && settings.open(QIODevice::WriteOnly))
             settings.write(R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Linguistic/SpellChecking"><prop oor:name="IsSpellAuto" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Writer/AutoFunction/Completion"><prop oor:name="Enable" oor:op="fuse"><value>false</value></prop><prop oor:name="CollectWords" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Undo"><prop oor:name="Steps" oor:op="fuse"><value>0</value></prop></item>
 </oor:items>
 )");
     }
