@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 
@@ -61,6 +62,35 @@ std::chrono::seconds connectLimit()
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("ZARN_OFFICE_START_SECONDS", &ok);
     return std::chrono::seconds(ok && seconds > 0 ? seconds : kConnectSeconds);
+}
+
+// The installed office's version ("7.4"), as its own settings state it;
+// empty when they cannot be read.
+QByteArray installedVersion()
+{
+    static const QByteArray version = [] {
+        QFile registry(QString::fromUtf8(kProgramFolder) + QStringLiteral("/../share/registry/main.xcd"));
+        if (!registry.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray text = registry.readAll();
+        const QByteArray name = "oor:name=\"ooSetupVersion\">";
+        // The schema names it first with no value; the settings give it one.
+        for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+            qsizetype from = at + name.size();
+            while (from < text.size() && QChar::isSpace(uchar(text[from])))
+                ++from;
+            if (!text.mid(from, 7).startsWith("<value>"))
+                continue;
+            from += 7;
+            const qsizetype end = text.indexOf("</value>", from);
+            const QByteArray value = end > from ? text.mid(from, end - from) : QByteArray();
+            static const QRegularExpression numbers(QStringLiteral("^[0-9]{1,4}\\.[0-9]{1,4}$"));
+            if (numbers.match(QString::fromLatin1(value)).hasMatch())
+                return value;
+        }
+        return QByteArray();
+    }();
+    return version;
 }
 
 // The UNO runtime of this process, bootstrapped once from the office's own
@@ -353,20 +383,28 @@ void Office::spawn()
         made = QDir().mkpath(folder + QStringLiteral("/profile")) && QDir().mkpath(folder + QStringLiteral("/tmp"));
     QFile::setPermissions(officesFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_folder = folder.toStdString();
+    // The profile is new at every start. It says this version of the office
+    // has run in it before: a version's first start checks the display's
+    // drawing for seconds before the office answers.
+    QByteArray items;
+    if (const QByteArray version = installedVersion(); !version.isEmpty())
+        items += R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)"
+                 + version + "</value></prop></item>\n";
     if (!m_windows) {
         // Nobody sees, types in or undoes anything in the headless office's
         // documents: it checks no spelling, collects no words to complete and
         // records no undo steps while they are merged.
-        QFile settings(folder + QStringLiteral("/profile/user/registrymodifications.xcu"));
-        if (QDir().mkpath(folder + QStringLiteral("/profile/user")) && settings.open(QIODevice::WriteOnly))
-            settings.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Linguistic/SpellChecking"><prop oor:name="IsSpellAuto" oor:op="fuse"><value>false</value></prop></item>
+        items += R"(<item oor:path="/org.openoffice.Office.Linguistic/SpellChecking"><prop oor:name="IsSpellAuto" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Writer/AutoFunction/Completion"><prop oor:name="Enable" oor:op="fuse"><value>false</value></prop><prop oor:name="CollectWords" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Undo"><prop oor:name="Steps" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-)");
+)";
     }
+    QFile settings(folder + QStringLiteral("/profile/user/registrymodifications.xcu"));
+    if (!items.isEmpty() && QDir().mkpath(folder + QStringLiteral("/profile/user"))
+        && settings.open(QIODevice::WriteOnly))
+        settings.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+)" + items + "</oor:items>\n");
     m_pipe = "zarn-" + std::to_string(getpid()) + "-" + std::to_string(seq) + "-" + std::to_string(tag);
 
     std::vector<std::string> args = {std::string(kProgramFolder) + "/soffice"};
