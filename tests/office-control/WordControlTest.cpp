@@ -864,6 +864,29 @@ TEST(OfficeControls, TwoOfficesKeepTheirDocumentsApart)
     EXPECT_EQ(office.messages(), QStringList{"SendText LibreOffice Writer has not been started."});
 }
 
+TEST(OfficeControls, NewProfilesSpareTheOfficeItsFirstRunChecks)
+{
+    TestOffice& office = TestOffice::get();
+    office.clear();
+    std::unique_ptr<Object> shared = office.started();
+    std::unique_ptr<Object> own = office.make();
+    ASSERT_EQ(own->call("Start", {Value::boolean(true)}).text(), "1");
+    // Every office this process started has a profile made for it, in which
+    // the office has not checked the display's drawing as a first run does.
+    const QDir offices(QDir::tempPath() + QStringLiteral("/zarn-office-%1").arg(getuid()));
+    int profiles = 0;
+    for (const QString& name : offices.entryList({QStringLiteral("%1-*").arg(getpid())}, QDir::Dirs)) {
+        const QString user = offices.filePath(name + QStringLiteral("/profile/user"));
+        if (!QFileInfo::exists(user + QStringLiteral("/registrymodifications.xcu")))
+            continue;
+        ++profiles;
+        EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/GraphicsRenderTests.log"))) << name.toStdString();
+    }
+    EXPECT_GE(profiles, 2);
+    own->call("StopWord", {Value::boolean(true)});
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
 TEST(OfficeControls, WriterControlDrivesTheSameOffice)
 {
     TestOffice& office = TestOffice::get();
