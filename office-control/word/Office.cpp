@@ -74,20 +74,12 @@ QByteArray installedVersion()
             return QByteArray();
         const QByteArray text = registry.readAll();
         const QByteArray name = "oor:name=\"ooSetupVersion\">";
+        static const QRegularExpression value(QStringLiteral(R"(^\s*<value>([0-9]{1,4}\.[0-9]{1,4})</value>)"));
         // The schema names it first with no value; the settings give it one.
-        for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
-            qsizetype from = at + name.size();
-            while (from < text.size() && QChar::isSpace(uchar(text[from])))
-                ++from;
-            if (!text.mid(from, 7).startsWith("<value>"))
-                continue;
-            from += 7;
-            const qsizetype end = text.indexOf("</value>", from);
-            const QByteArray value = end > from ? text.mid(from, end - from) : QByteArray();
-            static const QRegularExpression numbers(QStringLiteral("^[0-9]{1,4}\\.[0-9]{1,4}$"));
-            if (numbers.match(QString::fromLatin1(value)).hasMatch())
-                return value;
-        }
+        for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1))
+            if (const QRegularExpressionMatch m = value.match(QString::fromLatin1(text.mid(at + name.size(), 64)));
+                m.hasMatch())
+                return m.captured(1).toLatin1();
         return QByteArray();
     }();
     return version;
@@ -388,13 +380,15 @@ void Office::spawn()
     // drawing for seconds before the office answers.
     QByteArray items;
     if (const QByteArray version = installedVersion(); !version.isEmpty())
-        items += R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)"
-                 + version + "</value></prop></item>\n";
+        items +=
+            R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)"
+            + version + "</value></prop></item>\n";
     if (!m_windows) {
         // Nobody sees, types in or undoes anything in the headless office's
         // documents: it checks no spelling, collects no words to complete and
         // records no undo steps while they are merged.
-        items += R"(<item oor:path="/org.openoffice.Office.Linguistic/SpellChecking"><prop oor:name="IsSpellAuto" oor:op="fuse"><value>false</value></prop></item>
+        items +=
+            R"(<item oor:path="/org.openoffice.Office.Linguistic/SpellChecking"><prop oor:name="IsSpellAuto" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Writer/AutoFunction/Completion"><prop oor:name="Enable" oor:op="fuse"><value>false</value></prop><prop oor:name="CollectWords" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Undo"><prop oor:name="Steps" oor:op="fuse"><value>0</value></prop></item>
 )";
