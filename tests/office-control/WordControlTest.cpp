@@ -113,6 +113,16 @@ protected:
 
     QString body() { return text("ReadText", {L(0), L(0)}); }
 
+    // A new letter whose item row is cut and pasted back `rows` times.
+    void pasteItemRows(int rows)
+    {
+        newLetter();
+        ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
+        text("SelectRow");
+        text("Cut");
+        text("PasteRows", {L(rows)});
+    }
+
     TestOffice& office = TestOffice::get();
     std::unique_ptr<Object> word;
     QString letter;
@@ -435,11 +445,7 @@ TEST_F(WordControl, TableRowsAreReadCutAndCopiedWithTheirFormatting)
 // one call, each row's steps kept to its own row.
 TEST_F(WordControl, RowsArePastedAndFilledInOneCall)
 {
-    newLetter();
-    ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
-    text("SelectRow");
-    text("Cut");
-    text("PasteRows", {L(5)});
+    ASSERT_NO_FATAL_FAILURE(pasteItemRows(5));
     text("Move", {Value::integer(10), Value::integer(-5)});
     QString rows;
     for (int i = 1; i <= 5; ++i) {
@@ -494,11 +500,7 @@ TEST_F(WordControl, MergeStepsLeaveTheModifiedStateToTheOffice)
 {
     const QString saved = office.folder() + "Kept.odt";
 
-    newLetter();
-    ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
-    text("SelectRow");
-    text("Cut");
-    text("PasteRows", {L(3)});
+    ASSERT_NO_FATAL_FAILURE(pasteItemRows(3));
     text("Move", {Value::integer(10), Value::integer(-3)});
     QString rows;
     for (int i = 1; i <= 3; ++i)
@@ -652,18 +654,11 @@ TEST_F(WordControl, TheCursorIsBelowPastedRowsForEveryMemberAfter)
     EXPECT_EQ(text("InTable"), "0");
     text("CloseDoc");
 
-    const auto pasted = [&](int rows) {
-        newLetter();
-        ASSERT_EQ(text("Search", {Value("<i:Item>"), Value(), Value(), B(true)}), "1");
-        text("SelectRow");
-        text("Cut");
-        text("PasteRows", {L(rows)});
-    };
-    pasted(3);
+    ASSERT_NO_FATAL_FAILURE(pasteItemRows(3));
     EXPECT_EQ(text("InTable"), "0");
     text("CloseDoc");
     // Rows 2 to 4 are the copies: two up from below the table is row 3.
-    pasted(3);
+    ASSERT_NO_FATAL_FAILURE(pasteItemRows(3));
     text("Move", {Value::integer(10), Value::integer(-2)});
     EXPECT_EQ(text("InTable"), "1");
     EXPECT_EQ(text("CellText", {L(2)}), "<i:Amount>");
