@@ -883,6 +883,27 @@ bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, in
     return true;
 }
 
+bool Document::writeCellsInOffice(const Reference<text::XTextTable>& table, const std::vector<OUString>& names,
+                                  const std::vector<OUString>& texts)
+{
+    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    if (!job.is())
+        return false;
+    if (names.empty())
+        return true;
+    bool done = false;
+    if (!(job->execute(seq({
+              beans::NamedValue(OUString("Job"), Any(OUString("WriteCells"))),
+              beans::NamedValue(OUString("Model"), Any(m_model)),
+              beans::NamedValue(OUString("Table"), Any(table)),
+              beans::NamedValue(OUString("Names"), Any(Sequence<OUString>(names.data(), sal_Int32(names.size())))),
+              beans::NamedValue(OUString("Texts"), Any(Sequence<OUString>(texts.data(), sal_Int32(texts.size())))),
+          })) >>= done)
+        || !done)
+        throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the cell writes."};
+    return true;
+}
+
 void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int writtenFirst, int writtenLast)
 {
     if (!m_pendingRows)
@@ -898,7 +919,10 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
     const Sequence<OUString> cellNames = table->getCellNames();
     ModelLock lock(m_frameModel, m_model);
     lock.hold();
-    // Runs of rows, each written a run of neighbouring columns at a time.
+    // Written in one trip where the office's steps can take them; else runs
+    // of rows, each written a run of neighbouring columns at a time.
+    const bool oneTrip = !callByCall() && m_office->modelSteps().is();
+    std::vector<OUString> names, texts;
     const auto write = [&](int firstRow, int lastRow, bool skipWritten) {
         if (firstRow > lastRow)
             return;
@@ -916,6 +940,19 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
             size_t end = c;
             while (end + 1 < pending.texts.size() && wanted(end + 1))
                 ++end;
+            if (oneTrip) {
+                for (int row = firstRow; row <= lastRow; ++row) {
+                    const std::vector<OUString> cells = row == firstRow ? top : cellsOfRow(cellNames, row);
+                    if (cells.size() != pending.texts.size())
+                        throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
+                    for (size_t k = c; k <= end; ++k) {
+                        names.push_back(cells[k]);
+                        texts.push_back(pending.texts[k]);
+                    }
+                }
+                c = end + 1;
+                continue;
+            }
             Sequence<Any> cells(sal_Int32(end - c + 1));
             for (size_t k = c; k <= end; ++k)
                 cells.getArray()[k - c] <<= pending.texts[k];
@@ -929,11 +966,13 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
     const int from = std::max(writtenFirst, pending.first), to = std::min(writtenLast, pending.last);
     if (from > to) {
         write(pending.first, pending.last, false);
-        return;
+    } else {
+        write(pending.first, from - 1, false);
+        write(from, to, true);
+        write(to + 1, pending.last, false);
     }
-    write(pending.first, from - 1, false);
-    write(from, to, true);
-    write(to + 1, pending.last, false);
+    if (!names.empty())
+        writeCellsInOffice(table, names, texts);
 }
 
 void Document::pasteRows(int count)
@@ -1045,28 +1084,37 @@ bool Document::fillWholeCells(const Reference<text::XTextTable>& table,
         for (size_t c = 0; c < cellCount; ++c)
             if (filled[r][c].has_value() != filled[0][c].has_value())
                 return false;
-    const Reference<css::table::XCellRange> range(table, UNO_QUERY);
-    if (!range.is())
-        return false;
-    for (size_t c = 0; c < cellCount;) {
-        if (!filled[0][c]) {
-            ++c;
-            continue;
+    std::vector<OUString> names, texts;
+    for (size_t r = 0; r < records.size(); ++r)
+        for (size_t c = 0; c < cellCount; ++c)
+            if (filled[r][c]) {
+                names.push_back(rowCellNames[firstRow + r].second[c]);
+                texts.push_back(*filled[r][c]);
+            }
+    if (!writeCellsInOffice(table, names, texts)) {
+        const Reference<css::table::XCellRange> range(table, UNO_QUERY);
+        if (!range.is())
+            return false;
+        for (size_t c = 0; c < cellCount;) {
+            if (!filled[0][c]) {
+                ++c;
+                continue;
+            }
+            size_t end = c;
+            while (end + 1 < cellCount && filled[0][end + 1])
+                ++end;
+            Sequence<Sequence<Any>> data(sal_Int32(records.size()));
+            for (size_t r = 0; r < records.size(); ++r) {
+                Sequence<Any> cells(sal_Int32(end - c + 1));
+                for (size_t k = c; k <= end; ++k)
+                    cells.getArray()[k - c] <<= *filled[r][k];
+                data.getArray()[r] = cells;
+            }
+            const OUString name =
+                rowCellNames[firstRow].second[c] + ":" + rowCellNames[firstRow + records.size() - 1].second[end];
+            as<css::sheet::XCellRangeData>(range->getCellRangeByName(name))->setDataArray(data);
+            c = end + 1;
         }
-        size_t end = c;
-        while (end + 1 < cellCount && filled[0][end + 1])
-            ++end;
-        Sequence<Sequence<Any>> data(sal_Int32(records.size()));
-        for (size_t r = 0; r < records.size(); ++r) {
-            Sequence<Any> cells(sal_Int32(end - c + 1));
-            for (size_t k = c; k <= end; ++k)
-                cells.getArray()[k - c] <<= *filled[r][k];
-            data.getArray()[r] = cells;
-        }
-        const OUString name =
-            rowCellNames[firstRow].second[c] + ":" + rowCellNames[firstRow + records.size() - 1].second[end];
-        as<css::sheet::XCellRangeData>(range->getCellRangeByName(name))->setDataArray(data);
-        c = end + 1;
     }
     written->assign(cellCount, false);
     for (size_t c = 0; c < cellCount; ++c)

@@ -207,6 +207,11 @@ private:
     // given its direct character formatting, their texts left pending; false,
     // with nothing changed, where the row holds what such copies would lose.
     bool copyRowAbove(const uno::Reference<text::XTextTable>& table, int at, int copies);
+    // Each of `texts` in the cell of `table` that `names` names at the same
+    // place, in one trip to the office; false, with nothing written, where
+    // the office cannot take them so.
+    bool writeCellsInOffice(const uno::Reference<text::XTextTable>& table, const std::vector<OUString>& names,
+                            const std::vector<OUString>& texts);
     // fillRows in one write a run of cells, when every step replaces a token
     // that is its cell's whole text with a value without codes (or removes
     // it), in the same cells of each row; false, with nothing changed, else.

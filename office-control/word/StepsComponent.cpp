@@ -12,13 +12,27 @@
 // answers whether the cursor was in a table, the row's texts, the cut row,
 // the table, its name, the row and whether it was kept. With Job
 // "PlaceCursor" it runs cursorBelowRows on Model, Table and Last. With Job
+// "WriteCells" it puts each of Texts in the cell of Table that Names names at
+// the same place, and answers true. With Job
 // "AllText" it answers allTextOf Model and its Sections. With Job "Steps"
 // (or none) it runs runModelSteps on Model (the document), Steps (as
 // Document::applyTokens takes them), First, End (a text range or nothing),
 // Wrap, Forward, BeginAtTop, MatchCase, WholeWord, Wildcards and ModelAlone,
 // and answers the found flags as text, the next step, the end range (or
 // nothing) and whether anything was removed.
+//
+// A job runs on the office's main thread, which holds the office's own lock
+// throughout: run on the bridge's thread, every document call inside a job
+// took that lock and gave it back, and the main thread took it in between,
+// each time a hand-over between two threads.
 
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -31,6 +45,7 @@
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <cppuhelper/factory.hxx>
 #include <cppuhelper/implbase1.hxx>
+#include <osl/conditn.hxx>
 
 #include "office-control/word/ModelSteps.h"
 
@@ -138,9 +153,101 @@ Any takeRowJob(const Sequence<beans::NamedValue>& arguments)
                     Any(sal_Int32(taken->row)), Any(taken->patternKept)}));
 }
 
+Any writeCellsJob(const Sequence<beans::NamedValue>& arguments)
+{
+    const Reference<text::XTextDocument> document = documentOf(arguments);
+    Reference<text::XTextTable> table;
+    Sequence<OUString> names, texts;
+    argument(arguments, "Table", table);
+    argument(arguments, "Names", names);
+    argument(arguments, "Texts", texts);
+    if (!table.is() || names.getLength() != texts.getLength())
+        throw css::lang::IllegalArgumentException(OUString("No table, or not a text for every cell"), {}, 0);
+    ModelLock lock(as<css::frame::XModel>(document), as<css::lang::XComponent>(document));
+    lock.hold();
+    // A cell at a time: a range of cells keeps a cursor on each of them,
+    // which the office moves along at every text written meanwhile.
+    for (sal_Int32 i = 0; i < names.getLength(); ++i)
+        as<text::XText>(table->getCellByName(names[i]))->setString(texts[i]);
+    return Any(true);
+}
+
+// A job's work, run by the main thread at its next turn; whoever waits for
+// it is told when it is done or that it will not run.
+class MainThreadRun : public cppu::WeakImplHelper1<css::awt::XCallback> {
+public:
+    explicit MainThreadRun(std::function<Any()> work) : m_work(std::move(work)) {}
+
+    void SAL_CALL notify(const Any&) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_state);
+            if (m_given_up)
+                return;
+            m_started = true;
+        }
+        try {
+            m_result = m_work();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        m_done.set();
+    }
+
+    // The work's answer, once the main thread ran it; nothing (and the work
+    // never to run) when it did not start within `limit`.
+    std::optional<Any> wait(const TimeValue& limit)
+    {
+        if (m_done.wait(&limit) != osl::Condition::result_ok) {
+            std::lock_guard<std::mutex> guard(m_state);
+            if (!m_started) {
+                m_given_up = true;
+                return std::nullopt;
+            }
+        }
+        m_done.wait();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_result;
+    }
+
+private:
+    std::function<Any()> m_work;
+    std::mutex m_state;
+    bool m_started = false;
+    bool m_given_up = false;
+    osl::Condition m_done;
+    Any m_result;
+    std::exception_ptr m_error;
+};
+
 class StepsJob : public cppu::WeakImplHelper1<css::task::XJob> {
 public:
+    explicit StepsJob(const Reference<css::uno::XComponentContext>& context) : m_context(context) {}
+
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
+    {
+        Reference<css::awt::XRequestCallback> mainThread;
+        try {
+            if (m_context.is())
+                mainThread = css::awt::AsyncCallback::create(m_context);
+        } catch (const css::uno::Exception&) {
+            // An office without its toolkit runs the job here, as before.
+        }
+        if (mainThread.is()) {
+            MainThreadRun* run = new MainThreadRun([arguments] { return runJob(arguments); });
+            const Reference<css::awt::XCallback> keep(run);
+            mainThread->addCallback(keep, Any());
+            // A main thread busy for longer than any merge step is taken to
+            // be stuck: the job then runs here.
+            if (const std::optional<Any> answer = run->wait(TimeValue{60, 0}))
+                return *answer;
+        }
+        return runJob(arguments);
+    }
+
+private:
+    static Any runJob(const Sequence<beans::NamedValue>& arguments)
     {
         try {
             OUString job;
@@ -155,6 +262,8 @@ public:
                 return placeCursorJob(arguments);
             if (job == "AllText")
                 return allTextJob(arguments);
+            if (job == "WriteCells")
+                return writeCellsJob(arguments);
             return runSteps(arguments);
         } catch (const css::uno::RuntimeException&) {
             throw;
@@ -168,7 +277,6 @@ public:
         }
     }
 
-private:
     static Any runSteps(const Sequence<beans::NamedValue>& arguments)
     {
         const Reference<text::XTextDocument> document = documentOf(arguments);
@@ -202,11 +310,13 @@ private:
             return Any(answer);
         }
     }
+
+    Reference<css::uno::XComponentContext> m_context;
 };
 
-Reference<css::uno::XInterface> SAL_CALL createJob(const Reference<css::uno::XComponentContext>&)
+Reference<css::uno::XInterface> SAL_CALL createJob(const Reference<css::uno::XComponentContext>& context)
 {
-    return static_cast<cppu::OWeakObject*>(new StepsJob);
+    return static_cast<cppu::OWeakObject*>(new StepsJob(context));
 }
 
 } // namespace
