@@ -182,7 +182,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> guard(m_state);
-            if (m_given_up)
+            if (m_givenUp)
                 return;
             m_started = true;
         }
@@ -201,7 +201,7 @@ public:
         if (m_done.wait(&limit) != osl::Condition::result_ok) {
             std::lock_guard<std::mutex> guard(m_state);
             if (!m_started) {
-                m_given_up = true;
+                m_givenUp = true;
                 return std::nullopt;
             }
         }
@@ -215,7 +215,7 @@ private:
     std::function<Any()> m_work;
     std::mutex m_state;
     bool m_started = false;
-    bool m_given_up = false;
+    bool m_givenUp = false;
     osl::Condition m_done;
     Any m_result;
     std::exception_ptr m_error;
@@ -227,14 +227,7 @@ public:
 
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& arguments) override
     {
-        Reference<css::awt::XRequestCallback> mainThread;
-        try {
-            if (m_context.is())
-                mainThread = css::awt::AsyncCallback::create(m_context);
-        } catch (const css::uno::Exception&) {
-            // An office without its toolkit runs the job here, as before.
-        }
-        if (mainThread.is()) {
+        if (const Reference<css::awt::XRequestCallback> mainThread = mainThreadQueue(); mainThread.is()) {
             MainThreadRun* run = new MainThreadRun([arguments] { return runJob(arguments); });
             const Reference<css::awt::XCallback> keep(run);
             mainThread->addCallback(keep, Any());
@@ -247,6 +240,22 @@ public:
     }
 
 private:
+    // The office's queue of work for its main thread; none in an office
+    // without its toolkit, which runs the job on the caller's thread.
+    Reference<css::awt::XRequestCallback> mainThreadQueue()
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        if (!m_queueTried && m_context.is()) {
+            m_queueTried = true;
+            try {
+                m_queue = css::awt::AsyncCallback::create(m_context);
+            } catch (const css::uno::Exception&) {
+                m_queue.clear();
+            }
+        }
+        return m_queue;
+    }
+
     static Any runJob(const Sequence<beans::NamedValue>& arguments)
     {
         try {
@@ -312,6 +321,9 @@ private:
     }
 
     Reference<css::uno::XComponentContext> m_context;
+    std::mutex m_queueLock;
+    bool m_queueTried = false;
+    Reference<css::awt::XRequestCallback> m_queue;
 };
 
 Reference<css::uno::XInterface> SAL_CALL createJob(const Reference<css::uno::XComponentContext>& context)
