@@ -923,10 +923,19 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
     // of rows, each written a run of neighbouring columns at a time.
     const bool oneTrip = !callByCall() && m_office->modelSteps().is();
     std::vector<OUString> names, texts;
+    // Each row's cells, the names read once.
+    std::map<int, std::vector<OUString>> rows;
+    for (const OUString& name : cellNames)
+        if (int column = 0, row = 0; parseCellName(name, &column, &row))
+            rows[row].push_back(name);
+    const auto cellsOf = [&rows](int row) {
+        const auto found = rows.find(row);
+        return found == rows.end() ? std::vector<OUString>() : found->second;
+    };
     const auto write = [&](int firstRow, int lastRow, bool skipWritten) {
         if (firstRow > lastRow)
             return;
-        const std::vector<OUString> top = cellsOfRow(cellNames, firstRow), bottom = cellsOfRow(cellNames, lastRow);
+        const std::vector<OUString> top = cellsOf(firstRow), bottom = cellsOf(lastRow);
         if (top.size() != pending.texts.size() || bottom.size() != pending.texts.size())
             throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
         for (size_t c = 0; c < pending.texts.size();) {
@@ -942,7 +951,7 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
                 ++end;
             if (oneTrip) {
                 for (int row = firstRow; row <= lastRow; ++row) {
-                    const std::vector<OUString> cells = row == firstRow ? top : cellsOfRow(cellNames, row);
+                    const std::vector<OUString> cells = cellsOf(row);
                     if (cells.size() != pending.texts.size())
                         throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
                     for (size_t k = c; k <= end; ++k) {
