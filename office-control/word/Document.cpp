@@ -123,6 +123,11 @@ bool callByCall()
 
 } // namespace
 
+Reference<css::task::XJob> Document::stepsJob() const
+{
+    return callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+}
+
 std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const std::string& path, bool asTemplate)
 {
     office->recycleIfDue();
@@ -383,8 +388,7 @@ Reference<container::XNameAccess> Document::pageStyles() const
 OUString Document::allText()
 {
     // In one call inside the office where it can, the sections told.
-    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
-        job.is()) {
+    if (const Reference<css::task::XJob> job = stepsJob(); job.is()) {
         requireOpen();
         const std::vector<OUString> runs = sections();
         OUString text;
@@ -476,8 +480,7 @@ bool Document::find(const FindOptions& opts)
 {
     requireOpen();
     // Found and selected in one call inside the office where it can.
-    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
-        job.is()) {
+    if (const Reference<css::task::XJob> job = stepsJob(); job.is()) {
         bool found = false;
         if (!(job->execute(withFindArguments("Find", opts)) >>= found))
             throw Failure{kErrorOfficeCall, "LibreOffice Writer gave a malformed answer to the search."};
@@ -663,7 +666,7 @@ Sequence<beans::NamedValue> Document::withFindArguments(const char* job, const F
 std::optional<std::vector<OUString>> Document::takeRow(const FindOptions& token)
 {
     requireOpen();
-    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    const Reference<css::task::XJob> job = stepsJob();
     // A row chosen by SelectRow, or a kept pattern the cut settles first,
     // is left to the members themselves.
     if (!job.is() || m_rowSelected || m_clip.patternKept) {
@@ -836,8 +839,7 @@ void Document::settleKeptPattern()
 void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int last)
 {
     // In one call inside the office where it can: the view's moves are many.
-    if (const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
-        job.is()) {
+    if (const Reference<css::task::XJob> job = stepsJob(); job.is()) {
         m_rowSelected.reset();
         job->execute(seq({
             beans::NamedValue(OUString("Job"), Any(OUString("PlaceCursor"))),
@@ -854,7 +856,7 @@ void Document::cursorBelowRows(const Reference<text::XTextTable>& table, int las
 bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, int copies)
 {
     std::optional<CopiedRows> copied;
-    const Reference<css::task::XJob> job = m_office->modelSteps();
+    const Reference<css::task::XJob> job = stepsJob();
     if (!job.is()) {
         copied = copyRowsAbove(m_model, table, at, copies);
     } else {
@@ -886,7 +888,7 @@ bool Document::copyRowAbove(const Reference<text::XTextTable>& table, int at, in
 bool Document::writeCellsInOffice(const Reference<text::XTextTable>& table, const std::vector<OUString>& names,
                                   const std::vector<OUString>& texts)
 {
-    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    const Reference<css::task::XJob> job = stepsJob();
     if (!job.is())
         return false;
     if (names.empty())
@@ -921,7 +923,7 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
     lock.hold();
     // Written in one trip where the office's steps can take them; else runs
     // of rows, each written a run of neighbouring columns at a time.
-    const bool oneTrip = !callByCall() && m_office->modelSteps().is();
+    const bool oneTrip = stepsJob().is();
     std::vector<OUString> names, texts;
     // Each row's cells, the names read once.
     std::map<int, std::vector<OUString>> rows;
@@ -1430,7 +1432,7 @@ StepRun Document::runInModel(const OUString& encoded, const std::vector<TokenSte
                              const Reference<text::XTextRange>& end, const FindOptions& find)
 {
     const bool modelAlone = !m_markless.is() && !m_clip.patternKept;
-    const Reference<css::task::XJob> job = callByCall() ? Reference<css::task::XJob>() : m_office->modelSteps();
+    const Reference<css::task::XJob> job = stepsJob();
     if (!job.is()) {
         return runModelSteps(*m_finder, steps, first, end, find, modelAlone, [this](bool forward) {
             return forward ? viewCursor()->getStart() : viewCursor()->getEnd();

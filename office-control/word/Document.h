@@ -207,6 +207,9 @@ private:
     // given its direct character formatting, their texts left pending; false,
     // with nothing changed, where the row holds what such copies would lose.
     bool copyRowAbove(const uno::Reference<text::XTextTable>& table, int at, int copies);
+    // The office's own merge steps; none where it has none or the steps go
+    // call by call (ZARN_OFFICE_CALL_BY_CALL).
+    uno::Reference<uno::css::task::XJob> stepsJob() const;
     // Each of `texts` in the cell of `table` that `names` names at the same
     // place, in one trip to the office; false, with nothing written, where
     // the office cannot take them so.
