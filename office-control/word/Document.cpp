@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -927,17 +928,20 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
     std::vector<OUString> names, texts;
     // Each row's cells, the names read once.
     std::map<int, std::vector<OUString>> rows;
-    for (const OUString& name : cellNames)
-        if (int column = 0, row = 0; parseCellName(name, &column, &row))
-            rows[row].push_back(name);
-    const auto cellsOf = [&rows](int row) {
+    for (auto& [row, cells] : rowsOfCells(cellNames)) {
+        std::vector<OUString>& into = rows[row];
+        into.insert(into.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    }
+    static const std::vector<OUString> noCells;
+    const auto cellsOf = [&rows](int row) -> const std::vector<OUString>& {
         const auto found = rows.find(row);
-        return found == rows.end() ? std::vector<OUString>() : found->second;
+        return found == rows.end() ? noCells : found->second;
     };
     const auto write = [&](int firstRow, int lastRow, bool skipWritten) {
         if (firstRow > lastRow)
             return;
-        const std::vector<OUString> top = cellsOf(firstRow), bottom = cellsOf(lastRow);
+        const std::vector<OUString>& top = cellsOf(firstRow);
+        const std::vector<OUString>& bottom = cellsOf(lastRow);
         if (top.size() != pending.texts.size() || bottom.size() != pending.texts.size())
             throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
         for (size_t c = 0; c < pending.texts.size();) {
@@ -953,7 +957,7 @@ void Document::settlePendingRows(const std::vector<bool>& writtenColumns, int wr
                 ++end;
             if (oneTrip) {
                 for (int row = firstRow; row <= lastRow; ++row) {
-                    const std::vector<OUString> cells = cellsOf(row);
+                    const std::vector<OUString>& cells = cellsOf(row);
                     if (cells.size() != pending.texts.size())
                         throw Failure{kErrorOfficeCall, "The copied rows do not match their pattern."};
                     for (size_t k = c; k <= end; ++k) {
