@@ -224,6 +224,9 @@ uint8_t openDataFile(const QString& given)
     SetTableNames(true, name);
 
     showProgress(ProgressWindow::Loading, QStringLiteral("Checking Data Definitions"));
+    // Said before anything is written to the file, even a stopped writer's
+    // journal rolled back.
+    warnOfUnsharedLocks(name);
     // What the file is, and its version, are settled before anything writes
     // to it: a file that is refused is left as it was.
     if (const DataFileCheck check = inspectDataFile(name); check.problem != DataFileProblem::None) {

@@ -92,6 +92,40 @@ Mount mountOf(const QString& path)
     return found;
 }
 
+// Whether the file system passes a POSIX byte-range lock on to whatever
+// holds the files, so that every computer reaching them sees it:
+// - NFS through its lock protocol (NLM, or NFSv4's own locks), unless
+//   mounted "nolock" or with locks kept on the client ("local_lock=all" or
+//   "posix");
+// - SMB/CIFS as byte-range locks on the server, unless mounted "nobrl";
+// - CephFS (kernel client) and GPFS, whose locks are cluster-wide;
+// - GFS2, whose locks go through the cluster's lock manager unless mounted
+//   "localflocks"; Lustre only when mounted "flock" ("localflock" keeps them
+//   on the client).
+// Everything else is not trusted: FUSE file systems (sshfs, bindfs, the
+// desktop's own shares, rclone, glusterfs ...) keep locks in this computer's
+// kernel unless the file system forwards them, which no mount option shows;
+// 9P, virtiofs and shared folders of virtual machines answer locks without
+// passing them on; AFS, Coda and BeeGFS (by default) keep them local; OCFS2
+// does so with its own cluster stack.
+bool locksCarried(unsigned long statfsType, const QString& base, const QStringList& opts)
+{
+    auto has = [&opts](const char* o) { return opts.contains(QLatin1String(o)); };
+    if (base == QLatin1String("nfs") || base == QLatin1String("nfs4") || (base.isEmpty() && statfsType == 0x6969))
+        return !has("nolock") && !has("local_lock=all") && !has("local_lock=posix");
+    if (base == QLatin1String("cifs") || base == QLatin1String("smb3")
+        || (base.isEmpty() && (statfsType == 0xFF534D42 || statfsType == 0xFE534D42)))
+        return !has("nobrl");
+    if (base == QLatin1String("ceph") || base == QLatin1String("gpfs")
+        || (base.isEmpty() && (statfsType == 0x00C36400 || statfsType == 0x47504653)))
+        return true;
+    if (base == QLatin1String("gfs2") || (base.isEmpty() && statfsType == 0x01161970))
+        return !has("localflocks");
+    if (base == QLatin1String("lustre"))
+        return has("flock");
+    return false;
+}
+
 } // namespace
 
 FolderFileSystem classifyFileSystem(unsigned long statfsType, const QString& mountType, const QString& options)
@@ -108,12 +142,7 @@ FolderFileSystem classifyFileSystem(unsigned long statfsType, const QString& mou
         fs.network = false;
     if (!fs.network)
         return fs;
-    const QStringList opts = options.split(QLatin1Char(','));
-    // NFS without the lock protocol, or with locks kept on the client; SMB
-    // without byte-range locks; SFTP has no locks to forward.
-    fs.locksReachOthers = !opts.contains(QLatin1String("nolock")) && !opts.contains(QLatin1String("local_lock=all"))
-                          && !opts.contains(QLatin1String("local_lock=posix")) && !opts.contains(QLatin1String("nobrl"))
-                          && mountType != QLatin1String("fuse.sshfs");
+    fs.locksReachOthers = locksCarried(statfsType, base, options.split(QLatin1Char(',')));
     return fs;
 }
 

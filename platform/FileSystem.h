@@ -2,13 +2,16 @@
 
 // What holds a folder: a disk of this computer, or a file system that other
 // computers reach too (NFS, SMB, FUSE mounts such as sshfs, 9P, Ceph, AFS,
-// Lustre, GPFS and the like). SQLite's working log ("-wal") shares its index
-// through memory, which two computers cannot share, so a data file there is
-// written through a rollback journal and POSIX locks instead:
+// Lustre, GPFS and the like), or that reaches the same files by another way
+// (bindfs). SQLite's working log ("-wal") shares its index through memory,
+// which two computers cannot share, so a data file there is written through a
+// rollback journal and POSIX locks instead. Those locks guard the file only
+// where the file system carries them to whatever holds the files; the few
+// that are trusted to are listed at locksCarried (FileSystem.cpp):
 //
 //     const FolderFileSystem fs = fileSystemOf(folder);
 //     if (fs.network && !fs.locksReachOthers)
-//         warn(...);                       // the other stations will not see our locks
+//         warn(...);                       // the other stations may not see our locks
 //     if (const QString why = lockProbeFailure(folder); !why.isEmpty())
 //         warn(...);                       // no locks at all there
 
@@ -19,7 +22,9 @@ namespace zarn {
 struct FolderFileSystem {
     QString type;                 // the mount table's name ("nfs4", "cifs", "fuse.sshfs", "ext4")
     bool network = false;         // other computers may open the files there
-    bool locksReachOthers = true; // its locks are seen by other computers (false: "nolock", "nobrl", sshfs)
+    bool locksReachOthers = true; // its locks are known to reach whatever holds the files (NFS with
+                                  // locking, SMB with byte-range locks, CephFS, GPFS, GFS2, Lustre
+                                  // with "flock"); false for every other network or FUSE mount
 };
 
 // The file system of `folder`, from statfs and the mount table.

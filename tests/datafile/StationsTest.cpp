@@ -406,11 +406,67 @@ protected:
     std::unique_ptr<FuseMount> mount;
 };
 
+// The prompt of a station that looks at the data file when the warning of
+// the folder's locks is shown.
+class FileAtTheWarning final : public Prompt {
+public:
+    explicit FileAtTheWarning(QString path) : m_path(std::move(path)) {}
+    int message(const PromptMessage& m) override
+    {
+        if (m.title == QLatin1String("Data File on a Network Drive")) {
+            bytes = bytesOf(m_path);
+            beside = QDir(QFileInfo(m_path).absolutePath())
+                         .entryList({QFileInfo(m_path).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+        }
+        return prompts().message(m);
+    }
+    QString chooseFile(const FileChoice& c) override { return prompts().chooseFile(c); }
+
+    QByteArray bytes;
+    QStringList beside;
+
+private:
+    QString m_path;
+};
+
+// bindfs keeps the locks taken through it in this computer's kernel: a
+// station on the folder's own disk, or on another computer, never sees them.
+// The open says so, naming the folder, before it writes anything.
+TEST_F(NetworkFolderTest, AMountWhoseLocksStayHereIsWarnedOfBeforeAnythingIsWritten)
+{
+    const QByteArray before = bytesOf(local);
+    auto* station = new FileAtTheWarning(local);
+    std::unique_ptr<Prompt> recorder = installPrompt(std::unique_ptr<Prompt>(station));
+    const uint8_t opened = OpenCloseDataFile(1, remote);
+    const QByteArray atWarning = station->bytes;
+    const QStringList besideAtWarning = station->beside;
+    installPrompt(std::move(recorder));
+
+    ASSERT_EQ(opened, 1);
+    OpenCloseDataFile(0, {});
+    ASSERT_EQ(messageTitles(), QStringList{QStringLiteral("Data File on a Network Drive")});
+    EXPECT_EQ(atWarning, before);
+    EXPECT_EQ(besideAtWarning, QStringList{QStringLiteral("Practice.ZRN")});
+    const QString text = lastMessage().text;
+    for (const QString& said : QStringList{QStringLiteral("The data file ") + remote
+                                               + QStringLiteral(" is in the folder ") + file(QStringLiteral("mnt")),
+                                           QStringLiteral("its file locks may stay on this computer"),
+                                           QStringLiteral("Open the data file from a share that carries file locks"),
+                                           QStringLiteral("or use it from one computer only")})
+        EXPECT_TRUE(text.contains(said)) << said.toStdString() << "\n" << text.toStdString();
+    // The computer that holds the folder opens the file from its own disk
+    // without a word.
+    prompts().clear();
+    ASSERT_EQ(OpenCloseDataFile(1, local), 1);
+    OpenCloseDataFile(0, {});
+    EXPECT_TRUE(prompts().messages().empty()) << messageTitles().join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(NetworkFolderTest, TheFileIsJournalledMarkedAndSharedWithoutLoss)
 {
     ASSERT_EQ(OpenCloseDataFile(1, remote), 1);
-    // bindfs locks: nothing to warn of.
-    EXPECT_TRUE(prompts().messages().empty()) << messageTitles().join(QLatin1Char(',')).toStdString();
+    // Warned of, and nothing else said.
+    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Data File on a Network Drive")});
     EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-wal")));
     twoStationsWrite(remote);
     OpenCloseDataFile(0, {});
