@@ -124,7 +124,7 @@ void backupByEmail(const QString& dataFileName, QString& line)
                     Icon::Information);
 }
 
-uint8_t conversionBackup(const QString& dataFileName, QString* written)
+uint8_t conversionBackup(const QString& dataFileName, QString* written, sqlite3* source)
 {
     QString line;
     status(line, QStringLiteral("Making Conversion Backup"));
@@ -144,7 +144,8 @@ uint8_t conversionBackup(const QString& dataFileName, QString* written)
             name = base + QStringLiteral(" (%1)").arg(n);
     }
     CopyError error;
-    const bool ok = snapshotDataFile(dataFileName, name, false, &error);
+    const bool ok =
+        source ? snapshotDataFile(source, name, false, &error) : snapshotDataFile(dataFileName, name, false, &error);
     endProgress(ProgressWindow::BackingUp);
     if (!ok) {
         showMessage(kFailed,
@@ -190,36 +191,26 @@ int openSource(const QString& from, sqlite3** db)
     return sqlite3_open_v2(readOnlyUri(from).constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
 }
 
-} // namespace
-
-bool snapshotDataFile(const QString& from, const QString& to, bool replace, CopyError* error)
+bool copyFailure(CopyError* error, const QString& text, int number)
 {
-    auto fail = [&](const QString& text, int number) {
-        if (error)
-            *error = {text, number};
-        return false;
-    };
-    if (!QFileInfo(from).isFile())
-        return fail(QStringLiteral("the data file %1 does not exist").arg(from), SQLITE_CANTOPEN);
-    if (!replace && QFileInfo::exists(to))
-        return fail(QStringLiteral("the file %1 already exists").arg(to), SQLITE_CANTOPEN);
-    if (const QString side = sideFileBeside(to); !side.isEmpty())
-        return fail(QStringLiteral("the file %1 lies beside %2 and would be applied to the copy").arg(side, to),
-                    SQLITE_CANTOPEN);
+    if (error)
+        *error = {text, number};
+    return false;
+}
 
+// Copies what `src` reads as "main" into a partial file beside `to`, then
+// renames that onto `to`. The caller has checked `to`.
+bool copyInto(sqlite3* src, const QString& to, bool replace, CopyError* error)
+{
     QTemporaryFile part(partialFileTemplate(to));
     if (!part.open())
-        return fail(part.errorString(), int(part.error()));
+        return copyFailure(error, part.errorString(), int(part.error()));
     part.close();
 
-    sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
-    int rc = openSource(from, &src);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_open_v2(QFile::encodeName(part.fileName()).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(part.fileName()).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr);
     QString text;
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(src, busyTimeout());
         // One step over every page: the source is read in one read transaction,
         // so writers elsewhere cannot tear the copy.
         if (sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main")) {
@@ -235,20 +226,58 @@ bool snapshotDataFile(const QString& from, const QString& to, bool replace, Copy
             rc = sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK)
-        text = QString::fromUtf8(dst && sqlite3_errcode(dst) != SQLITE_OK ? sqlite3_errmsg(dst)
-                                 : src                                    ? sqlite3_errmsg(src)
-                                                                          : sqlite3_errstr(rc));
+        text = QString::fromUtf8(dst && sqlite3_errcode(dst) != SQLITE_OK   ? sqlite3_errmsg(dst)
+                                 : src && sqlite3_errcode(src) != SQLITE_OK ? sqlite3_errmsg(src)
+                                                                            : sqlite3_errstr(rc));
     if (text.isEmpty() && rc != SQLITE_OK)
         text = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(dst);
-    sqlite3_close_v2(src);
     QFile::remove(part.fileName() + QStringLiteral("-journal"));
     if (rc != SQLITE_OK)
-        return fail(text, rc);
+        return copyFailure(error, text, rc);
     if (!renameOnto(part.fileName(), to, replace, error))
         return false;
     part.setAutoRemove(false);
     return true;
+}
+
+// Whether `to` may be written: absent unless replaced, and with no side file
+// beside it once those of the file there are settled into it.
+bool targetFree(const QString& to, bool replace, CopyError* error)
+{
+    if (!replace && QFileInfo::exists(to))
+        return copyFailure(error, QStringLiteral("the file %1 already exists").arg(to), SQLITE_CANTOPEN);
+    if (const QString side = settleSideFiles(to); !side.isEmpty())
+        return copyFailure(error,
+                           QStringLiteral("the file %1 lies beside %2 and would be applied to the copy").arg(side, to),
+                           SQLITE_CANTOPEN);
+    return true;
+}
+
+} // namespace
+
+bool snapshotDataFile(const QString& from, const QString& to, bool replace, CopyError* error)
+{
+    if (!QFileInfo(from).isFile())
+        return copyFailure(error, QStringLiteral("the data file %1 does not exist").arg(from), SQLITE_CANTOPEN);
+    if (!targetFree(to, replace, error))
+        return false;
+    sqlite3* src = nullptr;
+    const int rc = openSource(from, &src);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(src ? sqlite3_errmsg(src) : sqlite3_errstr(rc));
+        sqlite3_close_v2(src);
+        return copyFailure(error, text, rc);
+    }
+    sqlite3_busy_timeout(src, busyTimeout());
+    const bool ok = copyInto(src, to, replace, error);
+    sqlite3_close_v2(src);
+    return ok;
+}
+
+bool snapshotDataFile(sqlite3* from, const QString& to, bool replace, CopyError* error)
+{
+    return targetFree(to, replace, error) && copyInto(from, to, replace, error);
 }
 
 QString backupFileName(const QString& dataFileName, int32_t date)
@@ -299,10 +328,10 @@ uint8_t BackupDataFile(uint8_t conversion)
     return BackupDataFile(conversion, practiceSession().DataFileName);
 }
 
-uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName, QString* written)
+uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName, QString* written, sqlite3* source)
 {
     if (conversion)
-        return conversionBackup(dataFileName, written);
+        return conversionBackup(dataFileName, written, source);
 
     const QString where = setting("BackUpWhere", "0");
     const bool withTemplates = setting("BackupTemplates", "1") == QLatin1String("1");

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct sqlite3;
+
 namespace zarn {
 
 // Why a copy of a data file failed: the error text and number that the
@@ -17,9 +19,13 @@ struct CopyError {
 // connections are writing to is copied as one consistent state. The copy is
 // written beside `to` under a partial name (SideFiles.h), owner-only, needs no
 // "-wal" of its own, and is then renamed onto `to`; with `replace` false an
-// existing `to` is never overwritten (the copy fails). A `to` that still has a
-// "-wal" or "-shm" beside it is refused: that file would be applied to the copy.
+// existing `to` is never overwritten (the copy fails). The side files of a
+// file at `to` are settled into it first (settleSideFiles); a `to` that still
+// has a "-wal", "-shm" or "-journal" beside it then is refused: that file
+// would be applied to the copy.
 bool snapshotDataFile(const QString& from, const QString& to, bool replace, CopyError* error = nullptr);
+// The same, copying what the connection `from` reads, under the locks it holds.
+bool snapshotDataFile(sqlite3* from, const QString& to, bool replace, CopyError* error = nullptr);
 
 // "Practice.ZRN.BKP.07": the data file's name, ".BKP." and the day of the month.
 QString backupFileName(const QString& dataFileName, int32_t date);
@@ -41,10 +47,12 @@ QString dataFileNameOfBackup(const QString& backup);
 // the templates folder beside each file copy when "BackupTemplates" is "1".
 // With conversion 1 it makes only the safety copy that a conversion takes
 // first; an earlier conversion copy is never overwritten (the time of day is
-// added to the name), and leaves its name in `written`. Answers 1 when at
-// least one copy was written.
+// added to the name), and leaves its name in `written`; given a `source`
+// connection to the data file, it copies through that one, under its locks.
+// Answers 1 when at least one copy was written.
 uint8_t BackupDataFile(uint8_t conversion);
-uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName, QString* written = nullptr);
+uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName, QString* written = nullptr,
+                       sqlite3* source = nullptr);
 
 // Copies the Word templates ("*.dot", any letter case) of `sourceFolder` and
 // of its subfolders into the same structure under `targetFolder`, writing

@@ -126,42 +126,11 @@ bool folderWritable(const QString& path)
 // A writer stopped part-way (a killed process, a power cut) leaves its
 // rollback journal, or its "-wal", beside the file. Only a connection that
 // may write can roll the journal back, and until one has, every read-only
-// reading is refused; SQLite does it on the first read of a writable
-// connection, as any later writer of the file would. The names are only
-// looked at: SQLite alone opens them.
+// reading is refused (recoverStoppedWrite). The names are only looked at:
+// SQLite alone opens them.
 bool hasJournal(const QString& path)
 {
-    return QFileInfo(path + QStringLiteral("-journal")).size() > 0;
-}
-
-// The first read of a writable connection; its failure as the Reader's.
-struct Recovery {
-    int code = SQLITE_OK;
-    int systemErrno = 0;
-    QString text;
-};
-
-Recovery recoverStoppedWrite(const QString& path)
-{
-    Recovery out;
-    sqlite3* db = nullptr;
-    out.code = sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db,
-                               SQLITE_OPEN_READWRITE, nullptr);
-    if (db) {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, busyTimeout());
-    }
-    if (out.code == SQLITE_OK) {
-        out.code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-        if (out.code != SQLITE_OK)
-            out.code = sqlite3_extended_errcode(db);
-    }
-    if (out.code != SQLITE_OK) {
-        out.systemErrno = db ? sqlite3_system_errno(db) : 0;
-        out.text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(out.code));
-    }
-    sqlite3_close_v2(db);
-    return out;
+    return QFileInfo::exists(path + QStringLiteral("-journal"));
 }
 
 } // namespace
@@ -174,7 +143,8 @@ bool noRoomToOpen(const QString& path)
     // Root may use the blocks a file system keeps back for it.
     const unsigned long long blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
     const unsigned long long room = blocks * (fs.f_frsize ? fs.f_frsize : fs.f_bsize);
-    const bool sideFiles = !sideFileBeside(path).isEmpty();
+    const bool sideFiles =
+        QFileInfo::exists(path + QStringLiteral("-shm")) || QFileInfo::exists(path + QStringLiteral("-wal"));
     // The "-shm" takes 32 KiB at once; the "-wal" grows by a page and a
     // frame header for each page the open writes.
     const unsigned long long needed = (sideFiles ? 0 : 32 * 1024) + 64 * 1024;

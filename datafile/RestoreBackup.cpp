@@ -47,13 +47,17 @@ QString RestoreBackup(const QString& backup)
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(backup).canonicalFilePath())
         return refuse(
             QStringLiteral("A backup cannot be restored onto itself. Choose another name for the data file."));
-    if (const QString side = sideFileBeside(target); !side.isEmpty())
+    // What a writer stopped part-way left beside the old file goes back into
+    // that file first; a side file that is still there belongs to a file in
+    // use, or to one that is gone, and would be applied to the restored file.
+    if (const QString side = settleSideFiles(target); !side.isEmpty())
         return refuse(QStringLiteral("The backup cannot be restored as ") + target + QStringLiteral(": the file ")
                       + side
                       + QStringLiteral(" still lies beside that name.|It belongs to a data file of that name that is "
                                        "open or was not closed properly, and it would be applied to the restored file "
                                        "and damage it. Choose another name, or close Zarn wherever that data file is "
-                                       "open and move it away together with its \"-wal\" and \"-shm\" files."));
+                                       "open and move it away together with the files beside it whose names begin "
+                                       "with its own (\"-wal\", \"-shm\", \"-journal\")."));
 
     removeStalePartialFiles(QFileInfo(target).absolutePath(), target);
     CopyError error;

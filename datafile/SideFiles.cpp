@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "dictionary/OpenFiles.h"
+#include "dictionary/TableNames.h"
 
 namespace zarn {
 
@@ -53,7 +54,7 @@ bool inRollbackMode(const QByteArray& immutableUri)
 
 QString sideFileBeside(const QString& path)
 {
-    for (const char* suffix : {"-wal", "-shm"}) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const QString side = path + QLatin1String(suffix);
         if (QFileInfo::exists(side) || QFileInfo(side).isSymLink())
             return side;
@@ -67,10 +68,60 @@ QByteArray readOnlyUri(const QString& path)
     // A journal left by a crash must be rolled back first: SQLite does that.
     // A file in rollback-journal mode has nothing beside it between the
     // writes of the stations that share it, so it is read under their locks.
-    if (sideFileBeside(path).isEmpty() && !QFileInfo::exists(path + QStringLiteral("-journal"))
-        && !inRollbackMode(uri + "?immutable=1"))
+    if (sideFileBeside(path).isEmpty() && !inRollbackMode(uri + "?immutable=1"))
         uri += "?immutable=1";
     return uri;
+}
+
+Recovery recoverStoppedWrite(const QString& path)
+{
+    Recovery out;
+    sqlite3* db = nullptr;
+    out.code = sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db,
+                               SQLITE_OPEN_READWRITE, nullptr);
+    if (db) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, busyTimeout());
+    }
+    auto run = [&](const char* sql) {
+        out.code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (out.code != SQLITE_OK)
+            out.code = sqlite3_extended_errcode(db);
+    };
+    // The first read rolls a hot journal back, or recovers a "-wal".
+    if (out.code == SQLITE_OK)
+        run("SELECT count(*) FROM sqlite_schema");
+    // A journal that is still there was not hot, and SQLite passes over it at
+    // every open without removing it. Leaving a persistent journal for
+    // deleted ones has SQLite remove it, under the file's write lock, so
+    // never while another writer uses it. Only in rollback mode: leaving WAL
+    // mode would rewrite the file.
+    if (out.code == SQLITE_OK && QFileInfo::exists(path + QStringLiteral("-journal"))) {
+        sqlite3_stmt* mode = nullptr;
+        bool wal = true;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+            && sqlite3_step(mode) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+        sqlite3_finalize(mode);
+        if (!wal)
+            run("PRAGMA journal_mode=PERSIST; PRAGMA journal_mode=DELETE");
+    }
+    if (out.code != SQLITE_OK) {
+        out.systemErrno = db ? sqlite3_system_errno(db) : 0;
+        out.text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(out.code));
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+QString settleSideFiles(const QString& path)
+{
+    if (sideFileBeside(path).isEmpty())
+        return {};
+    // What cannot be settled now stays, and is named.
+    if (QFileInfo(path).isFile() && !isOpenInThisProcess(path))
+        (void)recoverStoppedWrite(path);
+    return sideFileBeside(path);
 }
 
 bool sideFilesInUse(const QString& path)

@@ -1,5 +1,7 @@
 #include "conversion/engine/ConvertDataFiles.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -147,6 +149,25 @@ QString unfinishedNote(const QString& path, int version)
     return note + QStringLiteral("||");
 }
 
+// The version the file holds, read through the conversion's connection: 1
+// without a version record; nothing when it cannot be read or is no whole
+// number.
+std::optional<int> versionOf(ConversionFile& file)
+{
+    Statement read(file.db(), "SELECT \"VERSION\" FROM \"Version\" ORDER BY \"zRowId\" LIMIT 1");
+    if (!read)
+        return std::nullopt;
+    const int rc = sqlite3_step(read.get());
+    if (rc == SQLITE_DONE)
+        return 1;
+    if (rc != SQLITE_ROW)
+        return std::nullopt;
+    const int64_t units = sqlite3_column_int64(read.get(), 0);
+    if (units % 100 != 0)
+        return 0; // no version of this program's: told as a later one
+    return int(units / 100);
+}
+
 bool writeVersion(ConversionFile& file, int version)
 {
     sqlite3* db = file.db();
@@ -288,20 +309,42 @@ ConversionOutcome ConvertDataFile(const QString& path)
             Icon::Question, Button::Yes | Button::No, Button::No)
         != Button::Yes)
         return {3, false, {}};
-    if (!BackupDataFile(1, path, &out.backup))
-        return {3, true, {}};
 
+    // The answer counts for the file as it is once nobody else may write to
+    // it: another station may have converted it while the question was open.
     std::unique_ptr<ConversionFile> file = ConversionFile::open(path, true, refusal, error);
     if (!file) {
         showMessage(kConvertTitle, refusalText(path, refusal, error), Icon::Exclamation);
-        return {3, true, out.backup};
+        return {3, true, {}};
     }
+    std::optional<int> now = versionOf(*file);
+    if (!now) {
+        showMessage(kConvertTitle, refusalText(path, ConversionFile::Refusal::Failed, file->errorText()),
+                    Icon::Exclamation);
+        return {3, true, {}};
+    }
+    if (*now == DataVersion)
+        return out;
+    if (*now < 1 || *now > DataVersion) {
+        showMessage(QStringLiteral("Data File"),
+                    QStringLiteral("You are attempting to open a later version of the data file. Please upgrade Zarn "
+                                   "to the appropriate version so that you can open the data file."),
+                    Icon::Question);
+        return {3, true, {}};
+    }
+    if (*now == 1 && !hasOldSystemRecord(*file))
+        return {3, false, {}};
+    // Copied through the conversion's own connection, under its lock: what is
+    // backed up is what is converted.
+    if (!BackupDataFile(1, path, &out.backup, file->db()))
+        return {3, true, {}};
+
     ConversionRun run;
     run.file = file.get();
     run.failRoutine = conversionFault().routine;
     run.failAtAdd = conversionFault().atAdd;
     run.reached = conversionFault().reached;
-    int version = int(whole);
+    int version = *now;
     bool done = false;
     markUnfinished(path, out.backup);
     runWithProgress(run, [&] {

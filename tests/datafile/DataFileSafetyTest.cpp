@@ -429,13 +429,19 @@ TEST_F(DataFileSafetyTest, EngineFailuresAreToldApart)
 
 TEST_F(DataFileSafetyTest, NothingIsWrittenOntoANameWithAStaleWal)
 {
-    const QString name = file(QStringLiteral("New.ZRN"));
-    writeBytes(name + QStringLiteral("-wal"), "stale");
-    QString asked = name;
-    EXPECT_EQ(CreateDataFile(asked, uint8_t(CreateMode::NewFile)), 0);
-    EXPECT_EQ(lastMessage().title, QStringLiteral("Create Data File"));
-    EXPECT_TRUE(lastMessage().text.contains(name + QStringLiteral("-wal of an earlier data file")));
-    EXPECT_FALSE(QFileInfo::exists(name));
+    // Side files whose data file is gone: a journal is played into the next
+    // file of that name as surely as a "-wal".
+    for (const char* suffix : {"-wal", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        const QString name = file(QStringLiteral("New%1.ZRN").arg(QLatin1String(suffix)));
+        writeBytes(name + QLatin1String(suffix), "stale");
+        QString asked = name;
+        EXPECT_EQ(CreateDataFile(asked, uint8_t(CreateMode::NewFile)), 0);
+        EXPECT_EQ(lastMessage().title, QStringLiteral("Create Data File"));
+        EXPECT_TRUE(
+            lastMessage().text.contains(name + QLatin1String(suffix) + QStringLiteral(" of an earlier data file")));
+        EXPECT_FALSE(QFileInfo::exists(name));
+    }
 
     const QString source = practice(QStringLiteral("Practice.ZRN"));
     const QString target = file(QStringLiteral("Copy.ZRN"));

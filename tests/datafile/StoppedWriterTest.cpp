@@ -13,6 +13,7 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
+#include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Journal.h"
@@ -223,6 +224,7 @@ TEST_F(StoppedWriterTest, AJournalLeftInAFolderZarnMayNotWriteInIsToldAsThatAndL
     const QByteArray file = bytesOf(path), left = bytesOf(journal);
     const DataFileCheck check = inspectDataFile(path);
     prompts().clear();
+    prompts().answer(Button::Yes);
     const uint8_t opened = OpenCloseDataFile(1, path);
     const QByteArray fileAfter = bytesOf(path), leftAfter = bytesOf(journal);
     makeUnwritable(folder, false);
@@ -241,6 +243,172 @@ TEST_F(StoppedWriterTest, AJournalLeftInAFolderZarnMayNotWriteInIsToldAsThatAndL
     OpenCloseDataFile(0, {});
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_EQ(rows<Journal>(path), before + 3);
+}
+
+} // namespace zarn::test
+
+namespace zarn::test {
+
+namespace {
+
+// Restores `backup` through the open, as the user does: Yes to the restore,
+// `target` in the file dialog, and `conversion` (when given) to a conversion
+// question.
+uint8_t restoreThroughTheOpen(const QString& backup, const QString& target, int conversion = 0)
+{
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    prompts().answerFile(target);
+    if (conversion)
+        prompts().answer(conversion);
+    return OpenCloseDataFile(1, backup);
+}
+
+int64_t countOf(const QString& path, const char* table)
+{
+    const QByteArray sql = QByteArray("SELECT count(*) FROM \"") + table + '"';
+    return checkCopy(path, sql.constData()).count;
+}
+
+} // namespace
+
+// A crash leaves its journal beside the data file's name; the backup restored
+// under that name must not have the journal played into it.
+TEST_F(StoppedWriterTest, ABackupRestoredOntoANameWithAHotJournalOpensWholeAndSound)
+{
+    // A posting killed in rollback mode, its backup taken before the posting.
+    {
+        const QString path = practice(QStringLiteral("Posting.ZRN"));
+        const QString backup = file(backupFileName(path, DateTime::today()));
+        CopyError error;
+        ASSERT_TRUE(snapshotDataFile(path, backup, false, &error)) << error.text.toStdString();
+        ASSERT_TRUE(killWhenReached(
+            {QStringLiteral("post"), path, QStringLiteral("delete"), QStringLiteral("25"), QStringLiteral("400")}));
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
+
+        EXPECT_EQ(restoreThroughTheOpen(backup, path), 1) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(messageTitles(), (QStringList{QStringLiteral("Open Data File"), QStringLiteral("Restore Backup")}));
+        OpenCloseDataFile(0, {});
+        EXPECT_EQ(sideFileBeside(path), QString());
+        EXPECT_TRUE(checkCopy(path, kAccounts).sound);
+        for (const char* table : {"Journal", "JournalItem"}) {
+            SCOPED_TRACE(table);
+            EXPECT_EQ(countOf(path, table), countOf(backup, table));
+        }
+        EXPECT_EQ(verifyFindings(path), QStringList());
+    }
+    // A conversion killed part-way, its own backup restored under the file's name.
+    {
+        const QString path = file(QStringLiteral("Version6.ZRN"));
+        ASSERT_TRUE(makeOldVersion(path, 6, practice(QStringLiteral("Current.ZRN"))));
+        ASSERT_TRUE(killWhenReached(
+            {QStringLiteral("convert"), path, QStringLiteral("ConvertWorkItemsV6"), QStringLiteral("100")}));
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
+        const QString backup = conversionBackupName(path, DateTime::today());
+        const QStringList original = contentOf(backup);
+
+        // Restored, it is the old version again: the open asks to convert it.
+        EXPECT_EQ(restoreThroughTheOpen(backup, path, Button::No), 0);
+        EXPECT_EQ(messageTitles(),
+                  (QStringList{QStringLiteral("Open Data File"), QStringLiteral("Restore Backup"),
+                               QStringLiteral("Convert Data File"), QStringLiteral("Conversion Error")}))
+            << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(sideFileBeside(path), QString());
+        EXPECT_TRUE(checkCopy(path, kAccounts).sound);
+        EXPECT_EQ(contentOf(path), original);
+    }
+}
+
+// A conversion stopped anywhere, before it changed the file (its journal's
+// header still zeroed) or after, leaves nothing beside the file once opened.
+TEST_F(StoppedWriterTest, AConversionStoppedAnywhereLeavesNoJournalOnceOpened)
+{
+    const QString current = practice(QStringLiteral("Current.ZRN"));
+    const struct {
+        const char* routine;
+        const char* add;
+        bool hot; // the journal holds pages of the file: SQLite rolls it back
+    } cases[] = {{"ConvertMatterContactV6", "1", false}, {"ConvertWorkItemsV6", "100", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.routine);
+        const QString path = file(QStringLiteral("%1.ZRN").arg(QLatin1String(c.routine)));
+        ASSERT_TRUE(makeOldVersion(path, 6, current));
+        const QStringList original = contentOf(path);
+        ASSERT_TRUE(killWhenReached(
+            {QStringLiteral("convert"), path, QString::fromLatin1(c.routine), QString::fromLatin1(c.add)}));
+        const QString journal = path + QStringLiteral("-journal");
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        const QByteArray header = bytesOf(journal).left(8);
+        EXPECT_EQ(header != QByteArray(header.size(), '\0'), c.hot) << header.toHex().toStdString();
+
+        prompts().clear();
+        prompts().answer(Button::No);
+        EXPECT_EQ(OpenCloseDataFile(1, path), 0);
+        EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Convert Data File"));
+        EXPECT_EQ(sideFileBeside(path), QString());
+        EXPECT_EQ(contentOf(path), original);
+        // A later open has nothing more to undo.
+        EXPECT_EQ(inspectDataFile(path).problem, DataFileProblem::None);
+        EXPECT_EQ(sideFileBeside(path), QString());
+    }
+}
+
+namespace {
+
+// This station's prompt: when the conversion question comes, another station
+// (a process of its own) converts the file first; then this one answers Yes.
+class OtherStationConvertsFirst final : public Prompt {
+public:
+    explicit OtherStationConvertsFirst(QString path) : m_path(std::move(path)) {}
+    int message(const PromptMessage& m) override
+    {
+        const int shown = prompts().message(m);
+        if (m.title != QLatin1String("Convert Data File") || !(m.buttons & Button::Yes))
+            return shown;
+        ++asked;
+        QProcess other;
+        // A routine no step has: the other station converts to the end.
+        other.start(QStringLiteral(ZARN_STOPPED_WRITER),
+                    {QStringLiteral("convert"), m_path, QStringLiteral("NoSuchRoutine"), QStringLiteral("0")});
+        otherConverted = other.waitForFinished(300000) && other.exitStatus() == QProcess::NormalExit
+                         && other.exitCode() == 1 && inspectDataFile(m_path).version == Decimal(1400, 2);
+        return Button::Yes;
+    }
+    QString chooseFile(const FileChoice& c) override { return prompts().chooseFile(c); }
+
+    int asked = 0;
+    bool otherConverted = false;
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+TEST_F(StoppedWriterTest, TwoStationsAnsweringTheQuestionOneAfterTheOtherMakeOneBackupAndOneConversion)
+{
+    const QString path = file(QStringLiteral("Version6.ZRN"));
+    ASSERT_TRUE(makeOldVersion(path, 6, practice(QStringLiteral("Current.ZRN"))));
+    auto* station = new OtherStationConvertsFirst(path);
+    std::unique_ptr<Prompt> recorder = installPrompt(std::unique_ptr<Prompt>(station));
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    const uint8_t opened = OpenCloseDataFile(1, path);
+    const int asked = station->asked;
+    const bool otherConverted = station->otherConverted;
+    installPrompt(std::move(recorder));
+
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(otherConverted);
+    // This station opens the file at its new version: no second backup, no
+    // second conversion, nothing more said.
+    EXPECT_EQ(opened, 1) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Convert Data File")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("Version6.ZRN.BKP.converted*")}, QDir::Files),
+              QStringList{QFileInfo(conversionBackupName(path, DateTime::today())).fileName()});
+    OpenCloseDataFile(0, {});
+    EXPECT_EQ(inspectDataFile(path).version, Decimal(1400, 2));
+    EXPECT_EQ(verifyFindings(path), QStringList());
 }
 
 } // namespace zarn::test
