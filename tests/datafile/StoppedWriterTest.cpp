@@ -13,7 +13,6 @@
 #include "datafile/LifecycleServices.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
-#include "datafile/SideFiles.h"
 #include "dictionary/Services.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Journal.h"
@@ -264,6 +263,13 @@ uint8_t restoreThroughTheOpen(const QString& backup, const QString& target, int 
     return OpenCloseDataFile(1, backup);
 }
 
+// The files beside a data file that are named after it ("-journal", "-wal", "-shm").
+QStringList besideOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral("-*")}, QDir::Files | QDir::Hidden);
+}
+
 int64_t countOf(const QString& path, const char* table)
 {
     const QByteArray sql = QByteArray("SELECT count(*) FROM \"") + table + '"';
@@ -289,7 +295,7 @@ TEST_F(StoppedWriterTest, ABackupRestoredOntoANameWithAHotJournalOpensWholeAndSo
         EXPECT_EQ(restoreThroughTheOpen(backup, path), 1) << prompts().shown().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(messageTitles(), (QStringList{QStringLiteral("Open Data File"), QStringLiteral("Restore Backup")}));
         OpenCloseDataFile(0, {});
-        EXPECT_EQ(sideFileBeside(path), QString());
+        EXPECT_EQ(besideOf(path), QStringList());
         EXPECT_TRUE(checkCopy(path, kAccounts).sound);
         for (const char* table : {"Journal", "JournalItem"}) {
             SCOPED_TRACE(table);
@@ -313,7 +319,7 @@ TEST_F(StoppedWriterTest, ABackupRestoredOntoANameWithAHotJournalOpensWholeAndSo
                   (QStringList{QStringLiteral("Open Data File"), QStringLiteral("Restore Backup"),
                                QStringLiteral("Convert Data File"), QStringLiteral("Conversion Error")}))
             << prompts().shown().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(sideFileBeside(path), QString());
+        EXPECT_EQ(besideOf(path), QStringList());
         EXPECT_TRUE(checkCopy(path, kAccounts).sound);
         EXPECT_EQ(contentOf(path), original);
     }
@@ -341,15 +347,19 @@ TEST_F(StoppedWriterTest, AConversionStoppedAnywhereLeavesNoJournalOnceOpened)
         const QByteArray header = bytesOf(journal).left(8);
         EXPECT_EQ(header != QByteArray(header.size(), '\0'), c.hot) << header.toHex().toStdString();
 
+        // The open's first look at the file settles it.
+        const DataFileCheck check = inspectDataFile(path);
+        EXPECT_EQ(check.problem, DataFileProblem::None);
+        EXPECT_EQ(check.version, Decimal(600, 2));
+        EXPECT_EQ(besideOf(path), QStringList());
+        EXPECT_EQ(contentOf(path), original);
+
         prompts().clear();
         prompts().answer(Button::No);
         EXPECT_EQ(OpenCloseDataFile(1, path), 0);
         EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Convert Data File"));
-        EXPECT_EQ(sideFileBeside(path), QString());
+        EXPECT_EQ(besideOf(path), QStringList());
         EXPECT_EQ(contentOf(path), original);
-        // A later open has nothing more to undo.
-        EXPECT_EQ(inspectDataFile(path).problem, DataFileProblem::None);
-        EXPECT_EQ(sideFileBeside(path), QString());
     }
 }
 
