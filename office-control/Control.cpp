@@ -203,13 +203,19 @@ void setTitledSink(ZarnTitledMessageSink sink, void* context)
     g_sinks.titledContext = context;
 }
 
+namespace {
+// The caption of the control whose member runs on this thread.
+thread_local const char* t_caption = "";
+} // namespace
+
 void sendMessage(const std::string& text)
 {
     sendMessage(std::string(), text);
 }
 
-void sendMessage(const std::string& title, const std::string& text)
+void sendMessage(const std::string& title_, const std::string& text)
 {
+    const std::string title = title_.empty() ? std::string(t_caption) : title_;
     Sinks s;
     {
         std::lock_guard lock(g_sinkMutex);
@@ -327,6 +333,7 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
     // The control stays alive through its own call, whatever the member does.
     addRef();
     const bool wasRunning = std::exchange(m_running, true);
+    const char* outerCaption = std::exchange(t_caption, caption());
     ZarnResult outcome = ZARN_S_OK;
     try {
         writeAnswer(run(*m, converted), result);
@@ -349,6 +356,7 @@ ZarnResult Control::invoke(int32_t dispId, const ZarnValue* args, int32_t count,
         }
     }
     m_running = wasRunning;
+    t_caption = outerCaption;
     wipe(converted);
     release();
     return outcome;

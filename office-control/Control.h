@@ -65,7 +65,9 @@ constexpr int32_t kErrorOfficeCall = 440; // the office refused a call
 constexpr int32_t kErrorNoObject = 91;    // no office or no document yet
 constexpr int32_t kErrorBadValue = 5;     // an argument the member cannot use
 
-// Where messages and visible documents go (the host's sinks).
+// Where messages and visible documents go (the host's sinks). A message
+// without a caption of its own takes that of the control whose member is
+// running, when it has one; else the host gives it its default.
 void sendMessage(const std::string& text);
 // A message with a caption of its own.
 void sendMessage(const std::string& title, const std::string& text);
@@ -92,6 +94,8 @@ public:
 
 protected:
     virtual Answer run(const Member& member, const Args& args) = 0;
+    // The caption of this control's messages that have none of their own.
+    virtual const char* caption() const { return ""; }
     // Turns the exception being handled into a Failure.
     virtual Failure failureOf(std::exception_ptr e) const;
     // The message a Label member shows for a failure: its label and the description.

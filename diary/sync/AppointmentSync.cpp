@@ -89,15 +89,17 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
     if (a.ALLDAYEVENT != 1)
         SetProperty(QStringLiteral("Duration"), num(a.DURATION));
 
-    QString subject = trimmedRight(a.SUBJECT);
+    QString prefix;
     if (a.JOBCODE != 0) {
         std::optional<Matter> m;
         if (context().file<Matter>().fetch(m, Matter::CodeKey, {a.JOBCODE}) && m)
-            subject = trimmedRight(m->ShortName) + QStringLiteral("::") + subject;
+            prefix = trimmedRight(m->ShortName) + QStringLiteral("::");
     }
-    SetProperty(QStringLiteral("Subject"), subject);
-    SetProperty(QStringLiteral("Body"), a.Note);
-    SetProperty(QStringLiteral("Location"), a.LOCATION);
+    // A value the diary shows shortened goes back whole unless it was changed here.
+    SetFittedProperty(QStringLiteral("Subject"), prefix + trimmedRight(a.SUBJECT),
+                      int(prefix.size()) + fieldSize<Appointment>("SUBJECT"));
+    SetFittedProperty(QStringLiteral("Body"), a.Note, fieldSize<Appointment>("Note"));
+    SetFittedProperty(QStringLiteral("Location"), a.LOCATION, fieldSize<Appointment>("LOCATION"));
     SetProperty(QStringLiteral("Sensitivity"),
                 trimmedRight(a.CATEGORY) == QLatin1String("Personal") ? QStringLiteral("2") : QStringLiteral("1"));
 
@@ -217,10 +219,11 @@ void AppointmentSyncClass::GetOutlookValues(Appointment& a, std::vector<Exceptio
 
     const QString whole = trimmedRight(GetProperty(QStringLiteral("Subject")));
     const qsizetype p = whole.indexOf(QStringLiteral("::"));
+    const int subjectSize = fieldSize<Appointment>("SUBJECT");
     if (p < 0) {
-        a.SUBJECT = whole;
+        a.SUBJECT = fitted(whole, subjectSize, whole, QStringLiteral("Subject"));
     } else {
-        a.SUBJECT = whole.mid(p + 2);
+        a.SUBJECT = fitted(whole.mid(p + 2), subjectSize, whole, QStringLiteral("Subject"));
         const QString reference = trimmedRight(whole.left(std::min<qsizetype>(p, 30)));
         MatterReference found;
         const Status s = findMatterReference(context(), reference, found);
@@ -244,8 +247,10 @@ void AppointmentSyncClass::GetOutlookValues(Appointment& a, std::vector<Exceptio
             }
         }
     }
-    a.Note = GetProperty(QStringLiteral("Body")).left(10000);
-    a.LOCATION = GetProperty(QStringLiteral("Location"));
+    a.Note =
+        fitted(GetProperty(QStringLiteral("Body")), fieldSize<Appointment>("Note"), whole, QStringLiteral("Notes"));
+    a.LOCATION = fitted(GetProperty(QStringLiteral("Location")), fieldSize<Appointment>("LOCATION"), whole,
+                        QStringLiteral("Location"));
     a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
 
     if (GetProperty(QStringLiteral("Sensitivity")) == QLatin1String("2"))
@@ -285,9 +290,12 @@ void AppointmentSyncClass::readExceptions(std::vector<ExceptionValues>& exceptio
             x.changed = true;
             Appointment& r = x.values;
             readOccurrence(r);
-            r.SUBJECT = GetProperty(QStringLiteral("Subject"));
-            r.Note = GetProperty(QStringLiteral("Body")).left(10000);
-            r.LOCATION = GetProperty(QStringLiteral("Location"));
+            const QString item = trimmedRight(GetProperty(QStringLiteral("Subject")));
+            r.SUBJECT = fitted(item, fieldSize<Appointment>("SUBJECT"), item, QStringLiteral("Subject"));
+            r.Note = fitted(GetProperty(QStringLiteral("Body")), fieldSize<Appointment>("Note"), item,
+                            QStringLiteral("Notes"));
+            r.LOCATION = fitted(GetProperty(QStringLiteral("Location")), fieldSize<Appointment>("LOCATION"), item,
+                                QStringLiteral("Location"));
             r.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
             if (GetProperty(QStringLiteral("ReminderSet")) == QLatin1String("True")) {
                 r.REMINDER = 1;
@@ -559,7 +567,12 @@ void AppointmentSyncClass::SyncModified()
         // did not change them.
         const bool there = found == 0 && (x || (a.FREQUENCY >= 2 && a.FREQUENCY <= 5)) && changedThere();
         bool created = false;
-        if (found != 0) {
+        if (found == 3 && !x && neverThere(a.OutlookEntryId)) {
+            if (!createAt(a.OutlookEntryId, RecordDescription(a)))
+                continue;
+            found = 0;
+            created = true;
+        } else if (found != 0) {
             const int choice = askMissing(RecordDescription(a));
             if (choice == 2)
                 continue;
@@ -845,8 +858,29 @@ void AppointmentSyncClass::SyncNew()
             tellNotCreated(RecordDescription(a));
             continue;
         }
+        if (!x) {
+            // The record holds its item's address before the item is sent.
+            bool taken = false;
+            const int32_t id = a.AppointmentId;
+            if (Status s = reserveLink(
+                    context(), a, GetProperty(QStringLiteral("EntryID")),
+                    [this](Appointment& stamped) {
+                        stamped.DateModified = CurrentSyncDate;
+                        stamped.TimeModified = CurrentSyncTime;
+                    },
+                    [&](std::optional<Appointment>& now) {
+                        return context().file<Appointment>().fetch(now, Appointment::AppointmentKey, {id});
+                    },
+                    taken);
+                !s) {
+                fileFailed(s);
+                continue;
+            }
+            if (!taken)
+                continue; // deleted or linked meanwhile
+        }
         SetOutlookValues(a);
-        // The entry id is kept only for an item the store accepted.
+        // Refused: a new item's record keeps its link and the item is made there next run.
         if (SaveItem() != 0) {
             tellNotCreated(RecordDescription(a));
             continue;

@@ -61,8 +61,12 @@ Filter ContactSyncClass::candidates() const
 
 void ContactSyncClass::SetOutlookValues(Contact& c)
 {
-    SetProperty(QStringLiteral("FullName"), c.ContactName);
-    SetProperty(QStringLiteral("Nickname"), c.Salutation);
+    // A value Zarn shows shortened goes back whole unless it was changed here.
+    const auto put = [this](const char* property, const QString& value, const char* field) {
+        SetFittedProperty(QString::fromLatin1(property), value, fieldSize<Contact>(field));
+    };
+    put("FullName", c.ContactName, "ContactName");
+    put("Nickname", c.Salutation, "Salutation");
     std::optional<Person> company;
     if (c.CompanyContactCode > 0) {
         if (Status s = context().file<Person>().fetch(company, Person::CodeKey, {c.CompanyContactCode}); !s)
@@ -96,29 +100,38 @@ void ContactSyncClass::SetOutlookValues(Contact& c)
         c.PostalState = c.State;
         c.PostalPostcode = c.Postcode;
     }
-    SetProperty(QStringLiteral("JobTitle"), c.Title);
+    put("JobTitle", c.Title, "Title");
     SetProperty(QStringLiteral("BusinessAddressStreet"), street(c.Address1, c.Address2));
-    SetProperty(QStringLiteral("BusinessAddressCity"), c.Suburb);
-    SetProperty(QStringLiteral("BusinessAddressState"), c.State);
-    SetProperty(QStringLiteral("BusinessAddressPostalCode"), c.Postcode);
+    put("BusinessAddressCity", c.Suburb, "Suburb");
+    put("BusinessAddressState", c.State, "State");
+    put("BusinessAddressPostalCode", c.Postcode, "Postcode");
     SetProperty(QStringLiteral("OtherAddressStreet"), street(c.PostalAddress1, c.PostalAddress2));
-    SetProperty(QStringLiteral("OtherAddressCity"), c.POSTALSUBURB);
-    SetProperty(QStringLiteral("OtherAddressState"), c.PostalState);
-    SetProperty(QStringLiteral("OtherAddressPostalCode"), c.PostalPostcode);
-    SetProperty(QStringLiteral("BusinessTelephoneNumber"), c.Phone);
-    SetProperty(QStringLiteral("HomeTelephoneNumber"), c.Phone2);
-    SetProperty(QStringLiteral("BusinessFaxNumber"), c.Fax);
-    SetProperty(QStringLiteral("OtherFaxNumber"), c.FAX2);
-    SetProperty(QStringLiteral("MobileTelephoneNumber"), c.Mobile);
-    SetProperty(QStringLiteral("Email1Address"), c.Email);
-    SetProperty(QStringLiteral("WebPage"), c.WebAddress);
-    SetProperty(QStringLiteral("GovernmentIDNumber"), c.ACN);
-    SetProperty(QStringLiteral("Body"), c.Notes);
+    put("OtherAddressCity", c.POSTALSUBURB, "POSTALSUBURB");
+    put("OtherAddressState", c.PostalState, "PostalState");
+    put("OtherAddressPostalCode", c.PostalPostcode, "PostalPostcode");
+    put("BusinessTelephoneNumber", c.Phone, "Phone");
+    put("HomeTelephoneNumber", c.Phone2, "Phone2");
+    put("BusinessFaxNumber", c.Fax, "Fax");
+    put("OtherFaxNumber", c.FAX2, "FAX2");
+    put("MobileTelephoneNumber", c.Mobile, "Mobile");
+    put("Email1Address", c.Email, "Email");
+    put("WebPage", c.WebAddress, "WebAddress");
+    put("GovernmentIDNumber", c.ACN, "ACN");
+    put("Body", c.Notes, "Notes");
 }
 
 void ContactSyncClass::GetOutlookValues(Contact& c)
 {
     m_newCompany.clear();
+    // A value longer than its field is shown shortened, and named.
+    const QString item = ItemDescription().trimmed();
+    const auto get = [&](const char* property, const char* field, const char* label) {
+        return fitted(GetProperty(QString::fromLatin1(property)), fieldSize<Contact>(field), item,
+                      QString::fromLatin1(label));
+    };
+    const auto fit = [&](const QString& value, const char* field, const char* label) {
+        return fitted(value, fieldSize<Contact>(field), item, QString::fromLatin1(label));
+    };
     const QString companyName = GetProperty(QStringLiteral("CompanyName")).trimmed();
     if (companyName.isEmpty()) {
         c.CompanyContactCode = 0;
@@ -138,17 +151,21 @@ void ContactSyncClass::GetOutlookValues(Contact& c)
         else
             m_newCompany = companyName;
     }
-    c.ContactName = GetProperty(QStringLiteral("FullName"));
-    c.Salutation = GetProperty(QStringLiteral("Nickname"));
-    c.Title = GetProperty(QStringLiteral("JobTitle"));
+    c.ContactName = get("FullName", "ContactName", "Name");
+    c.Salutation = get("Nickname", "Salutation", "Salutation");
+    c.Title = get("JobTitle", "Title", "Title");
     std::tie(c.Address1, c.Address2) = splitStreet(GetProperty(QStringLiteral("BusinessAddressStreet")));
-    c.Suburb = GetProperty(QStringLiteral("BusinessAddressCity"));
-    c.State = GetProperty(QStringLiteral("BusinessAddressState"));
-    c.Postcode = GetProperty(QStringLiteral("BusinessAddressPostalCode"));
+    c.Address1 = fit(c.Address1, "Address1", "Address");
+    c.Address2 = fit(c.Address2, "Address2", "Address line 2");
+    c.Suburb = get("BusinessAddressCity", "Suburb", "Suburb");
+    c.State = get("BusinessAddressState", "State", "State");
+    c.Postcode = get("BusinessAddressPostalCode", "Postcode", "Postcode");
     std::tie(c.PostalAddress1, c.PostalAddress2) = splitStreet(GetProperty(QStringLiteral("OtherAddressStreet")));
-    c.POSTALSUBURB = GetProperty(QStringLiteral("OtherAddressCity"));
-    c.PostalState = GetProperty(QStringLiteral("OtherAddressState"));
-    c.PostalPostcode = GetProperty(QStringLiteral("OtherAddressPostalCode"));
+    c.PostalAddress1 = fit(c.PostalAddress1, "PostalAddress1", "Postal address");
+    c.PostalAddress2 = fit(c.PostalAddress2, "PostalAddress2", "Postal address line 2");
+    c.POSTALSUBURB = get("OtherAddressCity", "POSTALSUBURB", "Postal suburb");
+    c.PostalState = get("OtherAddressState", "PostalState", "Postal state");
+    c.PostalPostcode = get("OtherAddressPostalCode", "PostalPostcode", "Postal postcode");
     const auto same = [](const QString& a, const QString& b) { return trimmedRight(a) == trimmedRight(b); };
     c.SAMEASSTREET = c.PostalAddress1.trimmed().isEmpty()
                              || (same(c.PostalAddress1, c.Address1) && same(c.PostalAddress2, c.Address2)
@@ -156,15 +173,15 @@ void ContactSyncClass::GetOutlookValues(Contact& c)
                                  && same(c.PostalPostcode, c.Postcode))
                          ? 1
                          : 0;
-    c.Phone = GetProperty(QStringLiteral("BusinessTelephoneNumber"));
-    c.Phone2 = GetProperty(QStringLiteral("HomeTelephoneNumber"));
-    c.Fax = GetProperty(QStringLiteral("BusinessFaxNumber"));
-    c.FAX2 = GetProperty(QStringLiteral("OtherFaxNumber"));
-    c.Mobile = GetProperty(QStringLiteral("MobileTelephoneNumber"));
-    c.Email = GetProperty(QStringLiteral("Email1Address"));
-    c.WebAddress = GetProperty(QStringLiteral("WebPage"));
-    c.ACN = GetProperty(QStringLiteral("GovernmentIDNumber"));
-    c.Notes = GetProperty(QStringLiteral("Body"));
+    c.Phone = get("BusinessTelephoneNumber", "Phone", "Phone");
+    c.Phone2 = get("HomeTelephoneNumber", "Phone2", "Phone 2");
+    c.Fax = get("BusinessFaxNumber", "Fax", "Fax");
+    c.FAX2 = get("OtherFaxNumber", "FAX2", "Fax 2");
+    c.Mobile = get("MobileTelephoneNumber", "Mobile", "Mobile");
+    c.Email = get("Email1Address", "Email", "Email");
+    c.WebAddress = get("WebPage", "WebAddress", "Web address");
+    c.ACN = get("GovernmentIDNumber", "ACN", "ACN");
+    c.Notes = get("Body", "Notes", "Notes");
 }
 
 Status ContactSyncClass::storeExtras(Contact& c)

@@ -156,7 +156,10 @@ void MatterSyncClass::SyncModified()
             SaveRecord(m);
             continue;
         }
-        if (found != 0) {
+        if (found == 3 && neverThere(m.OutlookEntryId)) {
+            if (!createAt(m.OutlookEntryId, RecordDescription(m)))
+                continue;
+        } else if (found != 0) {
             const int choice = askMissing(RecordDescription(m));
             if (choice == 2)
                 continue;
@@ -168,8 +171,12 @@ void MatterSyncClass::SyncModified()
             }
         }
         // A note not written keeps the matter's stamp, so the next run sends it again.
-        if (!SetOutlookValues(m) || SaveItem() != 0)
+        if (!SetOutlookValues(m))
             continue;
+        if (SaveItem() != 0) {
+            noteRefused(RecordDescription(m));
+            continue;
+        }
         m.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
         SaveRecord(m);
     }
@@ -194,9 +201,26 @@ void MatterSyncClass::SyncNew()
             tellNotCreated(RecordDescription(m));
             continue;
         }
-        if (!SetOutlookValues(m))
+        // The matter holds its note's address before the note is sent.
+        bool taken = false;
+        const int32_t code = m.JobCode;
+        if (Status s = reserveLink(
+                context(), m, GetProperty(QStringLiteral("EntryID")),
+                [this](Matter& stamped) {
+                    stamped.ModifiedDate = CurrentSyncDate;
+                    stamped.ModifiedTime = CurrentSyncTime;
+                },
+                [&](std::optional<Matter>& now) {
+                    return context().file<Matter>().fetch(now, Matter::CodeKey, {code});
+                },
+                taken);
+            !s) {
+            fileFailed(s);
             continue;
-        // The entry id is kept only for a note the store accepted.
+        }
+        if (!taken || !SetOutlookValues(m))
+            continue;
+        // Refused: the matter keeps its link and its note is made there next run.
         if (SaveItem() != 0) {
             tellNotCreated(RecordDescription(m));
             continue;

@@ -124,12 +124,20 @@ int OutlookSyncClass::GetItem(const QString& entryId)
     return 0;
 }
 
-int OutlookSyncClass::CreateItem()
+int OutlookSyncClass::CreateItem(const QString& entryId)
 {
-    if (isTrue(call(QStringLiteral("CreateItem"), {m_itemType})))
+    QStringList args{m_itemType};
+    if (!entryId.trimmed().isEmpty())
+        args << entryId.trimmed();
+    if (isTrue(call(QStringLiteral("CreateItem"), args)))
         return 0;
     ++m_failures;
     return 5;
+}
+
+bool OutlookSyncClass::KnownItem(const QString& entryId)
+{
+    return isTrue(call(QStringLiteral("KnownItem"), {m_itemType, entryId.trimmed()}));
 }
 
 int OutlookSyncClass::SaveItem()
@@ -218,6 +226,35 @@ void OutlookSyncClass::SetItemProperty(const QString& family, const QString& nam
             m_noted.push_back(Dropped{*m_noting, name.trimmed(), v, was});
     }
     call(member, {name.trimmed(), v});
+}
+
+void OutlookSyncClass::SetFittedProperty(const QString& name, const QString& value, int size)
+{
+    const QString was = GetProperty(name);
+    if (was.size() > size && sameValue(was.left(size), value))
+        return;
+    SetProperty(name, value);
+}
+
+QString OutlookSyncClass::fitted(const QString& value, int size, const QString& item, const QString& field)
+{
+    if (value.size() <= size)
+        return value;
+    QString name = item.trimmed();
+    m_shortened.push_back(Shortened{name, field, value.size(), size});
+    return value.left(size);
+}
+
+void OutlookSyncClass::noteRefused(const QString& item)
+{
+    m_refused.push_back(Refused{item.trimmed(), GetLastErrorNumber(), GetLastErrorDescription()});
+}
+
+void OutlookSyncClass::resetNotes()
+{
+    m_dropped.clear();
+    m_shortened.clear();
+    m_refused.clear();
 }
 
 void OutlookSyncClass::noteDropped(const QString& item, const QString& window)

@@ -44,7 +44,13 @@ public:
     int GetFirstItem();
     int GetNextItem();
     virtual int GetItem(const QString& entryId);
-    virtual int CreateItem();
+    // A new item; with `entryId` (one a new item had before, kept with its
+    // record), at that address.
+    virtual int CreateItem(const QString& entryId = {});
+    // Whether the store ever saw the item at `entryId` on the server: a
+    // record linked to an address the server never held is one whose item
+    // was chosen and never arrived.
+    bool KnownItem(const QString& entryId);
     int SaveItem();
     int DeleteItem();
     int GetCount();
@@ -56,6 +62,13 @@ public:
     QString GetProperty(const QString& name) { return GetItemProperty(m_itemType, name); }
     void SetItemProperty(const QString& family, const QString& name, const QString& value);
     void SetProperty(const QString& name, const QString& value) { SetItemProperty(m_itemType, name, value); }
+    // Writes a value of a field of `size` characters, unless the item holds a
+    // longer value of which the field keeps the start, and the value is that
+    // start: the server's whole value then stays as it is.
+    void SetFittedProperty(const QString& name, const QString& value, int size);
+    // `value` as a field of `size` characters keeps it; a longer value is
+    // cut there and noted, as the field `field` of `item`.
+    QString fitted(const QString& value, int size, const QString& item, const QString& field);
     // A member of the control by name, answering its text ("-1" for true).
     QString call(const QString& member, const QStringList& args = {});
 
@@ -88,6 +101,26 @@ public:
     void keepDropped(bool saved);
     const std::vector<Dropped>& dropped() const { return m_dropped; }
 
+    // A value of the server's longer than the field that shows it.
+    struct Shortened {
+        QString item;
+        QString field;
+        qsizetype length = 0;
+        int kept = 0;
+    };
+    const std::vector<Shortened>& shortened() const { return m_shortened; }
+    // A write the server refused: the item, the status and what the store said.
+    struct Refused {
+        QString item;
+        int status = 0;
+        QString why;
+    };
+    // Notes the last failed save or delete, of `item`.
+    void noteRefused(const QString& item);
+    const std::vector<Refused>& refused() const { return m_refused; }
+    // Forgets the noted values and writes, as a run begins.
+    void resetNotes();
+
 private:
     ThreadContext& m_ctx;
     automation::Object& m_control;
@@ -98,6 +131,8 @@ private:
     QString m_notingWindow;
     std::vector<Dropped> m_noted;
     std::vector<Dropped> m_dropped;
+    std::vector<Shortened> m_shortened;
+    std::vector<Refused> m_refused;
 };
 
 } // namespace zarn

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
 #include "platform/Status.h"
 
 namespace zarn {
@@ -45,6 +46,41 @@ Status storeLink(ThreadContext& ctx, const Record& rec, Stamp stamp, ReadAgain r
     }
     now->OutlookEntryId = rec.OutlookEntryId;
     return file.update(*now);
+}
+
+// Links `rec` to `id`, the address chosen for its new item, before the item
+// is sent: a run that loses the server's answer, or is stopped, leaves the
+// record linked, and the next run finds the item at that address or makes
+// it there, never a second one. In one transaction the record is read again
+// by `readAgain`; one deleted or linked meanwhile is left as it is (`taken`
+// false). `stamp` marks it changed for the runs to come until one completes;
+// `rec` becomes the record as stored.
+template <class Record, class Stamp, class ReadAgain>
+Status reserveLink(ThreadContext& ctx, Record& rec, const QString& id, Stamp stamp, ReadAgain readAgain, bool& taken)
+{
+    taken = false;
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    std::optional<Record> now;
+    Status s = readAgain(now);
+    if (s && now && now->OutlookEntryId.trimmed().isEmpty()) {
+        StampsSuppressed quiet(ctx);
+        now->OutlookEntryId = id.trimmed();
+        stamp(*now);
+        s = ctx.file<Record>().update(*now);
+        taken = bool(s);
+    }
+    if (s)
+        s = tx.commit();
+    if (!s) {
+        tx.rollback();
+        taken = false;
+        return s;
+    }
+    if (taken)
+        rec = *now;
+    return s;
 }
 
 } // namespace zarn

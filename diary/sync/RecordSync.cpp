@@ -83,6 +83,7 @@ int RecordSyncBase::Synchronise(bool hidden)
     }
     SetStatus(1, QStringLiteral("Beginning Synchronisation"));
     resetFailures();
+    resetNotes();
     m_fileFailures = 0;
     m_heldBack = 0;
     if (ConfirmFirstSync() == 0) {
@@ -102,6 +103,8 @@ int RecordSyncBase::Synchronise(bool hidden)
         // data file broke off keeps the previous stamp, so the next one reads
         // the same changes.
         tellDropped();
+        tellShortened();
+        tellRefused();
         if (failures() == 0 && m_fileFailures == 0 && m_heldBack == 0) {
             if (Status s = SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
                 !s) {
@@ -255,7 +258,44 @@ int RecordSyncBase::sendValues(const QString& description, const std::function<b
     }
     const int saved = SaveItem();
     keepDropped(saved == 0);
+    if (saved != 0)
+        noteRefused(description);
     return saved;
+}
+
+bool RecordSyncBase::createAt(const QString& entryId, const QString& description)
+{
+    SetStatus(2, QStringLiteral("Creating ") + description);
+    // Saved only where nothing is yet: a save that arrived meanwhile is refused, never made twice.
+    if (CreateItem(entryId) == 0)
+        return true;
+    tellNotCreated(description);
+    return false;
+}
+
+void RecordSyncBase::tellShortened()
+{
+    if (shortened().empty())
+        return;
+    QString text = QStringLiteral("These values on the server are longer than Zarn keeps. Zarn shows them "
+                                  "shortened, and the server keeps each whole until it is changed in Zarn:|");
+    for (const Shortened& s : shortened())
+        text += QStringLiteral("|%1: %2 (%3 characters, Zarn shows the first %4)")
+                    .arg(s.item, s.field)
+                    .arg(s.length)
+                    .arg(s.kept);
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), text, Icon::Information);
+}
+
+void RecordSyncBase::tellRefused()
+{
+    if (refused().empty())
+        return;
+    QString text = QStringLiteral("The server refused these changes. Zarn keeps them and sends them again at the "
+                                  "next synchronisation:|");
+    for (const Refused& r : refused())
+        text += QStringLiteral("|%1: %2").arg(r.item, r.why);
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), text, Icon::Exclamation);
 }
 
 void RecordSyncBase::tellDropped()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "platform/Status.h"
 
 namespace zarn {
+
+// The size of a text field of table `R` as declared (a value longer is
+// refused there, never cut).
+template <class R>
+int fieldSize(const char* name)
+{
+    for (const auto& c : R::table().columns())
+        if (c.name.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+            return c.size;
+    return std::numeric_limits<int>::max();
+}
 
 // One run of one kind between a table and its collection on the store,
 // whatever its records are: the first-run question, the five passes in their
@@ -109,6 +121,14 @@ protected:
 
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
+    // Whether a record's missing item at `entryId` is one the server never
+    // held: the address was chosen for its new item and the save never
+    // arrived (its answer lost, or the run stopped). No question is asked
+    // for it: it is made there.
+    bool neverThere(const QString& entryId) { return !KnownItem(entryId); }
+    // Makes the item at the address chosen for it, current and not saved;
+    // false after telling why not.
+    bool createAt(const QString& entryId, const QString& description);
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
     int askMissing(const QString& description);
     // A data-file error that leaves the run's work undone: shown, and the
@@ -128,6 +148,8 @@ private:
     // when they are many of the linked ones; a hidden run only tells.
     bool removalsConfirmed(const QStringList& ids);
     void tellDropped();
+    void tellShortened();
+    void tellRefused();
 
     QString m_stampName;
     int m_fileFailures = 0;
@@ -240,7 +262,10 @@ protected:
             const int found = GetItem(r.*m_fields.entryId);
             if (failures() != failed)
                 continue; // the server did not answer: the record is sent next run
-            if (found != 0) {
+            if (found == 3 && neverThere(r.*m_fields.entryId)) {
+                if (!createAt(r.*m_fields.entryId, RecordDescription(r)))
+                    continue;
+            } else if (found != 0) {
                 const int choice = askMissing(RecordDescription(r));
                 if (choice == 2)
                     continue;
@@ -304,32 +329,48 @@ protected:
                 tellNotCreated(RecordDescription(r));
                 continue;
             }
+            // The record holds the item's address before the item is sent.
+            bool taken = false;
+            if (Status s =
+                    reserveLink(context(), r, GetProperty(QStringLiteral("EntryID")), stampOf(), fetchOf(r), taken);
+                !s) {
+                fileFailed(s);
+                continue;
+            }
+            if (!taken)
+                continue; // deleted or linked meanwhile
             SetOutlookValues(r);
-            // The entry id is kept only for an item the store accepted.
+            // Refused: the record keeps its link and its item is made there next run.
             if (SaveItem() != 0) {
                 tellNotCreated(RecordDescription(r));
                 continue;
             }
-            r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
             storeEntryId(r);
         }
     }
 
 private:
+    // The run's stamp on a record, and a read of a record again by its key.
+    auto stampOf()
+    {
+        return [this](R& stamped) {
+            stamped.*m_fields.modifiedDate = CurrentSyncDate;
+            stamped.*m_fields.modifiedTime = CurrentSyncTime;
+        };
+    }
+    auto fetchOf(const R& r)
+    {
+        const int32_t code = r.*m_fields.code;
+        return [this, code](std::optional<R>& now) { return context().file<R>().fetch(now, m_fields.order, {code}); };
+    }
+
     // The entry id of the item just made, stored even on a record a user
     // saved meanwhile (else the item would be made again next run); the
     // item of a record deleted meanwhile goes again, still the current item.
     void storeEntryId(const R& r)
     {
         bool gone = false;
-        const Status s = storeLink(
-            context(), r,
-            [this](R& stamped) {
-                stamped.*m_fields.modifiedDate = CurrentSyncDate;
-                stamped.*m_fields.modifiedTime = CurrentSyncTime;
-            },
-            [&](std::optional<R>& now) { return context().file<R>().fetch(now, m_fields.order, {r.*m_fields.code}); },
-            gone);
+        const Status s = storeLink(context(), r, stampOf(), fetchOf(r), gone);
         report(s);
         if (s && gone)
             DeleteItem();

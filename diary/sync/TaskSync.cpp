@@ -59,7 +59,8 @@ void TaskSyncClass::SetOutlookValues(Tasks& t)
     SetProperty(QStringLiteral("Subject"),
                 (t.JobCode > 0 && !matter.isEmpty() ? matter : QStringLiteral("General Task")) + QStringLiteral(" : ")
                     + t.Description.left(40));
-    SetProperty(QStringLiteral("Body"), t.Description);
+    // A description Zarn shows shortened goes back whole unless it was changed here.
+    SetFittedProperty(QStringLiteral("Body"), t.Description, fieldSize<Tasks>("Description"));
     SetProperty(QStringLiteral("DueDate"), longDate(t.DueDate));
     SetProperty(QStringLiteral("StartDate"), longDate(t.StartDate));
     SetProperty(QStringLiteral("Status"), t.Status.trimmed());
@@ -76,7 +77,8 @@ void TaskSyncClass::GetOutlookValues(Tasks& t)
 {
     const QString subject = GetProperty(QStringLiteral("Subject"));
     const QString body = GetProperty(QStringLiteral("Body"));
-    t.Description = body.trimmed().isEmpty() ? subject : body;
+    t.Description = fitted(body.trimmed().isEmpty() ? subject : body, fieldSize<Tasks>("Description"), subject,
+                           QStringLiteral("Description"));
     t.DueDate = OutlookDateToDate(GetProperty(QStringLiteral("DueDate")));
     t.StartDate = OutlookDateToDate(GetProperty(QStringLiteral("StartDate")));
     bool numeric = false;

@@ -168,12 +168,14 @@ QByteArray escaped(const QString& s)
         throw Failure{kErrorOfficeCall,
                       QStringLiteral("The server could not be reached: %1").arg(r.error).toStdString()};
     QString text;
+    // Every text names the status, so a refused write can be told by it.
     if (r.status == 401)
-        text = QStringLiteral("The server refused the user name or password.");
+        text = QStringLiteral("The server answered 401: it refused the user name or password.");
     else if (r.status == 404)
-        text = QStringLiteral("The item could not be found on the server.");
+        text = QStringLiteral("The server answered 404: the item could not be found on the server.");
     else if (r.status == 412)
-        text = QStringLiteral("The item was changed by someone else; the change was not saved.");
+        text = QStringLiteral("The server answered 412: the item was changed by someone else; the change was not "
+                              "saved.");
     else
         text = QStringLiteral("The server answered %1 to %2 %3.").arg(r.status).arg(QString::fromLatin1(method), what);
     throw Failure{int32_t(r.status), text.toStdString()};
@@ -654,12 +656,29 @@ std::unique_ptr<Item> DavStore::fetch(Kind kind, const QString& entryId)
     return item;
 }
 
-std::unique_ptr<Item> DavStore::create(Kind kind)
+std::unique_ptr<Item> DavStore::create(Kind kind, const QString& entryId)
 {
-    const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString href =
-        collectionHref(kind) + uid + (kind == Kind::Contact ? QStringLiteral(".vcf") : QStringLiteral(".ics"));
-    return std::make_unique<Item>(kind, href, QByteArray(), Item::blank(kind, uid), true);
+    const QString extension = kind == Kind::Contact ? QStringLiteral(".vcf") : QStringLiteral(".ics");
+    if (entryId.trimmed().isEmpty()) {
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        return std::make_unique<Item>(kind, collectionHref(kind) + uid + extension, QByteArray(),
+                                      Item::blank(kind, uid), true);
+    }
+    // The address chosen for it before: its name is its UID, as when it was chosen.
+    const QString href = checkedHref(kind, entryId.trimmed());
+    QString name = QUrl::fromPercentEncoding(href.mid(collectionHref(kind).size()).toUtf8());
+    if (name.endsWith(extension))
+        name.chop(extension.size());
+    if (name.isEmpty())
+        throw Failure{kErrorBadValue,
+                      QStringLiteral("%1 is not an address for a new item.").arg(entryId).toStdString()};
+    return std::make_unique<Item>(kind, href, QByteArray(), Item::blank(kind, name), true);
+}
+
+bool DavStore::known(Kind kind, const QString& entryId)
+{
+    const QString href = checkedHref(kind, entryId.trimmed());
+    return m_mirror.item(href) || m_mirror.tombstone(href);
 }
 
 void DavStore::save(Item& item)

@@ -92,7 +92,12 @@ public:
     // Reads the item again; the writes made on it are made again on a newer
     // copy. Throws when it is gone.
     void reread(Item& item);
-    std::unique_ptr<Item> create(Kind kind);
+    // A new item of the kind, at `entryId` (an address of the kind's
+    // collection named before its first save) or at one made up now.
+    std::unique_ptr<Item> create(Kind kind, const QString& entryId = {});
+    // Whether the mirror ever held the item: a refresh brought it, or this
+    // control saved or removed it.
+    bool known(Kind kind, const QString& entryId);
     void save(Item& item);
     void remove(Item& item);
 

@@ -159,7 +159,7 @@ bool readsItem(std::string_view name, const Args& args)
                                         "GetItemCount",    "SetContactProperty", "SetTaskProperty",
                                         "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
                                         "NewEmail",        "ChangedSince",       "AddEmailAttachment",
-                                        "GetMirroredRule"};
+                                        "GetMirroredRule", "KnownItem"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -191,7 +191,8 @@ std::vector<Member> outlookMembers()
          silent},
         {"OpenItem", kBase + 4, B, {kind}, silent},
         {"InitItems", kBase + 5, B, {kind, p("Condition", S)}, silent},
-        {"CreateItem", kBase + 6, B, {kind}, silent},
+        // A new item; with an EntryId (one CreateItem gave before), at that address.
+        {"CreateItem", kBase + 6, B, {kind, Param{"EntryId", S, true, 0, ""}}, silent},
         {"DeleteItem", kBase + 7, B, {kind}, silent},
         {"GetItem", kBase + 8, B, {kind, p("EntryId", S)}, silent},
         {"GetAppointmentInstance", kBase + 9, B, {p("EntryDate", S)}, silent},
@@ -252,6 +253,11 @@ std::vector<Member> outlookMembers()
         // one no pattern can hold, naming the rule; empty when a pattern can.
         // Read from the mirror alone: no StartOutlook, no request.
         {"GetMirroredRule", kBase + 38, S, {p("EntryId", S)}, silent},
+        // Whether the item at EntryId was ever seen on the calendar server
+        // through this store (listed, read, saved or removed): an address
+        // chosen for a new item and never seen there is one whose save did
+        // not arrive.
+        {"KnownItem", kBase + 39, B, {kind, p("EntryId", S)}, silent},
     };
 }
 
@@ -450,8 +456,12 @@ Answer OutlookControl::dispatch(std::string_view name, const Args& args)
         if (*kind == Kind::Email)
             throw Failure{kErrorBadValue, "E-mails are written with NewEmail."};
         needStore(*kind);
-        m_current[int(*kind)] = m_store.create(*kind);
+        m_current[int(*kind)] = m_store.create(*kind, args.size() > 1 ? text(1) : QString());
         return boolean(true);
+    }
+    if (name == "KnownItem") {
+        needStore(*kind);
+        return boolean(m_store.known(*kind, text(1)));
     }
     if (name == "SaveItem") {
         if (*kind == Kind::Email)

@@ -34,6 +34,7 @@ public:
 
 protected:
     Answer run(const Member& member, const Args& args) override;
+    const char* caption() const override { return "Calendar and Mailbox"; }
 
 private:
     struct Walk {

@@ -396,7 +396,11 @@ Pattern patternOfRule(const icalrecurrencetype& r, const QByteArray& text, const
         refuse(text, QStringLiteral("it names several days of the month"));
     if (countSet(r.by_set_pos, ICAL_BY_SETPOS_SIZE) > 1)
         refuse(text, QStringLiteral("it names several positions (BYSETPOS)"));
-    p.interval = r.interval < 1 ? 1 : r.interval;
+    // The library keeps an interval in 16 bits: one it could not hold reads
+    // as 0 or less, and is refused rather than taken as 1.
+    if (r.interval < 1)
+        refuse(text, QStringLiteral("its interval is out of the range a pattern can hold"));
+    p.interval = r.interval;
 
     // The days of BYDAY: a mask and one ordinal for all of them.
     int mask = 0;
@@ -505,6 +509,12 @@ Pattern patternOfRule(const icalrecurrencetype& r, const QByteArray& text, const
         break;
     default: refuse(text, QStringLiteral("its frequency is not one the pattern can hold"));
     }
+    // A pattern holds every so many days up to 9999, and weeks, months or
+    // years up to 255: a larger interval is refused before anything is expanded.
+    const int most = p.recurrenceType == kRecursDaily ? 9999 : 255;
+    if (r.interval > most)
+        refuse(text,
+               QStringLiteral("its interval %1 is more than the %2 a pattern can hold").arg(r.interval).arg(most));
     return p;
 }
 
@@ -721,11 +731,30 @@ icalproperty* xProperty(icalcomponent* c, const char* name)
 
 Series::Series(icalcomponent* calendar, icalcomponent* master) : m_calendar(calendar), m_master(master) {}
 
+namespace {
+// The text of a rule the parser could not read and removed, leaving an
+// error in its place (a number beyond its range: an interval, a count, a
+// date); empty when there is none.
+QString unreadRule(icalcomponent* master)
+{
+    for (icalproperty* e = icalcomponent_get_first_property(master, ICAL_XLICERROR_PROPERTY); e;
+         e = icalcomponent_get_next_property(master, ICAL_XLICERROR_PROPERTY)) {
+        const QString text = QString::fromUtf8(icalproperty_get_xlicerror(e));
+        if (!text.contains(QLatin1String("RRULE")) && !text.contains(QLatin1String("EXRULE"))
+            && !text.contains(QLatin1String("RDATE")))
+            continue;
+        const qsizetype at = text.indexOf(QLatin1String("property: "));
+        return at < 0 ? text : text.mid(at + 10);
+    }
+    return {};
+}
+} // namespace
+
 bool Series::recurs() const
 {
     return m_master
            && (icalcomponent_get_first_property(m_master, ICAL_RRULE_PROPERTY)
-               || icalcomponent_get_first_property(m_master, ICAL_RDATE_PROPERTY));
+               || icalcomponent_get_first_property(m_master, ICAL_RDATE_PROPERTY) || !unreadRule(m_master).isEmpty());
 }
 
 std::optional<Pattern> Series::pattern(QString* why) const
@@ -749,6 +778,8 @@ std::optional<Pattern> Series::pattern(QString* why) const
         return base;
     }
     try {
+        if (const QString unread = unreadRule(m_master); !unread.isEmpty())
+            refuse(unread.toUtf8(), QStringLiteral("a number in it is out of range (an interval, a count or a date)"));
         if (icalcomponent_get_first_property(m_master, ICAL_RDATE_PROPERTY))
             throw QStringLiteral("The series has extra dates (RDATE), which a pattern cannot hold.");
         if (icalcomponent_get_first_property(m_master, ICAL_EXRULE_PROPERTY))
@@ -806,6 +837,9 @@ std::optional<Pattern> Series::pattern(QString* why) const
             }
         }
 
+        if (!p.noEndDate && (!p.patternEnd.isValid() || p.patternEnd.year() > 9999))
+            refuse(text, QStringLiteral("its end is not a date a pattern can hold"));
+
         // The pattern's start: ours, else the start. A weekly rule whose week
         // start (WKST) groups other days into its weeks than seven-day blocks
         // from there fails the comparison below and is refused.
@@ -848,9 +882,9 @@ std::vector<SeriesException> Series::exceptions() const
     std::map<QDate, SeriesException> byDate;
     auto add = [&](const QDateTime& original, bool deleted, icalcomponent* o) {
         const QDate date = original.date();
-        const auto [at, added] = byDate.try_emplace(
-            date, SeriesException{date, QDateTime(date, t.allDay ? QTime(0, 0) : t.start.time()), deleted,
-                                  deleted ? nullptr : o});
+        const auto [at, added] =
+            byDate.try_emplace(date, SeriesException{date, QDateTime(date, t.allDay ? QTime(0, 0) : t.start.time()),
+                                                     deleted, deleted ? nullptr : o});
         if (added)
             return;
         SeriesException& x = at->second;

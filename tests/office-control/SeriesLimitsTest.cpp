@@ -26,8 +26,8 @@ QByteArray event(const QByteArray& lines)
 
 std::shared_ptr<Item> appointment(const QByteArray& lines)
 {
-    return std::make_shared<Item>(Kind::Appointment, QStringLiteral("/ann/calendar/hostile.ics"), "\"1\"",
-                                  event(lines), false);
+    return std::make_shared<Item>(Kind::Appointment, QStringLiteral("/ann/calendar/hostile.ics"), "\"1\"", event(lines),
+                                  false);
 }
 
 Arg number(int n)
@@ -54,6 +54,10 @@ TEST(SeriesLimits, RulesAPatternCannotHoldAreRefusedByNameWithoutBeingExpanded)
         {"FREQ=DAILY;COUNT=10000000", "at most 100000"},
         {"FREQ=DAILY;BYHOUR=9,10,11", "within a day"},
         {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "month 2 has no day 30"}, // never: centuries of search
+        // Numbers no pattern holds, refused before anything is expanded.
+        {"FREQ=DAILY;INTERVAL=2147483647;COUNT=5", "out of range"},
+        {"FREQ=WEEKLY;INTERVAL=300", "interval 300"},
+        {"FREQ=DAILY;UNTIL=99991231T235959Z;INTERVAL=10000", "interval 10000"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.rule);
@@ -141,8 +145,8 @@ TEST(SeriesLimits, ThousandsOfMovedOccurrencesAreEachReadFromTheirOwnOverride)
     for (int i = 0; i < kMoved; ++i) {
         const QByteArray day = first.addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1();
         ics += "BEGIN:VEVENT\r\nUID:hostile@example.net\r\nDTSTAMP:20250301T000000Z\r\nRECURRENCE-ID:" + day
-                + "T090000\r\nDTSTART:" + day + "T140000\r\nDTEND:" + day + "T141500\r\nSUMMARY:moved "
-                + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+               + "T090000\r\nDTSTART:" + day + "T140000\r\nDTEND:" + day + "T141500\r\nSUMMARY:moved "
+               + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
     }
     ics += "END:VCALENDAR\r\n";
     std::shared_ptr<Item> current =

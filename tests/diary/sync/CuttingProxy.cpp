@@ -163,6 +163,8 @@ QByteArray CuttingProxy::answer(const QByteArray& data)
         return rebuilt("HTTP/1.1 403 Forbidden\r\nContent-Type: application/xml; charset=utf-8", {},
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:error xmlns:D=\"DAV:\"><D:valid-sync-token/>"
                        "</D:error>");
+    if (spoil == Spoil::Full)
+        return rebuilt("HTTP/1.1 507 Insufficient Storage\r\nContent-Type: text/plain", {}, "No room left\n");
     if (spoil == Spoil::ServerError)
         return rebuilt("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain", {}, "Internal error\n");
 
@@ -185,6 +187,7 @@ QByteArray CuttingProxy::answer(const QByteArray& data)
     case Spoil::NotXml:
         return rebuilt(got.head, "HTTP/1.1 207 Multi-Status", "The service is busy. Please try again later.\n");
     case Spoil::Thin: return rebuilt(got.head, {}, thinned(got.body));
+    case Spoil::Dropped: return {}; // the connection closes without a word
     default: return rebuilt(got.head, {}, got.body);
     }
 }

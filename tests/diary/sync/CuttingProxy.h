@@ -23,6 +23,8 @@ public:
         ServerError, // a 500 in place of the answer
         RefuseToken, // a 403 valid-sync-token, never sent to the server
         Thin,        // every other <response> left out, the XML still whole
+        Dropped,     // the request reaches the server, its answer never comes back
+        Full,        // a 507 (insufficient storage), never sent to the server
     };
     struct Request {
         QByteArray method;
@@ -33,6 +35,7 @@ public:
         bool listing() const { return method == "PROPFIND" && depth == "1" && body.contains("getetag"); }
         bool syncReport() const { return method == "REPORT" && body.contains("sync-collection"); }
         bool multiget() const { return method == "REPORT" && body.contains("multiget"); }
+        bool put() const { return method == "PUT"; }
     };
     using Rule = std::function<Spoil(const Request&)>;
 

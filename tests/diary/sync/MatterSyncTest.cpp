@@ -361,7 +361,8 @@ TEST_F(MatterRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
     // Nothing is taken as done: the row, the links and the stamp stay.
     EXPECT_EQ(deletionRows().size(), 1u);
     EXPECT_EQ(add.reread(kept.JobCode).OutlookEntryId, kept.OutlookEntryId);
-    EXPECT_TRUE(add.reread(added.JobCode).OutlookEntryId.isEmpty());
+    // The new matter keeps the address chosen for its note.
+    EXPECT_FALSE(add.reread(added.JobCode).OutlookEntryId.isEmpty());
     EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Matter Sync")), firstStamp);
     EXPECT_EQ(
         prompts().shown().filter(QStringLiteral("Create Note|ZARN was unable to create the Note for ADDED")).size(), 1)
@@ -371,7 +372,8 @@ TEST_F(MatterRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
     ASSERT_TRUE(own.restart()) << own.failure().toStdString();
     repoint(*program, own.url(), QStringLiteral("own-program-2"));
     repoint(*other, own.url(), QStringLiteral("own-other-2"));
-    EXPECT_EQ(run(), (QStringList{"Deleting " + gone.OutlookEntryId, "Updating KEPT", "Creating ADDED"}));
+    EXPECT_EQ(run(),
+              (QStringList{"Deleting " + gone.OutlookEntryId, "Updating KEPT", "Updating ADDED", "Creating ADDED"}));
     EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
     EXPECT_TRUE(deletionRows().empty());
     const QMap<QString, QString> onServer = notes();
@@ -407,8 +409,8 @@ TEST_F(MatterRun, ANoteRemovedElsewhereIsMadeAgainOnlyWhenTheUserSaysSo)
 }
 
 // A user who saves a matter while its note is being made: the note keeps its
-// link (no second note next time) and the user's change goes next run.
-TEST_F(MatterRun, AMatterSavedDuringTheRunKeepsItsNoteAndSendsTheChangeNextRun)
+// link (no second note next time) and carries the user's change.
+TEST_F(MatterRun, AMatterSavedWhileItsNoteIsMadeKeepsOneNoteWithTheChange)
 {
     Matter busy = add.matter(QStringLiteral("BUSY"));
     ThreadContext user(file.path());
@@ -429,9 +431,11 @@ TEST_F(MatterRun, AMatterSavedDuringTheRunKeepsItsNoteAndSendsTheChangeNextRun)
     busy = add.reread(busy.JobCode);
     EXPECT_FALSE(busy.OutlookEntryId.isEmpty());
     EXPECT_EQ(busy.Notes, QStringLiteral("Saved meanwhile"));
+    // Read again as its note's address is stored: the change goes with it.
     EXPECT_EQ(notes().size(), 1);
+    EXPECT_TRUE(notes().value(busy.OutlookEntryId).endsWith(QStringLiteral("Notes: Saved meanwhile")));
 
-    EXPECT_EQ(run(), QStringList{"Updating BUSY"});
+    EXPECT_EQ(run(), QStringList{});
     const QMap<QString, QString> onServer = notes();
     EXPECT_EQ(onServer.keys(), QStringList{busy.OutlookEntryId});
     EXPECT_TRUE(onServer.value(busy.OutlookEntryId).endsWith(QStringLiteral("Notes: Saved meanwhile")));

@@ -335,6 +335,57 @@ TYPED_TEST(TwoWay, ACutListingDeletesNothingAndKeepsTheStamp)
     this->expectOneToOne();
 }
 
+// The server stores a new item and its answer never arrives; or it
+// refuses the save (507). The record keeps the address chosen for its item
+// and the next run links the item there or makes it there: one record and
+// one item each, and the refusal is named.
+TYPED_TEST(TwoWay, ASaveWhoseAnswerIsLostOrRefusedLeavesOneItemAfterTheNextRun)
+{
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    zarn::test::CuttingProxy proxy(this->server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const auto before = this->records().size();
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the cases
+    const auto lost = this->add(QStringLiteral("Answer lost"));
+    const auto full = this->add(QStringLiteral("Server full"));
+
+    proxy.setRule([](const zarn::test::CuttingProxy::Request& r) {
+        if (!r.put())
+            return Spoil::None;
+        return r.body.contains("Answer lost") ? Spoil::Dropped : Spoil::Full;
+    });
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->otherIds(this->kind).size(), 1); // the lost answer's item is there
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("Server full||The server answered 507")).size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_FALSE(this->record(lost).OutlookEntryId.isEmpty());
+    EXPECT_FALSE(this->record(full).OutlookEntryId.isEmpty());
+
+    // A change refused in its turn is named with its status and kept.
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_EQ(this->records().size(), before + 2);
+    this->expectOneToOne();
+    this->change(full, QStringLiteral("Server full, changed"));
+    proxy.setRule([](const zarn::test::CuttingProxy::Request& r) { return r.put() ? Spoil::Full : Spoil::None; });
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    const QStringList refused = prompts().shown().filter(QStringLiteral("The server refused these changes"));
+    ASSERT_EQ(refused.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(refused.front().contains(QStringLiteral("The server answered 507"))) << refused.front().toStdString();
+    EXPECT_EQ(this->otherGet(this->kind, this->record(full).OutlookEntryId, this->textName),
+              QStringLiteral("Server full"));
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(this->records().size(), before + 2);
+    this->expectOneToOne();
+}
+
 TYPED_TEST(TwoWay, ARecordChangedDuringARunIsSentByTheNextOne)
 {
     const auto r = this->add(QStringLiteral("Before the run"));

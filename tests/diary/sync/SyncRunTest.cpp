@@ -1,6 +1,9 @@
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -9,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
@@ -615,7 +619,7 @@ TEST_F(SyncRun, AChangeTheDataFileRefusedIsTakenByTheNextRun)
 
 // Another station's user saves one appointment and deletes another after the
 // run has read them and before it stores their entry ids.
-TEST_F(SyncRun, AnAppointmentSavedOrDeletedDuringTheRunKeepsItsItemAndTheChangeGoesNextRun)
+TEST_F(SyncRun, AnAppointmentSavedOrDeletedDuringTheRunKeepsOneItemWithTheChange)
 {
     Appointment busy = add("Hearing", fromYmd(2026, 5, 4), fromHms(10, 0));
     const Appointment dropped = add("Lunch", fromYmd(2026, 5, 5), fromHms(12, 0));
@@ -644,7 +648,8 @@ TEST_F(SyncRun, AnAppointmentSavedOrDeletedDuringTheRunKeepsItsItemAndTheChangeG
     EXPECT_EQ(busy.SUBJECT, QStringLiteral("Hearing adjourned"));
     ASSERT_FALSE(busy.OutlookEntryId.isEmpty());
     EXPECT_EQ(otherIds(), QStringList{busy.OutlookEntryId});
-    EXPECT_EQ(otherProperty(busy.OutlookEntryId, "Subject"), QStringLiteral("Hearing"));
+    // The record is read again as its item's address is stored: the change goes with it.
+    EXPECT_EQ(otherProperty(busy.OutlookEntryId, "Subject"), QStringLiteral("Hearing adjourned"));
 
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(otherProperty(busy.OutlookEntryId, "Subject"), QStringLiteral("Hearing adjourned"));
@@ -972,22 +977,27 @@ TEST_F(SyncRun, ASpoiltAnswerLeavesTheDataFileAndTheServerAsTheyWere)
     expectOneToOne();
 }
 
-// Twenty runs through a proxy that spoils answers at random, with changes
-// on both sides between them: no appointment is lost or made twice, and
-// once the answers are sound again both sides meet.
+// Twenty runs through a proxy that spoils answers at random, and drops the
+// answers to saves the server made, with changes and new appointments on
+// both sides between them: no appointment is lost or made twice, and once
+// the answers are sound again both sides meet.
 TEST_F(SyncRun, TwentyRunsThroughAProxySpoilingAtRandomLoseAndDuplicateNothing)
 {
     CuttingProxy proxy(server->port());
     repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
     const std::vector<int32_t> ids = sent(QStringLiteral("Hearing"), 12, fromYmd(2026, 5, 1));
+    std::vector<int32_t> ours; // made in the diary between runs
 
     std::mt19937 random(77);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         // A sync report is refused one time in four (a listing follows) and
-        // spoilt one in four; a listing or multiget is spoilt four in five.
+        // spoilt one in four; a listing or multiget is spoilt four in five;
+        // a save's answer is lost one time in three.
         proxy.setRule([&random](const SpoilRequest& r) {
             const Spoil spoils[] = {Spoil::None, Spoil::Cut, Spoil::NotXml, Spoil::ServerError, Spoil::Thin};
+            if (r.put())
+                return random() % 3 == 0 ? Spoil::Dropped : Spoil::None;
             if (r.syncReport()) {
                 const unsigned pick = random() % 8;
                 return pick < 2 ? Spoil::RefuseToken : pick < 4 ? spoils[1 + pick % 3] : Spoil::None;
@@ -1004,20 +1014,147 @@ TEST_F(SyncRun, TwentyRunsThroughAProxySpoilingAtRandomLoseAndDuplicateNothing)
         ASSERT_EQ(call(*other, "GetItem", {"Appointment", theirs}), "-1");
         call(*other, "SetAppointmentProperty", {"Subject", QStringLiteral("Hearing, round %1").arg(round)});
         ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+        ours.push_back(
+            add(QStringLiteral("Zarn new %1").arg(round), fromYmd(2026, 6, 1) + round, fromHms(11, 0)).AppointmentId);
+        otherNew(QStringLiteral("Phone new %1").arg(round), outlookDate(fromYmd(2026, 7, 1) + round) + " 14:00");
 
         prompts().clear();
         EXPECT_EQ(runGivingUp(ctx, *program), 0);
-        EXPECT_EQ(records().size(), ids.size());
-        for (const int32_t id : ids)
-            ASSERT_TRUE(record(id)) << "appointment " << id << " lost";
-        EXPECT_EQ(otherIds().size(), int(ids.size()));
+        for (const std::vector<int32_t>* made : {&ids, const_cast<const std::vector<int32_t>*>(&ours)})
+            for (const int32_t id : *made)
+                ASSERT_TRUE(record(id)) << "appointment " << id << " lost";
+        // Nothing is made twice: at most what each side made.
+        const size_t most = ids.size() + 2 * size_t(round + 1);
+        EXPECT_LE(records().size(), most);
+        EXPECT_LE(size_t(otherIds().size()), most);
     }
     EXPECT_GT(proxy.spoilt(), 10);
     proxy.setRule({});
     prompts().clear();
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(records().size(), ids.size());
+    // Every appointment of either side once, linked, on both sides.
+    EXPECT_EQ(records().size(), ids.size() + 40);
+    std::set<QString> subjects;
+    for (const Appointment& a : records())
+        EXPECT_TRUE(subjects.insert(a.SUBJECT).second) << a.SUBJECT.toStdString() << " twice";
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_TRUE(subjects.count(QStringLiteral("Zarn new %1").arg(round))) << round;
+        EXPECT_TRUE(subjects.count(QStringLiteral("Phone new %1").arg(round))) << round;
+    }
     expectOneToOne();
+}
+
+// The server stores a new appointment and its answer never arrives: the
+// record holds the address chosen for it, and the next run links the item
+// there instead of making a second one.
+TEST_F(SyncRun, ANewAppointmentWhoseSaveAnswerIsLostIsLinkedByTheNextRun)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment a = add("Answer lost", fromYmd(2026, 2, 9), fromHms(10, 0));
+    proxy.setRule([](const SpoilRequest& r) { return r.put() ? Spoil::Dropped : Spoil::None; });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherIds().size(), 1);
+    EXPECT_FALSE(record(a.AppointmentId)->OutlookEntryId.isEmpty());
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(records().size(), 1u);
+    expectOneToOne();
+}
+
+// A run killed while it sends new appointments, then a normal run: every
+// appointment has one item, none twice, on either side.
+TEST_F(SyncRun, ARunKilledWhileSendingLeavesNoDuplicateAfterTheNextRun)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0);
+    for (int i = 0; i < 6; ++i)
+        add(QStringLiteral("Bulk %1").arg(i), fromYmd(2026, 2, 16) + i, fromHms(9, 0));
+
+    // The third upload reaches the server after the run is killed.
+    QProcess runner;
+    std::atomic<qint64> pid{0};
+    std::atomic<int> puts{0};
+    proxy.setRule([&](const SpoilRequest& r) {
+        if (r.put() && ++puts == 3 && pid)
+            ::kill(pid_t(pid.load()), SIGKILL);
+        return Spoil::None;
+    });
+    runner.start(QStringLiteral(ZARN_SYNC_RUNNER),
+                 {file.path(), proxy.url(), m_dir.filePath(QStringLiteral("mirror-runner"))});
+    ASSERT_TRUE(runner.waitForStarted(60000)) << runner.errorString().toStdString();
+    pid = runner.processId();
+    ASSERT_TRUE(runner.waitForFinished(120000));
+    EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
+    EXPECT_GE(puts.load(), 3);
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(records().size(), 6u);
+    EXPECT_EQ(otherIds().size(), 6);
+    expectOneToOne();
+}
+
+// Another program's description of 19,983 characters: the diary shows its
+// first 10,000 and says so, and a change of the location here leaves the
+// server's description whole, byte for byte.
+TEST_F(SyncRun, ADescriptionLongerThanTheDiaryKeepsSurvivesAChangeOfTheLocation)
+{
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    ASSERT_EQ(call(*other, "InitItems", {"Appointment", ""}), "-1"); // the collection exists
+    const QString href = QStringLiteral("/%1/appointment/long-notes.ics").arg(zarn::test::kSyncUser);
+    QByteArray notes;
+    for (int i = 0; notes.size() < 19983; ++i)
+        notes += "Line " + QByteArray::number(i) + " of the brief. ";
+    notes.truncate(19983);
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:long-notes\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260302T090000\r\n"
+                           "DURATION:PT1H\r\nSUMMARY:Long brief\r\nLOCATION:Court 1\r\nDESCRIPTION:"
+                           + notes + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(records().size(), 1u);
+    Appointment a = records().front();
+    QString shown = QString::fromLatin1(notes.left(10000));
+    while (shown.endsWith(QLatin1Char(' ')))
+        shown.chop(1);
+    EXPECT_EQ(a.Note, shown);
+    const QStringList told = prompts().shown().filter(QStringLiteral("Long brief: Notes (19983 characters"));
+    EXPECT_EQ(told.size(), 1) << prompts().shown().join('\n').toStdString();
+
+    a.LOCATION = QStringLiteral("Court 2");
+    ASSERT_TRUE(ctx.file<Appointment>().update(a).isOk());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(href, "Location"), QStringLiteral("Court 2"));
+    EXPECT_TRUE(otherProperty(href, "Body").toLatin1() == notes);
+    EXPECT_TRUE(dav.unfolded(href).contains(QByteArray("DESCRIPTION:" + notes + "\r\n")));
+
+    // Changed here, the notes go as the diary has them.
+    a = records().front();
+    a.Note.replace(0, 4, QStringLiteral("Done"));
+    ASSERT_TRUE(ctx.file<Appointment>().update(a).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(href, "Body"), a.Note);
+}
+
+// The calendar's own messages carry its caption, not the word processor's.
+TEST_F(SyncRun, ACalendarMessageCarriesTheCalendarsCaption)
+{
+    otherNew(QStringLiteral("Hearing"), QStringLiteral("02/03/2026 10:00"));
+    prompts().clear();
+    EXPECT_EQ(call(*other, "GetAppointmentProperty", {"NoSuchProperty"}), "");
+    ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Calendar and Mailbox"));
+    EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("NoSuchProperty")));
 }
 
 // Another program's appointments gone from the server, many of the linked
@@ -1108,6 +1245,33 @@ TEST_F(SyncRun, AnotherProgramsSeriesKeepsItsRuleOnTheServer)
     EXPECT_EQ(records().front().SUBJECT, QStringLiteral("Chambers meeting (all)"));
     EXPECT_EQ(records().front().FREQUENCY, Appointment::KeptSeries);
     EXPECT_TRUE(dav.unfolded(href).contains("RRULE:FREQ=MONTHLY;BYDAY=5FR"));
+}
+
+// A rule whose numbers no pattern (and no parser) holds is kept as another
+// program's series and named, never taken as a single appointment.
+TEST_F(SyncRun, ARuleRefusedForItsNumbersIsKeptAndNamed)
+{
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    ASSERT_EQ(call(*other, "InitItems", {"Appointment", ""}), "-1"); // the collection exists
+    const QString href = QStringLiteral("/%1/appointment/huge-interval.ics").arg(zarn::test::kSyncUser);
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:huge-interval\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260302T090000\r\n"
+                           "DURATION:PT1H\r\nRRULE:FREQ=DAILY;INTERVAL=2147483647;COUNT=5\r\nSUMMARY:Reviews\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(records().size(), 1u);
+    Appointment kept = records().front();
+    EXPECT_EQ(kept.FREQUENCY, Appointment::KeptSeries);
+    const QStringList told = prompts().shown().filter(QStringLiteral("INTERVAL=2147483647"));
+    ASSERT_EQ(told.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("\"Reviews\""))) << told.front().toStdString();
+
+    kept.LOCATION = QStringLiteral("Room 2");
+    ASSERT_TRUE(ctx.file<Appointment>().update(kept).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(dav.unfolded(href).contains("RRULE:FREQ=DAILY;INTERVAL=2147483647;COUNT=5"));
 }
 
 // Both sides change a series between two runs: the diary its subject, the
