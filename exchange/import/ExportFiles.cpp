@@ -326,23 +326,108 @@ std::optional<int32_t> exportNumber(const QString& text)
     return static_cast<int32_t>(whole);
 }
 
-QString decodeExportText(const QByteArray& bytes)
+namespace {
+
+QChar cp1252(unsigned char b)
+{
+    return (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+}
+
+QString fromCp1252(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (char ch : bytes)
+        text += cp1252(static_cast<unsigned char>(ch));
+    return text;
+}
+
+// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
+qsizetype utf8Sequence(QByteArrayView bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char b = byte(at);
+    qsizetype n = 0;
+    char32_t least = 0;
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2, least = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+        n = 3, least = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+        n = 4, least = 0x10000;
+    else
+        return 0;
+    if (at + n > bytes.size())
+        return 0;
+    char32_t c = b & (0x7F >> n);
+    for (qsizetype i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+// A file that says it is UTF-8 is read as UTF-8, but a byte that starts no
+// valid sequence (text pasted from a Windows-1252 program) is that code
+// page's character, never a lost one.
+QString fromMarkedUtf8(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
+    if (!utf8.hasError())
         return text;
-    }
     text.clear();
     text.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        text += (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    for (qsizetype i = 0; i < bytes.size();) {
+        const qsizetype n = utf8Sequence(bytes, i);
+        if (n == 0) {
+            text += cp1252(static_cast<unsigned char>(bytes[i]));
+            ++i;
+        } else {
+            text += QString::fromUtf8(bytes.sliced(i, n));
+            i += n;
+        }
     }
     return text;
 }
+
+} // namespace
+
+QString decodeExportText(const QByteArray& bytes)
+{
+    const QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        return fromMarkedUtf8(all.sliced(3));
+    const bool le = all.startsWith("\xFF\xFE"), be = all.startsWith("\xFE\xFF");
+    if (le || be) {
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        return utf16.decode(all.sliced(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(all);
+    if (!utf8.hasError())
+        return text;
+    return fromCp1252(all);
+}
+
+namespace {
+
+// Where the first control character of `text` is (a TAB never is one: it
+// parts the fields), or -1.
+qsizetype controlCharacter(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].category() == QChar::Other_Control)
+            return i;
+    return -1;
+}
+
+} // namespace
 
 ExportFileReader::ExportFileReader(const ExportLayout& layout, QString path) : m_layout(layout), m_path(std::move(path))
 {}
@@ -405,6 +490,15 @@ std::optional<ExportLine> ExportFileReader::next()
             QString value = field.left(f.width).toString();
             if (value.contains(QLatin1String("\"\"")))
                 value.replace(QLatin1String("\"\""), QLatin1String("\""));
+            // A NUL or another control character is no text the other program
+            // writes: the line is damaged, and a name holding one would be cut.
+            if (const qsizetype at = controlCharacter(field); at >= 0) {
+                refuse(QStringLiteral("%1 holds the control character U+%2")
+                           .arg(QString::fromLatin1(f.name))
+                           .arg(field[at].unicode(), 4, 16, QLatin1Char('0')));
+                usable = false;
+                break;
+            }
             bool reads = true;
             switch (f.kind) {
             case ExportKind::Text: break;

@@ -19,12 +19,15 @@ namespace zarn {
 //     while (auto line = r.next()) { ... line->fields[3] ... }
 //     for (const QString& bad : r.refused()) log(bad);
 //
-// A file is read as UTF-8 when all of it is valid UTF-8, else as
-// Windows-1252. Lines end in CR LF, LF or CR alike; surrounding double
-// quotes of a field are stripped; every field is cut to its width. A line
-// with more or fewer fields than its layout, or whose date, amount or number
-// fields do not read exactly, is refused with the file and line number (see
-// refused()); blank lines are passed over.
+// A file that starts with a byte-order mark is read as what the mark says:
+// UTF-16 in either byte order, or UTF-8 (where a byte that starts no valid
+// sequence is read as Windows-1252). A file without one is read as UTF-8
+// when all of it is valid UTF-8, else as Windows-1252. Lines end in CR LF,
+// LF or CR alike; surrounding double quotes of a field are stripped; every
+// field is cut to its width. A line with more or fewer fields than its
+// layout, a field holding a NUL or another control character, or date,
+// amount or number fields that do not read exactly, is refused with the
+// file and line number (see refused()); blank lines are passed over.
 
 enum class ExportKind : uint8_t { Text, Date, Amount, Number };
 
@@ -62,7 +65,8 @@ std::optional<Decimal> exportAmount(const QString& text);
 // A whole number within a LONG.
 std::optional<int32_t> exportNumber(const QString& text);
 
-// The bytes of a file as text: UTF-8 when valid (a BOM dropped), else Windows-1252.
+// The bytes of a file as text, by its byte-order mark or, without one, UTF-8
+// when valid, else Windows-1252; the mark itself is dropped.
 QString decodeExportText(const QByteArray& bytes);
 
 struct ExportLine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QHash>
 
 #include "exchange/myob/MYOBExportFile.h"
 #include "framework/utility/UtilityClass.h"
@@ -362,6 +363,26 @@ Level MYOBExportClass::AddGeneralJournalItem(int32_t journalId, uint8_t debit, c
     return Level::Done;
 }
 
+QStringList MYOBExportClass::cardNameClashes() const
+{
+    const auto named = [](const MYOBCustomerEntry& c) -> QString {
+        return u'"' + clipped(c.CUSTOMERNAME) + u'"'
+               + (c.CARDID.isEmpty() ? QStringLiteral(" (a payee)") : QStringLiteral(" (card ") + c.CARDID + u')');
+    };
+    QStringList clashes;
+    QHash<QByteArray, const MYOBCustomerEntry*> byBytes;
+    for (const MYOBCustomerEntry& c : CUSTOMERQ) {
+        const QByteArray bytes = toWindows1252(clipped(c.CUSTOMERNAME), nullptr);
+        const MYOBCustomerEntry* first = byBytes.value(bytes);
+        if (!first)
+            byBytes.insert(bytes, &c);
+        else
+            clashes << named(*first) + QStringLiteral(" and ") + named(c) + QStringLiteral(" would both be \"")
+                           + QString::fromLatin1(bytes) + u'"';
+    }
+    return clashes;
+}
+
 int32_t MYOBExportClass::CountExportEntries(int32_t kind) const
 {
     switch (kind) {
@@ -414,7 +435,7 @@ Level MYOBExportClass::OpenExportFile(const QString& typeCode, uint8_t perKind)
         showMessage(QString(), QStringLiteral("Unable to create ") + folder + QStringLiteral(" : no file name"));
         return Level::Failed;
     }
-    if (!m_file->create(m_writeFolder.isEmpty() ? folder : m_writeFolder, m_fileName, &error)) {
+    if (!m_file->create(folder, m_post ? m_post->stagedName(m_fileName) : m_fileName, &error)) {
         showMessage(QString(), QStringLiteral("Unable to create ") + QDir(folder).filePath(m_fileName)
                                    + QStringLiteral(" : ") + error);
         return Level::Failed;
@@ -439,38 +460,44 @@ Level MYOBExportClass::CloseExportFile(uint8_t perKind)
 
 Level MYOBExportClass::ExportAll(const QString& folder, int32_t kinds, uint8_t oneFilePerKind)
 {
-    EXPORTFILENAME = folder;
-    MULTIFILE = oneFilePerKind;
-    MYOBFolderLock lock;
+    MYOBPostFolder post;
     QString error;
-    switch (lock.lock(clipped(folder), &error)) {
-    case MYOBFolderLock::Result::Locked: break;
-    case MYOBFolderLock::Result::Busy:
-        showMessage(QStringLiteral("Post to MYOB"), QStringLiteral("Another post is writing the MYOB files in ")
-                                                        + clipped(folder)
-                                                        + QStringLiteral(".|Try again when it has finished."));
+    MYOBRecovery recovered;
+    switch (post.begin(clipped(folder), thisStation(), {}, &error, &recovered)) {
+    case MYOBPostFolder::Result::Ready: break;
+    case MYOBPostFolder::Result::Busy:
+        showMessage(QStringLiteral("Post to MYOB"), busyText(folder, recovered.station));
         return Level::Failed;
-    case MYOBFolderLock::Result::Failed:
+    case MYOBPostFolder::Result::Failed:
         showMessage(QString(), QStringLiteral("Unable to open ") + clipped(folder) + QStringLiteral(" : ") + error);
         return Level::Failed;
     }
-    // Every file goes to a folder of this post's own, which takes the
-    // export folder's place once all are written.
-    MYOBPostFolder post;
-    post.swapped = [this] {
-        if (afterStep)
-            afterStep(QString());
-    };
-    if (!post.begin(clipped(folder), &error)) {
-        showMessage(QString(), QStringLiteral("Unable to create a folder beside ") + clipped(folder)
+    if (WriteFiles(post, kinds, oneFilePerKind) != Level::Done)
+        return Level::Failed;
+    if (!post.place({}, 0, &error)) {
+        showMessage(QString(), QStringLiteral("Unable to put the new files into ") + clipped(folder)
                                    + QStringLiteral(" : ") + error);
         return Level::Failed;
     }
-    m_writeFolder = post.postPath();
+    post.keep();
+    return Level::Done;
+}
+
+QString MYOBExportClass::busyText(const QString& folder, const QString& station)
+{
+    return (station.isEmpty() ? QStringLiteral("Another station") : station) + QStringLiteral(" is posting to MYOB in ")
+           + clipped(folder) + QStringLiteral(".|Try again when that post has finished.");
+}
+
+Level MYOBExportClass::WriteFiles(MYOBPostFolder& post, int32_t kinds, uint8_t oneFilePerKind)
+{
+    EXPORTFILENAME = post.folder();
+    MULTIFILE = oneFilePerKind;
+    m_post = &post;
     const struct Restore {
-        QString& folder;
-        ~Restore() { folder.clear(); }
-    } restore{m_writeFolder};
+        MYOBPostFolder*& post;
+        ~Restore() { post = nullptr; }
+    } restore{m_post};
     if (OpenExportFile(QString(), 0) != Level::Done)
         return Level::Failed;
     bool failed = false;
@@ -493,11 +520,9 @@ Level MYOBExportClass::ExportAll(const QString& folder, int32_t kinds, uint8_t o
     if (CloseExportFile(0) != Level::Done)
         failed = true;
     // A failed post leaves the folder as the last post left it.
-    if (failed)
-        return Level::Failed;
-    if (!post.commit(&error)) {
-        showMessage(QString(), QStringLiteral("Unable to put the new files into ") + clipped(folder)
-                                   + QStringLiteral(" : ") + error);
+    if (failed) {
+        QString error;
+        post.undo(&error);
         return Level::Failed;
     }
     return Level::Done;

@@ -17,6 +17,7 @@
 namespace zarn {
 
 class MYOBExportFile;
+class MYOBPostFolder;
 class UtilityClass;
 
 // The GST rate of the invoice-item split, whatever the practice's own rate.
@@ -138,14 +139,21 @@ public:
     virtual Level OpenExportFile(const QString& typeCode, uint8_t perKind);
     virtual Level CloseExportFile(uint8_t perKind);
     // Writes the files of the kinds, in a fixed order, each whatever became
-    // of the ones before, into a folder of this run's own that replaces
-    // `folder` whole when every one was written (see MYOBPostFolder): Done
-    // then; Failed leaves `folder` as it was. One run at a time writes a folder.
+    // of the ones before, and puts them in place of the last post's files in
+    // `folder` when every one was written (see MYOBPostFolder): Done then;
+    // Failed leaves `folder` as it was. One post at a time writes a folder.
     virtual Level ExportAll(const QString& folder, int32_t kinds, uint8_t oneFilePerKind);
-    // Called with each file's name once ExportAll has written it, and with an
-    // empty name once the new folder has taken the old one's place (a test
-    // stops a run there).
+    // Writes the files of the kinds for `post`, which puts them in place;
+    // Failed undoes the post.
+    Level WriteFiles(MYOBPostFolder& post, int32_t kinds, uint8_t oneFilePerKind);
+    // Called with each file's name once it is written (a test stops a run there).
     std::function<void(const QString&)> afterStep;
+    // "<station> is posting to MYOB in <folder>. Try again ..."
+    static QString busyText(const QString& folder, const QString& station);
+    // Two cards whose names differ but are one name in Windows-1252, the
+    // code page of the files, which MYOB would take for one customer: a
+    // line naming both for each such pair, empty when there is none.
+    QStringList cardNameClashes() const;
     virtual Level WriteAccountFile();
     virtual Level WriteCustomerFile();
     virtual Level WriteInvoiceFile();
@@ -222,7 +230,7 @@ private:
     QString shownPath() const;
 
     QString m_fileName;
-    QString m_writeFolder; // the run's own folder while ExportAll writes
+    MYOBPostFolder* m_post = nullptr; // the post WriteFiles writes for
     int m_replaced = 0;
     QSet<QString> m_cardNames; // the names of CUSTOMERQ as a card is looked up
 };

@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 namespace zarn {
 
@@ -72,6 +73,14 @@ QByteArray toWindows1252(QStringView text, int* replaced)
         }
     }
     return out;
+}
+
+QString thisStation()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        user = QString::fromLocal8Bit(pw->pw_name);
+    return user + QStringLiteral(" on ") + QSysInfo::machineHostName();
 }
 
 MYOBExportFile::~MYOBExportFile()
@@ -194,126 +203,291 @@ void MYOBExportFile::closeFiles()
 
 namespace {
 
-QByteArray pathBytes(const QString& path)
+// The folder's record of the post under way.
+constexpr char kRecord[] = ".zarn-myob-post";
+
+QByteArray nameBytes(const QString& name)
 {
-    return QFile::encodeName(path);
+    return QFile::encodeName(name);
 }
 
-bool processRunning(qint64 pid)
+bool existsAt(int dirFd, const QString& name)
 {
-    // EPERM: the process exists but belongs to somebody else.
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    struct stat st {};
+    return ::fstatat(dirFd, nameBytes(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// One of the seven files, or a writer's temporary of one.
-bool isPostFile(const QString& name)
+// Removes a name; one that is not there is no failure.
+bool removeAt(int dirFd, const QString& name)
 {
-    for (const QString& file : MYOBPostFolder::postFileNames())
-        if (name == file || name.startsWith(u'.' + file + QStringLiteral(".tmp")))
+    return ::unlinkat(dirFd, nameBytes(name).constData(), 0) == 0 || errno == ENOENT;
+}
+
+bool renameAt(int dirFd, const QString& from, const QString& to)
+{
+    return ::renameat(dirFd, nameBytes(from).constData(), dirFd, nameBytes(to).constData()) == 0;
+}
+
+QString stagedOf(const QString& name, const QString& id)
+{
+    return u'.' + name + QStringLiteral(".new-") + id;
+}
+
+QString keptOf(const QString& name, const QString& id)
+{
+    return u'.' + name + QStringLiteral(".old-") + id;
+}
+
+// The folder's record: the post's id, station and stage ("writing" while the
+// files are written; "placed" once every one is whole, from when they may
+// start to replace the last post's), with the files written and the entries
+// they hold.
+struct PostRecord {
+    QString id;
+    QString station;
+    QString stage;
+    QStringList written;
+    std::vector<int32_t> entries;
+    int32_t date = 0;
+
+    QByteArray text() const
+    {
+        QStringList entryTexts;
+        for (int32_t e : entries)
+            entryTexts << QString::number(e);
+        // The station is the one free text: percent-encoded, it stays on its line.
+        return "post " + id.toUtf8() + "\nstation " + station.toUtf8().toPercentEncoding(" @") + "\nstage "
+               + stage.toUtf8() + "\nwritten " + written.join(u' ').toUtf8() + "\ndate " + QByteArray::number(date)
+               + "\nentries " + entryTexts.join(u' ').toUtf8() + "\n";
+    }
+    static std::optional<PostRecord> parse(const QByteArray& bytes)
+    {
+        PostRecord r;
+        for (const QByteArray& line : bytes.split('\n')) {
+            const qsizetype blank = line.indexOf(' ');
+            const QByteArray key = blank < 0 ? line : line.left(blank);
+            const QString value = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
+            if (key == "post")
+                r.id = value;
+            else if (key == "station")
+                r.station = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(blank + 1)));
+            else if (key == "stage")
+                r.stage = value;
+            else if (key == "written")
+                r.written = value.split(u' ', Qt::SkipEmptyParts);
+            else if (key == "date")
+                r.date = value.toInt();
+            else if (key == "entries")
+                for (const QString& e : value.split(u' ', Qt::SkipEmptyParts))
+                    r.entries.push_back(e.toInt());
+        }
+        static const QRegularExpression id(QStringLiteral("^[a-z0-9]{1,16}$"));
+        if (!id.match(r.id).hasMatch() || (r.stage != QLatin1String("writing") && r.stage != QLatin1String("placed")))
+            return std::nullopt;
+        for (const QString& name : r.written)
+            if (!MYOBPostFolder::postFileNames().contains(name))
+                return std::nullopt;
+        return r;
+    }
+};
+
+// The record in the folder: nullopt with *error empty when there is none.
+std::optional<PostRecord> readRecord(int dirFd, QString* error)
+{
+    error->clear();
+    // The program's own small file in the folder, never one a user names.
+    const int fd = ::openat(dirFd, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            *error = systemError(errno);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            bytes.append(buffer, n);
+    const int err = errno;
+    ::close(fd);
+    if (n < 0) {
+        *error = systemError(err);
+        return std::nullopt;
+    }
+    std::optional<PostRecord> r = PostRecord::parse(bytes);
+    if (!r)
+        *error = QStringLiteral("%1 is not a record of a post").arg(QLatin1String(kRecord));
+    return r;
+}
+
+// Writes the record whole under a hidden name, then renames it over the last.
+bool writeRecord(int dirFd, const PostRecord& r, QString* error)
+{
+    const QByteArray bytes = r.text();
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = QByteArray(kRecord) + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    const bool written = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!written || ::renameat(dirFd, temp.constData(), dirFd, kRecord) != 0) {
+        *error = systemError(written ? errno : err);
+        ::unlinkat(dirFd, temp.constData(), 0);
+        return false;
+    }
+    ::fsync(dirFd);
+    return true;
+}
+
+// The hidden files of the post `id` (its files being written, its files
+// written, the last post's kept) and the temporaries of records.
+bool isLeftBy(const QString& entry, const QString& id)
+{
+    if (entry.startsWith(QLatin1String(kRecord) + QStringLiteral(".tmp")))
+        return true;
+    for (const QString& name : MYOBPostFolder::postFileNames()) {
+        const QString staged = stagedOf(name, id);
+        if (entry == staged || entry.startsWith(u'.' + staged + QStringLiteral(".tmp")) || entry == keptOf(name, id))
             return true;
+    }
     return false;
 }
 
-// Moves `from` to `to` unless something is there already.
-bool moveWithoutReplacing(const QString& from, const QString& to)
+void removeLeftovers(int dirFd, const QString& folder, const QString& id)
 {
-    if (::renameat2(AT_FDCWD, pathBytes(from).constData(), AT_FDCWD, pathBytes(to).constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without RENAME_NOREPLACE: a link fails on a namesake.
-    if (::link(pathBytes(from).constData(), pathBytes(to).constData()) == 0)
-        return ::unlink(pathBytes(from).constData()) == 0;
-    struct stat st {};
-    return ::lstat(pathBytes(to).constData(), &st) != 0 && errno == ENOENT
-           && ::rename(pathBytes(from).constData(), pathBytes(to).constData()) == 0;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (isLeftBy(entry, id))
+            removeAt(dirFd, entry);
 }
 
-bool sameEntry(const QString& a, const QString& b)
+// Puts the last post's files back in place of the post `r`'s.
+bool undoPost(int dirFd, const QString& folder, const PostRecord& r, QString* error)
 {
-    struct stat sa {
-    }, sb{};
-    return ::lstat(pathBytes(a).constData(), &sa) == 0 && ::lstat(pathBytes(b).constData(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Empties a post's folder: its files go, anything else (what a user kept in
-// the export folder) is moved into `folder`, or dropped where `folder` has a
-// link to the very same file; the folder itself goes when nothing is left in
-// it. What cannot move stays for the next post to try.
-void emptyInto(const QString& from, const QString& folder)
-{
-    const QDir dir(from);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QString path = dir.filePath(name);
-        const QString there = QDir(folder).filePath(name);
-        if (isPostFile(name) || sameEntry(path, there))
-            ::unlink(pathBytes(path).constData());
-        else
-            moveWithoutReplacing(path, there);
-    }
-    ::rmdir(pathBytes(from).constData());
-}
-
-// Links what a user keeps in `folder` (files and links; a folder cannot be)
-// into the post's folder, so that it is in the export folder before and
-// after the swap.
-void linkUsersFiles(const QString& folder, const QString& post)
-{
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : names)
-        if (!isPostFile(name))
-            ::link(pathBytes(dir.filePath(name)).constData(), pathBytes(QDir(post).filePath(name)).constData());
-}
-
-bool syncFolder(const QString& folder)
-{
-    const int fd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-// The folders that killed posts left beside `folder`: ".NAME.post-PID-…"
-// (a post's own, swapped in or not) and ".NAME.old-PID-…" (the export folder
-// put aside by a swap made in two renames).
-void recoverKilledPosts(const QString& folder)
-{
-    const QFileInfo info(folder);
-    const QDir parent(info.absolutePath());
-    const QRegularExpression left(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
-                                  + QStringLiteral("\\.(post|old)-(\\d+)-[^/]+$"));
-    const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QRegularExpressionMatch m = left.match(name);
-        if (!m.hasMatch() || processRunning(m.captured(2).toLongLong()))
-            continue;
-        const QString path = parent.filePath(name);
-        // Killed between the two renames: the export folder was put aside and
-        // the post never took its place.
-        if (m.captured(1) == QLatin1String("old") && !QFileInfo::exists(folder)) {
-            ::rename(pathBytes(path).constData(), pathBytes(folder).constData());
-            continue;
+    if (r.stage == QLatin1String("placed")) {
+        for (const QString& name : MYOBPostFolder::postFileNames()) {
+            const QString kept = keptOf(name, r.id);
+            if (existsAt(dirFd, kept)) {
+                // The two can be links to one file, where a rename does nothing.
+                if (!renameAt(dirFd, kept, name) || !removeAt(dirFd, kept)) {
+                    *error = systemError(errno);
+                    return false;
+                }
+            } else if (r.written.contains(name) && !existsAt(dirFd, stagedOf(name, r.id))) {
+                // This post's file where the last post had none.
+                if (!removeAt(dirFd, name)) {
+                    *error = systemError(errno);
+                    return false;
+                }
+            }
         }
-        emptyInto(path, folder);
     }
+    removeLeftovers(dirFd, folder, r.id);
+    ::fsync(dirFd);
+    if (!removeAt(dirFd, QLatin1String(kRecord))) {
+        *error = systemError(errno);
+        return false;
+    }
+    ::fsync(dirFd);
+    return true;
 }
 
-QString madeFolder(const QString& folder, const char* kind, QString* error)
+// Puts the rest of the post `r`'s files in place and lets the last post's go.
+bool finishPost(int dirFd, const QString& folder, const PostRecord& r, QString* error)
 {
-    const QFileInfo info(folder);
-    QByteArray name =
-        pathBytes(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + QLatin1String(kind)
-                  + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(name.data())) {
-        *error = systemError(errno);
-        return {};
+    for (const QString& name : MYOBPostFolder::postFileNames()) {
+        const QString staged = stagedOf(name, r.id);
+        const bool ok = existsAt(dirFd, staged)    ? renameAt(dirFd, staged, name)
+                        : r.written.contains(name) ? true
+                                                   : removeAt(dirFd, name);
+        if (!ok) {
+            *error = systemError(errno);
+            return false;
+        }
     }
-    return QFile::decodeName(name);
+    ::fsync(dirFd);
+    removeLeftovers(dirFd, folder, r.id);
+    if (!removeAt(dirFd, QLatin1String(kRecord))) {
+        *error = systemError(errno);
+        return false;
+    }
+    ::fsync(dirFd);
+    return true;
+}
+
+// What a stopped post left in the folder, dealt with; the folder is locked.
+MYOBRecovery recoverLocked(int dirFd, const QString& folder, const MYOBMarkedCheck& marked)
+{
+    MYOBRecovery result;
+    QString error;
+    const std::optional<PostRecord> r = readRecord(dirFd, &error);
+    if (!r) {
+        if (!error.isEmpty()) {
+            result.what = MYOBRecovery::What::Failed;
+            result.error = error;
+        }
+        return result;
+    }
+    result.station = r->station;
+    bool finish = false;
+    if (r->stage == QLatin1String("placed")) {
+        const std::optional<bool> isMarked = marked ? marked(r->entries, r->date) : std::optional<bool>(false);
+        if (!isMarked) {
+            result.what = MYOBRecovery::What::Failed;
+            result.error = QStringLiteral("the data file could not be read");
+            return result;
+        }
+        finish = *isMarked;
+    }
+    const bool done = finish ? finishPost(dirFd, folder, *r, &error) : undoPost(dirFd, folder, *r, &error);
+    result.what = !done    ? MYOBRecovery::What::Failed
+                  : finish ? MYOBRecovery::What::Finished
+                           : MYOBRecovery::What::Undone;
+    result.error = error;
+    return result;
+}
+
+// Opens the folder and locks it against other posts: -1 with *busy set
+// when another post holds it, or with *error set.
+int openLocked(const QString& folder, bool* busy, QString* error)
+{
+    *busy = false;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = systemError(errno);
+        return -1;
+    }
+    // A flock belongs to the open folder, so a second post in this process is
+    // kept out as well as one in another process; it goes with the process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        *busy = err == EWOULDBLOCK;
+        *error = systemError(err);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The station of the post under way in a folder another post holds.
+QString busyStation(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QString error;
+    const std::optional<PostRecord> r = readRecord(fd, &error);
+    ::close(fd);
+    return r ? r->station : QString();
 }
 
 } // namespace
@@ -327,76 +501,162 @@ const QStringList& MYOBPostFolder::postFileNames()
     return names;
 }
 
-bool MYOBPostFolder::begin(const QString& folder, QString* error)
+MYOBRecovery recoverMYOBPost(const QString& folder, const MYOBMarkedCheck& marked)
 {
-    discard();
-    m_committed = false;
-    // The folder the user named, wherever it really is: a link to it stays a link.
-    m_folder = QFileInfo(folder).canonicalFilePath();
-    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
-        *error = systemError(ENOENT);
-        return false;
+    MYOBRecovery result;
+    if (!QFileInfo(folder).isDir())
+        return result; // no folder, no post
+    bool busy = false;
+    const int fd = openLocked(folder, &busy, &result.error);
+    if (fd < 0) {
+        result.what = busy ? MYOBRecovery::What::Busy : MYOBRecovery::What::Failed;
+        if (busy) {
+            result.station = busyStation(folder);
+            result.error.clear();
+        }
+        return result;
     }
-    recoverKilledPosts(m_folder);
-    m_post = madeFolder(m_folder, "post", error);
-    if (m_post.isEmpty())
-        return false;
-    // The new folder keeps the access the export folder has.
-    struct stat st {};
-    if (::stat(pathBytes(m_folder).constData(), &st) == 0)
-        ::chmod(pathBytes(m_post).constData(), st.st_mode & 07777);
-    return true;
+    result = recoverLocked(fd, folder, marked);
+    ::close(fd);
+    return result;
 }
 
-bool MYOBPostFolder::commit(QString* error)
+MYOBPostFolder::~MYOBPostFolder()
 {
-    if (m_post.isEmpty() || m_committed) {
+    if (m_dirFd >= 0) {
+        QString error;
+        undo(&error);
+    }
+    unlock();
+}
+
+MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QString& station,
+                                             const MYOBMarkedCheck& marked, QString* error, MYOBRecovery* recovered)
+{
+    *recovered = {};
+    if (m_dirFd >= 0)
+        undo(error);
+    m_folder = folder;
+    m_written.clear();
+    m_placing = false;
+    bool busy = false;
+    m_dirFd = openLocked(folder, &busy, error);
+    if (m_dirFd < 0) {
+        if (busy) {
+            recovered->what = MYOBRecovery::What::Busy;
+            recovered->station = busyStation(folder);
+        }
+        return busy ? Result::Busy : Result::Failed;
+    }
+    *recovered = recoverLocked(m_dirFd, folder, marked);
+    if (recovered->what == MYOBRecovery::What::Failed) {
+        *error = recovered->error;
+        unlock();
+        return Result::Failed;
+    }
+    PostRecord r;
+    do
+        r.id = QString::number(QRandomGenerator::global()->generate(), 36);
+    while (r.id.size() < 4);
+    r.station = station;
+    r.stage = QStringLiteral("writing");
+    if (!writeRecord(m_dirFd, r, error)) {
+        unlock();
+        return Result::Failed;
+    }
+    m_id = r.id;
+    return Result::Ready;
+}
+
+QString MYOBPostFolder::stagedName(const QString& name) const
+{
+    return stagedOf(name, m_id);
+}
+
+bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QString* error)
+{
+    if (m_dirFd < 0) {
         *error = systemError(EBADF);
         return false;
     }
-    linkUsersFiles(m_folder, m_post);
-    if (!syncFolder(m_post)) {
-        *error = systemError(errno);
+    m_written.clear();
+    for (const QString& name : postFileNames())
+        if (existsAt(m_dirFd, stagedName(name)))
+            m_written << name;
+    ::fsync(m_dirFd);
+    PostRecord r;
+    r.id = m_id;
+    r.station = QString(); // kept below from the record written at begin()
+    {
+        QString readError;
+        if (const std::optional<PostRecord> was = readRecord(m_dirFd, &readError))
+            r.station = was->station;
+    }
+    r.stage = QStringLiteral("placed");
+    r.written = m_written;
+    r.entries = entries;
+    r.date = date;
+    if (!writeRecord(m_dirFd, r, error))
         return false;
+    m_placing = true;
+    for (const QString& name : postFileNames()) {
+        const QString kept = keptOf(name, m_id);
+        // The last post's file stays under the name until this one replaces it.
+        if (::linkat(m_dirFd, nameBytes(name).constData(), m_dirFd, nameBytes(kept).constData(), 0) != 0
+            && errno != ENOENT) {
+            // A file system without links: the last post's file is moved
+            // aside, and a post stopped now is undone by the next.
+            if (!renameAt(m_dirFd, name, kept) && errno != ENOENT) {
+                *error = systemError(errno);
+                QString ignored;
+                undo(&ignored);
+                return false;
+            }
+        }
+        const bool ok = m_written.contains(name) ? renameAt(m_dirFd, stagedName(name), name) : removeAt(m_dirFd, name);
+        if (!ok) {
+            *error = systemError(errno);
+            QString ignored;
+            undo(&ignored);
+            return false;
+        }
+        if (placed)
+            placed(name);
     }
-    QString old = m_post;
-    if (::renameat2(AT_FDCWD, pathBytes(m_post).constData(), AT_FDCWD, pathBytes(m_folder).constData(), RENAME_EXCHANGE)
-        != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-            *error = systemError(errno);
-            return false;
-        }
-        // A file system that cannot swap: the export folder is put aside and
-        // the post renamed in; a post killed between the two is undone by
-        // the next one.
-        old = madeFolder(m_folder, "old", error);
-        if (old.isEmpty())
-            return false;
-        if (::rename(pathBytes(m_folder).constData(), pathBytes(old).constData()) != 0) {
-            *error = systemError(errno);
-            ::rmdir(pathBytes(old).constData());
-            return false;
-        }
-        if (::rename(pathBytes(m_post).constData(), pathBytes(m_folder).constData()) != 0) {
-            *error = systemError(errno);
-            ::rename(pathBytes(old).constData(), pathBytes(m_folder).constData());
-            return false;
-        }
-    }
-    m_committed = true;
-    syncFolder(QFileInfo(m_folder).absolutePath());
-    if (swapped)
-        swapped();
-    emptyInto(old, m_folder);
-    m_post.clear();
+    ::fsync(m_dirFd);
     return true;
 }
 
-void MYOBPostFolder::discard()
+void MYOBPostFolder::keep()
 {
-    if (!m_committed && !m_post.isEmpty())
-        emptyInto(m_post, m_folder);
-    m_post.clear();
+    if (m_dirFd < 0)
+        return;
+    removeLeftovers(m_dirFd, m_folder, m_id);
+    ::fsync(m_dirFd);
+    removeAt(m_dirFd, QLatin1String(kRecord));
+    ::fsync(m_dirFd);
+    unlock();
+}
+
+bool MYOBPostFolder::undo(QString* error)
+{
+    if (m_dirFd < 0)
+        return true;
+    PostRecord r;
+    r.id = m_id;
+    r.stage = m_placing ? QStringLiteral("placed") : QStringLiteral("writing");
+    r.written = m_written;
+    const bool done = undoPost(m_dirFd, m_folder, r, error);
+    unlock();
+    return done;
+}
+
+void MYOBPostFolder::unlock()
+{
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
+    m_dirFd = -1;
+    m_placing = false;
 }
 
 MYOBFolderLock::Result MYOBFolderLock::lock(const QString& folder, QString* error)

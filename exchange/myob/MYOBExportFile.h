@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +17,10 @@ namespace zarn {
 // *replaced, so the caller can say how many were lost.
 QByteArray toWindows1252(QStringView text, int* replaced);
 
-// One MYOB import file being written (into a post's own folder, see
+// "anne on FRONT-DESK": who is posting, as a refusal to another station names it.
+QString thisStation();
+
+// One MYOB import file being written (under a post's hidden name, see
 // MYOBPostFolder). The lines go to a temporary file in the folder, made
 // exclusively, readable by its owner only and never through a symbolic link;
 // commit() renames it over the final name, so a reader never sees half a
@@ -54,44 +60,80 @@ private:
     int m_replaced = 0;
 };
 
-// The export folder that a post replaces whole. begin() makes a hidden folder
-// of the post's own beside it (".MYOB.post-4711-a1B2c3"), where the writers
-// write; commit() swaps the two in one rename, so the export folder holds
-// either the last post's files or this one's, never some of each. The post's
-// files are the seven names of postFileNames(): what else the export folder
-// held (the user's own files) is carried into the new one, and the earlier
-// post's files go. A post that fails or is discarded leaves the export folder
-// as it was. A folder left beside it by a post that was killed is cleaned up
-// by the next begin(): a half-written post is removed, the files a user kept
-// in the export folder are put back.
+// Whether every one of a post's entries is marked as posted on `date` in the
+// data file: the user said Yes and the mark was made. nullopt when the data
+// file cannot be read.
+using MYOBMarkedCheck = std::function<std::optional<bool>(const std::vector<int32_t>& entries, int32_t date)>;
+
+// What became of a post that was stopped part way (killed, or the program
+// ended) in an export folder.
+struct MYOBRecovery {
+    enum class What { Nothing, Finished, Undone, Busy, Failed };
+    What what = What::Nothing;
+    QString station; // the station of that post (also of a post still running: Busy)
+    QString error;   // Failed: why it could not be dealt with
+};
+
+// One post's seven files put into the export folder itself, as one step.
+//
+// begin() locks the folder against other posts until keep() or undo(),
+// deals with what a stopped post left there (see recoverMYOBPost), and
+// writes the folder's record of the post under way (".zarn-myob-post": its
+// station and stage). The writers write each file whole under a hidden name
+// of this post's (stagedName(): ".TBSALE.TXT.new-k3x9q2"). place() records
+// that every file is whole and which entries they hold, then for each of the
+// seven names keeps the last post's file as ".NAME.old-ID" (a second link,
+// so the name never goes missing where the file system has links) and
+// renames this post's file over the name, or removes the name where this post
+// wrote no such file. keep() then drops the last post's files, undo() puts
+// them back. Nothing but the seven names and the post's own hidden files is
+// ever moved, so what else the folder holds stays as its user left it.
 class MYOBPostFolder {
 public:
     MYOBPostFolder() = default;
     MYOBPostFolder(const MYOBPostFolder&) = delete;
     MYOBPostFolder& operator=(const MYOBPostFolder&) = delete;
-    ~MYOBPostFolder() { discard(); }
+    ~MYOBPostFolder();
 
-    // False with *error set when the post's folder cannot be made beside `folder`.
-    bool begin(const QString& folder, QString* error);
-    // Where the writers write.
-    const QString& postPath() const { return m_post; }
-    // Puts the post's folder in place of the export folder; false with *error
-    // set (and the export folder as it was) when it cannot.
-    bool commit(QString* error);
-    // Removes the post's folder unless it was committed.
-    void discard();
+    enum class Result { Ready, Busy, Failed };
+    // Busy (recovered->station naming the other post's station) while another
+    // post is under way there; Failed with *error set when the folder cannot
+    // be opened, what a stopped post left cannot be dealt with, or the record
+    // cannot be written. *recovered says what became of a stopped post.
+    Result begin(const QString& folder, const QString& station, const MYOBMarkedCheck& marked, QString* error,
+                 MYOBRecovery* recovered);
+    // The folder as given; where the files go.
+    const QString& folder() const { return m_folder; }
+    // The hidden name this post writes `name` under until place().
+    QString stagedName(const QString& name) const;
+    // Puts the files written in place; false with *error set (and the folder
+    // as the last post left it) when it cannot.
+    bool place(const std::vector<int32_t>& entries, int32_t date, QString* error);
+    // The post stands: the last post's files go.
+    void keep();
+    // The post is withdrawn: its files go and the last post's come back.
+    bool undo(QString* error);
 
     // "ACCOUNT.TXT" ... "GENERAL.TXT".
     static const QStringList& postFileNames();
-    // Called once the folders are swapped, before the old one is emptied (tests
-    // stop a post there).
-    std::function<void()> swapped;
+    // Called with each name once place() has put it in place (tests stop a post there).
+    std::function<void(const QString&)> placed;
 
 private:
-    QString m_folder; // the export folder, links resolved
-    QString m_post;
-    bool m_committed = false;
+    void unlock();
+
+    QString m_folder;
+    QString m_id;
+    QStringList m_written;
+    int m_dirFd = -1; // the folder, open and locked while the post is under way
+    bool m_placing = false;
 };
+
+// Deals with what a stopped post left in `folder`, unless another post is
+// under way there (Busy): one stopped while writing is undone; one stopped
+// once its files were whole is finished when its entries are marked as
+// posted, and undone when they are not.
+MYOBRecovery recoverMYOBPost(const QString& folder, const MYOBMarkedCheck& marked);
 
 // An advisory lock on a folder, so that one posting run at a time writes the
 // MYOB files there. It locks the folder itself and leaves no file behind.

@@ -20,6 +20,7 @@
 #include "dictionary/tables/WorkItems.h"
 #include "exchange/myob/ExportAccountsList.h"
 #include "exchange/myob/MYOBExportClass.h"
+#include "exchange/myob/MYOBExportFile.h"
 #include "framework/net/SendMapiEmail.h"
 #include "ledger/posting/JournalSums.h"
 #include "ledger/reports/AccrualReports.h"
@@ -265,6 +266,49 @@ int32_t PostingData::receiptMatter(int32_t incomeCode) const
     return v ? v->JobCode : 0;
 }
 
+// Whether every entry still there is marked as posted on `date`.
+MYOBMarkedCheck journalMarkedCheck(ThreadContext& ctx)
+{
+    return [&ctx](const std::vector<int32_t>& ids, int32_t date) -> std::optional<bool> {
+        std::vector<Journal> rows;
+        if (Status s = readFor(ctx, Journal::JournalKey, QStringLiteral("JournalId"), sortedCodes(ids), rows); !s)
+            return std::nullopt;
+        return std::all_of(rows.begin(), rows.end(), [date](const Journal& j) { return j.ExportedDate == date; });
+    };
+}
+
+// Tells the user what became of a post that was stopped part way.
+void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
+{
+    const QString who = r.station.isEmpty() ? QString() : QStringLiteral(" by ") + r.station;
+    const QString stopped = QStringLiteral("A post to MYOB") + who + QStringLiteral(" into ") + folder
+                            + QStringLiteral(" was stopped before it finished.|");
+    switch (r.what) {
+    case MYOBRecovery::What::Finished:
+        showMessage(kTitle,
+                    stopped
+                        + QStringLiteral(
+                            "Its entries had been remembered as posted, so its files have now been put in place."),
+                    Icon::Exclamation);
+        break;
+    case MYOBRecovery::What::Undone:
+        showMessage(kTitle,
+                    stopped
+                        + QStringLiteral("Its entries were not remembered as posted, so the files of the post before "
+                                         "it have been put back."),
+                    Icon::Exclamation);
+        break;
+    case MYOBRecovery::What::Failed:
+        showMessage(kTitle,
+                    QStringLiteral("Unable to deal with a post to MYOB that was stopped in ") + folder
+                        + QStringLiteral(" : ") + r.error,
+                    Icon::Exclamation);
+        break;
+    case MYOBRecovery::What::Nothing:
+    case MYOBRecovery::What::Busy: break;
+    }
+}
+
 // One run: the data read, the export object filled from it, and what is
 // said at the end.
 class PostingRun {
@@ -382,28 +426,87 @@ PostToMYOBResult PostingRun::run()
         return result;
     }
 
-    const bool written = m_x.ExportAll(m_rq.Folder, m_kinds, 1) == Level::Done;
+    // Two customers MYOB would take for one: refused before anything is written.
+    if (const QStringList clashes = m_x.cardNameClashes(); !clashes.isEmpty()) {
+        showMessage(kTitle,
+                    QStringLiteral("These cards have names that differ here but are one name in the files MYOB "
+                                   "reads, so MYOB would take them for one customer:||")
+                        + messageLines(clashes)
+                        + QStringLiteral("||Rename one of each pair and post again. Nothing has been posted."),
+                    Icon::Exclamation);
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    }
+
+    // The files go into the folder as one step with the mark: the question
+    // is asked with them in place, and a No, or a mark that cannot be made,
+    // puts the last post's files back.
+    MYOBPostFolder post;
+    post.placed = [this](const QString& name) {
+        if (m_hooks.afterStep)
+            m_hooks.afterStep(u'+' + name);
+    };
+    MYOBRecovery recovered;
+    switch (post.begin(m_rq.Folder, thisStation(), journalMarkedCheck(m_ctx), &error, &recovered)) {
+    case MYOBPostFolder::Result::Ready: break;
+    case MYOBPostFolder::Result::Busy:
+        showMessage(kTitle, MYOBExportClass::busyText(m_rq.Folder, recovered.station), Icon::Exclamation);
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    case MYOBPostFolder::Result::Failed:
+        showMessage(kTitle, QStringLiteral("Unable to open ") + m_rq.Folder + QStringLiteral(" : ") + error
+                                + QStringLiteral("|") + kNotUpdated);
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    }
+    sayWhatBecameOf(recovered, m_rq.Folder);
+
+    std::vector<int32_t> posted;
+    for (const Journal& j : m_toMark)
+        posted.push_back(j.JournalId);
+    bool written = m_x.WriteFiles(post, m_kinds, 1) == Level::Done;
+    if (written && !post.place(posted, today, &error)) {
+        showMessage(QString(),
+                    QStringLiteral("Unable to put the new files into ") + m_rq.Folder + QStringLiteral(" : ") + error);
+        written = false;
+    }
     if (m_hooks.filesWritten)
         m_hooks.filesWritten();
+    if (written && m_hooks.afterStep)
+        m_hooks.afterStep(QString());
     bool failed = !written;
     if (!written) {
         showMessage(kTitle, kNotUpdated);
     } else {
         if (ask(QStringLiteral("Post Complete"), summary(), Icon::Question, Button::Yes | Button::No, Button::Yes)
-            == Button::Yes) {
-            const Status marked = MarkJournalExported(m_ctx, m_toMark, today);
-            if (marked) {
-                result.marked = int(m_toMark.size());
-            } else {
-                failed = true;
-                if (marked.code == Status::Code::Changed || marked.code == Status::Code::NotFound)
-                    showMessage(kTitle,
-                                QStringLiteral("Another user posted or changed some of these entries while they were "
-                                               "being posted.||The database has NOT been updated. Please post again."),
-                                Icon::Exclamation);
-                else
-                    showMessage(kTitle, kNotUpdated);
-            }
+            != Button::Yes) {
+            // Withdrawn: the folder holds the last post's files again.
+            if (!post.undo(&error))
+                showMessage(kTitle, QStringLiteral("Unable to put the files of the last post back into ") + m_rq.Folder
+                                        + QStringLiteral(" : ") + error
+                                        + QStringLiteral("|They will be put back when the window opens again."));
+            m_x.Kill();
+            return result;
+        }
+        const Status marked = MarkJournalExported(m_ctx, m_toMark, today);
+        if (marked) {
+            result.marked = int(m_toMark.size());
+            if (m_hooks.afterStep)
+                m_hooks.afterStep(QStringLiteral("marked"));
+            post.keep();
+        } else {
+            failed = true;
+            post.undo(&error);
+            if (marked.code == Status::Code::Changed || marked.code == Status::Code::NotFound)
+                showMessage(kTitle,
+                            QStringLiteral("Another user posted or changed some of these entries while they were "
+                                           "being posted.||The database has NOT been updated. Please post again."),
+                            Icon::Exclamation);
+            else
+                showMessage(kTitle, kNotUpdated);
         }
         if (!failed
             && ask(kTitle, QStringLiteral("Do you want to email these files to your accountant?"), Icon::Question,
@@ -822,6 +925,11 @@ PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request
 {
     PostingRun run(ctx, request, hooks);
     return run.run();
+}
+
+void RecoverStoppedPost(ThreadContext& ctx, const QString& folder)
+{
+    sayWhatBecameOf(recoverMYOBPost(folder, journalMarkedCheck(ctx)), folder);
 }
 
 Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today)

@@ -38,8 +38,8 @@ struct PostToMYOBRequest {
 struct PostToMYOBHooks {
     // The files are written: the progress window can go.
     std::function<void()> filesWritten;
-    // Each file written, then "" once the files are in place (see
-    // MYOBExportClass::afterStep).
+    // Each file written, "+NAME" as each is put in place, "" once all are
+    // (the question is then open) and "marked" once the entries are marked.
     std::function<void(const QString&)> afterStep;
     // Shows the "WRITE OFFS" report, titled "Write Offs", in a preview.
     std::function<void(std::shared_ptr<const PageModel>)> previewWriteOffs;
@@ -54,9 +54,13 @@ struct PostToMYOBResult {
 
 // The posting run of the "Post to MYOB software" window. It reads the tagged
 // entries and every record behind them inside one read transaction and
-// queues them for the MYOB files, writes the files, then asks whether to
-// remember what was posted: only then does it write, marking the entries in
-// one short transaction, and only if none of them changed since it read them.
+// queues them for the MYOB files, refuses cards whose names would meet in
+// the files' code page, writes the files and puts them in the export folder
+// (one post at a time there: another station's is refused by name), then
+// asks whether to remember what was posted: only then does it write, marking
+// the entries in one short transaction, and only if none of them changed
+// since it read them. A No, or a mark that cannot be made, puts the last
+// post's files back, so the entries marked are those of the folder's files.
 // An entry is marked only when what stands for it reached a file of this run
 // (or, for a write-off, the report): entries it could not post are named in
 // one message at the end and stay to be posted. It then offers the files to
@@ -64,6 +68,11 @@ struct PostToMYOBResult {
 // general journal, and shows the write-offs for entry by hand. Questions and
 // messages go through Prompt.
 PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request, const PostToMYOBHooks& hooks = {});
+
+// Deals with what a post stopped part way left in `folder` (finished when
+// its entries were marked, else undone) and tells the user; a post still
+// under way there is left alone.
+void RecoverStoppedPost(ThreadContext& ctx, const QString& folder);
 
 // Sets ExportedDate of each entry to `today` in one transaction; each update
 // carries the row version the entry was read with, so an entry another user

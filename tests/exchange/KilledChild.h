@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +17,11 @@ namespace zarn::test {
 
 // Runs the test `test` ("Suite.Name") of this program in a child whose
 // environment variable `variable` holds `lines` and, last, the descriptor to
-// signal on, one a line; kills it once it has signalled. False when it ended
-// or hung (two minutes) without signalling.
-[[nodiscard]] inline bool runChildUntilKilled(const char* variable, QStringList lines, const char* test)
+// signal on, one a line; kills it once it has signalled, after running
+// `whileStopped` (what the user does meanwhile). False when it ended or hung
+// (two minutes) without signalling.
+[[nodiscard]] inline bool runChildUntilKilled(const char* variable, QStringList lines, const char* test,
+                                              const std::function<void()>& whileStopped = {})
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -46,6 +49,8 @@ namespace zarn::test {
         pollfd p{ready[0], POLLIN, 0};
         char got = 0;
         reached = ::poll(&p, 1, 120000) == 1 && ::read(ready[0], &got, 1) == 1;
+        if (reached && whileStopped)
+            whileStopped();
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }

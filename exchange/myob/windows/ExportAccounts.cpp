@@ -268,6 +268,8 @@ Level ExportAccounts::Init()
                     QStringLiteral("Before using the Post to MYOB software, please make sure that you have read and "
                                    "fully understand how to post data from ZARN to MYOB software."),
                     Icon::Exclamation);
+        // A post stopped part way is finished or undone now, and the user told.
+        RecoverStoppedPost(context(), myobExportFolder(utility()));
     });
     return Level::Done;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,90 @@ TEST(ExportFilesTest, EveryLineIsReadOrRefusedWhateverItsEnds)
                                "Cheque Item file ChequeItems.txt line 5: 5 fields where the layout has 4",
                                "Cheque Item file ChequeItems.txt line 6: 3 fields where the layout has 4",
                            }));
+}
+
+// The ten files as Windows programs save them: "Unicode" (UTF-16 in either
+// byte order, with its mark) and UTF-8 with a mark, where the Windows-1252
+// "é" of the solicitors' file stays one byte, each read line for line as the
+// plain file.
+TEST(ExportFilesTest, FilesWithAByteOrderMarkReadAsThePlainFiles)
+{
+    const std::pair<const char*, const ExportLayout& (*)()> files[] = {{"Solicitors.txt", solicitorLayout},
+                                                                       {"Instructors.txt", personLayout},
+                                                                       {"Matters.txt", matterLayout},
+                                                                       {"Transactions.txt", transactionLayout},
+                                                                       {"WIP.txt", wipLayout},
+                                                                       {"InvLines.txt", invoiceLineLayout},
+                                                                       {"Accounts.txt", accountLayout},
+                                                                       {"Cheques.txt", chequeLayout},
+                                                                       {"ChequeItems.txt", chequeItemLayout},
+                                                                       {"Chronology.txt", chronologyLayout}};
+    const auto readAll = [](const ExportLayout& layout, const QString& path) {
+        ExportFileReader r(layout, path);
+        EXPECT_TRUE(r.open()) << r.errorText().toStdString();
+        QStringList read;
+        while (const std::optional<ExportLine> line = r.next())
+            read << QString::number(line->number) + u':' + line->fields.join(u'|');
+        return read + r.refused();
+    };
+    enum class Saved { Utf16LE, Utf16BE, Utf8Marked };
+    for (const Saved saved : {Saved::Utf16LE, Saved::Utf16BE, Saved::Utf8Marked}) {
+        QTemporaryDir dir;
+        for (const auto& [name, layout] : files) {
+            SCOPED_TRACE(std::string(name) + " as " + std::to_string(int(saved)));
+            QFile plain(fixture(name));
+            ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+            const QByteArray bytes = plain.readAll();
+            const QString text = decodeExportText(bytes);
+            QByteArray encoded;
+            switch (saved) {
+            case Saved::Utf16LE:
+                encoded = QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text));
+                break;
+            case Saved::Utf16BE:
+                encoded = QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text));
+                break;
+            case Saved::Utf8Marked: encoded = QByteArray("\xEF\xBB\xBF") + bytes; break;
+            }
+            const QString path = QDir(dir.path()).filePath(QString::fromLatin1(name));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encoded);
+            f.close();
+            const QStringList expected = readAll(layout(), fixture(name));
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(readAll(layout(), path), expected);
+        }
+    }
+    // The firm of the solicitors' file, "é" and all.
+    EXPECT_EQ(decodeExportText("\xEF\xBB\xBF"
+                               "10\tCaf\xE9 \xE2\x82\xAC"),
+              QString::fromUtf8("10\tCafé €"));
+}
+
+// A NUL or another control character inside a field refuses its line, logged.
+TEST_F(ImportTest, AControlCharacterInAFieldRefusesItsLine)
+{
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    QFile plain(paths.FIRMPATH);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    QByteArray bytes = plain.readAll();
+    ASSERT_TRUE(bytes.contains("\"Bligh Lawyers\""));
+    bytes.replace("\"Bligh Lawyers\"", QByteArray("\"Bligh\0Lawyers\"", 15));
+    bytes.replace("1 George St", "1 George\x01St");
+    paths.FIRMPATH = QDir(dir.path()).filePath("Solicitors.txt");
+    QFile copy(paths.FIRMPATH);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(bytes);
+    copy.close();
+
+    load(paths);
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains("Solicitor file Solicitors.txt line 1: SOSTREET holds the control character U+0001"))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains("Solicitor file Solicitors.txt line 2: SONAME holds the control character U+0000"))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)

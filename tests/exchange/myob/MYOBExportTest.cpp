@@ -647,40 +647,6 @@ TEST_F(MYOBFixture, APostReplacesItsFilesWholeAndKeepsTheUsersOwn)
     EXPECT_EQ(besideFolder(), QStringList());
 }
 
-// What a killed post left beside the folder goes at the next post: its
-// files and temporaries, while a file of the user's it held comes back.
-TEST_F(MYOBFixture, TheNextPostCleansUpAfterAKilledOne)
-{
-    const pid_t dead = ::fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
-    const QFileInfo info(folder());
-    const QString left = info.absolutePath() + "/." + info.fileName() + ".post-" + QString::number(dead) + "-a1B2c3";
-    ASSERT_TRUE(QDir().mkdir(left));
-    for (const char* name : {"TBSALE.TXT", ".GENERAL.TXT.tmpx1y2", "mine.txt"}) {
-        QFile f(QDir(left).filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(name);
-    }
-    // One of a post still running is left alone.
-    const QString running = info.absolutePath() + "/." + info.fileName() + ".post-"
-                            + QString::number(QCoreApplication::applicationPid()) + "-d4E5f6";
-    ASSERT_TRUE(QDir().mkdir(running));
-
-    MYOBExportClass x;
-    x.VERSION = Decimal(1000, 2);
-    x.Init(0);
-    ASSERT_EQ(x.ExportAll(folder(), MYOBKind::Accounts, 1), Level::Done);
-    EXPECT_FALSE(QFileInfo::exists(left));
-    EXPECT_EQ(readBytes(file("mine.txt")), "mine.txt");
-    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"ACCOUNT.TXT", "mine.txt"}));
-    EXPECT_EQ(besideFolder(), QStringList{QFileInfo(running).fileName()});
-    QDir().rmdir(running);
-}
-
 TEST_F(MYOBFixture, AutomaticImportWritesNoHeaderLines)
 {
     MYOBExportClass x;

@@ -1,6 +1,13 @@
 #include <set>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -282,15 +289,96 @@ TEST_F(PostToMYOBTest, AVersion16RunWritesTheGoldenFilesAndMarksWhatItPosted)
     EXPECT_FALSE(written("RECEIVEPAY.TXT").contains("SR000008"));
 }
 
-TEST_F(PostToMYOBTest, NoKeepsTheFilesAndMarksNothing)
+// The files and the mark are one step: a No puts the last post's files back.
+TEST_F(PostToMYOBTest, NoPutsTheLastPostsFilesBackAndMarksNothing)
 {
+    for (const QString& name : {QStringLiteral("TBSALE.TXT"), QStringLiteral("GENERAL.TXT")}) {
+        QFile f(QDir(out.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the last post");
+    }
     const std::map<int32_t, int32_t> before = exportDates();
-    prompts().answer(Button::No);
+    ScopedHook hook(QStringLiteral("Post Complete"), [&] {
+        // The files are in place while the question is open.
+        EXPECT_TRUE(written("TBSALE.TXT").contains("SM000012"));
+        EXPECT_FALSE(written("ACCOUNT.TXT").isEmpty());
+    });
     prompts().answer(Button::No);
     ASSERT_FALSE(post(request(kPostable)).failed);
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
     EXPECT_EQ(exportDates(), before);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"GENERAL.TXT", "TBSALE.TXT"}));
+    EXPECT_EQ(written("TBSALE.TXT"), "the last post");
+    EXPECT_EQ(written("GENERAL.TXT"), "the last post");
+}
+
+// Two connections post the same entries into one folder: the second is
+// refused, naming the station of the first, while the first one's question
+// is open; the first is then marked and every entry it marked is in a file.
+TEST_F(PostToMYOBTest, ASecondPostIntoTheFolderWaitsForTheFirstsAnswer)
+{
+    {
+        ScopedHook hook(QStringLiteral("Post Complete"), [&] {
+            ThreadContext other(file.path());
+            const PostToMYOBResult b = PostToMYOB(other, request(kPostable));
+            EXPECT_TRUE(b.failed);
+            EXPECT_EQ(prompts().shown().last(), "Post to MYOB|" + thisStation() + " is posting to MYOB in " + out.path()
+                                                    + ".|Try again when that post has finished.");
+        });
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request(kPostable)).failed) << prompts().shown().join('\n').toStdString();
+    }
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    const QString golden = QStringLiteral(ZARN_MYOB_GOLDEN "/post16/");
+    for (const QString& name : kPostedFiles) {
+        QFile f(golden + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written(name), f.readAll()) << name.toStdString();
+    }
+
+    // Into two folders: the one marked first stands, the other is put back.
+    sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
+    std::map<QString, QByteArray> lastPost;
     for (const QString& name : kPostedFiles)
-        EXPECT_FALSE(written(name).isEmpty()) << name.toStdString();
+        lastPost[name] = written(name);
+    QTemporaryDir second;
+    {
+        ScopedHook hook(QStringLiteral("Post Complete"), [&] {
+            ThreadContext other(file.path());
+            PostToMYOBRequest rq = request(kPostable);
+            rq.Folder = second.path();
+            EXPECT_FALSE(PostToMYOB(other, rq).failed);
+        });
+        prompts().answer(Button::Yes); // the second post: remember
+        prompts().answer(Button::No);  // and no e-mail
+        prompts().answer(Button::Yes); // the first post: remember, which fails
+        EXPECT_TRUE(post(request(kPostable)).failed);
+    }
+    EXPECT_TRUE(prompts().shown().last().contains("Another user posted or changed some of these entries"));
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    EXPECT_TRUE(QFile::exists(QDir(second.path()).filePath("TBSALE.TXT")));
+    for (const QString& name : kPostedFiles)
+        EXPECT_EQ(written(name), lastPost[name]) << name.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              kPostedFiles.size());
+}
+
+// "王律师事务所" and "李律师事务所" are both "??????" in Windows-1252.
+TEST_F(PostToMYOBTest, CardsWhoseNamesMeetInTheFilesAreRefusedByName)
+{
+    sql(QString::fromUtf8(R"(UPDATE "Firm" SET "ContactName" = '王律师事务所' WHERE "ContactCode" = 12;
+                             UPDATE "Firm" SET "ContactName" = '李律师事务所' WHERE "ContactCode" = 13;)"));
+    const std::map<int32_t, int32_t> before = exportDates();
+    EXPECT_TRUE(post(request(kPostable)).failed);
+    EXPECT_EQ(exportDates(), before);
+    ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().messages()[0].text.contains(QString::fromUtf8(
+        R"("李律师事务所" (card SC000013) and "王律师事务所" (card SC000012) would both be "??????")")))
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 // Version 11 from an edited setting: the receive-money file refuses it.
@@ -402,7 +490,7 @@ TEST_F(PostToMYOBTest, TheExportFolderIsTheSettingOrTheUsersOwnMYOBFolder)
 
     PostToMYOBRequest rq = request({101});
     rq.Folder = folder;
-    prompts().answer(Button::No);
+    prompts().answer(Button::Yes);
     prompts().answer(Button::No);
     ASSERT_FALSE(post(rq).failed);
     struct stat st {};
@@ -420,7 +508,7 @@ TEST_F(PostToMYOBTest, TheExportFolderIsTheSettingOrTheUsersOwnMYOBFolder)
     rq.Folder = out.filePath("plain/MYOB");
     EXPECT_TRUE(post(rq).failed);
     EXPECT_TRUE(prompts().shown().last().startsWith("Post to MYOB|Unable to create the folder " + rq.Folder));
-    EXPECT_TRUE(marked().empty());
+    EXPECT_EQ(marked(), std::set<int32_t>{101});
 }
 
 TEST_F(PostToMYOBTest, TheSummaryCountsCharactersMYOBCannotRead)
@@ -429,7 +517,7 @@ TEST_F(PostToMYOBTest, TheSummaryCountsCharactersMYOBCannotRead)
         R"(UPDATE "Journal" SET "Description" = 'Fee adjustment → see file' WHERE "JournalId" = 110)"));
     PostToMYOBRequest rq = request({110});
     rq.Customers = rq.Invoices = rq.Receipts = rq.Expenses = rq.Income = false;
-    prompts().answer(Button::No);
+    prompts().answer(Button::Yes);
     prompts().answer(Button::No);
     ASSERT_FALSE(post(rq).failed);
     // The memo is on both lines of the entry.
@@ -458,7 +546,7 @@ TEST_F(PostToMYOBTest, TheEmailHandsTheFilesToTheMailProgram)
 
     PostToMYOBRequest rq = request({101, 105});
     rq.Receipts = rq.Income = rq.GeneralJournal = false;
-    prompts().answer(Button::No);
+    prompts().answer(Button::Yes);
     prompts().answer(Button::Yes);
     const bool failed = post(rq).failed;
     QDeadlineTimer deadline(20000);
@@ -590,6 +678,7 @@ TEST(PostChild, PostsUntilItIsStopped)
     rq.Version = Decimal(1600, 2);
     rq.Folder = args[1];
     rq.Today = march2007(31) + 1;
+    prompts().answer(Button::Yes); // remember, so that a post stopped once marked is one to finish
     PostToMYOBHooks hooks;
     hooks.afterStep = [&](const QString& step) {
         if (step == args[2])
@@ -602,14 +691,14 @@ TEST(PostChild, PostsUntilItIsStopped)
 class KilledPostTest : public PostToMYOBTest {
 protected:
     // Runs the child posting `ids` and kills it (SIGKILL) once it says it has
-    // reached `step`.
-    void postKilledAt(const std::vector<int32_t>& ids, const QString& step)
+    // reached `step`, after `whileStopped`.
+    void postKilledAt(const std::vector<int32_t>& ids, const QString& step, const std::function<void()>& whileStopped)
     {
         QStringList idTexts;
         for (int32_t id : ids)
             idTexts << QString::number(id);
         ASSERT_TRUE(runChildUntilKilled("ZARN_POST_CHILD", {file.path(), out.path(), step, idTexts.join(u',')},
-                                        "PostChild.PostsUntilItIsStopped"))
+                                        "PostChild.PostsUntilItIsStopped", whileStopped))
             << "the child did not reach " << step.toStdString();
     }
 
@@ -623,63 +712,119 @@ protected:
         return files;
     }
 
-    // What killed posts left beside the folder.
-    QStringList leftovers() const
+    // Everything in the export folder and beside it, hidden names too.
+    QStringList inFolder() const
+    {
+        return QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    QStringList besideFolder() const
     {
         const QFileInfo info(out.path());
         return QDir(info.absolutePath())
             .entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
                        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    // A new file renamed over the old, as an editor saves.
+    void saveAsAnEditorDoes(const QString& name, const QByteArray& bytes)
+    {
+        const QString temp = QDir(out.path()).filePath(name + QStringLiteral(".editor"));
+        QFile f(temp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(),
+                           QFile::encodeName(QDir(out.path()).filePath(name)).constData()),
+                  0);
+    }
 };
 
-TEST_F(KilledPostTest, AKilledPostLeavesTheLastPostOrItsOwnNeverAMix)
+// Killed while writing, while putting its files in place, with the question
+// open and once its entries are marked: what the user keeps in the folder
+// (a sub-folder, a file saved over during the post) stays as the user left
+// it throughout, and the next opening of the window puts the last post's
+// files back, or finishes the post once marked, and says so: never a mix.
+TEST_F(KilledPostTest, AKilledPostIsFinishedOrUndoneAndTheUsersFilesStayAsLeft)
 {
     const std::vector<int32_t> earlier = {101, 105};
     const std::vector<int32_t> next = {103, 107, 110};
-    // After each writer, once all are written, and once the new folder is in place.
-    for (const QString& step : QStringList{"ACCOUNT.TXT", "TBSALE.TXT", "GENERAL.TXT", ""}) {
-        SCOPED_TRACE(step.isEmpty() ? std::string("swapped") : step.toStdString());
+    const QStringList users = {"letters", "notes.txt"};
+    for (const QString& step : QStringList{"ACCOUNT.TXT", "GENERAL.TXT", "+TBSALE.TXT", "", "marked"}) {
+        SCOPED_TRACE(step.isEmpty() ? std::string("placed") : step.toStdString());
         sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
         prompts().clear();
         prompts().answer(Button::Yes);
         prompts().answer(Button::No);
         ASSERT_FALSE(post(request(earlier)).failed);
+        ASSERT_TRUE(QDir(out.path()).mkpath("letters"));
         {
-            QFile mine(QDir(out.path()).filePath("notes.txt"));
+            QFile mine(QDir(out.path()).filePath("letters/brief.txt"));
             ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
             mine.write("the user's own");
         }
+        saveAsAnEditorDoes("notes.txt", "first");
         const std::map<QString, QByteArray> before = postFiles();
         ASSERT_EQ(before.size(), 7u);
 
-        postKilledAt(next, step);
+        postKilledAt(next, step, [&] { saveAsAnEditorDoes("notes.txt", "saved during the post"); });
 
-        // Nothing of the killed post is marked, nothing half written shows,
-        // and the user's file never left.
-        EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
-        EXPECT_EQ(written("notes.txt"), "the user's own");
-        EXPECT_TRUE(QDir(out.path()).entryList({"*.tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+        // The user's own, as the user left them, at once.
+        EXPECT_EQ(written("notes.txt"), "saved during the post");
+        EXPECT_EQ(written("letters/brief.txt"), "the user's own");
+        EXPECT_EQ(besideFolder(), QStringList());
+
+        // The window opens: the post is finished or undone, and the user told.
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        const bool finished = step == QLatin1String("marked");
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_TRUE(prompts().messages()[0].text.contains(
+            finished ? "have now been put in place" : "the files of the post before it have been put back"))
+            << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(prompts().messages()[0].text.contains(" by " + thisStation() + " into " + out.path()));
+        QStringList expected = kPostedFiles + users;
+        expected.sort();
+        QStringList found = inFolder();
+        found.sort();
+        EXPECT_EQ(found, expected);
         const std::map<QString, QByteArray> after = postFiles();
         ASSERT_EQ(after.size(), 7u);
-        if (!step.isEmpty()) {
+        if (!finished) {
             EXPECT_EQ(after, before);
+            EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
         } else {
             // The new post whole: the earlier invoice gone, the receipt there.
             EXPECT_FALSE(after.at("TBSALE.TXT").contains("SM000012"));
             EXPECT_TRUE(after.at("RECEIVEPAY.TXT").contains("SR000007"));
             EXPECT_FALSE(after.at("SPENDMONEY.TXT").contains("1234"));
+            EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
         }
+        EXPECT_EQ(written("notes.txt"), "saved during the post");
+        EXPECT_EQ(written("letters/brief.txt"), "the user's own");
 
-        // The next post cleans up after the killed one, the user's file kept.
-        prompts().answer(Button::Yes);
-        prompts().answer(Button::No);
-        ASSERT_FALSE(post(request(next)).failed);
-        EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
-        EXPECT_EQ(leftovers(), QStringList());
-        EXPECT_EQ(written("notes.txt"), "the user's own");
+        // Nothing is left for the next opening to say.
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        EXPECT_TRUE(prompts().messages().empty());
+        QDir(QDir(out.path()).filePath("letters")).removeRecursively();
         QFile::remove(QDir(out.path()).filePath("notes.txt"));
     }
+}
+
+// The next post deals with a stopped one as the window does, before its own.
+TEST_F(KilledPostTest, TheNextPostUndoesAStoppedOneAndSaysSo)
+{
+    postKilledAt({103, 107, 110}, "", {});
+    EXPECT_TRUE(inFolder().contains(".zarn-myob-post")) << inFolder().join(' ').toStdString();
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 105})).failed);
+    EXPECT_TRUE(prompts().shown().first().contains("the files of the post before it have been put back"));
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
+    QStringList found = inFolder();
+    found.sort();
+    QStringList expected = kPostedFiles;
+    expected.sort();
+    EXPECT_EQ(found, expected);
 }
 
 // --------------------------------------------------------------------------
@@ -687,12 +832,76 @@ TEST_F(KilledPostTest, AKilledPostLeavesTheLastPostOrItsOwnNeverAMix)
 // whole: each entry marked is in the lines of exactly one file (a write-off on
 // the report), and each file comes to what SQL sums for the entries marked.
 
-class PostAPracticeTest : public testing::Test {
+// The export folders a practice uses: a plain one, the mount point of
+// another file system (a USB stick, a share), and one whose parent the user
+// cannot write.
+enum class ExportFolderKind { Plain, MountPoint, ParentReadOnly };
+
+// A tmpfs mounted at a folder for the test, unmounted however it ends.
+class MountedTmpfs {
+public:
+    explicit MountedTmpfs(const QString& at) : m_at(QFile::encodeName(at))
+    {
+        if (::mount("zarn-test", m_at.constData(), "tmpfs", 0, "mode=0700") == 0)
+            m_mounted = true;
+        else
+            m_error = std::strerror(errno);
+    }
+    ~MountedTmpfs()
+    {
+        if (m_mounted)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& error() const { return m_error; }
+
+private:
+    QByteArray m_at;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+// A folder made immutable (no entry made, renamed or removed in it, even by
+// root) for the test, made mutable again however it ends.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            m_flags = flags;
+            flags |= FS_IMMUTABLE_FL;
+            m_set = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (!m_set)
+            m_error = std::strerror(errno);
+    }
+    ~ImmutableFolder()
+    {
+        if (m_set)
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool set() const { return m_set; }
+    const std::string& error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_flags = 0;
+    bool m_set = false;
+    std::string m_error;
+};
+
+class PostAPracticeTest : public testing::TestWithParam<ExportFolderKind> {
 protected:
     PostAPracticeTest()
     {
         SetTableNames(true, data.path());
         ctx = std::make_unique<ThreadContext>(data.path());
+        folder = QDir(out.path()).filePath(QStringLiteral("shared/MYOB"));
+        QDir().mkpath(folder);
     }
     ~PostAPracticeTest() override
     {
@@ -741,17 +950,36 @@ protected:
     }
     QByteArray written(const QString& name) const
     {
-        QFile f(QDir(out.path()).filePath(name));
+        QFile f(QDir(folder).filePath(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     TempDataFile data = TempDataFile::practice(TempDataFile::Size::Small);
     std::unique_ptr<ThreadContext> ctx;
     QTemporaryDir out;
+    QString folder; // the export folder, "shared/MYOB" in `out`
 };
 
-TEST_F(PostAPracticeTest, EveryEntryMarkedIsInOneFileAndEachFileAddsUp)
+TEST_P(PostAPracticeTest, EveryEntryMarkedIsInOneFileAndEachFileAddsUp)
 {
+    std::optional<MountedTmpfs> mount;
+    std::optional<ImmutableFolder> parent;
+    switch (GetParam()) {
+    case ExportFolderKind::Plain: break;
+    case ExportFolderKind::MountPoint:
+        mount.emplace(folder);
+        if (!mount->mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs at the export folder (it takes root): " << mount->error();
+        break;
+    case ExportFolderKind::ParentReadOnly:
+        parent.emplace(QFileInfo(folder).absolutePath());
+        if (!parent->set())
+            GTEST_SKIP() << "cannot make the export folder's parent immutable (it takes root and a file system "
+                            "with the flag): "
+                         << parent->error();
+        ASSERT_FALSE(QDir(QFileInfo(folder).absolutePath()).mkdir("probe")) << "the parent is still writable";
+        break;
+    }
     const QString unposted = QStringLiteral(R"("ExportedDate" = 0)");
     ASSERT_GT(query(R"(SELECT 1 FROM "Invoice" i JOIN "Journal" j ON j."LinkType" = 1 AND j."LINKCODE" =
                        i."InvoiceCode" WHERE j."ExportedDate" = 0 AND NOT EXISTS (SELECT 1 FROM "WorkItem" w
@@ -769,7 +997,7 @@ TEST_F(PostAPracticeTest, EveryEntryMarkedIsInOneFileAndEachFileAddsUp)
     for (const QStringList& r : query(R"(SELECT "JournalId" FROM "Journal" WHERE )" + unposted))
         rq.JournalIds.push_back(r[0].toInt());
     rq.Version = Decimal(1600, 2);
-    rq.Folder = out.path();
+    rq.Folder = folder;
     rq.Today = DateTime::fromYmd(2040, 1, 1);
     PostToMYOBHooks hooks;
     hooks.previewWriteOffs = [](std::shared_ptr<const PageModel>) {};
@@ -844,7 +1072,26 @@ TEST_F(PostAPracticeTest, EveryEntryMarkedIsInOneFileAndEachFileAddsUp)
         + fileSums("RECEIVEMONEY.TXT", "ID #", "Inc-Tax Amount", "Deposit Account").size() + journals.size();
     EXPECT_EQ(query(R"(SELECT 1 FROM "Journal" j WHERE )" + isMarked).size(), inFiles);
     EXPECT_GT(inFiles, 0u);
+
+    // The seven files and nothing else, in the folder itself.
+    QStringList found = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    found.sort();
+    QStringList seven = kPostedFiles;
+    seven.sort();
+    EXPECT_EQ(found, seven);
 }
+
+INSTANTIATE_TEST_SUITE_P(ExportFolders, PostAPracticeTest,
+                         testing::Values(ExportFolderKind::Plain, ExportFolderKind::MountPoint,
+                                         ExportFolderKind::ParentReadOnly),
+                         [](const testing::TestParamInfo<ExportFolderKind>& info) {
+                             switch (info.param) {
+                             case ExportFolderKind::Plain: return "Plain";
+                             case ExportFolderKind::MountPoint: return "MountPoint";
+                             case ExportFolderKind::ParentReadOnly: return "ParentReadOnly";
+                             }
+                             return "";
+                         });
 
 } // namespace
 } // namespace zarn::test
