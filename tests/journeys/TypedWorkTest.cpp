@@ -91,6 +91,10 @@ TEST_F(TypedWork, ClosingTheFileWithAnUnsavedTimeEntryAsksAndCancelKeepsTheFrame
     const int64_t job = sql(QStringLiteral("SELECT MIN(JobCode) FROM Matter"));
     ASSERT_GT(job, 0);
     const int64_t entries = sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem"));
+    menuItem(QStringLiteral("View>Contacts"))->trigger();
+    settle();
+    auto* contacts = window<EditContacts>();
+    ASSERT_TRUE(contacts);
     ASSERT_EQ(AppThreadManager().StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"),
                                                       {QString::number(job), QString()}),
               StartResult::Opened);
@@ -105,10 +109,9 @@ TEST_F(TypedWork, ClosingTheFileWithAnUnsavedTimeEntryAsksAndCancelKeepsTheFrame
     typeInto(work->quantityField(), QStringLiteral("0:30"));
     typeLongText(work->textField(), QStringLiteral("Call with Brisbane Legal"));
 
-    // Another window comes in front of it.
-    menuItem(QStringLiteral("View>Contacts"))->trigger();
+    // The user clicks on the Contacts window, in front of the entry.
+    area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(contacts->parentWidget()));
     settle();
-    ASSERT_TRUE(window<EditContacts>());
     ASSERT_NE(area()->activeSubWindow(), work->parentWidget());
     ASSERT_TRUE(toolboxOpen());
 

@@ -186,6 +186,7 @@ TEST_F(UpdateWorkItemTimerTest, AnEntryTypedIntoAsksBeforeItIsThrownAway)
         {"an invoice text",
          [](UpdateWorkItemTimer& t) { t.controls()->setTexts(QStringLiteral("Call with Brisbane Legal"), QString()); }},
     };
+    const int64_t entries = test::counted(ctx->file<WorkItems>());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompts().clear();
@@ -208,7 +209,7 @@ TEST_F(UpdateWorkItemTimerTest, AnEntryTypedIntoAsksBeforeItIsThrownAway)
         settle();
         EXPECT_TRUE(t.isNull() || !t->isVisible());
         EXPECT_EQ(prompts().shown(), (QStringList{discard, discard}));
-        EXPECT_EQ(test::counted(ctx->file<WorkItems>()), 0);
+        EXPECT_EQ(test::counted(ctx->file<WorkItems>()), entries);
     }
 }
 
