@@ -1,8 +1,11 @@
 #include "frame/ClosingDataFile.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTime>
 #include <QTimer>
@@ -11,6 +14,13 @@
 #include "framework/windows/ThreadManagerClass.h"
 
 namespace zarn {
+
+namespace {
+
+// The navigation toolbox registers under its procedure's name.
+const QString kToolbox = QStringLiteral("Navigation");
+
+} // namespace
 
 ClosingDataFile::ClosingDataFile(ThreadContext& ctx, QWidget* parent)
     : AppFormManager(QStringLiteral("ClosingDataFile"), ctx, parent)
@@ -32,7 +42,7 @@ ClosingDataFile::ClosingDataFile(ThreadContext& ctx, QWidget* parent)
     layout->addLayout(form);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     layout->addWidget(m_cancel, 0, Qt::AlignRight);
-    connect(m_cancel, &QPushButton::clicked, this, &ClosingDataFile::takeCancel);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { TakeCancelled(); });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
@@ -46,6 +56,7 @@ Level ClosingDataFile::Init()
     if (AppFormManager::Init() != Level::Done)
         return Level::Failed;
     m_cancelled = false;
+    m_closedToolbox = false;
     m_counts.clear();
     m_timer->start();
     return Level::Done;
@@ -61,26 +72,37 @@ void ClosingDataFile::TakeTimer()
 {
     // A window that is asking its user something (whether to save, say)
     // keeps the wait going; it is not asked to close again meanwhile.
+    if (m_asking)
+        return;
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window())
         return;
 
+    struct Open {
+        QString name;
+        QPointer<QWidget> window;
+        QString why;
+        bool toolbox = false;
+    };
+    std::vector<Open> open;
     ThreadManagerClass& tm = AppThreadManager();
-    int count = 0;
-    QStringList names;
     tm.Lock();
     while (tm.NextThread() == Level::Done) {
-        ++count;
-        names << tm.GetThreadId().trimmed();
         tm.SetClosing(true);
-    }
-    tm.Unlock();
-    tm.Lock();
-    if (tm.NextThread() == Level::Done) {
-        tm.SetClosing(true);
-        tm.PostCloseRequest();
+        Open o{tm.GetThreadId().trimmed(), tm.GetThreadWindow()};
+        if (auto* w = qobject_cast<AppWindowManager*>(o.window.data())) {
+            o.why = w->unsavedWork();
+            if (o.why.isEmpty() && tm.holdsModal(w->context()))
+                o.why = QStringLiteral("busy");
+        }
+        o.toolbox = o.name == kToolbox;
+        open.push_back(o);
     }
     tm.Unlock();
 
+    QStringList names;
+    for (const Open& o : open)
+        names << (o.why.isEmpty() ? o.name : o.name + QStringLiteral(" (") + o.why + QLatin1Char(')'));
+    const int count = int(open.size());
     m_counts.push_back(count);
     m_remaining->setText(QString::number(count));
     m_names->setText(names.join(QStringLiteral(", ")));
@@ -89,14 +111,38 @@ void ClosingDataFile::TakeTimer()
     if (count == 0) {
         m_timer->stop();
         TakeCompleted();
+        return;
+    }
+
+    // Typed work first, so nothing has closed when its user keeps it; the
+    // toolbox last, so the frame keeps it while anything else is open.
+    const auto holdsWork = [](const Open& o) { return !o.why.isEmpty() && o.why != QLatin1String("busy"); };
+    auto next = std::find_if(open.begin(), open.end(), holdsWork);
+    if (next == open.end())
+        next = std::find_if(open.begin(), open.end(), [](const Open& o) { return !o.toolbox; });
+    if (next == open.end())
+        next = open.begin();
+    QPointer<QWidget> frame = ThreadManagerClass::frameOfWindow(next->window);
+    if (!frame)
+        return;
+    m_asking = true;
+    const bool closed = frame->close();
+    m_asking = false;
+    if (closed && next->toolbox)
+        m_closedToolbox = true;
+    // The user answered the window's question by keeping the work.
+    if (!closed && holdsWork(*next) && next->window) {
+        auto* w = qobject_cast<AppWindowManager*>(next->window.data());
+        if (w && !w->unsavedWork().isEmpty())
+            TakeCancelled();
     }
 }
 
-void ClosingDataFile::takeCancel()
+bool ClosingDataFile::TakeCancelled()
 {
     m_timer->stop();
     m_cancelled = true;
-    TakeCancelled();
+    return AppFormManager::TakeCancelled();
 }
 
 } // namespace zarn

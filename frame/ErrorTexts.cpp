@@ -57,7 +57,7 @@ std::vector<AppErrorClass::ErrorEntry> ProgramErrorTexts()
           QStringLiteral("This form cannot be used to update a record") + S),
         e(14, L::Notify, QStringLiteral("Invalid Request"),
           QStringLiteral("This form cannot be used to delete a record") + S),
-        e(10, L::User, QStringLiteral("Changes will be lost!"), QStringLiteral("Are you sure you want to cancel?")),
+        AppErrorClass::changesLostEntry(),
         e(15, L::Notify, QStringLiteral("Duplicate Key Error"),
           QStringLiteral("Adding this record creates a duplicate entry for the key: %Message") + S),
         e(35, L::User, QStringLiteral("Auto Increment Error"),

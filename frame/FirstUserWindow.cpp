@@ -87,7 +87,7 @@ void FirstUserWindow::takeLogon()
     if (Status s = AddFirstUser(context(), name, m_password->text(), practice ? &*practice : nullptr, &user); !s) {
         // Without its first user nobody may use the file: the open ends here.
         showMessage(s.title, s.message, Icon::Exclamation);
-        TakeCancelled();
+        CloseCancelled();
         return;
     }
     SignOnUser(user);

@@ -128,7 +128,7 @@ void LogonWindow::takeLogon()
     showMessage(QStringLiteral("Incorrect Password"), QStringLiteral("The password you have entered is incorrect."),
                 Icon::Information);
     if (m_attempts >= kAttempts) {
-        TakeCancelled();
+        CloseCancelled();
         return;
     }
     m_password->setFocus();

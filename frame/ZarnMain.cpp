@@ -511,6 +511,9 @@ bool ZarnMain::CloseDataFile()
             while (tm.NextThread() == Level::Done)
                 tm.SetClosing(false);
             tm.Unlock();
+            // The frame goes on whole: a toolbox closed on the way comes back.
+            if (closing.closedToolbox())
+                tm.StartProcedureByName(QStringLiteral("Navigation"));
             return false;
         }
         showDataFileState(false);

@@ -151,6 +151,7 @@ Level UpdateWorkItemTimer::Init()
     m_matterName->setText(m_shortName);
     m_elapsed->setText(clockText(m_watch.elapsed()));
     showCaption();
+    m_opened.take(m_controls);
     return Level::Done;
 }
 
@@ -202,7 +203,9 @@ bool UpdateWorkItemTimer::save()
         showMessage(s.title, s.message);
         return false;
     }
+    // Written: nothing is left to ask about.
     m_watch.reset();
+    m_opened.take(m_controls);
     frameWidget()->close();
     return true;
 }
@@ -221,13 +224,19 @@ void UpdateWorkItemTimer::changeEvent(QEvent* event)
         showCaption();
 }
 
-// A timer that has counted anything asks before its time is thrown away,
-// unless the program or the desktop session is ending.
+QString UpdateWorkItemTimer::unsavedWork() const
+{
+    return m_watch.elapsed() >= 1 || m_opened.changed() ? QStringLiteral("unsaved timer") : QString();
+}
+
+// A timer that has counted anything, or whose entry was typed into, asks
+// before it is thrown away, also when the data file or the program closes;
+// only the desktop session ending closes it without asking.
 bool UpdateWorkItemTimer::TakeCloseEvent()
 {
     if (!AppWindowManager::TakeCloseEvent())
         return false;
-    if (m_watch.elapsed() < 1 || IsClosing() || m_sessionEnding)
+    if (unsavedWork().isEmpty() || m_sessionEnding)
         return true;
     return ask(kTimer, QStringLiteral("Are you sure you want to discard this timer?"), Icon::Exclamation,
                Button::Yes | Button::No, Button::No)

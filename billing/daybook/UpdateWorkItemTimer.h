@@ -7,6 +7,7 @@
 #include "costing/timecosting/WorkItemStopwatch.h"
 #include "dictionary/tables/WorkItems.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/FieldSnapshot.h"
 
 class QLabel;
 class QPushButton;
@@ -46,6 +47,10 @@ public:
     QPushButton* startButton() const { return m_start; }
     QPushButton* stopButton() const { return m_stop; }
     QPushButton* saveButton() const { return m_save; }
+    QPushButton* closeButton() const { return m_close; }
+
+    // Time counted, or anything typed into the entry since it opened.
+    QString unsavedWork() const override;
 
 protected:
     bool TakeCloseEvent() override;
@@ -58,6 +63,7 @@ private:
     int32_t m_workItem = 0;
     QString m_shortName;
     WorkItemStopwatch m_watch;
+    FieldSnapshot m_opened;
     bool m_sessionEnding = false;
     QTimer* m_ticker;
     QLabel* m_matterName;

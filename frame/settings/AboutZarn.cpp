@@ -55,7 +55,7 @@ AboutZarn::AboutZarn(ThreadContext& ctx, QWidget* parent) : AppFormManager(QStri
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(kShownMs);
-    connect(m_timer, &QTimer::timeout, this, &AppFormManager::TakeCancelled);
+    connect(m_timer, &QTimer::timeout, this, &AppFormManager::CloseCancelled);
 }
 
 AboutZarn::~AboutZarn() = default;
@@ -83,7 +83,7 @@ bool AboutZarn::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::WindowActivate)
             m_wasActive = true;
         else if (event->type() == QEvent::WindowDeactivate && m_wasActive)
-            TakeCancelled();
+            CloseCancelled();
     }
     return AppFormManager::eventFilter(watched, event);
 }

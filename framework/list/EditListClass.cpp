@@ -549,6 +549,19 @@ void EditListClass::Reset(bool force)
             r.LASTVALUE = refreshValue(r.FIELDID);
 }
 
+QString EditListClass::unsavedWork() const
+{
+    return EDITING ? QStringLiteral("unsaved entry") : QString();
+}
+
+bool EditListClass::TakeCloseRequest()
+{
+    if (!EDITING)
+        return true;
+    CancelEdit();
+    return !EDITING;
+}
+
 void EditListClass::Kill()
 {
     if (ISCLOSING)

@@ -311,6 +311,11 @@ public:
     // The window is closing: stops loading, gives up what is pending and
     // stores the sort order and the list's layout.
     void Kill() override;
+    // An entry being inserted or changed in place.
+    QString unsavedWork() const override;
+    // With an entry open, asks what CancelEdit asks (save, drop or keep
+    // editing); the window stays open while the entry does.
+    bool TakeCloseRequest() override;
 
     // --- hooks and operations ---------------------------------------------------
     // The list's fixed filter; none unless a window says so.

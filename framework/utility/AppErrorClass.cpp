@@ -68,8 +68,15 @@ QString fill(const QString& text, const std::vector<std::pair<QLatin1String, QSt
 
 } // namespace
 
+AppErrorClass::ErrorEntry AppErrorClass::changesLostEntry()
+{
+    return {kChangesLost, ErrorLevel::User, QStringLiteral("Changes will be lost!"),
+            QStringLiteral("Are you sure you want to cancel?")};
+}
+
 AppErrorClass::AppErrorClass()
 {
+    AddErrors({changesLostEntry()});
     useDeleteRefusedWording();
 }
 

@@ -34,6 +34,10 @@ public:
 
     // Error 33, a delete refused because other records depend on the record.
     static constexpr int kDeleteRefused = 33;
+    // Error 10, the question before a form's changes are given up.
+    static constexpr int kChangesLost = 10;
+    // Its entry, which every table holds, so a form can always ask it.
+    static ErrorEntry changesLostEntry();
 
     AppErrorClass();
     virtual ~AppErrorClass();

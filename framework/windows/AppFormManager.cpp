@@ -13,6 +13,8 @@
 
 #include "dictionary/ChangeSet.h"
 #include "dictionary/WriteTransaction.h"
+#include "framework/utility/AppErrorClass.h"
+#include "framework/utility/Globals.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Prompt.h"
 
@@ -26,6 +28,17 @@ QMetaProperty userProperty(const QWidget* w)
 {
     return w->metaObject()->userProperty();
 }
+
+// The dialog a form runs in: Escape and the window's close button cancel as
+// the form's Cancel does, so they ask the same question.
+class FormHost final : public QDialog {
+public:
+    FormHost(AppFormManager& form, QWidget* parent) : QDialog(parent), m_form(form) {}
+    void reject() override { m_form.TakeCancelled(); }
+
+private:
+    AppFormManager& m_form;
+};
 
 int32_t rightOf(Request r)
 {
@@ -83,7 +96,7 @@ Response AppFormManager::Run()
     // goes back to its parent afterwards, so whoever owns it still does.
     QWidget* owner = parentWidget();
     QWidget* hostParent = owner ? owner->window() : QApplication::activeWindow();
-    QDialog host(hostParent);
+    FormHost host(*this, hostParent);
     host.setWindowTitle(windowTitle());
     host.setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(&host);
@@ -93,6 +106,7 @@ Response AppFormManager::Run()
 
     Open();
     captureHistory();
+    markFieldsUnchanged();
     show();
     windowOpened();
     if (start && isAncestorOf(start))
@@ -155,9 +169,33 @@ bool AppFormManager::TakeCompleted()
     return true;
 }
 
-void AppFormManager::TakeCancelled()
+bool AppFormManager::TakeCancelled()
+{
+    if (m_host && asksBeforeCancel() && fieldsChanged()
+        && GlobalErrors().Throw(AppErrorClass::kChangesLost) != Button::Yes)
+        return false;
+    finish(Response::Cancelled);
+    return true;
+}
+
+void AppFormManager::CloseCancelled()
 {
     finish(Response::Cancelled);
+}
+
+bool AppFormManager::asksBeforeCancel() const
+{
+    return m_request == Request::Insert || m_request == Request::Change;
+}
+
+void AppFormManager::markFieldsUnchanged()
+{
+    m_opened.take(this);
+}
+
+bool AppFormManager::fieldsChanged() const
+{
+    return m_opened.changed();
 }
 
 void AppFormManager::finish(Response response)
@@ -165,10 +203,8 @@ void AppFormManager::finish(Response response)
     context().GlobalResponse = response;
     if (!m_host)
         return;
-    if (response == Response::Completed)
-        m_host->accept();
-    else
-        m_host->reject();
+    // done() rather than reject(), which the host turns into the question.
+    m_host->done(response == Response::Completed ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void AppFormManager::setOkButton(QAbstractButton* button)

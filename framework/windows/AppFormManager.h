@@ -10,6 +10,7 @@ class QPushButton;
 
 #include "dictionary/ThreadContext.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/FieldSnapshot.h"
 
 class QAbstractButton;
 class QDialog;
@@ -30,7 +31,10 @@ class ChangeSet;
 // lets the form put its writes into a ChangeSet and writes them in one short
 // transaction; a failure (a row changed by another user since it was read,
 // a duplicate, a lock) is shown and the form stays open. Cancel writes
-// nothing. The response is left in ctx.GlobalResponse.
+// nothing; Cancel, Escape and the window's close button ask first when the
+// user changed a field of a form that inserts or changes a record ("Changes
+// will be lost!"), and No goes back to the form as it was typed. The
+// response is left in ctx.GlobalResponse.
 //
 // Ctrl+Backspace in a field registered with addHistoryField puts back the
 // value it had when the form opened, or the one given by setFieldHistory.
@@ -52,8 +56,13 @@ public:
 
     // OK: completes the form; false when it stays open.
     bool TakeCompleted();
-    // Cancel: closes the form without writing.
-    void TakeCancelled();
+    // Cancel, Escape or the close button: closes the form without writing,
+    // after asking when changes would be lost; false when the user kept the
+    // form open.
+    virtual bool TakeCancelled();
+    // Closes the form as cancelled without asking: the form itself ends its
+    // run (a refused sign-on, a save that cannot go on).
+    void CloseCancelled();
 
     void setOkButton(QAbstractButton* button);
     void setCancelButton(QAbstractButton* button);
@@ -77,6 +86,18 @@ protected:
     // After COMMIT: the saved records (with their numbers) can be read back.
     virtual void changesSaved(ChangeSet& changes) {}
 
+    // Whether Cancel asks before giving changes up: a form that inserts or
+    // changes a record does.
+    virtual bool asksBeforeCancel() const;
+    // Whether the user changed anything since the form opened: by default,
+    // whether an entry, choice or box of the form holds another value than
+    // it opened with. A form that keeps work outside its fields (lines of a
+    // list) adds that.
+    virtual bool fieldsChanged() const;
+    // The values the fields hold now count as those the form opened with,
+    // for a form that fills its fields after it has opened.
+    void markFieldsUnchanged();
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -94,6 +115,7 @@ private:
     Level m_level = Level::Done;
     QDialog* m_host = nullptr;
     std::vector<HistoryField> m_history;
+    FieldSnapshot m_opened;
 };
 
 } // namespace zarn

@@ -340,8 +340,22 @@ void AppWindowManager::RefreshLayout()
     update();
 }
 
+QString AppWindowManager::unsavedWork() const
+{
+    for (const WindowComponent* c : m_components)
+        if (QString work = c->unsavedWork(); !work.isEmpty())
+            return work;
+    return {};
+}
+
 bool AppWindowManager::TakeCloseEvent()
 {
+    // Typed work is never dropped unasked: the user sees what the question is about.
+    if (!unsavedWork().isEmpty())
+        ThreadManagerClass::bringWindowForward(this);
+    for (WindowComponent* c : m_components)
+        if (!c->TakeCloseRequest())
+            return false;
     return !AppThreadManager().holdsModal(*m_context);
 }
 

@@ -119,6 +119,10 @@ public:
 
     const WindowLook& look() const { return m_look; }
 
+    // Typed work the window holds that closing it would ask about ("unsaved
+    // entry"): by default what its parts hold; blank when there is none.
+    virtual QString unsavedWork() const;
+
     // Set when the frame asked the window to close; lists stop their work.
     bool IsClosing() const { return m_closing; }
     void setClosing(bool closing) { m_closing = closing; }
@@ -142,8 +146,10 @@ protected:
     // marked for refresh reloads.
     virtual void GainFocus();
     virtual void RefreshLayout();
-    // Whether the window may close now; refused while its context holds the
-    // busy flag (an open form, an edit, a running operation).
+    // Whether the window may close now. A window holding typed work comes
+    // forward and each part holding some asks its question (an entry being
+    // edited: whether to save it); then it is refused while its context
+    // holds the busy flag (an open form, an edit, a running operation).
     virtual bool TakeCloseEvent();
 
     // The widget that carries the window's position: its MDI sub-window, its

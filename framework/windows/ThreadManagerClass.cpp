@@ -332,6 +332,16 @@ void ThreadManagerClass::SetRefresh()
         markRefresh(*e);
 }
 
+QWidget* ThreadManagerClass::frameOfWindow(QWidget* window)
+{
+    return frameOf(window);
+}
+
+void ThreadManagerClass::bringWindowForward(QWidget* window)
+{
+    bringForward(window);
+}
+
 void ThreadManagerClass::PostCloseRequest()
 {
     const Entry* e = current();

@@ -104,6 +104,12 @@ public:
     // Asks the current entry's window to close (posted, not waited for).
     void PostCloseRequest();
 
+    // What closes a registered window: its MDI sub-window, the dock it sits
+    // in, or its top-level window.
+    static QWidget* frameOfWindow(QWidget* window);
+    // Brings a window forward at once, restored when minimised.
+    static void bringWindowForward(QWidget* window);
+
     // --- the busy flag ------------------------------------------------------
     // Counted per context; busy while any context's count is above 0. Off
     // only lowers the caller's own count.

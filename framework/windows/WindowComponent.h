@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace zarn {
 
 // A part of a window that follows the window's life: its security object,
@@ -20,6 +22,12 @@ public:
     virtual void Reset(bool force) {}
     // The window is closing.
     virtual void Kill() {}
+    // Typed work the part holds that closing the window would ask about
+    // ("unsaved entry"); blank when there is none.
+    virtual QString unsavedWork() const { return {}; }
+    // The window is asked to close: a part holding typed work asks its own
+    // question; false keeps the window open.
+    virtual bool TakeCloseRequest() { return true; }
 };
 
 } // namespace zarn

@@ -308,6 +308,7 @@ TEST_F(UpdateFileHistoryTest, AnotherCalendarServerAsksThenClearsTheLinksAndPass
             EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Configure File"));
             if (answer == Button::No) {
                 EXPECT_TRUE(f.isVisible());
+                prompts().answer(Button::Yes); // the typed changes are given up
                 f.cancelButton()->click();
             }
         };

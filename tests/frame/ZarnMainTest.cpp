@@ -414,7 +414,9 @@ TEST_F(ZarnMainTest, CancelKeepsTheFileOpenWithItsWindows)
     EXPECT_TRUE(practiceSession().DataFileOpened);
     EXPECT_EQ(boundDataFile(), f.path());
     EXPECT_EQ(GlobalSecurity().GetUserName(), QStringLiteral("Jane"));
-    EXPECT_EQ(windowCount(), 1);
+    // The toolbox is asked last, so the frame keeps it.
+    EXPECT_EQ(windowNames(), (QStringList{QStringLiteral("Navigation"), QStringLiteral("Unsaved Work")}));
+    EXPECT_EQ(windowCount(), 2);
     EXPECT_FALSE(QFileInfo::exists(backupOf(f.path())));
 
     // Closing the frame is stopped the same way.

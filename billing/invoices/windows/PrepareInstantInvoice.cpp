@@ -212,7 +212,7 @@ void PrepareInstantInvoiceWindow::save()
         AllocateCreditsToInvoice(context(), m_saved, 0);
         TakeCompleted();
     } else if (r.outcome == Outcome::Close) {
-        TakeCancelled();
+        CloseCancelled();
     }
 }
 

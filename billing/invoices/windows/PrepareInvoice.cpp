@@ -313,7 +313,7 @@ void PrepareInvoiceWindow::save()
         m_number->selectAll();
         return;
     case Outcome::Reload: reloadItems(); return;
-    case Outcome::Close: TakeCancelled(); return;
+    case Outcome::Close: CloseCancelled(); return;
     case Outcome::StayOpen: return;
     }
 }

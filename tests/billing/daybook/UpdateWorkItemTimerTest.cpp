@@ -1,7 +1,10 @@
+#include <functional>
 #include <memory>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -157,8 +160,57 @@ TEST_F(UpdateWorkItemTimerTest, TypingIntoTheInvoiceTextKeepsEveryCharacter)
     whenShown<AdditionalTextEditor>([](AdditionalTextEditor& e) { e.TakeCancelled(); });
     QTest::keyClick(t->controls()->textField(), 'X');
     EXPECT_EQ(t->controls()->entry().AdditionalText, QLatin1String("Perusing the brief"));
+    prompts().answer(Button::Yes); // the typed text is given up
     t->close();
     settle();
+}
+
+// A timer that never ran still holds what was typed into its entry: its
+// Close asks, as it does once the clock has run; No keeps the entry.
+TEST_F(UpdateWorkItemTimerTest, AnEntryTypedIntoAsksBeforeItIsThrownAway)
+{
+    const QString discard = QStringLiteral("Timer|Are you sure you want to discard this timer?");
+    struct Case {
+        const char* what;
+        std::function<void(UpdateWorkItemTimer&)> type;
+    };
+    const Case cases[] = {
+        {"a duration",
+         [](UpdateWorkItemTimer& t) {
+             QLineEdit* duration = t.controls()->quantityField();
+             duration->setFocus(Qt::MouseFocusReason);
+             duration->selectAll();
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0:15"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         }},
+        {"an invoice text",
+         [](UpdateWorkItemTimer& t) { t.controls()->setTexts(QStringLiteral("Call with Brisbane Legal"), QString()); }},
+    };
+    const int64_t entries = test::counted(ctx->file<WorkItems>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"),
+                                           {QString::number(job), QStringLiteral("0")}),
+                  StartResult::Opened);
+        settle();
+        QPointer<UpdateWorkItemTimer> t = openWindow<UpdateWorkItemTimer>();
+        ASSERT_TRUE(t);
+        QApplication::setActiveWindow(t->window());
+        c.type(*t);
+        ASSERT_EQ(t->stopwatch().elapsed(), 0);
+
+        prompts().answer(Button::No);
+        QTest::mouseClick(t->closeButton(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(t && t->isVisible());
+        prompts().answer(Button::Yes);
+        QTest::mouseClick(t->closeButton(), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(t.isNull() || !t->isVisible());
+        EXPECT_EQ(prompts().shown(), (QStringList{discard, discard}));
+        EXPECT_EQ(test::counted(ctx->file<WorkItems>()), entries);
+    }
 }
 
 // A resumed entry continues from its recorded duration in its own type.

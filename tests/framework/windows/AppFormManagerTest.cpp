@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -68,17 +69,72 @@ TEST_F(AppFormManagerTest, OkWritesTheNewRecordAndCompletes)
     EXPECT_EQ(form.parentWidget(), list.data()); // handed back to its owner
 }
 
-TEST_F(AppFormManagerTest, CancelWritesNothing)
+// Cancel, Escape and the window's close button give typed changes up only
+// once the user says so; No goes back to the form with what was typed, and
+// nothing is written either way.
+TEST_F(AppFormManagerTest, CancellingTypedChangesAsksFirst)
 {
-    MatterForm form(list->context());
-    const Response r = run(form, Request::Insert, [&] {
-        form.shortName->setText(QStringLiteral("Never Saved"));
-        form.cancel->click();
-    });
-    EXPECT_EQ(r, Response::Cancelled);
-    EXPECT_EQ(list->context().GlobalResponse, Response::Cancelled);
-    EXPECT_TRUE(matters().empty());
-    EXPECT_EQ(tm->GetModalThread(), 0);
+    const QString lost = QStringLiteral("Changes will be lost!|Are you sure you want to cancel?");
+    const std::pair<const char*, std::function<void(MatterForm&)>> ways[] = {
+        {"Cancel", [](MatterForm& f) { QTest::mouseClick(f.cancel, Qt::LeftButton); }},
+        {"Escape", [](MatterForm& f) { QTest::keyClick(f.shortName, Qt::Key_Escape); }},
+        {"close button", [](MatterForm& f) { f.window()->close(); }},
+    };
+    for (const auto& [way, cancel] : ways) {
+        SCOPED_TRACE(way);
+        prompts().clear();
+        MatterForm form(list->context());
+        bool stayed = false;
+        QString kept;
+        const Response r = run(form, Request::Insert, [&] {
+            QTest::keyClicks(form.shortName, QStringLiteral("Never Saved"));
+            prompts().answer(Button::No);
+            cancel(form);
+            stayed = form.window()->isVisible();
+            kept = form.shortName->text();
+            prompts().answer(Button::Yes);
+            cancel(form);
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(kept, QStringLiteral("Never Saved"));
+        EXPECT_EQ(r, Response::Cancelled);
+        EXPECT_EQ(list->context().GlobalResponse, Response::Cancelled);
+        EXPECT_EQ(prompts().shown(), (QStringList{lost, lost}));
+        EXPECT_TRUE(matters().empty());
+        EXPECT_EQ(tm->GetModalThread(), 0);
+    }
+}
+
+// Nothing to lose, nothing asked: a form left as it opened (or typed back to
+// that), and a form that only shows a record.
+TEST_F(AppFormManagerTest, CancellingWithoutChangesClosesAtOnce)
+{
+    addMatter(QStringLiteral("Original"));
+    struct Case {
+        const char* what;
+        Request request;
+        QString typed; // over the short name; null: nothing typed
+    };
+    const Case cases[] = {
+        {"unchanged", Request::Change, QString()},
+        {"typed back", Request::Change, QStringLiteral("Original")},
+        {"viewed", Request::View, QStringLiteral("Looked at")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        MatterForm form(list->context(), matters().front());
+        const Response r = run(form, c.request, [&] {
+            if (!c.typed.isNull()) {
+                form.shortName->selectAll();
+                QTest::keyClicks(form.shortName, c.typed);
+            }
+            QTest::keyClick(form.shortName, Qt::Key_Escape);
+        });
+        EXPECT_EQ(r, Response::Cancelled);
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(matters().front().ShortName, QStringLiteral("Original"));
+    }
 }
 
 TEST_F(AppFormManagerTest, AnInvalidFormStaysOpenUntilCorrected)
@@ -139,13 +195,15 @@ TEST_F(AppFormManagerTest, ARecordChangedElsewhereIsMergedUnlessBothChangedAFiel
             if (!c.reference.isEmpty())
                 form.reference->setText(c.reference);
             saved = form.TakeCompleted();
-            if (!saved)
+            if (!saved) {
+                prompts().answer(Button::Yes); // the refused changes are given up
                 form.cancel->click();
+            }
         });
         EXPECT_EQ(saved, c.saved);
         EXPECT_EQ(r, c.saved ? Response::Completed : Response::Cancelled);
         if (!c.saved) {
-            ASSERT_EQ(prompts().messages().size(), 1u);
+            ASSERT_EQ(prompts().messages().size(), 2u);
             EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Record Was Not Updated"));
         }
         const Matter now = matters().front();
@@ -287,6 +345,7 @@ TEST_F(AppFormManagerTest, CtrlBackspacePutsTheFieldsValueBack)
         }
         EXPECT_EQ(form.shortName->text(), QStringLiteral("Original"));
         EXPECT_EQ(form.reference->text(), QStringLiteral("from the last save"));
+        prompts().answer(Button::Yes); // the value put back is given up
         form.cancel->click();
     });
 }
