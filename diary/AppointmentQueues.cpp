@@ -88,10 +88,12 @@ Status readDelta(ThreadContext& ctx, const QString& versions, std::vector<RowMar
         const bool known = it != seen.end() && it->rowId == m.rowId;
         if (known)
             present[std::size_t(it - seen.begin())] = true;
-        // A row whose key was rewritten leaves the lists under its old key.
-        if (known && (it->id != m.id || it->date != m.date))
+        // A row whose key was rewritten leaves the lists under its old key
+        // and is read again under its new one.
+        const bool rekeyed = known && (it->id != m.id || it->date != m.date);
+        if (rekeyed)
             out.gone.push_back(*it);
-        if (!known || it->version != m.version)
+        if (!known || rekeyed || it->version != m.version)
             moved.push_back(m);
     }
     if (!q.status())

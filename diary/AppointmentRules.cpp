@@ -1,5 +1,6 @@
 #include "diary/AppointmentRules.h"
 
+#include "diary/AppointmentSourceClass.h"
 #include "dictionary/ChangeSet.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
@@ -94,22 +95,22 @@ Status stored(ThreadContext& ctx, int32_t id, std::optional<Appointment>& out)
 }
 
 // Whether the series still has its occurrence on `date` as its own: the
-// series still there and recurring over the date, and the occurrence neither
-// removed nor replaced by an appointment of its own. A window may have shown
-// it before another write took it away.
+// series still there, its pattern as stored still putting an occurrence on
+// the date, and the occurrence neither removed nor replaced by an
+// appointment of its own. A window may have shown it before another write
+// took it away or changed the series.
 Status occurrenceLive(ThreadContext& ctx, int32_t seriesId, int32_t date)
 {
     std::optional<Appointment> series;
     if (Status s = stored(ctx, seriesId, series); !s)
         return s;
-    if (series->FREQUENCY < 2 || date < series->APPOINTMENTDATE
-        || (series->RECURRINGUNTIL == 1 && date > series->RECURRINGUNTILDATE))
+    if (series->FREQUENCY < 2)
         return gone(kOccurrenceGone);
     Status s;
     const std::optional<AptmntExc> x = exceptionAt(ctx, seriesId, date, s);
     if (!s)
         return s;
-    if (x && (x->APPOINTMENTREMOVED != 0 || x->EXCEPTIONAPPOINTMENTID != 0))
+    if (!occurrenceStands(*series, x ? &*x : nullptr, date))
         return gone(kOccurrenceGone);
     return Status::ok();
 }

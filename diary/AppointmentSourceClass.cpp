@@ -165,6 +165,14 @@ bool patternOccursOn(const Appointment& a, int32_t date)
     return Pattern(a).matches(dayOf(date));
 }
 
+bool occurrenceStands(const Appointment& a, const AptmntExc* x, int32_t date)
+{
+    const bool once = a.FREQUENCY < 2 || a.FREQUENCY > 5;
+    if (once ? date != a.APPOINTMENTDATE : !patternOccursOn(a, date))
+        return false;
+    return !x || (x->APPOINTMENTREMOVED == 0 && x->EXCEPTIONAPPOINTMENTID == 0);
+}
+
 void AppointmentSourceClass::BindAppointmentQueues()
 {
     BindAppointmentQueues(appointmentQueues());

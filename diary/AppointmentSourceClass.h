@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/AptmntExc.h"
 
 namespace zarn {
 
@@ -100,5 +101,10 @@ private:
 // Whether the pattern of `a` (its frequency, first date and until date) puts
 // an occurrence on `date`, exceptions aside.
 bool patternOccursOn(const Appointment& a, int32_t date);
+// Whether the stored appointment `a` still has the occurrence on `date` as its
+// own, with that occurrence's exception `x` (null when none): its pattern
+// (a frequency the engine does not know is once only) puts one there, and it
+// is neither removed nor replaced by an appointment of its own.
+bool occurrenceStands(const Appointment& a, const AptmntExc* x, int32_t date);
 
 } // namespace zarn

@@ -438,6 +438,8 @@ TableStatements& Connection::statements(const TableDef& table)
     }
     ts->selectColumns = "\"zRowId\",\"zRowVersion\"" + (cols.isEmpty() ? QByteArray() : "," + cols);
     ts->insert = "INSERT INTO " + name + "(" + cols + ") VALUES(" + marks + ")";
+    ts->insertWithId = "INSERT INTO " + name + "(" + cols + (cols.isEmpty() ? "" : ",") + "\"zRowId\") VALUES(" + marks
+                       + (marks.isEmpty() ? "" : ",") + "?)";
     ts->selectById = "SELECT " + ts->selectColumns + " FROM " + name + " WHERE \"zRowId\"=?";
     ts->deleteById = "DELETE FROM " + name + " WHERE \"zRowId\"=?";
     ts->versionById = "SELECT \"zRowVersion\" FROM " + name + " WHERE \"zRowId\"=?";

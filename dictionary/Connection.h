@@ -45,6 +45,7 @@ private:
 // The statements of one table on one connection, made when first needed.
 struct TableStatements {
     QByteArray insert, selectById, deleteById, versionById;
+    QByteArray insertWithId;                         // as insert, with the row id given last
     QHash<QByteArray, QByteArray> updates;           // by the columns written
     std::vector<std::vector<QByteArray>> fetch;      // [key][components given]
     std::vector<std::vector<QByteArray>> nextNumber; // [key] by leading components
@@ -126,6 +127,10 @@ public:
         found.clear();
         highest.clear();
     }
+
+    // Whether the file keeps its record of row ids used (schema::kRowIdsUsed):
+    // -1 not asked yet. A connection the conversion lends may lack it.
+    int8_t keepsRowIdsUsed = -1;
 
     // Checks after a failed statement whether SQLite rolled the whole
     // transaction back, and marks the connection broken if so.

@@ -160,6 +160,72 @@ void noteNumbers(Connection& c, const TableDef& m, const void* rec, uint64_t num
     }
 }
 
+// Whether the file keeps its record of row ids used, asked once per connection.
+bool keepsRowIdsUsed(Connection& c)
+{
+    if (c.keepsRowIdsUsed < 0) {
+        Stmt st = c.prepare("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1 COLLATE NOCASE");
+        if (!st)
+            return true; // the statements that need it will say what is wrong
+        sqlite3_bind_text(st.get(), 1, schema::kRowIdsUsed, -1, SQLITE_STATIC);
+        c.keepsRowIdsUsed = sqlite3_step(st.get()) == SQLITE_ROW ? 1 : 0;
+    }
+    return c.keepsRowIdsUsed == 1;
+}
+
+// The row id a new row must take so that it is none a deleted row had: above
+// the highest deleted while that is at least the highest there is, else 0
+// (SQLite's own choice, the highest plus one). Once asked in a write
+// transaction, the answer holds until a delete or an update forgets it.
+Status rowIdForInsert(Connection& c, const TableDef& m, int64_t& id)
+{
+    id = 0;
+    Connection::FactKey fact;
+    fact.table = storedIdentity(m);
+    fact.slot = -1;
+    if ((c.inTransaction() && c.highest.count(fact)) || !keepsRowIdsUsed(c))
+        return Status::ok();
+    const QByteArray used = sql::quoted(QString::fromLatin1(schema::kRowIdsUsed));
+    const QByteArray text = "SELECT \"Highest\" FROM " + used
+                            + " WHERE \"Name\"=?1 AND \"Highest\">=ifnull((SELECT max(\"zRowId\") FROM "
+                            + sql::quoted(m.stored()) + "),0)";
+    Status s;
+    Stmt st = c.prepare(text, &s);
+    if (!st)
+        return s;
+    const QByteArray name = m.stored().toUtf8();
+    sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
+        id = sqlite3_column_int64(st.get(), 0) + 1;
+    else if (rc != SQLITE_DONE)
+        return sqlStatus(c, m, rc);
+    if (c.inTransaction())
+        c.highest.emplace(fact, 0);
+    return Status::ok();
+}
+
+// After a row was deleted: its id, when it was the highest, is kept as used.
+Status noteDeletedRowId(Connection& c, const TableDef& m, int64_t id)
+{
+    if (!keepsRowIdsUsed(c))
+        return Status::ok();
+    const QByteArray used = sql::quoted(QString::fromLatin1(schema::kRowIdsUsed));
+    const QByteArray highest = "ifnull((SELECT max(\"zRowId\") FROM " + sql::quoted(m.stored()) + "),0)";
+    const QByteArray text = "INSERT INTO " + used + "(\"Name\",\"Highest\") SELECT ?1,?2 WHERE ?2>" + highest
+                            + " ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")";
+    Status s;
+    Stmt st = c.prepare(text, &s);
+    if (!st)
+        return s;
+    const QByteArray name = m.stored().toUtf8();
+    sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st.get(), 2, id);
+    if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
+        return sqlStatus(c, m, rc);
+    return Status::ok();
+}
+
 // After a unique constraint failed: the first unique key that another row
 // already holds the record's values of.
 Status duplicateFor(Connection& c, const TableDef& m, const void* rec, int64_t selfId)
@@ -445,13 +511,18 @@ Status insert(ThreadContext& ctx, const TableDef& t, void* rec)
 
     Status s;
     {
+        int64_t id = 0;
+        if (s = rowIdForInsert(c, m, id); !s)
+            return fail(s);
         // The statement is reset before any hook runs: a hook may write this
         // table too.
-        Stmt st = c.prepare(c.statements(m).insert, &s);
+        Stmt st = c.prepare(id ? c.statements(m).insertWithId : c.statements(m).insert, &s);
         if (!st)
             return fail(s);
         if (s = bindRecord(st.get(), m, rec); !s)
             return fail(s);
+        if (id)
+            sqlite3_bind_int64(st.get(), int(m.columns().size()) + 1, id);
         const int rc = sqlite3_step(st.get());
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
             return fail(duplicateFor(c, m, rec, 0));
@@ -613,6 +684,8 @@ Status remove(ThreadContext& ctx, const TableDef& t, const void* rec)
         if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
             return sqlStatus(c, m, rc);
     }
+    if (s = noteDeletedRowId(c, m, meta.id); !s)
+        return s;
     if (h.afterDelete)
         if (s = h.afterDelete(tx, stored.get()); !s)
             return s;

@@ -177,6 +177,12 @@ std::vector<std::pair<QString, QByteArray>> createIndexes(const TableDef& t)
     return createIndexes(t.stored(), t.columns(), t.keys());
 }
 
+QByteArray createRowIdsUsed()
+{
+    return QByteArray("CREATE TABLE IF NOT EXISTS ") + sql::quoted(QString::fromLatin1(kRowIdsUsed))
+           + "(\"Name\" TEXT PRIMARY KEY COLLATE NOCASE,\"Highest\" INTEGER NOT NULL) STRICT, WITHOUT ROWID";
+}
+
 Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
 {
     QSet<QString> present;
@@ -193,6 +199,9 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
                                               : FileErrors::openFailed(c.path(), c.lastErrorText());
     }
     std::vector<QByteArray> missing;
+    // A file that cannot be written gets no new rows either.
+    if (!present.contains(QString::fromLatin1(kRowIdsUsed).toCaseFolded()) && sqlite3_db_readonly(c.db(), "main") != 1)
+        missing.push_back(createRowIdsUsed());
     for (const TableDef* t : tables) {
         if (!present.contains(t->stored().toCaseFolded()))
             missing.push_back(createTable(*t));

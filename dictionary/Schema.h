@@ -46,8 +46,19 @@ std::vector<std::pair<QString, QByteArray>> createIndexes(const QString& stored,
 QByteArray optCondition(const std::vector<TableDef::Column>& columns, const TableDef::Key& key);
 QByteArray keyTerm(const std::vector<TableDef::Column>& columns, const TableDef::Key& key, int component);
 
-// Makes the tables and indexes of `tables` that the file lacks.
+// Makes the tables and indexes of `tables` that the file lacks, and the
+// file's record of row ids used (kRowIdsUsed).
 Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables);
+
+// Where a file keeps, per stored table ("Name", compared without case), the
+// highest row id a deleted row of it had ("Highest"), so that no new row
+// takes the id of one deleted: whoever compares rows by row id and version
+// (a list refreshed by what moved, a write that refuses a row changed
+// meanwhile) never takes a new row for an old one. A file from before it
+// gains it empty when it is first opened; a connection without it (one the
+// conversion lends) numbers rows as SQLite does.
+inline constexpr const char* kRowIdsUsed = "zRowIdsUsed";
+QByteArray createRowIdsUsed();
 
 // Registers the collation ZARN_NOCASE and the function zarn_fold() on a
 // connection of its own (one that writes tables outside the file managers).

@@ -49,6 +49,9 @@ struct FileChoice {
     QString title;
     QString path;   // folder or file to start from
     QString filter; // "Zarn Files (*.ZRN *.zrn)", ";;" between entries
+    // Save: the dialog asks before a file that exists is chosen; false where
+    // the caller asks itself, about the path it will really write.
+    bool askToReplace = true;
 };
 
 class Prompt {

@@ -1087,13 +1087,22 @@ bool EditEmails::insertDocument(const EmailRow& e, const Matter& matter, const Q
     return true;
 }
 
-bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter)
+bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter, FileNamesTaken& taken)
 {
     const QString title = QStringLiteral("Save Email for ") + e.subject.trimmed();
-    const QString proposed = m_matterFolder + safeFileName(e.subject, QStringLiteral("Email")) + QStringLiteral(".eml");
-    const QString path = prompt().chooseFile(
-        {FileChoice::Kind::Save, title, proposed, QStringLiteral("Email Files (*.eml);;All Files (*)")});
-    if (path.isEmpty() || !replaceAllowed(path, QStringLiteral("Save Email")))
+    const QString proposed =
+        m_matterFolder
+        + distinctFileName(safeFileName(e.subject, QStringLiteral("Email")) + QStringLiteral(".eml"), taken);
+    // The window asks about a file that exists, once.
+    const QString path = prompt().chooseFile({.kind = FileChoice::Kind::Save,
+                                              .title = title,
+                                              .path = proposed,
+                                              .filter = QStringLiteral("Email Files (*.eml);;All Files (*)"),
+                                              .askToReplace = false});
+    if (path.isEmpty())
+        return false;
+    takeFileName(QFileInfo(path).fileName(), taken);
+    if (!replaceAllowed(path, QStringLiteral("Save Email")))
         return false;
     if (call(QStringLiteral("SaveItemToFile"), {Value("Email"), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Email"), QStringLiteral("Unable to save the email to file."),
@@ -1105,19 +1114,24 @@ bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter)
     return name && insertDocument(e, matter, *name, 4, 1);
 }
 
-bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter)
+bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter,
+                                      FileNamesTaken& taken)
 {
-    const QString name = safeFileName(a.name, QStringLiteral("Attachment"));
+    const QString name = distinctFileName(safeFileName(a.name, QStringLiteral("Attachment")), taken);
     const QString ext = QFileInfo(name).suffix();
     const QString filter =
         ext.isEmpty() ? QStringLiteral("All Files (*)")
                       : ext.toUpper() + QStringLiteral(" Files (*.") + ext + QStringLiteral(");;All Files (*)");
-    const QString chosen =
-        prompt().chooseFile({FileChoice::Kind::Save, QStringLiteral("Save Attachment for ") + e.subject.trimmed(),
-                             m_matterFolder + name, filter});
+    // The window asks about a file that exists, once, for the path it writes.
+    const QString chosen = prompt().chooseFile({.kind = FileChoice::Kind::Save,
+                                                .title = QStringLiteral("Save Attachment for ") + e.subject.trimmed(),
+                                                .path = m_matterFolder + name,
+                                                .filter = filter,
+                                                .askToReplace = false});
     if (chosen.isEmpty())
         return false;
     const QString path = withExtension(chosen, ext);
+    takeFileName(QFileInfo(path).fileName(), taken);
     if (!replaceAllowed(path, QStringLiteral("Save Attachment")))
         return false;
     if (call(QStringLiteral("SaveEmailAttachment"), {Value::integer(a.number), Value(path)}) != QLatin1String("-1")) {
@@ -1276,14 +1290,15 @@ Level EditEmails::saveAttachments(int choice)
     const std::optional<Matter> matter = chooseMatter();
     if (!matter || !prepareMatterFolder(*matter))
         return Level::Failed;
+    FileNamesTaken taken;
     if (choice <= 2) {
         if (choice == 2)
-            saveEmailToFile(e, *matter);
+            saveEmailToFile(e, *matter, taken);
         for (const EmailAttachment& a : all)
-            saveAttachmentToFile(e, a, *matter);
+            saveAttachmentToFile(e, a, *matter, taken);
         return Level::Done;
     }
-    return saveAttachmentToFile(e, all[std::size_t(choice - 3)], *matter) ? Level::Done : Level::Failed;
+    return saveAttachmentToFile(e, all[std::size_t(choice - 3)], *matter, taken) ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::linkEmailToRegister()
@@ -1309,7 +1324,8 @@ Level EditEmails::saveEmail()
     const std::optional<Matter> matter = chooseMatter();
     if (!matter || !prepareMatterFolder(*matter))
         return Level::Failed;
-    return saveEmailToFile(e, *matter) ? Level::Done : Level::Failed;
+    FileNamesTaken taken;
+    return saveEmailToFile(e, *matter, taken) ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::deleteEmail()
@@ -1365,11 +1381,12 @@ Level EditEmails::saveAllAttachments(int choice)
                         Button::No, stopped);
     if (!matter)
         return stopped;
+    FileNamesTaken taken;
     for (const EmailRow& e : tagged) {
         if (!fetch(e, title))
             continue;
         if (choice == 2)
-            saveEmailToFile(e, *matter);
+            saveEmailToFile(e, *matter, taken);
         // Its attachments are not known unless it is read whole.
         if (!readBody(e.recordId)) {
             showMessage(title, QStringLiteral("Could not retrieve Email"), Icon::Exclamation);
@@ -1378,7 +1395,7 @@ Level EditEmails::saveAllAttachments(int choice)
         const EmailRow* now = m_model.find(e.recordId);
         for (const EmailAttachment& a : parseAttachments(now ? now->attachments : e.attachments)) {
             fetch(e, title);
-            saveAttachmentToFile(e, a, *matter);
+            saveAttachmentToFile(e, a, *matter, taken);
         }
     }
     return Level::Done;
@@ -1421,9 +1438,10 @@ Level EditEmails::saveEmails()
         Button::Yes, stopped);
     if (!matter)
         return stopped;
+    FileNamesTaken taken;
     for (const EmailRow& e : tagged)
         if (fetch(e, title))
-            saveEmailToFile(e, *matter);
+            saveEmailToFile(e, *matter, taken);
     return Level::Done;
 }
 

@@ -179,8 +179,10 @@ private:
     bool fetch(const EmailRow& e, const QString& title);
     std::optional<Matter> chooseMatter();
     bool prepareMatterFolder(const Matter& matter);
-    bool saveEmailToFile(const EmailRow& e, const Matter& matter);
-    bool saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter);
+    // Each saves one file under the name the user confirms; `taken` holds the
+    // names of the files of the same save, which the proposal keeps clear of.
+    bool saveEmailToFile(const EmailRow& e, const Matter& matter, FileNamesTaken& taken);
+    bool saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter, FileNamesTaken& taken);
     bool linkToRegister(const EmailRow& e, const Matter& matter);
     // The register's name for a saved path: nothing when the user keeps it out.
     std::optional<QString> registerName(const QString& path);

@@ -140,6 +140,25 @@ QString safeFileName(const QString& name, const QString& fallback)
     return clean.isEmpty() ? fallback : clean;
 }
 
+void takeFileName(const QString& name, FileNamesTaken& taken)
+{
+    taken.insert(name.toCaseFolded());
+}
+
+QString distinctFileName(const QString& name, FileNamesTaken& taken)
+{
+    QString out = name;
+    if (taken.contains(out.toCaseFolded())) {
+        const QString ext = QFileInfo(name).suffix();
+        const QString base = ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
+        const QString dotExt = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
+        for (int n = 2; taken.contains(out.toCaseFolded()); ++n)
+            out = base + QStringLiteral(" (%1)").arg(n) + dotExt;
+    }
+    takeFileName(out, taken);
+    return out;
+}
+
 QString withExtension(const QString& path, const QString& extension)
 {
     if (extension.isEmpty() || path.isEmpty())

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,14 @@ std::vector<EmailAttachment> parseAttachments(const QStringList& names);
 // no "..", no leading dots, and at most 120 characters (the extension kept).
 // `fallback` when nothing is left.
 QString safeFileName(const QString& name, const QString& fallback);
+// The file names one save has proposed or written, compared without case
+// (a folder of a network share ignores it too).
+using FileNamesTaken = QSet<QString>;
+// `name` when no file of the save takes it yet, else the name with " (2)",
+// " (3)" ... before its extension; the answer is then taken.
+QString distinctFileName(const QString& name, FileNamesTaken& taken);
+// Marks a file name as taken by the save.
+void takeFileName(const QString& name, FileNamesTaken& taken);
 // The path with ".<extension>" appended when it does not already end so
 // (compared in capitals); unchanged for a blank extension.
 QString withExtension(const QString& path, const QString& extension);

@@ -95,9 +95,11 @@ std::vector<DiaryEntryRow> loadDiaryEntryRows(ThreadContext& ctx, const PricingS
     return rows;
 }
 
-Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRow>& rows, int& created)
+Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRow>& rows, int& created,
+                              std::vector<int32_t>& removed)
 {
     created = 0;
+    removed.clear();
     WriteTransaction tx(ctx);
     if (!tx)
         return Status::fail(Status::Code::Invalid, QString(),
@@ -106,16 +108,22 @@ Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRo
     auto& exceptions = ctx.file<AptmntExc>();
     auto& items = ctx.file<WorkItems>();
     int made = 0;
+    std::vector<int32_t> gone;
     for (const DiaryEntryRow& r : rows) {
         std::optional<Appointment> a;
         if (Status s = ctx.file<Appointment>().fetch(a, Appointment::AppointmentKey, {r.AppointmentId}); !s)
             return s;
-        if (!a)
-            return fail(QStringLiteral("Couldn't locate appointment"));
         // The occurrence, whatever date the entry was given.
         std::optional<AptmntExc> x;
-        if (Status s = exceptions.fetch(x, AptmntExc::ExceptionKey, {r.AppointmentId, r.OccurrenceDate}); !s)
-            return s;
+        if (a)
+            if (Status s = exceptions.fetch(x, AptmntExc::ExceptionKey, {r.AppointmentId, r.OccurrenceDate}); !s)
+                return s;
+        // Another station may have deleted, moved or replaced it since the
+        // list was read: only an occurrence that still stands is billed.
+        if (!a || !occurrenceStands(*a, x ? &*x : nullptr, r.OccurrenceDate)) {
+            gone.push_back(r.id);
+            continue;
+        }
         if (x && x->WORKITEMID > 0)
             continue; // converted meanwhile, by this user or another
         std::optional<Matter> m;
@@ -159,6 +167,7 @@ Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRo
     if (Status s = tx.commit(); !s)
         return s;
     created = made;
+    removed = std::move(gone);
     return Status::ok();
 }
 

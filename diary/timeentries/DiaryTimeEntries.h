@@ -55,9 +55,13 @@ std::vector<DiaryEntryRow> loadDiaryEntryRows(ThreadContext& ctx, const PricingS
                                               int32_t start, int32_t end, DiaryItems items);
 
 // Makes one time entry per row and marks each occurrence with it, in one
-// transaction: an occurrence that was converted meanwhile is passed over,
-// and the first failure (its message names the step) takes every entry and
-// mark of the run back. `created` counts the entries made.
-Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRow>& rows, int& created);
+// transaction that reads each occurrence again: one converted meanwhile is
+// passed over, and one that no longer stands as listed (its appointment
+// deleted, the occurrence removed, replaced or no longer on the series'
+// pattern) is passed over with its row's id in `removed`. The first failure
+// (its message names the step) takes every entry and mark of the run back.
+// `created` counts the entries made.
+Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRow>& rows, int& created,
+                              std::vector<int32_t>& removed);
 
 } // namespace zarn

@@ -461,15 +461,23 @@ Level EditDiaryEntries::CreateEntries()
             if (r.id == t.RECORDID && r.MatterId != 0)
                 tagged.push_back(r);
     int created = 0;
-    if (const Status s = createDiaryTimeEntries(context(), tagged, created); !s) {
+    std::vector<int32_t> removed;
+    if (const Status s = createDiaryTimeEntries(context(), tagged, created, removed); !s) {
         showMessage(QString(), s.message);
         return Level::Failed;
     }
     ThreadManagerClass& tm = AppThreadManager();
     for (const char* word : {"WIP", "Matter", "Diary"})
         tm.TableChanged(QString::fromLatin1(word), context().threadId());
-    showMessage(QStringLiteral("Create Time Entries"),
-                QString::number(created) + QStringLiteral(" Time Entries were created."), Icon::Information);
+    QString text = QString::number(created) + QStringLiteral(" Time Entries were created.");
+    const Picture date(u"@d17");
+    for (const int32_t id : removed)
+        for (const DiaryEntryRow& r : tagged)
+            if (r.id == id)
+                text += QStringLiteral("|The diary entry \"") + r.Description.trimmed() + QStringLiteral("\" of ")
+                        + date.format(int64_t(r.OccurrenceDate)).trimmed()
+                        + QStringLiteral(" was removed since the list was shown.");
+    showMessage(QStringLiteral("Create Time Entries"), text, removed.empty() ? Icon::Information : Icon::Exclamation);
     reloadRows();
     return Level::Done;
 }

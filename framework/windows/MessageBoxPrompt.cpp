@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -170,6 +171,48 @@ void readFileNamesOnly(QObject* dialog)
             model->setIconProvider(&NameOnlyIconProvider::shared());
 }
 
+namespace {
+
+// Qt's dialog reads the quoted parts of a typed name as a list of files, and
+// nothing escapes a quote: a file to save takes the name typed, whole.
+class FileChoiceDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QString chosen() const { return m_typed.isEmpty() ? selectedFiles().value(0) : m_typed; }
+
+protected:
+    void accept() override
+    {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString text = edit ? edit->text() : QString();
+        m_typed.clear();
+        if (acceptMode() != AcceptSave || !text.contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
+        }
+        const QFileInfo info(directory().absoluteFilePath(text));
+        if (info.isDir()) {
+            setDirectory(info.absoluteFilePath());
+            edit->clear();
+            return;
+        }
+        if (info.exists() && !testOption(DontConfirmOverwrite)
+            && QMessageBox::warning(this, windowTitle(),
+                                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                        .arg(info.fileName()),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+            return;
+        m_typed = info.absoluteFilePath();
+        QDialog::accept();
+    }
+
+private:
+    QString m_typed;
+};
+
+} // namespace
+
 QString MessageBoxPrompt::chooseFile(const FileChoice& c)
 {
     QString chosen;
@@ -179,7 +222,7 @@ QString MessageBoxPrompt::chooseFile(const FileChoice& c)
 
 QString MessageBoxPrompt::chooseOnGuiThread(const FileChoice& c)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), c.title);
+    QPointer<FileChoiceDialog> dialog = new FileChoiceDialog(dialogParent(), c.title);
     // The desktop's own dialogs read files to find their kinds, and the
     // provider below cannot reach them.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -189,6 +232,7 @@ QString MessageBoxPrompt::chooseOnGuiThread(const FileChoice& c)
     case FileChoice::Kind::Save:
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, !c.askToReplace);
         break;
     case FileChoice::Kind::Folder:
         dialog->setFileMode(QFileDialog::Directory);
@@ -210,7 +254,7 @@ QString MessageBoxPrompt::chooseOnGuiThread(const FileChoice& c)
     QString chosen;
     if (dialog) {
         if (accepted)
-            chosen = dialog->selectedFiles().value(0);
+            chosen = dialog->chosen();
         delete dialog;
     }
     return chosen;

@@ -8,6 +8,7 @@
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/ReadRows.h"
 #include "tests/diary/DiaryFixture.h"
 
 namespace zarn::test {
@@ -477,6 +478,52 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
     EXPECT_TRUE(whole.RefreshAppointmentQueues(ctx));
     EXPECT_EQ(listed(lists, ids), listed(whole, ids));
     EXPECT_EQ(listed(whole, ids).front(), "6 appointments, 4 exceptions");
+}
+
+// Another station deletes the newest appointment and its exception and adds
+// others before this station's lists refresh: the new rows take numbers the
+// deleted ones had, and the refresh still reads them as a whole load does.
+TEST_F(AppointmentSourceTest, ADeleteThenAnAddByAnotherStationIsNotTakenForTheDeletedRow)
+{
+    const int32_t day = ymd(2025, 3, 3);
+    const Appointment kept = add(day, [](Appointment& a) { a.SUBJECT = QStringLiteral("Kept"); });
+    const Appointment last = add(day + 1, [](Appointment& a) { a.SUBJECT = QStringLiteral("Deleted"); });
+    except(last.AppointmentId, last.APPOINTMENTDATE, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
+    EXPECT_FALSE(lists.RefreshAppointmentQueues(ctx));
+
+    Services saved = services();
+    services().AppointmentQueueChanged = nullptr;
+    services().ExceptionQueueChanged = nullptr;
+    Appointment added;
+    {
+        ThreadContext other(file.path());
+        ASSERT_TRUE(isOk(other.relate<Appointment>().remove(
+            *fetched(other.file<Appointment>(), Appointment::AppointmentKey, {last.AppointmentId}))));
+        added = other.file<Appointment>().prime();
+        added.USERCODE = 1;
+        added.APPOINTMENTDATE = day + 2;
+        added.APPOINTMENTTIME = hm(15, 0);
+        added.SUBJECT = QStringLiteral("Added");
+        ASSERT_TRUE(isOk(other.file<Appointment>().insert(added)));
+        except(other, added.AppointmentId, last.APPOINTMENTDATE, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
+    }
+    services() = saved;
+    ASSERT_EQ(added.AppointmentId, last.AppointmentId); // the number is the highest plus one again
+    EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
+
+    AppointmentQueues whole;
+    EXPECT_TRUE(whole.RefreshAppointmentQueues(ctx));
+    const std::vector<int32_t> ids{kept.AppointmentId, added.AppointmentId};
+    const std::vector<std::string> expected = listed(whole, ids);
+    EXPECT_EQ(listed(lists, ids), expected);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(expected[2], QStringLiteral("%1 %2 Added 1 v0").arg(added.AppointmentId).arg(day + 2).toStdString());
+    EXPECT_EQ(expected[3], QStringLiteral("  %1 removed 1 reminder off 0 v0").arg(last.APPOINTMENTDATE).toStdString());
+    {
+        std::lock_guard lock(lists.AppointmentQueueLock);
+        ASSERT_NE(lists.find(added.AppointmentId), nullptr);
+        EXPECT_EQ(lists.find(added.AppointmentId)->APPOINTMENTTIME, hm(15, 0));
+    }
 }
 
 } // namespace

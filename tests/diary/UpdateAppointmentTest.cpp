@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include "diary/AppointmentSourceClass.h"
@@ -367,6 +369,54 @@ TEST_F(UpdateAppointmentTest, AWriteToASeriesOrOccurrenceThatHasGoneIsRefused)
             << prompts().messages().back().text.toStdString();
         EXPECT_FALSE(prompts().unansweredLeft());
     }
+}
+
+// Another station moves a Monday and Thursday series to Mondays and Fridays
+// while the form shows its Thursday: the Thursday is no occurrence any more,
+// and a change of that instance is refused as for a series that changed.
+TEST_F(UpdateAppointmentTest, AnInstanceChangeOnADayTheSeriesNoLongerHasIsRefused)
+{
+    int32_t thursday = wednesdayAhead() + 1;
+    const Appointment series = add(thursday - 3, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Chambers meeting");
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2 | 16; // Monday, Thursday
+    });
+    thursday += 7;
+    prompts().clear();
+    prompts().answer(1); // this instance
+    const Response r =
+        run(Request::Change, series, {.user = 1, .date = thursday, .occurrenceDate = thursday},
+            [&](UpdateAppointment& f) {
+                {
+                    ThreadContext other(file.path());
+                    Appointment theirs =
+                        *test::fetched(other.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId});
+                    theirs.WEEKDAYMASK = 2 | 32; // Monday, Friday
+                    ASSERT_TRUE(isOk(other.file<Appointment>().update(theirs)));
+                }
+                f.subjectEdit()->setFocus();
+                f.subjectEdit()->selectAll();
+                QTest::keyClicks(f.subjectEdit(), QStringLiteral("Moved meeting"));
+                QPushButton* save = nullptr;
+                for (QPushButton* b : f.findChildren<QPushButton*>())
+                    if (b->text() == QLatin1String("&Save"))
+                        save = b;
+                ASSERT_NE(save, nullptr);
+                QTest::mouseClick(save, Qt::LeftButton);
+                EXPECT_TRUE(f.isVisible()); // stays open
+            });
+    EXPECT_EQ(r, Response::Cancelled);
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().back().text,
+              QStringLiteral("This occurrence of the appointment has been deleted or changed since it was shown."));
+    const std::vector<Appointment> stored = appointments();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].SUBJECT, QStringLiteral("Chambers meeting"));
+    EXPECT_EQ(stored[0].WEEKDAYMASK, 2 | 32);
+    EXPECT_TRUE(exceptions().empty());
+    EXPECT_FALSE(prompts().unansweredLeft());
 }
 
 TEST_F(UpdateAppointmentTest, AFailureHalfWayThroughASaveLeavesNoReplacementWithoutItsException)

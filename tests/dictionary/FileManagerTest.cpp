@@ -59,6 +59,58 @@ TEST_F(FileManagerTest, EveryFieldTypeComesBackAsWritten)
               QStringList{QStringLiteral("-123456|integer|13")});
 }
 
+// A row deleted by another station leaves its id used: the row that station
+// adds next takes a new one, so this station, still holding the deleted row
+// as it read it, can neither take the new row for it nor write over it. The
+// same holds inside one transaction and on a connection opened later.
+TEST_F(FileManagerTest, ANewRowNeverTakesTheIdOfADeletedOne)
+{
+    auto& matters = ctx.file<Matter>();
+    Matter first = matterNamed(ctx, QStringLiteral("FIRST"));
+    ASSERT_TRUE(isOk(matters.insert(first)));
+    Matter held = matterNamed(ctx, QStringLiteral("HELD"));
+    ASSERT_TRUE(isOk(matters.insert(held)));
+
+    Matter added;
+    {
+        ThreadContext other(file.path());
+        ASSERT_TRUE(isOk(other.file<Matter>().remove(*fetched(other.file<Matter>(), Matter::CodeKey, {held.JobCode}))));
+        added = matterNamed(other, QStringLiteral("ADDED"));
+        ASSERT_TRUE(isOk(other.file<Matter>().insert(added)));
+    }
+    EXPECT_EQ(added.JobCode, held.JobCode); // a number is the highest plus one, as ever
+    EXPECT_GT(added.zRow.id, held.zRow.id);
+    EXPECT_NE(added.zRow, held.zRow);
+    Matter changed = held;
+    changed.Matter = QStringLiteral("Written over");
+    EXPECT_FALSE(matters.update(changed).isOk());
+    EXPECT_FALSE(matters.remove(held).isOk());
+    const std::optional<Matter> stored = fetched(matters, Matter::CodeKey, {added.JobCode});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->ShortName, QStringLiteral("ADDED"));
+    EXPECT_EQ(stored->zRow, added.zRow);
+
+    // Deleted and added again in one transaction.
+    int64_t inside = 0;
+    {
+        WriteTransaction tx(ctx);
+        ASSERT_TRUE(isOk(matters.remove(*stored)));
+        Matter again = matterNamed(ctx, QStringLiteral("AGAIN"));
+        ASSERT_TRUE(isOk(matters.insert(again)));
+        inside = again.zRow.id;
+        ASSERT_TRUE(isOk(tx.commit()));
+    }
+    EXPECT_GT(inside, added.zRow.id);
+    // And by a connection opened after it all.
+    ThreadContext later(file.path());
+    ASSERT_TRUE(isOk(later.file<Matter>().remove(*fetched(later.file<Matter>(), Matter::CodeKey, {added.JobCode}))));
+    Matter last = matterNamed(later, QStringLiteral("LAST"));
+    ASSERT_TRUE(isOk(later.file<Matter>().insert(last)));
+    EXPECT_GT(last.zRow.id, inside);
+    EXPECT_EQ(query(QStringLiteral("SELECT Name, Highest FROM zRowIdsUsed")),
+              QStringList{QStringLiteral("%1|%2").arg(Matter::table().stored()).arg(inside)});
+}
+
 // A date field holds only days a date picture can show.
 TEST_F(FileManagerTest, ADateOutsideThePicturesRangeIsRefused)
 {

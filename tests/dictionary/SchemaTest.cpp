@@ -96,6 +96,42 @@ TEST_F(SchemaTest, EveryRelationAndLookupNamesDeclaredTablesAndFields)
     }
 }
 
+// A file from before the record of row ids used gains it, empty, when it is
+// opened, and keeps it through later opens; a connection lent by the
+// conversion, which makes nothing, still adds and deletes rows without it.
+TEST_F(SchemaTest, AFileFromBeforeTheRecordOfUsedRowIdsGainsItWhenOpened)
+{
+    const QString path = file.folder() + QStringLiteral("Older.zrn");
+    ASSERT_TRUE(isOk(schema::createDataFile(path)));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    schema::registerFunctions(db);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE zRowIdsUsed", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto tables = [&db] {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name='zRowIdsUsed'", -1, &s, nullptr);
+        sqlite3_step(s);
+        const int n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    };
+    {
+        ThreadContext lent(path, db);
+        Matter m = lent.file<Matter>().prime();
+        m.ShortName = QStringLiteral("LENT");
+        ASSERT_TRUE(isOk(lent.file<Matter>().insert(m)));
+        ASSERT_TRUE(isOk(lent.file<Matter>().remove(m)));
+        ASSERT_TRUE(isOk(lent.file<Matter>().insert(m)));
+    }
+    EXPECT_EQ(tables(), 0);
+    for (int open = 0; open < 2; ++open) {
+        ThreadContext opened(path);
+        EXPECT_EQ(test::counted(opened.file<Matter>()), 1);
+        EXPECT_EQ(tables(), 1);
+    }
+    sqlite3_close(db);
+}
+
 TEST_F(SchemaTest, ASideFileIsMadeEmptyOnFirstUse)
 {
     const QString tips = file.folder() + QStringLiteral("Tips.dat");

@@ -15,11 +15,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -40,6 +44,7 @@
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/FormFields.h"
+#include "framework/windows/MessageBoxPrompt.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/MatterRules.h"
 #include "matters/MatterWindows.h"
@@ -153,6 +158,27 @@ TEST(EmailRules, OutsideNamesBecomePlainFileNames)
               QStringLiteral("<Documents>/a.eml"));
     EXPECT_FALSE(documentsRelativeName(QStringLiteral("/srv/Docs2/a.eml"), QStringLiteral("/srv/Docs/")));
     EXPECT_FALSE(documentsRelativeName(QStringLiteral("/tmp/a.eml"), QStringLiteral("/srv/Docs/")));
+}
+
+// Names that meet in one save are numbered before the extension, letter
+// case aside; a name the save has not met is kept.
+TEST(EmailRules, NamesThatMeetInOneSaveAreNumbered)
+{
+    FileNamesTaken taken;
+    takeFileName(QStringLiteral("chosen.pdf"), taken); // a name the user typed
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("same.txt"), QStringLiteral("same.txt")},
+        {QStringLiteral("same.txt"), QStringLiteral("same (2).txt")},
+        {QStringLiteral("SAME.TXT"), QStringLiteral("SAME (3).TXT")},
+        {QStringLiteral("same (2).txt"), QStringLiteral("same (2) (2).txt")},
+        {QStringLiteral("notes"), QStringLiteral("notes")},
+        {QStringLiteral("notes"), QStringLiteral("notes (2)")},
+        {QStringLiteral("report.final.pdf"), QStringLiteral("report.final.pdf")},
+        {QStringLiteral("report.final.pdf"), QStringLiteral("report.final (2).pdf")},
+        {QStringLiteral("Chosen.pdf"), QStringLiteral("Chosen (2).pdf")},
+    };
+    for (const auto& [name, given] : cases)
+        EXPECT_EQ(distinctFileName(name, taken), given) << name.toStdString();
 }
 
 // --- the window on a mailbox --------------------------------------------------------------------
@@ -928,6 +954,123 @@ TEST_F(EmailsWindowTest, SaveAllAttachmentsKeepsEachFileWholeUnderItsOwnName)
     for (std::size_t i = 0; i < docs.size(); ++i)
         EXPECT_TRUE(docs[i].DocumentName.endsWith(QLatin1Char('/') + parts[i].name))
             << docs[i].DocumentName.toStdString();
+}
+
+// File choices in the program's own dialog, each accepted as proposed by
+// Enter in its name field; every message and question goes to the recorder.
+// A box the dialog raises itself is counted and answered Yes.
+class ProgramFileDialogs final : public Prompt {
+public:
+    explicit ProgramFileDialogs(Prompt& recorder) : m_recorder(recorder) {}
+    int message(const PromptMessage& m) override { return m_recorder.message(m); }
+    QString chooseFile(const FileChoice& c) override
+    {
+        QTimer watch;
+        watch.setInterval(10);
+        bool entered = false;
+        int ticks = 0;
+        QObject::connect(&watch, &QTimer::timeout, [this, &entered, &ticks] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++dialogQuestions;
+                box->button(QMessageBox::Yes)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && entered && ++ticks > 3000) {
+                // A watchdog, not a measure: a dialog that Enter did not close stays open.
+                ADD_FAILURE() << "the save dialog stayed open";
+                dialog->reject();
+            } else if (dialog && !entered) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name)
+                    return;
+                entered = true;
+                shownNames << name->text();
+                name->setFocus();
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        watch.start();
+        return m_dialogs.chooseFile(c);
+    }
+
+    QStringList shownNames;
+    int dialogQuestions = 0;
+
+private:
+    Prompt& m_recorder;
+    MessageBoxPrompt m_dialogs;
+};
+
+// "Save All Attachments" through the real save dialog: a name with double
+// quotes is written and registered whole, two attachments of one name go
+// under distinct names, and a file already there is asked about once.
+TEST_F(EmailsWindowTest, AttachmentsAreSavedUnderTheNamesConfirmedWhateverTheyHold)
+{
+    const struct {
+        QByteArray disposition;
+        QString name;
+        QByteArray content;
+    } parts[] = {
+        {"attachment; filename*=utf-8''quote%20%22double%22%20and%20%27single%27.pdf",
+         QStringLiteral("quote \"double\" and 'single'.pdf"), "quoted bytes"},
+        {"attachment; filename=\"same.txt\"", QStringLiteral("same.txt"), "first of the same name"},
+        {"attachment; filename=\"same.txt\"", QStringLiteral("same.txt"), "second of the same name"},
+    };
+    QByteArray raw = "From: Clerk Jones <clerk@chambers.test>\r\nTo: counsel@chambers.test\r\nSubject: Names\r\n"
+                     "Message-ID: <names@test>\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                     "--b\r\nContent-Type: text/plain\r\n\r\nThree files.\r\n";
+    for (const auto& p : parts)
+        raw += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + p.disposition
+               + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + p.content.toBase64() + "\r\n";
+    deliver(raw + "--b--\r\n", QDateTime::currentDateTime());
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const int32_t id = idOf(*w, QStringLiteral("Names"));
+    ASSERT_TRUE(w->readBody(id));
+    ASSERT_EQ(w->model().find(id)->attachments, QStringList({parts[0].name, parts[1].name, parts[2].name}));
+    {
+        QFile before(matterFolder + QStringLiteral("same.txt"));
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("a file saved before");
+    }
+
+    w->setTagging(true);
+    w->model().tags().insert(id);
+    w->model().tagsChanged();
+    prompts().clear();
+    chooseMatterWhenAsked(matter.JobCode);
+    prompts().answer(Button::Yes); // all the attachments against this matter
+    prompts().answer(Button::No);  // do not open the first
+    prompts().answer(Button::Yes); // replace the file saved before
+    prompts().answer(Button::No);  // do not open it
+    prompts().answer(Button::No);  // do not open the third
+    auto dialogs = std::make_unique<ProgramFileDialogs>(prompts());
+    ProgramFileDialogs& seen = *dialogs;
+    std::unique_ptr<Prompt> recorder = installPrompt(std::move(dialogs));
+    const Level saved = w->saveAllAttachments(1);
+    installPrompt(std::move(recorder));
+    EXPECT_EQ(saved, Level::Done);
+    EXPECT_FALSE(prompts().unansweredLeft());
+
+    const QStringList names{parts[0].name, QStringLiteral("same.txt"), QStringLiteral("same (2).txt")};
+    EXPECT_EQ(seen.shownNames, names);
+    EXPECT_EQ(seen.dialogQuestions, 0);
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("already exists")).size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(QDir(matterFolder).entryList(QDir::Files).size(), 3);
+    const std::vector<Documents> docs = newDocuments();
+    ASSERT_EQ(docs.size(), std::size(parts));
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        SCOPED_TRACE(names[qsizetype(i)].toStdString());
+        QFile file(matterFolder + names[qsizetype(i)]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), parts[i].content);
+        EXPECT_EQ(std::count_if(docs.begin(), docs.end(),
+                                [&](const Documents& d) {
+                                    return d.DocumentName.endsWith(QLatin1Char('/') + names[qsizetype(i)]);
+                                }),
+                  1);
+    }
 }
 
 // A save the control cannot make is told once, naming the file and why;

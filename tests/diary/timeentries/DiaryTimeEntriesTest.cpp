@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
@@ -10,6 +12,7 @@
 #include "diary/timeentries/EditDiaryEntries.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
+#include "platform/Picture.h"
 #include "tests/common/ReadRows.h"
 #include "tests/diary/DiaryWindowFixture.h"
 
@@ -122,7 +125,9 @@ TEST_F(DiaryTimeEntriesTest, CreatingMarksTheOccurrenceNotTheEditedDate)
     // The second occurrence's entry is dated a day later than it happened.
     rows[1].AppointmentDate = kToday - 20;
     int created = -1;
-    ASSERT_TRUE(isOk(createDiaryTimeEntries(ctx, {rows[0], rows[1]}, created)));
+    std::vector<int32_t> removed;
+    ASSERT_TRUE(isOk(createDiaryTimeEntries(ctx, {rows[0], rows[1]}, created, removed)));
+    EXPECT_TRUE(removed.empty());
     EXPECT_EQ(created, 2);
     const std::vector<WorkItems> items = rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {});
     ASSERT_EQ(items.size(), 2u);
@@ -141,7 +146,8 @@ TEST_F(DiaryTimeEntriesTest, CreatingMarksTheOccurrenceNotTheEditedDate)
     // Converted occurrences are no longer offered, and one converted
     // meanwhile (a stale row) is passed over silently.
     EXPECT_EQ(load(kToday - 30, kToday).size(), 3u);
-    ASSERT_TRUE(isOk(createDiaryTimeEntries(ctx, {rows[1], rows[2]}, created)));
+    ASSERT_TRUE(isOk(createDiaryTimeEntries(ctx, {rows[1], rows[2]}, created, removed)));
+    EXPECT_TRUE(removed.empty());
     EXPECT_EQ(created, 1);
     EXPECT_EQ(rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}).size(), 3u);
 }
@@ -154,7 +160,8 @@ TEST_F(DiaryTimeEntriesTest, AFailureHalfWayTakesTheWholeRunBack)
     ASSERT_EQ(rows.size(), 2u);
     rows[1].MatterId = job + 100; // its matter has gone
     int created = -1;
-    const Status s = createDiaryTimeEntries(ctx, rows, created);
+    std::vector<int32_t> removed;
+    const Status s = createDiaryTimeEntries(ctx, rows, created, removed);
     EXPECT_FALSE(s.isOk());
     EXPECT_EQ(s.message, "Couldn't locate matter");
     EXPECT_EQ(created, 0);
@@ -202,6 +209,102 @@ TEST_F(DiaryTimeEntriesTest, TheWindowCreatesWhatIsTagged)
     EXPECT_TRUE(prompts->shown().contains("Create Time Entries|2 Time Entries were created."));
     EXPECT_TRUE(w->rows().empty());
     EXPECT_EQ(rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}).size(), 2u);
+    setDiaryClock(nullptr);
+    w->close();
+}
+
+// Another station takes occurrences away after the list was read: Create
+// Entries reads each one again inside its write, bills only those that still
+// stand as listed, and names the others.
+TEST_F(DiaryTimeEntriesTest, OccurrencesAnotherStationTookAwayAreNotBilled)
+{
+    ScopedPromptRecorder prompts;
+    PracticeSession session = practiceSession();
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
+    const auto weekly = [&](const char* subject) {
+        return add(kToday - 28, [&](Appointment& a) {
+            a.SUBJECT = QString::fromLatin1(subject);
+            a.CATEGORY = QStringLiteral("Billable");
+            a.JOBCODE = job;
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = uint8_t(1 << DateTime::weekday(kToday));
+        });
+    };
+    const Appointment removedOne = weekly("Removed one");
+    const Appointment replacedOne = weekly("Replaced one");
+    const Appointment deletedSeries = weekly("Deleted series");
+    const Appointment movedSeries = weekly("Moved series");
+    weekly("Standing");
+
+    EditDiaryEntries* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->setPeriod(3);
+    w->list().finishLoading();
+    ASSERT_EQ(w->rows().size(), 25u); // five series, five Wednesdays each
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+
+    // The second station, on a connection of its own.
+    {
+        ThreadContext other(file.path());
+        const auto stored = [&](const Appointment& a) {
+            return *fetched(other.file<Appointment>(), Appointment::AppointmentKey, {a.AppointmentId});
+        };
+        except(other, removedOne.AppointmentId, kToday - 7, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
+        Appointment moved = stored(replacedOne);
+        moved.zRow = {};
+        moved.AppointmentId = 0;
+        moved.FREQUENCY = 1;
+        moved.APPOINTMENTDATE = kToday - 6;
+        ASSERT_TRUE(isOk(other.file<Appointment>().insert(moved)));
+        except(other, replacedOne.AppointmentId, kToday - 7,
+               [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+        ASSERT_TRUE(isOk(other.relate<Appointment>().remove(stored(deletedSeries))));
+        Appointment thursdays = stored(movedSeries);
+        thursdays.WEEKDAYMASK = uint8_t(1 << DateTime::weekday(kToday + 1));
+        ASSERT_TRUE(isOk(other.file<Appointment>().update(thursdays)));
+    }
+
+    prompts->answer(Button::Yes);
+    ASSERT_EQ(w->CreateEntries(), Level::Done);
+    const std::vector<WorkItems> items = rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {});
+    std::map<QString, std::vector<int32_t>> billed;
+    for (const WorkItems& i : items)
+        billed[i.AdditionalText].push_back(i.ItemDate);
+    for (auto& [subject, dates] : billed)
+        std::sort(dates.begin(), dates.end());
+    const std::vector<int32_t> all{kToday - 28, kToday - 21, kToday - 14, kToday - 7, kToday};
+    const std::vector<int32_t> allBut7{kToday - 28, kToday - 21, kToday - 14, kToday};
+    EXPECT_EQ(billed, (std::map<QString, std::vector<int32_t>>{
+                          {QStringLiteral("Removed one"), allBut7},
+                          {QStringLiteral("Replaced one"), allBut7},
+                          {QStringLiteral("Standing"), all},
+                      }));
+    // The occurrences passed over keep no mark of a time entry.
+    for (const AptmntExc& x : rowsOf(ctx.file<AptmntExc>(), AptmntExc::ExceptionKey, {})) {
+        if (x.ExceptionDate == kToday - 7
+            && (x.APPOINTMENTID == removedOne.AppointmentId || x.APPOINTMENTID == replacedOne.AppointmentId)) {
+            EXPECT_EQ(x.WORKITEMID, 0) << x.APPOINTMENTID;
+        }
+    }
+
+    ASSERT_FALSE(prompts->messages().empty());
+    const QString told = prompts->messages().back().text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("13 Time Entries were created.|"))) << told.toStdString();
+    const Picture date(u"@d17");
+    for (const auto& [subject, dates] :
+         std::vector<std::pair<QString, std::vector<int32_t>>>{{QStringLiteral("Removed one"), {kToday - 7}},
+                                                               {QStringLiteral("Replaced one"), {kToday - 7}},
+                                                               {QStringLiteral("Deleted series"), all},
+                                                               {QStringLiteral("Moved series"), all}})
+        for (const int32_t d : dates)
+            EXPECT_TRUE(told.contains(QStringLiteral("The diary entry \"") + subject + QStringLiteral("\" of ")
+                                      + date.format(int64_t(d)).trimmed()
+                                      + QStringLiteral(" was removed since the list was shown.")))
+                << subject.toStdString() << " " << d;
+    EXPECT_EQ(told.count(QStringLiteral("was removed since the list was shown")), 12);
     setDiaryClock(nullptr);
     w->close();
 }
