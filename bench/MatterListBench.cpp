@@ -1,8 +1,12 @@
 // Opening the matter list (20,000 matters) and the contact list (50,000
 // contacts) of a made practice: the time from the list's reload until every
-// row is in, beside a plain SELECT of the same rows. Run by hand; prints the
-// list/SELECT ratios.
+// row is in, beside a plain SELECT of the same rows; and the active matters
+// with "Only Matters with Uninvoiced Work" ticked, from the tick until the
+// first screen and until every row, beside hand-written SQL picking the same
+// matters. Run by hand; prints the list/SELECT ratios.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -80,6 +84,37 @@ int main(int argc, char** argv)
                 matterList.fullLoad, matterList.select);
     bench::printRatio("matter list, full load", {matterList.fullLoad, bench::records(mattersWindow->list().rows())},
                       {matterList.select, matterRows}, 3);
+    // "Only Matters with Uninvoiced Work" over the active matters, from the
+    // box's click (the reload it asks for) until its first screen, and until
+    // every row, beside the same matters picked by hand-written SQL.
+    mattersWindow->setShowActive(1);
+    mattersWindow->list().finishLoading();
+    int withWork = 0;
+    long long listed = 0;
+    double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        select = std::min(select, bench::timed([&] {
+                              withWork = bench::plainSelect(
+                                  db, "SELECT m.*, f.* FROM \"Matter\" m LEFT JOIN \"Firm\" f "
+                                      "ON f.\"ContactCode\" = m.\"FirmCode\" WHERE m.\"Active\" > 0 AND EXISTS "
+                                      "(SELECT 1 FROM \"WorkItem\" w WHERE w.\"JobCode\" = m.\"JobCode\" "
+                                      "AND +w.\"InvoiceCode\" = 0) ORDER BY m.\"JobCode\"");
+                          }));
+        const auto t0 = std::chrono::steady_clock::now();
+        mattersWindow->setWipOnly(true);
+        // The screen as the click leaves it: the box drawn and the rows read so far.
+        QCoreApplication::processEvents();
+        firstScreen = std::min(firstScreen, bench::seconds(std::chrono::steady_clock::now() - t0));
+        mattersWindow->list().finishLoading();
+        fullLoad = std::min(fullLoad, bench::seconds(std::chrono::steady_clock::now() - t0));
+        listed = bench::records(mattersWindow->list().rows());
+        mattersWindow->setWipOnly(false);
+        mattersWindow->list().finishLoading();
+    }
+    std::printf("matters with uninvoiced work: %lld rows; first screen %.4f s, full load %.3f s; SELECT %.3f s\n",
+                listed, firstScreen, fullLoad, select);
+    bench::printRatioLine("matters with uninvoiced work, first screen over 0.1 s", firstScreen / 0.1, 1);
+    bench::printRatio("matters with uninvoiced work, full load", {fullLoad, listed}, {select, withWork}, 3);
     std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s\n", contactsWindow->list().rows().size(),
                 contactList.fullLoad, contactList.select);
     bench::printRatio("contact list, full load", {contactList.fullLoad, bench::records(contactsWindow->list().rows())},

@@ -2,26 +2,32 @@
 // report over every unbilled item and the aged debtors report over every
 // invoice of a made practice, each beside the SQL giving the same figures in
 // the same run; prints the ratios. The reports are timed from their options
-// to laid-out pages, the snapshot until its rows are loaded.
+// to laid-out pages, the snapshot until its rows are loaded; the unbilled work
+// report also as the user waits for it, from OK in its options until its
+// preview is shown.
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
+#include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include "bench/BenchDesktop.h"
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
 #include "billing/reports/PracticeReports.h"
 #include "billing/reports/SnapShot.h"
+#include "billing/reports/windows/PracticeReportRun.h"
 #include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
+#include "framework/preview/ReportRun.h"
+#include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/report/PageModel.h"
 #include "ledger/reports/AccrualReports.h"
 #include "platform/DateTime.h"
@@ -77,10 +83,10 @@ const std::initializer_list<const char*> kSnapShotSql = {
 
 int main(int argc, char** argv)
 {
-    // Laying pages out measures text, which needs the fonts of a GUI application.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Laying pages out measures text, which needs the fonts of a GUI
+    // application; the report's run shows its windows.
+    const bench::OffscreenSettings offscreen;
+    QApplication app(argc, argv);
     QTemporaryDir made;
     const QString path = bench::practiceFile(argc, argv, made);
     if (path.isEmpty())
@@ -112,16 +118,38 @@ int main(int argc, char** argv)
     // Every unbilled item in code order with its matter and client, their
     // texts read out, as the report reads them: the table's rows in code
     // order off CodeKey, the invoice code tested on each row.
-    report("unbilled work, with detail", {ours, pages},
-           rawSql(ctx, {R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price", w."PriceIncGST",
+    const bench::Side unbilledSql =
+        rawSql(ctx, {R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price", w."PriceIncGST",
                       w."AdditionalText", m."JobCode" IS NOT NULL, m."Matter", m."Active", m."BillingMethod",
                       f."ContactName"
                       FROM "WorkItem" w INDEXED BY "WorkItem_CodeKey"
                       LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
                       LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
                       WHERE w."InvoiceCode" = 0 ORDER BY w."WORKITEMCODE")"},
-                  0, last, bench::Read::Texts));
+               0, last, bench::Read::Texts);
+    report("unbilled work, with detail", {ours, pages}, unbilledSql);
     std::printf("  %d pages\n", pages);
+
+    // As the user waits: OK in the options (their defaults: with detail), the
+    // collection on the run's worker, the layout, until the preview is shown.
+    bench::Desktop desktop;
+    int shown = 0;
+    ours = bench::best(
+        3,
+        [&] {
+            desktop.area.closeAllSubWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        },
+        [&] {
+            shown = 0;
+            if (runUnbilledWork([](UnbilledOptions&) { return true; }) != StartResult::Opened)
+                return;
+            QCoreApplication::processEvents(); // the preview drawn
+            if (ThreadPrintPreviewClass* preview = lastReportPreview(); preview && preview->isVisible())
+                shown = preview->report()->pageCount();
+        });
+    report("unbilled work, OK to preview", {ours, shown}, unbilledSql);
 
     // Every outstanding invoice with the matter, solicitor and correspondent
     // the detail shows, their texts read out, as the report reads them.

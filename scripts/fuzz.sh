@@ -9,14 +9,15 @@
 #   scripts/fuzz.sh --build          build every target, run none
 #   scripts/fuzz.sh --list           the targets
 #
-# Targets: fuzz/NAME.cpp; seeds in fuzz/corpus/NAME/, tokens in fuzz/NAME.dict.
+# Targets: fuzz/NAME.cpp, its sources in fuzz/Targets.cmake; seeds in fuzz/corpus/NAME/, tokens in fuzz/NAME.dict.
 # New inputs go to $ZARN_FUZZ_BUILD/corpus/NAME/ (default build-fuzz/), a
 # failing input to $ZARN_FUZZ_BUILD/artifacts/. An input that found a fault
 # belongs in fuzz/corpus/NAME/ once it is fixed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${ZARN_FUZZ_BUILD:-$root/build-fuzz}"
-targets=(picture decimal inifile filter template formula html exportfile ical vcard mime)
+targets=()
+for f in "$root"/fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 
 build() {
     # shellcheck source=setup.sh

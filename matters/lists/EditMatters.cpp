@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "dictionary/JoinedRead.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
@@ -90,16 +91,34 @@ void EditMatters::List::prepareChunk(const std::vector<SourceRecord>& chunk)
         m_firms.insert(c.ContactCode, c);
     m_withWork.clear();
     m_chunkJobs.clear();
-    for (const FieldValue& j : jobs)
-        m_chunkJobs.insert(int32_t(j.integer()));
-    if (m_window.ShowWIPOnly) {
-        std::vector<WorkItems> unbilled;
-        reportReadFailure(
-            context().file<WorkItems>().readAll(unbilled, Filter::in(QStringLiteral("JobCode"), jobs)
-                                                              && Filter::eq(QStringLiteral("InvoiceCode"), 0)));
-        for (const WorkItems& w : unbilled)
-            m_withWork.insert(w.JobCode);
+    std::vector<int32_t> codes;
+    codes.reserve(jobs.size());
+    for (const FieldValue& j : jobs) {
+        codes.push_back(int32_t(j.integer()));
+        m_chunkJobs.insert(codes.back());
     }
+    if (m_window.ShowWIPOnly)
+        reportReadFailure(readWithWork(codes, m_withWork));
+}
+
+// Which of `jobs` have a work item without an invoice. Each matter is looked
+// up through its own key and stops at its first such item: most work is
+// unbilled, yet the statistics average "InvoiceCode = 0" over every invoice
+// and call it a handful of rows, so the unary "+" keeps that index out.
+Status EditMatters::List::readWithWork(const std::vector<int32_t>& jobs, QSet<int32_t>& withWork)
+{
+    if (jobs.empty())
+        return Status::ok();
+    QByteArray list = "[";
+    for (const int32_t job : jobs)
+        list += QByteArray::number(job) + ',';
+    list.back() = ']';
+    JoinedRead q(context(), uR"(SELECT j.value FROM json_each(?1) j
+        WHERE EXISTS (SELECT 1 FROM {WorkItems w} WHERE {w.JobCode} = j.value AND +{w.InvoiceCode} = 0))");
+    q.bind(1, QString::fromLatin1(list));
+    while (q.next())
+        withWork.insert(q.integer(0));
+    return q.status();
 }
 
 EditListClass::RecordCheck EditMatters::List::ValidateRecord()
@@ -110,14 +129,12 @@ EditListClass::RecordCheck EditMatters::List::ValidateRecord()
     if (m_chunkJobs.contains(job))
         return m_withWork.contains(job) ? RecordCheck::Keep : RecordCheck::Skip;
     // A single record read outside a chunk (after an edit) asks the table itself.
-    int64_t uninvoiced = 0;
-    if (Status s = context().file<WorkItems>().count(uninvoiced, WorkItems::MatterDateKey, {job},
-                                                     Filter::eq(QStringLiteral("InvoiceCode"), 0));
-        !s) {
+    QSet<int32_t> withWork;
+    if (Status s = readWithWork({job}, withWork); !s) {
         reportReadFailure(s);
         return RecordCheck::Keep;
     }
-    return uninvoiced > 0 ? RecordCheck::Keep : RecordCheck::Skip;
+    return withWork.contains(job) ? RecordCheck::Keep : RecordCheck::Skip;
 }
 
 Level EditMatters::List::FormatRecord()

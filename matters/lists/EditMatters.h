@@ -63,6 +63,8 @@ public:
         void prepareChunk(const std::vector<SourceRecord>& chunk) override;
 
     private:
+        Status readWithWork(const std::vector<int32_t>& jobs, QSet<int32_t>& withWork);
+
         EditMatters& m_window;
         int32_t m_duplicateOf = 0;
         QHash<int32_t, Contact> m_firms; // the chunk's solicitors by code

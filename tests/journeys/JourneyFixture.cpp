@@ -354,8 +354,21 @@ void typeLongText(QWidget* field, const QString& text)
         settle();
     }
     settle();
-    if (!*opened)
+    if (!*opened) {
         ADD_FAILURE() << "typing into " << nameOf(field) << " opened no long-text editor";
+        return;
+    }
+    // What the field shows once the editor saved is what the window will store.
+    QString shown;
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(field))
+        shown = lines->toPlainText();
+    else if (auto* line = qobject_cast<QLineEdit*>(field))
+        shown = line->text();
+    else
+        shown = field->property("text").toString();
+    if (shown != text)
+        ADD_FAILURE() << "the text typed into " << nameOf(field) << " did not arrive: \"" << text.toStdString()
+                      << "\" typed, \"" << shown.toStdString() << "\" shown";
 }
 
 QString dateText(int32_t date)
@@ -510,17 +523,8 @@ void Journey::SetUp()
 
     // Each registered window is started through its own procedure; the
     // journey notes the name, its caller's arguments and the result.
-    for (const QString& name : m_threads->procedureNames()) {
-        ThreadManagerClass::Procedure real = m_threads->procedure(name);
-        m_threads->registerProcedure(name, [this, name, real](const QVariantList& args) {
-            const std::size_t at = starts.size();
-            starts.push_back({name, args, StartResult::Unknown});
-            const StartResult r = real(args);
-            if (at < starts.size())
-                starts[at].result = r;
-            return r;
-        });
-    }
+    for (const QString& name : m_threads->procedureNames())
+        noteStarts(name, m_threads->procedure(name));
     // For a journey that waits on a window nobody answers: what is up, every few seconds.
     if (qEnvironmentVariableIsSet("ZARN_JOURNEY_TRACE")) {
         auto* trace = new QTimer(qApp);
@@ -605,6 +609,23 @@ QWidget* Journey::window(const QString& title) const
         if (sub->widget()->windowTitle().startsWith(title))
             return sub->widget();
     return nullptr;
+}
+
+void Journey::noteStarts(const QString& name, ThreadManagerClass::Procedure real)
+{
+    m_threads->registerProcedure(name, [this, name, real](const QVariantList& args) {
+        const std::size_t at = starts.size();
+        starts.push_back({name, args, StartResult::Unknown});
+        const StartResult r = real(args);
+        if (at < starts.size())
+            starts[at].result = r;
+        return r;
+    });
+}
+
+void Journey::makeWindowsWith(const QString& name, std::function<AppWindowManager*(const QVariantList&)> make)
+{
+    noteStarts(name, [this, make](const QVariantList& args) { return m_threads->startWindow(make(args)); });
 }
 
 void Journey::closeWindows()

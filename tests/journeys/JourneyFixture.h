@@ -31,6 +31,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace zarn {
+class AppWindowManager;
 class EditListClass;
 class ZarnMain;
 class AccessRightsClass;
@@ -146,11 +147,17 @@ protected:
     }
     std::vector<QMdiSubWindow*> subWindows() const;
     void closeWindows();
+    // From now on a start of `name` makes its window with `make` (given the
+    // caller's arguments), still noted in `starts`: for what a journey must
+    // set in a window it does not create itself, such as the clock a timer reads.
+    void makeWindowsWith(const QString& name, std::function<AppWindowManager*(const QVariantList&)> make);
 
     std::vector<Start> starts;
     std::unique_ptr<ZarnMain> frame;
 
 private:
+    void noteStarts(const QString& name, ThreadManagerClass::Procedure real);
+
     std::unique_ptr<ProcessObjects> m_objects;
     std::unique_ptr<AccessRightsClass> m_security;
     std::unique_ptr<AppThreadManagerClass> m_threads;

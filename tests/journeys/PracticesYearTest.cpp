@@ -99,25 +99,18 @@ protected:
         return timer->elapsedLabel()->text();
     }
 
-    // The seconds of a clock's "h:mm:ss".
-    static int64_t secondsOf(const QString& clock)
-    {
-        const QStringList parts = clock.split(QLatin1Char(':'));
-        return parts.size() == 3 ? parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong()
-                                 : -1;
-    }
-
     // The minutes a time entry's stored quantity holds, by its type: an hh:mm
     // quantity is a time of day (hundredths of a second, from 1), one in
     // minutes or hours is plain; -1 for a part of a minute or another type.
     int64_t storedMinutes(int64_t item) const
     {
-        return sql(QStringLiteral(
-                       "SELECT CASE WHEN QuantityType = 'X' AND (Quantity - 100) % 600000 = 0 THEN (Quantity - 100) / 600000"
-                       " WHEN QuantityType = 'M' AND Quantity % 100 = 0 THEN Quantity / 100"
-                       " WHEN QuantityType = 'H' THEN CAST(ROUND(Quantity * 60 / 100.0) AS INTEGER) ELSE -1 END"
-                       " FROM WorkItem WHERE WORKITEMCODE = ?"),
-                   {item});
+        return sql(
+            QStringLiteral(
+                "SELECT CASE WHEN QuantityType = 'X' AND (Quantity - 100) % 600000 = 0 THEN (Quantity - 100) / 600000"
+                " WHEN QuantityType = 'M' AND Quantity % 100 = 0 THEN Quantity / 100"
+                " WHEN QuantityType = 'H' THEN CAST(ROUND(Quantity * 60 / 100.0) AS INTEGER) ELSE -1 END"
+                " FROM WorkItem WHERE WORKITEMCODE = ?"),
+            {item});
     }
 
     // The button of `w` a user presses by its caption, clicked.
@@ -274,28 +267,27 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     booksAgree();
 
     // Time recorded with the timer: started from the Matters list, run and
-    // stopped, saved with the time it counted.
-    did(QStringLiteral("Matters, Timer of BROWN, Start, Stop a second later, \"Telephone conference\" typed, Save"));
+    // stopped, saved with the time it counted. The timer reads a clock the
+    // journey moves, so the minutes it counts are the journey's to choose.
+    auto timerClock = std::make_shared<int64_t>(1000); // milliseconds
+    makeWindowsWith(QStringLiteral("UpdateWorkItemTimer"), [timerClock](const QVariantList& args) {
+        const auto text = [&args](int i) { return i < args.size() ? args[i].toString() : QString(); };
+        return new UpdateWorkItemTimer(text(0), text(1), [timerClock] { return *timerClock; });
+    });
+    did(QStringLiteral("Matters, Timer of BROWN, Start, Stop after 12:20, \"Telephone conference\" typed, Save"));
     activate(matters);
     press(matters, QStringLiteral("Timer"));
     auto* timer = opened<UpdateWorkItemTimer>("Timer");
     ASSERT_TRUE(timer);
     EXPECT_EQ(timer->windowTitle(), QStringLiteral("Timer:BROWN")) << after() << "the timer is for another matter";
     press(timer, QStringLiteral("Start"));
-    const QString ran = clockAfter(timer, QStringLiteral("0:00:00"));
+    *timerClock += (12 * 60 + 20) * 1000;
+    EXPECT_EQ(clockAfter(timer, QStringLiteral("0:00:00")), QStringLiteral("0:12:20"))
+        << after() << "the timer's clock does not show the 12 minutes 20 seconds that passed";
     press(timer, QStringLiteral("Stop"));
-    // The clock counts from nothing, whatever time the machine took.
-    EXPECT_TRUE(secondsOf(ran) >= 1 && secondsOf(ran) <= timer->stopwatch().elapsed() / 100)
-        << after() << "the timer's clock shows " << ran.toStdString() << " after "
-        << timer->stopwatch().elapsed() / 100 << " s counted";
-    const int64_t firstRun = timer->stopwatch().elapsed(); // hundredths
+    *timerClock += 5 * 60 * 1000; // stopped: no time counts
+    EXPECT_EQ(timer->stopwatch().elapsed(), 74000) << after() << "the stopped timer counted on";
     typeLongText(timer->controls()->textField(), QStringLiteral("Telephone conference"));
-    // Under half a minute is no minute charged, and the timer asks whether that is right.
-    const bool nothingCharged = (firstRun + 3000) / 6000 == 0;
-    if (nothingCharged) {
-        prompts().answer(Button::Yes); // $0.00 is right
-        prompts().answer(Button::Yes); // a quantity of 0 is right
-    }
     press(timer, QStringLiteral("Save"));
     EXPECT_FALSE(window<UpdateWorkItemTimer>())
         << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
@@ -303,26 +295,24 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
         sql(QStringLiteral("SELECT MAX(WORKITEMCODE) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job});
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 2)
         << after() << "SQL does not find the advice and the timed call";
-    // The timer prices the whole minutes it counted, at 300.00 an hour (5.00 a minute).
-    const int64_t firstMinutes = (firstRun + 3000) / 6000;
-    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), firstMinutes * 500)
-        << after() << "the timed call is not priced at the " << firstMinutes << " minutes of 300.00 an hour the timer "
-        << "counted in " << firstRun << " hundredths";
-    EXPECT_EQ(storedMinutes(timed), firstMinutes)
-        << after() << "the timed call's quantity is not the " << firstMinutes << " minutes the timer counted in "
-        << firstRun << " hundredths";
+    // The timer prices the 12 whole minutes it counted, at 300.00 an hour (5.00 a minute).
+    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), 6000)
+        << after() << "the timed call is not priced at 12 minutes of 300.00 an hour";
+    EXPECT_EQ(storedMinutes(timed), 12) << after() << "the timed call's quantity is not the 12 minutes counted";
     EXPECT_EQ(sql(QStringLiteral("SELECT AdditionalText = 'Telephone conference' FROM WorkItem WHERE WORKITEMCODE = ?"),
                   {timed}),
               1)
         << after() << "the timed call does not carry the text typed";
     int64_t call = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
+    EXPECT_EQ(call, 6600) << after() << "the timed call is not 60.00 and its GST";
     EXPECT_EQ(sql(QStringLiteral("SELECT UNBILLEDVALUE FROM Matter WHERE JobCode = ?"), {job}), advice + call)
         << after() << "the matter's unbilled value is not its two entries";
     booksAgree();
 
     // The call resumed from Time & Billing, which stayed open: the clock
     // starts from the minutes recorded and the entry is updated.
-    did(QStringLiteral("Time & Billing of BROWN, the timed call, Timer > Resume Existing Timer, Start, Stop, Save"));
+    did(QStringLiteral("Time & Billing of BROWN, the timed call, Timer > Resume Existing Timer, Start, Stop after "
+                       "3:10, Save"));
     activate(work);
     work->list().finishLoading();
     clickRecord(work->list(), int32_t(timed));
@@ -332,35 +322,26 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     press(work, QStringLiteral("Timer"));
     timer = opened<UpdateWorkItemTimer>("Timer");
     ASSERT_TRUE(timer);
-    const QString recorded = QStringLiteral("0:%1:00").arg(firstMinutes, 2, 10, QLatin1Char('0'));
-    EXPECT_EQ(timer->elapsedLabel()->text(), recorded)
-        << after() << "the resumed timer does not start from the " << firstMinutes << " minutes recorded";
+    EXPECT_EQ(timer->elapsedLabel()->text(), QStringLiteral("0:12:00"))
+        << after() << "the resumed timer does not start from the 12 minutes recorded";
     press(timer, QStringLiteral("Start"));
-    clockAfter(timer, recorded);
+    *timerClock += (3 * 60 + 10) * 1000;
+    EXPECT_EQ(clockAfter(timer, QStringLiteral("0:12:00")), QStringLiteral("0:15:10"))
+        << after() << "the resumed timer's clock does not add the 3 minutes 10 seconds that passed";
     press(timer, QStringLiteral("Stop"));
-    const int64_t counted = timer->stopwatch().elapsed(); // hundredths
-    if ((counted + 3000) / 6000 == 0) {
-        prompts().answer(Button::Yes); // $0.00 is right
-        prompts().answer(Button::Yes); // a quantity of 0 is right
-    }
     press(timer, QStringLiteral("Save"));
     EXPECT_FALSE(window<UpdateWorkItemTimer>())
         << after() << "the timer is still open: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ? AND ItemType = 1"), {job}), 2)
         << after() << "the resumed timer made another entry";
-    // A timer prices the whole minutes it shows: the time it counted in all,
-    // to the nearest minute, at 300.00 an hour and GST (5.50 a minute),
-    // whatever time the machine took.
-    const int64_t minutes = (counted + 3000) / 6000;
+    // 12 minutes recorded and 3:10 more: 15 minutes to the nearest minute, at
+    // 300.00 an hour and GST (5.50 a minute).
     const int64_t resumed = sql(QStringLiteral("SELECT PriceIncGST FROM WorkItem WHERE WORKITEMCODE = ?"), {timed});
-    EXPECT_EQ(resumed, minutes * 550)
-        << after() << "the resumed call is priced at " << money(resumed).toStdString() << ", it was "
-        << money(call).toStdString() << " before it resumed, and the timer counted " << counted << " hundredths in all";
-    EXPECT_EQ(storedMinutes(timed), minutes)
-        << after() << "the resumed call's quantity is not the " << minutes << " minutes the timer counted in "
-        << counted << " hundredths in all";
-    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), minutes * 500)
-        << after() << "the resumed call's price before GST is not " << minutes << " minutes at 300.00 an hour";
+    EXPECT_EQ(resumed, 15 * 550) << after() << "the resumed call is priced at " << money(resumed).toStdString()
+                                 << ", it was " << money(call).toStdString() << " before it resumed";
+    EXPECT_EQ(storedMinutes(timed), 15) << after() << "the resumed call's quantity is not 15 minutes";
+    EXPECT_EQ(sql(QStringLiteral("SELECT Price FROM WorkItem WHERE WORKITEMCODE = ?"), {timed}), 15 * 500)
+        << after() << "the resumed call's price before GST is not 15 minutes at 300.00 an hour";
     call = resumed;
     booksAgree();
     closeWindows();
@@ -386,7 +367,8 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     typeInto(spend->totalField(), QStringLiteral("55.00"));
     whenChooseAccount(QStringLiteral("5-7000")); // Disbursements
     click(spend->expenseField());
-    EXPECT_EQ(spend->expenseField()->text(), QStringLiteral("5-7000")) << after() << "the expense account chosen is not shown";
+    EXPECT_EQ(spend->expenseField()->text(), QStringLiteral("5-7000"))
+        << after() << "the expense account chosen is not shown";
     typeLongText(spend->noteField(), QStringLiteral("Filing fee"));
     prompts().answer(Button::No); // not a new payee contact
     click(spend->saveButton());
@@ -394,6 +376,8 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
         << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
     const int64_t paid = sql(QStringLiteral("SELECT COALESCE(SUM(Amount + GST), 0) FROM Expenditure"));
     EXPECT_EQ(paid, 5500) << after() << "SQL finds " << money(paid).toStdString() << " spent";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Expenditure WHERE Note = 'Filing fee'")), 1)
+        << after() << "the payment does not carry the note typed";
     EXPECT_EQ(spend->spendTotal()->text(), QStringLiteral("$") + money(paid))
         << after() << "Spend Money shows a total of " << spend->spendTotal()->text().toStdString() << ", SQL says "
         << money(paid).toStdString();
@@ -497,8 +481,7 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
 
     // The work invoiced again; the new invoice offers BROWN's credit, which
     // the user applies to it.
-    did(QStringLiteral(
-        "Tag All, Create Invoice saved again, the 100.00 credit applied in Unused Credits"));
+    did(QStringLiteral("Tag All, Create Invoice saved again, the 100.00 credit applied in Unused Credits"));
     clickTab(work->sheet(), 0);
     work->list().finishLoading();
     // The window is still preparing invoices, as it was left after the first.
@@ -568,12 +551,15 @@ TEST_F(PracticesYear, FromANewDataFileToTheClosedYear)
     typeInto(receive->totalField(), QStringLiteral("110.00"));
     whenChooseAccount(QStringLiteral("4-4000"));
     click(receive->incomeField());
-    EXPECT_EQ(receive->incomeField()->text(), QStringLiteral("4-4000")) << after() << "the income account chosen is not shown";
+    EXPECT_EQ(receive->incomeField()->text(), QStringLiteral("4-4000"))
+        << after() << "the income account chosen is not shown";
     typeLongText(receive->noteField(), QStringLiteral("Lecture fee"));
     prompts().answer(Button::No); // not a new payor contact
     click(receive->saveButton());
     ASSERT_FALSE(receive->list().isEditing())
         << after() << "the entry is still being edited: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Income WHERE Note = 'Lecture fee' AND Amount + GST = 11000")), 1)
+        << after() << "the income does not carry the note typed";
     // The user clicks on the reconciliation's window.
     area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(reconciliation->parentWidget()));
     settle();

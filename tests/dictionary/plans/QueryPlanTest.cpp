@@ -1,0 +1,304 @@
+// The plans SQLite makes for what the lists, tabs and reports read from the
+// large tables, on a made practice carrying its statistics as the program
+// leaves them. Each case runs one path of the program (a list loading, a
+// tab opening, a report collecting) while every connection notes the
+// statements it runs with their arguments; then each statement's plan must
+// reach each large table through a key that leads with the column that
+// picks the fewest rows, or read the table through where the case reads
+// most of it. Averages over a whole table can make a column that matches
+// most rows ("InvoiceCode = 0": unbilled work) look the more selective.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "app/AppWindows.h"
+#include "billing/reports/PracticeReports.h"
+#include "dictionary/Connection.h"
+#include "dictionary/TableNames.h"
+#include "dictionary/ThreadContext.h"
+#include "framework/list/EditListClass.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/windows/AppWindowManager.h"
+#include "framework/windows/ThreadManagerClass.h"
+#include "matters/lists/EditMatters.h"
+#include "platform/DateTime.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+#include "tests/common/TempDataFile.h"
+#include "tests/common/WindowTestSupport.h"
+
+namespace zarn::test {
+namespace {
+
+// The tables that grow with the practice's years of work.
+const std::set<QString> kLargeTables{QStringLiteral("WorkItem"),
+                                     QStringLiteral("Journal"),
+                                     QStringLiteral("JournalItem"),
+                                     QStringLiteral("Invoice"),
+                                     QStringLiteral("Income"),
+                                     QStringLiteral("Receipt"),
+                                     QStringLiteral("ReceiptAllocation"),
+                                     QStringLiteral("Expenditure"),
+                                     QStringLiteral("Appointment"),
+                                     QStringLiteral("Tasks"),
+                                     QStringLiteral("Documents"),
+                                     QStringLiteral("Chronology"),
+                                     QStringLiteral("Emails")};
+
+// The statements read while noting is on, each with its arguments in place,
+// one for each statement text (the keyset pages of a list share one).
+struct Noted {
+    std::mutex mutex;
+    bool on = false;
+    std::map<std::string, std::string> bySql; // statement text -> first run with its arguments
+} g_noted;
+
+int noteStatement(unsigned type, void*, void* p, void* x)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const char* text = static_cast<const char*>(x);
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    if (!text || (text[0] == '-' && text[1] == '-') || !sqlite3_stmt_readonly(st))
+        return 0; // a trigger's statement, or a write
+    std::lock_guard lock(g_noted.mutex);
+    if (!g_noted.on || g_noted.bySql.contains(sqlite3_sql(st)))
+        return 0;
+    if (char* expanded = sqlite3_expanded_sql(st)) {
+        g_noted.bySql.emplace(sqlite3_sql(st), expanded);
+        sqlite3_free(expanded);
+    }
+    return 0;
+}
+
+// Every connection the process opens from now on notes its statements.
+int traceConnection(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &noteStatement, nullptr);
+    return SQLITE_OK;
+}
+
+// How a plan reaches a table: a scan ("" for the column), or a search
+// through an index whose leading column is `column`.
+struct Access {
+    QString table;
+    QString column; // empty: a scan of the whole table (or of a whole index)
+    QString detail;
+};
+
+// The tables a statement names, by alias and by name.
+std::map<QString, QString> tablesByAlias(const QString& sql)
+{
+    static const QRegularExpression
+        from(QStringLiteral(R"re(\b(?:FROM|JOIN)\s+"?([A-Za-z_]\w*)"?(?:\s+(?:AS\s+)?"?([A-Za-z_]\w*)"?)?)re"),
+             QRegularExpression::CaseInsensitiveOption);
+    static const QSet<QString> keywords{"WHERE", "LEFT",   "INNER", "CROSS",   "JOIN",    "ON",
+                                        "ORDER", "GROUP",  "LIMIT", "INDEXED", "NATURAL", "USING",
+                                        "UNION", "HAVING", "AND",   "OR",      "NOT"};
+    std::map<QString, QString> out;
+    for (auto it = from.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out[m.captured(1)] = m.captured(1);
+        if (m.hasCaptured(2) && !keywords.contains(m.captured(2).toUpper()))
+            out[m.captured(2)] = m.captured(1);
+    }
+    return out;
+}
+
+// The plan of `sql` on `db`, each large table's access.
+std::vector<Access> largeAccesses(sqlite3* db, const std::string& sql, QString& error)
+{
+    std::vector<Access> out;
+    sqlite3_stmt* st = nullptr;
+    const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+    if (sqlite3_prepare_v2(db, explain.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return out;
+    }
+    const std::map<QString, QString> aliases = tablesByAlias(QString::fromStdString(sql));
+    static const QRegularExpression line(QStringLiteral(
+        R"re(^(SCAN|SEARCH) (\S+)(?: USING (?:(AUTOMATIC )?(?:COVERING )?INDEX ?(\S*)|INTEGER PRIMARY KEY))?(?: \((\w+))?)re"));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        const QRegularExpressionMatch m = line.match(detail);
+        if (!m.hasMatch())
+            continue;
+        const auto alias = aliases.find(m.captured(2));
+        const QString index = m.captured(4);
+        const QString table = !index.isEmpty() && !index.startsWith(QLatin1Char('('))
+                                  ? index.section(QLatin1Char('_'), 0, 0)
+                              : alias != aliases.end() ? alias->second
+                                                       : m.captured(2);
+        if (!kLargeTables.contains(table))
+            continue;
+        const bool search = m.captured(1) == QLatin1String("SEARCH") && m.captured(3).isEmpty();
+        out.push_back({table, search ? m.captured(5) : QString(), detail});
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Whatever a window asks while it opens is answered as its default says.
+class DefaultAnswers final : public Prompt {
+public:
+    int message(const PromptMessage& m) override { return m.defaultAnswer(); }
+    QString chooseFile(const FileChoice&) override { return {}; }
+};
+
+class QueryPlanTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
+    static void TearDownTestSuite() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
+
+    void SetUp() override
+    {
+        m_previousPrompt = installPrompt(std::make_unique<DefaultAnswers>());
+        QFile::remove(paths::iniFile());
+        // Twelve matters, 600 work items, their invoices, receipts and ledger:
+        // as on a practice of years, most work is unbilled and each invoice
+        // holds a few items, so "InvoiceCode = ?" averages fewer rows than
+        // "JobCode = ?".
+        file.emplace(TempDataFile::practice(TempDataFile::Size::Small));
+        SetTableNames(true, file->path());
+        ctx = std::make_unique<ThreadContext>(file->path());
+        Status s;
+        Connection* c = ctx->connection(nullptr, &s);
+        ASSERT_TRUE(c) << s.message.toStdString();
+        db = c->db();
+        ASSERT_EQ(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), SQLITE_OK);
+        tm = std::make_unique<AppThreadManagerClass>();
+        installAppThreadManager(tm.get());
+        area = std::make_unique<QMdiArea>();
+        area->resize(1600, 900);
+        area->show();
+        tm->setMdiArea(area.get());
+        registerAppWindows(*tm);
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+    }
+    void TearDown() override
+    {
+        area.reset();
+        settle();
+        tm.reset();
+        ctx.reset();
+        SetTableNames(false, QString());
+        GlobalSecurity().SetUser(0, {}, {}, {});
+        file.reset();
+        installPrompt(std::move(m_previousPrompt));
+    }
+
+    // The window started by `name` with `args`, every list of it read to the end.
+    template <class W = AppWindowManager>
+    W* startLoaded(const QString& name, const QVariantList& args = {})
+    {
+        if (tm->StartProcedureByName(name, args) != StartResult::Opened) {
+            ADD_FAILURE() << name.toStdString() << " did not open";
+            return nullptr;
+        }
+        settle();
+        W* found = nullptr;
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (auto* w = qobject_cast<W*>(sub->widget()))
+                found = w;
+        if (found)
+            for (EditListClass* list : found->template findChildren<EditListClass*>())
+                list->finishLoading();
+        settle();
+        return found;
+    }
+
+    std::optional<TempDataFile> file;
+    std::unique_ptr<ThreadContext> ctx;
+    sqlite3* db = nullptr;
+    std::unique_ptr<AppThreadManagerClass> tm;
+    std::unique_ptr<QMdiArea> area;
+
+private:
+    std::unique_ptr<Prompt> m_previousPrompt;
+};
+
+TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSelectiveKey)
+{
+    struct Case {
+        const char* path;
+        // What the user does, the statements noted while it runs.
+        std::function<void()> run;
+        // Each large table the path reads, and the leading columns of the
+        // keys it may be searched through ("*": the path reads most of the
+        // table, so reading it through is the fair plan).
+        std::map<QString, QStringList> keys;
+    };
+    const std::vector<Case> cases{
+        {"Matters, Only Matters with Uninvoiced Work ticked",
+         [&] {
+             if (auto* w = startLoaded<EditMatters>(QStringLiteral("EditMatters"))) {
+                 w->setWipOnly(true);
+                 w->list().finishLoading();
+             }
+         },
+         {{"WorkItem", {"JobCode"}}}},
+        {"Unbilled Work with detail, collected",
+         [&] { (void)collectUnbilledWork(*ctx, UnbilledOptions{}); },
+         {{"WorkItem", {"*"}}}},
+        {"Aged Debtors with detail, collected",
+         [&] { (void)collectAgedDebtors(*ctx, DateTime::fromYmd(2024, 12, 31), QStringLiteral("Total"), true); },
+         {{"Invoice", {"*"}}, {"ReceiptAllocation", {"InvoiceCode"}}, {"Income", {"IncomeCode"}}}},
+        {"Solicitor Payment History, collected",
+         [&] { (void)collectPaymentHistory(*ctx); },
+         {{"Invoice", {"*"}}, {"ReceiptAllocation", {"InvoiceCode"}}, {"Income", {"IncomeCode"}}}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        {
+            std::lock_guard lock(g_noted.mutex);
+            g_noted.bySql.clear();
+            g_noted.on = true;
+        }
+        c.run();
+        std::map<std::string, std::string> noted;
+        {
+            std::lock_guard lock(g_noted.mutex);
+            g_noted.on = false;
+            noted.swap(g_noted.bySql);
+        }
+        int largeReads = 0;
+        for (const auto& [text, run] : noted) {
+            QString error;
+            const std::vector<Access> accesses = largeAccesses(db, run, error);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString() << " explaining " << run;
+            for (const Access& a : accesses) {
+                ++largeReads;
+                const auto want = c.keys.find(a.table);
+                if (want == c.keys.end()) {
+                    ADD_FAILURE() << "reads " << a.table.toStdString() << ", which the case does not name ("
+                                  << a.detail.toStdString() << "):\n  " << run;
+                    continue;
+                }
+                if (want->second.contains(QStringLiteral("*")) || a.column == QLatin1String("rowid"))
+                    continue;
+                EXPECT_TRUE(want->second.contains(a.column))
+                    << (a.column.isEmpty() ? "scans " : "searches ") << a.table.toStdString() << " ("
+                    << a.detail.toStdString() << ") where a key leading with "
+                    << want->second.join(QStringLiteral(" or ")).toStdString() << " picks the fewest rows:\n  " << run;
+            }
+        }
+        EXPECT_GT(largeReads, 0) << "the path read none of the large tables it names";
+    }
+}
+
+} // namespace
+} // namespace zarn::test
