@@ -168,6 +168,15 @@ std::optional<int> versionOf(ConversionFile& file)
     return int(units / 100);
 }
 
+ConversionOutcome laterVersion()
+{
+    showMessage(QStringLiteral("Data File"),
+                QStringLiteral("You are attempting to open a later version of the data file. Please upgrade Zarn "
+                               "to the appropriate version so that you can open the data file."),
+                Icon::Question);
+    return {3, true, {}};
+}
+
 bool writeVersion(ConversionFile& file, int version)
 {
     sqlite3* db = file.db();
@@ -281,11 +290,7 @@ ConversionOutcome ConvertDataFile(const QString& path)
         return out;
     }
     if (!isWhole || whole < 1 || whole > DataVersion) {
-        showMessage(QStringLiteral("Data File"),
-                    QStringLiteral("You are attempting to open a later version of the data file. Please upgrade Zarn "
-                                   "to the appropriate version so that you can open the data file."),
-                    Icon::Question);
-        return {3, true, {}};
+        return laterVersion();
     }
     ConversionFile::Refusal refusal;
     QString error;
@@ -326,11 +331,7 @@ ConversionOutcome ConvertDataFile(const QString& path)
     if (*now == DataVersion)
         return out;
     if (*now < 1 || *now > DataVersion) {
-        showMessage(QStringLiteral("Data File"),
-                    QStringLiteral("You are attempting to open a later version of the data file. Please upgrade Zarn "
-                                   "to the appropriate version so that you can open the data file."),
-                    Icon::Question);
-        return {3, true, {}};
+        return laterVersion();
     }
     if (*now == 1 && !hasOldSystemRecord(*file))
         return {3, false, {}};
