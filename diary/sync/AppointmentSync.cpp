@@ -858,27 +858,14 @@ void AppointmentSyncClass::SyncNew()
             tellNotCreated(RecordDescription(a));
             continue;
         }
-        if (!x) {
-            // The record holds its item's address before the item is sent.
-            bool taken = false;
-            const int32_t id = a.AppointmentId;
-            if (Status s = reserveLink(
-                    context(), a, GetProperty(QStringLiteral("EntryID")),
-                    [this](Appointment& stamped) {
-                        stamped.DateModified = CurrentSyncDate;
-                        stamped.TimeModified = CurrentSyncTime;
-                    },
-                    [&](std::optional<Appointment>& now) {
-                        return context().file<Appointment>().fetch(now, Appointment::AppointmentKey, {id});
-                    },
-                    taken);
-                !s) {
-                fileFailed(s);
-                continue;
-            }
-            if (!taken)
-                continue; // deleted or linked meanwhile
-        }
+        // The record holds its item's address before the item is sent.
+        const int32_t id = a.AppointmentId;
+        if (!x
+            && !reserveCurrent(a, &Appointment::DateModified, &Appointment::TimeModified,
+                               [&](std::optional<Appointment>& now) {
+                                   return context().file<Appointment>().fetch(now, Appointment::AppointmentKey, {id});
+                               }))
+            continue;
         SetOutlookValues(a);
         // Refused: a new item's record keeps its link and the item is made there next run.
         if (SaveItem() != 0) {

@@ -202,23 +202,12 @@ void MatterSyncClass::SyncNew()
             continue;
         }
         // The matter holds its note's address before the note is sent.
-        bool taken = false;
         const int32_t code = m.JobCode;
-        if (Status s = reserveLink(
-                context(), m, GetProperty(QStringLiteral("EntryID")),
-                [this](Matter& stamped) {
-                    stamped.ModifiedDate = CurrentSyncDate;
-                    stamped.ModifiedTime = CurrentSyncTime;
-                },
-                [&](std::optional<Matter>& now) {
-                    return context().file<Matter>().fetch(now, Matter::CodeKey, {code});
-                },
-                taken);
-            !s) {
-            fileFailed(s);
-            continue;
-        }
-        if (!taken || !SetOutlookValues(m))
+        if (!reserveCurrent(m, &Matter::ModifiedDate, &Matter::ModifiedTime,
+                            [&](std::optional<Matter>& now) {
+                                return context().file<Matter>().fetch(now, Matter::CodeKey, {code});
+                            })
+            || !SetOutlookValues(m))
             continue;
         // Refused: the matter keeps its link and its note is made there next run.
         if (SaveItem() != 0) {

@@ -129,6 +129,25 @@ protected:
     // Makes the item at the address chosen for it, current and not saved;
     // false after telling why not.
     bool createAt(const QString& entryId, const QString& description);
+    // Stores the entry id of the new current item in `rec` before the item
+    // is sent (reserveLink), stamping it with the run's start in the fields
+    // `date` and `time`: false when the record was deleted or linked
+    // meanwhile, or the data file refused (then shown).
+    template <class Record, class ReadAgain>
+    bool reserveCurrent(Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    {
+        bool taken = false;
+        const Status s = reserveLink(
+            context(), rec, GetProperty(QStringLiteral("EntryID")),
+            [&](Record& stamped) {
+                stamped.*date = CurrentSyncDate;
+                stamped.*time = CurrentSyncTime;
+            },
+            readAgain, taken);
+        if (!s)
+            fileFailed(s);
+        return s && taken;
+    }
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
     int askMissing(const QString& description);
     // A data-file error that leaves the run's work undone: shown, and the
@@ -330,15 +349,8 @@ protected:
                 continue;
             }
             // The record holds the item's address before the item is sent.
-            bool taken = false;
-            if (Status s =
-                    reserveLink(context(), r, GetProperty(QStringLiteral("EntryID")), stampOf(), fetchOf(r), taken);
-                !s) {
-                fileFailed(s);
+            if (!reserveCurrent(r, m_fields.modifiedDate, m_fields.modifiedTime, fetchOf(r)))
                 continue;
-            }
-            if (!taken)
-                continue; // deleted or linked meanwhile
             SetOutlookValues(r);
             // Refused: the record keeps its link and its item is made there next run.
             if (SaveItem() != 0) {

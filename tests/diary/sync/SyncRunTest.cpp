@@ -85,6 +85,19 @@ protected:
         return call(*other, "GetAppointmentProperty", {"EntryID"});
     }
 
+    // Another program's event put on the server as it wrote it: the lines
+    // after its UID and start, at "<uid>.ics". Its entry id.
+    QString foreignEvent(zarn::test::ForeignDav& dav, const char* uid, const char* start, const QByteArray& lines)
+    {
+        EXPECT_EQ(call(*other, "InitItems", {"Appointment", ""}), "-1"); // the collection exists
+        const QString href = QStringLiteral("/%1/appointment/%2.ics").arg(zarn::test::kSyncUser, QLatin1String(uid));
+        const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\nUID:"
+                               + QByteArray(uid) + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start
+                               + "\r\nDURATION:PT1H\r\n" + lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        EXPECT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+        return href;
+    }
+
     // One run of the program's synchroniser; the first-run question answered Yes.
     int run(bool forced = false)
     {
@@ -1108,17 +1121,12 @@ TEST_F(SyncRun, ARunKilledWhileSendingLeavesNoDuplicateAfterTheNextRun)
 TEST_F(SyncRun, ADescriptionLongerThanTheDiaryKeepsSurvivesAChangeOfTheLocation)
 {
     zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
-    ASSERT_EQ(call(*other, "InitItems", {"Appointment", ""}), "-1"); // the collection exists
-    const QString href = QStringLiteral("/%1/appointment/long-notes.ics").arg(zarn::test::kSyncUser);
     QByteArray notes;
     for (int i = 0; notes.size() < 19983; ++i)
         notes += "Line " + QByteArray::number(i) + " of the brief. ";
     notes.truncate(19983);
-    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
-                           "UID:long-notes\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260302T090000\r\n"
-                           "DURATION:PT1H\r\nSUMMARY:Long brief\r\nLOCATION:Court 1\r\nDESCRIPTION:"
-                           + notes + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-    ASSERT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+    const QString href = foreignEvent(dav, "long-notes", "20260302T090000",
+                                      "SUMMARY:Long brief\r\nLOCATION:Court 1\r\nDESCRIPTION:" + notes + "\r\n");
 
     ASSERT_EQ(run(), 0);
     ASSERT_EQ(records().size(), 1u);
@@ -1208,14 +1216,8 @@ TEST_F(SyncRun, ManyAppointmentsGoneFromTheServerAreDeletedOnlyWhenTheUserAgrees
 TEST_F(SyncRun, AnotherProgramsSeriesKeepsItsRuleOnTheServer)
 {
     zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
-    ASSERT_EQ(call(*other, "InitItems", {"Appointment", ""}), "-1"); // the collection exists
-    const QString collection = QStringLiteral("/%1/appointment/").arg(zarn::test::kSyncUser);
-    const QString href = collection + QStringLiteral("fifth-friday.ics");
-    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
-                           "UID:fifth-friday\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260130T090000\r\n"
-                           "DURATION:PT1H\r\nRRULE:FREQ=MONTHLY;BYDAY=5FR\r\nSUMMARY:Chambers meeting\r\n"
-                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
-    ASSERT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+    const QString href = foreignEvent(dav, "fifth-friday", "20260130T090000",
+                                      "RRULE:FREQ=MONTHLY;BYDAY=5FR\r\nSUMMARY:Chambers meeting\r\n");
 
     ASSERT_EQ(run(), 0);
     ASSERT_EQ(records().size(), 1u);
@@ -1252,13 +1254,8 @@ TEST_F(SyncRun, AnotherProgramsSeriesKeepsItsRuleOnTheServer)
 TEST_F(SyncRun, ARuleRefusedForItsNumbersIsKeptAndNamed)
 {
     zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
-    ASSERT_EQ(call(*other, "InitItems", {"Appointment", ""}), "-1"); // the collection exists
-    const QString href = QStringLiteral("/%1/appointment/huge-interval.ics").arg(zarn::test::kSyncUser);
-    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
-                           "UID:huge-interval\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260302T090000\r\n"
-                           "DURATION:PT1H\r\nRRULE:FREQ=DAILY;INTERVAL=2147483647;COUNT=5\r\nSUMMARY:Reviews\r\n"
-                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
-    ASSERT_EQ(dav.request("PUT", href, ics, "Content-Type: text/calendar") / 100, 2);
+    const QString href = foreignEvent(dav, "huge-interval", "20260302T090000",
+                                      "RRULE:FREQ=DAILY;INTERVAL=2147483647;COUNT=5\r\nSUMMARY:Reviews\r\n");
 
     ASSERT_EQ(run(), 0);
     ASSERT_EQ(records().size(), 1u);
