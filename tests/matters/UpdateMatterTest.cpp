@@ -220,6 +220,7 @@ TEST_F(UpdateMatterTest, GstTypeAndBillingMethodEnableTheirFields)
         form.billingButton(QStringLiteral("P"))->click();
         EXPECT_FALSE(form.fixedPriceField()->isEnabled());
         EXPECT_EQ(form.fixedPriceField()->value(), dec("500")); // kept while disabled
+        prompts().answer(Button::Yes);                          // the changes are given up
         form.cancelButton()->click();
     });
 }
@@ -382,6 +383,7 @@ TEST_F(UpdateMatterTest, ASaveRefusedByTheFileWritesNothing)
         EXPECT_FALSE(form.save());
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_EQ(prompts().messages().front().icon, Icon::Exclamation);
+        prompts().answer(Button::Yes); // the refused changes are given up
         form.cancelButton()->click();
     });
     EXPECT_EQ(r, Response::Cancelled);

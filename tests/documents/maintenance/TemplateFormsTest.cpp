@@ -121,6 +121,7 @@ TEST_F(TemplateFormsTest, BlankAndDuplicateNamesAreRefusedAndTheFormStaysOpen)
             f.nameEntry()->setText(c.name);
             f.saveButton()->click();
             EXPECT_TRUE(f.isVisible());
+            prompts().answer(Button::Yes); // the typed changes are given up
             f.cancelButton()->click();
         });
         EXPECT_EQ(start(QStringLiteral("UpdateEmail"), {1, 0, 0}), StartResult::Refused);
@@ -179,6 +180,7 @@ TEST_F(TemplateFormsTest, AnEditedBodyLosesOnlyItsFormattingWhenHtmlGoesOff)
         // Paragraphs end in an empty line, the first starts none; nothing of
         // the style sheet is left.
         EXPECT_EQ(f.bodyText().toStdString(), "Dear Ann,\r\n\r\nRegards");
+        prompts().answer(Button::Yes); // the typed changes are given up
         f.cancelButton()->click();
     });
     EXPECT_EQ(start(QStringLiteral("UpdateEmail"), {2, emails().front().EMAILID, 0}), StartResult::Refused);
@@ -284,8 +286,10 @@ void addItem(UpdatePack& pack, const QString& file, int email, bool promptFirst,
         f.promptBox()->setChecked(promptFirst);
         f.saveButton()->click();
         EXPECT_EQ(f.isVisible(), staysOpen);
-        if (f.isVisible())
+        if (f.isVisible()) {
+            prompts().answer(Button::Yes); // the typed item is given up
             f.cancelButton()->click();
+        }
     });
     pack.addButton()->click();
 }
@@ -350,6 +354,7 @@ TEST_F(TemplateFormsTest, ACancelledNewPackWritesNothing)
         f.nameEntry()->setText(QStringLiteral("Never saved"));
         addItem(f, QStringLiteral("<Templates>/Receipt.dot"), 0, false);
         EXPECT_EQ(f.itemList()->topLevelItemCount(), 1);
+        prompts().answer(Button::Yes); // the typed changes are given up
         f.cancelButton()->click();
     });
     EXPECT_EQ(start(QStringLiteral("UpdatePack"), {1, 0}), StartResult::Refused);
@@ -414,6 +419,7 @@ TEST_F(TemplateFormsTest, APackItemNeedsATemplateAndStartsAtOneCopy)
             item.saveButton()->click();
             EXPECT_TRUE(item.isVisible());
             EXPECT_EQ(prompts().shown(), QStringList{"Pack Item|Choose the e-mail template of this item."});
+            prompts().answer(Button::Yes); // the typed changes are given up
             item.cancelButton()->click();
         });
         f.addButton()->click();
