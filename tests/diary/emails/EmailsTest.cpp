@@ -985,7 +985,10 @@ public:
                 entered = true;
                 shownNames << name->text();
                 name->setFocus();
-                QTest::keyClick(name, Qt::Key_Return);
+                // Pressed from the event loop, so that this watch goes on
+                // while a box the dialog raises waits for its answer.
+                QMetaObject::invokeMethod(
+                    name, [name] { QTest::keyClick(name, Qt::Key_Return); }, Qt::QueuedConnection);
             }
         });
         watch.start();
