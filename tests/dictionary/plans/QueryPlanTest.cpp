@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
@@ -27,18 +26,16 @@
 #include "app/AppWindows.h"
 #include "billing/reports/PracticeReports.h"
 #include "dictionary/Connection.h"
-#include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/list/EditListClass.h"
-#include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/lists/EditMatters.h"
 #include "platform/DateTime.h"
-#include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/framework/windows/SampleWindows.h"
 
 namespace zarn::test {
 namespace {
@@ -158,45 +155,32 @@ public:
     QString chooseFile(const FileChoice&) override { return {}; }
 };
 
-class QueryPlanTest : public testing::Test {
+class QueryPlanTest : public WindowFixture {
 protected:
     static void SetUpTestSuite() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
     static void TearDownTestSuite() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
 
+    // Twelve matters, 600 work items, their invoices, receipts and ledger: as
+    // on a practice of years, most work is unbilled and each invoice holds a
+    // few items, so "InvoiceCode = ?" averages fewer rows than "JobCode = ?".
+    TempDataFile makeDataFile() override { return TempDataFile::practice(TempDataFile::Size::Small); }
     void SetUp() override
     {
         m_previousPrompt = installPrompt(std::make_unique<DefaultAnswers>());
-        QFile::remove(paths::iniFile());
-        // Twelve matters, 600 work items, their invoices, receipts and ledger:
-        // as on a practice of years, most work is unbilled and each invoice
-        // holds a few items, so "InvoiceCode = ?" averages fewer rows than
-        // "JobCode = ?".
-        file.emplace(TempDataFile::practice(TempDataFile::Size::Small));
-        SetTableNames(true, file->path());
+        WindowFixture::SetUp();
+        area->resize(1600, 900);
+        registerAppWindows(*tm);
         ctx = std::make_unique<ThreadContext>(file->path());
         Status s;
         Connection* c = ctx->connection(nullptr, &s);
         ASSERT_TRUE(c) << s.message.toStdString();
         db = c->db();
         ASSERT_EQ(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), SQLITE_OK);
-        tm = std::make_unique<AppThreadManagerClass>();
-        installAppThreadManager(tm.get());
-        area = std::make_unique<QMdiArea>();
-        area->resize(1600, 900);
-        area->show();
-        tm->setMdiArea(area.get());
-        registerAppWindows(*tm);
-        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
     }
     void TearDown() override
     {
-        area.reset();
-        settle();
-        tm.reset();
         ctx.reset();
-        SetTableNames(false, QString());
-        GlobalSecurity().SetUser(0, {}, {}, {});
-        file.reset();
+        WindowFixture::TearDown();
         installPrompt(std::move(m_previousPrompt));
     }
 
@@ -220,11 +204,8 @@ protected:
         return found;
     }
 
-    std::optional<TempDataFile> file;
     std::unique_ptr<ThreadContext> ctx;
     sqlite3* db = nullptr;
-    std::unique_ptr<AppThreadManagerClass> tm;
-    std::unique_ptr<QMdiArea> area;
 
 private:
     std::unique_ptr<Prompt> m_previousPrompt;
