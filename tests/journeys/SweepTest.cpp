@@ -91,6 +91,7 @@ struct OnClose {
 const OnClose kOnClose[] = {
     {"Are you sure you want to discard this timer?", Button::Yes,
      "a timer the sweep started and stopped may have counted time, or not, as the machine was quick"},
+    {"Are you sure you want to cancel?", Button::Yes, "the sweep's presses change fields of the forms it opens"},
 };
 
 // Windows started with a record's key that do not show the record, with the reason.
