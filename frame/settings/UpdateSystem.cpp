@@ -562,6 +562,7 @@ void UpdateSystem::removeHistory()
         return;
     if (GlobalErrors().Throw(kConfirmDelete) != Button::Yes)
         return;
+    const bool typed = fieldsChanged();
     if (Status s = context().file<FileHistory>().remove(*m_history); !s) {
         showMessage(s.title, s.message, Icon::Exclamation);
         return;
@@ -571,6 +572,9 @@ void UpdateSystem::removeHistory()
     m_historyRemoved = true;
     m_historyShown = context().file<FileHistory>().prime();
     showHistory();
+    // The emptied entry's fields hold nothing Cancel could give up.
+    if (!typed)
+        markFieldsUnchanged();
 }
 
 void UpdateSystem::chooseTemplate(QComboBox* combo)

@@ -344,6 +344,7 @@ void UpdateInvoiceWindow::startWriteOff()
 {
     if (!m_writeOff->isEnabled())
         return;
+    m_typedBeforeWriteOff = fieldsChanged();
     m_sheet->setCurrentIndex(1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_amountPrompt, m_amount, m_woSave, m_woCancel})
         w->show();
@@ -352,6 +353,9 @@ void UpdateInvoiceWindow::startWriteOff()
         w->setEnabled(false);
     m_amount->setValue(m_invoice.InvoiceTotal + m_invoice.GST - m_invoice.AmountPaid);
     m_amount->setFocus();
+    // The amount offered is the form's own; only a typed one would be lost.
+    if (!m_typedBeforeWriteOff)
+        markFieldsUnchanged();
 }
 
 void UpdateInvoiceWindow::saveWriteOff()
@@ -378,6 +382,9 @@ void UpdateInvoiceWindow::endWriteOff()
         w->setEnabled(true);
     m_save->setEnabled(m_change);
     reload();
+    // The write-off's own Save or Cancel has dealt with its amount.
+    if (!m_typedBeforeWriteOff)
+        markFieldsUnchanged();
 }
 
 Response UpdateInvoice(ThreadContext& ctx, Request request, qint32 invoiceCode, bool writeOff, QWidget* parent)

@@ -63,6 +63,8 @@ private:
     Invoice m_invoice;
     bool m_change = false;
     bool m_changed = false;
+    // Whether the header was changed before a write-off began.
+    bool m_typedBeforeWriteOff = false;
     QString m_matterName;
     QString m_clientName;
     DateField* m_date = nullptr;

@@ -75,8 +75,10 @@ protected:
             f.valueEntry()->setText(value);
             f.saveButton()->click();
             EXPECT_EQ(f.isVisible(), staysOpen);
-            if (f.isVisible())
+            if (f.isVisible()) {
+                prompts().answer(Button::Yes); // the typed value is given up
                 f.cancelButton()->click();
+            }
         });
     }
 
@@ -131,7 +133,7 @@ TEST_F(LookupsTest, AValueAListHoldsIsRefusedWhateverItsCaseButOtherListsMayHave
 
     typeValue(QStringLiteral("supreme COURT"), true);
     EXPECT_EQ(w->list().Insert(false), Level::Failed);
-    ASSERT_EQ(prompts().messages().size(), 1u);
+    ASSERT_EQ(prompts().messages().size(), 2u); // the refusal, then the question on cancelling
     EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Duplicate Lookup"));
     EXPECT_EQ(prompts().messages().front().text,
               QStringLiteral("This value already exists in the Court. You cannot have two identical entries"));

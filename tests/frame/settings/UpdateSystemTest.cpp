@@ -231,9 +231,10 @@ TEST_F(UpdateSystemTest, ASaveThatStopsWritesNothingAnywhere)
             c.change(f);
             f.saveButton()->click();
             EXPECT_TRUE(f.isVisible());
+            prompts().answer(Button::Yes); // the typed changes are given up
             f.cancelButton()->click();
         });
-        EXPECT_EQ(messageTitles(), QStringList{c.title});
+        EXPECT_EQ(messageTitles(), (QStringList{c.title, QStringLiteral("Changes will be lost!")}));
         EXPECT_EQ(systemRecord().CHAMBERS, before.CHAMBERS);
         EXPECT_EQ(systemRecord().BARRISTERSNAME, before.BARRISTERSNAME);
         EXPECT_EQ(setting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer")), QStringLiteral("<missing>"));
@@ -390,6 +391,7 @@ TEST_F(UpdateSystemTest, CancellingTheTemplateChoiceKeepsAnInternalTemplate)
             if (b->accessibleName() == QStringLiteral("Choose the invoice template"))
                 b->click();
         EXPECT_EQ(invoice->currentText(), QStringLiteral("Internal:Normal"));
+        prompts().answer(Button::Yes); // the template picked is given up
         f.cancelButton()->click();
     });
 }

@@ -179,13 +179,14 @@ TEST_F(UsersTest, TheFormRefusesBlankNamesAndDuplicates)
             f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QLatin1String(c.fullName));
             f.saveButton()->click();
             EXPECT_TRUE(f.isVisible());
+            prompts().answer(Button::Yes); // the typed changes are given up
             f.cancelButton()->click();
         });
         ThreadContext ctx;
         ctx.GlobalRequest = Request::Insert;
         UpdateUser form(ctx, Users{});
         EXPECT_EQ(form.Run(), Response::Cancelled);
-        ASSERT_EQ(prompts().messages().size(), 1u);
+        ASSERT_EQ(prompts().messages().size(), 2u); // the refusal, then the question on cancelling
         if (!c.title.isEmpty()) {
             EXPECT_EQ(prompts().messages().front().title, c.title);
         }
@@ -231,6 +232,7 @@ TEST_F(UsersTest, TheLastUserWhoMaintainsUsersCanNeitherGoNorLoseTheRight)
         f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Edit"))->setChecked(false);
         f.saveButton()->click();
         EXPECT_TRUE(f.isVisible());
+        prompts().answer(Button::Yes); // the changed right is given up
         f.cancelButton()->click();
     });
     EXPECT_EQ(w->list().Change(), Level::Failed);
@@ -291,14 +293,16 @@ TEST_F(PasswordTest, ChangingThePasswordChecksTheOldOneAndTheConfirmation)
             f.newPassword()->setText(QLatin1String(c.fresh));
             f.confirmPassword()->setText(QLatin1String(c.confirm));
             f.saveButton()->click();
-            if (f.isVisible())
+            if (f.isVisible()) {
+                prompts().answer(Button::Yes); // the typed passwords are given up
                 f.cancelButton()->click();
+            }
         });
         EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdatePassword")), StartResult::Opened);
         if (c.title.isEmpty()) {
             EXPECT_TRUE(prompts().messages().empty());
         } else {
-            ASSERT_EQ(prompts().messages().size(), 1u);
+            ASSERT_EQ(prompts().messages().size(), 2u); // the refusal, then the question on cancelling
             EXPECT_EQ(prompts().messages().front().title, c.title);
         }
     }

@@ -67,6 +67,7 @@ TEST_F(MacroWindowsTest, ACodeAlreadyDefinedIsRefusedWithTheFormLeftOpen)
         EXPECT_EQ(prompts().messages().back().text,
                   QStringLiteral(
                       "This macro has already been defined for this matter, please enter a different macro"));
+        prompts().answer(Button::Yes); // the typed code is given up
     });
     EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
 
@@ -86,6 +87,7 @@ TEST_F(MacroWindowsTest, ACodeAlreadyDefinedIsRefusedWithTheFormLeftOpen)
         EXPECT_TRUE(globalForm.isVisible());
         EXPECT_EQ(prompts().messages().back().text,
                   QStringLiteral("This macro has already been defined, please enter a different macro"));
+        prompts().answer(Button::Yes); // the typed code is given up
     });
     EXPECT_EQ(global(QStringLiteral("CT"))->TEXT, QStringLiteral("court"));
 }
@@ -172,6 +174,7 @@ TEST_F(MacroWindowsTest, APhraseDifferingOnlyInCaseIsRefused)
         form.saveButton()->click();
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(prompts().messages().size(), 1u);
+        prompts().answer(Button::Yes); // the typed phrase is given up
     });
     EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
     EXPECT_EQ(test::counted(ctx->file<TextNote>(), TextNote::KeyNote, {QStringLiteral("zulu read brief")}), 1);
