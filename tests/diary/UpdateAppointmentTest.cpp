@@ -83,6 +83,7 @@ TEST_F(UpdateAppointmentTest, ANewAppointmentIsPrimedAndItsFinishFollowsItsStart
         f.frequencyButton(3)->click();
         EXPECT_FALSE(f.endGroup()->isHidden());
         EXPECT_EQ(f.weekFrequencyBox()->value(), 1);
+        prompts().answer(Button::Yes); // the typed changes are given up
     });
 
     // A stored reminder between two intervals shows (and saves) as the next.
@@ -208,6 +209,7 @@ TEST_F(UpdateAppointmentTest, SaveChecksRefuseInOrderOnTheFieldTheyName)
             EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
             EXPECT_EQ(f.lastFocused(), f.fieldWidget(c.field));
         }
+        prompts().answer(Button::Yes); // the typed changes are given up
     });
     EXPECT_TRUE(appointments().empty());
 }
@@ -344,6 +346,11 @@ TEST_F(UpdateAppointmentTest, AWriteToASeriesOrOccurrenceThatHasGoneIsRefused)
             }
         };
         const UpdateAppointment::Call call{.user = 1, .date = second, .occurrenceDate = second};
+        const auto refusedAsGone = [] {
+            ASSERT_FALSE(prompts().messages().empty());
+            EXPECT_TRUE(prompts().messages().back().text.contains(QStringLiteral("since it was shown")))
+                << prompts().messages().back().text.toStdString();
+        };
         std::vector<Row> before;
         prompts().clear();
         Response r = Response::Completed;
@@ -355,18 +362,18 @@ TEST_F(UpdateAppointmentTest, AWriteToASeriesOrOccurrenceThatHasGoneIsRefused)
                 f.setStartTime(hm(14, 0));
                 f.finishBox()->setEditText(QStringLiteral("15:00"));
                 EXPECT_FALSE(f.save());
+                refusedAsGone();
+                prompts().answer(Button::Yes); // the typed changes are given up
             });
         } else {
             takeAway();
             before = rows();
             prompts().answer(c.act == Act::DeleteInstance ? 1 : 3);
             r = runUpdateAppointment(ctx, Request::Delete, series, call);
+            refusedAsGone();
         }
         EXPECT_EQ(r, Response::Cancelled);
         EXPECT_EQ(rows(), before);
-        ASSERT_FALSE(prompts().messages().empty());
-        EXPECT_TRUE(prompts().messages().back().text.contains(QStringLiteral("since it was shown")))
-            << prompts().messages().back().text.toStdString();
         EXPECT_FALSE(prompts().unansweredLeft());
     }
 }
@@ -406,11 +413,13 @@ TEST_F(UpdateAppointmentTest, AnInstanceChangeOnADayTheSeriesNoLongerHasIsRefuse
                 ASSERT_NE(save, nullptr);
                 QTest::mouseClick(save, Qt::LeftButton);
                 EXPECT_TRUE(f.isVisible()); // stays open
+                ASSERT_FALSE(prompts().messages().empty());
+                EXPECT_EQ(prompts().messages().back().text,
+                          QStringLiteral(
+                              "This occurrence of the appointment has been deleted or changed since it was shown."));
+                prompts().answer(Button::Yes); // the typed changes are given up
             });
     EXPECT_EQ(r, Response::Cancelled);
-    ASSERT_FALSE(prompts().messages().empty());
-    EXPECT_EQ(prompts().messages().back().text,
-              QStringLiteral("This occurrence of the appointment has been deleted or changed since it was shown."));
     const std::vector<Appointment> stored = appointments();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].SUBJECT, QStringLiteral("Chambers meeting"));
@@ -436,6 +445,7 @@ TEST_F(UpdateAppointmentTest, AFailureHalfWayThroughASaveLeavesNoReplacementWith
             EXPECT_FALSE(f.save());
             EXPECT_TRUE(f.isVisible()); // stays open to try again
             EXPECT_EQ(prompts().messages().size(), 1u);
+            prompts().answer(Button::Yes); // the typed changes are given up
         });
     EXPECT_EQ(appointments().size(), 1u);
     EXPECT_TRUE(exceptions().empty());
@@ -455,6 +465,7 @@ TEST_F(UpdateAppointmentTest, AChangeOfARecordAnotherUserChangedIsRefused)
         prompts().clear();
         EXPECT_FALSE(f.save());
         ASSERT_EQ(prompts().messages().size(), 1u);
+        prompts().answer(Button::Yes); // the typed changes are given up
     });
     const auto stored = test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {once.AppointmentId});
     EXPECT_EQ(stored->SUBJECT, QStringLiteral("Conference"));
