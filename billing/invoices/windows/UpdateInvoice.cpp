@@ -344,6 +344,8 @@ void UpdateInvoiceWindow::startWriteOff()
 {
     if (!m_writeOff->isEnabled())
         return;
+    // The amount offered is the program's, not typed: alone it gives nothing up.
+    const bool typed = fieldsChanged();
     m_sheet->setCurrentIndex(1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_amountPrompt, m_amount, m_woSave, m_woCancel})
         w->show();
@@ -351,6 +353,8 @@ void UpdateInvoiceWindow::startWriteOff()
          std::initializer_list<QWidget*>{m_receipts, m_date, m_due, m_sheet->tabBar(), m_writeOff, m_save, m_close})
         w->setEnabled(false);
     m_amount->setValue(m_invoice.InvoiceTotal + m_invoice.GST - m_invoice.AmountPaid);
+    if (!typed)
+        markFieldsUnchanged();
     m_amount->setFocus();
 }
 
