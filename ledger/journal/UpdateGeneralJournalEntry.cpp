@@ -240,6 +240,8 @@ void UpdateGeneralJournalEntry::newItem()
 {
     if (!editable())
         return;
+    // The side and amount offered are the program's, not typed.
+    const bool typed = fieldsChanged();
     m_newItem->setEnabled(false);
     m_deleteItem->setEnabled(false);
     m_saveGJ->setEnabled(false);
@@ -252,6 +254,8 @@ void UpdateGeneralJournalEntry::newItem()
     const GeneralJournalPreset preset = newGeneralJournalLine(m_lines);
     (preset.side == QLatin1String("CR") ? m_credit : m_debit)->setChecked(true);
     m_amount->setValue(preset.amount);
+    if (!typed)
+        markFieldsUnchanged();
     // The account fields keep the previous line's account.
     m_amount->setFocus();
     m_amount->selectAll();

@@ -438,6 +438,7 @@ TEST_F(MoneyInWindowsTest, BankFeeAndInterestOpenTheirChoosersOnEntry)
             editLongText(QStringLiteral("Statement item"), title);
             enterByTab(f.noteField());
             note = f.noteField()->toPlainText();
+            prompts().answer(Button::Yes); // the typed changes are given up
             f.TakeCancelled();
         });
         c.button->click();

@@ -204,6 +204,9 @@ TEST_F(EditSpendMoneyTest, TheAccountsAndTheDescriptionOpenTheirChoosersOnEntry)
     enterByTab(w->noteField());
     EXPECT_EQ(*title, QLatin1String("Spend Money Description"));
     EXPECT_EQ(w->noteField()->toPlainText(), QLatin1String("Courier to chambers"));
+    prompts().answer(Button::No); // leave it unsaved
+    w->cancelButton()->click();
+    EXPECT_FALSE(w->list().isEditing());
 }
 
 } // namespace

@@ -181,6 +181,7 @@ TEST_F(LedgerWindowsTest, ANewAccountFromTheChartFallsUnderItsHeader)
         EXPECT_EQ(prompts().messages()[0].title, QStringLiteral("Account"));
         EXPECT_EQ(prompts().messages()[0].text,
                   QStringLiteral("This account number is already in use, please enter a different account number"));
+        prompts().answer(Button::Yes); // the typed changes are given up
         form.cancelButton()->click();
     });
     chart->editAccount(Request::Insert);
@@ -252,6 +253,7 @@ TEST_F(LedgerWindowsTest, AnAccountChangedElsewhereWhileItsFormIsOpenIsNotOverwr
         ASSERT_EQ(prompts().messages().size(), 1u);
         EXPECT_TRUE(prompts().messages()[0].text.contains(QStringLiteral("changed by another station")))
             << prompts().messages()[0].text.toStdString();
+        prompts().answer(Button::Yes); // the typed name is given up
         form.cancelButton()->click();
     });
     chart->editAccount(Request::Change);
