@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -200,6 +201,27 @@ QByteArray message(const QString& subject, const QStringList& attachments = {}, 
              + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + QByteArray("content of " + a.toUtf8()).toBase64()
              + "\r\n";
     return m + "--b--\r\n";
+}
+
+// An attachment given as its Content-Disposition, the name it should be read
+// as, and its bytes.
+struct RawAttachment {
+    QByteArray disposition;
+    QString name;
+    QByteArray content;
+};
+
+// A message "Three files." with the attachments as given, base64 encoded.
+QByteArray messageWith(const char* subject, const char* messageId, const std::vector<RawAttachment>& parts)
+{
+    QByteArray raw = QByteArray("From: Clerk Jones <clerk@chambers.test>\r\nTo: counsel@chambers.test\r\nSubject: ")
+                     + subject + "\r\nMessage-ID: <" + messageId + ">\r\nMIME-Version: 1.0\r\n"
+                     + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                       "--b\r\nContent-Type: text/plain\r\n\r\nThree files.\r\n";
+    for (const RawAttachment& p : parts)
+        raw += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + p.disposition
+               + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + p.content.toBase64() + "\r\n";
+    return raw + "--b--\r\n";
 }
 
 // Puts a message in a mailbox with the received moment given, as a delivery would.
@@ -903,24 +925,13 @@ TEST_F(EmailsWindowTest, SaveAllAttachmentsKeepsEachFileWholeUnderItsOwnName)
             b += char(255 - i);
         return b + tag;
     };
-    const struct {
-        QByteArray disposition;
-        QString name;
-        QByteArray content;
-    } parts[] = {
+    const std::vector<RawAttachment> parts = {
         {"attachment; filename*=utf-8''Bericht%3B%20M%C3%BCller%20%E2%80%93%20%CE%A9mega.pdf",
          QStringLiteral("Bericht; M\u00fcller \u2013 \u03a9mega.pdf"), bytes("first")},
         {"attachment; filename=\"second.bin\"", QStringLiteral("second.bin"), bytes("second")},
         {"attachment; filename=\"Smith, Jones; costs.txt\"", QStringLiteral("Smith, Jones; costs.txt"), "third"},
     };
-    QByteArray raw = "From: Clerk Jones <clerk@chambers.test>\r\nTo: counsel@chambers.test\r\nSubject: Filings\r\n"
-                     "Message-ID: <filings@test>\r\nMIME-Version: 1.0\r\n"
-                     "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
-                     "--b\r\nContent-Type: text/plain\r\n\r\nThree files.\r\n";
-    for (const auto& p : parts)
-        raw += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + p.disposition
-               + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + p.content.toBase64() + "\r\n";
-    deliver(raw + "--b--\r\n", QDateTime::currentDateTime());
+    deliver(messageWith("Filings", "filings@test", parts), QDateTime::currentDateTime());
     EditEmails* w = openWindow();
     ASSERT_NE(w, nullptr);
     const int32_t id = idOf(*w, QStringLiteral("Filings"));
@@ -1008,24 +1019,13 @@ private:
 // under distinct names, and a file already there is asked about once.
 TEST_F(EmailsWindowTest, AttachmentsAreSavedUnderTheNamesConfirmedWhateverTheyHold)
 {
-    const struct {
-        QByteArray disposition;
-        QString name;
-        QByteArray content;
-    } parts[] = {
+    const std::vector<RawAttachment> parts = {
         {"attachment; filename*=utf-8''quote%20%22double%22%20and%20%27single%27.pdf",
          QStringLiteral("quote \"double\" and 'single'.pdf"), "quoted bytes"},
         {"attachment; filename=\"same.txt\"", QStringLiteral("same.txt"), "first of the same name"},
         {"attachment; filename=\"same.txt\"", QStringLiteral("same.txt"), "second of the same name"},
     };
-    QByteArray raw = "From: Clerk Jones <clerk@chambers.test>\r\nTo: counsel@chambers.test\r\nSubject: Names\r\n"
-                     "Message-ID: <names@test>\r\nMIME-Version: 1.0\r\n"
-                     "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
-                     "--b\r\nContent-Type: text/plain\r\n\r\nThree files.\r\n";
-    for (const auto& p : parts)
-        raw += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + p.disposition
-               + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + p.content.toBase64() + "\r\n";
-    deliver(raw + "--b--\r\n", QDateTime::currentDateTime());
+    deliver(messageWith("Names", "names@test", parts), QDateTime::currentDateTime());
     EditEmails* w = openWindow();
     ASSERT_NE(w, nullptr);
     const int32_t id = idOf(*w, QStringLiteral("Names"));
