@@ -46,6 +46,17 @@ Status addFilter(Query& q, const TableDef& m, const Filter& filter)
     q.add("(" + f.where.toUtf8() + ")");
     for (std::size_t i = 0; i < f.params.size(); ++i)
         q.params.emplace_back(f.columns[i], f.params[i]);
+    // An optional key holds only records with a non-blank column; SQLite
+    // searches through it only when the statement says so in the same words.
+    for (const TableDef::Key& k : m.keys()) {
+        if (!k.opt)
+            continue;
+        for (const int column : k.columns)
+            if (filter.excludesBlank(m, column)) {
+                q.add(schema::optCondition(m, k));
+                break;
+            }
+    }
     return Status::ok();
 }
 

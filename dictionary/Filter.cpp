@@ -12,6 +12,7 @@ struct Filter::Node {
     QString field;
     Op op = Op::Eq;
     std::vector<FieldValue> values;
+    bool unkeyed = false; // rendered with a unary "+", which no index serves
     std::shared_ptr<const Node> a, b;
 };
 
@@ -81,7 +82,8 @@ Status renderNode(const Filter::Node& n, const TableDef& t, Filter::Sql& out, QS
             return FileErrors::wrongValue(t.fieldMessageName(col), v.toDisplay());
     const QString term = QString::fromUtf8(sql::quoted(c.name));
     // Text compares as the keys do, without regard to case.
-    const QString lhs = text ? term + QStringLiteral(" COLLATE ZARN_NOCASE") : term;
+    const QString operand = n.unkeyed ? QLatin1Char('+') + term : term;
+    const QString lhs = text ? operand + QStringLiteral(" COLLATE ZARN_NOCASE") : operand;
     auto param = [&](const FieldValue& v) {
         out.params.push_back(v);
         out.columns.push_back(col);
@@ -138,7 +140,81 @@ Status renderNode(const Filter::Node& n, const TableDef& t, Filter::Sql& out, QS
     return Status::ok();
 }
 
+std::shared_ptr<const Filter::Node> unkeyedCopy(const std::shared_ptr<const Filter::Node>& n)
+{
+    if (!n)
+        return n;
+    auto copy = std::make_shared<Filter::Node>(*n);
+    copy->unkeyed = true;
+    copy->a = unkeyedCopy(n->a);
+    copy->b = unkeyedCopy(n->b);
+    return copy;
+}
+
+// The sign of a value against its column's blank: -1 below, 0 blank, 1 above.
+int againstBlank(const FieldValue& v)
+{
+    if (v.isText())
+        return v.text().isEmpty() ? 0 : 1;
+    if (v.isBytes())
+        return v.bytes().isEmpty() ? 0 : 1;
+    if (v.isInteger())
+        return v.integer() < 0 ? -1 : v.integer() > 0 ? 1 : 0;
+    if (v.isDecimal())
+        return v.decimal().sign();
+    if (v.isReal())
+        return v.real() < 0 ? -1 : v.real() > 0 ? 1 : 0;
+    return 0;
+}
+
+bool nodeExcludesBlank(const Filter::Node& n, const TableDef& t, int column)
+{
+    using Kind = Filter::Node::Kind;
+    using Op = Filter::Op;
+    switch (n.kind) {
+    case Kind::And: return nodeExcludesBlank(*n.a, t, column) || nodeExcludesBlank(*n.b, t, column);
+    case Kind::Or: return nodeExcludesBlank(*n.a, t, column) && nodeExcludesBlank(*n.b, t, column);
+    case Kind::Not: return false;
+    case Kind::Compare: break;
+    }
+    if (n.field.isEmpty())
+        return true; // passes nothing
+    if (t.columnIndex(n.field) != column)
+        return false;
+    switch (n.op) {
+    case Op::Eq: return againstBlank(n.values.front()) != 0;
+    case Op::Ne: return againstBlank(n.values.front()) == 0;
+    case Op::Gt: return againstBlank(n.values.front()) >= 0;
+    case Op::Ge: return againstBlank(n.values.front()) > 0;
+    case Op::Lt: return againstBlank(n.values.front()) <= 0 && !n.values.front().isText();
+    case Op::Le: return againstBlank(n.values.front()) < 0;
+    case Op::Between:
+        return againstBlank(n.values[0]) > 0 || (againstBlank(n.values[1]) < 0 && !n.values[1].isText());
+    case Op::In:
+        for (const FieldValue& v : n.values)
+            if (againstBlank(v) == 0)
+                return false;
+        return true;
+    case Op::Begins:
+    case Op::Contains: return againstBlank(n.values.front()) != 0;
+    case Op::IsBlank: return false;
+    }
+    return false;
+}
+
 } // namespace
+
+Filter Filter::unkeyed() const
+{
+    Filter f;
+    f.m_node = unkeyedCopy(m_node);
+    return f;
+}
+
+bool Filter::excludesBlank(const TableDef& table, int column) const
+{
+    return m_node && nodeExcludesBlank(*m_node, table, column);
+}
 
 Filter Filter::compare(const QString& field, Op op, FieldValue value)
 {

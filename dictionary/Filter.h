@@ -48,6 +48,15 @@ public:
 
     bool isEmpty() const { return !m_node; }
 
+    // The same condition, never used to choose a key: for a value most
+    // records share (unbilled work's InvoiceCode 0), which statistics
+    // averaged over every value call rare.
+    Filter unkeyed() const;
+
+    // Whether no record passing the filter has a blank `column` of `table`,
+    // so an optional key's condition on that column holds for all of them.
+    bool excludesBlank(const TableDef& table, int column) const;
+
     // The SQL condition for `table` and its parameters in order. Invalid when
     // the filter names a field the table does not declare or gives a value the
     // field cannot hold (text for a number).

@@ -747,14 +747,16 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
     return true;
 }
 
+// The "<> 0" terms let SQLite search the optional matter keys, which hold
+// only records that name a matter.
 std::optional<std::vector<MatterReceiptRow>> matterReceipts(ThreadContext& ctx, int32_t jobCode)
 {
     JoinedRead q(ctx, uR"(SELECT {i.IncomeCode}, {i.IncomeDate}, {i.IncomeType}, {i.Amount}, {i.GST}, {i.Note},
             {i.FirmCode}, {i.Payee}
         FROM {Income i} WHERE {i.IncomeCode} IN (
             SELECT {a.ReceiptCode} FROM {ReceiptAllocation a} JOIN {Invoice v} ON {v.InvoiceCode} = {a.InvoiceCode}
-                WHERE {v.JobCode} = ?1
-            UNION SELECT {a.ReceiptCode} FROM {ReceiptAllocation a} WHERE {a.JobCode} = ?1
+                WHERE {v.JobCode} = ?1 AND {v.JobCode} <> 0
+            UNION SELECT {a.ReceiptCode} FROM {ReceiptAllocation a} WHERE {a.JobCode} = ?1 AND {a.JobCode} <> 0
             UNION SELECT {a.ReceiptCode} FROM {ReceiptAllocation a}
                 WHERE {a.FirmCode} <> 0 AND {a.FirmCode} = (SELECT {m.FirmCode} FROM {Matter m} WHERE {m.JobCode} = ?1))
         ORDER BY {i.IncomeCode})");

@@ -113,7 +113,8 @@ QString accountText(ThreadContext& ctx, int32_t code)
 }
 
 // The listed entries of one side, each row: code, class, date, payee, amount,
-// GST, account, note and cheque number; in class and date order.
+// GST, account, note and cheque number; in class and date order. Income's
+// class and date key is optional: the "<> ''" lets SQLite search it.
 void gstLines(ThreadContext& ctx, bool income, int32_t from, int32_t to, const Decimal& rate, GstStatement& s, bool& ok,
               const std::atomic<bool>* cancel)
 {
@@ -121,7 +122,8 @@ void gstLines(ThreadContext& ctx, bool income, int32_t from, int32_t to, const D
               income
                   ? u"SELECT {i.IncomeCode}, {i.IncomeClass}, {i.IncomeDate}, {i.Payee}, {i.Amount}, {i.GST}, "
                     u"{i.IncomeAccountCode}, {i.Note}, 0 FROM {Income i} "
-                    u"WHERE {i.IncomeClass} IN ('Receipt', 'Income', 'Capital') AND {i.IncomeDate} BETWEEN ?1 AND ?2 "
+                    u"WHERE {i.IncomeClass} IN ('Receipt', 'Income', 'Capital') AND {i.IncomeClass} <> '' "
+                    u"AND {i.IncomeDate} BETWEEN ?1 AND ?2 "
                     u"ORDER BY {i.IncomeClass}, {i.IncomeDate}, {i.IncomeCode}"
                   : u"SELECT {e.EXPENDITURECODE}, {e.ExpenditureClass}, {e.Date}, {e.Payee}, {e.Amount}, {e.GST}, "
                     u"{e.ExpenseAccountCode}, {e.Note}, {e.ChequeNo} FROM {Expenditure e} "

@@ -44,7 +44,7 @@ Filter EditMatterTimeAndBilling::List::GetFilter()
 {
     Filter f = Filter::eq(QStringLiteral("JobCode"), m_window.m_jobCode);
     if (!m_window.m_showAll->isChecked() || isTagging())
-        f = f && Filter::eq(QStringLiteral("InvoiceCode"), 0);
+        f = f && Filter::eq(QStringLiteral("InvoiceCode"), 0).unkeyed();
     return f;
 }
 

@@ -77,7 +77,7 @@ Status MatterSyncClass::GetMatterNoteText(ThreadContext& ctx, const Matter& m, Q
             return s;
         totals[kind][0] = sum.at(0);
         if (Status s = work.sums(sum, price, WorkItems::MatterDateKey, {m.JobCode},
-                                 ofKind && Filter::eq(QStringLiteral("InvoiceCode"), 0));
+                                 ofKind && Filter::eq(QStringLiteral("InvoiceCode"), 0).unkeyed());
             !s)
             return s;
         totals[kind][1] = sum.at(0);

@@ -42,10 +42,13 @@ std::optional<std::vector<PeriodItem>> readItems(JoinedRead& q)
     return out;
 }
 
+// The dates are one range on the column, open where 0, so that SQLite can
+// step through each account's dates in the account key.
 QString itemsInRange()
 {
     return QStringLiteral(
-        " WHERE (?1 = 0 OR {i.Date} >= ?1) AND (?2 = 0 OR {i.Date} <= ?2) AND (?3 = 0 OR {i.Closed} = 0)"
+        " WHERE {i.Date} BETWEEN iif(?1 = 0, -2147483648, ?1) AND iif(?2 = 0, 2147483647, ?2)"
+        " AND (?3 = 0 OR {i.Closed} = 0)"
         " AND (?4 = '' OR {i.AccountCode} IN (SELECT {a.AccountCode} FROM {Account a} WHERE {a.AccountClass} = ?4))"
         " AND (?5 = 0 OR NOT EXISTS (SELECT 1 FROM {Journal y} WHERE {y.JournalId} = {i.JournalId} AND {y.LinkType} = "
         "7))");
@@ -78,10 +81,12 @@ std::optional<std::unordered_map<int32_t, Decimal>> SumJournalItemsByAccount(Thr
 
 std::optional<std::vector<PeriodItem>> ReadPeriodItems(ThreadContext& ctx, const JournalSumRange& range)
 {
+    // A period from a date holds no undated item; saying so lets SQLite use
+    // the account key, which is optional and leaves those out.
     JoinedRead q(ctx, QString(u"SELECT {i.JournalId}, {i.AccountCode}, {i.Date}, {i.Amount}, {i.DebitCredit}, "
                               u"{j.Description}, {j.LinkType}, {j.LINKCODE} "
                               u"FROM {JournalItem i} LEFT JOIN {Journal j} ON {j.JournalId} = {i.JournalId}"
-                              + itemsInRange() + u" ORDER BY {i.AccountCode}, {i.Date}, {i.JournalId}"));
+                              + itemsInRange() + (range.from > 0 ? QStringLiteral(" AND {i.Date} <> 0") : QString()) + u" ORDER BY {i.AccountCode}, {i.Date}, {i.JournalId}"));
     bindRange(q, range);
     return readItems(q);
 }

@@ -1,9 +1,11 @@
 #include "tests/dictionary/DictionaryFixture.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "dictionary/Filter.h"
 #include "dictionary/tables/Matter.h"
+#include "dictionary/tables/Tasks.h"
 #include "tests/common/ReadRows.h"
 
 namespace zarn::test {
@@ -123,6 +125,75 @@ TEST_F(FilterTest, OnlyDeclaredFieldsAndFittingValues)
               QStringLiteral("(\"ShortName\" COLLATE ZARN_NOCASE=? AND zarn_fold(\"Matter\") LIKE ? ESCAPE '\\')"));
     EXPECT_EQ(sql.params.size(), 2u);
     EXPECT_EQ(sql.params[1].text(), QStringLiteral("%b\\%%"));
+}
+
+// An optional key holds only records with a non-blank column. A filter that
+// lets SQLite search one must still pass the records the key leaves out, and
+// a condition kept out of the keys passes what it passed before.
+TEST_F(FilterTest, OptionalKeysAndUnkeyedConditionsPassTheSameRecords)
+{
+    // Tasks by due date (an optional key), with the user they are for.
+    const std::pair<int32_t, int32_t> tasks[] = {{0, 0}, {0, 1}, {5, 0}, {5, 1}, {-3, 0}, {7, 2}};
+    const char* const entryIds[] = {"", "Receipt", "Income", "", "", ""};
+    for (std::size_t i = 0; i < std::size(tasks); ++i) {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.DueDate = tasks[i].first;
+        t.USERCODE = tasks[i].second;
+        t.OutlookEntryId = QString::fromUtf8(entryIds[i]);
+        ASSERT_TRUE(isOk(ctx.file<Tasks>().insert(t)));
+    }
+    const QString due = QStringLiteral("DueDate");
+    struct Case {
+        const char* what;
+        Filter filter;
+        std::function<bool(int32_t due, int32_t user)> passes;
+    };
+    const Case cases[] = {
+        {"= 5", Filter::eq(due, 5), [](int32_t j, int32_t) { return j == 5; }},
+        {"= 0", Filter::eq(due, 0), [](int32_t j, int32_t) { return j == 0; }},
+        {"<> 0", Filter::ne(due, 0), [](int32_t j, int32_t) { return j != 0; }},
+        {"> 0", Filter::gt(due, 0), [](int32_t j, int32_t) { return j > 0; }},
+        {"> -5", Filter::gt(due, -5), [](int32_t j, int32_t) { return j > -5; }},
+        {">= 0", Filter::ge(due, 0), [](int32_t j, int32_t) { return j >= 0; }},
+        {"< 0", Filter::lt(due, 0), [](int32_t j, int32_t) { return j < 0; }},
+        {"<= 0", Filter::le(due, 0), [](int32_t j, int32_t) { return j <= 0; }},
+        {"between 1 and 9", Filter::between(due, 1, 9), [](int32_t j, int32_t) { return j >= 1 && j <= 9; }},
+        {"between -5 and 0", Filter::between(due, -5, 0), [](int32_t j, int32_t) { return j >= -5 && j <= 0; }},
+        {"in 5, 7", Filter::in(due, {5, 7}), [](int32_t j, int32_t) { return j == 5 || j == 7; }},
+        {"in 0, 5", Filter::in(due, {0, 5}), [](int32_t j, int32_t) { return j == 0 || j == 5; }},
+        {"not = 5", !Filter::eq(due, 5), [](int32_t j, int32_t) { return j != 5; }},
+        {"= 5 or date", Filter::eq(due, 5) || Filter::gt(QStringLiteral("USERCODE"), 0),
+         [](int32_t j, int32_t d) { return j == 5 || d > 0; }},
+        {"> 0 and date blank", Filter::gt(due, 0) && Filter::isBlank(QStringLiteral("USERCODE")),
+         [](int32_t j, int32_t d) { return j > 0 && d == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (const auto& [due, user] : tasks)
+            if (c.passes(due, user))
+                expected.emplace_back(due, user);
+        for (const Filter& f : {c.filter, c.filter.unkeyed()}) {
+            std::vector<std::pair<int32_t, int32_t>> got;
+            for (const Tasks& t : test::rowsOf(ctx.file<Tasks>(), Tasks::TaskKey, {}, f))
+                got.emplace_back(t.DueDate, t.USERCODE);
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(test::counted(ctx.file<Tasks>(), f), int64_t(expected.size()));
+        }
+    }
+
+    // Text: the entry id's key is optional with the user's; an id named or
+    // begun passes no task without one, and the rest pass those too.
+    const QString id = QStringLiteral("OutlookEntryId");
+    EXPECT_EQ(test::counted(ctx.file<Tasks>(), Filter::eq(id, QStringLiteral("receipt"))), 1);
+    EXPECT_EQ(test::counted(ctx.file<Tasks>(), Filter::gt(id, QString())), 2);
+    EXPECT_EQ(test::counted(ctx.file<Tasks>(), Filter::lt(id, QStringLiteral("J"))), 5);
+    EXPECT_EQ(test::counted(ctx.file<Tasks>(), Filter::ne(id, QStringLiteral("Income"))), 5);
+    EXPECT_EQ(test::counted(ctx.file<Tasks>(), Filter::begins(id, QStringLiteral("rec")).unkeyed()), 1);
+
+    Filter::Sql sql;
+    ASSERT_TRUE(Filter::eq(due, 5).unkeyed().render(Tasks::table(), sql));
+    EXPECT_EQ(sql.where, QStringLiteral("+\"DueDate\"=?"));
 }
 
 } // namespace

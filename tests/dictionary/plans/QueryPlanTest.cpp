@@ -26,6 +26,8 @@
 #include "app/AppWindows.h"
 #include "billing/reports/PracticeReports.h"
 #include "dictionary/Connection.h"
+#include "ledger/posting/JournalSums.h"
+#include "ledger/reports/AccrualReports.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/list/EditListClass.h"
 #include "framework/windows/AppWindowManager.h"
@@ -127,7 +129,7 @@ std::vector<Access> largeAccesses(sqlite3* db, const std::string& sql, QString& 
     }
     const std::map<QString, QString> aliases = tablesByAlias(QString::fromStdString(sql));
     static const QRegularExpression line(QStringLiteral(
-        R"re(^(SCAN|SEARCH) (\S+)(?: USING (?:(AUTOMATIC )?(?:COVERING )?INDEX ?(\S*)|INTEGER PRIMARY KEY))?(?: \((\w+))?)re"));
+        R"re(^(SCAN|SEARCH) (\S+)(?: USING (?:(AUTOMATIC )?(?:COVERING )?INDEX ?(\S*)|INTEGER PRIMARY KEY))?(?: \((?:ANY\()?(\w+))?)re"));
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
         const QRegularExpressionMatch m = line.match(detail);
@@ -160,10 +162,11 @@ protected:
     static void SetUpTestSuite() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
     static void TearDownTestSuite() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
 
-    // Twelve matters, 600 work items, their invoices, receipts and ledger: as
-    // on a practice of years, most work is unbilled and each invoice holds a
-    // few items, so "InvoiceCode = ?" averages fewer rows than "JobCode = ?".
-    TempDataFile makeDataFile() override { return TempDataFile::practice(TempDataFile::Size::Small); }
+    // Three hundred matters, 3000 work items, their invoices, receipts and
+    // ledger: as on a practice of years, most work is unbilled, each invoice
+    // holds a few items and each matter a small part of every table, so
+    // "InvoiceCode = ?" averages fewer rows than "JobCode = ?".
+    TempDataFile makeDataFile() override { return TempDataFile::practice(TempDataFile::Size::Spread); }
     void SetUp() override
     {
         m_previousPrompt = installPrompt(std::make_unique<DefaultAnswers>());
@@ -204,6 +207,27 @@ protected:
         return found;
     }
 
+    // Closes what the case opened, so nothing it left reads during the next.
+    void closeAll()
+    {
+        area->closeAllSubWindows();
+        settle();
+    }
+
+    // The matter with the most work, as a user would open.
+    int32_t busiestMatter()
+    {
+        sqlite3_stmt* st = nullptr;
+        int32_t job = 0;
+        if (sqlite3_prepare_v2(db, "SELECT JobCode FROM WorkItem GROUP BY JobCode ORDER BY count(*) DESC LIMIT 1",
+                               -1, &st, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            job = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return job;
+    }
+
     std::unique_ptr<ThreadContext> ctx;
     sqlite3* db = nullptr;
 
@@ -222,6 +246,7 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
         // table, so reading it through is the fair plan).
         std::map<QString, QStringList> keys;
     };
+    const int32_t matter = busiestMatter();
     const std::vector<Case> cases{
         {"Matters, Only Matters with Uninvoiced Work ticked",
          [&] {
@@ -240,6 +265,71 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
         {"Solicitor Payment History, collected",
          [&] { (void)collectPaymentHistory(*ctx); },
          {{"Invoice", {"*"}}, {"ReceiptAllocation", {"InvoiceCode"}}, {"Income", {"IncomeCode"}}}},
+        {"Time and Billing of a matter, unbilled work shown",
+         [&] { (void)startLoaded(QStringLiteral("EditMatterTimeAndBilling"), {QString::number(matter)}); },
+         {{"WorkItem", {"JobCode", "WORKITEMCODE"}},
+          {"Invoice", {"JobCode", "InvoiceCode"}},
+          {"Income", {"IncomeCode"}},
+          {"ReceiptAllocation", {"InvoiceCode", "JobCode", "FirmCode", "ReceiptCode"}}}},
+        {"GST Statement for a quarter, collected",
+         [&] {
+             (void)collectGstStatement(*ctx, DateTime::fromYmd(2024, 4, 1), DateTime::fromYmd(2024, 6, 30),
+                                       Decimal(10));
+         },
+         {{"Invoice", {"InvoiceCode"}},
+          {"ReceiptAllocation", {"ReceiptCode"}},
+          {"Income", {"IncomeClass", "IncomeDate"}},
+          {"Expenditure", {"ExpenditureClass", "Date"}}}},
+        // Pages in invoice order: a third of a practice's invoices are
+        // outstanding, so each page is found within a few rows of the order.
+        {"Invoices outstanding", [&] { (void)startLoaded(QStringLiteral("EditInvoices")); }, {{"Invoice", {"*"}}}},
+        {"Day Book for a month",
+         [&] {
+             (void)startLoaded(QStringLiteral("EditDayBook"), {QString::number(DateTime::fromYmd(2024, 5, 1)),
+                                                               QString::number(DateTime::fromYmd(2024, 5, 31))});
+         },
+         {{"WorkItem", {"InvoiceCode", "ItemDate", "WORKITEMCODE"}}}},
+        {"General Journal",
+         [&] { (void)startLoaded(QStringLiteral("EditGeneralJournal")); },
+         {{"Journal", {"Date"}}, {"JournalItem", {"JournalId"}}}},
+        // The Diary keeps the user's whole diary, series from years back included.
+        {"Diary", [&] { (void)startLoaded(QStringLiteral("Diary")); }, {{"Appointment", {"*"}}}},
+        {"A matter's tasks",
+         [&] { (void)startLoaded(QStringLiteral("EditMatterTasks"), {QString::number(matter)}); },
+         {{"Tasks", {"JobCode"}}}},
+        {"A matter's documents",
+         [&] { (void)startLoaded(QStringLiteral("EditMatterDocuments"), {QString::number(matter)}); },
+         {{"Documents", {"JobCode", "DOCUMENTID"}}}},
+        {"Spend Money, this month",
+         [&] { (void)startLoaded(QStringLiteral("EditSpendMoney")); },
+         {{"Expenditure", {"Date", "EXPENDITURECODE"}}, {"WorkItem", {"WORKITEMCODE"}}}},
+        {"Receive Money, this month",
+         [&] { (void)startLoaded(QStringLiteral("EditReceiveMoney")); },
+         {{"Income", {"IncomeDate", "IncomeCode"}}}},
+        {"Trial Balance for a year, collected",
+         [&] {
+             ReportOptions o;
+             o.DATEFROM = DateTime::fromYmd(2023, 7, 1);
+             o.DATETO = DateTime::fromYmd(2024, 6, 30);
+             (void)collectAccrualReport(*ctx, AccrualReport::TrialBalance, o);
+         },
+         {{"JournalItem", {"*"}}, {"Journal", {"JournalId"}}}},
+        {"Ledger Detail for a year, collected",
+         [&] {
+             ReportOptions o;
+             o.DATEFROM = DateTime::fromYmd(2023, 7, 1);
+             o.DATETO = DateTime::fromYmd(2024, 6, 30);
+             (void)collectAccrualReport(*ctx, AccrualReport::LedgerDetail, o);
+         },
+         {{"JournalItem", {"*"}},
+          {"Journal", {"JournalId"}},
+          {"Income", {"IncomeCode"}},
+          {"Expenditure", {"EXPENDITURECODE"}}}},
+        // Its opening balances read every earlier item; the year's items
+        // are a part of the ledger, each account's found through its key.
+        {"Ledger Detail for a year, the year's items",
+         [&] { (void)ReadPeriodItems(*ctx, {DateTime::fromYmd(2023, 7, 1), DateTime::fromYmd(2024, 6, 30)}); },
+         {{"JournalItem", {"AccountCode"}}, {"Journal", {"JournalId"}}}},
     };
 
     for (const Case& c : cases) {
@@ -250,6 +340,7 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
             g_noted.on = true;
         }
         c.run();
+        closeAll();
         std::map<std::string, std::string> noted;
         {
             std::lock_guard lock(g_noted.mutex);
