@@ -80,9 +80,13 @@ int main(int argc, char** argv)
                     "SELECT p.*, f.* FROM \"Firm\" p LEFT JOIN \"Firm\" f "
                     "ON f.\"ContactCode\" = p.\"CompanyContactCode\" ORDER BY p.\"ContactCode\"",
                     contactRows);
+    // Counted as the timed loads left them: the lists may reload later on.
+    const long long mattersListed = bench::records(mattersWindow->list().rows());
+    const long long contactsListed = bench::records(contactsWindow->list().rows());
+    const std::size_t contactLines = contactsWindow->list().rows().size();
     std::printf("matter list: %zu rows, %.3f s; SELECT %.3f s\n", mattersWindow->list().rows().size(),
                 matterList.fullLoad, matterList.select);
-    bench::printRatio("matter list, full load", {matterList.fullLoad, bench::records(mattersWindow->list().rows())},
+    bench::printRatio("matter list, full load", {matterList.fullLoad, mattersListed},
                       {matterList.select, matterRows}, 3);
     // "Only Matters with Uninvoiced Work" over the active matters, from the
     // box's click (the reload it asks for) until its first screen, and until
@@ -115,9 +119,9 @@ int main(int argc, char** argv)
                 listed, firstScreen, fullLoad, select);
     bench::printRatioLine("matters with uninvoiced work, first screen over 0.1 s", firstScreen / 0.1, 1);
     bench::printRatio("matters with uninvoiced work, full load", {fullLoad, listed}, {select, withWork}, 3);
-    std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s\n", contactsWindow->list().rows().size(),
-                contactList.fullLoad, contactList.select);
-    bench::printRatio("contact list, full load", {contactList.fullLoad, bench::records(contactsWindow->list().rows())},
+    std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s\n", contactLines, contactList.fullLoad,
+                contactList.select);
+    bench::printRatio("contact list, full load", {contactList.fullLoad, contactsListed},
                       {contactList.select, contactRows}, 3);
     return bench::exitCode();
 }
