@@ -43,15 +43,19 @@ std::optional<std::vector<PeriodItem>> readItems(JoinedRead& q)
 }
 
 // The dates are one range on the column, open where 0, so that SQLite can
-// step through each account's dates in the account key.
-QString itemsInRange()
+// step through each account's dates in the account key. That key is
+// optional and leaves undated items out; a period from a date holds none,
+// and saying so lets SQLite use it.
+QString itemsInRange(const JournalSumRange& range)
 {
     return QStringLiteral(
-        " WHERE {i.Date} BETWEEN iif(?1 = 0, -2147483648, ?1) AND iif(?2 = 0, 2147483647, ?2)"
-        " AND (?3 = 0 OR {i.Closed} = 0)"
-        " AND (?4 = '' OR {i.AccountCode} IN (SELECT {a.AccountCode} FROM {Account a} WHERE {a.AccountClass} = ?4))"
-        " AND (?5 = 0 OR NOT EXISTS (SELECT 1 FROM {Journal y} WHERE {y.JournalId} = {i.JournalId} AND {y.LinkType} = "
-        "7))");
+               " WHERE {i.Date} BETWEEN iif(?1 = 0, -2147483648, ?1) AND iif(?2 = 0, 2147483647, ?2)"
+               " AND (?3 = 0 OR {i.Closed} = 0)"
+               " AND (?4 = '' OR {i.AccountCode} IN (SELECT {a.AccountCode} FROM {Account a} WHERE {a.AccountClass} = "
+               "?4))"
+               " AND (?5 = 0 OR NOT EXISTS (SELECT 1 FROM {Journal y} WHERE {y.JournalId} = {i.JournalId} AND "
+               "{y.LinkType} = 7))")
+           + (range.from > 0 ? QStringLiteral(" AND {i.Date} <> 0") : QString());
 }
 
 } // namespace
@@ -64,11 +68,11 @@ std::optional<std::unordered_map<int32_t, Decimal>> SumJournalItemsByAccount(Thr
     const QString sum = QStringLiteral(
         "SELECT {i.AccountCode}, SUM(CASE WHEN {i.DebitCredit} = 'CR' THEN -{i.Amount} ELSE {i.Amount} END) ");
     JoinedRead q(ctx, range.accountClass.trimmed().isEmpty()
-                          ? QString(sum + u"FROM {JournalItem i}" + itemsInRange() + u" GROUP BY {i.AccountCode}")
+                          ? QString(sum + u"FROM {JournalItem i}" + itemsInRange(range) + u" GROUP BY {i.AccountCode}")
                           : QString(sum
                                     + u"FROM {Account c} JOIN {JournalItem i} ON {i.AccountCode} = {c.AccountCode} "
                                       u"AND {rows i.AccountKey}"
-                                    + itemsInRange() + u" AND {c.AccountClass} = ?4 GROUP BY {i.AccountCode}"));
+                                    + itemsInRange(range) + u" AND {c.AccountClass} = ?4 GROUP BY {i.AccountCode}"));
     bindRange(q, range);
     static const int scale = JoinedRead::scaleOf(u"JournalItem.Amount");
     std::unordered_map<int32_t, Decimal> out;
@@ -81,12 +85,10 @@ std::optional<std::unordered_map<int32_t, Decimal>> SumJournalItemsByAccount(Thr
 
 std::optional<std::vector<PeriodItem>> ReadPeriodItems(ThreadContext& ctx, const JournalSumRange& range)
 {
-    // A period from a date holds no undated item; saying so lets SQLite use
-    // the account key, which is optional and leaves those out.
     JoinedRead q(ctx, QString(u"SELECT {i.JournalId}, {i.AccountCode}, {i.Date}, {i.Amount}, {i.DebitCredit}, "
                               u"{j.Description}, {j.LinkType}, {j.LINKCODE} "
                               u"FROM {JournalItem i} LEFT JOIN {Journal j} ON {j.JournalId} = {i.JournalId}"
-                              + itemsInRange() + (range.from > 0 ? QStringLiteral(" AND {i.Date} <> 0") : QString()) + u" ORDER BY {i.AccountCode}, {i.Date}, {i.JournalId}"));
+                              + itemsInRange(range) + u" ORDER BY {i.AccountCode}, {i.Date}, {i.JournalId}"));
     bindRange(q, range);
     return readItems(q);
 }

@@ -26,12 +26,12 @@
 #include "app/AppWindows.h"
 #include "billing/reports/PracticeReports.h"
 #include "dictionary/Connection.h"
-#include "ledger/posting/JournalSums.h"
-#include "ledger/reports/AccrualReports.h"
 #include "dictionary/ThreadContext.h"
 #include "framework/list/EditListClass.h"
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "ledger/posting/JournalSums.h"
+#include "ledger/reports/AccrualReports.h"
 #include "matters/lists/EditMatters.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
@@ -55,7 +55,10 @@ const std::set<QString> kLargeTables{QStringLiteral("WorkItem"),
                                      QStringLiteral("Tasks"),
                                      QStringLiteral("Documents"),
                                      QStringLiteral("Chronology"),
-                                     QStringLiteral("Emails")};
+                                     QStringLiteral("Emails"),
+                                     QStringLiteral("Matter"),
+                                     QStringLiteral("Firm"),
+                                     QStringLiteral("MatterContact")};
 
 // The statements read while noting is on, each with its arguments in place,
 // one for each statement text (the keyset pages of a list share one).
@@ -129,7 +132,7 @@ std::vector<Access> largeAccesses(sqlite3* db, const std::string& sql, QString& 
     }
     const std::map<QString, QString> aliases = tablesByAlias(QString::fromStdString(sql));
     static const QRegularExpression line(QStringLiteral(
-        R"re(^(SCAN|SEARCH) (\S+)(?: USING (?:(AUTOMATIC )?(?:COVERING )?INDEX ?(\S*)|INTEGER PRIMARY KEY))?(?: \((?:ANY\()?(\w+))?)re"));
+        R"re(^(SCAN|SEARCH) (\S+)(?: USING (?:(AUTOMATIC )?(?:COVERING )?INDEX ?(\S*)|INTEGER PRIMARY KEY))?(?: \((?:ANY\(|\()?(\w+))?)re"));
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
         const QRegularExpressionMatch m = line.match(detail);
@@ -214,13 +217,29 @@ protected:
         settle();
     }
 
+    // The bank account with the most ledger items.
+    int32_t bankAccount()
+    {
+        sqlite3_stmt* st = nullptr;
+        int32_t code = 0;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT i.AccountCode FROM JournalItem i JOIN Account a USING (AccountCode) "
+                               "WHERE a.AccountType = 3 GROUP BY 1 ORDER BY count(*) DESC LIMIT 1",
+                               -1, &st, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            code = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return code;
+    }
+
     // The matter with the most work, as a user would open.
     int32_t busiestMatter()
     {
         sqlite3_stmt* st = nullptr;
         int32_t job = 0;
-        if (sqlite3_prepare_v2(db, "SELECT JobCode FROM WorkItem GROUP BY JobCode ORDER BY count(*) DESC LIMIT 1",
-                               -1, &st, nullptr)
+        if (sqlite3_prepare_v2(db, "SELECT JobCode FROM WorkItem GROUP BY JobCode ORDER BY count(*) DESC LIMIT 1", -1,
+                               &st, nullptr)
                 == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)
             job = sqlite3_column_int(st, 0);
@@ -247,6 +266,7 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
         std::map<QString, QStringList> keys;
     };
     const int32_t matter = busiestMatter();
+    const int32_t bank = bankAccount();
     const std::vector<Case> cases{
         {"Matters, Only Matters with Uninvoiced Work ticked",
          [&] {
@@ -255,19 +275,30 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
                  w->list().finishLoading();
              }
          },
-         {{"WorkItem", {"JobCode"}}}},
+         {{"Matter", {"*"}}, {"Firm", {"ContactCode"}}, {"MatterContact", {"JobCode"}}, {"WorkItem", {"JobCode"}}}},
         {"Unbilled Work with detail, collected",
          [&] { (void)collectUnbilledWork(*ctx, UnbilledOptions{}); },
-         {{"WorkItem", {"*"}}}},
+         {{"Matter", {"JobCode"}}, {"Firm", {"ContactCode"}}, {"WorkItem", {"*"}}}},
         {"Aged Debtors with detail, collected",
          [&] { (void)collectAgedDebtors(*ctx, DateTime::fromYmd(2024, 12, 31), QStringLiteral("Total"), true); },
-         {{"Invoice", {"*"}}, {"ReceiptAllocation", {"InvoiceCode"}}, {"Income", {"IncomeCode"}}}},
+         {{"Matter", {"JobCode"}},
+          {"Firm", {"ContactCode"}},
+          {"MatterContact", {"JobCode"}},
+          {"Invoice", {"*"}},
+          {"ReceiptAllocation", {"InvoiceCode"}},
+          {"Income", {"IncomeCode"}}}},
         {"Solicitor Payment History, collected",
          [&] { (void)collectPaymentHistory(*ctx); },
-         {{"Invoice", {"*"}}, {"ReceiptAllocation", {"InvoiceCode"}}, {"Income", {"IncomeCode"}}}},
+         {{"Matter", {"JobCode"}},
+          {"Firm", {"ContactCode"}},
+          {"Invoice", {"*"}},
+          {"ReceiptAllocation", {"InvoiceCode"}},
+          {"Income", {"IncomeCode"}}}},
         {"Time and Billing of a matter, unbilled work shown",
          [&] { (void)startLoaded(QStringLiteral("EditMatterTimeAndBilling"), {QString::number(matter)}); },
-         {{"WorkItem", {"JobCode", "WORKITEMCODE"}},
+         {{"Matter", {"JobCode"}},
+          {"Firm", {"ContactCode"}},
+          {"WorkItem", {"JobCode", "WORKITEMCODE"}},
           {"Invoice", {"JobCode", "InvoiceCode"}},
           {"Income", {"IncomeCode"}},
           {"ReceiptAllocation", {"InvoiceCode", "JobCode", "FirmCode", "ReceiptCode"}}}},
@@ -276,19 +307,23 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
              (void)collectGstStatement(*ctx, DateTime::fromYmd(2024, 4, 1), DateTime::fromYmd(2024, 6, 30),
                                        Decimal(10));
          },
-         {{"Invoice", {"InvoiceCode"}},
+         {{"Matter", {"JobCode"}},
+          {"Firm", {"ContactCode"}},
+          {"Invoice", {"InvoiceCode"}},
           {"ReceiptAllocation", {"ReceiptCode"}},
           {"Income", {"IncomeClass", "IncomeDate"}},
           {"Expenditure", {"ExpenditureClass", "Date"}}}},
         // Pages in invoice order: a third of a practice's invoices are
         // outstanding, so each page is found within a few rows of the order.
-        {"Invoices outstanding", [&] { (void)startLoaded(QStringLiteral("EditInvoices")); }, {{"Invoice", {"*"}}}},
+        {"Invoices outstanding",
+         [&] { (void)startLoaded(QStringLiteral("EditInvoices")); },
+         {{"Matter", {"JobCode"}}, {"Firm", {"ContactCode"}}, {"Invoice", {"*"}}}},
         {"Day Book for a month",
          [&] {
              (void)startLoaded(QStringLiteral("EditDayBook"), {QString::number(DateTime::fromYmd(2024, 5, 1)),
                                                                QString::number(DateTime::fromYmd(2024, 5, 31))});
          },
-         {{"WorkItem", {"InvoiceCode", "ItemDate", "WORKITEMCODE"}}}},
+         {{"Matter", {"JobCode"}}, {"WorkItem", {"InvoiceCode", "ItemDate", "WORKITEMCODE"}}}},
         {"General Journal",
          [&] { (void)startLoaded(QStringLiteral("EditGeneralJournal")); },
          {{"Journal", {"Date"}}, {"JournalItem", {"JournalId"}}}},
@@ -296,16 +331,16 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
         {"Diary", [&] { (void)startLoaded(QStringLiteral("Diary")); }, {{"Appointment", {"*"}}}},
         {"A matter's tasks",
          [&] { (void)startLoaded(QStringLiteral("EditMatterTasks"), {QString::number(matter)}); },
-         {{"Tasks", {"JobCode"}}}},
+         {{"Matter", {"JobCode"}}, {"Tasks", {"JobCode"}}}},
         {"A matter's documents",
          [&] { (void)startLoaded(QStringLiteral("EditMatterDocuments"), {QString::number(matter)}); },
-         {{"Documents", {"JobCode", "DOCUMENTID"}}}},
+         {{"Matter", {"JobCode"}}, {"Documents", {"JobCode", "DOCUMENTID"}}}},
         {"Spend Money, this month",
          [&] { (void)startLoaded(QStringLiteral("EditSpendMoney")); },
-         {{"Expenditure", {"Date", "EXPENDITURECODE"}}, {"WorkItem", {"WORKITEMCODE"}}}},
+         {{"Firm", {"Active"}}, {"Expenditure", {"Date", "EXPENDITURECODE"}}, {"WorkItem", {"WORKITEMCODE"}}}},
         {"Receive Money, this month",
          [&] { (void)startLoaded(QStringLiteral("EditReceiveMoney")); },
-         {{"Income", {"IncomeDate", "IncomeCode"}}}},
+         {{"Firm", {"Active"}}, {"Income", {"IncomeDate", "IncomeCode"}}}},
         {"Trial Balance for a year, collected",
          [&] {
              ReportOptions o;
@@ -325,10 +360,36 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
           {"Journal", {"JournalId"}},
           {"Income", {"IncomeCode"}},
           {"Expenditure", {"EXPENDITURECODE"}}}},
+        {"Profit and Loss for a year, collected",
+         [&] {
+             ReportOptions o;
+             o.DATEFROM = DateTime::fromYmd(2023, 7, 1);
+             o.DATETO = DateTime::fromYmd(2024, 6, 30);
+             (void)collectAccrualReport(*ctx, AccrualReport::ProfitAndLoss, o);
+         },
+         {{"JournalItem", {"AccountCode"}}, {"Journal", {"JournalId"}}}},
+        {"Account Reconciliation of the bank account",
+         [&] { (void)startLoaded(QStringLiteral("EditAccountReconciliation"), {QString::number(bank)}); },
+         {{"JournalItem", {"AccountCode", "JournalId"}},
+          {"Journal", {"JournalId"}},
+          {"Income", {"IncomeCode"}},
+          {"Expenditure", {"EXPENDITURECODE"}}}},
+        // The matters of every open task: a third of them on this practice.
+        {"Tasks, all",
+         [&] { (void)startLoaded(QStringLiteral("EditTasksAll")); },
+         {{"Tasks", {"*"}}, {"Matter", {"*"}}}},
+        {"Documents, all",
+         [&] { (void)startLoaded(QStringLiteral("EditDocuments")); },
+         {{"Matter", {"Active", "JobCode"}}, {"Documents", {"*"}}}},
+        {"A matter's chronology",
+         [&] { (void)startLoaded(QStringLiteral("EditMatterChronology"), {QString::number(matter)}); },
+         {{"Matter", {"JobCode"}}, {"Chronology", {"JobCode"}}}},
         // Its opening balances read every earlier item; the year's items
         // are a part of the ledger, each account's found through its key.
         {"Ledger Detail for a year, the year's items",
-         [&] { (void)ReadPeriodItems(*ctx, {DateTime::fromYmd(2023, 7, 1), DateTime::fromYmd(2024, 6, 30)}); },
+         [&] {
+             (void)ReadPeriodItems(*ctx, {DateTime::fromYmd(2023, 7, 1), DateTime::fromYmd(2024, 6, 30)});
+         },
          {{"JournalItem", {"AccountCode"}}, {"Journal", {"JournalId"}}}},
     };
 
