@@ -267,6 +267,13 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
     };
     const int32_t matter = busiestMatter();
     const int32_t bank = bankAccount();
+    // A ledger report over the financial year to 30 June 2024.
+    const auto collectYear = [&](AccrualReport report) {
+        ReportOptions o;
+        o.DATEFROM = DateTime::fromYmd(2023, 7, 1);
+        o.DATETO = DateTime::fromYmd(2024, 6, 30);
+        (void)collectAccrualReport(*ctx, report, o);
+    };
     const std::vector<Case> cases{
         {"Matters, Only Matters with Uninvoiced Work ticked",
          [&] {
@@ -342,31 +349,16 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
          [&] { (void)startLoaded(QStringLiteral("EditReceiveMoney")); },
          {{"Firm", {"Active"}}, {"Income", {"IncomeDate", "IncomeCode"}}}},
         {"Trial Balance for a year, collected",
-         [&] {
-             ReportOptions o;
-             o.DATEFROM = DateTime::fromYmd(2023, 7, 1);
-             o.DATETO = DateTime::fromYmd(2024, 6, 30);
-             (void)collectAccrualReport(*ctx, AccrualReport::TrialBalance, o);
-         },
+         [&] { collectYear(AccrualReport::TrialBalance); },
          {{"JournalItem", {"*"}}, {"Journal", {"JournalId"}}}},
         {"Ledger Detail for a year, collected",
-         [&] {
-             ReportOptions o;
-             o.DATEFROM = DateTime::fromYmd(2023, 7, 1);
-             o.DATETO = DateTime::fromYmd(2024, 6, 30);
-             (void)collectAccrualReport(*ctx, AccrualReport::LedgerDetail, o);
-         },
+         [&] { collectYear(AccrualReport::LedgerDetail); },
          {{"JournalItem", {"*"}},
           {"Journal", {"JournalId"}},
           {"Income", {"IncomeCode"}},
           {"Expenditure", {"EXPENDITURECODE"}}}},
         {"Profit and Loss for a year, collected",
-         [&] {
-             ReportOptions o;
-             o.DATEFROM = DateTime::fromYmd(2023, 7, 1);
-             o.DATETO = DateTime::fromYmd(2024, 6, 30);
-             (void)collectAccrualReport(*ctx, AccrualReport::ProfitAndLoss, o);
-         },
+         [&] { collectYear(AccrualReport::ProfitAndLoss); },
          {{"JournalItem", {"AccountCode"}}, {"Journal", {"JournalId"}}}},
         {"Account Reconciliation of the bank account",
          [&] { (void)startLoaded(QStringLiteral("EditAccountReconciliation"), {QString::number(bank)}); },
