@@ -80,7 +80,8 @@ void EditDayBook::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     if (jobs.empty())
         return;
     std::vector<Matter> matters;
-    reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), jobs)));
+    reportReadFailure(
+        context().file<Matter>().read(matters, Matter::CodeKey, {}, Filter::in(QStringLiteral("JobCode"), jobs)));
     for (const Matter& m : matters)
         m_matters.insert(m.JobCode, m);
 }

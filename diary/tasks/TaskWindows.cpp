@@ -76,7 +76,8 @@ void TaskWindow::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     if (codes.empty())
         return;
     std::vector<Matter> matters;
-    reportReadFailure(context().file<Matter>().readAll(matters, Filter::in(QStringLiteral("JobCode"), codes)));
+    reportReadFailure(
+        context().file<Matter>().read(matters, Matter::CodeKey, {}, Filter::in(QStringLiteral("JobCode"), codes)));
     for (const Matter& m : matters)
         m_matterNames.insert(m.JobCode, m.ShortName.trimmed());
 }

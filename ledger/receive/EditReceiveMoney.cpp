@@ -97,8 +97,8 @@ void EditReceiveMoney::List::prepareChunk(const std::vector<SourceRecord>& chunk
             firms.emplace_back(f);
     std::vector<Contact> contacts;
     if (!firms.empty())
-        reportReadFailure(
-            context().file<Contact>().readAll(contacts, Filter::in(QStringLiteral("ContactCode"), firms)));
+        reportReadFailure(context().file<Contact>().read(contacts, Contact::CodeKey, {},
+                                                         Filter::in(QStringLiteral("ContactCode"), firms)));
     for (const Contact& c : contacts)
         m_contacts.insert(c.ContactCode, c.ContactName.trimmed());
 }

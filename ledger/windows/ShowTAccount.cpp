@@ -128,7 +128,8 @@ void ShowTAccountWindow::List::prepareChunk(const std::vector<SourceRecord>& chu
     if (ids.empty())
         return;
     std::vector<Journal> journals;
-    reportReadFailure(context().file<Journal>().readAll(journals, Filter::in(QStringLiteral("JournalId"), ids)));
+    reportReadFailure(context().file<Journal>().read(journals, Journal::JournalKey, {},
+                                                     Filter::in(QStringLiteral("JournalId"), ids)));
     for (const Journal& j : journals)
         m_window.m_journals.insert(j.JournalId, j);
 }

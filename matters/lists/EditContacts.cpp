@@ -128,7 +128,8 @@ void EditContacts::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     m_firms.clear();
     std::vector<Contact> firms;
     if (!codes.empty())
-        reportReadFailure(context().file<Contact>().readAll(firms, Filter::in(QStringLiteral("ContactCode"), codes)));
+        reportReadFailure(context().file<Contact>().read(firms, Contact::CodeKey, {},
+                                                         Filter::in(QStringLiteral("ContactCode"), codes)));
     for (const Contact& c : firms)
         m_firms.insert(c.ContactCode, c);
 }

@@ -85,8 +85,8 @@ void EditMatters::List::prepareChunk(const std::vector<SourceRecord>& chunk)
     m_firms.clear();
     std::vector<Contact> firmRecords;
     if (!firms.empty())
-        reportReadFailure(
-            context().file<Contact>().readAll(firmRecords, Filter::in(QStringLiteral("ContactCode"), firms)));
+        reportReadFailure(context().file<Contact>().read(firmRecords, Contact::CodeKey, {},
+                                                         Filter::in(QStringLiteral("ContactCode"), firms)));
     for (const Contact& c : firmRecords)
         m_firms.insert(c.ContactCode, c);
     m_withWork.clear();

@@ -338,7 +338,7 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
         {"Diary", [&] { (void)startLoaded(QStringLiteral("Diary")); }, {{"Appointment", {"*"}}}},
         {"A matter's tasks",
          [&] { (void)startLoaded(QStringLiteral("EditMatterTasks"), {QString::number(matter)}); },
-         {{"Matter", {"JobCode"}}, {"Tasks", {"JobCode"}}}},
+         {{"Matter", {"JobCode"}}, {"Tasks", {"JobCode", "TaskCode"}}}},
         {"A matter's documents",
          [&] { (void)startLoaded(QStringLiteral("EditMatterDocuments"), {QString::number(matter)}); },
          {{"Matter", {"JobCode"}}, {"Documents", {"JobCode", "DOCUMENTID"}}}},
