@@ -465,16 +465,8 @@ int AppointmentSyncClass::GetItemAt(const QString& entryId, int32_t occurrenceDa
 bool AppointmentSyncClass::storeEntryId(const Appointment& a, bool itemMadeNow)
 {
     bool gone = false;
-    const Status s = storeLink(
-        context(), a,
-        [this](Appointment& stamped) {
-            stamped.DateModified = CurrentSyncDate;
-            stamped.TimeModified = CurrentSyncTime;
-        },
-        [&](std::optional<Appointment>& now) {
-            return context().file<Appointment>().fetch(now, Appointment::AppointmentKey, {a.AppointmentId});
-        },
-        gone);
+    const Status s = storeLink(context(), a, runStamp(&Appointment::DateModified, &Appointment::TimeModified),
+                               readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), gone);
     if (!s)
         fileFailed(s);
     // Deleted meanwhile before it had an entry id, so no deletion row will
@@ -859,12 +851,9 @@ void AppointmentSyncClass::SyncNew()
             continue;
         }
         // The record holds its item's address before the item is sent.
-        const int32_t id = a.AppointmentId;
         if (!x
             && !reserveCurrent(a, &Appointment::DateModified, &Appointment::TimeModified,
-                               [&](std::optional<Appointment>& now) {
-                                   return context().file<Appointment>().fetch(now, Appointment::AppointmentKey, {id});
-                               }))
+                               readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId)))
             continue;
         SetOutlookValues(a);
         // Refused: a new item's record keeps its link and the item is made there next run.

@@ -202,11 +202,8 @@ void MatterSyncClass::SyncNew()
             continue;
         }
         // The matter holds its note's address before the note is sent.
-        const int32_t code = m.JobCode;
         if (!reserveCurrent(m, &Matter::ModifiedDate, &Matter::ModifiedTime,
-                            [&](std::optional<Matter>& now) {
-                                return context().file<Matter>().fetch(now, Matter::CodeKey, {code});
-                            })
+                            readAgain<Matter>(Matter::CodeKey, m.JobCode))
             || !SetOutlookValues(m))
             continue;
         // Refused: the matter keeps its link and its note is made there next run.
@@ -233,14 +230,8 @@ bool MatterSyncClass::SetOutlookValues(const Matter& m)
 void MatterSyncClass::SaveRecord(Matter& m)
 {
     bool gone = false;
-    const Status s = storeLink(
-        context(), m,
-        [this](Matter& stamped) {
-            stamped.ModifiedDate = CurrentSyncDate;
-            stamped.ModifiedTime = CurrentSyncTime;
-        },
-        [&](std::optional<Matter>& now) { return context().file<Matter>().fetch(now, Matter::CodeKey, {m.JobCode}); },
-        gone);
+    const Status s = storeLink(context(), m, runStamp(&Matter::ModifiedDate, &Matter::ModifiedTime),
+                               readAgain<Matter>(Matter::CodeKey, m.JobCode), gone);
     if (!s)
         fileFailed(s);
 }

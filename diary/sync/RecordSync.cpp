@@ -275,42 +275,49 @@ bool RecordSyncBase::createAt(const QString& entryId, const QString& description
 
 void RecordSyncBase::tellShortened()
 {
-    if (shortened().empty())
-        return;
-    QString text = QStringLiteral("These values on the server are longer than Zarn keeps. Zarn shows them "
-                                  "shortened, and the server keeps each whole until it is changed in Zarn:|");
+    QStringList lines;
     for (const Shortened& s : shortened())
-        text += QStringLiteral("|%1: %2 (%3 characters, Zarn shows the first %4)")
-                    .arg(s.item, s.field)
-                    .arg(s.length)
-                    .arg(s.kept);
-    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), text, Icon::Information);
+        lines << QStringLiteral("%1: %2 (%3 characters, Zarn shows the first %4)")
+                     .arg(s.item, s.field)
+                     .arg(s.length)
+                     .arg(s.kept);
+    tellLines(QStringLiteral("These values on the server are longer than Zarn keeps. Zarn shows them shortened, and "
+                             "the server keeps each whole until it is changed in Zarn:"),
+              lines, Icon::Information);
 }
 
 void RecordSyncBase::tellRefused()
 {
-    if (refused().empty())
-        return;
-    QString text = QStringLiteral("The server refused these changes. Zarn keeps them and sends them again at the "
-                                  "next synchronisation:|");
+    QStringList lines;
     for (const Refused& r : refused())
-        text += QStringLiteral("|%1: %2").arg(r.item, r.why);
-    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), text, Icon::Exclamation);
+        lines << QStringLiteral("%1: %2").arg(r.item, r.why);
+    tellLines(QStringLiteral("The server refused these changes. Zarn keeps them and sends them again at the next "
+                             "synchronisation:"),
+              lines, Icon::Exclamation);
+}
+
+void RecordSyncBase::tellLines(const QString& intro, const QStringList& lines, Icon icon)
+{
+    if (lines.isEmpty())
+        return;
+    QString text = intro + QLatin1Char('|');
+    for (const QString& line : lines)
+        text += QLatin1Char('|') + line;
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), text, icon);
 }
 
 void RecordSyncBase::tellDropped()
 {
-    if (dropped().empty())
-        return;
     auto cut = [](QString v) {
         v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return v.size() > 60 ? v.left(60) + QStringLiteral("...") : v;
     };
-    QString text = QStringLiteral("These were changed both in Zarn and on the server since the last "
-                                  "synchronisation. Zarn's values were kept, and the server's dropped:|");
+    QStringList lines;
     for (const Dropped& d : dropped())
-        text += QStringLiteral("|%1: %2 kept \"%3\", dropped \"%4\"").arg(d.item, d.field, cut(d.kept), cut(d.dropped));
-    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), text, Icon::Information);
+        lines << QStringLiteral("%1: %2 kept \"%3\", dropped \"%4\"").arg(d.item, d.field, cut(d.kept), cut(d.dropped));
+    tellLines(QStringLiteral("These were changed both in Zarn and on the server since the last synchronisation. "
+                             "Zarn's values were kept, and the server's dropped:"),
+              lines, Icon::Information);
 }
 
 Status RecordSyncBase::removeEchoes(const QString& id)

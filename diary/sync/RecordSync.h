@@ -137,16 +137,27 @@ protected:
     bool reserveCurrent(Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
     {
         bool taken = false;
-        const Status s = reserveLink(
-            context(), rec, GetProperty(QStringLiteral("EntryID")),
-            [&](Record& stamped) {
-                stamped.*date = CurrentSyncDate;
-                stamped.*time = CurrentSyncTime;
-            },
-            readAgain, taken);
+        const Status s =
+            reserveLink(context(), rec, GetProperty(QStringLiteral("EntryID")), runStamp(date, time), readAgain, taken);
         if (!s)
             fileFailed(s);
         return s && taken;
+    }
+    // The run's start stamped into a record's fields `date` and `time`.
+    template <class Record>
+    auto runStamp(int32_t Record::*date, int32_t Record::*time)
+    {
+        return [this, date, time](Record& stamped) {
+            stamped.*date = CurrentSyncDate;
+            stamped.*time = CurrentSyncTime;
+        };
+    }
+    // A read of the record with `code` again, through its key `key`.
+    template <class Record>
+    auto readAgain(const KeyRef& key, int32_t code)
+    {
+        return
+            [this, key, code](std::optional<Record>& now) { return context().file<Record>().fetch(now, key, {code}); };
     }
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
     int askMissing(const QString& description);
@@ -169,6 +180,8 @@ private:
     void tellDropped();
     void tellShortened();
     void tellRefused();
+    // One message of the run: `intro`, then each of `lines`; none without lines.
+    void tellLines(const QString& intro, const QStringList& lines, Icon icon);
 
     QString m_stampName;
     int m_fileFailures = 0;
@@ -349,7 +362,8 @@ protected:
                 continue;
             }
             // The record holds the item's address before the item is sent.
-            if (!reserveCurrent(r, m_fields.modifiedDate, m_fields.modifiedTime, fetchOf(r)))
+            if (!reserveCurrent(r, m_fields.modifiedDate, m_fields.modifiedTime,
+                                readAgain<R>(m_fields.order, r.*m_fields.code)))
                 continue;
             SetOutlookValues(r);
             // Refused: the record keeps its link and its item is made there next run.
@@ -362,27 +376,14 @@ protected:
     }
 
 private:
-    // The run's stamp on a record, and a read of a record again by its key.
-    auto stampOf()
-    {
-        return [this](R& stamped) {
-            stamped.*m_fields.modifiedDate = CurrentSyncDate;
-            stamped.*m_fields.modifiedTime = CurrentSyncTime;
-        };
-    }
-    auto fetchOf(const R& r)
-    {
-        const int32_t code = r.*m_fields.code;
-        return [this, code](std::optional<R>& now) { return context().file<R>().fetch(now, m_fields.order, {code}); };
-    }
-
     // The entry id of the item just made, stored even on a record a user
     // saved meanwhile (else the item would be made again next run); the
     // item of a record deleted meanwhile goes again, still the current item.
     void storeEntryId(const R& r)
     {
         bool gone = false;
-        const Status s = storeLink(context(), r, stampOf(), fetchOf(r), gone);
+        const Status s = storeLink(context(), r, runStamp(m_fields.modifiedDate, m_fields.modifiedTime),
+                                   readAgain<R>(m_fields.order, r.*m_fields.code), gone);
         report(s);
         if (s && gone)
             DeleteItem();
