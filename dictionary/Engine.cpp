@@ -173,6 +173,21 @@ bool keepsRowIdsUsed(Connection& c)
     return c.keepsRowIdsUsed == 1;
 }
 
+// `text` prepared with {used} standing for the file's record of row ids used
+// and {highest} for the highest row id `m` holds now, and the stored name of
+// `m` bound to ?1.
+Stmt rowIdsUsedStatement(Connection& c, const TableDef& m, QByteArray text, Status& s)
+{
+    const QByteArray highest = "ifnull((SELECT max(\"zRowId\") FROM " + sql::quoted(m.stored()) + "),0)";
+    text.replace("{used}", sql::quoted(QString::fromLatin1(schema::kRowIdsUsed))).replace("{highest}", highest);
+    Stmt st = c.prepare(text, &s);
+    if (st) {
+        const QByteArray name = m.stored().toUtf8();
+        sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    }
+    return st;
+}
+
 // The row id a new row must take so that it is none a deleted row had: above
 // the highest deleted while that is at least the highest there is, else 0
 // (SQLite's own choice, the highest plus one). Once asked in a write
@@ -185,16 +200,11 @@ Status rowIdForInsert(Connection& c, const TableDef& m, int64_t& id)
     fact.slot = -1;
     if ((c.inTransaction() && c.highest.count(fact)) || !keepsRowIdsUsed(c))
         return Status::ok();
-    const QByteArray used = sql::quoted(QString::fromLatin1(schema::kRowIdsUsed));
-    const QByteArray text = "SELECT \"Highest\" FROM " + used
-                            + " WHERE \"Name\"=?1 AND \"Highest\">=ifnull((SELECT max(\"zRowId\") FROM "
-                            + sql::quoted(m.stored()) + "),0)";
     Status s;
-    Stmt st = c.prepare(text, &s);
+    Stmt st =
+        rowIdsUsedStatement(c, m, "SELECT \"Highest\" FROM {used} WHERE \"Name\"=?1 AND \"Highest\">={highest}", s);
     if (!st)
         return s;
-    const QByteArray name = m.stored().toUtf8();
-    sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_ROW)
         id = sqlite3_column_int64(st.get(), 0) + 1;
@@ -210,16 +220,14 @@ Status noteDeletedRowId(Connection& c, const TableDef& m, int64_t id)
 {
     if (!keepsRowIdsUsed(c))
         return Status::ok();
-    const QByteArray used = sql::quoted(QString::fromLatin1(schema::kRowIdsUsed));
-    const QByteArray highest = "ifnull((SELECT max(\"zRowId\") FROM " + sql::quoted(m.stored()) + "),0)";
-    const QByteArray text = "INSERT INTO " + used + "(\"Name\",\"Highest\") SELECT ?1,?2 WHERE ?2>" + highest
-                            + " ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")";
     Status s;
-    Stmt st = c.prepare(text, &s);
+    Stmt st =
+        rowIdsUsedStatement(c, m,
+                            "INSERT INTO {used}(\"Name\",\"Highest\") SELECT ?1,?2 WHERE ?2>{highest}"
+                            " ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")",
+                            s);
     if (!st)
         return s;
-    const QByteArray name = m.stored().toUtf8();
-    sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st.get(), 2, id);
     if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
         return sqlStatus(c, m, rc);
