@@ -370,6 +370,19 @@ void removeLeftovers(int dirFd, const QString& folder, const QString& id)
             removeAt(dirFd, entry);
 }
 
+// The post `id` is over: its hidden files go, then the folder's record.
+bool endPost(int dirFd, const QString& folder, const QString& id, QString* error)
+{
+    removeLeftovers(dirFd, folder, id);
+    ::fsync(dirFd);
+    if (!removeAt(dirFd, QLatin1String(kRecord))) {
+        *error = systemError(errno);
+        return false;
+    }
+    ::fsync(dirFd);
+    return true;
+}
+
 // Puts the last post's files back in place of the post `r`'s.
 bool undoPost(int dirFd, const QString& folder, const PostRecord& r, QString* error)
 {
@@ -391,14 +404,7 @@ bool undoPost(int dirFd, const QString& folder, const PostRecord& r, QString* er
             }
         }
     }
-    removeLeftovers(dirFd, folder, r.id);
-    ::fsync(dirFd);
-    if (!removeAt(dirFd, QLatin1String(kRecord))) {
-        *error = systemError(errno);
-        return false;
-    }
-    ::fsync(dirFd);
-    return true;
+    return endPost(dirFd, folder, r.id, error);
 }
 
 // Puts the rest of the post `r`'s files in place and lets the last post's go.
@@ -415,13 +421,7 @@ bool finishPost(int dirFd, const QString& folder, const PostRecord& r, QString* 
         }
     }
     ::fsync(dirFd);
-    removeLeftovers(dirFd, folder, r.id);
-    if (!removeAt(dirFd, QLatin1String(kRecord))) {
-        *error = systemError(errno);
-        return false;
-    }
-    ::fsync(dirFd);
-    return true;
+    return endPost(dirFd, folder, r.id, error);
 }
 
 // What a stopped post left in the folder, dealt with; the folder is locked.
@@ -456,28 +456,6 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const MYOBMarkedChe
     return result;
 }
 
-// Opens the folder and locks it against other posts: -1 with *busy set
-// when another post holds it, or with *error set.
-int openLocked(const QString& folder, bool* busy, QString* error)
-{
-    *busy = false;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemError(errno);
-        return -1;
-    }
-    // A flock belongs to the open folder, so a second post in this process is
-    // kept out as well as one in another process; it goes with the process.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        *busy = err == EWOULDBLOCK;
-        *error = systemError(err);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The station of the post under way in a folder another post holds.
 QString busyStation(const QString& folder)
 {
@@ -506,24 +484,22 @@ MYOBRecovery recoverMYOBPost(const QString& folder, const MYOBMarkedCheck& marke
     MYOBRecovery result;
     if (!QFileInfo(folder).isDir())
         return result; // no folder, no post
-    bool busy = false;
-    const int fd = openLocked(folder, &busy, &result.error);
-    if (fd < 0) {
-        result.what = busy ? MYOBRecovery::What::Busy : MYOBRecovery::What::Failed;
-        if (busy) {
-            result.station = busyStation(folder);
-            result.error.clear();
-        }
+    MYOBFolderLock lock;
+    switch (lock.lock(folder, &result.error)) {
+    case MYOBFolderLock::Result::Locked: return recoverLocked(lock.fd(), folder, marked);
+    case MYOBFolderLock::Result::Busy:
+        result.what = MYOBRecovery::What::Busy;
+        result.station = busyStation(folder);
+        result.error.clear();
         return result;
+    case MYOBFolderLock::Result::Failed: result.what = MYOBRecovery::What::Failed; return result;
     }
-    result = recoverLocked(fd, folder, marked);
-    ::close(fd);
     return result;
 }
 
 MYOBPostFolder::~MYOBPostFolder()
 {
-    if (m_dirFd >= 0) {
+    if (dirFd() >= 0) {
         QString error;
         undo(&error);
     }
@@ -534,21 +510,20 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
                                              const MYOBMarkedCheck& marked, QString* error, MYOBRecovery* recovered)
 {
     *recovered = {};
-    if (m_dirFd >= 0)
+    if (dirFd() >= 0)
         undo(error);
     m_folder = folder;
     m_written.clear();
     m_placing = false;
-    bool busy = false;
-    m_dirFd = openLocked(folder, &busy, error);
-    if (m_dirFd < 0) {
-        if (busy) {
-            recovered->what = MYOBRecovery::What::Busy;
-            recovered->station = busyStation(folder);
-        }
-        return busy ? Result::Busy : Result::Failed;
+    switch (m_lock.lock(folder, error)) {
+    case MYOBFolderLock::Result::Locked: break;
+    case MYOBFolderLock::Result::Busy:
+        recovered->what = MYOBRecovery::What::Busy;
+        recovered->station = busyStation(folder);
+        return Result::Busy;
+    case MYOBFolderLock::Result::Failed: return Result::Failed;
     }
-    *recovered = recoverLocked(m_dirFd, folder, marked);
+    *recovered = recoverLocked(dirFd(), folder, marked);
     if (recovered->what == MYOBRecovery::What::Failed) {
         *error = recovered->error;
         unlock();
@@ -560,11 +535,12 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
     while (r.id.size() < 4);
     r.station = station;
     r.stage = QStringLiteral("writing");
-    if (!writeRecord(m_dirFd, r, error)) {
+    if (!writeRecord(dirFd(), r, error)) {
         unlock();
         return Result::Failed;
     }
     m_id = r.id;
+    m_station = station;
     return Result::Ready;
 }
 
@@ -575,45 +551,40 @@ QString MYOBPostFolder::stagedName(const QString& name) const
 
 bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QString* error)
 {
-    if (m_dirFd < 0) {
+    if (dirFd() < 0) {
         *error = systemError(EBADF);
         return false;
     }
     m_written.clear();
     for (const QString& name : postFileNames())
-        if (existsAt(m_dirFd, stagedName(name)))
+        if (existsAt(dirFd(), stagedName(name)))
             m_written << name;
-    ::fsync(m_dirFd);
+    ::fsync(dirFd());
     PostRecord r;
     r.id = m_id;
-    r.station = QString(); // kept below from the record written at begin()
-    {
-        QString readError;
-        if (const std::optional<PostRecord> was = readRecord(m_dirFd, &readError))
-            r.station = was->station;
-    }
+    r.station = m_station;
     r.stage = QStringLiteral("placed");
     r.written = m_written;
     r.entries = entries;
     r.date = date;
-    if (!writeRecord(m_dirFd, r, error))
+    if (!writeRecord(dirFd(), r, error))
         return false;
     m_placing = true;
     for (const QString& name : postFileNames()) {
         const QString kept = keptOf(name, m_id);
         // The last post's file stays under the name until this one replaces it.
-        if (::linkat(m_dirFd, nameBytes(name).constData(), m_dirFd, nameBytes(kept).constData(), 0) != 0
+        if (::linkat(dirFd(), nameBytes(name).constData(), dirFd(), nameBytes(kept).constData(), 0) != 0
             && errno != ENOENT) {
             // A file system without links: the last post's file is moved
             // aside, and a post stopped now is undone by the next.
-            if (!renameAt(m_dirFd, name, kept) && errno != ENOENT) {
+            if (!renameAt(dirFd(), name, kept) && errno != ENOENT) {
                 *error = systemError(errno);
                 QString ignored;
                 undo(&ignored);
                 return false;
             }
         }
-        const bool ok = m_written.contains(name) ? renameAt(m_dirFd, stagedName(name), name) : removeAt(m_dirFd, name);
+        const bool ok = m_written.contains(name) ? renameAt(dirFd(), stagedName(name), name) : removeAt(dirFd(), name);
         if (!ok) {
             *error = systemError(errno);
             QString ignored;
@@ -623,39 +594,35 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
         if (placed)
             placed(name);
     }
-    ::fsync(m_dirFd);
+    ::fsync(dirFd());
     return true;
 }
 
 void MYOBPostFolder::keep()
 {
-    if (m_dirFd < 0)
+    if (dirFd() < 0)
         return;
-    removeLeftovers(m_dirFd, m_folder, m_id);
-    ::fsync(m_dirFd);
-    removeAt(m_dirFd, QLatin1String(kRecord));
-    ::fsync(m_dirFd);
+    QString error;
+    endPost(dirFd(), m_folder, m_id, &error);
     unlock();
 }
 
 bool MYOBPostFolder::undo(QString* error)
 {
-    if (m_dirFd < 0)
+    if (dirFd() < 0)
         return true;
     PostRecord r;
     r.id = m_id;
     r.stage = m_placing ? QStringLiteral("placed") : QStringLiteral("writing");
     r.written = m_written;
-    const bool done = undoPost(m_dirFd, m_folder, r, error);
+    const bool done = undoPost(dirFd(), m_folder, r, error);
     unlock();
     return done;
 }
 
 void MYOBPostFolder::unlock()
 {
-    if (m_dirFd >= 0)
-        ::close(m_dirFd);
-    m_dirFd = -1;
+    m_lock.unlock();
     m_placing = false;
 }
 

@@ -74,6 +74,25 @@ struct MYOBRecovery {
     QString error;   // Failed: why it could not be dealt with
 };
 
+// An advisory lock on a folder, so that one posting run at a time writes the
+// MYOB files there. It locks the folder itself and leaves no file behind.
+class MYOBFolderLock {
+public:
+    MYOBFolderLock() = default;
+    MYOBFolderLock(const MYOBFolderLock&) = delete;
+    MYOBFolderLock& operator=(const MYOBFolderLock&) = delete;
+    ~MYOBFolderLock() { unlock(); }
+
+    enum class Result { Locked, Busy, Failed };
+    Result lock(const QString& folder, QString* error);
+    void unlock();
+    // The folder, open while it is locked; -1 when it is not.
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
 // One post's seven files put into the export folder itself, as one step.
 //
 // begin() locks the folder against other posts until keep() or undo(),
@@ -121,11 +140,14 @@ public:
 
 private:
     void unlock();
+    // The folder, open and locked while the post is under way; -1 else.
+    int dirFd() const { return m_lock.fd(); }
 
     QString m_folder;
     QString m_id;
+    QString m_station;
     QStringList m_written;
-    int m_dirFd = -1; // the folder, open and locked while the post is under way
+    MYOBFolderLock m_lock;
     bool m_placing = false;
 };
 
@@ -134,22 +156,5 @@ private:
 // once its files were whole is finished when its entries are marked as
 // posted, and undone when they are not.
 MYOBRecovery recoverMYOBPost(const QString& folder, const MYOBMarkedCheck& marked);
-
-// An advisory lock on a folder, so that one posting run at a time writes the
-// MYOB files there. It locks the folder itself and leaves no file behind.
-class MYOBFolderLock {
-public:
-    MYOBFolderLock() = default;
-    MYOBFolderLock(const MYOBFolderLock&) = delete;
-    MYOBFolderLock& operator=(const MYOBFolderLock&) = delete;
-    ~MYOBFolderLock() { unlock(); }
-
-    enum class Result { Locked, Busy, Failed };
-    Result lock(const QString& folder, QString* error);
-    void unlock();
-
-private:
-    int m_fd = -1;
-};
 
 } // namespace zarn
