@@ -48,8 +48,6 @@ Q_SIGNALS:
     void remainingChanged(int count);
 
 private:
-    void stop();
-
     QLabel* m_remaining;
     QLabel* m_names;
     QLabel* m_checked;
