@@ -43,6 +43,23 @@ void monthly(Appointment& a, uint8_t every, uint8_t option, uint8_t day = 0, con
 
 constexpr uint8_t kMon = 2, kWed = 8;
 
+// While it lives, writes stand for another copy of the program's: the hooks
+// that tell this one's lists of its own writes are off.
+class HooksOff {
+public:
+    HooksOff()
+    {
+        services().AppointmentQueueChanged = nullptr;
+        services().ExceptionQueueChanged = nullptr;
+    }
+    ~HooksOff() { services() = m_saved; }
+    HooksOff(const HooksOff&) = delete;
+    HooksOff& operator=(const HooksOff&) = delete;
+
+private:
+    Services m_saved = services();
+};
+
 TEST_F(AppointmentSourceTest, OccursOnFollowsEachPatternItsEndAndItsExceptions)
 {
     struct Case {
@@ -330,11 +347,9 @@ TEST_F(AppointmentSourceTest, AnotherConnectionsWriteReloadsTheListsOwnWritesDoN
     EXPECT_TRUE(source.FetchAppointment(own.AppointmentId));
 
     // Another copy of the program writes: its hooks do not reach these lists.
-    Services saved = services();
-    services().AppointmentQueueChanged = nullptr;
-    services().ExceptionQueueChanged = nullptr;
     Appointment theirs;
     {
+        const HooksOff hooksOff;
         ThreadContext other(file.path());
         theirs = other.file<Appointment>().prime();
         theirs.USERCODE = 1;
@@ -342,7 +357,6 @@ TEST_F(AppointmentSourceTest, AnotherConnectionsWriteReloadsTheListsOwnWritesDoN
         ASSERT_TRUE(isOk(other.file<Appointment>().insert(theirs)));
         ASSERT_TRUE(isOk(other.relate<Appointment>().remove(own)));
     }
-    services() = saved;
     EXPECT_FALSE(source.FetchAppointment(theirs.AppointmentId));
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
     EXPECT_TRUE(source.FetchAppointment(theirs.AppointmentId));
@@ -401,11 +415,9 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
 
     // Another station adds, changes and removes appointments and exceptions:
     // its hooks do not reach these lists.
-    Services saved = services();
-    services().AppointmentQueueChanged = nullptr;
-    services().ExceptionQueueChanged = nullptr;
     Appointment theirs;
     {
+        const HooksOff hooksOff;
         ThreadContext other(file.path());
         theirs = other.file<Appointment>().prime();
         theirs.USERCODE = 1;
@@ -439,7 +451,6 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
         redated->ExceptionDate = own[4].APPOINTMENTDATE + 7;
         ASSERT_TRUE(isOk(other.file<AptmntExc>().update(*redated)));
     }
-    services() = saved;
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
 
     std::vector<int32_t> ids{theirs.AppointmentId};
@@ -464,16 +475,14 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
     EXPECT_FALSE(lists.RefreshAppointmentQueues(ctx));
 
     // Another station's change of one table alone reaches the lists too.
-    services().AppointmentQueueChanged = nullptr;
-    services().ExceptionQueueChanged = nullptr;
     {
+        const HooksOff hooksOff;
         ThreadContext other(file.path());
         except(other, own[5].AppointmentId, own[5].APPOINTMENTDATE, [](AptmntExc& x) {
             x.USERCODE = 1;
             x.APPOINTMENTREMOVED = 1;
         });
     }
-    services() = saved;
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
     EXPECT_TRUE(whole.RefreshAppointmentQueues(ctx));
     EXPECT_EQ(listed(lists, ids), listed(whole, ids));
@@ -491,11 +500,9 @@ TEST_F(AppointmentSourceTest, ADeleteThenAnAddByAnotherStationIsNotTakenForTheDe
     except(last.AppointmentId, last.APPOINTMENTDATE, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
     EXPECT_FALSE(lists.RefreshAppointmentQueues(ctx));
 
-    Services saved = services();
-    services().AppointmentQueueChanged = nullptr;
-    services().ExceptionQueueChanged = nullptr;
     Appointment added;
     {
+        const HooksOff hooksOff;
         ThreadContext other(file.path());
         ASSERT_TRUE(isOk(other.relate<Appointment>().remove(
             *fetched(other.file<Appointment>(), Appointment::AppointmentKey, {last.AppointmentId}))));
@@ -507,7 +514,6 @@ TEST_F(AppointmentSourceTest, ADeleteThenAnAddByAnotherStationIsNotTakenForTheDe
         ASSERT_TRUE(isOk(other.file<Appointment>().insert(added)));
         except(other, added.AppointmentId, last.APPOINTMENTDATE, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
     }
-    services() = saved;
     ASSERT_EQ(added.AppointmentId, last.AppointmentId); // the number is the highest plus one again
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
 

@@ -119,8 +119,8 @@ TEST(EmailRules, ReceivedDatesAndTimesReadAsQtReadsThem)
         const QDate d = QDate::fromString(s, QStringLiteral("dd/MM/yyyy"));
         EXPECT_EQ(receivedDateOf(s), d.isValid() ? DateTime::fromQDate(d) : 0) << text;
     }
-    for (const char* text : {"09:30:00", "23:59:59", "00:00:00", "24:00:00", "12:60:00", "12:00:60", "9:30:00",
-                             "09:30", "09.30.00", "09:30:00 ", "", "0x:30:00"}) {
+    for (const char* text : {"09:30:00", "23:59:59", "00:00:00", "24:00:00", "12:60:00", "12:00:60", "9:30:00", "09:30",
+                             "09.30.00", "09:30:00 ", "", "0x:30:00"}) {
         const QString s = QString::fromUtf8(text);
         const QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
         EXPECT_EQ(receivedTimeOf(s), t.isValid() ? DateTime::fromQTime(t) : 0) << text;
@@ -513,6 +513,27 @@ protected:
         matterFolder = AppUtility().GetMatterFolder(strategy, matter.ShortName, firmName);
         EXPECT_TRUE(QDir().mkpath(matterFolder)) << matterFolder.toStdString();
         return w;
+    }
+
+    // The window open on a message delivered with `parts`, its body read and
+    // each part listed under its name; nullptr (the failure told) else.
+    EditEmails* openWithAttachments(const char* subject, const char* messageId, const std::vector<RawAttachment>& parts,
+                                    int32_t& id)
+    {
+        deliver(messageWith(subject, messageId, parts), QDateTime::currentDateTime());
+        EditEmails* w = openWindow();
+        if (!w)
+            return nullptr;
+        id = idOf(*w, QString::fromUtf8(subject));
+        if (!w->readBody(id)) {
+            ADD_FAILURE() << "the body of " << subject << " was not read";
+            return nullptr;
+        }
+        QStringList names;
+        for (const RawAttachment& p : parts)
+            names << p.name;
+        EXPECT_EQ(w->model().find(id)->attachments, names);
+        return w->model().find(id)->attachments == names ? w : nullptr;
     }
 
     static void waitLoaded(EditEmails& w)
@@ -931,12 +952,9 @@ TEST_F(EmailsWindowTest, SaveAllAttachmentsKeepsEachFileWholeUnderItsOwnName)
         {"attachment; filename=\"second.bin\"", QStringLiteral("second.bin"), bytes("second")},
         {"attachment; filename=\"Smith, Jones; costs.txt\"", QStringLiteral("Smith, Jones; costs.txt"), "third"},
     };
-    deliver(messageWith("Filings", "filings@test", parts), QDateTime::currentDateTime());
-    EditEmails* w = openWindow();
+    int32_t id = 0;
+    EditEmails* w = openWithAttachments("Filings", "filings@test", parts, id);
     ASSERT_NE(w, nullptr);
-    const int32_t id = idOf(*w, QStringLiteral("Filings"));
-    ASSERT_TRUE(w->readBody(id));
-    ASSERT_EQ(w->model().find(id)->attachments, QStringList({parts[0].name, parts[1].name, parts[2].name}));
 
     w->setTagging(true);
     w->model().tags().insert(id);
@@ -1025,12 +1043,9 @@ TEST_F(EmailsWindowTest, AttachmentsAreSavedUnderTheNamesConfirmedWhateverTheyHo
         {"attachment; filename=\"same.txt\"", QStringLiteral("same.txt"), "first of the same name"},
         {"attachment; filename=\"same.txt\"", QStringLiteral("same.txt"), "second of the same name"},
     };
-    deliver(messageWith("Names", "names@test", parts), QDateTime::currentDateTime());
-    EditEmails* w = openWindow();
+    int32_t id = 0;
+    EditEmails* w = openWithAttachments("Names", "names@test", parts, id);
     ASSERT_NE(w, nullptr);
-    const int32_t id = idOf(*w, QStringLiteral("Names"));
-    ASSERT_TRUE(w->readBody(id));
-    ASSERT_EQ(w->model().find(id)->attachments, QStringList({parts[0].name, parts[1].name, parts[2].name}));
     {
         QFile before(matterFolder + QStringLiteral("same.txt"));
         ASSERT_TRUE(before.open(QIODevice::WriteOnly));
