@@ -116,6 +116,10 @@ private:
     ImportOptions m_options;
     int m_records = 0;
 
+    // Whether some of the firms or instructing solicitors were not read (a
+    // line refused, or the file): a matter that names one then goes without.
+    bool m_firmsLeftOut = false, m_personsLeftOut = false;
+
     // Look-ups by sequence and by code.
     std::unordered_map<QString, size_t> m_firmBySeq, m_matterBySeq;
     std::unordered_map<int32_t, size_t> m_matterByCode;

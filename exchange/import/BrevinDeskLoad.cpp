@@ -119,6 +119,7 @@ void BrevinDeskImport::LoadData(const ImportPaths& paths)
     m_firmBySeq.clear();
     m_matterBySeq.clear();
     m_matterByCode.clear();
+    m_firmsLeftOut = m_personsLeftOut = false;
     LoadSolicitors(paths.FIRMPATH);
     LoadPersons(paths.PERSONPATH);
     LoadMatters(paths.MATTERFILE);
@@ -134,14 +135,17 @@ void BrevinDeskImport::LoadSolicitors(const QString& path)
 {
     step(QStringLiteral("Load Solicitors"));
     ExportFileReader reader(solicitorLayout(), path);
-    if (!openFile(reader, QStringLiteral("couldn't open Firm ") + clip(path)))
+    if (!openFile(reader, QStringLiteral("couldn't open Firm ") + clip(path))) {
+        m_firmsLeftOut = true;
         return;
+    }
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         m_lists.firms.push_back({.FIRMCODE = ++code, .f = std::move(line->fields)});
     }
     refusedLines(reader);
+    m_firmsLeftOut = !reader.refused().isEmpty();
     std::stable_sort(m_lists.firms.begin(), m_lists.firms.end(),
                      [](const FirmRow& a, const FirmRow& b) { return a.f[ix::SOSEQ] < b.f[ix::SOSEQ]; });
     for (size_t i = 0; i < m_lists.firms.size(); ++i)
@@ -152,8 +156,10 @@ void BrevinDeskImport::LoadPersons(const QString& path)
 {
     step(QStringLiteral("Load Persons"));
     ExportFileReader reader(personLayout(), path);
-    if (!openFile(reader, QStringLiteral("couldn't open persons ") + clip(path)))
+    if (!openFile(reader, QStringLiteral("couldn't open persons ") + clip(path))) {
+        m_personsLeftOut = true;
         return;
+    }
     // Persons are numbered after the firms, above every contact of the file.
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
     for (const FirmRow& f : m_lists.firms)
@@ -166,6 +172,7 @@ void BrevinDeskImport::LoadPersons(const QString& path)
         m_lists.persons.push_back(std::move(p));
     }
     refusedLines(reader);
+    m_personsLeftOut = !reader.refused().isEmpty();
     std::stable_sort(m_lists.persons.begin(), m_lists.persons.end(),
                      [](const PersonRow& a, const PersonRow& b) { return a.f[ix::INCODE] < b.f[ix::INCODE]; });
 }

@@ -349,6 +349,16 @@ Status BrevinDeskImport::SaveMatters()
             m_log.entry(QStringLiteral("Couldn't add matter %1 : %2").arg(name, errorText(s)));
             continue;
         }
+        // Saved without the firm or instructing solicitor its line names,
+        // because that one's line was not read: named, to be set by hand.
+        if (m_firmsLeftOut && r.FIRMCODE == 0 && !clip(r.f[ix::MASOSEQ]).isEmpty())
+            m_log.entry(QStringLiteral("Matter %1 was saved without its firm: the Solicitor file line of %2 was not "
+                                       "imported")
+                            .arg(name, clip(r.f[ix::MASOSEQ])));
+        if (m_personsLeftOut && r.PERSONCODE == 0 && !clip(r.f[ix::MAINCODE]).isEmpty())
+            m_log.entry(QStringLiteral("Matter %1 was saved without its instructing solicitor: the Instructor file "
+                                       "line of %2 was not imported")
+                            .arg(name, clip(r.f[ix::MAINCODE])));
         if (r.PERSONCODE >= 1) {
             MatterContact mc;
             mc.JobCode = m.JobCode;

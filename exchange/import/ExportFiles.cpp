@@ -398,15 +398,29 @@ QString fromMarkedUtf8(QByteArrayView bytes)
 
 } // namespace
 
-QString decodeExportText(const QByteArray& bytes)
+QString decodeExportText(const QByteArray& bytes, QString* contradiction)
 {
+    if (contradiction)
+        contradiction->clear();
     const QByteArrayView all(bytes);
     if (all.startsWith("\xEF\xBB\xBF"))
         return fromMarkedUtf8(all.sliced(3));
     const bool le = all.startsWith("\xFF\xFE"), be = all.startsWith("\xFE\xFF");
     if (le || be) {
         QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        return utf16.decode(all.sliced(2));
+        QString text = utf16.decode(all.sliced(2));
+        // Every line of these files parts its fields with TABs, so UTF-16
+        // text without one, or that does not decode, is some other text
+        // behind the mark (Windows-1252 read two bytes at a time): nothing
+        // of it can be read as what it says.
+        if (utf16.hasError() || (!text.trimmed().isEmpty() && !text.contains(u'\t'))) {
+            if (contradiction)
+                *contradiction = QStringLiteral("it begins with the byte-order mark of UTF-16 (%1) but its text is "
+                                                "not UTF-16, so nothing was read from it")
+                                     .arg(le ? QStringLiteral("little-endian") : QStringLiteral("big-endian"));
+            return {};
+        }
+        return text;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(all);
@@ -445,7 +459,9 @@ bool ExportFileReader::open()
     const std::optional<QByteArray> bytes = readUserFile(m_path, &m_error);
     if (!bytes)
         return false;
-    m_text = decodeExportText(*bytes);
+    m_text = decodeExportText(*bytes, &m_error);
+    if (!m_error.isEmpty())
+        return false;
     m_at = 0;
     m_number = 0;
     return true;

@@ -22,7 +22,9 @@ namespace zarn {
 // A file that starts with a byte-order mark is read as what the mark says:
 // UTF-16 in either byte order, or UTF-8 (where a byte that starts no valid
 // sequence is read as Windows-1252). A file without one is read as UTF-8
-// when all of it is valid UTF-8, else as Windows-1252. Lines end in CR LF,
+// when all of it is valid UTF-8, else as Windows-1252. A file whose text
+// contradicts its UTF-16 mark does not open (errorText() says so), so
+// nothing of it is read. Lines end in CR LF,
 // LF or CR alike; surrounding double quotes of a field are stripped; every
 // field is cut to its width. A line with more or fewer fields than its
 // layout, a field holding a NUL or another control character, or date,
@@ -66,8 +68,10 @@ std::optional<Decimal> exportAmount(const QString& text);
 std::optional<int32_t> exportNumber(const QString& text);
 
 // The bytes of a file as text, by its byte-order mark or, without one, UTF-8
-// when valid, else Windows-1252; the mark itself is dropped.
-QString decodeExportText(const QByteArray& bytes);
+// when valid, else Windows-1252; the mark itself is dropped. Text behind a
+// UTF-16 mark that is not UTF-16 reads as nothing, with *contradiction
+// saying so.
+QString decodeExportText(const QByteArray& bytes, QString* contradiction = nullptr);
 
 struct ExportLine {
     int number = 0; // 1 for the file's first line

@@ -107,11 +107,25 @@ Level MYOBExportClass::AddCustomer(int32_t contactCode, const QString& name, con
         return Level::Done;
     MYOBCustomerEntry c;
     c.CUSTOMERNAME = withoutLeadingBlanks(CleanExportText(name)).left(50);
-    // One card per name as it is stored, so a long or untidy name that is
-    // cut or cleaned still finds its card.
-    if (m_cardNames.contains(clipped(c.CUSTOMERNAME)))
-        return Level::Done;
-    m_cardNames.insert(clipped(c.CUSTOMERNAME));
+    // One card per record: a contact by its code, a payee by its name as
+    // given, and a payee of a contact's very name is that contact's card.
+    // Two records whose names only meet once written are two cards, which
+    // cardNameClashes() refuses.
+    const QString given = clipped(name);
+    const auto same = std::find_if(m_cards.begin(), m_cards.end(), [&](const CardSource& s) {
+        return contactCode > 0 ? s.code == contactCode || (s.code == 0 && s.name == given) : s.name == given;
+    });
+    if (same != m_cards.end()) {
+        if (contactCode <= 0 || same->code == contactCode)
+            return Level::Done;
+        // The payee's card becomes the contact's, with its number and address.
+        const QString written = same->written;
+        CUSTOMERQ.erase(std::find_if(CUSTOMERQ.begin(), CUSTOMERQ.end(), [&](const MYOBCustomerEntry& e) {
+            return e.CUSTOMERNAME == written && e.CARDID.isEmpty();
+        }));
+        m_cards.erase(same);
+    }
+    m_cards.push_back({contactCode > 0 ? contactCode : 0, given, c.CUSTOMERNAME});
     if (contactCode > 0)
         c.CARDID = QStringLiteral("SC") + (fitsMYOBId(contactCode) ? n06(contactCode) : QString::number(contactCode));
     MYOBCardAddress& street = c.ADDR[0];
@@ -363,22 +377,35 @@ Level MYOBExportClass::AddGeneralJournalItem(int32_t journalId, uint8_t debit, c
     return Level::Done;
 }
 
+QString MYOBExportClass::cardNameAsMYOBSees(const QString& written)
+{
+    return QString::fromLatin1(toWindows1252(clipped(written).simplified(), nullptr));
+}
+
 QStringList MYOBExportClass::cardNameClashes() const
 {
-    const auto named = [](const MYOBCustomerEntry& c) -> QString {
-        return u'"' + clipped(c.CUSTOMERNAME) + u'"'
-               + (c.CARDID.isEmpty() ? QStringLiteral(" (a payee)") : QStringLiteral(" (card ") + c.CARDID + u')');
+    // In the order of the file, as the queue keeps its cards.
+    std::vector<const CardSource*> cards;
+    for (const CardSource& s : m_cards)
+        cards.push_back(&s);
+    std::stable_sort(cards.begin(), cards.end(),
+                     [](const CardSource* a, const CardSource* b) { return a->written < b->written; });
+    const auto named = [](const CardSource& s) -> QString {
+        return u'"' + s.name + u'"'
+               + (s.code == 0 ? QStringLiteral(" (a payee)")
+                              : QStringLiteral(" (card SC")
+                                    + (fitsMYOBId(s.code) ? n06(s.code) : QString::number(s.code)) + u')');
     };
+    // MYOB finds a card by its name without regard to case.
     QStringList clashes;
-    QHash<QByteArray, const MYOBCustomerEntry*> byBytes;
-    for (const MYOBCustomerEntry& c : CUSTOMERQ) {
-        const QByteArray bytes = toWindows1252(clipped(c.CUSTOMERNAME), nullptr);
-        const MYOBCustomerEntry* first = byBytes.value(bytes);
-        if (!first)
-            byBytes.insert(bytes, &c);
+    QHash<QString, const CardSource*> byName;
+    for (const CardSource* s : cards) {
+        const QString key = cardNameAsMYOBSees(s->written.toCaseFolded());
+        if (const CardSource* first = byName.value(key))
+            clashes << named(*first) + QStringLiteral(" and ") + named(*s) + QStringLiteral(" would both be \"")
+                           + cardNameAsMYOBSees(first->written) + u'"';
         else
-            clashes << named(*first) + QStringLiteral(" and ") + named(c) + QStringLiteral(" would both be \"")
-                           + QString::fromLatin1(bytes) + u'"';
+            byName.insert(key, s);
     }
     return clashes;
 }
@@ -401,7 +428,7 @@ void MYOBExportClass::FreeExportQueues()
 {
     ACCOUNTQ.clear();
     CUSTOMERQ.clear();
-    m_cardNames.clear();
+    m_cards.clear();
     INVOICEQ.clear();
     INVOICEITEMQ.clear();
     RECEIPTQ.clear();
@@ -463,11 +490,13 @@ Level MYOBExportClass::ExportAll(const QString& folder, int32_t kinds, uint8_t o
     MYOBPostFolder post;
     QString error;
     MYOBRecovery recovered;
-    switch (post.begin(clipped(folder), thisStation(), {}, &error, &recovered)) {
+    switch (post.begin(clipped(folder), thisStation(), QString(), {}, {}, &error, &recovered)) {
     case MYOBPostFolder::Result::Ready: break;
     case MYOBPostFolder::Result::Busy:
+    case MYOBPostFolder::Result::Left:
         showMessage(QStringLiteral("Post to MYOB"), busyText(folder, recovered.station));
         return Level::Failed;
+    case MYOBPostFolder::Result::Refused:
     case MYOBPostFolder::Result::Failed:
         showMessage(QString(), QStringLiteral("Unable to open ") + clipped(folder) + QStringLiteral(" : ") + error);
         return Level::Failed;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -150,10 +149,15 @@ public:
     std::function<void(const QString&)> afterStep;
     // "<station> is posting to MYOB in <folder>. Try again ..."
     static QString busyText(const QString& folder, const QString& station);
-    // Two cards whose names differ but are one name in Windows-1252, the
-    // code page of the files, which MYOB would take for one customer: a
-    // line naming both for each such pair, empty when there is none.
+    // Two records whose cards MYOB would take for one customer, as their
+    // names are written (cut to the card's 50 characters, in Windows-1252,
+    // the code page of the files) and as MYOB compares them (runs of white
+    // space as one blank, without regard to case), or that share one name:
+    // a line naming both and the name they would share for each such pair,
+    // empty when there is none.
     QStringList cardNameClashes() const;
+    // A card's name as written, as MYOB reads it back.
+    static QString cardNameAsMYOBSees(const QString& written);
     virtual Level WriteAccountFile();
     virtual Level WriteCustomerFile();
     virtual Level WriteInvoiceFile();
@@ -232,7 +236,14 @@ private:
     QString m_fileName;
     MYOBPostFolder* m_post = nullptr; // the post WriteFiles writes for
     int m_replaced = 0;
-    QSet<QString> m_cardNames; // the names of CUSTOMERQ as a card is looked up
+    // The record behind each card of CUSTOMERQ: a contact's code (0 for a
+    // payee), its name as given and as written.
+    struct CardSource {
+        int32_t code = 0;
+        QString name;
+        QString written;
+    };
+    std::vector<CardSource> m_cards;
 };
 
 } // namespace zarn

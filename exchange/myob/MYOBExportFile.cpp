@@ -238,61 +238,105 @@ QString keptOf(const QString& name, const QString& id)
     return u'.' + name + QStringLiteral(".old-") + id;
 }
 
-// The folder's record: the post's id, station and stage ("writing" while the
-// files are written; "placed" once every one is whole, from when they may
-// start to replace the last post's), with the files written and the entries
-// they hold.
-struct PostRecord {
-    QString id;
-    QString station;
-    QString stage;
-    QStringList written;
-    std::vector<int32_t> entries;
-    int32_t date = 0;
+// The record's format: what this version writes, and knows how to read.
+constexpr int kFormat = 2;
+constexpr char kFormatLine[] = "zarn-myob-post ";
 
-    QByteArray text() const
-    {
-        QStringList entryTexts;
-        for (int32_t e : entries)
-            entryTexts << QString::number(e);
-        // The station is the one free text: percent-encoded, it stays on its line.
-        return "post " + id.toUtf8() + "\nstation " + station.toUtf8().toPercentEncoding(" @") + "\nstage "
-               + stage.toUtf8() + "\nwritten " + written.join(u' ').toUtf8() + "\ndate " + QByteArray::number(date)
-               + "\nentries " + entryTexts.join(u' ').toUtf8() + "\n";
-    }
-    static std::optional<PostRecord> parse(const QByteArray& bytes)
-    {
-        PostRecord r;
-        for (const QByteArray& line : bytes.split('\n')) {
-            const qsizetype blank = line.indexOf(' ');
-            const QByteArray key = blank < 0 ? line : line.left(blank);
-            const QString value = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
-            if (key == "post")
-                r.id = value;
-            else if (key == "station")
-                r.station = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(blank + 1)));
-            else if (key == "stage")
-                r.stage = value;
-            else if (key == "written")
-                r.written = value.split(u' ', Qt::SkipEmptyParts);
-            else if (key == "date")
-                r.date = value.toInt();
-            else if (key == "entries")
-                for (const QString& e : value.split(u' ', Qt::SkipEmptyParts))
-                    r.entries.push_back(e.toInt());
-        }
-        static const QRegularExpression id(QStringLiteral("^[a-z0-9]{1,16}$"));
-        if (!id.match(r.id).hasMatch() || (r.stage != QLatin1String("writing") && r.stage != QLatin1String("placed")))
-            return std::nullopt;
-        for (const QString& name : r.written)
-            if (!MYOBPostFolder::postFileNames().contains(name))
-                return std::nullopt;
-        return r;
-    }
+// The folder's record: its format, the post's id, station, data file and
+// stage ("writing" while the files are written; "placed" once every one is
+// whole, from when they may start to replace the last post's), with the
+// files written and the entries they hold, then "end", so a record cut off
+// is never taken for a whole one. Texts are percent-encoded, each on its line.
+QByteArray recordText(const MYOBPostRecord& r)
+{
+    QStringList entryTexts;
+    for (int32_t e : r.entries)
+        entryTexts << QString::number(e);
+    return kFormatLine + QByteArray::number(kFormat) + "\npost " + r.id.toUtf8() + "\nstation "
+           + r.station.toUtf8().toPercentEncoding(" @") + "\ndatafile " + r.dataFile.toUtf8().toPercentEncoding(" /")
+           + "\nstage " + r.stage.toUtf8() + "\nwritten " + r.written.join(u' ').toUtf8() + "\ndate "
+           + QByteArray::number(r.date) + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
+}
+
+// A record as read: nullopt `record` with `unreadable` saying why.
+struct ReadRecord {
+    std::optional<MYOBPostRecord> record;
+    QString unreadable;
+    bool laterVersion = false;
+    QString station; // of a record of a later version, where it names one
 };
 
-// The record in the folder: nullopt with *error empty when there is none.
-std::optional<PostRecord> readRecord(int dirFd, QString* error)
+ReadRecord parseRecord(const QByteArray& bytes)
+{
+    ReadRecord out;
+    MYOBPostRecord r;
+    r.format = 1; // records before the format line named no data file
+    bool ended = false, numbersRead = true;
+    QStringList keys;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (ended) {
+            out.unreadable = QStringLiteral("it holds more than one record");
+            return out;
+        }
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray key = blank < 0 ? line : line.left(blank);
+        const QByteArray raw = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        const QString value = QString::fromUtf8(raw);
+        keys << QString::fromLatin1(key);
+        bool ok = true;
+        if (key == QByteArray(kFormatLine).trimmed())
+            r.format = raw.toInt(&ok);
+        else if (key == "post")
+            r.id = value;
+        else if (key == "station")
+            r.station = QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
+        else if (key == "datafile")
+            r.dataFile = QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
+        else if (key == "stage")
+            r.stage = value;
+        else if (key == "written")
+            r.written = value.split(u' ', Qt::SkipEmptyParts);
+        else if (key == "date")
+            r.date = raw.isEmpty() ? 0 : raw.toInt(&ok);
+        else if (key == "entries")
+            for (const QString& e : value.split(u' ', Qt::SkipEmptyParts)) {
+                r.entries.push_back(e.toInt(&ok));
+                numbersRead = numbersRead && ok;
+            }
+        else if (key == "end")
+            ended = true;
+        numbersRead = numbersRead && ok;
+    }
+    if (r.format > kFormat) {
+        out.unreadable = QStringLiteral("it was written by a later version of Zarn");
+        out.laterVersion = true;
+        out.station = r.station;
+        return out;
+    }
+    static const QRegularExpression id(QStringLiteral("^[a-z0-9]{1,16}$"));
+    if (bytes.trimmed().isEmpty())
+        out.unreadable = QStringLiteral("it is empty");
+    else if (r.format < 1 || !keys.contains(QStringLiteral("post")) || !id.match(r.id).hasMatch())
+        out.unreadable = QStringLiteral("it is not a record of a post");
+    else if ((r.format >= 2 && !ended) || !keys.contains(QStringLiteral("stage"))
+             || (r.format >= 2 && !keys.contains(QStringLiteral("entries"))) || !numbersRead)
+        out.unreadable = QStringLiteral("it is cut off or damaged");
+    else if (r.stage != QLatin1String("writing") && r.stage != QLatin1String("placed"))
+        out.unreadable = QStringLiteral("its stage \"%1\" is not one this version of Zarn knows").arg(r.stage.left(40));
+    else
+        for (const QString& name : r.written)
+            if (!MYOBPostFolder::postFileNames().contains(name))
+                out.unreadable = QStringLiteral("it names a file that is not one of a post's");
+    if (out.unreadable.isEmpty())
+        out.record = std::move(r);
+    return out;
+}
+
+// The record in the folder: nothing, with *error empty, when there is none;
+// *error set when it cannot be read from the disk.
+ReadRecord readRecord(int dirFd, QString* error)
 {
     error->clear();
     // The program's own small file in the folder, never one a user names.
@@ -300,30 +344,28 @@ std::optional<PostRecord> readRecord(int dirFd, QString* error)
     if (fd < 0) {
         if (errno != ENOENT)
             *error = systemError(errno);
-        return std::nullopt;
+        return {};
     }
     QByteArray bytes;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    // A record is a few lines: more than that is no record of ours.
+    while (((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) && bytes.size() < (1 << 24))
         if (n > 0)
             bytes.append(buffer, n);
     const int err = errno;
     ::close(fd);
     if (n < 0) {
         *error = systemError(err);
-        return std::nullopt;
+        return {};
     }
-    std::optional<PostRecord> r = PostRecord::parse(bytes);
-    if (!r)
-        *error = QStringLiteral("%1 is not a record of a post").arg(QLatin1String(kRecord));
-    return r;
+    return parseRecord(bytes);
 }
 
 // Writes the record whole under a hidden name, then renames it over the last.
-bool writeRecord(int dirFd, const PostRecord& r, QString* error)
+bool writeRecord(int dirFd, const MYOBPostRecord& r, QString* error)
 {
-    const QByteArray bytes = r.text();
+    const QByteArray bytes = recordText(r);
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -384,7 +426,7 @@ bool endPost(int dirFd, const QString& folder, const QString& id, QString* error
 }
 
 // Puts the last post's files back in place of the post `r`'s.
-bool undoPost(int dirFd, const QString& folder, const PostRecord& r, QString* error)
+bool undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error)
 {
     if (r.stage == QLatin1String("placed")) {
         for (const QString& name : MYOBPostFolder::postFileNames()) {
@@ -408,7 +450,7 @@ bool undoPost(int dirFd, const QString& folder, const PostRecord& r, QString* er
 }
 
 // Puts the rest of the post `r`'s files in place and lets the last post's go.
-bool finishPost(int dirFd, const QString& folder, const PostRecord& r, QString* error)
+bool finishPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error)
 {
     for (const QString& name : MYOBPostFolder::postFileNames()) {
         const QString staged = stagedOf(name, r.id);
@@ -424,31 +466,75 @@ bool finishPost(int dirFd, const QString& folder, const PostRecord& r, QString* 
     return endPost(dirFd, folder, r.id, error);
 }
 
-// What a stopped post left in the folder, dealt with; the folder is locked.
-MYOBRecovery recoverLocked(int dirFd, const QString& folder, const MYOBMarkedCheck& marked)
+// A record that cannot be read goes aside under a name of its own, beside
+// it, so that it is kept for whoever looks and posts can go on.
+bool setAside(int dirFd, QString* aside, QString* error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *aside = QLatin1String(kRecord) + QStringLiteral(".unread-")
+                 + QString::number(QRandomGenerator::global()->generate(), 36);
+        int rc = ::renameat2(dirFd, kRecord, dirFd, nameBytes(*aside).constData(), RENAME_NOREPLACE);
+        // A file system that cannot promise not to replace: a name not there.
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
+            rc = existsAt(dirFd, *aside) ? (errno = EEXIST, -1)
+                                         : ::renameat(dirFd, kRecord, dirFd, nameBytes(*aside).constData());
+        if (rc == 0) {
+            ::fsync(dirFd);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *error = systemError(errno);
+    return false;
+}
+
+// What a stopped post left in the folder, dealt with; the folder is locked,
+// so no post of this station is under way there.
+MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& station, const MYOBPostJudge& judge)
 {
     MYOBRecovery result;
     QString error;
-    const std::optional<PostRecord> r = readRecord(dirFd, &error);
-    if (!r) {
-        if (!error.isEmpty()) {
-            result.what = MYOBRecovery::What::Failed;
-            result.error = error;
-        }
+    const ReadRecord read = readRecord(dirFd, &error);
+    if (!error.isEmpty()) {
+        result.what = MYOBRecovery::What::Failed;
+        result.error = error;
         return result;
     }
-    result.station = r->station;
-    bool finish = false;
-    if (r->stage == QLatin1String("placed")) {
-        const std::optional<bool> isMarked = marked ? marked(r->entries, r->date) : std::optional<bool>(false);
-        if (!isMarked) {
-            result.what = MYOBRecovery::What::Failed;
-            result.error = QStringLiteral("the data file could not be read");
+    if (!read.record) {
+        if (read.unreadable.isEmpty())
+            return result; // no record: no post
+        result.laterVersion = read.laterVersion;
+        result.error = read.unreadable;
+        result.station = read.station;
+        // A later version's post on another station may be under way.
+        if (read.laterVersion && read.station != station) {
+            result.what = MYOBRecovery::What::Left;
             return result;
         }
-        finish = *isMarked;
+        if (!setAside(dirFd, &result.aside, &error)) {
+            result.what = MYOBRecovery::What::Failed;
+            result.error = read.unreadable + QStringLiteral(", and it could not be set aside: ") + error;
+            return result;
+        }
+        result.what = MYOBRecovery::What::SetAside;
+        return result;
     }
-    const bool done = finish ? finishPost(dirFd, folder, *r, &error) : undoPost(dirFd, folder, *r, &error);
+    const MYOBPostRecord& r = *read.record;
+    result.id = r.id;
+    result.station = r.station;
+    result.dataFile = r.dataFile;
+    MYOBPostFate fate = MYOBPostFate::Leave;
+    if (judge)
+        fate = judge(r);
+    else if (r.station == station && r.stage == QLatin1String("writing"))
+        fate = MYOBPostFate::Undo; // nothing of it was in place, nor marked
+    if (fate == MYOBPostFate::Leave) {
+        result.what = MYOBRecovery::What::Left;
+        return result;
+    }
+    const bool finish = fate == MYOBPostFate::Finish && r.stage == QLatin1String("placed");
+    const bool done = finish ? finishPost(dirFd, folder, r, &error) : undoPost(dirFd, folder, r, &error);
     result.what = !done    ? MYOBRecovery::What::Failed
                   : finish ? MYOBRecovery::What::Finished
                            : MYOBRecovery::What::Undone;
@@ -463,9 +549,9 @@ QString busyStation(const QString& folder)
     if (fd < 0)
         return {};
     QString error;
-    const std::optional<PostRecord> r = readRecord(fd, &error);
+    const ReadRecord read = readRecord(fd, &error);
     ::close(fd);
-    return r ? r->station : QString();
+    return read.record ? read.record->station : read.station;
 }
 
 } // namespace
@@ -479,14 +565,19 @@ const QStringList& MYOBPostFolder::postFileNames()
     return names;
 }
 
-MYOBRecovery recoverMYOBPost(const QString& folder, const MYOBMarkedCheck& marked)
+QString myobPostRecordName()
+{
+    return QLatin1String(kRecord);
+}
+
+MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge)
 {
     MYOBRecovery result;
     if (!QFileInfo(folder).isDir())
         return result; // no folder, no post
     MYOBFolderLock lock;
     switch (lock.lock(folder, &result.error)) {
-    case MYOBFolderLock::Result::Locked: return recoverLocked(lock.fd(), folder, marked);
+    case MYOBFolderLock::Result::Locked: return recoverLocked(lock.fd(), folder, station, judge);
     case MYOBFolderLock::Result::Busy:
         result.what = MYOBRecovery::What::Busy;
         result.station = busyStation(folder);
@@ -506,8 +597,10 @@ MYOBPostFolder::~MYOBPostFolder()
     unlock();
 }
 
-MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QString& station,
-                                             const MYOBMarkedCheck& marked, QString* error, MYOBRecovery* recovered)
+MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QString& station, const QString& dataFile,
+                                             const MYOBPostJudge& judge,
+                                             const std::function<bool(const QString& id, QString* refusal)>& claim,
+                                             QString* error, MYOBRecovery* recovered)
 {
     *recovered = {};
     if (dirFd() >= 0)
@@ -523,24 +616,36 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
         return Result::Busy;
     case MYOBFolderLock::Result::Failed: return Result::Failed;
     }
-    *recovered = recoverLocked(dirFd(), folder, marked);
+    *recovered = recoverLocked(dirFd(), folder, station, judge);
     if (recovered->what == MYOBRecovery::What::Failed) {
         *error = recovered->error;
         unlock();
         return Result::Failed;
     }
-    PostRecord r;
+    if (recovered->what == MYOBRecovery::What::Left) {
+        unlock();
+        return Result::Left;
+    }
+    MYOBPostRecord r;
+    r.format = kFormat;
     do
-        r.id = QString::number(QRandomGenerator::global()->generate(), 36);
+        r.id = QString::number(QRandomGenerator::global()->generate64(), 36);
     while (r.id.size() < 4);
     r.station = station;
+    r.dataFile = dataFile;
     r.stage = QStringLiteral("writing");
+    // The data file knows of the post before the folder does.
+    if (claim && !claim(r.id, error)) {
+        unlock();
+        return Result::Refused;
+    }
     if (!writeRecord(dirFd(), r, error)) {
         unlock();
         return Result::Failed;
     }
     m_id = r.id;
     m_station = station;
+    m_dataFile = dataFile;
     return Result::Ready;
 }
 
@@ -560,9 +665,11 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
         if (existsAt(dirFd(), stagedName(name)))
             m_written << name;
     ::fsync(dirFd());
-    PostRecord r;
+    MYOBPostRecord r;
+    r.format = kFormat;
     r.id = m_id;
     r.station = m_station;
+    r.dataFile = m_dataFile;
     r.stage = QStringLiteral("placed");
     r.written = m_written;
     r.entries = entries;
@@ -611,7 +718,7 @@ bool MYOBPostFolder::undo(QString* error)
 {
     if (dirFd() < 0)
         return true;
-    PostRecord r;
+    MYOBPostRecord r;
     r.id = m_id;
     r.stage = m_placing ? QStringLiteral("placed") : QStringLiteral("writing");
     r.written = m_written;

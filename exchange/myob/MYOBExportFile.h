@@ -60,18 +60,37 @@ private:
     int m_replaced = 0;
 };
 
-// Whether every one of a post's entries is marked as posted on `date` in the
-// data file: the user said Yes and the mark was made. nullopt when the data
-// file cannot be read.
-using MYOBMarkedCheck = std::function<std::optional<bool>(const std::vector<int32_t>& entries, int32_t date)>;
+// A folder's record of a post, as a stopped post is judged by.
+struct MYOBPostRecord {
+    int format = 0;   // 1: written before records named their data file
+    QString id;       // the post's own id
+    QString station;  // who posted
+    QString dataFile; // the data file whose entries it posts (format 2 on)
+    QString stage;    // "writing", or "placed" once every file is whole
+    QStringList written;
+    std::vector<int32_t> entries;
+    int32_t date = 0;
+};
+
+// What is to become of a stopped post, as the data file open here judges it.
+enum class MYOBPostFate {
+    Finish, // its entries are marked as its own: its files go in place
+    Undo,   // nothing of it was marked: the last post's files come back
+    Leave,  // not this data file's (or station's) to judge: left as it is
+};
+using MYOBPostJudge = std::function<MYOBPostFate(const MYOBPostRecord&)>;
 
 // What became of a post that was stopped part way (killed, or the program
 // ended) in an export folder.
 struct MYOBRecovery {
-    enum class What { Nothing, Finished, Undone, Busy, Failed };
+    enum class What { Nothing, Finished, Undone, Left, SetAside, Busy, Failed };
     What what = What::Nothing;
-    QString station; // the station of that post (also of a post still running: Busy)
-    QString error;   // Failed: why it could not be dealt with
+    QString id;                // Finished, Undone: the post dealt with
+    QString station;           // the station of that post (also of a post still running: Busy)
+    QString dataFile;          // Left: the data file it belongs to
+    QString error;             // Failed: why it could not be dealt with; SetAside: why it could not be read
+    QString aside;             // SetAside: the name the record now has, beside its own
+    bool laterVersion = false; // the record was written by a later version
 };
 
 // An advisory lock on a folder, so that one posting run at a time writes the
@@ -114,15 +133,23 @@ public:
     MYOBPostFolder& operator=(const MYOBPostFolder&) = delete;
     ~MYOBPostFolder();
 
-    enum class Result { Ready, Busy, Failed };
-    // Busy (recovered->station naming the other post's station) while another
-    // post is under way there; Failed with *error set when the folder cannot
-    // be opened, what a stopped post left cannot be dealt with, or the record
-    // cannot be written. *recovered says what became of a stopped post.
-    Result begin(const QString& folder, const QString& station, const MYOBMarkedCheck& marked, QString* error,
+    // Busy: another post is under way there (recovered->station names its
+    // station); Left: a stopped post there is not this data file's to deal
+    // with (recovered says whose); Refused: `claim` refused the post, with
+    // *error its reason; Failed with *error set when the folder cannot be
+    // opened, a stopped post cannot be dealt with, or the record cannot be
+    // written. *recovered says what became of a stopped post.
+    enum class Result { Ready, Busy, Left, Refused, Failed };
+    // `judge` decides a stopped post's fate (none: only this station's post
+    // stopped while writing is undone); `claim`, when given, is called with
+    // the new post's id before anything of it is written and may refuse it.
+    Result begin(const QString& folder, const QString& station, const QString& dataFile, const MYOBPostJudge& judge,
+                 const std::function<bool(const QString& id, QString* refusal)>& claim, QString* error,
                  MYOBRecovery* recovered);
     // The folder as given; where the files go.
     const QString& folder() const { return m_folder; }
+    // This post's id (as its record and its claim name it).
+    const QString& id() const { return m_id; }
     // The hidden name this post writes `name` under until place().
     QString stagedName(const QString& name) const;
     // Puts the files written in place; false with *error set (and the folder
@@ -146,15 +173,20 @@ private:
     QString m_folder;
     QString m_id;
     QString m_station;
+    QString m_dataFile;
     QStringList m_written;
     MYOBFolderLock m_lock;
     bool m_placing = false;
 };
 
 // Deals with what a stopped post left in `folder`, unless another post is
-// under way there (Busy): one stopped while writing is undone; one stopped
-// once its files were whole is finished when its entries are marked as
-// posted, and undone when they are not.
-MYOBRecovery recoverMYOBPost(const QString& folder, const MYOBMarkedCheck& marked);
+// under way there (Busy): `judge` decides its fate (see MYOBPostFate). A
+// record that cannot be read is set aside beside itself, the folder's files
+// left as they are, so that posts can go on; one that a later version wrote
+// for another station is left to it.
+MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge);
+
+// The name of the folder's record of a post under way, ".zarn-myob-post".
+QString myobPostRecordName();
 
 } // namespace zarn

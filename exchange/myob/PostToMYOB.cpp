@@ -4,6 +4,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include "dictionary/Connection.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Account.h"
@@ -266,15 +271,183 @@ int32_t PostingData::receiptMatter(int32_t incomeCode) const
     return v ? v->JobCode : 0;
 }
 
-// Whether every entry still there is marked as posted on `date`.
-MYOBMarkedCheck journalMarkedCheck(ThreadContext& ctx)
+// The data file's own record of its posts under way, one row a post: made
+// before anything of the post goes into its folder, marked in the one
+// transaction that marks its entries, and gone once the folder holds the
+// post whole or the last one again. Every station that opens the data file
+// sees it under the data file's own locks, whatever its export folder's
+// locks reach, and it proves which stopped post's marks are this file's.
+// A file gains the table with its first post.
+constexpr char kClaims[] = "zMYOBPost";
+
+struct PostClaim {
+    QString id;
+    QString station;
+    QString folder;
+    bool marked = false;
+};
+
+Status claimsFailure(Connection* c)
 {
-    return [&ctx](const std::vector<int32_t>& ids, int32_t date) -> std::optional<bool> {
-        std::vector<Journal> rows;
-        if (Status s = readFor(ctx, Journal::JournalKey, QStringLiteral("JournalId"), sortedCodes(ids), rows); !s)
-            return std::nullopt;
-        return std::all_of(rows.begin(), rows.end(), [date](const Journal& j) { return j.ExportedDate == date; });
+    return Status::fail(Status::Code::IoError, kTitle, c->lastErrorText());
+}
+
+Status readClaims(ThreadContext& ctx, std::vector<PostClaim>& out)
+{
+    out.clear();
+    Status error;
+    Connection* c = ctx.connection(nullptr, &error);
+    if (!c)
+        return error;
+    {
+        Stmt has = c->prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'zMYOBPost'", &error);
+        if (!has)
+            return error;
+        const int rc = sqlite3_step(has.get());
+        if (rc == SQLITE_DONE)
+            return Status::ok(); // no post was ever made from this file
+        if (rc != SQLITE_ROW)
+            return claimsFailure(c);
+    }
+    Stmt st = c->prepare(R"(SELECT "PostId", "Station", "Folder", "Stage" FROM "zMYOBPost" ORDER BY "PostId")", &error);
+    if (!st)
+        return error;
+    int rc;
+    const auto text = [&](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), i)),
+                                 sqlite3_column_bytes(st.get(), i));
     };
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        out.push_back({text(0), text(1), text(2), text(3) == QLatin1String("marked")});
+    return rc == SQLITE_DONE ? Status::ok() : claimsFailure(c);
+}
+
+// Runs one statement with text parameters inside the open transaction;
+// *changed receives the rows it changed.
+Status runClaimStatement(ThreadContext& ctx, const QByteArray& sql, const QStringList& params, int* changed = nullptr)
+{
+    Status error;
+    Connection* c = ctx.connection(nullptr, &error);
+    if (!c)
+        return error;
+    Stmt st = c->prepare(sql, &error);
+    if (!st)
+        return error;
+    std::vector<QByteArray> bytes;
+    for (const QString& p : params)
+        bytes.push_back(p.toUtf8());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        sqlite3_bind_text(st.get(), int(i) + 1, bytes[i].constData(), int(bytes[i].size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st.get()) != SQLITE_DONE)
+        return claimsFailure(c);
+    if (changed)
+        *changed = sqlite3_changes(c->db());
+    return Status::ok();
+}
+
+// Records the post `id` as under way unless another post of this file's
+// entries is (*other then names it, and nothing is written).
+Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, const QString& folder,
+                 std::optional<PostClaim>* other)
+{
+    other->reset();
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    if (Status s = runClaimStatement(ctx,
+                                     R"(CREATE TABLE IF NOT EXISTS "zMYOBPost"("PostId" TEXT PRIMARY KEY,
+                                        "Station" TEXT NOT NULL, "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL))",
+                                     {});
+        !s)
+        return s;
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s)
+        return s;
+    if (!claims.empty()) {
+        *other = claims.front();
+        return Status::ok();
+    }
+    if (Status s = runClaimStatement(
+            ctx, R"(INSERT INTO "zMYOBPost"("PostId", "Station", "Folder", "Stage") VALUES (?1, ?2, ?3, 'posting'))",
+            {id, station, folder});
+        !s)
+        return s;
+    return tx.commit();
+}
+
+// The post `id` is over: its record in the data file goes.
+Status dropClaim(ThreadContext& ctx, const QString& id)
+{
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s)
+        return s;
+    if (std::none_of(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; }))
+        return Status::ok();
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    if (Status s = runClaimStatement(ctx, R"(DELETE FROM "zMYOBPost" WHERE "PostId" = ?1)", {id}); !s)
+        return s;
+    return tx.commit();
+}
+
+QString dataFileOf(ThreadContext& ctx)
+{
+    return QFileInfo(ctx.dataFile()).absoluteFilePath();
+}
+
+// What becomes of a stopped post recorded in a folder, as this data file
+// knows it: finished only on marks it holds as that post's own; undone
+// where it holds none and the post was this station's (the folder's lock
+// was free, so it is not under way here); left alone where it may be under
+// way on another station or belongs to another data file. *failure is set
+// when the data file could not be read.
+MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failure)
+{
+    return [&ctx, station, failure](const MYOBPostRecord& r) {
+        if (r.format < 2) {
+            // Written before a post named its data file: finished when every
+            // entry still there carries its day's mark, as that version did.
+            std::vector<Journal> rows;
+            if (Status s = readFor(ctx, Journal::JournalKey, QStringLiteral("JournalId"), sortedCodes(r.entries), rows);
+                !s) {
+                *failure = s;
+                return MYOBPostFate::Leave;
+            }
+            const bool marked =
+                r.stage == QLatin1String("placed")
+                && std::all_of(rows.begin(), rows.end(), [&](const Journal& j) { return j.ExportedDate == r.date; });
+            return marked ? MYOBPostFate::Finish : r.station == station ? MYOBPostFate::Undo : MYOBPostFate::Leave;
+        }
+        std::vector<PostClaim> claims;
+        if (Status s = readClaims(ctx, claims); !s) {
+            *failure = s;
+            return MYOBPostFate::Leave;
+        }
+        const auto own = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == r.id; });
+        if (own != claims.end())
+            return own->marked               ? MYOBPostFate::Finish
+                   : own->station == station ? MYOBPostFate::Undo
+                                             : MYOBPostFate::Leave;
+        if (r.station != station)
+            return MYOBPostFate::Leave;
+        // Nothing of a post stopped while writing was in place or marked, nor
+        // of one that named no data file (files written without a mark); a
+        // placed one of this data file left no mark here, as its record here
+        // would be marked.
+        if (r.stage == QLatin1String("writing") || r.dataFile.isEmpty() || r.dataFile == dataFileOf(ctx))
+            return MYOBPostFate::Undo;
+        return MYOBPostFate::Leave;
+    };
+}
+
+QString otherStationText(const PostClaim& c)
+{
+    return c.station + QStringLiteral(" is posting this data file's entries to MYOB into ") + c.folder
+           + QStringLiteral(", or was stopped doing so.|One post of a data file's entries is under way at a time: "
+                            "that one is finished or undone when the \"Post to MYOB software\" window is opened "
+                            "again on ")
+           + c.station + QStringLiteral(". Nothing has been posted.");
 }
 
 // Tells the user what became of a post that was stopped part way.
@@ -298,6 +471,36 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                                          "it have been put back."),
                     Icon::Exclamation);
         break;
+    case MYOBRecovery::What::Left:
+        if (r.laterVersion)
+            showMessage(kTitle,
+                        QStringLiteral("The post to MYOB") + who + QStringLiteral(" in ") + folder
+                            + QStringLiteral(" was made by a later version of Zarn, and is under way there or was "
+                                             "stopped.|Finish it with that version. Nothing can be posted into ")
+                            + folder + QStringLiteral(" until then."),
+                        Icon::Exclamation);
+        else
+            showMessage(kTitle,
+                        QStringLiteral("A post to MYOB") + who + QStringLiteral(" from the data file ")
+                            + (r.dataFile.isEmpty() ? QStringLiteral("(not named)") : r.dataFile)
+                            + QStringLiteral(" into ") + folder
+                            + QStringLiteral(" is under way there or was stopped before it finished.|It belongs to "
+                                             "that data file: it is finished or undone when that data file's "
+                                             "\"Post to MYOB software\" window is opened again")
+                            + (r.station.isEmpty() ? QString() : QStringLiteral(" on ") + r.station)
+                            + QStringLiteral(". Nothing can be posted into ") + folder + QStringLiteral(" until then."),
+                        Icon::Exclamation);
+        break;
+    case MYOBRecovery::What::SetAside:
+        showMessage(kTitle,
+                    QStringLiteral("The record of a post to MYOB in ") + folder + QStringLiteral(" could not be read: ")
+                        + r.error + QStringLiteral(".|It has been set aside as ") + r.aside
+                        + QStringLiteral(" and the files in ") + folder
+                        + QStringLiteral(" have been left as they are. If a post into that folder was stopped, check "
+                                         "its files before MYOB imports them; entries they lack can be posted "
+                                         "again."),
+                    Icon::Exclamation);
+        break;
     case MYOBRecovery::What::Failed:
         showMessage(kTitle,
                     QStringLiteral("Unable to deal with a post to MYOB that was stopped in ") + folder
@@ -307,6 +510,74 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
     case MYOBRecovery::What::Nothing:
     case MYOBRecovery::What::Busy: break;
     }
+}
+
+// Deals with what a stopped post left in `folder` and tells the user; the
+// data file's record of a post finished or undone there goes.
+MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QString& station, Status* failure)
+{
+    const MYOBRecovery r = recoverMYOBPost(folder, station, judgeFor(ctx, station, failure));
+    if (!*failure)
+        return r;
+    if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
+        (void)dropClaim(ctx, r.id); // gone with the folder's; a record left is dealt with next time
+    sayWhatBecameOf(r, folder);
+    return r;
+}
+
+// Deals with the posts this data file records as under way that are this
+// station's (stopped: the folder's lock was free) or marked. False, after
+// saying why when `refuse`, while one is under way or cannot be dealt with;
+// one under way on another station is never touched.
+bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse)
+{
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s) {
+        showFileError(s);
+        return false;
+    }
+    bool settled = true;
+    for (const PostClaim& c : claims) {
+        if (c.station != station && !c.marked) {
+            if (refuse)
+                showMessage(kTitle, otherStationText(c), Icon::Exclamation);
+            settled = false;
+            continue;
+        }
+        if (c.marked && !QFileInfo(c.folder).isDir()) {
+            // Its files are to go in place there: never undone for want of the folder.
+            showMessage(kTitle,
+                        QStringLiteral("Unable to reach ") + c.folder
+                            + QStringLiteral(", where a post to MYOB of this data file's entries was stopped "
+                                             "once they were remembered as posted.|Make the folder reachable "
+                                             "and open the \"Post to MYOB software\" window again."),
+                        Icon::Exclamation);
+            settled = false;
+            continue;
+        }
+        Status failure;
+        const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure);
+        if (!failure) {
+            showFileError(failure);
+            return false;
+        }
+        if (r.what == MYOBRecovery::What::Busy) {
+            if (refuse)
+                showMessage(kTitle, MYOBExportClass::busyText(c.folder, r.station), Icon::Exclamation);
+            settled = false;
+            continue;
+        }
+        if (r.what == MYOBRecovery::What::Failed || (r.what == MYOBRecovery::What::Left && r.id == c.id)) {
+            settled = false;
+            continue;
+        }
+        // The folder holds no record of it any more: it is over.
+        if (Status s = dropClaim(ctx, c.id); !s) {
+            showFileError(s);
+            return false;
+        }
+    }
+    return settled;
 }
 
 // One run: the data read, the export object filled from it, and what is
@@ -426,11 +697,12 @@ PostToMYOBResult PostingRun::run()
         return result;
     }
 
-    // Two customers MYOB would take for one: refused before anything is written.
+    // Two records MYOB would take for one customer: refused before anything is written.
     if (const QStringList clashes = m_x.cardNameClashes(); !clashes.isEmpty()) {
         showMessage(kTitle,
-                    QStringLiteral("These cards have names that differ here but are one name in the files MYOB "
-                                   "reads, so MYOB would take them for one customer:||")
+                    QStringLiteral("These records would reach MYOB under one card name (as MYOB reads the "
+                                   "files: cut to 50 characters, spaces and letter case aside), so MYOB would take "
+                                   "them for one customer:||")
                         + messageLines(clashes)
                         + QStringLiteral("||Rename one of each pair and post again. Nothing has been posted."),
                     Icon::Exclamation);
@@ -447,11 +719,49 @@ PostToMYOBResult PostingRun::run()
         if (m_hooks.afterStep)
             m_hooks.afterStep(u'+' + name);
     };
+    // Posts of this data file's entries stopped before are dealt with
+    // first; one under way, here or on another station, refuses this one.
+    const QString station = m_rq.Station.isEmpty() ? thisStation() : m_rq.Station;
+    if (!settleClaims(m_ctx, station, true)) {
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    }
     MYOBRecovery recovered;
-    switch (post.begin(m_rq.Folder, thisStation(), journalMarkedCheck(m_ctx), &error, &recovered)) {
+    Status judged;
+    const auto claim = [&](const QString& id, QString* refusal) {
+        std::optional<PostClaim> other;
+        if (Status s = claimPost(m_ctx, id, station, m_rq.Folder, &other); !s) {
+            *refusal = s.message;
+            return false;
+        }
+        if (other)
+            *refusal = other->station == station ? MYOBExportClass::busyText(other->folder, station)
+                                                 : otherStationText(*other);
+        return !other;
+    };
+    const MYOBPostFolder::Result begun = post.begin(m_rq.Folder, station, dataFileOf(m_ctx),
+                                                    judgeFor(m_ctx, station, &judged), claim, &error, &recovered);
+    if (!judged) {
+        showFileError(judged);
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    }
+    switch (begun) {
     case MYOBPostFolder::Result::Ready: break;
     case MYOBPostFolder::Result::Busy:
         showMessage(kTitle, MYOBExportClass::busyText(m_rq.Folder, recovered.station), Icon::Exclamation);
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    case MYOBPostFolder::Result::Left:
+        sayWhatBecameOf(recovered, m_rq.Folder);
+        m_x.Kill();
+        result.failed = true;
+        return result;
+    case MYOBPostFolder::Result::Refused:
+        showMessage(kTitle, error, Icon::Exclamation);
         m_x.Kill();
         result.failed = true;
         return result;
@@ -462,7 +772,15 @@ PostToMYOBResult PostingRun::run()
         result.failed = true;
         return result;
     }
+    if (recovered.what == MYOBRecovery::What::Finished || recovered.what == MYOBRecovery::What::Undone)
+        (void)dropClaim(m_ctx, recovered.id);
     sayWhatBecameOf(recovered, m_rq.Folder);
+    // The folder's post is over (kept or undone): so is the data file's record of it.
+    const auto withdraw = [&] {
+        QString ignored;
+        post.undo(&ignored);
+        (void)dropClaim(m_ctx, post.id());
+    };
 
     std::vector<int32_t> posted;
     for (const Journal& j : m_toMark)
@@ -479,6 +797,7 @@ PostToMYOBResult PostingRun::run()
         m_hooks.afterStep(QString());
     bool failed = !written;
     if (!written) {
+        withdraw();
         showMessage(kTitle, kNotUpdated);
     } else {
         if (ask(QStringLiteral("Post Complete"), summary(), Icon::Question, Button::Yes | Button::No, Button::Yes)
@@ -488,18 +807,21 @@ PostToMYOBResult PostingRun::run()
                 showMessage(kTitle, QStringLiteral("Unable to put the files of the last post back into ") + m_rq.Folder
                                         + QStringLiteral(" : ") + error
                                         + QStringLiteral("|They will be put back when the window opens again."));
+            else
+                (void)dropClaim(m_ctx, post.id());
             m_x.Kill();
             return result;
         }
-        const Status marked = MarkJournalExported(m_ctx, m_toMark, today);
+        const Status marked = MarkJournalExported(m_ctx, m_toMark, today, post.id());
         if (marked) {
             result.marked = int(m_toMark.size());
             if (m_hooks.afterStep)
                 m_hooks.afterStep(QStringLiteral("marked"));
             post.keep();
+            (void)dropClaim(m_ctx, post.id());
         } else {
             failed = true;
-            post.undo(&error);
+            withdraw();
             if (marked.code == Status::Code::Changed || marked.code == Status::Code::NotFound)
                 showMessage(kTitle,
                             QStringLiteral("Another user posted or changed some of these entries while they were "
@@ -929,14 +1251,31 @@ PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request
 
 void RecoverStoppedPost(ThreadContext& ctx, const QString& folder)
 {
-    sayWhatBecameOf(recoverMYOBPost(folder, journalMarkedCheck(ctx)), folder);
+    const QString station = thisStation();
+    settleClaims(ctx, station, false);
+    Status failure;
+    recoverFolder(ctx, folder, station, &failure);
+    if (!failure)
+        showFileError(failure);
 }
 
-Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today)
+Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today, const QString& post)
 {
     WriteTransaction tx(ctx);
     if (!tx)
         return tx.status();
+    if (!post.isEmpty()) {
+        // The post's record says its marks are made, in their transaction.
+        int changed = 0;
+        if (Status s = runClaimStatement(
+                ctx, R"(UPDATE "zMYOBPost" SET "Stage" = 'marked' WHERE "PostId" = ?1 AND "Stage" = 'posting')", {post},
+                &changed);
+            !s)
+            return s;
+        if (changed != 1)
+            return Status::fail(Status::Code::Changed, kTitle,
+                                QStringLiteral("The post is no longer recorded in the data file as under way."));
+    }
     auto& journals = ctx.file<Journal>();
     for (const Journal& read : asRead) {
         Journal marked = read;

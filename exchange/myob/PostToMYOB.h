@@ -30,6 +30,7 @@ struct PostToMYOBRequest {
     bool Income = true;
     bool GeneralJournal = true;
     QString Folder;    // made when missing
+    QString Station;   // who posts, as refusals name it; empty: thisStation()
     int32_t Today = 0; // the date entries are marked with; 0: today
     int32_t Now = 0;   // the time the write-off report is printed at; 0: now
 };
@@ -69,15 +70,21 @@ struct PostToMYOBResult {
 // messages go through Prompt.
 PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request, const PostToMYOBHooks& hooks = {});
 
-// Deals with what a post stopped part way left in `folder` (finished when
-// its entries were marked, else undone) and tells the user; a post still
-// under way there is left alone.
+// Deals with what posts of this station stopped part way left in their
+// folders and in `folder`, and tells the user: a post is finished only by
+// the data file whose post it was, when its record there says its entries
+// were marked, and undone otherwise; a post of another data file, or one
+// that may be under way on another station, is left alone, the user told
+// whose it is. A post still under way in `folder` is left alone.
 void RecoverStoppedPost(ThreadContext& ctx, const QString& folder);
 
 // Sets ExportedDate of each entry to `today` in one transaction; each update
 // carries the row version the entry was read with, so an entry another user
 // changed or posted meanwhile refuses the whole mark with Changed (or
 // NotFound when it is gone).
-[[nodiscard]] Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today);
+// With `post`, the data file's record of that post says in the same
+// transaction that its entries are marked (Changed when it is not there).
+[[nodiscard]] Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today,
+                                         const QString& post = {});
 
 } // namespace zarn

@@ -280,11 +280,76 @@ TEST_F(ImportTest, AControlCharacterInAFieldRefusesItsLine)
     copy.close();
 
     load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
     const QStringList lines = logLines();
     EXPECT_TRUE(lines.contains("Solicitor file Solicitors.txt line 1: SOSTREET holds the control character U+0001"))
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains("Solicitor file Solicitors.txt line 2: SONAME holds the control character U+0000"))
         << lines.join(u'\n').toStdString();
+    // Each matter of those firms is saved without one, and named.
+    for (const char* matter : {"Brown v Smith", "Old Matter pre GST"})
+        EXPECT_TRUE(lines.contains(QStringLiteral("Matter %1 was saved without its firm: the Solicitor file line of "
+                                                  "10 was not imported")
+                                       .arg(QLatin1String(matter))))
+            << matter << "\n"
+            << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(
+        "Matter Dunn Estate was saved without its firm: the Solicitor file line of 11 was not imported"));
+    EXPECT_EQ(matterNamed(QStringLiteral("Dunn Estate")).FirmCode, 0);
+}
+
+// A file whose text contradicts its mark (Windows-1252 behind a UTF-16
+// mark, or UTF-16 of the other byte order) is refused by name and nothing
+// of it is read; the matters that name its firms are saved without them,
+// each named.
+TEST_F(ImportTest, AFileWhoseTextContradictsItsMarkIsRefused)
+{
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    QFile plain(paths.FIRMPATH);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QByteArray bytes = plain.readAll();
+    const QString text = decodeExportText(bytes);
+    const QByteArray bigEndian = QStringEncoder(QStringEncoder::Utf16BE).encode(text);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"Windows-1252", "\xFF\xFE" + bytes, "little-endian"},
+        {"Windows-1252, an odd length", "\xFE\xFF" + bytes + "x", "big-endian"},
+        {"the other byte order", "\xFF\xFE" + bigEndian, "little-endian"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paths.FIRMPATH = QDir(dir.path()).filePath("Solicitors.txt");
+        QFile copy(paths.FIRMPATH);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(c.bytes);
+        copy.close();
+        ExportFileReader r(solicitorLayout(), paths.FIRMPATH);
+        EXPECT_FALSE(r.open());
+        EXPECT_EQ(r.errorText(), QStringLiteral("it begins with the byte-order mark of UTF-16 (%1) but its text is not "
+                                                "UTF-16, so nothing was read from it")
+                                     .arg(QLatin1String(c.order)));
+        EXPECT_FALSE(r.next());
+    }
+
+    prompts().clear();
+    load(paths);
+    EXPECT_TRUE(run->lists().firms.empty());
+    EXPECT_TRUE(prompts().shown().contains("Import Brevin Desk|couldn't open Firm " + paths.FIRMPATH
+                                           + " : it begins with the byte-order mark of UTF-16 (little-endian) but "
+                                             "its text is not UTF-16, so nothing was read from it"))
+        << prompts().shown().join(u'\n').toStdString();
+    ASSERT_TRUE(run->SaveData({}).isOk());
+    const QStringList lines = logLines();
+    for (const char* matter : {"Brown v Smith", "Old Matter pre GST", "Dunn Estate"})
+        EXPECT_EQ(lines.filter(QStringLiteral("Matter %1 was saved without its firm").arg(QLatin1String(matter))).size(),
+                  1)
+            << matter << "\n"
+            << lines.join(u'\n').toStdString();
 }
 
 TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)

@@ -447,6 +447,15 @@ TEST(MYOBQueuesTest, AddCustomerKeepsOneCardPerNameInNameOrder)
     EXPECT_EQ(x.CUSTOMERQ[2].CARDID, ""); // a payee card has no number
     EXPECT_EQ(x.CUSTOMERQ[3].CUSTOMERNAME, "Zed Chambers");
     EXPECT_EQ(x.CUSTOMERQ[3].TERMBALANCEDUEDAYS, "30");
+
+    // A payee of a contact's very name is that contact's card, either way round.
+    EXPECT_EQ(add(0, "Zed Chambers"), Level::Done);
+    EXPECT_EQ(add(0, "Bell Lawyers"), Level::Done);
+    EXPECT_EQ(add(31, "Bell Lawyers"), Level::Done);
+    ASSERT_EQ(x.CountExportEntries(MYOBKind::Customers), 5);
+    EXPECT_EQ(x.CUSTOMERQ[1].CUSTOMERNAME, "Bell Lawyers");
+    EXPECT_EQ(x.CUSTOMERQ[1].CARDID, "SC000031");
+    EXPECT_EQ(x.cardNameClashes(), QStringList());
 }
 
 TEST(MYOBQueuesTest, RecordIdsAndFixedValues)

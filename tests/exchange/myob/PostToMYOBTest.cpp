@@ -14,10 +14,12 @@
 
 #include "dictionary/WriteTransaction.h"
 #include "exchange/myob/ExportAccountsList.h"
+#include "exchange/myob/MYOBExportFile.h"
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/report/PageModel.h"
 #include "platform/Paths.h"
 #include "tests/common/Decimals.h"
+#include "tests/common/FuseMount.h"
 #include "tests/exchange/KilledChild.h"
 #include "tests/exchange/myob/PostingFixture.h"
 
@@ -220,6 +222,19 @@ protected:
                 ids.insert(id);
         return ids;
     }
+    // The posts the data file records as under way.
+    int claims()
+    {
+        Connection* c = ctx->connection(nullptr);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c->db(), "SELECT count(*) FROM \"zMYOBPost\"", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return 0; // the file never recorded one
+        }
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    }
     const PromptMessage* shownTitled(const QString& title, int nth = 0)
     {
         for (const PromptMessage& m : prompts().messages())
@@ -339,46 +354,71 @@ TEST_F(PostToMYOBTest, ASecondPostIntoTheFolderWaitsForTheFirstsAnswer)
         EXPECT_EQ(written(name), f.readAll()) << name.toStdString();
     }
 
-    // Into two folders: the one marked first stands, the other is put back.
+    // Into two folders: while the first is under way, a post of the same
+    // data file's entries into another is refused, naming the first's folder.
     sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
-    std::map<QString, QByteArray> lastPost;
-    for (const QString& name : kPostedFiles)
-        lastPost[name] = written(name);
     QTemporaryDir second;
     {
         ScopedHook hook(QStringLiteral("Post Complete"), [&] {
             ThreadContext other(file.path());
             PostToMYOBRequest rq = request(kPostable);
             rq.Folder = second.path();
-            EXPECT_FALSE(PostToMYOB(other, rq).failed);
+            EXPECT_TRUE(PostToMYOB(other, rq).failed);
+            EXPECT_EQ(prompts().shown().last(), "Post to MYOB|" + thisStation() + " is posting to MYOB in " + out.path()
+                                                    + ".|Try again when that post has finished.");
         });
-        prompts().answer(Button::Yes); // the second post: remember
-        prompts().answer(Button::No);  // and no e-mail
-        prompts().answer(Button::Yes); // the first post: remember, which fails
-        EXPECT_TRUE(post(request(kPostable)).failed);
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        EXPECT_FALSE(post(request(kPostable)).failed) << prompts().shown().join('\n').toStdString();
     }
-    EXPECT_TRUE(prompts().shown().last().contains("Another user posted or changed some of these entries"));
     EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
-    EXPECT_TRUE(QFile::exists(QDir(second.path()).filePath("TBSALE.TXT")));
-    for (const QString& name : kPostedFiles)
-        EXPECT_EQ(written(name), lastPost[name]) << name.toStdString();
+    EXPECT_EQ(QDir(second.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
               kPostedFiles.size());
 }
 
-// "王律师事务所" and "李律师事务所" are both "??????" in Windows-1252.
+// Two firms whose cards MYOB would take for one customer: names that meet
+// in Windows-1252 ("王律师事务所" and "李律师事务所" are both "??????"), after the
+// cut to a card's 50 characters, in their white space or letter case, or
+// that are one name. The post is refused naming both, before anything is
+// written or marked.
 TEST_F(PostToMYOBTest, CardsWhoseNamesMeetInTheFilesAreRefusedByName)
 {
-    sql(QString::fromUtf8(R"(UPDATE "Firm" SET "ContactName" = '王律师事务所' WHERE "ContactCode" = 12;
-                             UPDATE "Firm" SET "ContactName" = '李律师事务所' WHERE "ContactCode" = 13;)"));
+    struct Case {
+        const char* name;
+        QString firm12, firm13;
+        QString line; // as the message names them
+    };
+    const QString henderson = QStringLiteral("Henderson Whitfield Barristers and Solicitors of NSW - ");
+    const Case cases[] = {
+        {"the code page", QString::fromUtf8("王律师事务所"), QString::fromUtf8("李律师事务所"),
+         QString::fromUtf8(
+             R"("李律师事务所" (card SC000013) and "王律师事务所" (card SC000012) would both be "??????")")},
+        {"the cut", henderson + "Sydney", henderson + "Parramatta",
+         "\"" + henderson + "Sydney\" (card SC000012) and \"" + henderson
+             + "Parramatta\" (card SC000013) would both be \"Henderson Whitfield Barristers and Solicitors of N\""},
+        {"one name", "Bell & Co Lawyers", "Bell & Co Lawyers",
+         R"("Bell & Co Lawyers" (card SC000012) and "Bell & Co Lawyers" (card SC000013) would both be )"
+         R"("Bell & Co Lawyers")"},
+        {"a tab", "Smith\tCo", "Smith Co",
+         "\"Smith\tCo\" (card SC000012) and \"Smith Co\" (card SC000013) would both be \"Smith Co\""},
+        {"spaces and case", "SMITH CO", "Smith   co ",
+         R"("SMITH CO" (card SC000012) and "Smith   co" (card SC000013) would both be "SMITH CO")"},
+    };
     const std::map<int32_t, int32_t> before = exportDates();
-    EXPECT_TRUE(post(request(kPostable)).failed);
-    EXPECT_EQ(exportDates(), before);
-    ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(prompts().messages()[0].text.contains(QString::fromUtf8(
-        R"("李律师事务所" (card SC000013) and "王律师事务所" (card SC000012) would both be "??????")")))
-        << prompts().shown().join('\n').toStdString();
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().clear();
+        sql(QStringLiteral(R"(UPDATE "Firm" SET "ContactName" = '%1' WHERE "ContactCode" = 12;
+                              UPDATE "Firm" SET "ContactName" = '%2' WHERE "ContactCode" = 13;)")
+                .arg(c.firm12, c.firm13));
+        EXPECT_TRUE(post(request(kPostable)).failed);
+        EXPECT_EQ(exportDates(), before);
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(prompts().messages()[0].text.contains(c.line)) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(prompts().messages()[0].text.endsWith("Nothing has been posted."));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 // Version 11 from an edited setting: the receive-money file refuses it.
@@ -825,6 +865,204 @@ TEST_F(KilledPostTest, TheNextPostUndoesAStoppedOneAndSaysSo)
     QStringList expected = kPostedFiles;
     expected.sort();
     EXPECT_EQ(found, expected);
+}
+
+// A post killed at its question, or once its entries are marked: the window
+// opened on another data file (the same user, so the same export folder)
+// neither finishes nor undoes it but says whose it is, and posts nothing
+// into that folder; the first data file's next post into another folder
+// undoes it, or its window finishes it. The same entries are never marked in
+// two folders, nor marked in none.
+TEST_F(KilledPostTest, AStoppedPostIsFinishedOnlyByItsOwnDataFile)
+{
+    const TempDataFile other = TempDataFile::withDefaults();
+    for (const QString& step : QStringList{"", "marked"}) {
+        SCOPED_TRACE(step.isEmpty() ? std::string("placed") : step.toStdString());
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request({101, 105})).failed);
+        const std::map<QString, QByteArray> before = postFiles();
+        postKilledAt({103, 107, 110}, step, {});
+        const std::map<QString, QByteArray> stopped = postFiles();
+        const std::set<int32_t> markedWhenStopped = marked();
+
+        // The other data file's window: told whose it is, and nothing done.
+        prompts().clear();
+        {
+            ThreadContext elsewhere(other.path());
+            RecoverStoppedPost(elsewhere, out.path());
+            ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+            const QString said = prompts().messages()[0].text;
+            EXPECT_TRUE(said.contains("from the data file " + QFileInfo(file.path()).absoluteFilePath() + " into "
+                                      + out.path()))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains("It belongs to that data file")) << said.toStdString();
+            EXPECT_EQ(postFiles(), stopped);
+            EXPECT_TRUE(inFolder().contains(".zarn-myob-post"));
+            // Nor does a post from it go into that folder.
+            prompts().clear();
+            PostToMYOBRequest rq = request({});
+            EXPECT_TRUE(PostToMYOB(elsewhere, rq).failed);
+            EXPECT_TRUE(prompts().shown().join('\n').contains("It belongs to that data file"))
+                << prompts().shown().join('\n').toStdString();
+            EXPECT_EQ(postFiles(), stopped);
+        }
+        EXPECT_EQ(marked(), markedWhenStopped);
+
+        prompts().clear();
+        if (step.isEmpty()) {
+            // The same entries into another folder: the stopped post is undone first.
+            QTemporaryDir second;
+            PostToMYOBRequest rq = request({103, 107, 110});
+            rq.Folder = second.path();
+            prompts().answer(Button::Yes);
+            prompts().answer(Button::No);
+            ASSERT_FALSE(post(rq).failed) << prompts().shown().join('\n').toStdString();
+            EXPECT_TRUE(prompts().shown().first().contains("the files of the post before it have been put back"))
+                << prompts().shown().join('\n').toStdString();
+            EXPECT_EQ(postFiles(), before);
+            EXPECT_TRUE(QFile(QDir(second.path()).filePath("RECEIVEPAY.TXT")).exists());
+        } else {
+            RecoverStoppedPost(*ctx, out.path());
+            ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+            EXPECT_TRUE(prompts().messages()[0].text.contains("have now been put in place"));
+            EXPECT_TRUE(postFiles().at("RECEIVEPAY.TXT").contains("SR000007"));
+        }
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
+        QStringList found = inFolder();
+        found.sort();
+        QStringList expected = kPostedFiles;
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(claims(), 0);
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    }
+}
+
+// A record of a post that cannot be read (random bytes, empty, cut off, a
+// stage not known, a later version's) is named, with what to do, set aside
+// beside itself, and the last post's files kept; the next post goes on.
+TEST_F(KilledPostTest, ARecordThatCannotBeReadIsSetAsideAndPostsGoOn)
+{
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 105})).failed);
+    const std::map<QString, QByteArray> lastPost = postFiles();
+    const QByteArray whole = "zarn-myob-post 2\npost k3x9q2\nstation anne on FRONT-DESK\ndatafile /x/P.ZRN\n"
+                             "stage placed\nwritten TBSALE.TXT\ndate 1\nentries 103\nend\n";
+    struct Case {
+        const char* name;
+        QByteArray record;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"random bytes", QByteArray("\x8f\x01\xfe\x00\x17 zq", 8), "it is not a record of a post"},
+        {"empty", "", "it is empty"},
+        {"cut off", whole.left(whole.indexOf("entries")), "it is cut off or damaged"},
+        {"a stage not known", QByteArray(whole).replace("stage placed", "stage sealed"),
+         "its stage \"sealed\" is not one this version of Zarn knows"},
+        {"a later version's",
+         QByteArray(whole)
+             .replace("zarn-myob-post 2", "zarn-myob-post 3")
+             .replace("anne on FRONT-DESK", thisStation().toUtf8().toPercentEncoding(" @")),
+         "it was written by a later version of Zarn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& aside : inFolder())
+            if (aside.startsWith(".zarn-myob-post.unread-"))
+                QFile::remove(QDir(out.path()).filePath(aside));
+        {
+            QFile record(QDir(out.path()).filePath(".zarn-myob-post"));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write(c.record);
+        }
+        // The window names it and what to do, and sets it aside.
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+        const QString said = prompts().messages()[0].text;
+        EXPECT_TRUE(said.startsWith("The record of a post to MYOB in " + out.path() + " could not be read: "
+                                    + QLatin1String(c.why) + ".|It has been set aside as .zarn-myob-post.unread-"))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("check its files before MYOB imports them")) << said.toStdString();
+        EXPECT_EQ(postFiles(), lastPost);
+        const QStringList aside = inFolder().filter(QRegularExpression("^\\.zarn-myob-post\\.unread-[a-z0-9]+$"));
+        ASSERT_EQ(aside.size(), 1) << inFolder().join(' ').toStdString();
+        EXPECT_FALSE(inFolder().contains(".zarn-myob-post"));
+        EXPECT_EQ(written(aside[0]), c.record);
+    }
+    // Set aside by the post itself, which goes on.
+    {
+        QFile record(QDir(out.path()).filePath(".zarn-myob-post"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("\x01\x02\x03");
+    }
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" = 103)");
+    ASSERT_FALSE(post(request({103})).failed) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown().first().contains("could not be read: it is not a record of a post"))
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(marked().contains(103));
+    EXPECT_TRUE(written("RECEIVEPAY.TXT").contains("SR000007"));
+}
+
+// Two stations post one data file's entries into one folder that each
+// reaches through a mount whose locks stay on its own computer (bindfs):
+// the second is refused by name while the first one's question is open,
+// and undoes nothing; the folder then holds one post, whose entries are
+// those marked.
+TEST_F(PostToMYOBTest, TwoStationsWhoseFolderLocksDoNotMeetPostOneAtATime)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    PostToMYOBRequest a = request(kPostable);
+    a.Station = QStringLiteral("anne on FRONT-DESK");
+    {
+        ScopedHook hook(QStringLiteral("Post Complete"), [&] {
+            // The folder's lock, taken through the mount, does not meet A's.
+            MYOBFolderLock lock;
+            QString error;
+            EXPECT_EQ(lock.lock(point.path(), &error), MYOBFolderLock::Result::Locked);
+            lock.unlock();
+            ThreadContext other(file.path());
+            PostToMYOBRequest b = request(kPostable);
+            b.Station = QStringLiteral("bob on BACK-OFFICE");
+            b.Folder = point.path();
+            EXPECT_TRUE(PostToMYOB(other, b).failed);
+            EXPECT_EQ(prompts().shown().last(),
+                      "Post to MYOB|anne on FRONT-DESK is posting this data file's entries to MYOB into " + out.path()
+                          + ", or was stopped doing so.|One post of a data file's entries is under way "
+                            "at a time: that one is finished or undone when the \"Post to MYOB software\" window is "
+                            "opened again on anne on FRONT-DESK. Nothing has been posted.");
+            // And the window B opens leaves A's post alone.
+            RecoverStoppedPost(other, point.path());
+        });
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(a).failed) << prompts().shown().join('\n').toStdString();
+    }
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    const QString golden = QStringLiteral(ZARN_MYOB_GOLDEN "/post16/");
+    for (const QString& name : kPostedFiles) {
+        QFile f(golden + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written(name), f.readAll()) << name.toStdString();
+    }
+    QStringList found = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    found.sort();
+    QStringList expected = kPostedFiles;
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(claims(), 0);
 }
 
 // --------------------------------------------------------------------------
