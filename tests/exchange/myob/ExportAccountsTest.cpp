@@ -140,6 +140,38 @@ TEST_F(ExportAccountsTest, PostingTheTaggedEntriesLeavesTheUntaggedOneListed)
     EXPECT_TRUE(previewed);
 }
 
+// A record of a post in the export folder that cannot be read: the window
+// names it and what to do, sets it aside, and the next post goes on.
+TEST_F(ExportAccountsTest, ARecordOfAPostThatCannotBeReadIsSetAsideAndPostsGoOn)
+{
+    {
+        QFile record(QDir(out.path()).filePath(QStringLiteral(".zarn-myob-post")));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("\x8f\x01garbage");
+    }
+    ExportAccounts* w = open(QStringLiteral("16"));
+    ASSERT_NE(w, nullptr);
+    const QStringList shown = prompts().shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith("Post to MYOB|The record of a post to MYOB in " + out.path()
+                                        + " could not be read: it is not a record of a post.|It has been set aside "
+                                          "as .zarn-myob-post.unread-"))
+        << shown.join('\n').toStdString();
+    const QStringList aside =
+        QDir(out.path()).entryList({QStringLiteral(".zarn-myob-post.unread-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1);
+
+    prompts().clear();
+    prompts().answer(Button::Yes); // remember
+    prompts().answer(Button::No);  // no e-mail
+    w->Post();
+    settle();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(exportDates().at(101), DateTime::today());
+    EXPECT_TRUE(written("TBSALE.TXT").contains("SM000012"));
+    EXPECT_EQ(written(aside[0]), QByteArray("\x8f\x01garbage"));
+}
+
 TEST_F(ExportAccountsTest, TheVersionSettingChoosesItsProductAndAnyOtherIsKept)
 {
     struct Case {
