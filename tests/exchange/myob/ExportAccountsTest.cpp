@@ -80,6 +80,16 @@ protected:
             ids.insert(t.RECORDID);
         return ids;
     }
+    // Post, remembered and not mailed.
+    static void postAndRemember(ExportAccounts& w)
+    {
+        prompts().clear();
+        prompts().answer(Button::Yes); // remember
+        prompts().answer(Button::No);  // no e-mail
+        w.Post();
+        settle();
+        EXPECT_FALSE(prompts().unansweredLeft());
+    }
     // Double-clicks the record's row, which toggles its tag.
     static void toggle(ExportAccounts& w, int32_t id)
     {
@@ -113,12 +123,7 @@ TEST_F(ExportAccountsTest, PostingTheTaggedEntriesLeavesTheUntaggedOneListed)
     toggle(*w, 107);
     EXPECT_FALSE(taggedIds(*w).contains(107));
 
-    prompts().clear();
-    prompts().answer(Button::Yes); // remember
-    prompts().answer(Button::No);  // no e-mail
-    w->Post();
-    settle();
-    EXPECT_FALSE(prompts().unansweredLeft());
+    postAndRemember(*w);
 
     // The posted entries leave the list; the untagged one and those that
     // reached no file stay, tagged again.
@@ -161,12 +166,7 @@ TEST_F(ExportAccountsTest, ARecordOfAPostThatCannotBeReadIsSetAsideAndPostsGoOn)
         QDir(out.path()).entryList({QStringLiteral(".zarn-myob-post.unread-*")}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(aside.size(), 1);
 
-    prompts().clear();
-    prompts().answer(Button::Yes); // remember
-    prompts().answer(Button::No);  // no e-mail
-    w->Post();
-    settle();
-    EXPECT_FALSE(prompts().unansweredLeft());
+    postAndRemember(*w);
     EXPECT_EQ(exportDates().at(101), DateTime::today());
     EXPECT_TRUE(written("TBSALE.TXT").contains("SM000012"));
     EXPECT_EQ(written(aside[0]), QByteArray("\x8f\x01garbage"));

@@ -222,6 +222,17 @@ protected:
                 ids.insert(id);
         return ids;
     }
+    // The export folder holds the files of a post of kPostable at version 16.
+    void expectTheGoldenPost() const
+    {
+        const QString golden = QStringLiteral(ZARN_MYOB_GOLDEN "/post16/");
+        for (const QString& name : kPostedFiles) {
+            SCOPED_TRACE(name.toStdString());
+            QFile f(golden + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written(name), f.readAll());
+        }
+    }
     // The posts the data file records as under way.
     int claims()
     {
@@ -253,14 +264,7 @@ TEST_F(PostToMYOBTest, AVersion16RunWritesTheGoldenFilesAndMarksWhatItPosted)
     const PostToMYOBResult r = post(request(kPostable));
     ASSERT_FALSE(r.failed) << prompts().shown().join('\n').toStdString();
     EXPECT_FALSE(prompts().unansweredLeft());
-
-    const QString golden = QStringLiteral(ZARN_MYOB_GOLDEN "/post16/");
-    for (const QString& name : kPostedFiles) {
-        SCOPED_TRACE(name.toStdString());
-        QFile f(golden + name);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written(name), f.readAll());
-    }
+    expectTheGoldenPost();
 
     // Marked today, what was posted before and what was not tagged as they were.
     std::set<int32_t> expected(kPostable.begin(), kPostable.end());
@@ -347,12 +351,7 @@ TEST_F(PostToMYOBTest, ASecondPostIntoTheFolderWaitsForTheFirstsAnswer)
         ASSERT_FALSE(post(request(kPostable)).failed) << prompts().shown().join('\n').toStdString();
     }
     EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
-    const QString golden = QStringLiteral(ZARN_MYOB_GOLDEN "/post16/");
-    for (const QString& name : kPostedFiles) {
-        QFile f(golden + name);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written(name), f.readAll()) << name.toStdString();
-    }
+    expectTheGoldenPost();
 
     // Into two folders: while the first is under way, a post of the same
     // data file's entries into another is refused, naming the first's folder.
@@ -1051,12 +1050,7 @@ TEST_F(PostToMYOBTest, TwoStationsWhoseFolderLocksDoNotMeetPostOneAtATime)
         ASSERT_FALSE(post(a).failed) << prompts().shown().join('\n').toStdString();
     }
     EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
-    const QString golden = QStringLiteral(ZARN_MYOB_GOLDEN "/post16/");
-    for (const QString& name : kPostedFiles) {
-        QFile f(golden + name);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written(name), f.readAll()) << name.toStdString();
-    }
+    expectTheGoldenPost();
     QStringList found = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     found.sort();
     QStringList expected = kPostedFiles;
