@@ -1286,7 +1286,8 @@ TEST_F(SyncRun, ARuleRefusedForItsNumbersIsKeptAndNamed)
         ASSERT_TRUE(ctx.file<Appointment>().update(*kept).isOk());
         prompts().clear();
         ASSERT_EQ(run(), 0);
-        EXPECT_TRUE(dav.unfolded(href).contains(QByteArray(QByteArray("RRULE:") + c.rule))) << dav.unfolded(href).constData();
+        EXPECT_TRUE(dav.unfolded(href).contains(QByteArray(QByteArray("RRULE:") + c.rule)))
+            << dav.unfolded(href).constData();
     }
 }
 
