@@ -498,7 +498,7 @@ void UpdateAppointment::showRecord()
         const QSignalBlocker block(m_category);
         setComboText(m_category, a.CATEGORY);
     }
-    m_note->setPlainText(a.Note);
+    m_noteShown.show(m_note, a.Note);
     m_frequency->button(std::clamp<int>(a.FREQUENCY, 1, 5))->setChecked(true);
     m_dayFrequency->setValue(a.DAYFREQUENCY);
     m_weekFrequency->setValue(a.WEEKFREQUENCY);
@@ -656,7 +656,7 @@ void UpdateAppointment::readControls()
     a.REMINDER = m_reminder->isChecked() ? 1 : 0;
     const int interval = m_reminderList->currentIndex();
     a.REMINDERMINUTESBEFORE = reminderIntervals()[std::size_t(interval >= 0 ? interval : 3)].minutes;
-    a.Note = m_note->toPlainText();
+    a.Note = m_noteShown.text(m_note);
     a.FREQUENCY = uint8_t(std::max(1, m_frequency->checkedId()));
     a.DAYFREQUENCY = m_dayFrequency->value();
     a.WEEKFREQUENCY = uint8_t(m_weekFrequency->value());

@@ -8,6 +8,7 @@
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/tables/Appointment.h"
 #include "framework/windows/AppFormManager.h"
+#include "framework/windows/ShownText.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -161,6 +162,7 @@ private:
     QLineEdit* m_matter = nullptr;
     QToolButton* m_matterButton = nullptr;
     QPlainTextEdit* m_note = nullptr;
+    ShownText m_noteShown; // the note as the record gave it
     QButtonGroup* m_frequency = nullptr;
     QStackedWidget* m_pages = nullptr;
     QSpinBox* m_dayFrequency = nullptr;

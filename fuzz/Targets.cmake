@@ -38,7 +38,7 @@ zarn_fuzz_target(exportfile SOURCES exchange/import/ExportFiles.cpp)
 zarn_fuzz_target(ical SOURCES office-control/outlook/Item.cpp office-control/outlook/VCard.cpp
                  office-control/outlook/Recurrence.cpp PACKAGES libical INCLUDES office-control/include)
 zarn_fuzz_target(vcard SOURCES office-control/outlook/Item.cpp office-control/outlook/VCard.cpp
-                 PACKAGES libical INCLUDES office-control/include)
+                 office-control/outlook/Recurrence.cpp PACKAGES libical INCLUDES office-control/include)
 zarn_fuzz_target(mime SOURCES office-control/outlook/Email.cpp office-control/HostFiles.cpp
                  PACKAGES gmime-3.0 INCLUDES office-control/include)
 

@@ -321,7 +321,7 @@ void UpdateContact::showRecord()
     m_name->setPlainText(record.ContactName);
     for (const EntryField& f : kEntries)
         field(QString::fromLatin1(f.name))->setText(record.*f.member);
-    m_notes->setPlainText(record.Notes);
+    m_notesShown.show(m_notes, record.Notes);
     m_useFirmAddress->setChecked(record.USEPARENTADDRESS == 1);
     m_sameAsStreet->setChecked(record.SAMEASSTREET == 1);
     m_showing = false;
@@ -339,7 +339,7 @@ void UpdateContact::takeFields()
     record.ContactName = m_name->toPlainText();
     for (const EntryField& f : kEntries)
         record.*f.member = field(QString::fromLatin1(f.name))->text();
-    record.Notes = m_notes->toPlainText();
+    record.Notes = m_notesShown.text(m_notes);
     record.USEPARENTADDRESS = m_useFirmAddress->isChecked() ? 1 : 0;
     record.SAMEASSTREET = m_sameAsStreet->isChecked() ? 1 : 0;
 }

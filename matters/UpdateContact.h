@@ -6,6 +6,7 @@
 #include "dictionary/ChangeSet.h"
 #include "dictionary/tables/Contact.h"
 #include "framework/windows/AppFormManager.h"
+#include "framework/windows/ShownText.h"
 
 class QCheckBox;
 class QComboBox;
@@ -108,6 +109,7 @@ private:
     QCheckBox* m_useFirmAddress;
     QCheckBox* m_sameAsStreet;
     QPlainTextEdit* m_notes;
+    ShownText m_notesShown; // the notes as the record gave them
     QToolButton* m_openWebSite;
     QToolButton* m_openSkype;
     QPushButton* m_save;

@@ -71,8 +71,9 @@ void ContactSyncClass::SetOutlookValues(Contact& c)
     if (c.CompanyContactCode > 0) {
         if (Status s = context().file<Person>().fetch(company, Person::CodeKey, {c.CompanyContactCode}); !s)
             showFileError(s);
+        // A company name Zarn keeps shortened goes back whole unless the firm is another now.
         if (company)
-            SetProperty(QStringLiteral("CompanyName"), company->ContactName);
+            SetFittedProperty(QStringLiteral("CompanyName"), company->ContactName, fieldSize<Person>("ContactName"));
     } else {
         // Unlinked here: the item loses its company too, or the next change
         // from the store would link it again.
@@ -101,11 +102,11 @@ void ContactSyncClass::SetOutlookValues(Contact& c)
         c.PostalPostcode = c.Postcode;
     }
     put("JobTitle", c.Title, "Title");
-    SetProperty(QStringLiteral("BusinessAddressStreet"), street(c.Address1, c.Address2));
+    putStreet("BusinessAddressStreet", c.Address1, c.Address2, "Address1", "Address2");
     put("BusinessAddressCity", c.Suburb, "Suburb");
     put("BusinessAddressState", c.State, "State");
     put("BusinessAddressPostalCode", c.Postcode, "Postcode");
-    SetProperty(QStringLiteral("OtherAddressStreet"), street(c.PostalAddress1, c.PostalAddress2));
+    putStreet("OtherAddressStreet", c.PostalAddress1, c.PostalAddress2, "PostalAddress1", "PostalAddress2");
     put("OtherAddressCity", c.POSTALSUBURB, "POSTALSUBURB");
     put("OtherAddressState", c.PostalState, "PostalState");
     put("OtherAddressPostalCode", c.PostalPostcode, "PostalPostcode");
@@ -120,6 +121,24 @@ void ContactSyncClass::SetOutlookValues(Contact& c)
     put("Body", c.Notes, "Notes");
 }
 
+void ContactSyncClass::putStreet(const char* property, const QString& line1, const QString& line2, const char* field1,
+                                 const char* field2)
+{
+    // The street is the two lines joined: one the lines hold only the start
+    // of stays whole unless a line was changed here.
+    const QString name = QString::fromLatin1(property);
+    const auto [was1, was2] = splitStreet(GetProperty(name));
+    const auto kept = [](const QString& was, const QString& line, int size) {
+        return holdsStart(was, line, size) || trimmedRight(was) == trimmedRight(line);
+    };
+    const int size1 = fieldSize<Contact>(field1);
+    const int size2 = fieldSize<Contact>(field2);
+    if ((holdsStart(was1, line1, size1) || holdsStart(was2, line2, size2)) && kept(was1, line1, size1)
+        && kept(was2, line2, size2))
+        return;
+    SetProperty(name, street(line1, line2));
+}
+
 void ContactSyncClass::GetOutlookValues(Contact& c)
 {
     m_newCompany.clear();
@@ -132,7 +151,9 @@ void ContactSyncClass::GetOutlookValues(Contact& c)
     const auto fit = [&](const QString& value, const char* field, const char* label) {
         return fitted(value, fieldSize<Contact>(field), item, QString::fromLatin1(label));
     };
-    const QString companyName = GetProperty(QStringLiteral("CompanyName")).trimmed();
+    // A company name longer than a firm's is the firm of its start, named among the values shortened.
+    const QString companyName =
+        trimmedRight(fit(GetProperty(QStringLiteral("CompanyName")).trimmed(), "ContactName", "Company"));
     if (companyName.isEmpty()) {
         c.CompanyContactCode = 0;
     } else {

@@ -30,6 +30,11 @@ protected:
     QString recordsWord() const override { return QStringLiteral("contacts"); }
 
 private:
+    // Writes the street `property` joined from two lines of the fields
+    // `field1` and `field2`, unless it holds them already.
+    void putStreet(const char* property, const QString& line1, const QString& line2, const char* field1,
+                   const char* field2);
+
     // The company of the item read last that has no firm yet.
     QString m_newCompany;
 };

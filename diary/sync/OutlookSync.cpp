@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include "platform/Characters.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
 #include "platform/automation/Automation.h"
@@ -228,21 +229,27 @@ void OutlookSyncClass::SetItemProperty(const QString& family, const QString& nam
     call(member, {name.trimmed(), v});
 }
 
+bool OutlookSyncClass::holdsStart(const QString& whole, const QString& value, int size)
+{
+    return characterCount(whole) > size && sameValue(leftCharacters(whole, size), value);
+}
+
 void OutlookSyncClass::SetFittedProperty(const QString& name, const QString& value, int size)
 {
-    const QString was = GetProperty(name);
-    if (was.size() > size && sameValue(was.left(size), value))
+    if (holdsStart(GetProperty(name), value, size))
         return;
     SetProperty(name, value);
 }
 
 QString OutlookSyncClass::fitted(const QString& value, int size, const QString& item, const QString& field)
 {
-    if (value.size() <= size)
+    // Counted as the data file counts, in characters.
+    const qsizetype length = characterCount(value);
+    if (length <= size)
         return value;
     QString name = item.trimmed();
-    m_shortened.push_back(Shortened{name, field, value.size(), size});
-    return value.left(size);
+    m_shortened.push_back(Shortened{name, field, length, size});
+    return leftCharacters(value, size);
 }
 
 void OutlookSyncClass::noteRefused(const QString& item)

@@ -66,6 +66,9 @@ public:
     // longer value of which the field keeps the start, and the value is that
     // start: the server's whole value then stays as it is.
     void SetFittedProperty(const QString& name, const QString& value, int size);
+    // Whether `whole` is longer than a field of `size` characters and `value`
+    // is the start of it the field keeps.
+    static bool holdsStart(const QString& whole, const QString& value, int size);
     // `value` as a field of `size` characters keeps it; a longer value is
     // cut there and noted, as the field `field` of `item`.
     QString fitted(const QString& value, int size, const QString& item, const QString& field);

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "dictionary/tables/Matter.h"
+#include "platform/Characters.h"
 #include "platform/Picture.h"
 
 namespace zarn {
@@ -50,17 +51,30 @@ QString TaskSyncClass::shortName(const Tasks& t)
 
 QString TaskSyncClass::RecordDescription(const Tasks& t)
 {
-    return shortName(t) + QStringLiteral(" : ") + t.Description.left(40);
+    return shortName(t) + QStringLiteral(" : ") + leftCharacters(t.Description, 40);
 }
 
 void TaskSyncClass::SetOutlookValues(Tasks& t)
 {
     const QString matter = shortName(t);
-    SetProperty(QStringLiteral("Subject"),
-                (t.JobCode > 0 && !matter.isEmpty() ? matter : QStringLiteral("General Task")) + QStringLiteral(" : ")
-                    + t.Description.left(40));
+    const QString start = leftCharacters(t.Description, 40);
+    const QString subject = GetProperty(QStringLiteral("Subject"));
+    const QString body = GetProperty(QStringLiteral("Body"));
+    // The subject is composed here from the description: another program's
+    // stays whole while the description it was read with is unchanged, and
+    // so does its blank body.
+    const int size = fieldSize<Tasks>("Description");
+    const QString theirs = body.trimmed().isEmpty() ? subject : body;
+    const bool described =
+        holdsStart(theirs, t.Description, size) || trimmedRight(theirs) == trimmedRight(t.Description);
+    const bool composed = trimmedRight(subject).endsWith(QStringLiteral(" : ") + trimmedRight(start));
+    if (!described || composed || subject.trimmed().isEmpty())
+        SetProperty(QStringLiteral("Subject"),
+                    (t.JobCode > 0 && !matter.isEmpty() ? matter : QStringLiteral("General Task"))
+                        + QStringLiteral(" : ") + start);
     // A description Zarn shows shortened goes back whole unless it was changed here.
-    SetFittedProperty(QStringLiteral("Body"), t.Description, fieldSize<Tasks>("Description"));
+    if (!described || !body.trimmed().isEmpty())
+        SetFittedProperty(QStringLiteral("Body"), t.Description, size);
     SetProperty(QStringLiteral("DueDate"), longDate(t.DueDate));
     SetProperty(QStringLiteral("StartDate"), longDate(t.StartDate));
     SetProperty(QStringLiteral("Status"), t.Status.trimmed());

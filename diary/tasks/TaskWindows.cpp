@@ -171,7 +171,7 @@ void TaskWindow::List::takeEditFields()
     t.DueDate = w.m_dueDate->date();
     t.Status = w.m_status->currentText();
     t.StartDate = w.m_startDate->date();
-    t.Description = w.m_description->toPlainText();
+    t.Description = w.m_descriptionShown.text(w.m_description);
     t.PercentComplete = uint8_t(w.m_percent->value());
     t.REMINDER = w.m_reminder->isChecked() ? 1 : 0;
     t.REMINDERDATE = w.m_reminderDate->date();
@@ -536,7 +536,7 @@ void TaskWindow::showRecord()
     const int status = m_status->findText(t.Status.trimmed());
     m_status->setCurrentIndex(status >= 0 ? status : 0);
     m_startDate->setDate(t.StartDate);
-    m_description->setPlainText(t.Description);
+    m_descriptionShown.show(m_description, t.Description);
     m_percent->setValue(t.PercentComplete);
     m_reminder->setChecked(t.REMINDER != 0);
     m_reminderDate->setDate(t.REMINDERDATE);

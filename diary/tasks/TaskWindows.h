@@ -12,6 +12,7 @@
 #include "framework/macros/ExpandMacros.h"
 #include "framework/text/SpellCheckerClass.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/ShownText.h"
 
 class QCheckBox;
 class QComboBox;
@@ -143,6 +144,7 @@ private:
     QComboBox* m_status = nullptr;
     DateField* m_startDate = nullptr;
     QPlainTextEdit* m_description = nullptr;
+    ShownText m_descriptionShown; // the description as the record gave it
     QSpinBox* m_percent = nullptr;
     QCheckBox* m_reminder = nullptr;
     DateField* m_reminderDate = nullptr;

@@ -5,6 +5,7 @@
 
 #include <libical/ical.h>
 
+#include "office-control/outlook/Recurrence.h"
 #include "office-control/outlook/VCard.h"
 
 namespace zarn::office::outlook {
@@ -124,7 +125,7 @@ void Item::rebase(const QByteArray& etag, const QByteArray& data)
     else if (m_kind == Kind::Contact)
         m_lines = vcard::unfold(data);
     else
-        m_ical = icalparser_parse_string(data.constData());
+        m_ical = icalparser_parse_string(setAsideUnheldRules(data).constData());
     for (const Write& w : m_writes)
         apply(w);
 }

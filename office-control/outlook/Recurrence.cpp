@@ -2,6 +2,8 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 #include <QTimeZone>
@@ -1064,10 +1066,90 @@ void setLocalTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind
     icalcomponent_add_property(comp, newTimeProperty(kind, fromLocal(t, isDate, isDate ? nullptr : z.zone), z.name));
 }
 
+namespace {
+
+// Whether the library keeps every number of a rule's value as written: it
+// holds an interval and the BY lists in 16 bits (a day's ordinal times 8
+// with it) and a count in 32, and a number beyond that wraps silently.
+bool numbersHeld(const QByteArray& value)
+{
+    constexpr qlonglong kShort = std::numeric_limits<short>::max();
+    for (const QByteArray& part : value.split(';')) {
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray name = part.left(eq).trimmed().toUpper();
+        qlonglong most = 0;
+        if (name == "INTERVAL")
+            most = kShort;
+        else if (name == "COUNT")
+            most = std::numeric_limits<int>::max();
+        else if (name == "BYDAY")
+            most = kShort / 8;
+        else if (name.startsWith("BY"))
+            most = kShort;
+        else
+            continue;
+        for (QByteArray n : part.mid(eq + 1).split(',')) {
+            n = n.trimmed();
+            if (name == "BYDAY") {
+                while (!n.isEmpty() && !QChar::isDigit(uchar(n.back())))
+                    n.chop(1); // the day's code after its ordinal
+                if (n.isEmpty() || n == "+" || n == "-")
+                    continue;
+            }
+            bool ok = false;
+            const qlonglong v = n.toLongLong(&ok);
+            if (!ok || v > most || v < -most)
+                return false;
+        }
+    }
+    return true;
+}
+
+QByteArray escapedText(QByteArray t)
+{
+    return t.replace('\\', "\\\\").replace(';', "\\;").replace(',', "\\,");
+}
+
+} // namespace
+
+QByteArray setAsideUnheldRules(const QByteArray& text)
+{
+    // Every item read goes through here: one without a rule is not copied.
+    const QByteArrayView rule("RULE");
+    const auto noCase = [](char a, char b) { return QChar::toUpper(uchar(a)) == uchar(b); };
+    if (std::search(text.begin(), text.end(), rule.begin(), rule.end(), noCase) == text.end())
+        return text;
+    QByteArray unfolded = text;
+    unfolded.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "").replace("\n\t", "");
+    QList<QByteArray> lines = unfolded.split('\n');
+    bool setAside = false;
+    for (QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = line.left(colon).split(';').front().trimmed().toUpper();
+        if (name != "RRULE" && name != "EXRULE")
+            continue;
+        QByteArray value = line.mid(colon + 1);
+        if (value.endsWith('\r'))
+            value.chop(1);
+        if (numbersHeld(value))
+            continue;
+        line = "X-LIC-ERROR;X-LIC-ERRORTYPE=VALUE-PARSE-ERROR:"
+               + escapedText("A number is beyond what the RECUR value holds in " + name
+                             + " property. Removing entire property: " + value)
+               + '\r';
+        setAside = true;
+    }
+    return setAside ? lines.join('\n') : text;
+}
+
 QList<QDateTime> expandCalendarText(const QByteArray& text, int days, bool* cut)
 {
     QList<QDateTime> out;
-    icalcomponent* calendar = icalparser_parse_string(text.constData());
+    icalcomponent* calendar = icalparser_parse_string(setAsideUnheldRules(text).constData());
     if (!calendar)
         return out;
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;

@@ -139,6 +139,13 @@ void setLocalTime(icalcomponent* calendar, icalcomponent* comp, int propertyKind
 // A property of our own (X-ZARN-...) or another program's by its name.
 icalproperty* xProperty(icalcomponent* c, const char* name);
 
+// The iCalendar text with each rule (RRULE, EXRULE) that holds a number the
+// library cannot keep (it keeps an interval in 16 bits, so 65537 would read
+// as 1 and a daily series) set aside before it is parsed, as the parser sets
+// aside a rule it cannot read: an error property naming the rule as written.
+// A text without such a rule comes back as it is.
+QByteArray setAsideUnheldRules(const QByteArray& text);
+
 // Expands the iCalendar texts' master events with libical (their rules, from
 // DTSTART, for `days` days), as the local starts of the occurrences, at most
 // kMostOccurrences for each event; used to weigh what a synchronisation costs.

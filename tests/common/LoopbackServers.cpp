@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
@@ -55,6 +56,28 @@ QString radicaleInterpreter()
     return first.startsWith("#!") ? QString::fromLocal8Bit(first.mid(2)).trimmed() : QString();
 }
 
+// The first line a server answers on a connection to `port` after `request`
+// is written (nothing is written for an empty one); empty when none comes.
+QByteArray firstLine(int port, const QByteArray& request, const QByteArray& skip = {})
+{
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!s.waitForConnected(2000))
+        return {};
+    if (!request.isEmpty())
+        s.write(request);
+    for (const QDeadlineTimer watchdog(10000); !watchdog.hasExpired();) {
+        while (s.canReadLine()) {
+            const QByteArray line = s.readLine().trimmed();
+            if (skip.isEmpty() || !line.startsWith(skip))
+                return line;
+        }
+        if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState)
+            return s.canReadLine() ? s.readLine().trimmed() : QByteArray();
+    }
+    return {};
+}
+
 } // namespace
 
 LoopbackServer::~LoopbackServer()
@@ -79,6 +102,8 @@ bool LoopbackServer::start()
 
 bool LoopbackServer::startOnce(int port)
 {
+    m_probePassword = QString::number(QRandomGenerator::system()->generate64(), 36)
+                      + QString::number(QRandomGenerator::system()->generate64(), 36);
     QString program;
     QStringList args;
     if (!configure(port, &program, &args)) {
@@ -109,12 +134,22 @@ bool LoopbackServer::startOnce(int port)
             m_process.reset();
             return false;
         }
-        QTcpSocket probe;
-        probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-        if (probe.waitForConnected(100)) {
-            probe.disconnectFromHost();
+        QTcpSocket listening;
+        listening.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        if (!listening.waitForConnected(100))
+            continue;
+        listening.disconnectFromHost();
+        // Whoever listens there must know this start's password: a listener
+        // that does not is another process's, and this start gives way.
+        const Answer answer = probe(port);
+        if (answer == Answer::Own) {
             m_port = port;
             return true;
+        }
+        if (answer == Answer::Foreign) {
+            m_failure = QStringLiteral("another server answers on port %1, not %2").arg(port).arg(program);
+            stop();
+            return false;
         }
     }
     m_failure = QStringLiteral("%1 did not listen on port %2 within a minute: %3")
@@ -189,7 +224,8 @@ with multiprocessing.Pool(parts) as pool:
 )";
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
-    python.start(radicaleInterpreter(), {QStringLiteral("-c"), QString::fromLatin1(script), storageFolder(), collection});
+    python.start(radicaleInterpreter(),
+                 {QStringLiteral("-c"), QString::fromLatin1(script), storageFolder(), collection});
     if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         *failure = QStringLiteral("indexing %1 failed: %2 %3")
                        .arg(collection, python.errorString(), QString::fromLocal8Bit(python.readAll()));
@@ -198,10 +234,22 @@ with multiprocessing.Pool(parts) as pool:
     return true;
 }
 
+LoopbackServer::Answer RadicaleServer::probe(int port) const
+{
+    const QByteArray account = (probeUser() + QLatin1Char(':') + probePassword()).toUtf8().toBase64();
+    const QByteArray status = firstLine(port, "PROPFIND /" + probeUser().toUtf8() + "/ HTTP/1.1\r\nHost: 127.0.0.1:"
+                                                  + QByteArray::number(port) + "\r\nAuthorization: Basic " + account
+                                                  + "\r\nDepth: 0\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const QByteArray code = status.split(' ').value(1);
+    if (!status.startsWith("HTTP/") || code.startsWith('5'))
+        return Answer::None; // not yet serving
+    return code == "207" ? Answer::Own : Answer::Foreign;
+}
+
 bool RadicaleServer::configure(int port, QString* program, QStringList* args)
 {
     *program = QStringLiteral("radicale");
-    QByteArray users;
+    QByteArray users = probeUser().toUtf8() + ':' + probePassword().toUtf8() + '\n';
     for (const auto& [name, password] : m_users)
         users += name.toUtf8() + ':' + password.toUtf8() + '\n';
     const QString config = m_dir.filePath(QStringLiteral("config"));
@@ -225,11 +273,21 @@ DovecotServer::~DovecotServer()
     stop();
 }
 
+LoopbackServer::Answer DovecotServer::probe(int port) const
+{
+    // The greeting first, then the answer to the sign-on.
+    const QByteArray answer =
+        firstLine(port, "p LOGIN " + probeUser().toUtf8() + ' ' + probePassword().toUtf8() + "\r\np LOGOUT\r\n", "* ");
+    if (answer.isEmpty() || answer.contains("[UNAVAILABLE]"))
+        return Answer::None; // not yet signing on
+    return answer.startsWith("p OK") ? Answer::Own : Answer::Foreign;
+}
+
 bool DovecotServer::configure(int port, QString* program, QStringList* args)
 {
     *program = QStringLiteral("/usr/sbin/dovecot");
     const QByteArray dir = m_dir.path().toUtf8();
-    QByteArray users;
+    QByteArray users = probeUser().toUtf8() + ":{PLAIN}" + probePassword().toUtf8() + "\n";
     for (const auto& [name, password] : m_users)
         users += name.toUtf8() + ":{PLAIN}" + password.toUtf8() + "\n";
     const QString config = m_dir.filePath(QStringLiteral("dovecot.conf"));

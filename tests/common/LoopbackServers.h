@@ -13,6 +13,10 @@ class QProcess;
 // IMAP server. Each picks a free port (retried three times when another
 // process takes it first), dies with the test process, and is stopped with
 // SIGTERM, then SIGKILL after five seconds. A missing binary fails clearly.
+// Each start gives the server a probe account with a password of that start
+// alone, and the server is taken for started only once it signs that
+// account on: another process listening on the port (another test's
+// server, say) never stands in for it.
 namespace zarn::test {
 
 class LoopbackServer {
@@ -30,14 +34,25 @@ public:
 
 protected:
     LoopbackServer() = default;
-    // Writes the configuration for port, answers the program and its arguments.
+    // Writes the configuration for port, answers the program and its
+    // arguments; the configuration has the probe account.
     virtual bool configure(int port, QString* program, QStringList* args) = 0;
     bool start();
+    // One start on `port`: false, with the failure, when the server cannot
+    // listen there or another answers on it.
+    bool startOnce(int port);
+
+    // Whether the server answering on `port` signed the probe account on.
+    enum class Answer { Own, Foreign, None };
+    virtual Answer probe(int port) const = 0;
+    static QString probeUser() { return QStringLiteral("zarn-probe"); }
+    // The probe account's password, new at each start.
+    QString probePassword() const { return m_probePassword; }
 
     QTemporaryDir m_dir;
 
 private:
-    bool startOnce(int port);
+    QString m_probePassword;
 
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
@@ -61,6 +76,7 @@ public:
 
 protected:
     bool configure(int port, QString* program, QStringList* args) override;
+    Answer probe(int port) const override;
 
 private:
     QList<QPair<QString, QString>> m_users;
@@ -75,6 +91,7 @@ public:
 
 protected:
     bool configure(int port, QString* program, QStringList* args) override;
+    Answer probe(int port) const override;
 
 private:
     QList<QPair<QString, QString>> m_users;

@@ -94,6 +94,25 @@ TEST_F(UpdateContactTest, ANewContactOfAFirmUsesItsAddress)
     });
 }
 
+// Notes pasted from mail hold non-breaking spaces, which the editor shows as
+// plain ones: a save that changed another field keeps them as they were.
+TEST_F(UpdateContactTest, NotesLeftAloneAreSavedAsTheyWereGiven)
+{
+    const QString notes = QStringLiteral("Meets at 10\u00a0am.\r\nRing first.");
+    Person p = addContact(QStringLiteral("Noted Person"), ContactKind::Person);
+    p.Notes = notes;
+    ASSERT_TRUE(ctx->file<Person>().update(p).isOk());
+    UpdateContact form(*ctx, *test::fetched(ctx->file<Person>(), Person::CodeKey, {p.ContactCode}), 0, 0);
+    runForm(form, Request::Change, [&] {
+        form.field(QStringLiteral("Phone"))->setText(QStringLiteral("07 3000 2000"));
+        EXPECT_TRUE(form.save());
+    });
+    const auto stored = test::fetched(ctx->file<Person>(), Person::CodeKey, {p.ContactCode});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Phone, QStringLiteral("07 3000 2000"));
+    EXPECT_EQ(stored->Notes, notes);
+}
+
 TEST_F(UpdateContactTest, TheTypeRuleFollowsTheKindChosen)
 {
     const Person anne = addContact(QStringLiteral("Anne"), ContactKind::Person, firm.ContactCode);

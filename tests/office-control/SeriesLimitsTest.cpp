@@ -75,6 +75,36 @@ TEST(SeriesLimits, RulesAPatternCannotHoldAreRefusedByNameWithoutBeingExpanded)
     EXPECT_EQ(p->patternEnd, QDate(2025, 3, 1).addDays(99999));
 }
 
+TEST(SeriesLimits, ARuleWithANumberTheLibraryWouldWrapIsRefusedAndNamedAsWritten)
+{
+    // The library keeps an interval in 16 bits and a count in 32: these would
+    // read as other, smaller rules (65537 as a daily series).
+    const char* const rules[] = {
+        "FREQ=DAILY;INTERVAL=65537",    "FREQ=DAILY;INTERVAL=65538", "FREQ=WEEKLY;INTERVAL=65536;BYDAY=MO",
+        "FREQ=DAILY;COUNT=99999999999", "FREQ=MONTHLY;BYDAY=8193MO", "FREQ=YEARLY;BYMONTH=65539",
+    };
+    for (const char* rule : rules) {
+        SCOPED_TRACE(rule);
+        const std::shared_ptr<Item> item = appointment(QByteArray("RRULE:") + rule + "\r\n");
+        const Series series(item->calendar(), item->mainComponent());
+        EXPECT_TRUE(series.recurs());
+        QString why;
+        EXPECT_FALSE(series.pattern(&why));
+        EXPECT_TRUE(why.contains(QLatin1String(rule))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String("out of range"))) << why.toStdString();
+    }
+    // A number the library holds is still read: a pattern's largest interval is taken.
+    const std::shared_ptr<Item> held = appointment("RRULE:FREQ=DAILY;INTERVAL=9999;COUNT=2\r\n");
+    QString why;
+    const std::optional<Pattern> p = Series(held->calendar(), held->mainComponent()).pattern(&why);
+    ASSERT_TRUE(p) << why.toStdString();
+    EXPECT_EQ(p->interval, 9999);
+    // 32767 fits the library but no pattern: refused for what it is, named as written.
+    const std::shared_ptr<Item> wide = appointment("RRULE:FREQ=DAILY;INTERVAL=32767\r\n");
+    EXPECT_FALSE(Series(wide->calendar(), wide->mainComponent()).pattern(&why));
+    EXPECT_TRUE(why.contains(QLatin1String("interval 32767"))) << why.toStdString();
+}
+
 TEST(SeriesLimits, EveryExpansionStopsAtItsCountAndSaysSo)
 {
     // Ten years of a rule every second: the count, not 315 million.

@@ -705,6 +705,60 @@ TEST_F(ContactSync, CopiedAddressesAreSentAndStoredAndAnUnlinkedCompanyLeavesThe
     EXPECT_EQ(contact(dana.ContactCode).CompanyContactCode, 0);
 }
 
+// Values Zarn joins (a street of two lines) or links (a company, as a firm)
+// that the server holds longer than Zarn keeps: named among the shortened
+// values of the run, and whole on the server after a change of another field.
+TEST_F(ContactSync, ALongCompanyOrStreetLineStaysWholeOnTheServerAfterAnUnrelatedChange)
+{
+    QString company = QStringLiteral("Abernethy, Quill & Partners, Barristers and Solicitors of the Supreme Court ");
+    company += QStringLiteral("of New South Wales and the High Court of Australia (Sydney and Parramatta)");
+    company.truncate(142);
+    ASSERT_EQ(company.size(), 142);
+    QString second = QStringLiteral("Suite 1, Suite 2, Suite 3, Suite 4, Suite 5, Suite 6, Suite 7, Suite 8, ");
+    second += QStringLiteral("Suite 9, Chambers of Justice Abernethy (rear entrance, by the lane)");
+    while (second.size() < 145)
+        second += QLatin1Char('.');
+    const QString street = QStringLiteral("Level 12\r") + second;
+    const QString id = otherNew("Contact", {{"FullName", "Ena Vale"},
+                                            {"CompanyName", company},
+                                            {"BusinessAddressStreet", street},
+                                            {"MobileTelephoneNumber", "0400 000 001"}});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("Couldnt create company")).isEmpty());
+    const QStringList told = prompts().shown().filter(QStringLiteral("longer than Zarn keeps"));
+    ASSERT_EQ(told.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Synchronise Contacts|"))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("Company (142 characters, Zarn shows the first 100)")))
+        << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("Address line 2 (145 characters, Zarn shows the first 100)")))
+        << told.front().toStdString();
+    Contact ena = *named(QStringLiteral("Ena Vale"));
+    ASSERT_NE(ena.CompanyContactCode, 0);
+    EXPECT_EQ(contact(ena.CompanyContactCode).ContactName, company.left(100).trimmed());
+
+    ena.Mobile = QStringLiteral("0400 000 002");
+    ASSERT_TRUE(ctx.file<Contact>().update(ena).isOk());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Contact", id, "MobileTelephoneNumber"), QStringLiteral("0400 000 002"));
+    EXPECT_EQ(otherGet("Contact", id, "CompanyName"), company);
+    EXPECT_EQ(splitStreet(otherGet("Contact", id, "BusinessAddressStreet")),
+              (std::pair<QString, QString>{QStringLiteral("Level 12"), second}));
+    // A second run finds the same firm: no second firm of the name.
+    int firms = 0;
+    for (const Contact& c : all<Contact>(Contact::CodeKey))
+        firms += c.ContactType == 1 && c.ContactName == company.left(100).trimmed() ? 1 : 0;
+    EXPECT_EQ(firms, 1);
+
+    // A line changed here goes out, joined as Zarn keeps it.
+    ena = contact(ena.ContactCode);
+    ena.Address2 = QStringLiteral("Suite 9");
+    ASSERT_TRUE(ctx.file<Contact>().update(ena).isOk());
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Contact", id, "BusinessAddressStreet"), QStringLiteral("Level 12\rSuite 9"));
+}
+
 TEST_F(ContactSync, AnInactiveContactOrAPartyLosesItsItemAndAPartyIsNeverSent)
 {
     Contact leaving = addContact(QStringLiteral("Leaving"));
@@ -813,6 +867,46 @@ TEST_F(TaskSync, TheSubjectNamesTheMatterOrAGeneralTaskAndTheStartOfTheDescripti
     ASSERT_TRUE(made);
     EXPECT_EQ(made->DueDate, fromYmd(2026, 12, 9));
     EXPECT_EQ(made->JobCode, 0);
+}
+
+// Another program's task: its subject is not one Zarn composed, and a change
+// of another field here leaves it (and a blank body) as that program wrote it.
+TEST_F(TaskSync, AnotherProgramsSubjectStaysWholeAfterAnUnrelatedChange)
+{
+    const struct {
+        const char* subject;
+        const char* body;
+    } cases[] = {
+        {"Ring the clerk of Justice Abernethy about the listing", "Listing on Tuesday"},
+        {"Ring the clerk", "Listing on Wednesday"},
+        {"Ring the registry about the orders made on Monday afternoon", ""},
+    };
+    for (const auto& c : cases)
+        otherNew("Task", {{"Subject", c.subject}, {"Body", c.body}, {"DueDate", "January 15, 2027"}});
+    ASSERT_EQ(run(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const QString description = QString::fromLatin1(*c.body ? c.body : c.subject);
+        std::optional<Tasks> t;
+        for (const Tasks& r : all<Tasks>(Tasks::TaskKey))
+            if (r.Description == description)
+                t = r;
+        ASSERT_TRUE(t);
+        t->Priority = 2;
+        ASSERT_TRUE(ctx.file<Tasks>().update(*t).isOk());
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(otherGet("Task", t->OutlookEntryId, "Priority"), QStringLiteral("2"));
+        EXPECT_EQ(otherGet("Task", t->OutlookEntryId, "Subject"), QString::fromLatin1(c.subject));
+        EXPECT_EQ(otherGet("Task", t->OutlookEntryId, "Body"), QString::fromLatin1(c.body));
+
+        // The description changed here: the subject is Zarn's again.
+        t = task(t->TaskCode);
+        t->Description = QStringLiteral("Brief counsel");
+        ASSERT_TRUE(ctx.file<Tasks>().update(*t).isOk());
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(otherGet("Task", t->OutlookEntryId, "Subject"), QStringLiteral("General Task : Brief counsel"));
+        EXPECT_EQ(otherGet("Task", t->OutlookEntryId, "Body"), QStringLiteral("Brief counsel"));
+    }
 }
 
 TEST_F(TaskSync, StatusesCrossAsTheirWordsAndNumbers)

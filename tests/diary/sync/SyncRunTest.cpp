@@ -1250,25 +1250,45 @@ TEST_F(SyncRun, AnotherProgramsSeriesKeepsItsRuleOnTheServer)
 }
 
 // A rule whose numbers no pattern (and no parser) holds is kept as another
-// program's series and named, never taken as a single appointment.
+// program's series and named as written, never taken as a single
+// appointment, nor as the smaller rule the library would wrap it to (an
+// interval of 65537 kept in 16 bits reads as a daily series).
 TEST_F(SyncRun, ARuleRefusedForItsNumbersIsKeptAndNamed)
 {
     zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
-    const QString href = foreignEvent(dav, "huge-interval", "20260302T090000",
-                                      "RRULE:FREQ=DAILY;INTERVAL=2147483647;COUNT=5\r\nSUMMARY:Reviews\r\n");
+    const struct {
+        const char* uid;
+        const char* subject;
+        QByteArray rule;
+    } cases[] = {
+        {"huge-interval", "Reviews", "FREQ=DAILY;INTERVAL=2147483647;COUNT=5"},
+        {"wrapped-interval", "Audits", "FREQ=DAILY;INTERVAL=65537"},
+        {"wrapped-to-two", "Returns", "FREQ=WEEKLY;INTERVAL=65538"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule.constData());
+        const QString href = foreignEvent(dav, c.uid, "20260302T090000",
+                                          "RRULE:" + c.rule + "\r\nSUMMARY:" + QByteArray(c.subject) + "\r\n");
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        std::optional<Appointment> kept;
+        for (const Appointment& a : records())
+            if (a.SUBJECT == QLatin1String(c.subject))
+                kept = a;
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->FREQUENCY, Appointment::KeptSeries);
+        const QStringList told = prompts().shown().filter(QString::fromLatin1(c.rule));
+        ASSERT_EQ(told.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(told.front().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.subject))))
+            << told.front().toStdString();
 
-    ASSERT_EQ(run(), 0);
-    ASSERT_EQ(records().size(), 1u);
-    Appointment kept = records().front();
-    EXPECT_EQ(kept.FREQUENCY, Appointment::KeptSeries);
-    const QStringList told = prompts().shown().filter(QStringLiteral("INTERVAL=2147483647"));
-    ASSERT_EQ(told.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(told.front().contains(QStringLiteral("\"Reviews\""))) << told.front().toStdString();
-
-    kept.LOCATION = QStringLiteral("Room 2");
-    ASSERT_TRUE(ctx.file<Appointment>().update(kept).isOk());
-    ASSERT_EQ(run(), 0);
-    EXPECT_TRUE(dav.unfolded(href).contains("RRULE:FREQ=DAILY;INTERVAL=2147483647;COUNT=5"));
+        kept->LOCATION = QStringLiteral("Room 2");
+        ASSERT_TRUE(ctx.file<Appointment>().update(*kept).isOk());
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(dav.unfolded(href).contains(QByteArray(QByteArray("RRULE:") + c.rule)))
+            << dav.unfolded(href).constData();
+    }
 }
 
 // Both sides change a series between two runs: the diary its subject, the
@@ -1328,6 +1348,62 @@ TEST_F(SyncRun, ASeriesChangedOnBothSidesEndsEqualAndListsWhatWasDropped)
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_EQ(after[i].TimeModified, before[i].TimeModified) << after[i].SUBJECT.toStdString();
     expectOneToOne();
+}
+
+// A description longer than the Diary keeps, with characters of two UTF-16
+// units across the cut: counted and cut in characters, never between the
+// halves of one, and whole on the server after a change of another field.
+TEST_F(SyncRun, ALongDescriptionIsCutInCharactersAndStaysWholeOnTheServer)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString body = QString(9999, QLatin1Char('A')) + emoji.repeated(5000);
+    const QString id = otherNew(QStringLiteral("Long notes"), QStringLiteral("02/03/2027 09:00"));
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Body", body});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    const QStringList told = prompts().shown().filter(QStringLiteral("longer than Zarn keeps"));
+    ASSERT_EQ(told.size(), 1) << prompts().shown().join(QLatin1Char(10)).toStdString();
+    EXPECT_TRUE(
+        told.front().contains(QStringLiteral("Long notes: Notes (14999 characters, Zarn shows the first 10000)")))
+        << told.front().toStdString();
+    ASSERT_EQ(records().size(), 1u);
+    Appointment a = records().front();
+    EXPECT_EQ(a.Note, QString(9999, QLatin1Char('A')) + emoji);
+
+    a.LOCATION = QStringLiteral("Room 4");
+    ASSERT_TRUE(ctx.file<Appointment>().update(a).isOk());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Room 4"));
+    EXPECT_EQ(otherProperty(id, "Body"), body);
+}
+
+// A server started for a test is the test's own: another server already
+// listening on the port it was given (one with the same accounts, as every
+// suite's has) is refused, never taken for it.
+TEST_F(SyncRun, ATestServerNeverTakesAnotherListeningOnItsPortForItsOwn)
+{
+    class PortTaker : public RestartableRadicale {
+    public:
+        bool startOn(int port)
+        {
+            stop();
+            return startOnce(port);
+        }
+    };
+    PortTaker own;
+    ASSERT_TRUE(own.running()) << own.failure().toStdString();
+    EXPECT_FALSE(own.startOn(server->port()));
+    EXPECT_FALSE(own.running());
+    EXPECT_TRUE(own.failure().contains(QStringLiteral("another server answers on port %1").arg(server->port())))
+        << own.failure().toStdString();
+    // The suite's server is untouched, and the test's starts again on a port of its own.
+    EXPECT_TRUE(server->running());
+    ASSERT_TRUE(own.restart()) << own.failure().toStdString();
+    EXPECT_NE(own.port(), server->port());
 }
 
 } // namespace

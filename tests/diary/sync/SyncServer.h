@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -18,9 +19,24 @@ namespace zarn::test {
 
 class TempDataFile;
 
-// The account every synchronisation test signs on to the server with.
+// The account every synchronisation test signs on to the server with. The
+// password is the test process's own (handed to the processes it starts), so
+// a server another test process started never takes this one's requests.
+inline QString syncPassword()
+{
+    static const QString password = [] {
+        static const char name[] = "ZARN_TEST_SYNC_PASSWORD";
+        QString p = qEnvironmentVariable(name);
+        if (p.isEmpty()) {
+            p = QStringLiteral("0ther-Pa55-") + QString::number(QRandomGenerator::system()->generate64(), 36);
+            qputenv(name, p.toUtf8());
+        }
+        return p;
+    }();
+    return password;
+}
 inline const QString kSyncUser = QStringLiteral("ann");
-inline const QString kSyncPassword = QStringLiteral("0ther-Pa55");
+inline const QString kSyncPassword = syncPassword();
 
 // What a store control's member answers, as text.
 QString storeCall(automation::Object& control, const QString& member, const QStringList& args = {});

@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include "diary/DiaryWindows.h"
+#include "diary/UpdateAppointment.h"
 #include "diary/sync/SyncWindows.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
@@ -330,6 +333,60 @@ TEST_F(SyncWindows, TheFormRefusesAKeptSeriesNamingItsRule)
     EXPECT_TRUE(told.front().contains(QStringLiteral("BYDAY=5FR"))) << told.front().toStdString();
     EXPECT_TRUE(dav.unfolded(href).contains("RRULE:FREQ=MONTHLY;BYDAY=5FR"));
     EXPECT_EQ(records().front().FREQUENCY, Appointment::KeptSeries);
+}
+
+// Another program's description, longer than the Diary keeps and holding a
+// non-breaking space as pasted mail does, shown in the appointment form as
+// the Diary starts it; the editor holds that space as a plain one. A save
+// that changed only the location leaves the server's description whole.
+TEST_F(SyncWindows, TheFormLeavesALongDescriptionItDidNotChangeWholeOnTheServer)
+{
+    QString body;
+    while (body.size() < 19982)
+        body += QStringLiteral("Counsel advises the client as follows. ");
+    body.truncate(19982);
+    body.insert(120, QChar(QChar::Nbsp));
+    ASSERT_EQ(body.size(), 19983);
+    call("CreateItem", {"Appointment"});
+    call("SetAppointmentProperty", {"Subject", "Advice"});
+    call("SetAppointmentProperty", {"Start", "02/03/2027 10:00"});
+    call("SetAppointmentProperty", {"Body", body});
+    ASSERT_EQ(call("SaveItem", {"Appointment"}), "-1");
+    const QString id = call("GetAppointmentProperty", {"EntryID"});
+    prompts().answer(Button::Yes); // the first run's question
+    navigationServices().Synchronise(SyncKind::Appointments);
+    synchroniser().worker().waitIdle();
+    ASSERT_EQ(records().size(), 1u);
+    const Appointment taken = records().front();
+    ASSERT_EQ(taken.Note, body.left(10000));
+
+    SetTableNames(true, file.path());
+    AppThreadManagerClass tm;
+    installAppThreadManager(&tm);
+    registerDiaryWindows(tm);
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+    prompts().clear();
+    bool saved = false;
+    zarn::test::whenShown<UpdateAppointment>([&](UpdateAppointment& form) {
+        form.locationEdit()->setFocus();
+        QTest::keyClicks(form.locationEdit(), QStringLiteral("Room 4"));
+        saved = form.save();
+    });
+    // As the Diary starts it: caller, change, the appointment, user, date, occurrence, start, copy, length.
+    tm.StartProcedureByName(QStringLiteral("UpdateAppointment"),
+                            {QVariant(), 2, taken.AppointmentId, 1, taken.APPOINTMENTDATE, taken.APPOINTMENTDATE,
+                             taken.APPOINTMENTTIME, 0, taken.DURATION});
+    installAppThreadManager(nullptr);
+    SetTableNames(false, QString());
+    ASSERT_TRUE(saved) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(taken.AppointmentId).LOCATION, QStringLiteral("Room 4"));
+    EXPECT_EQ(record(taken.AppointmentId).Note, taken.Note);
+
+    navigationServices().Synchronise(SyncKind::Appointments);
+    synchroniser().worker().waitIdle();
+    ASSERT_EQ(call("GetItem", {"Appointment", id}), "-1");
+    EXPECT_EQ(call("GetAppointmentProperty", {"Location"}), QStringLiteral("Room 4"));
+    EXPECT_EQ(call("GetAppointmentProperty", {"Body"}), body);
 }
 
 } // namespace

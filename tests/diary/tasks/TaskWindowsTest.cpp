@@ -282,6 +282,28 @@ TEST_F(TaskWindowsTest, SaveChecksInOrderThenWritesAndReloadsReminders)
     EXPECT_TRUE(column(*w, 1).isEmpty());
 }
 
+// A description holding a non-breaking space, which the editor shows as a
+// plain one: a save that changed only the status keeps it as it was.
+TEST_F(TaskWindowsTest, ADescriptionLeftAloneIsSavedAsItWasGiven)
+{
+    ScopedPromptRecorder prompts;
+    const int32_t job = addMatter(QStringLiteral("Smith"));
+    const QString text = QStringLiteral("Ring the clerk at 10\u00a0am");
+    const int32_t code = addTask(job, kToday + 3, QStringLiteral("Not Started"), text);
+    auto* w = open<EditMatterTasks>(QStringLiteral("EditMatterTasks"), {QString::number(job)});
+    ASSERT_NE(w, nullptr);
+    w->list().finishLoading();
+    w->list().SelectRow(1);
+    ASSERT_EQ(w->list().Change(), Level::Done);
+    w->statusField()->setCurrentText(QStringLiteral("In Progress"));
+    ASSERT_EQ(w->list().SaveEdit(), Level::Done);
+    ThreadContext c;
+    const std::optional<Tasks> stored = fetched(c.file<Tasks>(), Tasks::TaskKey, {code});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Status, "In Progress");
+    EXPECT_EQ(stored->Description, text);
+}
+
 TEST_F(TaskWindowsTest, NewTaskInAllMattersAsksItsKind)
 {
     const int32_t job = addMatter(QStringLiteral("Smith"));
