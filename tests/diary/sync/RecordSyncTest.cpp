@@ -870,6 +870,32 @@ TEST_F(TaskSync, AReminderOffThereClearsItHereAndOneDismissedHereStaysDismissed)
     EXPECT_EQ(dismissed.REMINDER, 0);
 }
 
+// A task whose save answer was lost, then changed here: what the lost save
+// sent is the server's version before any change there, so nothing is named
+// as changed on both sides (the due date least of all, written one way and
+// read back another).
+TEST_F(TaskSync, ALostAnswerThenAChangeHereNamesNoConflict)
+{
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    zarn::test::CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Tasks t = addTask(QStringLiteral("Settle the orders"), [](Tasks& t) { t.DueDate = fromYmd(2027, 1, 15); });
+    proxy.setRule([](const zarn::test::CuttingProxy::Request& r) { return r.put() ? Spoil::Dropped : Spoil::None; });
+    ASSERT_EQ(run(), 0);
+    proxy.setRule({});
+
+    t = task(t.TaskCode);
+    t.Priority = 2;
+    ASSERT_TRUE(ctx.file<Tasks>().update(t).isOk());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(otherIds("Task"), QStringList{t.OutlookEntryId});
+    EXPECT_EQ(otherGet("Task", t.OutlookEntryId, "Priority"), QStringLiteral("2"));
+    EXPECT_EQ(otherGet("Task", t.OutlookEntryId, "DueDate"), QStringLiteral("15/01/2027"));
+}
+
 // ---------------------------------------------------------------------------
 // The toolbox's menu items, as the program fills them
 
