@@ -235,7 +235,7 @@ QDate leadingDate(const QString& t, bool& alone)
 
 // A value as read back and as written, alike when they differ only in line
 // breaks, trailing blanks or the seconds of a time, or are the same date
-// written two ways (one side without a time).
+// written two ways (one side without a time), or no date either way.
 bool sameValue(QString read, QString written)
 {
     auto plain = [](QString& t) {
@@ -246,8 +246,14 @@ bool sameValue(QString read, QString written)
     plain(written);
     if (read == written || read == written + QStringLiteral(":00"))
         return true;
+    // The store reads "no date" as 1 January 4501.
+    auto none = [](const QString& t, const QDate& d, bool alone) {
+        return t.isEmpty() || (alone && d.isValid() && d.year() >= 4501);
+    };
     bool readAlone = false, writtenAlone = false;
     const QDate r = leadingDate(read, readAlone), w = leadingDate(written, writtenAlone);
+    if (none(read, r, readAlone) && none(written, w, writtenAlone))
+        return true;
     return r.isValid() && r == w && (readAlone || writtenAlone);
 }
 } // namespace
