@@ -176,6 +176,8 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
         }
         if (Status s = rows.remove(row); !s)
             fileFailed(s);
+        else if (found == 4)
+            SetItemStamp(row.OUTLOOKENTRYID.trimmed(), {}); // the item there was never the record's
     }
 }
 

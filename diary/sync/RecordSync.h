@@ -154,8 +154,7 @@ protected:
     // run stopped); any other missing item is asked about. An item found at
     // a reserved address is that save arrived: a record not changed since
     // has nothing to send (but in a forced run), and the server's later
-    // changes come to it.
-    // Another program's item found there is left alone.
+    // changes come to it. Another program's item found there is left alone.
     Update itemForUpdate(int found, const QString& entryId, const Mark& mark, const QString& stamp,
                          const QString& description);
 
@@ -182,7 +181,8 @@ protected:
         return s && taken;
     }
     // A new item at a new address for `rec`, linked to `rec` in place of
-    // `from` before anything is sent; false after telling why not.
+    // `from` before anything is sent; false after telling why not. The old
+    // address's mark goes: what is there now is another program's item.
     template <class Record, class ReadAgain>
     bool takeNewAddress(Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain,
                         const QString& from, const QString& description)
@@ -191,7 +191,10 @@ protected:
             tellNotCreated(description);
             return false;
         }
-        return reserveCurrent(rec, date, time, readAgain, from);
+        if (!reserveCurrent(rec, date, time, readAgain, from))
+            return false;
+        SetItemStamp(from, {});
+        return true;
     }
     // Saves the current new item of `rec` with the values `setValues` puts
     // there (-1 when it declined to save): a save refused because another

@@ -704,7 +704,8 @@ void DavStore::setStamp(Kind kind, const QString& entryId, const QString& stamp)
     // A reserved item found there is the first save arrived: what it sent is
     // the version before any change of another program's seen since.
     const std::optional<Mirror::Mark> was = m_mirror.mark(href);
-    bool ok = !was || !was->reserved || was->data.isEmpty() || m_mirror.setBase(href, was->data);
+    const std::optional<Mirror::Row> there = was && was->reserved ? m_mirror.item(href) : std::nullopt;
+    bool ok = !there || was->data.isEmpty() || there->uid != was->uid || m_mirror.setBase(href, was->data);
     ok = ok
          && (stamp.isEmpty() ? m_mirror.dropMark(href)
                              : m_mirror.setMark(href, Mirror::Mark{was ? was->uid : QString(), stamp, false, {}}));

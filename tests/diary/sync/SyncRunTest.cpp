@@ -1260,6 +1260,20 @@ TEST_F(SyncRun, ACreateRefusedBecauseTheAddressIsTakenKeepsTheOtherItemAndTakesA
     EXPECT_EQ(otherProperty(taken, "Location"), QString());
     EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Room 3"));
     expectOneToOne();
+
+    // The other item came into the diary as an appointment of its own, and
+    // a change of it here goes to it where it is.
+    for (Appointment r : records())
+        if (r.SUBJECT == QStringLiteral("Someone else's")) {
+            EXPECT_EQ(r.OutlookEntryId, taken);
+            r.LOCATION = QStringLiteral("Room 9");
+            ASSERT_TRUE(ctx.file<Appointment>().update(r).isOk());
+        }
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(otherProperty(taken, "Location"), QStringLiteral("Room 9"));
+    expectOneToOne();
 }
 
 // Another program's description of 19,983 characters: the diary shows its
