@@ -1115,6 +1115,53 @@ TEST_F(SyncRun, ARunKilledWhileSendingLeavesNoDuplicateAfterTheNextRun)
     expectOneToOne();
 }
 
+// A run killed after it linked an appointment to its new address and before
+// the save left: the station's reservation outlives the process, so its next
+// run makes the item there unasked, once.
+TEST_F(SyncRun, ARunKilledBeforeASaveLeftMakesTheItemUnaskedAtItsNextRun)
+{
+    CuttingProxy proxy(server->port());
+    const QString mirror = QStringLiteral("mirror-runner");
+    const std::unique_ptr<Object> runnerStore = station(proxy.url(), mirror);
+    {
+        AppointmentSyncClass first(ctx, *runnerStore, 1);
+        ASSERT_TRUE(first.Init());
+        prompts().answer(Button::Yes);
+        ASSERT_EQ(first.Synchronise(true), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        add(QStringLiteral("Bulk %1").arg(i), fromYmd(2026, 2, 16) + i, fromHms(9, 0));
+
+    // The second upload never reaches the server: the run is killed first.
+    QProcess runner;
+    std::atomic<qint64> pid{0};
+    std::atomic<int> puts{0};
+    proxy.setRule([&](const SpoilRequest& r) {
+        if (r.put() && ++puts == 2 && pid) {
+            ::kill(pid_t(pid.load()), SIGKILL);
+            return Spoil::Full;
+        }
+        return Spoil::None;
+    });
+    runner.start(QStringLiteral(ZARN_SYNC_RUNNER), {file.path(), proxy.url(), m_dir.filePath(mirror)});
+    ASSERT_TRUE(runner.waitForStarted(60000)) << runner.errorString().toStdString();
+    pid = runner.processId();
+    ASSERT_TRUE(runner.waitForFinished(120000));
+    EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
+    ASSERT_EQ(otherIds().size(), 1);
+
+    proxy.setRule({});
+    prompts().clear();
+    {
+        AppointmentSyncClass next(ctx, *runnerStore, 1);
+        ASSERT_TRUE(next.Init());
+        EXPECT_EQ(next.Synchronise(true), 0);
+    }
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(records().size(), 3u);
+    expectOneToOne();
+}
+
 // Station A links three appointments; the phone deletes them; station B
 // (the same data file, a mirror of its own made new) synchronises: a missing
 // item that B never reserved is made again only when the user says so, a
