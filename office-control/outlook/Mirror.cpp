@@ -298,8 +298,10 @@ bool Mirror::remove(const QString& href, bool ours)
                   " SELECT href, collection, uid, etag, data, ?2, ?3 FROM item WHERE href=?1");
     if (!t.bind(1, href).bind(2, now()).bind(3, qint64(ours ? 1 : 0)).run())
         return false;
+    // A reservation outlives another program's item there, so that it is never taken for ours.
+    Query m(m_db, "DELETE FROM mark WHERE href=?1 AND (reserved=0 OR uid=(SELECT uid FROM item WHERE href=?1))");
     Query q(m_db, "DELETE FROM item WHERE href=?1");
-    return q.bind(1, href).run();
+    return m.bind(1, href).run() && q.bind(1, href).run();
 }
 
 bool Mirror::refreshed(const QString& collection)
