@@ -473,6 +473,9 @@ bool AppointmentSyncClass::storeEntryId(const Appointment& a, bool itemMadeNow)
     // take its new item away: it goes now, still the current item.
     else if (gone && itemMadeNow)
         DeleteItem();
+    // A replacement shares its series' address; a record saved meanwhile keeps its own stamp.
+    else if (!gone && !replacementRow(a))
+        SetItemStamp(a.OutlookEntryId, runStampText());
     return !gone;
 }
 
@@ -548,46 +551,65 @@ void AppointmentSyncClass::SyncModified()
     for (Appointment& a : records) {
         if (a.FREQUENCY == Appointment::KeptSeries)
             continue; // never written back without its rule
-        SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
         const std::optional<AptmntExc> x = replacementRow(a);
+        // A replacement shares its series' address: only a series or a single
+        // appointment has a mark of its own.
+        const QString stamp = stampText(a.DateModified, a.TimeModified);
+        const Mark mark = x ? Mark{} : markOf(a.OutlookEntryId);
+        if (!x && agreed(mark, stamp))
+            continue; // its item holds these values: a later change there comes to it
+        SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
         const int failed = failures();
-        int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
+        const int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
         if (failures() != failed)
             continue; // the server did not answer: the record is sent next run
         // An item changed there too: after the save its series' occurrences
         // (or, for an occurrence, the series) are read back where the diary
         // did not change them.
         const bool there = found == 0 && (x || (a.FREQUENCY >= 2 && a.FREQUENCY <= 5)) && changedThere();
-        bool created = false;
-        if (found == 3 && !x && neverThere(a.OutlookEntryId)) {
-            if (!createAt(a.OutlookEntryId, RecordDescription(a)))
-                continue;
-            found = 0;
-            created = true;
-        } else if (found != 0) {
-            const int choice = askMissing(RecordDescription(a));
-            if (choice == 2)
-                continue;
-            if (choice != 1)
-                return;
-            if (CreateItem() != 0) {
-                tellNotCreated(RecordDescription(a));
-                continue;
+        const auto again = readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId);
+        Update step = Update::Send;
+        if (x) {
+            if (found != 0) {
+                const int choice = askMissing(RecordDescription(a));
+                if (choice == 2)
+                    continue;
+                if (choice != 1)
+                    return;
+                if (CreateItem() != 0) {
+                    tellNotCreated(RecordDescription(a));
+                    continue;
+                }
+                step = Update::Made;
             }
-            found = 0;
-            created = true;
+        } else {
+            step = itemForUpdate(found, a.OutlookEntryId, mark, stamp, RecordDescription(a));
+            if (step == Update::Stop)
+                return;
+            if (step == Update::Skip
+                || (step == Update::NewAddress
+                    && !takeNewAddress(a, &Appointment::DateModified, &Appointment::TimeModified, again,
+                                       a.OutlookEntryId, RecordDescription(a))))
+                continue;
         }
+        const bool created = step != Update::Send;
         // The server's rule stays when it is another program's: nothing is sent over it.
-        const int sent = sendValues(
-            RecordDescription(a),
-            [&] {
-                m_ruleKept = false;
-                SetOutlookValues(a);
-                return !m_ruleKept;
-            },
-            !x); // an occurrence's values are not the item's own
-        if (sent != 0)
-            continue; // the record keeps its stamp and is sent again next run
+        const auto setValues = [&] {
+            m_ruleKept = false;
+            SetOutlookValues(a);
+            return !m_ruleKept;
+        };
+        if (created && !x) {
+            const int saved = saveNewItem(a, &Appointment::DateModified, &Appointment::TimeModified, again, setValues,
+                                          RecordDescription(a));
+            if (saved > 0)
+                tellNotCreated(RecordDescription(a));
+            if (saved != 0)
+                continue; // the record keeps its link and its item is made there next run
+        } else if (sendValues(RecordDescription(a), setValues, !x)
+                   != 0) { // an occurrence's values are not the item's own
+            continue;      // the record keeps its stamp and is sent again next run
+        }
         if (!x)
             a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
         if (x && there)
@@ -705,12 +727,15 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
     }
     if (s)
         s = writeExceptions(a, exceptions);
-    if (s && found && !sameMapped(*found, a))
+    const bool written = !found || !sameMapped(*found, a);
+    if (s && found && written)
         s = SaveRecord(a);
     if (s)
         s = tx.commit();
     if (!s)
         tx.rollback();
+    else if (written && !a.OutlookEntryId.trimmed().isEmpty())
+        SetItemStamp(a.OutlookEntryId, runStampText()); // the record holds the item's values as of this run
     return s;
 }
 
@@ -855,9 +880,17 @@ void AppointmentSyncClass::SyncNew()
             && !reserveCurrent(a, &Appointment::DateModified, &Appointment::TimeModified,
                                readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId)))
             continue;
-        SetOutlookValues(a);
         // Refused: a new item's record keeps its link and the item is made there next run.
-        if (SaveItem() != 0) {
+        const int saved = x ? (SetOutlookValues(a), SaveItem())
+                            : saveNewItem(
+                                a, &Appointment::DateModified, &Appointment::TimeModified,
+                                readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId),
+                                [&] {
+                                    SetOutlookValues(a);
+                                    return true;
+                                },
+                                RecordDescription(a));
+        if (saved != 0) {
             tellNotCreated(RecordDescription(a));
             continue;
         }

@@ -156,24 +156,28 @@ void MatterSyncClass::SyncModified()
             SaveRecord(m);
             continue;
         }
-        if (found == 3 && neverThere(m.OutlookEntryId)) {
-            if (!createAt(m.OutlookEntryId, RecordDescription(m)))
-                continue;
-        } else if (found != 0) {
-            const int choice = askMissing(RecordDescription(m));
-            if (choice == 2)
-                continue;
-            if (choice != 1)
-                return;
-            if (CreateItem() != 0) {
-                tellNotCreated(RecordDescription(m));
-                continue;
-            }
-        }
-        // A note not written keeps the matter's stamp, so the next run sends it again.
-        if (!SetOutlookValues(m))
+        const auto again = readAgain<Matter>(Matter::CodeKey, m.JobCode);
+        const Update step = itemForUpdate(found, m.OutlookEntryId, markOf(m.OutlookEntryId),
+                                          stampText(m.ModifiedDate, m.ModifiedTime), RecordDescription(m));
+        if (step == Update::Stop)
+            return;
+        if (step == Update::Skip
+            || (step == Update::NewAddress
+                && !takeNewAddress(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, m.OutlookEntryId,
+                                   RecordDescription(m))))
             continue;
-        if (SaveItem() != 0) {
+        // A note not written keeps the matter's stamp, so the next run sends it again.
+        const auto setValues = [&] { return SetOutlookValues(m); };
+        if (step != Update::Send) {
+            const int saved =
+                saveNewItem(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, setValues, RecordDescription(m));
+            if (saved > 0)
+                tellNotCreated(RecordDescription(m));
+            if (saved != 0)
+                continue;
+        } else if (!setValues()) {
+            continue;
+        } else if (SaveItem() != 0) {
             noteRefused(RecordDescription(m));
             continue;
         }
@@ -202,15 +206,17 @@ void MatterSyncClass::SyncNew()
             continue;
         }
         // The matter holds its note's address before the note is sent.
-        if (!reserveCurrent(m, &Matter::ModifiedDate, &Matter::ModifiedTime,
-                            readAgain<Matter>(Matter::CodeKey, m.JobCode))
-            || !SetOutlookValues(m))
+        const auto again = readAgain<Matter>(Matter::CodeKey, m.JobCode);
+        if (!reserveCurrent(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again))
             continue;
         // Refused: the matter keeps its link and its note is made there next run.
-        if (SaveItem() != 0) {
+        const int saved = saveNewItem(
+            m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, [&] { return SetOutlookValues(m); },
+            RecordDescription(m));
+        if (saved > 0)
             tellNotCreated(RecordDescription(m));
+        if (saved != 0)
             continue;
-        }
         m.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
         SaveRecord(m);
     }

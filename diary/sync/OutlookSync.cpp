@@ -1,6 +1,8 @@
 #include "diary/sync/OutlookSync.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -57,6 +59,9 @@ QString OutlookSyncClass::call(const QString& member, const QStringList& args)
 }
 
 namespace {
+// The control's error for an address reserved for a new item that another program's item took.
+constexpr int kAddressTaken = 1409;
+
 bool isTrue(const QString& answer)
 {
     return answer.left(10) == QLatin1String("-1");
@@ -116,6 +121,8 @@ int OutlookSyncClass::GetItem(const QString& entryId)
     if (!isTrue(call(QStringLiteral("GetItem"), {m_itemType, entryId.trimmed()}))) {
         // Only the server's "not found" or "gone" means the item is missing.
         const int error = GetLastErrorNumber();
+        if (error == kAddressTaken)
+            return 4;
         if (error != 404 && error != 410)
             ++m_failures;
         return 3;
@@ -136,9 +143,24 @@ int OutlookSyncClass::CreateItem(const QString& entryId)
     return 5;
 }
 
-bool OutlookSyncClass::KnownItem(const QString& entryId)
+bool OutlookSyncClass::ReserveItem(const QString& stamp)
 {
-    return isTrue(call(QStringLiteral("KnownItem"), {m_itemType, entryId.trimmed()}));
+    return isTrue(call(QStringLiteral("ReserveItem"), {m_itemType, stamp}));
+}
+
+bool OutlookSyncClass::ReservedItem(const QString& entryId)
+{
+    return isTrue(call(QStringLiteral("ReservedItem"), {m_itemType, entryId.trimmed()}));
+}
+
+QString OutlookSyncClass::ItemStamp(const QString& entryId)
+{
+    return call(QStringLiteral("ItemStamp"), {m_itemType, entryId.trimmed()});
+}
+
+void OutlookSyncClass::SetItemStamp(const QString& entryId, const QString& stamp)
+{
+    call(QStringLiteral("SetItemStamp"), {m_itemType, entryId.trimmed(), stamp});
 }
 
 int OutlookSyncClass::SaveItem()
@@ -196,8 +218,25 @@ QString OutlookSyncClass::GetItemProperty(const QString& family, const QString& 
 }
 
 namespace {
+// The date a value starts with, written dd/mm/yyyy or "January 15, 2027";
+// `alone` tells whether nothing follows it.
+QDate leadingDate(const QString& t, bool& alone)
+{
+    static const QRegularExpression longForm(QStringLiteral("^[A-Z][a-z]+ \\d{1,2}, \\d{4}"));
+    QString date = t.left(10);
+    QDate d = QDate::fromString(date, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        if (const QRegularExpressionMatch m = longForm.match(t); m.hasMatch()) {
+            date = m.captured();
+            d = QLocale::c().toDate(date, QStringLiteral("MMMM d, yyyy"));
+        }
+    alone = date.size() == t.size();
+    return d;
+}
+
 // A value as read back and as written, alike when they differ only in line
-// breaks, trailing blanks or the seconds of a time.
+// breaks, trailing blanks or the seconds of a time, or are the same date
+// written two ways (one side without a time), or no date either way.
 bool sameValue(QString read, QString written)
 {
     auto plain = [](QString& t) {
@@ -206,7 +245,17 @@ bool sameValue(QString read, QString written)
     };
     plain(read);
     plain(written);
-    return read == written || read == written + QStringLiteral(":00");
+    if (read == written || read == written + QStringLiteral(":00"))
+        return true;
+    // The store reads "no date" as 1 January 4501.
+    auto none = [](const QString& t, const QDate& d, bool alone) {
+        return t.isEmpty() || (alone && d.isValid() && d.year() >= 4501);
+    };
+    bool readAlone = false, writtenAlone = false;
+    const QDate r = leadingDate(read, readAlone), w = leadingDate(written, writtenAlone);
+    if (none(read, r, readAlone) && none(written, w, writtenAlone))
+        return true;
+    return r.isValid() && r == w && (readAlone || writtenAlone);
 }
 } // namespace
 

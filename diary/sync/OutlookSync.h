@@ -28,7 +28,8 @@ QString outlookTime(int32_t time);
 // The calls the synchronisation makes on the store control, by member name
 // with text arguments, for one kind of item ("Appointment", "Contact",
 // "Task" or "Note"). Results: 0 success, 5 failure or end of a list, 3 (for
-// GetItem) an item that does not exist.
+// GetItem) an item that does not exist, 4 (for GetItem) an address reserved
+// for a new item that another program's item took.
 class OutlookSyncClass {
 public:
     OutlookSyncClass(ThreadContext& ctx, automation::Object& control, QString itemType);
@@ -47,10 +48,17 @@ public:
     // A new item; with `entryId` (one a new item had before, kept with its
     // record), at that address.
     virtual int CreateItem(const QString& entryId = {});
-    // Whether the store ever saw the item at `entryId` on the server: a
-    // record linked to an address the server never held is one whose item
-    // was chosen and never arrived.
-    bool KnownItem(const QString& entryId);
+    // This station's marks on addresses, kept in its store's mirror. A
+    // reservation is made for the current new item before its record is
+    // linked to it and lasts until a save of it is answered; while it lasts
+    // GetItem answers 4 (and counts no failure) for another program's item
+    // found at that address.
+    bool ReserveItem(const QString& stamp);
+    bool ReservedItem(const QString& entryId);
+    // The stamp of the item's record as of which the two last agreed (or of
+    // its reservation); empty for none. An empty `stamp` forgets it.
+    QString ItemStamp(const QString& entryId);
+    void SetItemStamp(const QString& entryId, const QString& stamp);
     int SaveItem();
     int DeleteItem();
     int GetCount();
@@ -85,6 +93,12 @@ public:
     // changes again.
     int failures() const { return m_failures; }
     void resetFailures() { m_failures = 0; }
+    // The last failure was made good (a refused save made again elsewhere).
+    void failureMadeGood()
+    {
+        if (m_failures > 0)
+            --m_failures;
+    }
 
     // CURRENTOPERATION: 1 creating, 2 updating, 3 deleting.
     uint8_t CurrentOperation = 0;

@@ -52,11 +52,13 @@ Status storeLink(ThreadContext& ctx, const Record& rec, Stamp stamp, ReadAgain r
 // is sent: a run that loses the server's answer, or is stopped, leaves the
 // record linked, and the next run finds the item at that address or makes
 // it there, never a second one. In one transaction the record is read again
-// by `readAgain`; one deleted or linked meanwhile is left as it is (`taken`
+// by `readAgain`; one deleted meanwhile, or linked to another address than
+// `from` (none for a record without an item), is left as it is (`taken`
 // false). `stamp` marks it changed for the runs to come until one completes;
 // `rec` becomes the record as stored.
 template <class Record, class Stamp, class ReadAgain>
-Status reserveLink(ThreadContext& ctx, Record& rec, const QString& id, Stamp stamp, ReadAgain readAgain, bool& taken)
+Status reserveLink(ThreadContext& ctx, Record& rec, const QString& id, Stamp stamp, ReadAgain readAgain, bool& taken,
+                   const QString& from = {})
 {
     taken = false;
     WriteTransaction tx(ctx);
@@ -64,7 +66,7 @@ Status reserveLink(ThreadContext& ctx, Record& rec, const QString& id, Stamp sta
         return tx.status();
     std::optional<Record> now;
     Status s = readAgain(now);
-    if (s && now && now->OutlookEntryId.trimmed().isEmpty()) {
+    if (s && now && now->OutlookEntryId.trimmed() == from.trimmed()) {
         StampsSuppressed quiet(ctx);
         now->OutlookEntryId = id.trimmed();
         stamp(*now);

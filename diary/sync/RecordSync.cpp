@@ -176,6 +176,8 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
         }
         if (Status s = rows.remove(row); !s)
             fileFailed(s);
+        else if (found == 4)
+            SetItemStamp(row.OUTLOOKENTRYID.trimmed(), {}); // the item there was never the record's
     }
 }
 
@@ -261,6 +263,34 @@ int RecordSyncBase::sendValues(const QString& description, const std::function<b
     if (saved != 0)
         noteRefused(description);
     return saved;
+}
+
+RecordSyncBase::Update RecordSyncBase::itemForUpdate(int found, const QString& entryId, const Mark& mark,
+                                                     const QString& stamp, const QString& description)
+{
+    if (found == 0) {
+        if (!mark.reserved)
+            return Update::Send;
+        // The save whose answer was lost arrived: the reservation has served.
+        SetItemStamp(entryId, mark.stamp);
+        return PreviousSyncDate > 0 && mark.stamp == stamp ? Update::Skip : Update::Send;
+    }
+    if (found == 4)
+        return Update::NewAddress; // another program's item keeps the reserved address
+    if (found == 3 && mark.reserved)
+        return createAt(entryId, description) ? Update::Made : Update::Skip;
+    switch (askMissing(description)) {
+    case 1: return Update::NewAddress;
+    case 2: return Update::Skip;
+    default: return Update::Stop;
+    }
+}
+
+void RecordSyncBase::reserveFailed()
+{
+    showMessage(QStringLiteral("Synchronise ") + itemType() + QStringLiteral("s"), GetLastErrorDescription(),
+                Icon::Exclamation);
+    ++m_fileFailures;
 }
 
 bool RecordSyncBase::createAt(const QString& entryId, const QString& description)

@@ -121,27 +121,103 @@ protected:
 
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
-    // Whether a record's missing item at `entryId` is one the server never
-    // held: the address was chosen for its new item and the save never
-    // arrived (its answer lost, or the run stopped). No question is asked
-    // for it: it is made there.
-    bool neverThere(const QString& entryId) { return !KnownItem(entryId); }
     // Makes the item at the address chosen for it, current and not saved;
     // false after telling why not.
     bool createAt(const QString& entryId, const QString& description);
+
+    // A record's stamp (its modified date and time) as this station's marks keep it.
+    static QString stampText(int32_t date, int32_t time) { return QStringLiteral("%1 %2").arg(date).arg(time); }
+    QString runStampText() const { return stampText(CurrentSyncDate, CurrentSyncTime); }
+    // This station's mark on a record's address.
+    struct Mark {
+        bool reserved = false; // for its new item, whose save had no answer yet
+        QString stamp;         // the record's stamp as of which the two agreed
+    };
+    Mark markOf(const QString& entryId) { return Mark{ReservedItem(entryId), ItemStamp(entryId)}; }
+    // Whether a record (its stamp `stamp`) has nothing to send: its item
+    // holds its values as of that stamp. A forced run sends every record.
+    bool agreed(const Mark& mark, const QString& stamp) const
+    {
+        return PreviousSyncDate > 0 && !mark.reserved && mark.stamp == stamp;
+    }
+    // How an update goes on once GetItem answered `found` for the record
+    // (its stamp `stamp`) linked to `entryId`.
+    enum class Update {
+        Send,       // the item is current: send the record's values
+        Made,       // a new item is current at the record's address
+        NewAddress, // make a new item at a new address (takeNewAddress)
+        Skip,       // leave the record (said why where it matters)
+        Stop,       // the user stopped the pass
+    };
+    // Only a missing item at an address this station reserved for it is
+    // made there unasked (its save never arrived: its answer lost, or the
+    // run stopped); any other missing item is asked about. An item found at
+    // a reserved address is that save arrived: a record not changed since
+    // has nothing to send (but in a forced run), and the server's later
+    // changes come to it. Another program's item found there is left alone.
+    Update itemForUpdate(int found, const QString& entryId, const Mark& mark, const QString& stamp,
+                         const QString& description);
+
     // Stores the entry id of the new current item in `rec` before the item
     // is sent (reserveLink), stamping it with the run's start in the fields
-    // `date` and `time`: false when the record was deleted or linked
-    // meanwhile, or the data file refused (then shown).
+    // `date` and `time`, and reserves the address on this station first:
+    // false when the record was deleted meanwhile or linked to another
+    // address than `from`, or the data file or the store refused (then shown).
     template <class Record, class ReadAgain>
-    bool reserveCurrent(Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    bool reserveCurrent(Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain,
+                        const QString& from = {})
     {
+        const QString id = GetProperty(QStringLiteral("EntryID"));
+        if (!ReserveItem(runStampText())) {
+            reserveFailed();
+            return false;
+        }
         bool taken = false;
-        const Status s =
-            reserveLink(context(), rec, GetProperty(QStringLiteral("EntryID")), runStamp(date, time), readAgain, taken);
+        const Status s = reserveLink(context(), rec, id, runStamp(date, time), readAgain, taken, from);
         if (!s)
             fileFailed(s);
+        if (!taken)
+            SetItemStamp(id, {}); // no record holds the address
         return s && taken;
+    }
+    // A new item at a new address for `rec`, linked to `rec` in place of
+    // `from` before anything is sent; false after telling why not. The old
+    // address's mark goes: what is there now is another program's item.
+    template <class Record, class ReadAgain>
+    bool takeNewAddress(Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain,
+                        const QString& from, const QString& description)
+    {
+        if (CreateItem() != 0) {
+            tellNotCreated(description);
+            return false;
+        }
+        if (!reserveCurrent(rec, date, time, readAgain, from))
+            return false;
+        SetItemStamp(from, {});
+        return true;
+    }
+    // Saves the current new item of `rec` with the values `setValues` puts
+    // there (-1 when it declined to save): a save refused because another
+    // program's item already holds the address (412) keeps that item and is
+    // made once more at a new address.
+    template <class Record, class ReadAgain>
+    int saveNewItem(Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain,
+                    const std::function<bool()>& setValues, const QString& description)
+    {
+        if (!setValues())
+            return -1;
+        if (SaveItem() == 0)
+            return 0;
+        if (GetLastErrorNumber() != 412)
+            return 5;
+        if (!takeNewAddress(rec, date, time, readAgain, GetProperty(QStringLiteral("EntryID")), description))
+            return 5;
+        if (!setValues())
+            return -1;
+        if (SaveItem() != 0)
+            return 5;
+        failureMadeGood();
+        return 0;
     }
     // The run's start stamped into a record's fields `date` and `time`.
     template <class Record>
@@ -174,6 +250,8 @@ protected:
     }
 
 private:
+    // The store could not keep a reservation: shown, and the run incomplete.
+    void reserveFailed();
     // Whether the store's removal of `ids` may delete their records: asked
     // when they are many of the linked ones; a hidden run only tells.
     bool removalsConfirmed(const QStringList& ids);
@@ -289,33 +367,36 @@ protected:
             }
             if (action != 2)
                 continue;
+            const QString id = r.*m_fields.entryId;
+            const QString stamp = stampText(r.*m_fields.modifiedDate, r.*m_fields.modifiedTime);
+            const Mark mark = markOf(id);
+            if (agreed(mark, stamp))
+                continue; // its item holds these values: a later change there comes to it
             SetStatus(2, QStringLiteral("Updating ") + RecordDescription(r));
             const int failed = failures();
-            const int found = GetItem(r.*m_fields.entryId);
+            const int found = GetItem(id);
             if (failures() != failed)
                 continue; // the server did not answer: the record is sent next run
-            if (found == 3 && neverThere(r.*m_fields.entryId)) {
-                if (!createAt(r.*m_fields.entryId, RecordDescription(r)))
-                    continue;
-            } else if (found != 0) {
-                const int choice = askMissing(RecordDescription(r));
-                if (choice == 2)
-                    continue;
-                if (choice != 1)
-                    return;
-                if (CreateItem() != 0) {
+            const auto again = readAgain<R>(m_fields.order, r.*m_fields.code);
+            const Update step = itemForUpdate(found, id, mark, stamp, RecordDescription(r));
+            if (step == Update::Stop)
+                return;
+            if (step == Update::Skip
+                || (step == Update::NewAddress
+                    && !takeNewAddress(r, m_fields.modifiedDate, m_fields.modifiedTime, again, id,
+                                       RecordDescription(r))))
+                continue;
+            const auto setValues = [&] {
+                SetOutlookValues(r);
+                return true;
+            };
+            if (step != Update::Send) {
+                if (saveNewItem(r, m_fields.modifiedDate, m_fields.modifiedTime, again, setValues, RecordDescription(r))
+                    != 0) {
                     tellNotCreated(RecordDescription(r));
-                    continue;
+                    continue; // the record keeps its link and its item is made there next run
                 }
-            }
-            if (sendValues(RecordDescription(r),
-                           [&] {
-                               SetOutlookValues(r);
-                               return true;
-                           })
-                != 0) {
-                if (found != 0)
-                    tellNotCreated(RecordDescription(r));
+            } else if (sendValues(RecordDescription(r), setValues) != 0) {
                 continue; // the record keeps its stamp and is sent again next run
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
@@ -362,15 +443,22 @@ protected:
                 continue;
             }
             // The record holds the item's address before the item is sent.
-            if (!reserveCurrent(r, m_fields.modifiedDate, m_fields.modifiedTime,
-                                readAgain<R>(m_fields.order, r.*m_fields.code)))
+            const auto again = readAgain<R>(m_fields.order, r.*m_fields.code);
+            if (!reserveCurrent(r, m_fields.modifiedDate, m_fields.modifiedTime, again))
                 continue;
-            SetOutlookValues(r);
             // Refused: the record keeps its link and its item is made there next run.
-            if (SaveItem() != 0) {
+            if (saveNewItem(
+                    r, m_fields.modifiedDate, m_fields.modifiedTime, again,
+                    [&] {
+                        SetOutlookValues(r);
+                        return true;
+                    },
+                    RecordDescription(r))
+                != 0) {
                 tellNotCreated(RecordDescription(r));
                 continue;
             }
+            r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
             storeEntryId(r);
         }
     }
@@ -387,6 +475,8 @@ private:
         report(s);
         if (s && gone)
             DeleteItem();
+        else if (s)
+            SetItemStamp(r.*m_fields.entryId, runStampText()); // a record saved meanwhile keeps its own
     }
 
     // Deletes the item of a record that no longer takes part; the record
@@ -453,6 +543,8 @@ private:
             s = tx.commit();
         if (!s)
             tx.rollback();
+        else
+            SetItemStamp(id, runStampText()); // the record holds the item's values as of this run
         return s;
     }
 

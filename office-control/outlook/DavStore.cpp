@@ -618,11 +618,14 @@ std::unique_ptr<Item> DavStore::find(Kind kind, const QString& entryId, bool* fr
             if (!item->ofKind())
                 throw Failure{kErrorBadValue,
                               QStringLiteral("%1 is not an item of %2.").arg(entryId, folderName(kind)).toStdString()};
+            checkReserved(*item);
             *fromMirror = true;
             return item;
         }
     }
-    return fetch(kind, entryId);
+    std::unique_ptr<Item> item = fetch(kind, entryId);
+    checkReserved(*item);
+    return item;
 }
 
 void DavStore::reread(Item& item)
@@ -675,10 +678,50 @@ std::unique_ptr<Item> DavStore::create(Kind kind, const QString& entryId)
     return std::make_unique<Item>(kind, href, QByteArray(), Item::blank(kind, name), true);
 }
 
-bool DavStore::known(Kind kind, const QString& entryId)
+void DavStore::reserve(const Item& item, const QString& stamp)
+{
+    if (!item.isNew())
+        throw Failure{kErrorBadValue, "Only a new item's address is reserved."};
+    if (!m_mirror.setMark(item.href(), Mirror::Mark{item.uid(), stamp, true}))
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+}
+
+bool DavStore::reserved(Kind kind, const QString& entryId)
+{
+    const std::optional<Mirror::Mark> mark = m_mirror.mark(checkedHref(kind, entryId.trimmed()));
+    return mark && mark->reserved;
+}
+
+QString DavStore::stampOf(Kind kind, const QString& entryId)
+{
+    const std::optional<Mirror::Mark> mark = m_mirror.mark(checkedHref(kind, entryId.trimmed()));
+    return mark ? mark->stamp : QString();
+}
+
+void DavStore::setStamp(Kind kind, const QString& entryId, const QString& stamp)
 {
     const QString href = checkedHref(kind, entryId.trimmed());
-    return m_mirror.item(href) || m_mirror.tombstone(href);
+    // A reserved item found there is the first save arrived: what it sent is
+    // the version before any change of another program's seen since.
+    const std::optional<Mirror::Mark> was = m_mirror.mark(href);
+    const std::optional<Mirror::Row> there = was && was->reserved ? m_mirror.item(href) : std::nullopt;
+    bool ok = !there || was->data.isEmpty() || there->uid != was->uid || m_mirror.setBase(href, was->data);
+    ok = ok
+         && (stamp.isEmpty() ? m_mirror.dropMark(href)
+                             : m_mirror.setMark(href, Mirror::Mark{was ? was->uid : QString(), stamp, false, {}}));
+    if (!ok)
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+}
+
+void DavStore::checkReserved(const Item& item)
+{
+    // Only this item is taken for its reservation: anything else there is another program's.
+    if (const std::optional<Mirror::Mark> mark = m_mirror.mark(item.href());
+        mark && mark->reserved && item.uid() != mark->uid)
+        throw Failure{kErrorAddressTaken,
+                      QStringLiteral("The address %1 reserved for a new item holds another program's item.")
+                          .arg(item.href())
+                          .toStdString()};
 }
 
 void DavStore::save(Item& item)
@@ -690,8 +733,20 @@ void DavStore::save(Item& item)
         if (!item.isNew() && item.etag().isEmpty())
             throw Failure{kErrorBadValue, "The item has no version to save over; read it again first."};
         const QByteArray condition = item.isNew() ? QByteArray("If-None-Match: *") : "If-Match: " + item.etag();
+        // What a reserved address's first save sends is kept until it is answered.
+        if (item.isNew())
+            if (std::optional<Mirror::Mark> mark = m_mirror.mark(item.href()); mark && mark->reserved) {
+                mark->data = item.data();
+                if (!m_mirror.setMark(item.href(), *mark))
+                    throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+            }
         const HttpReply r = m_http.request("PUT", url(item.href()), item.data(), {type, condition});
         if (r.ok()) {
+            // Answered: a reservation of its address has served.
+            if (item.isNew())
+                if (const std::optional<Mirror::Mark> mark = m_mirror.mark(item.href()); mark && mark->reserved)
+                    if (!m_mirror.setMark(item.href(), Mirror::Mark{mark->uid, mark->stamp, false, {}}))
+                        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
             QByteArray etag = r.etag;
             QByteArray data = item.data();
             if (etag.isEmpty()) {

@@ -34,6 +34,10 @@
 
 namespace zarn::office::outlook {
 
+// The control's error when the address reserved for a new item holds an
+// item of another program's.
+constexpr int32_t kErrorAddressTaken = 1409;
+
 struct DavAccount {
     QString address; // the server's address, e.g. https://dav.example.org/
     QString user;
@@ -95,15 +99,25 @@ public:
     // A new item of the kind, at `entryId` (an address of the kind's
     // collection named before its first save) or at one made up now.
     std::unique_ptr<Item> create(Kind kind, const QString& entryId = {});
-    // Whether the mirror ever held the item: a refresh brought it, or this
-    // control saved or removed it.
-    bool known(Kind kind, const QString& entryId);
+    // Reserves the address of a new item on this station before its first
+    // save, with the caller's `stamp` of its record: until a save of it is
+    // answered, the item found there is refused when it is not this one (its
+    // UID), so another program's item is never taken for it.
+    void reserve(const Item& item, const QString& stamp);
+    // Whether the address is reserved and its first save has had no answer.
+    bool reserved(Kind kind, const QString& entryId);
+    // The caller's stamp of the item's record when the two last agreed (or
+    // of a reservation); empty when none. An empty `stamp` forgets it.
+    QString stampOf(Kind kind, const QString& entryId);
+    void setStamp(Kind kind, const QString& entryId, const QString& stamp);
     void save(Item& item);
     void remove(Item& item);
 
     Mirror& mirror() { return m_mirror; }
 
 private:
+    // Throws kErrorAddressTaken for an item found at an address reserved for another.
+    void checkReserved(const Item& item);
     // The item of a row read from the mirror, else of its tombstone.
     std::unique_ptr<Item> fromMirror(Kind kind, const QString& href, std::optional<Mirror::Row> row);
     struct Collection {

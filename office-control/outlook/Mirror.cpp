@@ -21,8 +21,7 @@ class Query {
 public:
     Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
     // A statement kept prepared by its owner: reset for the next use, not finalized.
-    Query(sqlite3* db, const char* sql, sqlite3_stmt** kept)
-        : m_kept(true)
+    Query(sqlite3* db, const char* sql, sqlite3_stmt** kept) : m_kept(true)
     {
         if (!*kept)
             sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, kept, nullptr);
@@ -164,6 +163,8 @@ bool Mirror::open(const QString& path, QString* error)
                             " uid TEXT NOT NULL, etag BLOB NOT NULL, data BLOB NOT NULL, removed INTEGER NOT NULL,"
                             " ours INTEGER NOT NULL)")
                     && exec("CREATE TABLE IF NOT EXISTS refresh(collection TEXT NOT NULL, at INTEGER NOT NULL)")
+                    && exec("CREATE TABLE IF NOT EXISTS mark(href TEXT PRIMARY KEY, uid TEXT NOT NULL,"
+                            " stamp TEXT NOT NULL, reserved INTEGER NOT NULL, data BLOB NOT NULL)")
                     && addBase();
     if (!ok && error)
         *error = lastError();
@@ -297,8 +298,10 @@ bool Mirror::remove(const QString& href, bool ours)
                   " SELECT href, collection, uid, etag, data, ?2, ?3 FROM item WHERE href=?1");
     if (!t.bind(1, href).bind(2, now()).bind(3, qint64(ours ? 1 : 0)).run())
         return false;
+    // A reservation outlives another program's item there, so that it is never taken for ours.
+    Query m(m_db, "DELETE FROM mark WHERE href=?1 AND (reserved=0 OR uid=(SELECT uid FROM item WHERE href=?1))");
     Query q(m_db, "DELETE FROM item WHERE href=?1");
-    return q.bind(1, href).run();
+    return m.bind(1, href).run() && q.bind(1, href).run();
 }
 
 bool Mirror::refreshed(const QString& collection)
@@ -311,6 +314,38 @@ bool Mirror::refreshed(const QString& collection)
            && q.bind(1, collection).bind(2, at).run();
 }
 
+std::optional<Mirror::Mark> Mirror::mark(const QString& href)
+{
+    Query q(m_db, "SELECT uid, stamp, reserved, data FROM mark WHERE href=?1");
+    q.bind(1, href);
+    if (!q.step())
+        return std::nullopt;
+    return Mark{q.text(0), q.text(1), q.number(2) != 0, q.blob(3)};
+}
+
+bool Mirror::setMark(const QString& href, const Mark& mark)
+{
+    Query q(m_db, "INSERT OR REPLACE INTO mark(href, uid, stamp, reserved, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+    return q.bind(1, href)
+        .bind(2, mark.uid)
+        .bind(3, mark.stamp)
+        .bind(4, qint64(mark.reserved ? 1 : 0))
+        .bind(5, mark.data)
+        .run();
+}
+
+bool Mirror::setBase(const QString& href, const QByteArray& base)
+{
+    Query q(m_db, "UPDATE item SET base=?2 WHERE href=?1 AND base=x''");
+    return q.bind(1, href).bind(2, base).run();
+}
+
+bool Mirror::dropMark(const QString& href)
+{
+    Query q(m_db, "DELETE FROM mark WHERE href=?1");
+    return q.bind(1, href).run();
+}
+
 namespace {
 // The moment from which changes count for a list after `after`.
 const char* const kBound = "COALESCE((SELECT MIN(at) FROM refresh WHERE collection=?1 AND at>=?2 AND at<?3), ?2)";
@@ -319,9 +354,8 @@ const char* const kBound = "COALESCE((SELECT MIN(at) FROM refresh WHERE collecti
 QStringList Mirror::list(const QString& collection, std::optional<qint64> after, qint64 session)
 {
     QStringList out;
-    const QByteArray changed =
-        QByteArray("SELECT href, rowid FROM item WHERE collection=?1 AND ours=0 AND firstseen>") + kBound
-        + " ORDER BY sortkey, href";
+    const QByteArray changed = QByteArray("SELECT href, rowid FROM item WHERE collection=?1 AND ours=0 AND firstseen>")
+                               + kBound + " ORDER BY sortkey, href";
     Query q(m_db,
             after ? changed.constData() : "SELECT href, rowid FROM item WHERE collection=?1 ORDER BY sortkey, href");
     q.bind(1, collection);

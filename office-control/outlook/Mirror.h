@@ -13,7 +13,8 @@ struct sqlite3_stmt;
 // What the control last saw of one account's collections, in a small SQLite
 // file of its own: each collection's sync token, each item's href, UID, ETag,
 // last object and the one before it, when that ETag was first seen (and
-// whether the control itself wrote it), and the hrefs removed from the server.
+// whether the control itself wrote it), the hrefs removed from the server,
+// and the marks the caller keeps on addresses (see Mark).
 
 namespace zarn::office::outlook {
 
@@ -67,6 +68,20 @@ public:
     // after a time, counted as in list.
     QStringList removed(const QString& collection, std::optional<qint64> after, qint64 session);
     std::optional<Row> tombstone(const QString& href);
+    // This station's note of an item's address: reserved for a new item
+    // whose first save has had no answer yet (`reserved`, the item's UID),
+    // or the caller's stamp of its record when the two last agreed.
+    struct Mark {
+        QString uid;
+        QString stamp;
+        bool reserved = false;
+        QByteArray data; // what the first save sent, while reserved
+    };
+    std::optional<Mark> mark(const QString& href);
+    bool setMark(const QString& href, const Mark& mark);
+    bool dropMark(const QString& href);
+    // Gives an item seen in one version only the version before it.
+    bool setBase(const QString& href, const QByteArray& base);
     // Whether list would give the item for the same times.
     bool changed(const QString& collection, const QString& href, qint64 after, qint64 session);
     QString lastError() const;

@@ -159,7 +159,8 @@ bool readsItem(std::string_view name, const Args& args)
                                         "GetItemCount",    "SetContactProperty", "SetTaskProperty",
                                         "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
                                         "NewEmail",        "ChangedSince",       "AddEmailAttachment",
-                                        "GetMirroredRule", "KnownItem"};
+                                        "GetMirroredRule", "ReserveItem",        "ReservedItem",
+                                        "ItemStamp",       "SetItemStamp"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -253,11 +254,18 @@ std::vector<Member> outlookMembers()
         // one no pattern can hold, naming the rule; empty when a pattern can.
         // Read from the mirror alone: no StartOutlook, no request.
         {"GetMirroredRule", kBase + 38, S, {p("EntryId", S)}, silent},
-        // Whether the item at EntryId was ever seen on the calendar server
-        // through this store (listed, read, saved or removed): an address
-        // chosen for a new item and never seen there is one whose save did
-        // not arrive.
-        {"KnownItem", kBase + 39, B, {kind, p("EntryId", S)}, silent},
+        // Reserves on this station the address of the current item, new and
+        // not yet saved, with Stamp (the caller's stamp of its record), before
+        // the caller links its record to it: until a save of it is answered,
+        // ReservedItem answers true and GetItem refuses another program's
+        // item found there (error 1409).
+        {"ReserveItem", kBase + 39, B, {kind, p("Stamp", S)}, silent},
+        {"ReservedItem", kBase + 40, B, {kind, p("EntryId", S)}, silent},
+        // The caller's stamp of the record of the item at EntryId as of which
+        // the two last agreed (or of its reservation); empty for none. An
+        // empty Stamp forgets it. Kept in the station's mirror alone.
+        {"ItemStamp", kBase + 41, S, {kind, p("EntryId", S)}, silent},
+        {"SetItemStamp", kBase + 42, B, {kind, p("EntryId", S), p("Stamp", S)}, silent},
     };
 }
 
@@ -459,9 +467,23 @@ Answer OutlookControl::dispatch(std::string_view name, const Args& args)
         m_current[int(*kind)] = m_store.create(*kind, args.size() > 1 ? text(1) : QString());
         return boolean(true);
     }
-    if (name == "KnownItem") {
+    if (name == "ReserveItem") {
         needStore(*kind);
-        return boolean(m_store.known(*kind, text(1)));
+        m_store.reserve(current(*kind), text(1));
+        return boolean(true);
+    }
+    if (name == "ReservedItem") {
+        needStore(*kind);
+        return boolean(m_store.reserved(*kind, text(1)));
+    }
+    if (name == "ItemStamp") {
+        needStore(*kind);
+        return Answer::string(m_store.stampOf(*kind, text(1)).toStdString());
+    }
+    if (name == "SetItemStamp") {
+        needStore(*kind);
+        m_store.setStamp(*kind, text(1), text(2));
+        return boolean(true);
     }
     if (name == "SaveItem") {
         if (*kind == Kind::Email)

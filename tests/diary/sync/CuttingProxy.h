@@ -25,6 +25,7 @@ public:
         Thin,        // every other <response> left out, the XML still whole
         Dropped,     // the request reaches the server, its answer never comes back
         Full,        // a 507 (insufficient storage), never sent to the server
+        TooLarge,    // a 413 (content too large), never sent to the server
     };
     struct Request {
         QByteArray method;

@@ -386,6 +386,40 @@ TYPED_TEST(TwoWay, ASaveWhoseAnswerIsLostOrRefusedLeavesOneItemAfterTheNextRun)
     this->expectOneToOne();
 }
 
+// A save whose answer was lost, and the runs one item refused every time
+// (413) leaves incomplete, are no change made here: the phone's later
+// changes of the lost one and of one made meanwhile arrive, no conflict named.
+TYPED_TEST(TwoWay, AfterALostAnswerOrBesideARefusedItemThePhonesChangeArrives)
+{
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    zarn::test::CuttingProxy proxy(this->server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the cases
+    const auto lost = this->add(QStringLiteral("Answer lost"));
+    this->add(QStringLiteral("Too large"));
+    proxy.setRule([](const zarn::test::CuttingProxy::Request& r) {
+        if (!r.put())
+            return Spoil::None;
+        return r.body.contains("Answer lost") ? Spoil::Dropped
+               : r.body.contains("Too large") ? Spoil::TooLarge
+                                              : Spoil::None;
+    });
+    ASSERT_EQ(this->run(), 0);
+    const auto ordinary = this->add(QStringLiteral("Ordinary"));
+    ASSERT_EQ(this->run(), 0);
+    this->otherSet(this->kind, this->record(lost).OutlookEntryId, {{this->textName, "Phone's version"}});
+    this->otherSet(this->kind, this->record(ordinary).OutlookEntryId, {{this->textName, "Ordinary, phone's"}});
+
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server")).isEmpty())
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(this->textOf(this->record(lost)), QStringLiteral("Phone's version"));
+    EXPECT_EQ(this->textOf(this->record(ordinary)), QStringLiteral("Ordinary, phone's"));
+    EXPECT_EQ(this->otherGet(this->kind, this->record(ordinary).OutlookEntryId, this->textName),
+              QStringLiteral("Ordinary, phone's"));
+}
+
 TYPED_TEST(TwoWay, ARecordChangedDuringARunIsSentByTheNextOne)
 {
     const auto r = this->add(QStringLiteral("Before the run"));
@@ -962,6 +996,60 @@ TEST_F(TaskSync, AReminderOffThereClearsItHereAndOneDismissedHereStaysDismissed)
     dismissed = task(dismissed.TaskCode);
     EXPECT_EQ(dismissed.PercentComplete, 50);
     EXPECT_EQ(dismissed.REMINDER, 0);
+}
+
+// A task whose save answer was lost, then changed here: what the lost save
+// sent is the server's version before any change there, so nothing is named
+// as changed on both sides (the due date least of all, written one way and
+// read back another).
+TEST_F(TaskSync, ALostAnswerThenAChangeHereNamesNoConflict)
+{
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    zarn::test::CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Tasks t = addTask(QStringLiteral("Settle the orders"), [](Tasks& t) { t.DueDate = fromYmd(2027, 1, 15); });
+    proxy.setRule([](const zarn::test::CuttingProxy::Request& r) { return r.put() ? Spoil::Dropped : Spoil::None; });
+    ASSERT_EQ(run(), 0);
+    proxy.setRule({});
+
+    t = task(t.TaskCode);
+    t.Priority = 2;
+    ASSERT_TRUE(ctx.file<Tasks>().update(t).isOk());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(otherIds("Task"), QStringList{t.OutlookEntryId});
+    EXPECT_EQ(otherGet("Task", t.OutlookEntryId, "Priority"), QStringLiteral("2"));
+    EXPECT_EQ(otherGet("Task", t.OutlookEntryId, "DueDate"), QStringLiteral("15/01/2027"));
+}
+
+// A second station, its mirror new, sends a task changed here over an item
+// it has seen in one version only: a date written one way ("January 15,
+// 2027", none) and read back another ("15/01/2027", 01/01/4501) is the same
+// date, never named as changed on both sides.
+TEST_F(TaskSync, ADateWrittenOneWayAndReadBackAnotherIsNoConflict)
+{
+    Tasks t = addTask(QStringLiteral("Settle the orders"), [](Tasks& t) { t.DueDate = fromYmd(2027, 1, 15); });
+    ASSERT_EQ(run(), 0);
+    t = task(t.TaskCode);
+    t.Priority = 2;
+    ASSERT_TRUE(ctx.file<Tasks>().update(t).isOk());
+
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+    prompts().clear();
+    {
+        TaskSyncClass sync(stationB, *storeB);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    for (const QString& told : prompts().shown()) {
+        EXPECT_FALSE(told.contains(QStringLiteral("DueDate"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("StartDate"))) << told.toStdString();
+    }
+    EXPECT_EQ(otherGet("Task", t.OutlookEntryId, "Priority"), QStringLiteral("2"));
+    EXPECT_EQ(otherGet("Task", t.OutlookEntryId, "DueDate"), QStringLiteral("15/01/2027"));
 }
 
 // ---------------------------------------------------------------------------

@@ -1115,6 +1115,214 @@ TEST_F(SyncRun, ARunKilledWhileSendingLeavesNoDuplicateAfterTheNextRun)
     expectOneToOne();
 }
 
+// A run killed after it linked an appointment to its new address and before
+// the save left: the station's reservation outlives the process, so its next
+// run makes the item there unasked, once.
+TEST_F(SyncRun, ARunKilledBeforeASaveLeftMakesTheItemUnaskedAtItsNextRun)
+{
+    CuttingProxy proxy(server->port());
+    const QString mirror = QStringLiteral("mirror-runner");
+    const std::unique_ptr<Object> runnerStore = station(proxy.url(), mirror);
+    {
+        AppointmentSyncClass first(ctx, *runnerStore, 1);
+        ASSERT_TRUE(first.Init());
+        prompts().answer(Button::Yes);
+        ASSERT_EQ(first.Synchronise(true), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        add(QStringLiteral("Bulk %1").arg(i), fromYmd(2026, 2, 16) + i, fromHms(9, 0));
+
+    // The second upload never reaches the server: the run is killed first.
+    QProcess runner;
+    std::atomic<qint64> pid{0};
+    std::atomic<int> puts{0};
+    proxy.setRule([&](const SpoilRequest& r) {
+        if (r.put() && ++puts == 2 && pid) {
+            ::kill(pid_t(pid.load()), SIGKILL);
+            return Spoil::Full;
+        }
+        return Spoil::None;
+    });
+    runner.start(QStringLiteral(ZARN_SYNC_RUNNER), {file.path(), proxy.url(), m_dir.filePath(mirror)});
+    ASSERT_TRUE(runner.waitForStarted(60000)) << runner.errorString().toStdString();
+    pid = runner.processId();
+    ASSERT_TRUE(runner.waitForFinished(120000));
+    EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
+    ASSERT_EQ(otherIds().size(), 1);
+
+    proxy.setRule({});
+    prompts().clear();
+    {
+        AppointmentSyncClass next(ctx, *runnerStore, 1);
+        ASSERT_TRUE(next.Init());
+        EXPECT_EQ(next.Synchronise(true), 0);
+    }
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(records().size(), 3u);
+    expectOneToOne();
+}
+
+// Station A links three appointments; the phone deletes them; station B
+// (the same data file, a mirror of its own made new) synchronises: a missing
+// item that B never reserved is made again only when the user says so, a
+// Re-Sync and a run after a change here alike, and A's next run deletes the
+// records as the phone did.
+TEST_F(SyncRun, AStationWithAFreshMirrorAsksBeforeBringingBackWhatThePhoneDeleted)
+{
+    const std::vector<int32_t> ids = sent(QStringLiteral("Hearing"), 3, fromYmd(2026, 3, 2));
+    for (const int32_t id : ids) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(id)->OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+    }
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+    auto asked = [] {
+        return prompts().shown().filter(QStringLiteral("ZARN was unable to locate the Appointment (Hearing")).size();
+    };
+
+    prompts().clear();
+    for (int i = 0; i < 3; ++i)
+        prompts().answer(2); // Skip
+    {
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Resynchronise(), 0);
+    }
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(asked(), 3) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(otherIds().isEmpty());
+
+    Appointment changed = *record(ids[0]);
+    changed.LOCATION = QStringLiteral("Court 4");
+    ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    prompts().clear();
+    prompts().answer(2); // Skip
+    {
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(asked(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(otherIds().isEmpty());
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(otherIds().isEmpty());
+}
+
+// A save whose answer was lost is no change made here: the phone's later
+// change arrives, with no conflict named.
+TEST_F(SyncRun, AfterALostAnswerThePhonesChangeArrivesWithoutAConflict)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment a = add("Answer lost", fromYmd(2026, 2, 9), fromHms(10, 0));
+    proxy.setRule([](const SpoilRequest& r) { return r.put() ? Spoil::Dropped : Spoil::None; });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    proxy.setRule({});
+    const QString id = record(a.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's room 7"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->LOCATION, QStringLiteral("Phone's room 7"));
+    EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Phone's room 7"));
+    expectOneToOne();
+}
+
+// One appointment the server refuses at every run keeps every run
+// incomplete; an ordinary one made meanwhile still takes the phone's change.
+TEST_F(SyncRun, AnItemRefusedAtEveryRunHoldsBackNoOtherAppointmentsChangeFromThePhone)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0);
+    add("Too large", fromYmd(2026, 2, 10), fromHms(9, 0));
+    proxy.setRule(
+        [](const SpoilRequest& r) { return r.put() && r.body.contains("Too large") ? Spoil::TooLarge : Spoil::None; });
+    ASSERT_EQ(run(), 0);
+    const Appointment ordinary = add("Ordinary", fromYmd(2026, 2, 11), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(ordinary.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(otherProperty(id, "Subject"), QStringLiteral("Ordinary"));
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's room 8"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server")).isEmpty())
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("for Too large||The server answered 413")).size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(ordinary.AppointmentId)->LOCATION, QStringLiteral("Phone's room 8"));
+    EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Phone's room 8"));
+}
+
+// Another client's item lands at the address chosen for a new appointment
+// before its save (412): that item stays as it is, the appointment takes a
+// new address, and a later change here never reaches the other item.
+TEST_F(SyncRun, ACreateRefusedBecauseTheAddressIsTakenKeepsTheOtherItemAndTakesANewAddress)
+{
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0);
+    const Appointment a = add("Zarn's own", fromYmd(2026, 2, 12), fromHms(9, 0));
+    QString taken;
+    proxy.setRule([&](const SpoilRequest& r) {
+        if (r.put() && taken.isEmpty()) {
+            taken = QString::fromUtf8(r.path);
+            const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VEVENT\r\n"
+                                   "UID:someone-elses\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260213T100000\r\n"
+                                   "DURATION:PT1H\r\nSUMMARY:Someone else's\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+            EXPECT_EQ(dav.request("PUT", taken, ics, "Content-Type: text/calendar") / 100, 2);
+        }
+        return Spoil::None;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    proxy.setRule({});
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    const QString id = record(a.AppointmentId)->OutlookEntryId;
+    EXPECT_NE(id, taken);
+    EXPECT_EQ(otherProperty(taken, "Subject"), QStringLiteral("Someone else's"));
+    EXPECT_EQ(otherProperty(id, "Subject"), QStringLiteral("Zarn's own"));
+
+    Appointment changed = *record(a.AppointmentId);
+    changed.LOCATION = QStringLiteral("Room 3");
+    ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(taken, "Subject"), QStringLiteral("Someone else's"));
+    EXPECT_EQ(otherProperty(taken, "Location"), QString());
+    EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Room 3"));
+    expectOneToOne();
+
+    // The other item came into the diary as an appointment of its own, and
+    // a change of it here goes to it where it is.
+    for (Appointment r : records())
+        if (r.SUBJECT == QStringLiteral("Someone else's")) {
+            EXPECT_EQ(r.OutlookEntryId, taken);
+            r.LOCATION = QStringLiteral("Room 9");
+            ASSERT_TRUE(ctx.file<Appointment>().update(r).isOk());
+        }
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(otherProperty(taken, "Location"), QStringLiteral("Room 9"));
+    expectOneToOne();
+}
+
 // Another program's description of 19,983 characters: the diary shows its
 // first 10,000 and says so, and a change of the location here leaves the
 // server's description whole, byte for byte.
