@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
 
+#include <QApplication>
+
 #include "app/StatusWindow.h"
 #include "conversion/engine/ConvertDataFiles.h"
 #include "conversion/windows/ConvertingDatabase.h"
@@ -14,6 +16,7 @@
 #include "dictionary/ThreadContext.h"
 #include "documents/generator/GeneratorServices.h"
 #include "frame/Logon.h"
+#include "frame/ZarnMain.h"
 #include "frame/settings/SettingsWindows.h"
 #include "framework/net/TransferWindows.h"
 #include "framework/utility/AppErrorClass.h"
@@ -61,6 +64,12 @@ void installAppServices()
     s.OpenReceivedEmail = [](const QString& entryId) {
         ThreadContext ctx;
         return openReceivedEmail(ctx, entryId);
+    };
+    // The frame tells the user of a data file replaced under this station.
+    s.DataFileReplaced = [](const QString& path) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* frame = qobject_cast<ZarnMain*>(w))
+                frame->dataFileReplaced(path);
     };
     // The text editor loads the standard work texts on request.
     s.AddStandardTexts = &AddTextNoteRecords;

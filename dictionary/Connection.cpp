@@ -1,5 +1,6 @@
 #include "dictionary/Connection.h"
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -12,6 +13,7 @@
 #include "dictionary/FileErrors.h"
 #include "dictionary/OpenFiles.h"
 #include "dictionary/Schema.h"
+#include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
@@ -134,7 +136,8 @@ namespace {
 struct OpenConnections {
     std::mutex mutex;
     std::vector<Connection*> all;
-    QStringList told; // files whose user has been told of a removed "-wal"
+    QStringList told;     // files whose user has been told of a removed "-wal"
+    QStringList replaced; // files found replaced, each with what now lies at its name
 };
 
 OpenConnections& openConnections()
@@ -163,6 +166,28 @@ void tellOnce(const QString& path)
         QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
     else
         show();
+}
+
+// Said once for each file found at the name: the frame decides what to offer.
+void tellReplaced(const QString& path, const QString& nowThere)
+{
+    OpenConnections& registry = openConnections();
+    {
+        const std::lock_guard lock(registry.mutex);
+        const QString key = path + QLatin1Char('\n') + nowThere;
+        if (registry.replaced.contains(key))
+            return;
+        registry.replaced << key;
+    }
+    // Never from inside a write, and never from a worker thread.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [path] {
+                if (services().DataFileReplaced)
+                    services().DataFileReplaced(path);
+            },
+            Qt::QueuedConnection);
 }
 
 } // namespace
@@ -280,6 +305,25 @@ Status Connection::ensureWal()
     if (!m_walExpected || fileExists(m_walPath))
         return Status::ok();
     return reopenAll();
+}
+
+Status Connection::ensureSameFile(int failed)
+{
+    if (m_kind != Kind::DataFile || m_borrowed || m_inode == 0)
+        return Status::ok();
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    const bool found = ::stat(name.constData(), &st) == 0;
+    const int why = found ? 0 : errno;
+    // A folder that cannot be reached now is the write's own failure.
+    if (!found && why != ENOENT && why != ENOTDIR)
+        return Status::ok();
+    const bool same = found && uint64_t(st.st_dev) == m_device && uint64_t(st.st_ino) == m_inode;
+    if (same && failed != SQLITE_READONLY_DBMOVED)
+        return Status::ok();
+    tellReplaced(m_path, found ? QStringLiteral("%1:%2").arg(uint64_t(st.st_dev)).arg(uint64_t(st.st_ino))
+                               : QStringLiteral("none"));
+    return FileErrors::dataFileReplaced(m_path);
 }
 
 Status Connection::reopenAll()

@@ -150,6 +150,15 @@ public:
     // of the process to the file is closed and opened again, and the user is
     // told once. Fails, with nothing written, when another connection is busy.
     Status ensureWal();
+    // Called before a write transaction begins, ahead of ensureWal, and after a
+    // write failed: one stat that the name still leads to the file this
+    // connection opened. Another station may have restored a backup onto the
+    // name, converted the file or moved it; what this connection writes would
+    // then go to a file nobody opens again (SQLite refuses it only in rollback
+    // mode, as SQLITE_READONLY_DBMOVED). Every write is then refused in plain
+    // words, and Services::DataFileReplaced is told once for each new file at
+    // the name. `failed` is the code of a write that failed, 0 before one.
+    Status ensureSameFile(int failed = 0);
     bool identifies(uint64_t device, uint64_t inode) const
     {
         return m_inode != 0 && m_device == device && m_inode == inode;

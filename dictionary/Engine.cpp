@@ -21,6 +21,10 @@ namespace {
 Status sqlStatus(Connection& c, const TableDef& t, int rc)
 {
     const int primary = rc & 0xff;
+    if (Status replaced = c.ensureSameFile(sqlite3_extended_errcode(c.db())); !replaced) {
+        c.noteFailure(replaced);
+        return replaced;
+    }
     Status s = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? FileErrors::writeLocked(t.stored())
                                                                   : FileErrors::ioError(t.stored(), c.lastErrorText());
     c.noteFailure(s);

@@ -97,6 +97,16 @@ Status notOpen(const QString& storedTable)
                             + supportLine());
 }
 
+Status dataFileReplaced(const QString& dataFile)
+{
+    return Status::fail(
+        Code::IoError, QStringLiteral("Data File Replaced"),
+        QStringLiteral("The data file %1 was replaced while it was open here: another station restored a backup onto "
+                       "its name, converted it or moved it. This change was not saved, and nothing was written to "
+                       "either file.|Open the data file again to go on with the file now at that name.")
+            .arg(dataFile));
+}
+
 Status restrictDelete(const QString& childStoredTable)
 {
     const QString file = fileErrorName(childStoredTable);

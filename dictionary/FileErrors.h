@@ -26,6 +26,10 @@ Status notRead(const QString& storedTable);
 Status ioError(const QString& storedTableOrFile, const QString& errorText);
 Status openFailed(const QString& file, const QString& errorText);
 Status notOpen(const QString& storedTable);
+// A write refused because the data file at the connection's name is no longer
+// the file it opened (restored onto, converted or moved by another station);
+// in plain words, without the support line.
+Status dataFileReplaced(const QString& dataFile);
 
 Status restrictDelete(const QString& childStoredTable);
 Status restrictUpdate(const QString& childStoredTable);

@@ -61,6 +61,12 @@ struct Services {
     // Reload the lists when another user changed the diary; true when reloaded.
     std::function<bool(ThreadContext&)> RefreshAppointmentQueues;
 
+    // The data file at `path` is no longer the file this process opened (a
+    // backup restored onto its name, a conversion or a move by another
+    // station). Called once for each new file at the name, on the GUI thread,
+    // outside any write.
+    std::function<void(const QString& path)> DataFileReplaced;
+
     // The name a file error shows for a stored table (the window where the
     // user maintains its records); unfilled, the stored name itself.
     std::function<QString(const QString& storedTable)> FileErrorName;

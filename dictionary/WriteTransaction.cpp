@@ -31,6 +31,8 @@ constexpr int kRecalcRounds = 8;
 
 Status statusOf(Connection& c, const QString& what, int rc)
 {
+    if (Status replaced = c.ensureSameFile(sqlite3_extended_errcode(c.db())); !replaced)
+        return replaced;
     return (rc & 0xff) == SQLITE_BUSY ? FileErrors::writeLocked(what) : FileErrors::ioError(what, c.lastErrorText());
 }
 
@@ -108,7 +110,11 @@ void WriteTransaction::begin(bool light)
         m_open = true;
         return;
     }
-    Status refused = m_depth == 0 ? c.ensureWal() : Status::ok();
+    // A file replaced under the connection is found before its "-wal" is
+    // looked for: a missing one would otherwise reopen the new file unasked.
+    Status refused = m_depth == 0 ? c.ensureSameFile() : Status::ok();
+    if (refused && m_depth == 0)
+        refused = c.ensureWal();
     int rc = SQLITE_OK;
     if (!refused)
         rc = SQLITE_ERROR;

@@ -19,6 +19,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <utility>
+
 #include "datafile/BackupDataFile.h"
 #include "datafile/CommandLine.h"
 #include "datafile/CreateDataFile.h"
@@ -501,34 +503,96 @@ void ZarnMain::SelectDataFile()
 
 bool ZarnMain::CloseDataFile()
 {
-    if (m_dataFileOpen) {
-        ThreadContext ctx;
-        ClosingDataFile closing(ctx, this);
-        if (closing.Run() != Response::Completed) {
-            // The windows go on with the file, so they are no longer closing.
-            ThreadManagerClass& tm = AppThreadManager();
-            tm.Lock();
-            while (tm.NextThread() == Level::Done)
-                tm.SetClosing(false);
-            tm.Unlock();
-            // The frame goes on whole: a toolbox closed on the way comes back.
-            if (closing.closedToolbox())
-                tm.StartProcedureByName(QStringLiteral("Navigation"));
-            return false;
-        }
-        showDataFileState(false);
-        setWindowTitle(QStringLiteral("Zarn"));
-        OpenCloseDataFile(0, {});
-        // Nobody stays signed on to a file that is closed.
-        GlobalSecurity().SetUser(0, {}, {}, {});
-        if (m_utility->GetSetting(QStringLiteral("Config"), QStringLiteral("BackupOnExit"), QStringLiteral("1")).toInt()
-            != 0)
-            BackupDataFile(0);
-        m_dataFileOpen = false;
-    }
+    if (!closeWindowsAndFile(true))
+        return false;
     tidyAfterClose();
     SelectDataFile();
     return true;
+}
+
+bool ZarnMain::closeWindowsAndFile(bool backup)
+{
+    if (!m_dataFileOpen)
+        return true;
+    ThreadContext ctx;
+    ClosingDataFile closing(ctx, this);
+    if (closing.Run() != Response::Completed) {
+        // The windows go on with the file, so they are no longer closing.
+        ThreadManagerClass& tm = AppThreadManager();
+        tm.Lock();
+        while (tm.NextThread() == Level::Done)
+            tm.SetClosing(false);
+        tm.Unlock();
+        // The frame goes on whole: a toolbox closed on the way comes back.
+        if (closing.closedToolbox())
+            tm.StartProcedureByName(QStringLiteral("Navigation"));
+        return false;
+    }
+    showDataFileState(false);
+    setWindowTitle(QStringLiteral("Zarn"));
+    OpenCloseDataFile(0, {});
+    // Nobody stays signed on to a file that is closed.
+    GlobalSecurity().SetUser(0, {}, {}, {});
+    if (backup
+        && m_utility->GetSetting(QStringLiteral("Config"), QStringLiteral("BackupOnExit"), QStringLiteral("1")).toInt()
+               != 0)
+        BackupDataFile(0);
+    m_dataFileOpen = false;
+    return true;
+}
+
+void ZarnMain::dataFileReplaced(const QString& path)
+{
+    m_replaced = path;
+    askAboutReplacedFile();
+}
+
+void ZarnMain::askAboutReplacedFile()
+{
+    if (m_replaced.isEmpty())
+        return;
+    // Not over a form (it keeps its typed work until the user gives it up),
+    // a question, or an open or close under way.
+    if (QApplication::activeModalWidget() || m_choosing || m_frameClosing) {
+        if (!m_replacedWait) {
+            m_replacedWait = new QTimer(this);
+            m_replacedWait->setSingleShot(true);
+            m_replacedWait->setInterval(100);
+            connect(m_replacedWait, &QTimer::timeout, this, &ZarnMain::askAboutReplacedFile);
+        }
+        m_replacedWait->start();
+        return;
+    }
+    const QString path = std::exchange(m_replaced, {});
+    if (!m_dataFileOpen
+        || QFileInfo(path).absoluteFilePath() != QFileInfo(practiceSession().DataFileName).absoluteFilePath())
+        return;
+    const QString title = QStringLiteral("Data File Replaced");
+    if (!QFileInfo(path).isFile()) {
+        showMessage(title,
+                    QStringLiteral("The data file %1 was moved or removed while it was open here, so nothing more can "
+                                   "be saved to it.|Close it, and open it where it now lies.")
+                        .arg(path),
+                    Icon::Exclamation);
+        return;
+    }
+    if (ask(title,
+            QStringLiteral("The data file %1 was replaced while it was open here: another station restored a backup "
+                           "onto its name, converted it or moved it. Nothing more can be saved here until it is "
+                           "opened again.|Do you want to close the windows and open the data file now at that name?")
+                .arg(path),
+            Icon::Exclamation, Button::Yes | Button::No, Button::Yes)
+        != Button::Yes)
+        return;
+    // The file at the name is the practice's now: nothing of this station's
+    // is left to back up.
+    if (!closeWindowsAndFile(false))
+        return;
+    tidyAfterClose();
+    m_fileToOpen = path;
+    OpenDataFile();
+    if (!m_dataFileOpen)
+        SelectDataFile();
 }
 
 void ZarnMain::tidyAfterClose()

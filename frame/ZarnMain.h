@@ -48,6 +48,12 @@ public:
     // user stopped the wait: the file and its windows stay open.
     bool CloseDataFile();
 
+    // The open data file was replaced under this station (restored onto,
+    // converted or moved by another): once no form or question is up, the
+    // user is told so and may close the windows and open the file now at
+    // that name.
+    void dataFileReplaced(const QString& path);
+
     bool dataFileOpen() const { return m_dataFileOpen; }
     void setFileToOpen(const QString& fileName) { m_fileToOpen = fileName; }
     QString fileToOpen() const { return m_fileToOpen; }
@@ -90,6 +96,9 @@ private:
     void writeDataFileZone();
     void writeClock();
     void tidyAfterClose();
+    // Closes the windows and then the file; false when the user stopped the wait.
+    bool closeWindowsAndFile(bool backup);
+    void askAboutReplacedFile();
     void takeOpenWindow();
 
     void newDataFile();
@@ -129,6 +138,8 @@ private:
     bool m_choosing = false;
     bool m_frameClosing = false;
     bool m_closed = false;
+    QString m_replaced; // a replaced data file not yet asked about
+    QTimer* m_replacedWait = nullptr;
     QEventLoop* m_runLoop = nullptr;
 };
 

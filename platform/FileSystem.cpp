@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/vfs.h>
@@ -62,34 +63,47 @@ QString unescaped(const QByteArray& field)
     return QFile::decodeName(out);
 }
 
-struct Mount {
-    QString type, options;
-};
+} // namespace
 
-// The last-made mount whose mount point holds `path` most closely.
-Mount mountOf(const QString& path)
+// Each line is one mount, in the order the mounts were made. A later mount
+// over a folder hides every earlier mount at or below it, so the mount that
+// serves a path is the last one in that order that holds it and that no
+// later mount over one of its parents (or its own point) hides; that is not
+// always the one whose point is longest.
+MountEntry mountServing(const QByteArray& mountinfo, const QString& path)
 {
-    Mount found;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return found;
-    qsizetype best = -1;
-    // /proc files report no size: read to the end.
-    for (const QByteArray& line : table.readAll().split('\n')) {
+    auto holds = [](const QString& point, const QString& inner) {
+        return point == QLatin1String("/") || inner == point
+               || (inner.startsWith(point) && inner.size() > point.size()
+                   && inner.at(point.size()) == QLatin1Char('/'));
+    };
+    std::vector<MountEntry> holding; // the mounts that hold the path, in order, none hidden
+    for (const QByteArray& line : mountinfo.split('\n')) {
         const QList<QByteArray> f = line.trimmed().split(' ');
         const qsizetype dash = f.indexOf("-");
         if (f.size() < 6 || dash < 6 || dash + 3 >= f.size())
             continue;
-        const QString point = unescaped(f[4]);
-        const bool holds = point == QLatin1String("/") || path == point
-                           || (path.startsWith(point) && path.at(point.size()) == QLatin1Char('/'));
-        if (!holds || point.size() < best)
+        MountEntry m;
+        m.point = unescaped(f[4]);
+        std::erase_if(holding, [&](const MountEntry& earlier) { return holds(m.point, earlier.point); });
+        if (!holds(m.point, path))
             continue;
-        best = point.size();
-        found.type = QString::fromUtf8(f[dash + 1]);
-        found.options = QString::fromUtf8(f[5]) + QLatin1Char(',') + QString::fromUtf8(f[dash + 3]);
+        m.type = QString::fromUtf8(f[dash + 1]);
+        m.options = QString::fromUtf8(f[5]) + QLatin1Char(',') + QString::fromUtf8(f[dash + 3]);
+        holding.push_back(std::move(m));
     }
-    return found;
+    return holding.empty() ? MountEntry{} : holding.back();
+}
+
+namespace {
+
+MountEntry mountOf(const QString& path)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    // /proc files report no size: read to the end.
+    return mountServing(table.readAll(), path);
 }
 
 // Whether the file system passes a POSIX byte-range lock on to whatever
@@ -152,8 +166,10 @@ FolderFileSystem fileSystemOf(const QString& folder)
     struct statfs st {};
     if (path.isEmpty() || ::statfs(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    const Mount m = mountOf(path);
-    return classifyFileSystem(static_cast<unsigned long>(st.f_type), m.type, m.options);
+    const MountEntry m = mountOf(path);
+    FolderFileSystem fs = classifyFileSystem(static_cast<unsigned long>(st.f_type), m.type, m.options);
+    fs.mountPoint = m.point;
+    return fs;
 }
 
 QString lockProbeFailure(const QString& folder)

@@ -15,6 +15,7 @@
 //     if (const QString why = lockProbeFailure(folder); !why.isEmpty())
 //         warn(...);                       // no locks at all there
 
+#include <QByteArray>
 #include <QString>
 
 namespace zarn {
@@ -25,7 +26,18 @@ struct FolderFileSystem {
     bool locksReachOthers = true; // its locks are known to reach whatever holds the files (NFS with
                                   // locking, SMB with byte-range locks, CephFS, GPFS, GFS2, Lustre
                                   // with "flock"); false for every other network or FUSE mount
+    QString mountPoint;           // where the mount that serves the folder is mounted (fileSystemOf only)
 };
+
+// One line of the mount table: where, what and with which options (the
+// mount's own and the file system's, joined by a comma).
+struct MountEntry {
+    QString point, type, options;
+};
+
+// The mount that serves `path` (a canonical path) according to `mountinfo`,
+// the text of /proc/self/mountinfo; empty when none holds it.
+MountEntry mountServing(const QByteArray& mountinfo, const QString& path);
 
 // The file system of `folder`, from statfs and the mount table.
 FolderFileSystem fileSystemOf(const QString& folder);

@@ -177,6 +177,35 @@ ConversionOutcome laterVersion()
     return {3, true, {}};
 }
 
+// A No stands for the file as the question found it: another station may
+// have converted it meanwhile, and then it opens as it now is. Still at its old
+// version, the open says that it was not converted.
+ConversionOutcome declined(const QString& path)
+{
+    ConversionFile::Refusal refusal;
+    QString error;
+    std::unique_ptr<ConversionFile> look = ConversionFile::open(path, false, refusal, error);
+    const std::optional<int> now = look ? versionOf(*look) : std::nullopt;
+    const bool busy = look && (sqlite3_extended_errcode(look->db()) & 0xff) == SQLITE_BUSY;
+    look.reset();
+    if (now == DataVersion) {
+        showMessage(kConvertTitle,
+                    QStringLiteral("Another station converted the data file ") + path
+                        + QStringLiteral(" to the new version while the question was open here, so it is opened as it "
+                                         "now is."),
+                    Icon::Information);
+        return {};
+    }
+    if (busy) {
+        showMessage(kConvertTitle,
+                    QStringLiteral("Another station is converting the data file ") + path
+                        + QStringLiteral(" now. Open it again once that has finished."),
+                    Icon::Information);
+        return {3, true, {}};
+    }
+    return {3, false, {}};
+}
+
 bool writeVersion(ConversionFile& file, int version)
 {
     sqlite3* db = file.db();
@@ -313,7 +342,7 @@ ConversionOutcome ConvertDataFile(const QString& path)
                                  "will not be able to open it in an earlier version of Zarn.|Do you want to continue?"),
             Icon::Question, Button::Yes | Button::No, Button::No)
         != Button::Yes)
-        return {3, false, {}};
+        return declined(path);
 
     // The answer counts for the file as it is once nobody else may write to
     // it: another station may have converted it while the question was open.

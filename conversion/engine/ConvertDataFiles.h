@@ -24,7 +24,9 @@ struct ConversionOutcome {
 // its first step needs (3, left to the open to report); asks,
 // backs the file up and runs the ladder on a thread of its own while the
 // "Converting Database" window shows each table. Nothing is written before
-// the user has agreed and the backup is made.
+// the user has agreed and the backup is made. A No to a file that another
+// station converted while the question was open answers 0 (it opens as it
+// is, and the user is told); one to a file still at its old version answers 3.
 ConversionOutcome ConvertDataFile(const QString& path);
 
 // The open's conversion entry (LifecycleServices::ConvertDataFiles) for the

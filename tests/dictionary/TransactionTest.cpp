@@ -1,5 +1,10 @@
 #include "tests/dictionary/DictionaryFixture.h"
 
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include "dictionary/Connection.h"
@@ -212,6 +217,92 @@ TEST_F(TransactionTest, ADiskFullWriteIsReported)
     ASSERT_EQ(sqlite3_exec(c->db(), "PRAGMA max_page_count=4294967294", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_TRUE(insertMatter(ctx, QStringLiteral("after")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Matter")), 1);
+}
+
+// Another station restores a backup onto the file's name (a copy renamed onto
+// it), or moves the file away: what the connection writes would go to a file
+// nobody opens again. Every write is refused in plain words, the frame is told
+// once, and the file now at the name is left as it is.
+TEST_F(TransactionTest, AFileReplacedUnderTheConnectionRefusesEveryWriteInPlainWords)
+{
+    enum class Then { RestoredOnto, MovedAndAnotherPut, MovedAway };
+    const struct {
+        const char* name;
+        bool shared; // written through a rollback journal, as in a network folder
+        Then then;
+    } cases[] = {
+        {"a backup restored onto the name of a shared file", true, Then::RestoredOnto},
+        {"a shared file moved away and another put at its name", true, Then::MovedAndAnotherPut},
+        {"a file with its log moved away", false, Then::MovedAway},
+    };
+    QStringList told;
+    services().DataFileReplaced = [&told](const QString& path) { told << path; };
+    auto rows = [](const QString& path) {
+        sqlite3* db = nullptr;
+        int64_t n = -1;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM \"Matter\"", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        TempDataFile data = TempDataFile::schemaOnly();
+        const QString path = data.path();
+        const QString backup = data.folder() + QStringLiteral("Backup.ZRN");
+        const QString moved = data.folder() + QStringLiteral("Moved.ZRN");
+        ASSERT_TRUE(QFile::copy(path, backup));
+        if (c.shared) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA user_version=1", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        ThreadContext station(path);
+        ASSERT_TRUE(isOk(insertMatter(station, QStringLiteral("BEFORE"))));
+        switch (c.then) {
+        case Then::RestoredOnto: {
+            const QString part = data.folder() + QStringLiteral("Restoring.part");
+            ASSERT_TRUE(QFile::copy(backup, part));
+            ASSERT_EQ(std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()), 0);
+            break;
+        }
+        case Then::MovedAndAnotherPut:
+            ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
+            ASSERT_TRUE(QFile::copy(backup, path));
+            break;
+        case Then::MovedAway:
+            ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
+            break;
+        }
+        for (const char* name : {"AFTER", "AGAIN"}) {
+            const Status refused = insertMatter(station, QString::fromLatin1(name));
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(refused.title.toStdString(), "Data File Replaced");
+            EXPECT_TRUE(refused.message.startsWith(QStringLiteral("The data file ") + path
+                                                   + QStringLiteral(" was replaced while it was open here")))
+                << refused.message.toStdString();
+            EXPECT_FALSE(refused.message.contains(QStringLiteral("support"))) << refused.message.toStdString();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, QStringList{path});
+        ASSERT_TRUE(station.close());
+        // The row written before lies in the file that was there then; the
+        // file now at the name has nothing of this station's. (A file kept
+        // with its log keeps that row in the "-wal" left at its old name.)
+        if (c.shared && c.then != Then::MovedAway) {
+            EXPECT_EQ(rows(path), 0);
+        }
+        if (c.shared && c.then != Then::RestoredOnto) {
+            EXPECT_EQ(rows(moved), 1);
+        }
+    }
 }
 
 } // namespace
