@@ -57,19 +57,19 @@ const char* const kActiveNames = "SELECT \"ContactName\" FROM \"Firm\" WHERE \"A
 const char* const kAllNames = "SELECT \"ContactName\" FROM \"Firm\" ORDER BY \"Active\", \"ContactName\", \"zRowId\"";
 
 // A window's opening beside the statement of its box's names, the fastest of
-// `rounds` in turns: `open` starts the window and answers the names its box
-// holds once it is up; `close` closes it, untimed.
-void timeOpening(const char* path, sqlite3* db, const char* sql, const std::function<long long()>& open,
-                 const std::function<void()>& close, int rounds = 5)
+// `rounds` in turns: `open` starts the window and answers how long it took
+// to be up and the names its box then held; `close` closes it, untimed.
+void timeOpening(const char* path, sqlite3* db, const char* sql, const std::function<bench::Side()>& open,
+                 const std::function<void()>& close, int rounds = 10)
 {
     double select = 1e9, opening = 1e9, first = 0;
     int selected = 0;
     long long names = 0;
     for (int round = 0; round < rounds; ++round) {
         select = std::min(select, bench::timed([&] { selected = bench::plainSelect(db, sql); }));
-        const auto t0 = std::chrono::steady_clock::now();
-        names = open();
-        const double took = bench::seconds(std::chrono::steady_clock::now() - t0);
+        const bench::Side up = open();
+        names = up.work;
+        const double took = up.seconds;
         opening = std::min(opening, took);
         if (round == 0)
             first = took;
@@ -144,20 +144,24 @@ int main(int argc, char** argv)
     };
     timeOpening(
         "spend money, opening with its payees", names, kActiveNames,
-        [&]() -> long long {
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
             auto* spend = opened("EditSpendMoney", static_cast<EditSpendMoney*>(nullptr));
-            return spend ? spend->payeeField()->count() : 0;
+            return bench::Side{bench::seconds(std::chrono::steady_clock::now() - t0),
+                               spend ? spend->payeeField()->count() : 0};
         },
         closeAll);
     timeOpening(
         "receive money, opening with its payors", names, kActiveNames,
-        [&]() -> long long {
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
             auto* receive = opened("EditReceiveMoney", static_cast<EditReceiveMoney*>(nullptr));
-            return receive ? receive->payorField()->count() : 0;
+            return bench::Side{bench::seconds(std::chrono::steady_clock::now() - t0),
+                               receive ? receive->payorField()->count() : 0};
         },
         closeAll);
     // A new receipt of a matter: the form runs modally, so it is measured
-    // as its own event loop first turns, and cancelled there.
+    // until its own event loop first turns, and cancelled there.
     std::optional<Matter> matter;
     if (Status s = ctx.file<Matter>().readFirst(matter, Matter::CodeKey); !s || !matter) {
         std::printf("no matter to receive for\n");
@@ -165,15 +169,16 @@ int main(int argc, char** argv)
     }
     timeOpening(
         "receipt form, opening with its payors", names, kAllNames,
-        [&]() -> long long {
-            long long payors = 0;
-            QTimer::singleShot(0, [&payors] {
+        [&] {
+            bench::Side up{0, 0};
+            const auto t0 = std::chrono::steady_clock::now();
+            QTimer::singleShot(0, [&up, t0] {
                 for (QWidget* top : QApplication::topLevelWidgets()) {
                     auto* form = qobject_cast<UpdateReceiptWindow*>(top);
                     if (!form)
                         form = top->findChild<UpdateReceiptWindow*>();
                     if (form && form->isVisible()) {
-                        payors = form->payorField()->count();
+                        up = {bench::seconds(std::chrono::steady_clock::now() - t0), form->payorField()->count()};
                         form->TakeCancelled();
                         return;
                     }
@@ -181,7 +186,7 @@ int main(int argc, char** argv)
             });
             (void)desktop.tm.StartProcedureByName(QStringLiteral("UpdateReceipt"),
                                                   {QVariant(), int(Request::Insert), matter->JobCode});
-            return payors;
+            return up;
         },
         closeAll);
     return bench::exitCode();
