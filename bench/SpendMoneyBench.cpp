@@ -58,15 +58,24 @@ const char* const kAllNames = "SELECT \"ContactName\" FROM \"Firm\" ORDER BY \"A
 
 // A window's opening beside the statement of its box's names, the fastest of
 // `rounds` in turns: `open` starts the window and answers how long it took
-// to be up and the names its box then held; `close` closes it, untimed.
-void timeOpening(const char* path, sqlite3* db, const char* sql, const std::function<bench::Side()>& open,
+// to be up and the names its box then held; `close` closes it, untimed. A
+// window reads on a connection of its own, opened as it opens, with its own
+// empty page cache: so does the statement, on the data file at `file` (a
+// context's connection, which knows the file's collation).
+void timeOpening(const char* path, const QString& file, const char* sql, const std::function<bench::Side()>& open,
                  const std::function<void()>& close, int rounds = 10)
 {
     double select = 1e9, opening = 1e9, first = 0;
     int selected = 0;
     long long names = 0;
     for (int round = 0; round < rounds; ++round) {
-        select = std::min(select, bench::timed([&] { selected = bench::plainSelect(db, sql); }));
+        // The context is made before and closed after the timing: a window's is closed with it.
+        std::optional<ThreadContext> own(std::in_place, file);
+        select = std::min(select, bench::timed([&] {
+                              Connection* c = own->connection(nullptr);
+                              selected = c ? bench::plainSelect(c->db(), sql) : -1;
+                          }));
+        own.reset();
         const bench::Side up = open();
         names = up.work;
         const double took = up.seconds;
@@ -127,9 +136,7 @@ int main(int argc, char** argv)
     // The windows as the menu starts them: up, drawn once, the box whole.
     registerReceiveMoneyWindow(desktop.tm);
     registerReceiptWindows(desktop.tm);
-    // The names are compared as the data file's collation orders them: the context's own connection knows it.
     ThreadContext ctx(path);
-    sqlite3* names = ctx.connection(nullptr)->db();
     const auto closeAll = [&desktop] {
         desktop.area.closeAllSubWindows();
         QCoreApplication::processEvents();
@@ -143,7 +150,7 @@ int main(int argc, char** argv)
         return subs.isEmpty() ? nullptr : qobject_cast<W*>(subs.last()->widget());
     };
     timeOpening(
-        "spend money, opening with its payees", names, kActiveNames,
+        "spend money, opening with its payees", path, kActiveNames,
         [&] {
             const auto t0 = std::chrono::steady_clock::now();
             auto* spend = opened("EditSpendMoney", static_cast<EditSpendMoney*>(nullptr));
@@ -152,7 +159,7 @@ int main(int argc, char** argv)
         },
         closeAll);
     timeOpening(
-        "receive money, opening with its payors", names, kActiveNames,
+        "receive money, opening with its payors", path, kActiveNames,
         [&] {
             const auto t0 = std::chrono::steady_clock::now();
             auto* receive = opened("EditReceiveMoney", static_cast<EditReceiveMoney*>(nullptr));
@@ -168,7 +175,7 @@ int main(int argc, char** argv)
         return 1;
     }
     timeOpening(
-        "receipt form, opening with its payors", names, kAllNames,
+        "receipt form, opening with its payors", path, kAllNames,
         [&] {
             bench::Side up{0, 0};
             const auto t0 = std::chrono::steady_clock::now();
