@@ -1,5 +1,6 @@
 #include "matters/ContactSelection.h"
 
+#include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
 #include "matters/ContactRules.h"
@@ -64,6 +65,21 @@ uint8_t newContactType(uint8_t view)
 int32_t newContactFirm(uint8_t view, int32_t firmCode)
 {
     return view == ContactView::FirmPeople ? firmCode : 0;
+}
+
+Status readContactNames(ThreadContext& ctx, bool activeOnly, QStringList& names)
+{
+    names.clear();
+    // In the key's order, row id last, as a walk of the key gives them.
+    JoinedRead q(ctx, activeOnly ? QStringView(u"SELECT {c.ContactName} FROM {Contact c} WHERE {c.Active} = 1 "
+                                               u"ORDER BY {c.Active}, {c.ContactName}, c.\"zRowId\"")
+                                 : QStringView(u"SELECT {c.ContactName} FROM {Contact c} "
+                                               u"ORDER BY {c.Active}, {c.ContactName}, c.\"zRowId\""));
+    while (q.next())
+        names.push_back(q.text(0).trimmed());
+    if (!q.status())
+        names.clear();
+    return q.status();
 }
 
 } // namespace zarn

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 #include "dictionary/Filter.h"
+#include "platform/Status.h"
 
 namespace zarn {
 
@@ -43,5 +45,11 @@ ContactViewFilter contactViewFilter(ThreadContext& ctx, uint8_t& view, int32_t f
 // A contact made from a view: its kind, and the firm it belongs to (view 3 only).
 uint8_t newContactType(uint8_t view);
 int32_t newContactFirm(uint8_t view, int32_t firmCode);
+
+// The names of the contacts in the order of their ActiveKey, trimmed, as an
+// editable box of payees or payors offers them (the active contacts only
+// when `activeOnly`). One statement, answered by the key's index alone:
+// a practice holds tens of thousands of contacts.
+[[nodiscard]] Status readContactNames(ThreadContext& ctx, bool activeOnly, QStringList& names);
 
 } // namespace zarn

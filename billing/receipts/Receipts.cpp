@@ -134,16 +134,21 @@ bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
 bool LoadAllocationList(ThreadContext& ctx, ReceiptDraft& d)
 {
     d.entries.clear();
-    // One read over the matter or every matter of its firm, in invoice order.
-    JoinedRead q(ctx, uR"(SELECT {v.InvoiceCode}, {v.InvoiceDate}, {v.InvoiceTotal}, {v.GST}, {v.AmountPaid},
-            {m.ShortName}
+    // One read over the matter or every matter of its firm, in invoice order,
+    // each through the key of what it picks: a condition that chose between
+    // them as it ran, or an order taken from the invoices' own key, would
+    // read every invoice of the practice to sort a few.
+    JoinedRead q(ctx, d.showWhat == 1 ? QStringView(uR"(SELECT {v.InvoiceCode}, {v.InvoiceDate}, {v.InvoiceTotal},
+            {v.GST}, {v.AmountPaid}, {m.ShortName}
+        FROM {Matter m} JOIN {Invoice v} ON {v.JobCode} = {m.JobCode}
+        WHERE {m.FirmCode} = ?1 AND {rows v.InvoiceMatterKey} AND {v.InvoiceTotal} + {v.GST} > {v.AmountPaid}
+        ORDER BY +{v.InvoiceCode})")
+                                      : QStringView(uR"(SELECT {v.InvoiceCode}, {v.InvoiceDate}, {v.InvoiceTotal},
+            {v.GST}, {v.AmountPaid}, {m.ShortName}
         FROM {Invoice v} JOIN {Matter m} ON {m.JobCode} = {v.JobCode}
-        WHERE (CASE WHEN ?1 = 1 THEN {m.FirmCode} = ?2 ELSE {m.JobCode} = ?3 END)
-            AND {v.InvoiceTotal} + {v.GST} > {v.AmountPaid}
-        ORDER BY {v.InvoiceCode})");
-    q.bind(1, int32_t(d.showWhat));
-    q.bind(2, d.matter.FirmCode);
-    q.bind(3, d.matter.JobCode);
+        WHERE {v.JobCode} = ?1 AND {rows v.InvoiceMatterKey} AND {v.InvoiceTotal} + {v.GST} > {v.AmountPaid}
+        ORDER BY +{v.InvoiceCode})"));
+    q.bind(1, d.showWhat == 1 ? d.matter.FirmCode : d.matter.JobCode);
     while (q.next()) {
         ReceiptAllocationEntry e;
         e.InvoiceCode = q.integer(0);

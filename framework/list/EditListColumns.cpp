@@ -508,29 +508,36 @@ void EditListClass::placeReadRows(std::vector<DisplayRow> rows)
 {
     if (rows.empty())
         return;
-    if (!groupsAsRead() || m_groupSlot >= int(FIELDSQ.size())) {
+    // A tree keeps the order of its walk.
+    if (USEHIERACHY) {
         m_model->appendRows(std::move(rows));
         return;
     }
-    // Headings for the groups first seen here.
-    const ListField& f = FIELDSQ[std::size_t(m_groupSlot)];
-    std::vector<FieldValue> blanks;
-    std::vector<DisplayRow> headings;
-    for (const DisplayRow& r : rows) {
-        if (r.header || r.lineNo != 1 || m_groupSlot >= int(r.values.size()))
-            continue;
-        const FieldValue& v = r.values[std::size_t(m_groupSlot)];
-        const int added = addGroup(groupText(f, v), v);
-        if (added < 0)
-            continue;
-        if (blanks.empty())
-            blanks = headingBlanks();
-        addHeadingRows(HEADERQ[std::size_t(added)], --m_headingId, blanks, headings);
+    if (groupsAsRead() && m_groupSlot < int(FIELDSQ.size())) {
+        // Headings for the groups first seen here.
+        const ListField& f = FIELDSQ[std::size_t(m_groupSlot)];
+        std::vector<FieldValue> blanks;
+        std::vector<DisplayRow> headings;
+        for (const DisplayRow& r : rows) {
+            if (r.header || r.lineNo != 1 || m_groupSlot >= int(r.values.size()))
+                continue;
+            const FieldValue& v = r.values[std::size_t(m_groupSlot)];
+            const int added = addGroup(groupText(f, v), v);
+            if (added < 0)
+                continue;
+            if (blanks.empty())
+                blanks = headingBlanks();
+            addHeadingRows(HEADERQ[std::size_t(added)], --m_headingId, blanks, headings);
+        }
+        m_headingsInPlace = true;
+        rows.insert(rows.end(), std::make_move_iterator(headings.begin()), std::make_move_iterator(headings.end()));
     }
-    m_headingsInPlace = true;
-    rows.insert(rows.end(), std::make_move_iterator(headings.begin()), std::make_move_iterator(headings.end()));
 
-    // The records and headings as blocks of rows, in the list's order.
+    // The records (and headings) as blocks of rows, in the list's order. A
+    // source is read in the order of a key, which is not always the list's:
+    // a column no key orders, a descending sort, a window's own sort field.
+    // Each chunk goes into its place, so the rows on screen are always in
+    // the order their header shows, the first screen too.
     struct Block {
         std::size_t first, end;
     };

@@ -13,15 +13,16 @@
 
 #include "datafile/PracticeSession.h"
 #include "dictionary/tables/Account.h"
-#include "dictionary/tables/Contact.h"
 #include "framework/editor/UpdateAdditionalText.h"
 #include "framework/list/ListWindowCommon.h"
 #include "framework/windows/FormFields.h"
+#include "framework/windows/NameChoices.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/windows/GSTCalculator.h"
 #include "ledger/windows/OpenOnEntry.h"
 #include "ledger/windows/SelectAccount.h"
+#include "matters/ContactSelection.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
@@ -345,16 +346,10 @@ QString MoneyEntryWindow::labelOf(ThreadContext& ctx, int32_t code)
 
 void MoneyEntryWindow::loadPayees()
 {
-    const QString typed = m_payee->currentText();
-    m_payee->clear();
-    std::vector<Contact> payees;
-    if (Status s =
-            context().file<Contact>().read(payees, Contact::ActiveKey, {}, Filter::eq(QStringLiteral("Active"), 1));
-        !s)
+    QStringList payees;
+    if (Status s = readContactNames(context(), true, payees); !s)
         showFileError(s);
-    for (const Contact& c : payees)
-        m_payee->addItem(c.ContactName.trimmed());
-    m_payee->setCurrentText(typed);
+    setNameChoices(m_payee, payees);
 }
 
 void MoneyEntryWindow::setShowWhat(int choice)

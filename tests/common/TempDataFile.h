@@ -23,8 +23,9 @@ public:
     // its fixed seed, made once per test executable and size and copied for
     // each test. Tiny is 5 matters, 20 contacts and 50 work items; Small
     // (12 matters, 40 contacts, 600 work items) has invoices, receipts and
-    // credits. Spread (300 matters, 600 contacts, 3000 work items) has as
-    // many matters to each invoice and work item as a practice of years.
+    // credits. Spread (300 matters, 6000 contacts, 3000 work items) has as
+    // many matters to each invoice and work item as a practice of years, and
+    // contacts enough to fill a dozen pages of a walk.
     // With closeYears each past financial year is closed.
     enum class Size { Tiny, Small, Spread, Default, Large };
     static TempDataFile practice(Size size, bool closeYears = false);

@@ -22,7 +22,7 @@ const QString& practiceMaster(TempDataFile::Size size, bool closeYears)
         return it->second;
     const PracticeSize counts = size == TempDataFile::Size::Tiny      ? PracticeSize::tiny()
                                 : size == TempDataFile::Size::Small   ? PracticeSize{12, 40, 600}
-                                : size == TempDataFile::Size::Spread  ? PracticeSize{300, 600, 3000}
+                                : size == TempDataFile::Size::Spread  ? PracticeSize{300, 6000, 3000}
                                 : size == TempDataFile::Size::Default ? PracticeSize::standard()
                                                                       : PracticeSize::large();
     QString path = folder.filePath(QStringLiteral("Practice%1%2.ZRN").arg(int(size)).arg(closeYears ? "C" : ""));

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/EstimateItem.h"
@@ -433,6 +434,84 @@ TEST_F(FileManagerTest, KeyWalksCrossPagesInKeyOrder)
     for (std::size_t i = 1; i < active.size(); ++i)
         ASSERT_LT(active[i - 1].ShortName.toCaseFolded(), active[i].ShortName.toCaseFolded());
     SetTableLocation(FileHistory::table(), QString());
+}
+
+// A walk whose filter holds the key's leading columns to one value (the
+// active contacts through Active, ContactName) reads each page from the
+// key's index: a keyset that compared the held column again left SQLite a
+// range whose order it no longer saw, and every page sorted all the rows
+// after it. The rows are those of one ordered statement, ties on the name
+// in row-id order, across pages.
+TEST_F(FileManagerTest, AWalkWhoseFilterHoldsTheKeysLeadingColumnsReadsEachPageFromTheIndex)
+{
+    auto& contacts = ctx.file<Contact>();
+    {
+        WriteTransaction tx(ctx);
+        for (int i = 0; i < 1300; ++i) {
+            Contact c = contacts.prime();
+            // Names repeat, in both cases, so pages end inside a run of equal names.
+            c.ContactName = QStringLiteral("%1 name %2").arg(i % 2 ? "a" : "A").arg(i % 97, 2, 10, QLatin1Char('0'));
+            c.ContactType = uint8_t(i % 4);
+            c.Active = i % 5 ? 1 : 0;
+            ASSERT_TRUE(contacts.insert(c));
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    Status s;
+    Connection* c = ctx.connection(&Contact::table(), &s);
+    ASSERT_TRUE(c) << s.message.toStdString();
+    sqlite3* db = c->db();
+    ASSERT_EQ(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::string> pages;
+    const auto note = [](unsigned, void* seen, void* p, void*) {
+        if (char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
+            static_cast<std::vector<std::string>*>(seen)->emplace_back(expanded);
+            sqlite3_free(expanded);
+        }
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        KeyValues prefix;
+        Filter filter;
+        const char* where; // the same rows in SQL
+    };
+    const Case cases[] = {
+        {"active", {}, Filter::eq(QStringLiteral("Active"), 1), "Active = 1"},
+        {"inactive", {}, Filter::eq(QStringLiteral("Active"), 0), "Active = 0"},
+        {"active payees",
+         {},
+         Filter::eq(QStringLiteral("ContactType"), 3) && Filter::eq(QStringLiteral("Active"), 1),
+         "Active = 1 AND ContactType = 3"},
+        {"held by the prefix and the filter", {1}, Filter::eq(QStringLiteral("Active"), 1), "Active = 1"},
+        {"a name held too",
+         {},
+         Filter::eq(QStringLiteral("Active"), 1)
+             && Filter::eq(QStringLiteral("ContactName"), QStringLiteral("a name 05")),
+         "Active = 1 AND ContactName = 'A NAME 05'"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        pages.clear();
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, note, &pages);
+        const std::vector<Contact> walked = test::rowsOf(contacts, Contact::ActiveKey, k.prefix, k.filter);
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        QStringList got;
+        for (const Contact& r : walked)
+            got << QString::number(r.zRow.id);
+        EXPECT_EQ(got, query(QStringLiteral("SELECT zRowId FROM Firm WHERE %1 ORDER BY Active, ContactName, zRowId")
+                                 .arg(QString::fromLatin1(k.where))));
+        for (const std::string& page : pages) {
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + page).c_str(), -1, &st, nullptr), SQLITE_OK);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const std::string line = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+                EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line << " in\n  " << page;
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    EXPECT_GT(pages.size(), 0u);
 }
 
 // The same path in another letter case is another file on Linux.

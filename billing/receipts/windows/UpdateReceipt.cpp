@@ -17,9 +17,11 @@
 #include "dictionary/tables/Contact.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/FormFields.h"
+#include "framework/windows/NameChoices.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/PostingQueue.h"
+#include "matters/ContactSelection.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -218,11 +220,10 @@ void UpdateReceiptWindow::build(bool view)
     m_firm->setText(m_firm->text() + QLatin1Char(' ') + doubledAmpersands(m_draft.firm.ContactName.trimmed()));
     m_matter->setText(m_matter->text() + QLatin1Char(' ') + doubledAmpersands(m_draft.matter.ShortName.trimmed()));
     m_matter->setChecked(true);
-    std::vector<Contact> payors;
-    if (Status s = context().file<Contact>().read(payors, Contact::ActiveKey); !s)
+    QStringList payors;
+    if (Status s = readContactNames(context(), false, payors); !s)
         showFileError(s);
-    for (const Contact& c : payors)
-        m_payor->addItem(c.ContactName.trimmed());
+    setNameChoices(m_payor, payors);
     m_payor->setCurrentText(QString());
     showList();
     showAmounts();

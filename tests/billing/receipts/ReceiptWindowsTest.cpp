@@ -11,6 +11,7 @@
 #include "billing/receipts/windows/PrintReceipt.h"
 #include "billing/receipts/windows/ReceiptWindows.h"
 #include "billing/receipts/windows/UpdateReceipt.h"
+#include "dictionary/tables/Contact.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
@@ -110,6 +111,35 @@ TEST_F(ReceiptWindowsTest, ANewReceiptStartedByNameIsSavedPrintedViewedAndRemove
     prompts().clear();
     EXPECT_EQ(start(Request::Insert, job), StartResult::Refused);
     EXPECT_EQ(prompts().messages().size(), 1u);
+}
+
+// The payor box offers every contact, the inactive ones first, in the order
+// of their key (letter case aside), trimmed, with nothing typed in it.
+TEST_F(ReceiptWindowsTest, ThePayorBoxOffersEveryContactInTheOrderOfItsKey)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    for (const auto& [name, active] : {std::pair{"beta", 1}, {"Alpha  ", 1}, {"Aardvark", 0}, {"alpha", 1}}) {
+        Contact c = ctx->file<Contact>().prime();
+        c.ContactName = QString::fromLatin1(name);
+        c.Active = uint8_t(active);
+        ASSERT_TRUE(ctx->file<Contact>().insert(c).isOk());
+    }
+    QStringList expected;
+    for (const Contact& c : test::rowsOf(ctx->file<Contact>(), Contact::ActiveKey))
+        expected << c.ContactName.trimmed();
+    ASSERT_TRUE(expected.contains(QStringLiteral("Aardvark")));
+    QStringList offered;
+    QString typed = QStringLiteral("unread");
+    whenShown<UpdateReceiptWindow>([&](UpdateReceiptWindow& w) {
+        for (int i = 0; i < w.payorField()->count(); ++i)
+            offered << w.payorField()->itemText(i);
+        typed = w.payorField()->currentText();
+        w.TakeCancelled();
+    });
+    start(Request::Insert, job);
+    settle();
+    EXPECT_EQ(offered, expected);
+    EXPECT_TRUE(typed.isEmpty());
 }
 
 TEST_F(ReceiptWindowsTest, TheTabListsEachReceiptOnceAndTheFirmsCreditsInEveryMatter)

@@ -2,11 +2,15 @@
 // large tables, on a made practice carrying its statistics as the program
 // leaves them. Each case runs one path of the program (a list loading, a
 // tab opening, a report collecting) while every connection notes the
-// statements it runs with their arguments; then each statement's plan must
-// reach each large table through a key that leads with the column that
+// statements it runs with their arguments; then each statement's plan, for
+// every set of arguments it ran with (each page of a walk has its own),
+// must reach each large table through a key that leads with the column that
 // picks the fewest rows, or read the table through where the case reads
 // most of it. Averages over a whole table can make a column that matches
 // most rows ("InvoiceCode = 0": unbilled work) look the more selective.
+// A page (a statement with a LIMIT) must not sort in a temporary B-tree the
+// part of its order after a column its filter holds to one value: that
+// sorts every row after the page, page after page.
 
 #include <functional>
 #include <map>
@@ -24,6 +28,7 @@
 #include <sqlite3.h>
 
 #include "app/AppWindows.h"
+#include "billing/receipts/windows/UpdateReceipt.h"
 #include "billing/reports/PracticeReports.h"
 #include "dictionary/Connection.h"
 #include "dictionary/ThreadContext.h"
@@ -60,12 +65,12 @@ const std::set<QString> kLargeTables{QStringLiteral("WorkItem"),
                                      QStringLiteral("Firm"),
                                      QStringLiteral("MatterContact")};
 
-// The statements read while noting is on, each with its arguments in place,
-// one for each statement text (the keyset pages of a list share one).
+// The statements read while noting is on, each run with its arguments in
+// place: the keyset pages of a walk share one text, each with its own.
 struct Noted {
     std::mutex mutex;
     bool on = false;
-    std::map<std::string, std::string> bySql; // statement text -> first run with its arguments
+    std::set<std::string> runs;
 } g_noted;
 
 int noteStatement(unsigned type, void*, void* p, void* x)
@@ -77,10 +82,10 @@ int noteStatement(unsigned type, void*, void* p, void* x)
     if (!text || (text[0] == '-' && text[1] == '-') || !sqlite3_stmt_readonly(st))
         return 0; // a trigger's statement, or a write
     std::lock_guard lock(g_noted.mutex);
-    if (!g_noted.on || g_noted.bySql.contains(sqlite3_sql(st)))
+    if (!g_noted.on)
         return 0;
     if (char* expanded = sqlite3_expanded_sql(st)) {
-        g_noted.bySql.emplace(sqlite3_sql(st), expanded);
+        g_noted.runs.emplace(expanded);
         sqlite3_free(expanded);
     }
     return 0;
@@ -120,8 +125,9 @@ std::map<QString, QString> tablesByAlias(const QString& sql)
     return out;
 }
 
-// The plan of `sql` on `db`, each large table's access.
-std::vector<Access> largeAccesses(sqlite3* db, const std::string& sql, QString& error)
+// The plan of `sql` on `db`, each large table's access; `sortLine` the
+// plan's line that sorts for the ORDER BY, if any.
+std::vector<Access> largeAccesses(sqlite3* db, const std::string& sql, QString& error, QString& sortLine)
 {
     std::vector<Access> out;
     sqlite3_stmt* st = nullptr;
@@ -133,8 +139,13 @@ std::vector<Access> largeAccesses(sqlite3* db, const std::string& sql, QString& 
     const std::map<QString, QString> aliases = tablesByAlias(QString::fromStdString(sql));
     static const QRegularExpression line(QStringLiteral(
         R"re(^(SCAN|SEARCH) (\S+)(?: USING (?:(AUTOMATIC )?(?:COVERING )?INDEX ?(\S*)|INTEGER PRIMARY KEY))?(?: \((?:ANY\(|\()?(\w+))?)re"));
+    // The index gives the order's first part and the rest is sorted.
+    static const QRegularExpression sorts(
+        QStringLiteral("^USE TEMP B-TREE FOR (RIGHT PART|LAST \\d+ TERMS) OF ORDER BY"));
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        if (sorts.match(detail).hasMatch())
+            sortLine = detail;
         const QRegularExpressionMatch m = line.match(detail);
         if (!m.hasMatch())
             continue;
@@ -153,6 +164,20 @@ std::vector<Access> largeAccesses(sqlite3* db, const std::string& sql, QString& 
     return out;
 }
 
+// Whether the statement's WHERE holds the first column of its ORDER BY to
+// one value: a walk whose index gives only that part of the order sorts the
+// rest over every row of it, which is every row after the page.
+bool leadsWithAConstant(const QString& sql)
+{
+    static const QRegularExpression first(QStringLiteral(R"(\bORDER BY\s+("[^"]+"|\w+))"));
+    const QRegularExpressionMatch m = first.match(sql);
+    if (!m.hasMatch())
+        return false;
+    const QRegularExpression held(
+        QStringLiteral(R"((^|[\s(])%1(\s+COLLATE\s+\w+)?\s*=[^=])").arg(QRegularExpression::escape(m.captured(1))));
+    return held.match(sql.left(m.capturedStart())).hasMatch();
+}
+
 // Whatever a window asks while it opens is answered as its default says.
 class DefaultAnswers final : public Prompt {
 public:
@@ -168,7 +193,8 @@ protected:
     // Three hundred matters, 3000 work items, their invoices, receipts and
     // ledger: as on a practice of years, most work is unbilled, each invoice
     // holds a few items and each matter a small part of every table, so
-    // "InvoiceCode = ?" averages fewer rows than "JobCode = ?".
+    // "InvoiceCode = ?" averages fewer rows than "JobCode = ?". Its 6000
+    // contacts fill a dozen pages of a walk.
     TempDataFile makeDataFile() override { return TempDataFile::practice(TempDataFile::Size::Spread); }
     void SetUp() override
     {
@@ -351,6 +377,15 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
         {"Receive Money, this month",
          [&] { (void)startLoaded(QStringLiteral("EditReceiveMoney")); },
          {{"Firm", {"Active", "ContactCode"}}, {"Income", {"IncomeDate", "IncomeCode"}}}},
+        // Its payor box offers every contact, inactive ones first, as their
+        // key orders them; the next receipt number is one step of its key.
+        {"A new receipt of a matter, its form",
+         [&] {
+             whenShown<UpdateReceiptWindow>([](UpdateReceiptWindow& form) { form.TakeCancelled(); });
+             (void)tm->StartProcedureByName(QStringLiteral("UpdateReceipt"),
+                                            {QVariant(), int(Request::Insert), matter});
+         },
+         {{"Firm", {"*"}}, {"Matter", {"JobCode"}}, {"Invoice", {"JobCode"}}, {"Income", {"*"}}}},
         {"Trial Balance for a year, collected",
          [&] { collectYear(AccrualReport::TrialBalance); },
          {{"JournalItem", {"*"}}, {"Journal", {"JournalId"}}}},
@@ -392,22 +427,29 @@ TEST_F(QueryPlanTest, ListsTabsAndReportsReachTheLargeTablesThroughTheirMostSele
         SCOPED_TRACE(c.path);
         {
             std::lock_guard lock(g_noted.mutex);
-            g_noted.bySql.clear();
+            g_noted.runs.clear();
             g_noted.on = true;
         }
         c.run();
         closeAll();
-        std::map<std::string, std::string> noted;
+        std::set<std::string> noted;
         {
             std::lock_guard lock(g_noted.mutex);
             g_noted.on = false;
-            noted.swap(g_noted.bySql);
+            noted.swap(g_noted.runs);
         }
+        static const QRegularExpression limited(QStringLiteral(R"(\bLIMIT\s+\d+\s*$)"),
+                                                QRegularExpression::CaseInsensitiveOption);
         int largeReads = 0;
-        for (const auto& [text, run] : noted) {
-            QString error;
-            const std::vector<Access> accesses = largeAccesses(db, run, error);
+        for (const std::string& run : noted) {
+            QString error, sortLine;
+            const std::vector<Access> accesses = largeAccesses(db, run, error, sortLine);
             EXPECT_TRUE(error.isEmpty()) << error.toStdString() << " explaining " << run;
+            EXPECT_FALSE(!accesses.empty() && !sortLine.isEmpty()
+                         && limited.match(QString::fromStdString(run).trimmed()).hasMatch()
+                         && leadsWithAConstant(QString::fromStdString(run)))
+                << "a page of a large table sorts its order after a column held to one value ("
+                << sortLine.toStdString() << "), so each page sorts every row after it:\n  " << run;
             for (const Access& a : accesses) {
                 ++largeReads;
                 const auto want = c.keys.find(a.table);

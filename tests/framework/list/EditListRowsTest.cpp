@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -174,6 +176,71 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
         listed.insert(r.recordId);
     EXPECT_EQ(listed.size(), stored().size());
     EXPECT_EQ(w->list.rows().size(), stored().size());
+}
+
+// A list sorted by a column its read does not follow (no key orders it, or
+// the sort runs against the key's order) shows its first screen in the
+// order of its header, before the rest of the rows are read, and ends in it.
+TEST_F(EditListRowsTest, TheFirstScreenIsInTheOrderOfTheListsHeaderBeforeTheRestIsRead)
+{
+    {
+        ThreadContext c;
+        WriteTransaction tx(c);
+        for (int i = 0; i < 1200; ++i) {
+            Matter m = c.file<Matter>().prime();
+            // The codes run against the short names, and across the descriptions.
+            m.ShortName = QStringLiteral("M%1").arg(1199 - i, 4, 10, QLatin1Char('0'));
+            m.Matter = QStringLiteral("Matter %1").arg(i * 7 % 1200, 4, 10, QLatin1Char('0'));
+            ASSERT_TRUE(c.file<Matter>().insert(m).isOk());
+        }
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    const auto texts = [](const EditListClass& list, const char* field) {
+        QStringList out;
+        const ListField* f = nullptr;
+        for (const ListField& x : list.fields())
+            if (x.FIELDNAME == QLatin1String(field))
+                f = &x;
+        for (const DisplayRow& r : list.rows())
+            if (f && !r.header && r.lineNo == 1 && f->slot < int(r.values.size()))
+                out << r.values[std::size_t(f->slot)].text();
+        return out;
+    };
+    const auto ordered = [](QStringList shown, bool descending) {
+        QStringList sorted = shown;
+        std::sort(sorted.begin(), sorted.end());
+        if (descending)
+            std::reverse(sorted.begin(), sorted.end());
+        return shown == sorted;
+    };
+    auto* w = new MatterWindow(true);
+    w->list.setChunkRows(500);
+    ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
+    ASSERT_TRUE(w->list.isLoading());
+    const QStringList first = texts(w->list, "MAT:ShortName");
+    ASSERT_GT(first.size(), 1);
+    EXPECT_TRUE(ordered(first, false)) << "by short name, which no key orders: " << first.join(u' ').toStdString();
+    waitLoaded(w->list);
+    EXPECT_TRUE(ordered(texts(w->list, "MAT:ShortName"), false));
+    EXPECT_EQ(w->list.rows().size(), 1200u);
+
+    // By description, against the order of the key that reads it: its
+    // header clicked twice.
+    QHeaderView* header = w->view->horizontalHeader();
+    const QPoint matterHeader(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    clickAt(header->viewport(), matterHeader);
+    waitLoaded(w->list);
+    clickAt(header->viewport(), matterHeader);
+    waitLoaded(w->list);
+    ASSERT_TRUE(w->list.sortDescending());
+    w->list.Reset(true);
+    ASSERT_TRUE(w->list.isLoading());
+    const QStringList descending = texts(w->list, "MAT:Matter");
+    ASSERT_GT(descending.size(), 1);
+    EXPECT_TRUE(ordered(descending, true)) << descending.join(u' ').toStdString();
+    waitLoaded(w->list);
+    EXPECT_TRUE(ordered(texts(w->list, "MAT:Matter"), true));
+    EXPECT_EQ(w->list.rows().size(), 1200u);
 }
 
 TEST_F(EditListRowsTest, UpdateQueueAddsRefreshesAndRemovesOneRecord)

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Expenditure.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
@@ -64,6 +65,31 @@ protected:
 
     std::unique_ptr<AppThreadManagerClass> tm;
 };
+
+// The payee box offers the active contacts by name, in the order of their
+// key (letter case aside, equal names in the order they were added), trimmed.
+TEST_F(EditSpendMoneyTest, ThePayeeBoxOffersTheActiveContactsInTheirKeysOrder)
+{
+    for (const auto& [name, active] :
+         {std::pair{"beta", 1}, {"Alpha  ", 1}, {"Aardvark", 0}, {"alpha", 1}, {"Gamma", 1}}) {
+        Contact c = ctx->file<Contact>().prime();
+        c.ContactName = QString::fromLatin1(name);
+        c.Active = uint8_t(active);
+        ASSERT_TRUE(ctx->file<Contact>().insert(c).isOk());
+    }
+    QStringList expected;
+    for (const Contact& c : test::rowsOf(ctx->file<Contact>(), Contact::ActiveKey, {1}))
+        expected << c.ContactName.trimmed();
+    ASSERT_TRUE(expected.contains(QStringLiteral("Gamma")));
+    EditSpendMoney* w = open({QString(), QString(), QString()});
+    ASSERT_NE(w, nullptr);
+    QStringList offered;
+    for (int i = 0; i < w->payeeField()->count(); ++i)
+        offered << w->payeeField()->itemText(i);
+    EXPECT_EQ(offered, expected);
+    EXPECT_FALSE(offered.contains(QStringLiteral("Aardvark")));
+    EXPECT_LT(offered.indexOf(QStringLiteral("Alpha")), offered.indexOf(QStringLiteral("alpha")));
+}
 
 TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
 {
