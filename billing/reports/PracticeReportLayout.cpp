@@ -445,16 +445,25 @@ std::shared_ptr<const PageModel> layoutUnbilledWork(const UnbilledWorkData& d, c
                  ? QStringList{QStringLiteral("Matter"), QStringLiteral("Amount Excl."), QStringLiteral("Amount Inc.")}
                  : QStringList{QStringLiteral("Matter"), QStringLiteral("Solicitor"), QStringLiteral("Amount Excl."),
                                QStringLiteral("Amount Inc.")}});
+    // The same amounts come back line after line (one rate, the same time):
+    // each is formatted once and its lines share the text.
+    QHash<std::pair<int64_t, int>, QString> amountTexts;
+    const auto amount = [&](const Decimal& v) {
+        if (!v.isValid())
+            return fmt(u"@n$-17.2b", v, pc);
+        const std::pair<int64_t, int> key{v.units(), v.scale()};
+        if (const auto it = amountTexts.constFind(key); it != amountTexts.cend())
+            return *it;
+        return *amountTexts.insert(key, fmt(u"@n$-17.2b", v, pc));
+    };
     const auto items = [&](const UnbilledMatter& m) {
         if (!d.options.SHOWDETAIL)
             return;
         const auto first = std::lower_bound(d.items.begin(), d.items.end(), m.MatterCode,
                                             [](const UnbilledItem& i, const QString& k) { return i.MatterCode < k; });
         for (auto it = first; it != d.items.end() && it->MatterCode == m.MatterCode; ++it)
-            p.row(detail,
-                  {dateText(it->Date), it->Description, fmt(u"@n$-17.2b", it->AmountEx, pc),
-                   fmt(u"@n$-17.2b", it->Amount, pc)},
-                  false, {}, 8, -1);
+            p.row(detail, {dateText(it->Date), it->Description, amount(it->AmountEx), amount(it->Amount)}, false, {}, 8,
+                  -1);
         p.rule(0, p.width);
     };
     if (!grouped) {

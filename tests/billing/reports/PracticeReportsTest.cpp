@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTableWidget>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -443,6 +444,26 @@ TEST_F(PracticeReportsTest, UnbilledItemsComeByMatterThenDateKeepingTheOrderOfAD
     EXPECT_EQ(unknown->AmountEx, money(200));
 }
 
+// Work described alike is held once, however many items print it.
+TEST_F(PracticeReportsTest, UnbilledItemsDescribedAlikeShareOneText)
+{
+    const int32_t d = ymd(2024, 2, 1);
+    work(1, 10, d, 1, 100, 0, 0, "Letter", 100, "H");
+    work(2, 14, d, 1, 100, 0, 0, "Letter", 100, "H");
+    work(3, 10, d + 1, 1, 100, 0, 0, "Letter", 100, "H");
+    work(4, 10, d + 2, 1, 100, 0, 0, "Letter", 200, "H");
+
+    const UnbilledWorkData u = collectUnbilledWork(*ctx, UnbilledOptions{});
+    ASSERT_EQ(u.items.size(), 4u);
+    const UnbilledItem& first = u.items.front();
+    EXPECT_EQ(first.Description, QStringLiteral("Letter (1 hour)"));
+    for (const UnbilledItem& i : u.items) {
+        SCOPED_TRACE(i.Description.toStdString());
+        EXPECT_EQ(i.Description == first.Description, i.Description.constData() == first.Description.constData());
+    }
+    EXPECT_EQ(u.items[2].Description, QStringLiteral("Letter (2 hours)")); // matter 10, last by date
+}
+
 // A long report keeps one band per shape of line, each line only its texts:
 // a band of its own per line is what made a large practice's report take
 // hundreds of megabytes.
@@ -481,6 +502,16 @@ TEST(UnbilledWorkLayoutTest, LinesOfOneShapeShareOneBand)
             }
         EXPECT_GE(placed, 450u);
         EXPECT_LE(bands.size(), 10u);
+        // Lines of equal amounts share their texts too.
+        std::map<QString, const PlacedBand*> fifth;
+        for (int p = 0; p < pages->pageCount(); ++p)
+            for (const PlacedBand& b : pages->bandsOf(p))
+                if (b.texts.value(1).startsWith(QLatin1String("Item 5 of ")))
+                    fifth[b.texts.value(1)] = &b;
+        ASSERT_EQ(fifth.size(), 3u);
+        for (const auto& [text, b] : fifth)
+            EXPECT_EQ(b->texts.value(3).constData(), fifth.begin()->second->texts.value(3).constData())
+                << text.toStdString();
         // Each line still prints its own texts, in order.
         const QStringList texts = pageTexts(*pages);
         const qsizetype first = texts.indexOf(QStringLiteral("Item 0 of 1"));
