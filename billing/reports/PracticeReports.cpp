@@ -468,28 +468,6 @@ struct ItemPlace {
     uint32_t read;
 };
 
-// Puts items in the order of `places` (each naming an item by its place in
-// the order read), moving each item once, in place.
-void arrange(std::vector<UnbilledItem>& items, std::vector<ItemPlace>& places)
-{
-    constexpr uint32_t kDone = UINT32_MAX;
-    for (std::size_t start = 0; start < places.size(); ++start) {
-        if (places[start].read == kDone || places[start].read == start)
-            continue;
-        UnbilledItem held = std::move(items[start]);
-        std::size_t at = start;
-        for (;;) {
-            const uint32_t from = std::exchange(places[at].read, kDone);
-            if (from == start) {
-                items[at] = std::move(held);
-                break;
-            }
-            items[at] = std::move(items[from]);
-            at = from;
-        }
-    }
-}
-
 } // namespace
 
 UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& o, const std::atomic<bool>* cancel)
@@ -605,7 +583,13 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
     std::sort(places.begin(), places.end(), [](const ItemPlace& a, const ItemPlace& b) {
         return std::tie(a.matter, a.date, a.read) < std::tie(b.matter, b.date, b.read);
     });
-    arrange(d.items, places);
+    // Moved once into a list of their exact number: the one read into grew
+    // by doubling and may be half empty.
+    std::vector<UnbilledItem> items;
+    items.reserve(places.size());
+    for (const ItemPlace& p : places)
+        items.push_back(std::move(d.items[p.read]));
+    d.items = std::move(items);
 
     valuesInto(byKey, d.matters);
     const auto byName = [](const UnbilledMatter& a, const UnbilledMatter& b) {
