@@ -2,16 +2,23 @@
 // report over every unbilled item and the aged debtors report over every
 // invoice of a made practice, each beside the SQL giving the same figures in
 // the same run; prints the ratios. The reports are timed from their options
-// to laid-out pages, the snapshot until its rows are loaded; the unbilled work
-// report also as the user waits for it, from OK in its options until its
-// preview is shown.
+// to laid-out pages, the snapshot until its rows are loaded. The unbilled work
+// report is also timed as the user meets it: its first run after the file
+// opens, from OK in its options until its preview is shown, each sample in a
+// process of its own (this program run again), beside its statement run the
+// same way; its peak memory is printed beside the ratio.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -79,6 +86,101 @@ const std::initializer_list<const char*> kSnapShotSql = {
         GROUP BY 1, 2)",
 };
 
+// Every unbilled item in code order with its matter and client, their texts
+// read out, as the report reads them: the table's rows in code order off
+// CodeKey, the invoice code tested on each row.
+constexpr const char* kUnbilledSql =
+    R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price", w."PriceIncGST",
+    w."AdditionalText", m."JobCode" IS NOT NULL, m."Matter", m."Active", m."BillingMethod", f."ContactName"
+    FROM "WorkItem" w INDEXED BY "WorkItem_CodeKey"
+    LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
+    LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
+    WHERE w."InvoiceCode" = 0 ORDER BY w."WORKITEMCODE")";
+
+// A figure of the process's memory in kB, from /proc/self/status: "VmHWM"
+// (the peak resident so far) or "VmRSS" (resident now); 0 when unknown.
+long long memoryKilobytes(const char* figure)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(figure) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// One sample of a first run, made in a process of its own.
+struct FirstRun {
+    double seconds = 0;
+    long long work = 0;
+    long long peakKb = 0;  // the process's peak
+    long long startKb = 0; // resident before the run
+};
+
+const char* const kFirstRun = "--first-run";
+
+// In the child: the file opened as the program opens it, then one run timed,
+// the report ("report": from OK to its preview shown) or its statement
+// ("statement"), and "first-run SECONDS WORK PEAK_KB START_KB" printed.
+int firstRunChild(const QString& path, const char* what)
+{
+    SetTableNames(true, path);
+    ThreadContext ctx(path);
+    if (!ctx.connection(nullptr))
+        return 1;
+    FirstRun r;
+    r.startKb = memoryKilobytes("VmRSS");
+    if (std::strcmp(what, "statement") == 0) {
+        sqlite3* db = ctx.connection(nullptr)->db();
+        int rows = 0;
+        r.seconds = bench::timed([&] { rows = bench::plainSelect(db, kUnbilledSql, {}, bench::Read::Texts); });
+        if (rows < 0)
+            return 1;
+        r.work = rows;
+    } else {
+        // The frame is up and drawn before the user picks the report.
+        bench::Desktop desktop;
+        QCoreApplication::processEvents();
+        r.startKb = memoryKilobytes("VmRSS");
+        r.seconds = bench::timed([&] {
+            if (runUnbilledWork([](UnbilledOptions&) { return true; }) != StartResult::Opened)
+                return;
+            QCoreApplication::processEvents(); // the preview drawn
+            if (ThreadPrintPreviewClass* preview = lastReportPreview(); preview && preview->isVisible())
+                r.work = preview->report()->pageCount();
+        });
+    }
+    r.peakKb = memoryKilobytes("VmHWM");
+    std::printf("first-run %.6f %lld %lld %lld\n", r.seconds, r.work, r.peakKb, r.startKb);
+    return 0;
+}
+
+// Runs this program again for one first run of `what` on `path`; nothing
+// done (work 0) when the child failed or printed no sample.
+FirstRun firstRunSample(const QString& path, const char* what)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {path, QString::fromLatin1(kFirstRun), QString::fromLatin1(what)});
+    FirstRun r;
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("  the %s's first run failed\n", what);
+        return r;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("first-run ")) {
+            const QList<QByteArray> f = line.split(' ');
+            r.seconds = f.value(1).toDouble();
+            r.work = f.value(2).toLongLong();
+            r.peakKb = f.value(3).toLongLong();
+            r.startKb = f.value(4).toLongLong();
+        }
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +193,37 @@ int main(int argc, char** argv)
     const QString path = bench::practiceFile(argc, argv, made);
     if (path.isEmpty())
         return 1;
+    if (argc > 3 && std::strcmp(argv[2], kFirstRun) == 0)
+        return firstRunChild(path, argv[3]);
+
+    // The unbilled work report's first run after the file opens, as the user
+    // meets it, beside its statement's first run: three samples of each, in
+    // turns, each in a fresh process, the fastest of each side compared.
+    {
+        FirstRun firstReport{1e9, 0, 0}, firstStatement{1e9, 0, 0};
+        for (int sample = 0; sample < 3; ++sample) {
+            const FirstRun s = firstRunSample(path, "statement");
+            const FirstRun r = firstRunSample(path, "report");
+            std::printf("  first run %d: report %.3f s (%lld pages, %lld MB before, peak %lld MB), statement %.3f s "
+                        "(%lld rows, %lld MB before, peak %lld MB)\n",
+                        sample + 1, r.seconds, r.work, r.startKb / 1024, r.peakKb / 1024, s.seconds, s.work,
+                        s.startKb / 1024, s.peakKb / 1024);
+            for (auto [side, got] : {std::pair{&firstReport, r}, std::pair{&firstStatement, s}}) {
+                if (got.work <= 0) // a failed sample leaves its side with nothing done
+                    side->work = -1;
+                else if (side->work >= 0 && got.seconds < side->seconds)
+                    side->seconds = got.seconds, side->work = got.work;
+                side->peakKb = std::max(side->peakKb, got.peakKb);
+                side->startKb = std::max(side->startKb, got.startKb);
+            }
+        }
+        std::printf("unbilled work, first run, OK to preview: peak memory %lld MB (%lld MB before the run), "
+                    "its statement's %lld MB (%lld MB before)\n",
+                    firstReport.peakKb / 1024, firstReport.startKb / 1024, firstStatement.peakKb / 1024,
+                    firstStatement.startKb / 1024);
+        report("unbilled work, first run, OK to preview", {firstReport.seconds, firstReport.work},
+               {firstStatement.seconds, firstStatement.work});
+    }
     SetTableNames(true, path);
     ThreadContext ctx(path);
     const int32_t last = DateTime::fromYmd(2024, 12, 31);
@@ -115,41 +248,9 @@ int main(int argc, char** argv)
     int pages = 0;
     double ours = bench::best(
         3, [] {}, [&] { pages = layoutUnbilledWork(collectUnbilledWork(ctx, UnbilledOptions{}), firm)->pageCount(); });
-    // Every unbilled item in code order with its matter and client, their
-    // texts read out, as the report reads them: the table's rows in code
-    // order off CodeKey, the invoice code tested on each row.
-    const bench::Side unbilledSql =
-        rawSql(ctx, {R"(SELECT w."JobCode", w."ItemDate", w."Quantity", w."QuantityType", w."Price", w."PriceIncGST",
-                      w."AdditionalText", m."JobCode" IS NOT NULL, m."Matter", m."Active", m."BillingMethod",
-                      f."ContactName"
-                      FROM "WorkItem" w INDEXED BY "WorkItem_CodeKey"
-                      LEFT JOIN "Matter" m ON m."JobCode" = w."JobCode"
-                      LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
-                      WHERE w."InvoiceCode" = 0 ORDER BY w."WORKITEMCODE")"},
-               0, last, bench::Read::Texts);
+    const bench::Side unbilledSql = rawSql(ctx, {kUnbilledSql}, 0, last, bench::Read::Texts);
     report("unbilled work, with detail", {ours, pages}, unbilledSql);
     std::printf("  %d pages\n", pages);
-
-    // As the user waits: OK in the options (their defaults: with detail), the
-    // collection on the run's worker, the layout, until the preview is shown.
-    bench::Desktop desktop;
-    int shown = 0;
-    ours = bench::best(
-        3,
-        [&] {
-            desktop.area.closeAllSubWindows();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        },
-        [&] {
-            shown = 0;
-            if (runUnbilledWork([](UnbilledOptions&) { return true; }) != StartResult::Opened)
-                return;
-            QCoreApplication::processEvents(); // the preview drawn
-            if (ThreadPrintPreviewClass* preview = lastReportPreview(); preview && preview->isVisible())
-                shown = preview->report()->pageCount();
-        });
-    report("unbilled work, OK to preview", {ours, shown}, unbilledSql);
 
     // Every outstanding invoice with the matter, solicitor and correspondent
     // the detail shows, their texts read out, as the report reads them.

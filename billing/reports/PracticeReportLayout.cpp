@@ -2,10 +2,12 @@
 // printed line, the page number at the foot.
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include "billing/reports/PracticeReports.h"
 #include "framework/report/PageModel.h"
@@ -64,36 +66,41 @@ public:
     }
 
     // One line of texts in the columns; bold per column when `bold` holds.
-    void row(const std::vector<Column>& cols, const QStringList& texts, bool bold = false,
+    // Lines of one shape share one band and keep only their texts: a report
+    // of some hundred thousand lines would otherwise hold a band of its own
+    // items for each.
+    void row(const std::vector<Column>& cols, QStringList texts, bool bold = false,
              const std::vector<bool>& boldColumns = {}, double size = 8, int wrapColumn = -1)
     {
-        ReportBand b;
-        b.height = kLine + 20;
-        b.items.reserve(std::size_t(std::min(texts.size(), qsizetype(cols.size()))));
-        for (int i = 0; i < texts.size() && i < int(cols.size()); ++i) {
+        const int n = int(std::min(texts.size(), qsizetype(cols.size())));
+        QVarLengthArray<uint8_t, 16> flags(n);
+        for (int i = 0; i < n; ++i) {
             const bool strong = bold || (i < int(boldColumns.size()) && boldColumns[i]);
-            ReportItem item = reportText(cols[i].left, 10, cols[i].width, texts[i], size, strong, cols[i].align,
-                                         cols[i].align == Align::Right);
-            if (i == wrapColumn)
-                item.wrap = true;
-            if (texts[i].contains(QLatin1Char('\n')))
-                item.wrap = true;
-            b.items.push_back(item);
+            const bool wrap = i == wrapColumn || texts[i].contains(QLatin1Char('\n'));
+            flags[i] = uint8_t((strong ? kStrong : 0) | (wrap ? kWrap : 0));
         }
-        m_layout.add(std::move(b));
+        m_layout.add(lineBand(cols, n, flags, size), std::move(texts));
     }
     void rule(double from, double to)
     {
-        ReportBand b;
-        b.height = 60;
-        b.items.push_back(ReportItem::makeLine({from, 30}, {to, 30}, 8));
-        m_layout.add(std::move(b));
+        std::shared_ptr<const ReportBand>& band = m_rules[{from, to}];
+        if (!band) {
+            ReportBand b;
+            b.height = 60;
+            b.items.push_back(ReportItem::makeLine({from, 30}, {to, 30}, 8));
+            band = std::make_shared<const ReportBand>(std::move(b));
+        }
+        m_layout.add(band);
     }
     void space(double h = 120)
     {
-        ReportBand b;
-        b.height = h;
-        m_layout.add(std::move(b));
+        std::shared_ptr<const ReportBand>& band = m_spaces[h];
+        if (!band) {
+            ReportBand b;
+            b.height = h;
+            band = std::make_shared<const ReportBand>(std::move(b));
+        }
+        m_layout.add(band);
     }
     std::shared_ptr<const PageModel> finish() { return std::make_shared<const PageModel>(m_layout.finish()); }
 
@@ -126,8 +133,52 @@ private:
         return s;
     }
 
+    static constexpr uint8_t kStrong = 1;
+    static constexpr uint8_t kWrap = 2;
+
+    // A line's band: its columns, each bold or wrapped or not, at one size.
+    struct Shape {
+        std::vector<Column> columns;
+        QVarLengthArray<uint8_t, 16> flags;
+        double size = 0;
+        std::shared_ptr<const ReportBand> band;
+    };
+
+    const std::shared_ptr<const ReportBand>& lineBand(const std::vector<Column>& cols, int n,
+                                                      const QVarLengthArray<uint8_t, 16>& flags, double size)
+    {
+        const auto same = [&](const Shape& s) {
+            if (s.size != size || s.flags != flags)
+                return false;
+            for (int i = 0; i < n; ++i) {
+                const Column &a = s.columns[std::size_t(i)], &b = cols[std::size_t(i)];
+                if (a.left != b.left || a.width != b.width || a.align != b.align)
+                    return false;
+            }
+            return true;
+        };
+        if (const auto it = std::find_if(m_shapes.begin(), m_shapes.end(), same); it != m_shapes.end())
+            return it->band;
+        ReportBand b;
+        b.height = kLine + 20;
+        b.items.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const Column& c = cols[std::size_t(i)];
+            ReportItem item = reportText(c.left, 10, c.width, QString(), size, (flags[i] & kStrong) != 0, c.align,
+                                         c.align == Align::Right);
+            item.wrap = (flags[i] & kWrap) != 0;
+            b.items.push_back(std::move(item));
+        }
+        m_shapes.push_back(Shape{std::vector<Column>(cols.begin(), cols.begin() + n), flags, size,
+                                 std::make_shared<const ReportBand>(std::move(b))});
+        return m_shapes.back().band;
+    }
+
     ReportBand m_header;
     ReportLayout m_layout;
+    std::vector<Shape> m_shapes;
+    std::map<std::pair<double, double>, std::shared_ptr<const ReportBand>> m_rules;
+    std::map<double, std::shared_ptr<const ReportBand>> m_spaces;
 };
 
 } // namespace
@@ -394,16 +445,25 @@ std::shared_ptr<const PageModel> layoutUnbilledWork(const UnbilledWorkData& d, c
                  ? QStringList{QStringLiteral("Matter"), QStringLiteral("Amount Excl."), QStringLiteral("Amount Inc.")}
                  : QStringList{QStringLiteral("Matter"), QStringLiteral("Solicitor"), QStringLiteral("Amount Excl."),
                                QStringLiteral("Amount Inc.")}});
+    // The same amounts come back line after line (one rate, the same time):
+    // each is formatted once and its lines share the text.
+    QHash<std::pair<int64_t, int>, QString> amountTexts;
+    const auto amount = [&](const Decimal& v) {
+        if (!v.isValid())
+            return fmt(u"@n$-17.2b", v, pc);
+        const std::pair<int64_t, int> key{v.units(), v.scale()};
+        if (const auto it = amountTexts.constFind(key); it != amountTexts.cend())
+            return *it;
+        return *amountTexts.insert(key, fmt(u"@n$-17.2b", v, pc));
+    };
     const auto items = [&](const UnbilledMatter& m) {
         if (!d.options.SHOWDETAIL)
             return;
         const auto first = std::lower_bound(d.items.begin(), d.items.end(), m.MatterCode,
                                             [](const UnbilledItem& i, const QString& k) { return i.MatterCode < k; });
         for (auto it = first; it != d.items.end() && it->MatterCode == m.MatterCode; ++it)
-            p.row(detail,
-                  {dateText(it->Date), it->Description, fmt(u"@n$-17.2b", it->AmountEx, pc),
-                   fmt(u"@n$-17.2b", it->Amount, pc)},
-                  false, {}, 8, -1);
+            p.row(detail, {dateText(it->Date), it->Description, amount(it->AmountEx), amount(it->Amount)}, false, {}, 8,
+                  -1);
         p.rule(0, p.width);
     };
     if (!grouped) {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
+
+#include <QSet>
 
 #include "billing/reports/PracticeSql.h"
 #include "costing/pricing/ReceiptAllocations.h"
@@ -119,16 +123,15 @@ void gstLines(ThreadContext& ctx, bool income, int32_t from, int32_t to, const D
               const std::atomic<bool>* cancel)
 {
     SqlRows q(ctx,
-              income
-                  ? u"SELECT {i.IncomeCode}, {i.IncomeClass}, {i.IncomeDate}, {i.Payee}, {i.Amount}, {i.GST}, "
-                    u"{i.IncomeAccountCode}, {i.Note}, 0 FROM {Income i} "
-                    u"WHERE {i.IncomeClass} IN ('Receipt', 'Income', 'Capital') AND {i.IncomeClass} <> '' "
-                    u"AND {i.IncomeDate} BETWEEN ?1 AND ?2 "
-                    u"ORDER BY {i.IncomeClass}, {i.IncomeDate}, {i.IncomeCode}"
-                  : u"SELECT {e.EXPENDITURECODE}, {e.ExpenditureClass}, {e.Date}, {e.Payee}, {e.Amount}, {e.GST}, "
-                    u"{e.ExpenseAccountCode}, {e.Note}, {e.ChequeNo} FROM {Expenditure e} "
-                    u"WHERE {e.ExpenditureClass} IN ('Expense', 'Matter Expense', 'Capital') "
-                    u"AND {e.Date} BETWEEN ?1 AND ?2 ORDER BY {e.ExpenditureClass}, {e.Date}, {e.EXPENDITURECODE}",
+              income ? u"SELECT {i.IncomeCode}, {i.IncomeClass}, {i.IncomeDate}, {i.Payee}, {i.Amount}, {i.GST}, "
+                       u"{i.IncomeAccountCode}, {i.Note}, 0 FROM {Income i} "
+                       u"WHERE {i.IncomeClass} IN ('Receipt', 'Income', 'Capital') AND {i.IncomeClass} <> '' "
+                       u"AND {i.IncomeDate} BETWEEN ?1 AND ?2 "
+                       u"ORDER BY {i.IncomeClass}, {i.IncomeDate}, {i.IncomeCode}"
+                     : u"SELECT {e.EXPENDITURECODE}, {e.ExpenditureClass}, {e.Date}, {e.Payee}, {e.Amount}, {e.GST}, "
+                       u"{e.ExpenseAccountCode}, {e.Note}, {e.ChequeNo} FROM {Expenditure e} "
+                       u"WHERE {e.ExpenditureClass} IN ('Expense', 'Matter Expense', 'Capital') "
+                       u"AND {e.Date} BETWEEN ?1 AND ?2 ORDER BY {e.ExpenditureClass}, {e.Date}, {e.EXPENDITURECODE}",
               {from, to});
     while (q.next() && !cancelled(cancel)) {
         GstLine l;
@@ -455,13 +458,27 @@ QString quantitySuffix(const Decimal& quantity, const QString& quantityType)
     return QStringLiteral(" (") + n + (hours ? QStringLiteral(" hours)") : QStringLiteral(" days)"));
 }
 
+namespace {
+
+// Where an unbilled item goes in the report: its matter (by rank of key once
+// all are read), its date, and its place in the order read.
+struct ItemPlace {
+    uint32_t matter;
+    int32_t date;
+    uint32_t read;
+};
+
+} // namespace
+
 UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& o, const std::atomic<bool>* cancel)
 {
     UnbilledWorkData d;
     d.options = o;
     std::map<QString, UnbilledMatter> byKey;
-    // Each matter's items in the order read, under the same key.
-    std::map<QString, std::vector<UnbilledItem>> itemsByKey;
+    // The items as read, each with its matter's slot (matters in the order
+    // first met), its date and its place.
+    std::vector<ItemPlace> places;
+    std::vector<const UnbilledMatter*> slots;
     bool ok = true;
     const bool read = WithReadSnapshot(ctx, [&] {
         MacroExpander macros(ctx);
@@ -482,9 +499,15 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
         struct Job {
             bool seen = false;
             UnbilledMatter* matter = nullptr; // none: left out
-            std::vector<UnbilledItem>* items = nullptr;
+            uint32_t slot = 0;
         };
         std::unordered_map<int32_t, Job> jobs;
+        std::unordered_map<const UnbilledMatter*, uint32_t> slotOf;
+        // Work is described in the same words many times over, and its
+        // quantities repeat: each description and suffix is kept once and
+        // shared by the items that print it.
+        QSet<QString> descriptions;
+        std::map<std::tuple<int64_t, int, QString>, QString> suffixes;
         while (q.next() && !cancelled(cancel)) {
             const int32_t job = q.integer(0);
             Job& j = jobs[job];
@@ -504,7 +527,9 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
                     m.Client = q.text(11).trimmed();
                 }
                 j.matter = &m;
-                j.items = &itemsByKey[key];
+                j.slot = slotOf.emplace(&m, uint32_t(slots.size())).first->second;
+                if (j.slot == slots.size())
+                    slots.push_back(&m);
             }
             if (!j.matter)
                 continue;
@@ -519,17 +544,53 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
                 UnbilledItem item;
                 item.MatterCode = m.MatterCode;
                 item.Date = q.integer(1);
-                item.Description = macros.expand(job, q.text(6));
-                item.Description += quantitySuffix(q.amount(2), q.text(3));
+                QString text = macros.expand(job, q.text(6));
+                if (const Decimal quantity = q.amount(2); quantity.isValid()) {
+                    auto suffix = suffixes.try_emplace({quantity.units(), quantity.scale(), q.text(3)}).first;
+                    if (suffix->second.isNull())
+                        suffix->second = quantitySuffix(quantity, std::get<2>(suffix->first));
+                    text += suffix->second;
+                } else {
+                    text += quantitySuffix(quantity, q.text(3));
+                }
+                auto shared = descriptions.constFind(text);
+                if (shared == descriptions.cend())
+                    shared = descriptions.insert(std::move(text));
+                item.Description = *shared;
                 item.Amount = inc;
                 item.AmountEx = ex;
-                j.items->push_back(std::move(item));
+                places.push_back({j.slot, item.Date, uint32_t(d.items.size())});
+                d.items.push_back(std::move(item));
             }
         }
         ok = q.ok();
     });
     if (!readOut(d, read && ok, cancel))
         return d;
+    // By matter and date, the items of a day in the order read: matters by
+    // their key, as the layout finds them.
+    std::vector<uint32_t> rankOfSlot(slots.size());
+    {
+        std::unordered_map<const UnbilledMatter*, uint32_t> rankOf;
+        uint32_t rank = 0;
+        for (const auto& entry : byKey)
+            rankOf[&entry.second] = rank++;
+        for (std::size_t s = 0; s < slots.size(); ++s)
+            rankOfSlot[s] = rankOf[slots[s]];
+    }
+    for (ItemPlace& p : places)
+        p.matter = rankOfSlot[p.matter];
+    std::sort(places.begin(), places.end(), [](const ItemPlace& a, const ItemPlace& b) {
+        return std::tie(a.matter, a.date, a.read) < std::tie(b.matter, b.date, b.read);
+    });
+    // Moved once into a list of their exact number: the one read into grew
+    // by doubling and may be half empty.
+    std::vector<UnbilledItem> items;
+    items.reserve(places.size());
+    for (const ItemPlace& p : places)
+        items.push_back(std::move(d.items[p.read]));
+    d.items = std::move(items);
+
     valuesInto(byKey, d.matters);
     const auto byName = [](const UnbilledMatter& a, const UnbilledMatter& b) {
         return a.Matter.compare(b.Matter, Qt::CaseInsensitive) < 0;
@@ -545,17 +606,6 @@ UnbilledWorkData collectUnbilledWork(ThreadContext& ctx, const UnbilledOptions& 
                          [](const UnbilledMatter& a, const UnbilledMatter& b) { return a.Amount > b.Amount; });
     else
         std::stable_sort(d.matters.begin(), d.matters.end(), byName);
-    // By matter and date: the keys are in order already, so only each
-    // matter's items are sorted, by date, keeping the order read.
-    std::size_t count = 0;
-    for (const auto& entry : itemsByKey)
-        count += entry.second.size();
-    d.items.reserve(count);
-    for (auto& [key, items] : itemsByKey) {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const UnbilledItem& a, const UnbilledItem& b) { return a.Date < b.Date; });
-        std::move(items.begin(), items.end(), std::back_inserter(d.items));
-    }
     return d;
 }
 

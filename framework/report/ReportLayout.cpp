@@ -48,7 +48,10 @@ void ReportLayout::add(std::shared_ptr<const ReportBand> band, QStringList texts
     const double height = heightOf(*band, texts);
     const bool pageEmpty = m_model.m_pages.back().empty();
     if (!pageEmpty && (m_breakPending || m_y + height > m_model.m_setup.detail.height() + kFitTolerance)) {
-        m_model.m_pages.emplace_back();
+        // The pages of a long report hold about as many bands each: room for
+        // as many as the last, rather than the slack of a list grown by doubling.
+        const std::size_t last = m_model.m_pages.back().size();
+        m_model.m_pages.emplace_back().reserve(last);
         m_y = 0;
     }
     m_breakPending = false;

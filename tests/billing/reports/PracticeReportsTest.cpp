@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTableWidget>
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +442,90 @@ TEST_F(PracticeReportsTest, UnbilledItemsComeByMatterThenDateKeepingTheOrderOfAD
     ASSERT_NE(unknown, u.matters.end());
     EXPECT_EQ(unknown->Matter, QStringLiteral("Unknown Matter"));
     EXPECT_EQ(unknown->AmountEx, money(200));
+}
+
+// Work described alike is held once, however many items print it.
+TEST_F(PracticeReportsTest, UnbilledItemsDescribedAlikeShareOneText)
+{
+    const int32_t d = ymd(2024, 2, 1);
+    work(1, 10, d, 1, 100, 0, 0, "Letter", 100, "H");
+    work(2, 14, d, 1, 100, 0, 0, "Letter", 100, "H");
+    work(3, 10, d + 1, 1, 100, 0, 0, "Letter", 100, "H");
+    work(4, 10, d + 2, 1, 100, 0, 0, "Letter", 200, "H");
+
+    const UnbilledWorkData u = collectUnbilledWork(*ctx, UnbilledOptions{});
+    ASSERT_EQ(u.items.size(), 4u);
+    const UnbilledItem& first = u.items.front();
+    EXPECT_EQ(first.Description, QStringLiteral("Letter (1 hour)"));
+    for (const UnbilledItem& i : u.items) {
+        SCOPED_TRACE(i.Description.toStdString());
+        EXPECT_EQ(i.Description == first.Description, i.Description.constData() == first.Description.constData());
+    }
+    EXPECT_EQ(u.items[2].Description, QStringLiteral("Letter (2 hours)")); // matter 10, last by date
+}
+
+// A long report keeps one band per shape of line, each line only its texts:
+// a band of its own per line is what made a large practice's report take
+// hundreds of megabytes.
+TEST(UnbilledWorkLayoutTest, LinesOfOneShapeShareOneBand)
+{
+    UnbilledWorkData d;
+    for (int m = 0; m < 3; ++m) {
+        UnbilledMatter matter;
+        matter.MatterCode = QString::number(10 + m);
+        matter.Matter = QStringLiteral("Matter %1").arg(m);
+        matter.Client = QStringLiteral("Solicitor %1").arg(m % 2);
+        for (int i = 0; i < 150; ++i) {
+            UnbilledItem item;
+            item.MatterCode = matter.MatterCode;
+            item.Date = ymd(2024, 1, 1) + i;
+            item.Description = QStringLiteral("Item %1 of %2").arg(i).arg(m);
+            item.Amount = money(110 * (i + 1));
+            item.AmountEx = money(100 * (i + 1));
+            matter.Amount += item.Amount;
+            matter.AmountEx += item.AmountEx;
+            d.items.push_back(item);
+        }
+        d.matters.push_back(matter);
+    }
+    for (const QString& order : unbilledSortOrders()) {
+        SCOPED_TRACE(order.toStdString());
+        d.options.SORTORDER = order;
+        const auto pages = layoutUnbilledWork(d, FirmLines{});
+        ASSERT_GT(pages->pageCount(), 5);
+        std::set<const ReportBand*> bands;
+        std::size_t placed = 0;
+        for (int p = 0; p < pages->pageCount(); ++p)
+            for (const PlacedBand& b : pages->bandsOf(p)) {
+                bands.insert(b.band.get());
+                ++placed;
+            }
+        EXPECT_GE(placed, 450u);
+        EXPECT_LE(bands.size(), 10u);
+        // Lines of equal amounts share their texts too.
+        std::map<QString, const PlacedBand*> fifth;
+        for (int p = 0; p < pages->pageCount(); ++p)
+            for (const PlacedBand& b : pages->bandsOf(p))
+                if (b.texts.value(1).startsWith(QLatin1String("Item 5 of ")))
+                    fifth[b.texts.value(1)] = &b;
+        ASSERT_EQ(fifth.size(), 3u);
+        for (const auto& [text, b] : fifth)
+            EXPECT_EQ(b->texts.value(3).constData(), fifth.begin()->second->texts.value(3).constData())
+                << text.toStdString();
+        // Each line still prints its own texts, in order.
+        const QStringList texts = pageTexts(*pages);
+        const qsizetype first = texts.indexOf(QStringLiteral("Item 0 of 1"));
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(texts.value(first + 1), QStringLiteral("$1.00"));
+        EXPECT_EQ(texts.value(first + 2), QStringLiteral("$1.10"));
+        QStringList ofOne, expected;
+        for (const QString& t : texts)
+            if (t.startsWith(QLatin1String("Item ")) && t.endsWith(QLatin1String(" of 1")))
+                ofOne << t;
+        for (int i = 0; i < 150; ++i)
+            expected << QStringLiteral("Item %1 of 1").arg(i);
+        EXPECT_EQ(ofOne, expected);
+    }
 }
 
 // ---- Snapshot ----
