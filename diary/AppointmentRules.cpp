@@ -6,6 +6,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "platform/DateTime.h"
+#include "platform/Picture.h"
 
 namespace zarn {
 
@@ -77,21 +78,38 @@ std::optional<AptmntExc> exceptionAt(ThreadContext& ctx, int32_t id, int32_t dat
     return x;
 }
 
-const QString kGone = QStringLiteral("This appointment has been deleted since it was shown.");
-const QString kOccurrenceGone =
-    QStringLiteral("This occurrence of the appointment has been deleted or changed since it was shown.");
+// The appointment as it was shown, named in a refusal: its subject.
+QString shownAs(const QString& subject)
+{
+    return QStringLiteral("\"") + subject.trimmed() + QStringLiteral("\"");
+}
 
 Status gone(const QString& message)
 {
     return Status::fail(Status::Code::NotFound, QString(), message);
 }
 
-// The appointment as the file holds it now; NotFound when it is gone.
-Status stored(ThreadContext& ctx, int32_t id, std::optional<Appointment>& out)
+Status appointmentGone(const QString& subject)
+{
+    return gone(QStringLiteral("The appointment ") + shownAs(subject)
+                + QStringLiteral(" has been deleted since it was shown."));
+}
+
+Status occurrenceGone(const QString& subject, int32_t date)
+{
+    return gone(QStringLiteral("The occurrence of ") + shownAs(subject) + QStringLiteral(" on ")
+                + Picture(u"@d17").format(int64_t(date)).trimmed()
+                + QStringLiteral(" has been deleted or changed since it was shown."));
+}
+
+// The appointment as the file holds it now; NotFound, naming it as it was
+// shown, when it is gone. Its number is never given to another appointment,
+// so what the key finds is the appointment shown.
+Status stored(ThreadContext& ctx, int32_t id, const QString& subject, std::optional<Appointment>& out)
 {
     if (Status s = ctx.file<Appointment>().fetch(out, Appointment::AppointmentKey, {id}); !s)
         return s;
-    return out ? Status::ok() : gone(kGone);
+    return out ? Status::ok() : appointmentGone(subject);
 }
 
 // Whether the series still has its occurrence on `date` as its own: the
@@ -99,34 +117,35 @@ Status stored(ThreadContext& ctx, int32_t id, std::optional<Appointment>& out)
 // the date, and the occurrence neither removed nor replaced by an
 // appointment of its own. A window may have shown it before another write
 // took it away or changed the series.
-Status occurrenceLive(ThreadContext& ctx, int32_t seriesId, int32_t date)
+Status occurrenceLive(ThreadContext& ctx, int32_t seriesId, const QString& subject, int32_t date)
 {
     std::optional<Appointment> series;
-    if (Status s = stored(ctx, seriesId, series); !s)
+    if (Status s = stored(ctx, seriesId, subject, series); !s)
         return s;
     if (series->FREQUENCY < 2)
-        return gone(kOccurrenceGone);
+        return occurrenceGone(subject, date);
     Status s;
     const std::optional<AptmntExc> x = exceptionAt(ctx, seriesId, date, s);
     if (!s)
         return s;
     if (!occurrenceStands(*series, x ? &*x : nullptr, date))
-        return gone(kOccurrenceGone);
+        return occurrenceGone(subject, date);
     return Status::ok();
 }
 
 // The same checks again inside the write's transaction, where nothing can
 // change between them and the writes.
-void requireOccurrence(ChangeSet& changes, int32_t seriesId, int32_t date)
+void requireOccurrence(ChangeSet& changes, int32_t seriesId, const QString& subject, int32_t date)
 {
-    changes.require([seriesId, date](ThreadContext& ctx) { return occurrenceLive(ctx, seriesId, date); });
+    changes.require(
+        [seriesId, subject, date](ThreadContext& ctx) { return occurrenceLive(ctx, seriesId, subject, date); });
 }
 
-void requireStored(ChangeSet& changes, int32_t id)
+void requireStored(ChangeSet& changes, int32_t id, const QString& subject)
 {
-    changes.require([id](ThreadContext& ctx) {
+    changes.require([id, subject](ThreadContext& ctx) {
         std::optional<Appointment> a;
-        return stored(ctx, id, a);
+        return stored(ctx, id, subject, a);
     });
 }
 
@@ -295,9 +314,9 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
     if (save.instance) {
         // The series stays as it is: the changed occurrence becomes an
         // appointment of its own, which the series' exception names.
-        if (Status s = occurrenceLive(ctx, save.seriesId, save.occurrenceDate); !s)
+        if (Status s = occurrenceLive(ctx, save.seriesId, save.shownSubject, save.occurrenceDate); !s)
             return s;
-        requireOccurrence(changes, save.seriesId, save.occurrenceDate);
+        requireOccurrence(changes, save.seriesId, save.shownSubject, save.occurrenceDate);
         if (Status s = dropLeftExceptions(ctx, changes); !s)
             return s;
         Appointment replacement = save.record;
@@ -331,9 +350,9 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
     }
     {
         std::optional<Appointment> now;
-        if (Status s = stored(ctx, a.AppointmentId, now); !s)
+        if (Status s = stored(ctx, a.AppointmentId, save.shownSubject, now); !s)
             return s;
-        requireStored(changes, a.AppointmentId);
+        requireStored(changes, a.AppointmentId, save.shownSubject);
     }
     // Exceptions outside the appointment's dates go, with their replacements.
     std::optional<int32_t> lastDate;
@@ -355,14 +374,14 @@ Status collectAppointmentDelete(ThreadContext& ctx, const Appointment& series, D
                                 int32_t occurrenceDate, ChangeSet& changes)
 {
     if (scope == DeleteScope::Instance) {
-        if (Status s = occurrenceLive(ctx, series.AppointmentId, occurrenceDate); !s)
+        if (Status s = occurrenceLive(ctx, series.AppointmentId, series.SUBJECT, occurrenceDate); !s)
             return s;
-        requireOccurrence(changes, series.AppointmentId, occurrenceDate);
+        requireOccurrence(changes, series.AppointmentId, series.SUBJECT, occurrenceDate);
     } else {
         std::optional<Appointment> now;
-        if (Status s = stored(ctx, series.AppointmentId, now); !s)
+        if (Status s = stored(ctx, series.AppointmentId, series.SUBJECT, now); !s)
             return s;
-        requireStored(changes, series.AppointmentId);
+        requireStored(changes, series.AppointmentId, series.SUBJECT);
     }
     switch (scope) {
     case DeleteScope::Whole: changes.remove(series); return Status::ok();

@@ -90,6 +90,7 @@ struct AppointmentSave {
     int32_t seriesId = 0;       // the series whose occurrence changes
     int32_t seriesUser = 0;     // its user
     int32_t occurrenceDate = 0; // that occurrence's date by the pattern
+    QString shownSubject;       // the subject the form opened on: named when the appointment has gone
 };
 
 // Puts the writes of a save into `changes`, in one set: for one occurrence,

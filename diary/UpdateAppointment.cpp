@@ -749,6 +749,7 @@ Status UpdateAppointment::collectChanges(ChangeSet& changes)
     plan.instance = m_instance;
     plan.seriesId = m_stored.AppointmentId;
     plan.seriesUser = m_stored.USERCODE;
+    plan.shownSubject = m_stored.SUBJECT;
     plan.occurrenceDate = m_call.occurrenceDate > 0 ? m_call.occurrenceDate : m_call.date;
     return collectAppointmentSave(context(), plan, changes, &m_written);
 }

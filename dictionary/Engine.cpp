@@ -1,5 +1,6 @@
 #include "dictionary/Engine.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -78,8 +79,24 @@ std::vector<FieldValue> leadingValues(const TableDef& m, const TableDef::Key& k,
     return lead;
 }
 
+bool keepsRowIdsUsed(Connection& c);
+Stmt rowIdsUsedStatement(Connection& c, const TableDef& m, QByteArray text, Status& s);
+
+// The name under which a never-reused key keeps its highest number deleted,
+// beside the row ids of the tables: "table.column".
+QByteArray usedNumberName(const TableDef& m, const TableDef::Key& k)
+{
+    return (m.stored() + QLatin1Char('.') + m.columns()[k.columns.back()].name).toUtf8();
+}
+
+bool keepsNumbersUsed(Connection& c, const TableDef::Key& k)
+{
+    return k.neverReused && k.columns.size() == 1 && keepsRowIdsUsed(c);
+}
+
 // The highest value of the key's last component among the rows that share its
-// earlier components with `rec`, plus one.
+// earlier components with `rec`, plus one; for a never-reused key, above
+// every number deleted too.
 Status nextNumberFor(Connection& c, const TableDef& m, int keyIndex, const void* rec, int64_t& next)
 {
     const TableDef::Key& k = m.keys()[keyIndex];
@@ -110,6 +127,10 @@ Status nextNumberFor(Connection& c, const TableDef& m, int keyIndex, const void*
     if (rc != SQLITE_ROW)
         return sqlStatus(c, m, rc);
     next = sqlite3_column_int64(st.get(), 0) + 1;
+    int64_t used = 0;
+    if (Status s = highestNumberUsed(c, m, keyIndex, used); !s)
+        return s;
+    next = std::max(next, used + 1);
     return Status::ok();
 }
 
@@ -235,6 +256,33 @@ Status noteDeletedRowId(Connection& c, const TableDef& m, int64_t id)
     sqlite3_bind_int64(st.get(), 2, id);
     if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
         return sqlStatus(c, m, rc);
+    return Status::ok();
+}
+
+// After a row was deleted: its numbers of never-reused keys, when one was
+// the highest, are kept as used.
+Status noteDeletedNumbers(Connection& c, const TableDef& m, const void* rec)
+{
+    for (std::size_t k = 0; k < m.keys().size(); ++k) {
+        const TableDef::Key& key = m.keys()[k];
+        if (!keepsNumbersUsed(c, key))
+            continue;
+        const QByteArray column = sql::quoted(m.columns()[key.columns.back()].name);
+        Status s;
+        Stmt st = rowIdsUsedStatement(
+            c, m,
+            "INSERT INTO {used}(\"Name\",\"Highest\") SELECT ?1,?2 WHERE ?2>ifnull((SELECT max(" + column + ") FROM "
+                + sql::quoted(m.stored())
+                + "),0) ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")",
+            s);
+        if (!st)
+            return s;
+        const QByteArray name = usedNumberName(m, key);
+        sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.get(), 2, sql::fieldValue(m.columns()[key.columns.back()], rec).integer());
+        if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
+            return sqlStatus(c, m, rc);
+    }
     return Status::ok();
 }
 
@@ -433,6 +481,27 @@ Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& 
 }
 
 } // namespace
+
+Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t& highest)
+{
+    highest = 0;
+    if (keyIndex < 0 || keyIndex >= int(m.keys().size()) || !keepsNumbersUsed(c, m.keys()[keyIndex]))
+        return Status::ok();
+    Status s;
+    Stmt st = c.prepare("SELECT \"Highest\" FROM " + sql::quoted(QString::fromLatin1(schema::kRowIdsUsed))
+                            + " WHERE \"Name\"=?1",
+                        &s);
+    if (!st)
+        return s;
+    const QByteArray name = usedNumberName(m, m.keys()[keyIndex]);
+    sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
+        highest = sqlite3_column_int64(st.get(), 0);
+    else if (rc != SQLITE_DONE)
+        return sqlStatus(c, m, rc);
+    return Status::ok();
+}
 
 bool readById(ThreadContext& ctx, const TableDef& t, int64_t id, void* rec, Status* error)
 {
@@ -697,6 +766,8 @@ Status remove(ThreadContext& ctx, const TableDef& t, const void* rec)
             return sqlStatus(c, m, rc);
     }
     if (s = noteDeletedRowId(c, m, meta.id); !s)
+        return s;
+    if (s = noteDeletedNumbers(c, m, stored.get()); !s)
         return s;
     if (h.afterDelete)
         if (s = h.afterDelete(tx, stored.get()); !s)

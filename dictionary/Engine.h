@@ -40,6 +40,10 @@ private:
     void* m_rec;
 };
 
+// The highest number a never-reused key (KeyDecl::neverReused) gave to a row
+// since deleted, as far as it is above the rows there; 0 for other keys.
+Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t& highest);
+
 // Reads the row with this id; false when it is not there (or on a failure, in `error`).
 bool readById(ThreadContext& ctx, const TableDef& t, int64_t id, void* rec, Status* error);
 // Ids of the rows whose `columns` equal `values`.

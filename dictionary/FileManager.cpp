@@ -453,7 +453,13 @@ int64_t FileManagerBase::nextNumber(const KeyRef& key, const KeyValues& leading)
         m_lastError = FileErrors::ioError(m.stored(), c->lastErrorText());
         return 0;
     }
-    return sqlite3_column_int64(st.get(), 0) + 1;
+    const int64_t next = sqlite3_column_int64(st.get(), 0) + 1;
+    int64_t used = 0;
+    if (Status s = engine::highestNumberUsed(*c, m, k, used); !s) {
+        m_lastError = s;
+        return 0;
+    }
+    return std::max(next, used + 1);
 }
 
 RangeCursor FileManagerBase::startRange(const KeyRef& key, KeyValues prefix, Filter filter)

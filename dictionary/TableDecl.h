@@ -65,7 +65,9 @@
 //   components ignore case (ZARN_NOCASE) unless caseSensitive. A component may
 //   be {"Field", Order::Descending}. autoNumber numbers the last component on
 //   insert when it is 0: highest + 1 among rows with the same earlier
-//   components, taken inside the saving transaction.
+//   components, taken inside the saving transaction. neverReused (a key of
+//   one component) also keeps the highest number deleted, so a new row never
+//   takes the number of a deleted one that a list or a link may still name.
 // - defaults fill a new record (FileManager::prime()).
 // - checks run in record order before every insert and update; the first
 //   failure stops the write with the message the check names.
@@ -324,6 +326,7 @@ struct KeyDecl {
     bool opt = false;
     bool autoNumber = false;
     bool caseSensitive = false;
+    bool neverReused = false;
 };
 
 // A value check. Build one with inList(), mustExist(), atLeast() below.
@@ -431,6 +434,7 @@ public:
         std::vector<int> columns;
         std::vector<bool> descending;
         bool primary, unique, opt, autoNumber, caseSensitive;
+        bool neverReused = false;
     };
     struct Check {
         CheckDecl::Kind kind;

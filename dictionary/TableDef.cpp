@@ -103,7 +103,8 @@ void TableDef::build(const Raw& raw)
             }
         }
         for (const KeyDecl& k : *raw.keys) {
-            Key key{latin(k.name), {}, {}, k.primary, k.unique || k.primary, k.opt, k.autoNumber, k.caseSensitive};
+            Key key{latin(k.name),   {},           {}, k.primary, k.unique || k.primary, k.opt, k.autoNumber,
+                    k.caseSensitive, k.neverReused};
             for (const KeyPart& part : k.fields) {
                 const int col = columnIndex(latin(part.field));
                 if (col < 0)
@@ -122,6 +123,8 @@ void TableDef::build(const Raw& raw)
                     badDeclaration(m_label,
                                    QStringLiteral("key %1 numbers a field that is not a whole number").arg(key.name));
             }
+            if (key.neverReused && (!key.autoNumber || key.columns.size() != 1))
+                badDeclaration(m_label, QStringLiteral("key %1 keeps numbers it does not give").arg(key.name));
             m_keys.push_back(std::move(key));
         }
         for (const CheckDecl& c : *raw.checks) {

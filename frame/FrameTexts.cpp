@@ -29,7 +29,12 @@ QString StatusDateText(int32_t date)
 
 QString VersionText()
 {
-    return QStringLiteral("Zarn " ZARN_VERSION);
+    return QStringLiteral("Zarn ") + VersionNumber();
+}
+
+QString VersionNumber()
+{
+    return QStringLiteral(ZARN_VERSION);
 }
 
 } // namespace zarn

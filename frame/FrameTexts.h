@@ -13,5 +13,7 @@ QString StatusDateText(int32_t date);
 
 // "Zarn " and the version of this build.
 QString VersionText();
+// The version of this build alone ("0.1.0"), where the program is named beside it.
+QString VersionNumber();
 
 } // namespace zarn

@@ -134,6 +134,7 @@ Level UpdateWorkItemTimer::Init()
             return Level::Failed;
         }
         m_watch.setAccumulated(*from);
+        m_resumedFrom = *from;
         w = *stored;
     } else {
         w.JobCode = m_matter;
@@ -224,9 +225,10 @@ void UpdateWorkItemTimer::changeEvent(QEvent* event)
         showCaption();
 }
 
+// A resumed entry's time is already stored: only what was counted since is work.
 QString UpdateWorkItemTimer::unsavedWork() const
 {
-    return m_watch.elapsed() >= 1 || m_opened.changed() ? QStringLiteral("unsaved timer") : QString();
+    return m_watch.elapsed() > m_resumedFrom || m_opened.changed() ? QStringLiteral("unsaved timer") : QString();
 }
 
 // A timer that has counted anything, or whose entry was typed into, asks

@@ -63,6 +63,7 @@ private:
     int32_t m_workItem = 0;
     QString m_shortName;
     WorkItemStopwatch m_watch;
+    int64_t m_resumedFrom = 0; // the time a resumed entry held when the timer opened
     FieldSnapshot m_opened;
     bool m_sessionEnding = false;
     QTimer* m_ticker;

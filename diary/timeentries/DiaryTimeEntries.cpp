@@ -110,6 +110,8 @@ Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRo
     int made = 0;
     std::vector<int32_t> gone;
     for (const DiaryEntryRow& r : rows) {
+        // An appointment's number is never given again, so what it finds is
+        // the appointment listed or nothing: never one added since.
         std::optional<Appointment> a;
         if (Status s = ctx.file<Appointment>().fetch(a, Appointment::AppointmentKey, {r.AppointmentId}); !s)
             return s;

@@ -74,7 +74,11 @@ TableDecl<Appointment> appointmentDeclaration()
             },
         .keys =
             {
-                {.name = "AppointmentKey", .fields = {"AppointmentId"}, .primary = true, .autoNumber = true},
+                {.name = "AppointmentKey",
+                 .fields = {"AppointmentId"},
+                 .primary = true,
+                 .autoNumber = true,
+                 .neverReused = true},
                 {.name = "DateTimeKey", .fields = {"APPOINTMENTDATE", "APPOINTMENTTIME"}, .opt = true},
                 {.name = "UserDateTimeKey", .fields = {"USERCODE", "APPOINTMENTDATE", "APPOINTMENTTIME"}, .opt = true},
                 {.name = "UserRecurringKey",

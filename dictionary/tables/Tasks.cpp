@@ -50,7 +50,7 @@ TableDecl<Tasks> tasksDeclaration()
             },
         .keys =
             {
-                {.name = "TaskKey", .fields = {"TaskCode"}, .primary = true, .autoNumber = true},
+                {.name = "TaskKey", .fields = {"TaskCode"}, .primary = true, .autoNumber = true, .neverReused = true},
                 {.name = "MatterDateKey", .fields = {"JobCode", "DueDate"}},
                 {.name = "DueDateKey", .fields = {"DueDate"}, .opt = true},
                 {.name = "OutlookEntryIdKey", .fields = {"USERCODE", "OutlookEntryId"}, .opt = true},

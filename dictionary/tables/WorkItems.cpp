@@ -59,7 +59,7 @@ TableDecl<WorkItems> workItemsDeclaration()
             },
         .keys =
             {
-                {.name = "CodeKey", .fields = {"WORKITEMCODE"}, .primary = true, .autoNumber = true},
+                {.name = "CodeKey", .fields = {"WORKITEMCODE"}, .primary = true, .autoNumber = true, .neverReused = true},
                 {.name = "InvoiceDateKey", .fields = {"InvoiceCode", "ItemDate", "ItemTime"}},
                 {.name = "InvoiceOrderKey", .fields = {"InvoiceCode", "INVOICEORDER"}, .opt = true},
                 {.name = "MatterDateKey", .fields = {"JobCode", "ItemDate", "ItemTime"}},

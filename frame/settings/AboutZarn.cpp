@@ -32,7 +32,8 @@ AboutZarn::AboutZarn(ThreadContext& ctx, QWidget* parent) : AppFormManager(QStri
     auto* tagline = new QLabel(QStringLiteral("Practice management for independent counsel"), this);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
-    m_version = new QLabel(QStringLiteral("Zarn Version ") + VersionText(), this);
+    // The prompt names the program already.
+    m_version = new QLabel(QStringLiteral("Zarn Version ") + VersionNumber(), this);
     m_version->setObjectName(QStringLiteral("APPVERSIONSTRING"));
     m_version->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_version);

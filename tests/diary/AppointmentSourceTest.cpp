@@ -490,8 +490,9 @@ TEST_F(AppointmentSourceTest, AnotherStationsChangesReachTheListsAsAWholeLoadRea
 }
 
 // Another station deletes the newest appointment and its exception and adds
-// others before this station's lists refresh: the new rows take numbers the
-// deleted ones had, and the refresh still reads them as a whole load does.
+// others before this station's lists refresh: the new appointment takes a
+// number above the deleted one's, never that number again, and the refresh
+// reads them as a whole load does.
 TEST_F(AppointmentSourceTest, ADeleteThenAnAddByAnotherStationIsNotTakenForTheDeletedRow)
 {
     const int32_t day = ymd(2025, 3, 3);
@@ -514,7 +515,7 @@ TEST_F(AppointmentSourceTest, ADeleteThenAnAddByAnotherStationIsNotTakenForTheDe
         ASSERT_TRUE(isOk(other.file<Appointment>().insert(added)));
         except(other, added.AppointmentId, last.APPOINTMENTDATE, [](AptmntExc& x) { x.APPOINTMENTREMOVED = 1; });
     }
-    ASSERT_EQ(added.AppointmentId, last.AppointmentId); // the number is the highest plus one again
+    ASSERT_EQ(added.AppointmentId, last.AppointmentId + 1); // a deleted appointment's number is never given again
     EXPECT_TRUE(lists.RefreshAppointmentQueues(ctx));
 
     AppointmentQueues whole;

@@ -11,6 +11,7 @@
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/Connection.h"
 #include "framework/windows/FormFields.h"
+#include "platform/Picture.h"
 #include "tests/common/ReadRows.h"
 #include "tests/diary/DiaryWindowFixture.h"
 
@@ -336,8 +337,8 @@ TEST_F(UpdateAppointmentTest, AWriteToASeriesOrOccurrenceThatHasGoneIsRefused)
                 break;
             }
             case Gone::SeriesEnded: {
-                Appointment ended = *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey,
-                                                   {series.AppointmentId});
+                Appointment ended =
+                    *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId});
                 ended.RECURRINGUNTIL = 1;
                 ended.RECURRINGUNTILDATE = first;
                 ASSERT_TRUE(isOk(ctx.file<Appointment>().update(ended)));
@@ -415,8 +416,9 @@ TEST_F(UpdateAppointmentTest, AnInstanceChangeOnADayTheSeriesNoLongerHasIsRefuse
                 EXPECT_TRUE(f.isVisible()); // stays open
                 ASSERT_FALSE(prompts().messages().empty());
                 EXPECT_EQ(prompts().messages().back().text,
-                          QStringLiteral(
-                              "This occurrence of the appointment has been deleted or changed since it was shown."));
+                          QStringLiteral("The occurrence of \"Chambers meeting\" on ")
+                              + Picture(u"@d17").format(int64_t(thursday)).trimmed()
+                              + QStringLiteral(" has been deleted or changed since it was shown."));
                 prompts().answer(Button::Yes); // the typed changes are given up
             });
     EXPECT_EQ(r, Response::Cancelled);
@@ -425,6 +427,66 @@ TEST_F(UpdateAppointmentTest, AnInstanceChangeOnADayTheSeriesNoLongerHasIsRefuse
     EXPECT_EQ(stored[0].SUBJECT, QStringLiteral("Chambers meeting"));
     EXPECT_EQ(stored[0].WEEKDAYMASK, 2 | 32);
     EXPECT_TRUE(exceptions().empty());
+    EXPECT_FALSE(prompts().unansweredLeft());
+}
+
+// Another station deletes the newest weekly series while the form changes
+// one of its Wednesdays, and adds another Wednesday series: the new series
+// never takes the deleted one's number, so Save is refused naming the
+// deleted series and nothing is written onto the new one.
+TEST_F(UpdateAppointmentTest, AnInstanceChangeIsNeverWrittenOntoASeriesAddedSinceByAnotherStation)
+{
+    const int32_t first = wednesdayAhead();
+    add(first - 7);
+    const Appointment series = weeklySeries(first);
+    Appointment theirs;
+    prompts().clear();
+    prompts().answer(1); // this instance
+    const Response r =
+        run(Request::Change, series, {.user = 1, .date = first + 7, .occurrenceDate = first + 7},
+            [&](UpdateAppointment& f) {
+                {
+                    ThreadContext other(file.path());
+                    ASSERT_TRUE(isOk(other.relate<Appointment>().remove(*test::fetched(other.file<Appointment>(),
+                                                                                       Appointment::AppointmentKey,
+                                                                                       {series.AppointmentId}))));
+                    theirs = other.file<Appointment>().prime();
+                    theirs.USERCODE = 1;
+                    theirs.APPOINTMENTDATE = first;
+                    theirs.APPOINTMENTTIME = hm(15, 0);
+                    theirs.DURATION = 30;
+                    theirs.SUBJECT = QStringLiteral("Different meeting");
+                    theirs.APPOINTMENTTYPE = QStringLiteral("Meeting");
+                    theirs.CATEGORY = QStringLiteral("Other");
+                    theirs.FREQUENCY = 3;
+                    theirs.WEEKFREQUENCY = 1;
+                    theirs.WEEKDAYMASK = 8;
+                    ASSERT_TRUE(isOk(other.file<Appointment>().insert(theirs)));
+                }
+                f.subjectEdit()->setFocus();
+                f.subjectEdit()->selectAll();
+                QTest::keyClicks(f.subjectEdit(), QStringLiteral("Moved meeting"));
+                QPushButton* save = nullptr;
+                for (QPushButton* b : f.findChildren<QPushButton*>())
+                    if (b->text() == QLatin1String("&Save"))
+                        save = b;
+                ASSERT_NE(save, nullptr);
+                QTest::mouseClick(save, Qt::LeftButton);
+                EXPECT_TRUE(f.isVisible()); // stays open
+                ASSERT_FALSE(prompts().messages().empty());
+                EXPECT_EQ(prompts().messages().back().text,
+                          QStringLiteral("The appointment \"Chambers meeting\" has been deleted since it was shown."));
+                prompts().answer(Button::Yes); // the typed changes are given up
+            });
+    EXPECT_EQ(r, Response::Cancelled);
+    EXPECT_NE(theirs.AppointmentId, series.AppointmentId);
+    const std::vector<Appointment> stored = appointments();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].SUBJECT, QStringLiteral("Different meeting"));
+    EXPECT_EQ(stored[1].FREQUENCY, 3);
+    EXPECT_TRUE(exceptions().empty());
+    using O = std::tuple<int32_t, int32_t, int32_t>;
+    EXPECT_EQ(occurrences(first + 7, first + 7), (std::vector<O>{{theirs.AppointmentId, first + 7, hm(15, 0)}}));
     EXPECT_FALSE(prompts().unansweredLeft());
 }
 

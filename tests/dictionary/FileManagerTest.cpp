@@ -15,6 +15,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/TableLastChanged.h"
+#include "dictionary/tables/Tasks.h"
 #include "dictionary/tables/Users.h"
 #include "platform/DateTime.h"
 #include "tests/common/HeldDataFile.h"
@@ -110,6 +111,45 @@ TEST_F(FileManagerTest, ANewRowNeverTakesTheIdOfADeletedOne)
     EXPECT_GT(last.zRow.id, inside);
     EXPECT_EQ(query(QStringLiteral("SELECT Name, Highest FROM zRowIdsUsed")),
               QStringList{QStringLiteral("%1|%2").arg(Matter::table().stored()).arg(inside)});
+}
+
+// Lists, reminders and links name a task by its number: once its task is
+// deleted, by another station too, inside a transaction or not, the number
+// is never given again, while a matter's number stays the highest plus one.
+TEST_F(FileManagerTest, ANeverReusedNumberIsNotGivenAgain)
+{
+    auto& tasks = ctx.file<Tasks>();
+    Tasks first = tasks.prime();
+    ASSERT_TRUE(isOk(tasks.insert(first)));
+    Tasks held = tasks.prime();
+    ASSERT_TRUE(isOk(tasks.insert(held)));
+    Tasks added;
+    {
+        ThreadContext other(file.path());
+        auto& theirs = other.file<Tasks>();
+        ASSERT_TRUE(isOk(theirs.remove(*fetched(theirs, Tasks::TaskKey, {held.TaskCode}))));
+        added = theirs.prime();
+        ASSERT_TRUE(isOk(theirs.insert(added)));
+        ASSERT_TRUE(isOk(theirs.remove(added)));
+    }
+    EXPECT_EQ(added.TaskCode, held.TaskCode + 1);
+    EXPECT_EQ(tasks.nextNumber(Tasks::TaskKey), added.TaskCode + 1);
+    {
+        WriteTransaction tx(ctx);
+        ASSERT_TRUE(isOk(tasks.remove(*fetched(tasks, Tasks::TaskKey, {first.TaskCode}))));
+        Tasks again = tasks.prime();
+        ASSERT_TRUE(isOk(tasks.insert(again)));
+        EXPECT_EQ(again.TaskCode, added.TaskCode + 1);
+        ASSERT_TRUE(isOk(tx.commit()));
+    }
+
+    auto& matters = ctx.file<Matter>();
+    Matter m = matterNamed(ctx, QStringLiteral("ONE"));
+    ASSERT_TRUE(isOk(matters.insert(m)));
+    ASSERT_TRUE(isOk(matters.remove(m)));
+    Matter next = matterNamed(ctx, QStringLiteral("TWO"));
+    ASSERT_TRUE(isOk(matters.insert(next)));
+    EXPECT_EQ(next.JobCode, m.JobCode);
 }
 
 // A date field holds only days a date picture can show.

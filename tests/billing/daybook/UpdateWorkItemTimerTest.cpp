@@ -245,6 +245,44 @@ TEST_F(UpdateWorkItemTimerTest, ResumesFromTheRecordedDuration)
     }
 }
 
+// A resumed entry's recorded time is already stored: its timer closed
+// untouched goes at once, as the day book resumes it; once its clock has
+// counted on, Close asks, and No keeps it.
+TEST_F(UpdateWorkItemTimerTest, AResumedTimerAsksOnlyOnceItHasCountedOn)
+{
+    const QString discard = QStringLiteral("Timer|Are you sure you want to discard this timer?");
+    const WorkItems w = addEntry(job, "1.50", "H", "100.00");
+    ASSERT_EQ(tm->StartProcedureByName(QStringLiteral("UpdateWorkItemTimer"),
+                                       {QString::number(job), QString::number(w.WORKITEMCODE)}),
+              StartResult::Opened);
+    settle();
+    QPointer<UpdateWorkItemTimer> untouched = openWindow<UpdateWorkItemTimer>();
+    ASSERT_TRUE(untouched);
+    ASSERT_EQ(untouched->stopwatch().elapsed(), 540000);
+    prompts().clear();
+    QTest::mouseClick(untouched->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(untouched.isNull() || !untouched->isVisible());
+    EXPECT_EQ(prompts().shown(), QStringList());
+
+    QPointer<UpdateWorkItemTimer> t = open(w.WORKITEMCODE);
+    ASSERT_TRUE(t);
+    QTest::mouseClick(t->startButton(), Qt::LeftButton);
+    *now += 2 * kMinute;
+    QTest::mouseClick(t->stopButton(), Qt::LeftButton);
+    ASSERT_EQ(t->stopwatch().elapsed(), 540000 + 12000);
+    prompts().answer(Button::No);
+    QTest::mouseClick(t->closeButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(t && t->isVisible());
+    prompts().answer(Button::Yes);
+    QTest::mouseClick(t->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(t.isNull() || !t->isVisible());
+    EXPECT_EQ(prompts().shown(), (QStringList{discard, discard}));
+    EXPECT_EQ(stored(w.WORKITEMCODE)->Quantity, dec("1.50"));
+}
+
 TEST_F(UpdateWorkItemTimerTest, RefusesWhatCannotBeResumed)
 {
     const WorkItems days = addEntry(job, "0.5", "D", "400.00");

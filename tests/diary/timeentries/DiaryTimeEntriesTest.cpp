@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include "costing/pricing/CalculateTimeEntry.h"
 #include "costing/pricing/PricingServices.h"
@@ -305,6 +306,82 @@ TEST_F(DiaryTimeEntriesTest, OccurrencesAnotherStationTookAwayAreNotBilled)
                                       + QStringLiteral(" was removed since the list was shown.")))
                 << subject.toStdString() << " " << d;
     EXPECT_EQ(told.count(QStringLiteral("was removed since the list was shown")), 12);
+    setDiaryClock(nullptr);
+    w->close();
+}
+
+// Another station deletes the newest appointment, listed and tagged here,
+// and adds another on the same day: the new one never takes the deleted
+// one's number, so Create Entries bills nothing for it, names the deleted
+// one, and the new one is offered next.
+TEST_F(DiaryTimeEntriesTest, AnAppointmentDeletedAndAnotherAddedMeanwhileBillsNeither)
+{
+    ScopedPromptRecorder prompts;
+    PracticeSession session = practiceSession();
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
+    const Appointment standing = add(kToday - 2, [&](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Standing");
+        a.CATEGORY = QStringLiteral("Billable");
+        a.JOBCODE = job;
+    });
+    const Appointment conference = add(kToday - 1, [&](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Client conference");
+        a.CATEGORY = QStringLiteral("Billable");
+        a.JOBCODE = job;
+    });
+
+    EditDiaryEntries* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->rows().size(), 2u);
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+
+    Appointment different;
+    {
+        ThreadContext other(file.path());
+        Matter m = other.file<Matter>().prime();
+        m.ShortName = QStringLiteral("Other");
+        m.Matter = QStringLiteral("Other v Else");
+        m.RatePerHour = Decimal{50000, 2};
+        m.BillingMethod = QStringLiteral("T");
+        m.Active = 1;
+        ASSERT_TRUE(isOk(other.file<Matter>().insert(m)));
+        ASSERT_TRUE(isOk(other.relate<Appointment>().remove(
+            *fetched(other.file<Appointment>(), Appointment::AppointmentKey, {conference.AppointmentId}))));
+        different = other.file<Appointment>().prime();
+        different.USERCODE = 1;
+        different.APPOINTMENTDATE = kToday - 1;
+        different.APPOINTMENTTIME = hm(15, 0);
+        different.DURATION = 60;
+        different.FREQUENCY = 1;
+        different.SUBJECT = QStringLiteral("Different meeting");
+        different.CATEGORY = QStringLiteral("Billable");
+        different.JOBCODE = m.JobCode;
+        ASSERT_TRUE(isOk(other.file<Appointment>().insert(different)));
+    }
+    EXPECT_NE(different.AppointmentId, conference.AppointmentId);
+
+    prompts->answer(Button::Yes);
+    QTest::mouseClick(w->createButton(), Qt::LeftButton);
+    settle();
+    const std::vector<WorkItems> items = rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].AdditionalText, QStringLiteral("Standing"));
+    EXPECT_EQ(items[0].ItemDate, standing.APPOINTMENTDATE);
+    for (const AptmntExc& x : rowsOf(ctx.file<AptmntExc>(), AptmntExc::ExceptionKey, {}))
+        EXPECT_NE(x.APPOINTMENTID, different.AppointmentId) << "the new appointment is marked converted";
+
+    ASSERT_FALSE(prompts->messages().empty());
+    EXPECT_EQ(prompts->messages().back().text,
+              QStringLiteral("1 Time Entries were created.|The diary entry \"Client conference\" of ")
+                  + Picture(u"@d17").format(int64_t(kToday - 1)).trimmed()
+                  + QStringLiteral(" was removed since the list was shown."));
+    // Offered now, as an occurrence without a time entry.
+    w->list().finishLoading();
+    ASSERT_EQ(w->rows().size(), 1u);
+    EXPECT_EQ(w->rows()[0].Description, QStringLiteral("Different meeting"));
+    EXPECT_EQ(w->rows()[0].AppointmentId, different.AppointmentId);
     setDiaryClock(nullptr);
     w->close();
 }

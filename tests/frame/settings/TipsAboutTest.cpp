@@ -107,7 +107,10 @@ TEST_F(AboutTest, HoldsTheOtherWindowsBackUntilItsTimeIsUp)
     services().SupportAddress = [] { return QStringLiteral("https://support.example.org"); };
     registerSettingsWindows(*tm);
     whenShown<AboutZarn>([this](AboutZarn& a) {
-        EXPECT_EQ(a.versionLabel()->text(), QStringLiteral("Zarn Version ") + VersionText());
+        // The prompt names the program, the version follows it once.
+        const QString version = a.versionLabel()->text();
+        EXPECT_EQ(version, QStringLiteral("Zarn Version ") + VersionNumber());
+        EXPECT_EQ(version.count(QStringLiteral("Zarn")), 1) << version.toStdString();
         EXPECT_TRUE(a.addressLabel()->text().contains(QStringLiteral("https://support.example.org")));
         EXPECT_NE(tm->GetModalThread(), 0);
         EXPECT_TRUE(a.closeTimer()->isActive());
