@@ -61,50 +61,6 @@ Status addFilter(Query& q, const TableDef& m, const Filter& filter)
     return Status::ok();
 }
 
-// The value a filter holds `c` to, read from its SQL as Filter::render
-// writes it: a term "Column"=? (text: "Column" COLLATE ZARN_NOCASE=?) that
-// every group around it joins to the rest by AND alone. A term kept out of
-// the keys (a unary "+"), or under OR or NOT, holds nothing.
-std::optional<FieldValue> heldByFilter(const Filter::Sql& f, const TableDef::Column& c)
-{
-    const QString& w = f.where;
-    const QString term = QString::fromUtf8(sql::quoted(c.name))
-                         + (isText(c.kind) ? QStringLiteral(" COLLATE ZARN_NOCASE=?") : QStringLiteral("=?"));
-    for (qsizetype at = w.indexOf(term); at >= 0; at = w.indexOf(term, at + 1)) {
-        const qsizetype end = at + term.size();
-        const bool starts = at == 0 || w[at - 1] == QLatin1Char('(')
-                            || QStringView(w).mid(std::max<qsizetype>(at - 4, 0), 4) == u"AND ";
-        const bool ends = end == w.size() || w[end] == QLatin1Char(')') || QStringView(w).mid(end, 4) == u" AND";
-        if (!starts || !ends)
-            continue;
-        std::vector<qsizetype> groups;
-        for (qsizetype i = 0; i < at; ++i)
-            if (w[i] == QLatin1Char('('))
-                groups.push_back(i);
-            else if (w[i] == QLatin1Char(')') && !groups.empty())
-                groups.pop_back();
-        const bool onlyAnd = std::all_of(groups.begin(), groups.end(), [&w](qsizetype open) {
-            if (QStringView(w).mid(open, 5) == u"(NOT ")
-                return false;
-            int depth = 0;
-            for (qsizetype i = open + 1; i < w.size(); ++i) {
-                if (w[i] == QLatin1Char('('))
-                    ++depth;
-                else if (w[i] == QLatin1Char(')') && depth-- == 0)
-                    return true;
-                else if (depth == 0 && QStringView(w).mid(i, 4) == u" OR ")
-                    return false;
-            }
-            return true;
-        });
-        // Each "?" of the SQL is one parameter, in order.
-        const auto param = std::size_t(QStringView(w).left(at).count(QLatin1Char('?')));
-        if (onlyAnd && param < f.params.size())
-            return f.params[param];
-    }
-    return std::nullopt;
-}
-
 // The prefix a page reads under: the caller's, then each next component of
 // the key that the filter holds to one value. A keyset that compared such a
 // component again would leave SQLite a range on the key whose order it no
@@ -113,16 +69,14 @@ std::optional<FieldValue> heldByFilter(const Filter::Sql& f, const TableDef::Col
 KeyValues pinnedPrefix(const TableDef& m, const TableDef::Key& k, const KeyValues& prefix, const Filter& filter)
 {
     KeyValues out(prefix.begin(), prefix.begin() + std::ptrdiff_t(std::min(prefix.size(), k.columns.size())));
-    Filter::Sql f;
-    if (filter.isEmpty() || !filter.render(m, f))
-        return out;
     while (out.size() < k.columns.size()) {
-        const TableDef::Column& c = m.columns()[k.columns[out.size()]];
+        const int column = k.columns[out.size()];
+        const TableDef::Column& c = m.columns()[column];
         // The filter compares text without regard to case: one place in the
         // index only where the index compares it so too.
         if (isText(c.kind) && (!c.nocase || k.caseSensitive))
             break;
-        std::optional<FieldValue> v = heldByFilter(f, c);
+        std::optional<FieldValue> v = filter.heldValue(m, column);
         if (!v)
             break;
         out.push_back(std::move(*v));

@@ -188,8 +188,7 @@ bool nodeExcludesBlank(const Filter::Node& n, const TableDef& t, int column)
     case Op::Ge: return againstBlank(n.values.front()) > 0;
     case Op::Lt: return againstBlank(n.values.front()) <= 0 && !n.values.front().isText();
     case Op::Le: return againstBlank(n.values.front()) < 0;
-    case Op::Between:
-        return againstBlank(n.values[0]) > 0 || (againstBlank(n.values[1]) < 0 && !n.values[1].isText());
+    case Op::Between: return againstBlank(n.values[0]) > 0 || (againstBlank(n.values[1]) < 0 && !n.values[1].isText());
     case Op::In:
         for (const FieldValue& v : n.values)
             if (againstBlank(v) == 0)
@@ -202,7 +201,33 @@ bool nodeExcludesBlank(const Filter::Node& n, const TableDef& t, int column)
     return false;
 }
 
+const FieldValue* nodeHeldValue(const Filter::Node& n, const TableDef& t, int column)
+{
+    using Kind = Filter::Node::Kind;
+    switch (n.kind) {
+    case Kind::And:
+        if (const FieldValue* v = nodeHeldValue(*n.a, t, column))
+            return v;
+        return nodeHeldValue(*n.b, t, column);
+    case Kind::Or:
+    case Kind::Not: return nullptr;
+    case Kind::Compare: break;
+    }
+    if (n.unkeyed || n.op != Filter::Op::Eq || n.field.isEmpty() || t.columnIndex(n.field) != column)
+        return nullptr;
+    return &n.values.front();
+}
+
 } // namespace
+
+std::optional<FieldValue> Filter::heldValue(const TableDef& table, int column) const
+{
+    if (!m_node)
+        return std::nullopt;
+    if (const FieldValue* v = nodeHeldValue(*m_node, table, column))
+        return *v;
+    return std::nullopt;
+}
 
 Filter Filter::unkeyed() const
 {

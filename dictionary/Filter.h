@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -56,6 +57,11 @@ public:
     // Whether no record passing the filter has a blank `column` of `table`,
     // so an optional key's condition on that column holds for all of them.
     bool excludesBlank(const TableDef& table, int column) const;
+
+    // The one value every record passing the filter has in `column` of
+    // `table`: an equality joined to the rest by AND alone and not kept out
+    // of the keys. None where OR, NOT or another comparison leaves it open.
+    std::optional<FieldValue> heldValue(const TableDef& table, int column) const;
 
     // The SQL condition for `table` and its parameters in order. Invalid when
     // the filter names a field the table does not declare or gives a value the

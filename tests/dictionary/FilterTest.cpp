@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "dictionary/Filter.h"
 #include "dictionary/tables/Matter.h"
@@ -194,6 +195,40 @@ TEST_F(FilterTest, OptionalKeysAndUnkeyedConditionsPassTheSameRecords)
     Filter::Sql sql;
     ASSERT_TRUE(Filter::eq(due, 5).unkeyed().render(Tasks::table(), sql));
     EXPECT_EQ(sql.where, QStringLiteral("+\"DueDate\"=?"));
+}
+
+// A value the filter holds a column to serves a walk as part of its key's
+// prefix; anything that leaves the column open to a second value holds none.
+TEST_F(FilterTest, AValueIsHeldOnlyWhereEveryPassingRecordHasIt)
+{
+    const TableDef& t = Tasks::table();
+    const int due = t.columnIndex(QStringLiteral("DueDate"));
+    const QString dueName = QStringLiteral("DueDate");
+    const Filter user = Filter::gt(QStringLiteral("USERCODE"), 0);
+    struct Case {
+        const char* what;
+        Filter filter;
+        std::optional<int64_t> held;
+    };
+    const Case cases[] = {
+        {"empty", Filter(), std::nullopt},
+        {"= 5", Filter::eq(dueName, 5), 5},
+        {"= 5 and another", user && Filter::eq(dueName, 5), 5},
+        {"within two ands", (user && (Filter::isBlank(QStringLiteral("OutlookEntryId")) && Filter::eq(dueName, 7))), 7},
+        {"another column only", user, std::nullopt},
+        {">= 5", Filter::ge(dueName, 5), std::nullopt},
+        {"in 5", Filter::in(dueName, {5}), std::nullopt},
+        {"= 5 or another", Filter::eq(dueName, 5) || user, std::nullopt},
+        {"not = 5", !Filter::eq(dueName, 5), std::nullopt},
+        {"kept out of the keys", Filter::eq(dueName, 5).unkeyed(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<FieldValue> v = c.filter.heldValue(t, due);
+        ASSERT_EQ(v.has_value(), c.held.has_value());
+        if (v)
+            EXPECT_EQ(v->integer(), *c.held);
+    }
 }
 
 } // namespace
