@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,10 +35,17 @@ ClosingDataFile::ClosingDataFile(ThreadContext& ctx, QWidget* parent)
     auto* form = new QFormLayout;
     m_remaining = new QLabel(this);
     form->addRow(QStringLiteral("Threads remaining"), m_remaining);
-    m_names = new QLabel(this);
-    m_names->setWordWrap(true);
+    // One name a line; the window grows with them up to the screen and
+    // scrolls beyond, so every window waited for can be read.
+    m_names = new QLabel;
     m_names->setAccessibleName(QStringLiteral("Windows open"));
-    form->addRow(m_names);
+    m_names->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_names->setTextFormat(Qt::PlainText);
+    m_namesArea = new QScrollArea(this);
+    m_namesArea->setWidget(m_names);
+    m_namesArea->setWidgetResizable(true);
+    m_namesArea->setFrameShape(QFrame::NoFrame);
+    form->addRow(m_namesArea);
     m_checked = new QLabel(this);
     m_checked->setAccessibleName(QStringLiteral("Last checked"));
     form->addRow(m_checked);
@@ -105,7 +115,8 @@ void ClosingDataFile::TakeTimer()
     const int count = int(open.size());
     m_counts.push_back(count);
     m_remaining->setText(QString::number(count));
-    m_names->setText(names.join(QStringLiteral(", ")));
+    m_names->setText(names.join(QLatin1Char('\n')));
+    fitNames();
     m_checked->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     Q_EMIT remainingChanged(count);
     if (count == 0) {
@@ -136,6 +147,18 @@ void ClosingDataFile::TakeTimer()
         if (w && !w->unsavedWork().isEmpty())
             TakeCancelled();
     }
+}
+
+void ClosingDataFile::fitNames()
+{
+    // The area asks for room for every line, and the window grows with it as
+    // far as the screen lets it (the layout makes it); past that it scrolls.
+    const QSize text = m_names->sizeHint();
+    const QScreen* screen = window()->screen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    const int bar = m_namesArea->verticalScrollBar()->sizeHint().width();
+    m_namesArea->setMinimumSize(std::min(text.width() + bar, room.width() - 120),
+                                std::min(text.height(), room.height() - 240));
 }
 
 bool ClosingDataFile::TakeCancelled()

@@ -4,13 +4,14 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace zarn {
 
 // "Closing Data File": asks the open windows to close, one on each tick of
-// its timer, and shows how many are left, naming each and why it is waited
-// for. It completes once none is left. Windows holding typed work are asked
+// its timer, and shows how many are left, naming each, a line each, and why
+// it is waited for. It completes once none is left. Windows holding typed work are asked
 // first (each comes forward and asks its own question), the navigation
 // toolbox last. A window whose user keeps the work stops the close as Cancel
 // does: the windows still open stay open with the data file, which nothing
@@ -38,6 +39,7 @@ public:
     // Whether the navigation toolbox was closed before the close stopped.
     bool closedToolbox() const { return m_closedToolbox; }
     QLabel* names() const { return m_names; }
+    QScrollArea* namesArea() const { return m_namesArea; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* remaining() const { return m_remaining; }
 
@@ -48,8 +50,12 @@ Q_SIGNALS:
     void remainingChanged(int count);
 
 private:
+    // Gives the names the room they need.
+    void fitNames();
+
     QLabel* m_remaining;
     QLabel* m_names;
+    QScrollArea* m_namesArea;
     QLabel* m_checked;
     QPushButton* m_cancel;
     QTimer* m_timer;

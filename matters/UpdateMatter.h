@@ -95,6 +95,9 @@ protected:
     void PrimeFields() override;
     Status collectChanges(ChangeSet& changes) override;
     void changesSaved(ChangeSet& changes) override;
+    // The correspondents and parties added, removed, moved or given another
+    // solicitor count as typed.
+    bool fieldsChanged() const override { return AppFormManager::fieldsChanged() || m_contacts.isChanged(); }
 
 private:
     void buildControls();

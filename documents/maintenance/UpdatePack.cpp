@@ -320,6 +320,17 @@ void UpdatePack::editItem(Request request)
             m_list->setCurrentItem(m_list->topLevelItem(i));
 }
 
+bool UpdatePack::fieldsChanged() const
+{
+    if (AppFormManager::fieldsChanged() || !m_removed.empty())
+        return true;
+    return std::any_of(m_items.begin(), m_items.end(), [](const Item& i) {
+        return !i.stored || i.stored->ORDER != i.rec.ORDER || i.stored->TEMPLATEFILE != i.rec.TEMPLATEFILE
+               || i.stored->TEMPLATETYPE != i.rec.TEMPLATETYPE
+               || i.stored->PROMPTBEFOREPRINTING != i.rec.PROMPTBEFOREPRINTING || i.stored->COPIES != i.rec.COPIES;
+    });
+}
+
 void UpdatePack::deleteItem()
 {
     const int at = currentItem();

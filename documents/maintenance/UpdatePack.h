@@ -93,6 +93,8 @@ public:
 protected:
     Status collectChanges(ChangeSet& changes) override;
     void changesSaved(ChangeSet& changes) override;
+    // The items added, changed or taken out count as typed.
+    bool fieldsChanged() const override;
 
 private:
     struct Item {

@@ -33,8 +33,9 @@ inline constexpr int kAdditionalTextSize = 64000;
 //
 // Save expands the macros and asks before keeping a text with codes that
 // are no macro; a text longer than the caller's field is refused, never cut.
-// The text saved loses its trailing blanks and empty lines. Cancel, or
-// closing the window, gives back the text as it came.
+// The text saved loses its trailing blanks and empty lines. Cancel, Escape,
+// "Exit Editor" or closing the window give back the text as it came, after
+// asking when the text was changed; No keeps the editor as it was typed.
 //
 // Its place and size are kept in [AdditionalText] of "zarn.ini"; its font in
 // [Config] ATFont, ATSize, ATColour and ATStyle.
@@ -79,6 +80,11 @@ public:
     static PageModel layoutText(const QString& text);
     // The text as saved: without trailing blanks and line ends.
     static QString trimmedText(const QString& text);
+
+protected:
+    // The editor hands its text to whatever form or list called it, whatever
+    // that one's request: typed text is never given up unasked.
+    bool asksBeforeCancel() const override { return true; }
 
 private:
     void buildMenus(QVBoxLayout* layout);

@@ -1,5 +1,6 @@
 #include "ledger/bank/EditAccountReconciliation.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include <QAbstractTableModel>
@@ -19,6 +20,8 @@
 #include "dictionary/ThreadContext.h"
 #include "framework/editor/UpdateAdditionalText.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/utility/AppErrorClass.h"
+#include "framework/utility/Globals.h"
 #include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
@@ -488,8 +491,30 @@ bool EditAccountReconciliation::reconcile()
         showFileError(s);
     m_account = now.value_or(m_account);
     m_stored = m_account;
+    m_closingDone = m_closing;
     reload();
     return true;
+}
+
+QString EditAccountReconciliation::unsavedWork() const
+{
+    if (QString work = AppWindowManager::unsavedWork(); !work.isEmpty())
+        return work;
+    if (!m_found || m_old)
+        return {};
+    // A balance counts as soon as it is typed, before its field is left.
+    const bool typed = m_closing != m_closingDone || m_closingField->value() != m_closingDone
+                       || m_account.LASTRECONCILEDBALANCE != m_stored.LASTRECONCILEDBALANCE
+                       || m_lastBalance->value() != m_stored.LASTRECONCILEDBALANCE;
+    const bool untagged = std::find(m_tags.begin(), m_tags.end(), false) != m_tags.end();
+    return typed || untagged ? QStringLiteral("unsaved reconciliation") : QString();
+}
+
+bool EditAccountReconciliation::TakeCloseEvent()
+{
+    if (!AppWindowManager::TakeCloseEvent())
+        return false;
+    return unsavedWork().isEmpty() || GlobalErrors().Throw(AppErrorClass::kChangesLost) == Button::Yes;
 }
 
 void EditAccountReconciliation::addBankEntry(BankEntry::Kind kind)

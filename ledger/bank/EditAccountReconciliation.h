@@ -86,6 +86,10 @@ public:
     bool reconcile();
     void addBankEntry(BankEntry::Kind kind);
 
+    // "unsaved reconciliation" while a balance typed or an item untagged
+    // would be lost by closing; blank in old mode and once reconciled.
+    QString unsavedWork() const override;
+
     const std::vector<ReconcileRow>& rows() const { return m_rows; }
     const std::vector<bool>& tags() const { return m_tags; }
     const Account& account() const { return m_account; }
@@ -101,6 +105,11 @@ public:
     QPushButton* untagAllButton() const { return m_untagAll; }
     QPushButton* feeButton() const { return m_fee; }
     QPushButton* interestButton() const { return m_interest; }
+
+protected:
+    // A reconciliation part done asks before it is given up, also when the
+    // data file or the program closes.
+    bool TakeCloseEvent() override;
 
 private:
     void recalculate();
@@ -118,6 +127,7 @@ private:
     std::vector<bool> m_tags;
     int32_t m_statementDate = 0;
     Decimal m_closing{0, 2};
+    Decimal m_closingDone{0, 2}; // the closing balance of the last reconciliation made here
     Decimal m_calculated{0, 2};
     bool m_old = false;
     QLineEdit* m_name;

@@ -1,5 +1,7 @@
 #include "ledger/journal/UpdateGeneralJournalEntry.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -191,6 +193,7 @@ Level UpdateGeneralJournalEntry::Init()
         if (!read)
             return Level::Failed;
         m_lines = *read;
+        m_opened = m_lines;
         break;
     }
     }
@@ -229,6 +232,15 @@ void UpdateGeneralJournalEntry::refresh()
     m_debitTotal->setText(money(t.debit));
     m_creditTotal->setText(money(t.credit));
     m_saveGJ->setEnabled(editable() && generalJournalBalanced(m_lines));
+}
+
+bool UpdateGeneralJournalEntry::fieldsChanged() const
+{
+    const auto same = [](const GeneralJournalLine& a, const GeneralJournalLine& b) {
+        return a.ACCOUNTCODE == b.ACCOUNTCODE && a.DEBITAMOUNT == b.DEBITAMOUNT && a.CREDITAMOUNT == b.CREDITAMOUNT;
+    };
+    return AppFormManager::fieldsChanged()
+           || !std::equal(m_lines.begin(), m_lines.end(), m_opened.begin(), m_opened.end(), same);
 }
 
 void UpdateGeneralJournalEntry::selectionChanged()

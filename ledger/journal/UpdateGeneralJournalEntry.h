@@ -72,6 +72,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The lines saved or deleted count as typed.
+    bool fieldsChanged() const override;
 
 private:
     bool editable() const { return journal.LinkType == 6; }
@@ -80,7 +82,8 @@ private:
     void selectionChanged();
 
     std::vector<GeneralJournalLine> m_lines;
-    GeneralJournalLine m_line; // the line being edited: its account
+    std::vector<GeneralJournalLine> m_opened; // the lines as the form opened
+    GeneralJournalLine m_line;                // the line being edited: its account
     bool m_choosing = false;
     DateField* m_date;
     QLineEdit* m_description;

@@ -31,6 +31,9 @@ public:
     explicit StubbornWindow(const QString& name, int refusals);
     int closeRequests = 0;
     int refusals;
+    // The typed work it says it holds; blank for none.
+    QString work;
+    QString unsavedWork() const override { return work; }
 
 protected:
     bool TakeCloseEvent() override;

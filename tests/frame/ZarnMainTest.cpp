@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -9,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +425,56 @@ TEST_F(ZarnMainTest, CancelKeepsTheFileOpenWithItsWindows)
     // Closing the frame is stopped the same way.
     whenShown<ClosingDataFile>([](ClosingDataFile& w) { w.cancelButton()->click(); });
     EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->dataFileOpen());
+}
+
+// However many windows are open, the closing window shows each name it
+// waits for, whole: the window grows, or its list scrolls.
+TEST_F(ZarnMainTest, TheClosingWindowShowsEveryWindowItWaitsFor)
+{
+    putSetting(QStringLiteral("Config"), QStringLiteral("BackupOnExit"), QStringLiteral("0"));
+    TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Jane"), QString(), everyRight()}});
+    open(f);
+    for (int i = 1; i <= 16; ++i)
+        ASSERT_EQ(tm->startWindow(
+                      new StubbornWindow(QStringLiteral("Time and Billing HALL%1 Hall v Westpac").arg(i), -1)),
+                  StartResult::Opened);
+    auto* timer = new StubbornWindow(QStringLiteral("Timer"), -1);
+    timer->work = QStringLiteral("unsaved timer");
+    ASSERT_EQ(tm->startWindow(timer), StartResult::Opened);
+
+    QString shown;
+    QRect seen;
+    QRect needed;
+    bool onScreen = false;
+    whenShown<ClosingDataFile>([&](ClosingDataFile& c) {
+        QObject::connect(&c, &ClosingDataFile::remainingChanged, &c, [&] {
+            if (!shown.isEmpty())
+                return;
+            // What the user sees once the layout has followed the names.
+            for (QWidget* w : {static_cast<QWidget*>(&c), c.window()})
+                if (QLayout* l = w->layout())
+                    l->activate();
+            QLabel* names = c.names();
+            shown = names->text();
+            seen = names->visibleRegion().boundingRect();
+            needed =
+                QRect(0, 0, names->wordWrap() ? names->width() : names->sizeHint().width(),
+                      names->hasHeightForWidth() ? names->heightForWidth(names->width()) : names->sizeHint().height());
+            const QScreen* screen = c.window()->screen();
+            onScreen = screen && screen->availableGeometry().contains(c.window()->frameGeometry());
+        });
+    });
+    // The timer's user keeps it, which stops the close.
+    EXPECT_FALSE(frame->CloseDataFile());
+    settle();
+
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_TRUE(shown.contains(QStringLiteral("Time and Billing HALL%1 Hall v Westpac").arg(i))) << i;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Timer (unsaved timer)"))) << shown.toStdString();
+    EXPECT_TRUE(seen.contains(needed)) << "the names need " << needed.width() << "x" << needed.height()
+                                       << ", the window shows " << seen.width() << "x" << seen.height();
+    EXPECT_TRUE(onScreen) << "the closing window runs off the screen";
     EXPECT_TRUE(frame->dataFileOpen());
 }
 

@@ -1,6 +1,7 @@
 // Typed work is never thrown away unasked: a new contact given up by Escape,
 // a time entry open in place when the data file closes or its window does.
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,13 +9,21 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "frame/ClosingDataFile.h"
 #include "frame/ZarnMain.h"
+#include "framework/editor/UpdateAdditionalText.h"
+#include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "ledger/bank/EditAccountReconciliation.h"
+#include "matters/MatterContactsList.h"
+#include "matters/SelectContact.h"
 #include "matters/UpdateContact.h"
+#include "matters/UpdateMatter.h"
 #include "matters/lists/EditContacts.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
@@ -48,6 +57,33 @@ protected:
             found = found || tm.GetThreadId().trimmed() == QLatin1String("Navigation");
         tm.Unlock();
         return found;
+    }
+
+    // The Time and Billing window of the first matter, with a new time entry begun.
+    EditMatterTimeAndBilling* newTimeEntry()
+    {
+        const int64_t job = sql(QStringLiteral("SELECT MIN(JobCode) FROM Matter"));
+        EXPECT_GT(job, 0);
+        EXPECT_EQ(AppThreadManager().StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"),
+                                                          {QString::number(job), QString()}),
+                  StartResult::Opened);
+        settle();
+        auto* work = window<EditMatterTimeAndBilling>();
+        if (!work)
+            return nullptr;
+        work->list().finishLoading();
+        clickButton(work, QStringLiteral("New Time Entry"));
+        settle();
+        EXPECT_TRUE(work->list().isEditing());
+        return work;
+    }
+    // Gives up the entry being edited in `work` and closes the window.
+    void dropEntry(EditMatterTimeAndBilling* work)
+    {
+        prompts().answer(Button::No);
+        QPointer<QWidget> sub = work->parentWidget();
+        sub->close();
+        settle();
     }
 
     std::optional<TempDataFile> practice;
@@ -145,6 +181,166 @@ TEST_F(TypedWork, ClosingTheFileWithAnUnsavedTimeEntryAsksAndCancelKeepsTheFrame
     EXPECT_EQ(prompts().shown(), (QStringList{kRecordChanged, kRecordChanged}));
     EXPECT_TRUE(sub.isNull() || !sub->isVisible());
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM WorkItem")), entries);
+}
+
+// The long-text editor hands its text back to whatever called it: text typed
+// there is never thrown away by Escape, "Exit Editor" or Cancel unasked, and
+// No keeps it; untouched, it closes at once.
+TEST_F(TypedWork, TextTypedInTheLongTextEditorIsAskedAboutAndUntouchedItClosesAtOnce)
+{
+    EditMatterTimeAndBilling* work = newTimeEntry();
+    ASSERT_TRUE(work);
+    const QString before = work->textField()->toPlainText();
+
+    QStringList kept;
+    bool closed = false;
+    whenShown<AdditionalTextEditor>([&](AdditionalTextEditor& e) {
+        (void)waitUntil([&e] { return QApplication::activeWindow() == e.window(); },
+                        "the long-text editor to become the active window");
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Conference with counsel"));
+        prompts().answer(Button::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        kept << (e.isVisible() ? e.textControl()->toPlainText() : QStringLiteral("(closed)"));
+        QAction* exit = nullptr;
+        for (QAction* a : e.findChildren<QAction*>())
+            if (a->text() == QLatin1String("Exit Editor"))
+                exit = a;
+        if (!exit) {
+            ADD_FAILURE() << "the editor has no \"Exit Editor\"";
+            return;
+        }
+        prompts().answer(Button::No);
+        exit->trigger();
+        kept << (e.isVisible() ? e.textControl()->toPlainText() : QStringLiteral("(closed)"));
+        prompts().answer(Button::Yes);
+        clickButton(&e, QStringLiteral("Cancel"));
+        closed = !e.isVisible();
+    });
+    prompts().clear();
+    click(work->textField());
+    settle();
+    EXPECT_EQ(prompts().shown(), (QStringList{kChangesLost, kChangesLost, kChangesLost}));
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("Conference with counsel"), QStringLiteral("Conference with counsel")}))
+        << "No did not keep the text typed";
+    EXPECT_TRUE(closed) << "Yes did not close the editor";
+    EXPECT_EQ(work->textField()->toPlainText(), before) << "a cancelled editor's text reached the entry";
+
+    // Untouched, Escape closes it without a question.
+    bool closedAtOnce = false;
+    whenShown<AdditionalTextEditor>([&](AdditionalTextEditor& e) {
+        (void)waitUntil([&e] { return QApplication::activeWindow() == e.window(); },
+                        "the long-text editor to become the active window");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        closedAtOnce = !e.isVisible();
+        if (!closedAtOnce)
+            e.CloseCancelled();
+    });
+    prompts().clear();
+    click(work->quantityField());
+    click(work->textField());
+    settle();
+    EXPECT_TRUE(closedAtOnce);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    dropEntry(work);
+}
+
+// A correspondent added in Edit Matter lives in the form until Save: Escape
+// and Cancel ask before giving it up, and No keeps it listed.
+TEST_F(TypedWork, ACorrespondentAddedInEditMatterIsAskedAboutBeforeCancel)
+{
+    // A matter and a person of its firm who is not yet its correspondent.
+    const QString free =
+        QStringLiteral("FROM Matter m JOIN Firm p ON p.CompanyContactCode = m.FirmCode AND m.FirmCode <> 0 "
+                       "WHERE NOT EXISTS (SELECT 1 FROM MatterContact c WHERE c.JobCode = m.JobCode AND c.Type = 0 "
+                       "AND c.PERSONCODE = p.ContactCode)");
+    const int64_t job = sql(QStringLiteral("SELECT MIN(m.JobCode) ") + free);
+    ASSERT_GT(job, 0);
+    const int64_t person =
+        sql(QStringLiteral("SELECT MIN(p.ContactCode) ") + free + QStringLiteral(" AND m.JobCode = ?"), {job});
+    ASSERT_GT(person, 0);
+    const int64_t links = sql(QStringLiteral("SELECT COUNT(*) FROM MatterContact WHERE JobCode = ?"), {job});
+    ASSERT_EQ(AppThreadManager().StartProcedureByName(QStringLiteral("EditMatterTimeAndBilling"),
+                                                      {QString::number(job), QString()}),
+              StartResult::Opened);
+    settle();
+    auto* work = window<EditMatterTimeAndBilling>();
+    ASSERT_TRUE(work);
+    QPushButton* change = nullptr;
+    for (QPushButton* b : work->findChildren<QPushButton*>())
+        if (b->toolTip() == QLatin1String("Change the matter"))
+            change = b;
+    ASSERT_TRUE(change);
+
+    int shownBefore = -1;
+    int shownAfter = -1;
+    bool stayed = false;
+    whenShown<UpdateMatter>([&](UpdateMatter& f) {
+        clickTab(f.sheet(), 1);
+        shownBefore = int(f.correspondents()->shownNames().size());
+        whenShown<SelectContact>([person](SelectContact& s) {
+            s.list().finishLoading();
+            clickRecord(s.list(), int32_t(person));
+            clickButton(&s, QStringLiteral("Select"));
+        });
+        clickButton(f.correspondents(), QStringLiteral("Add Correspondent"));
+        prompts().answer(Button::No);
+        // Escape where the user's last click was.
+        QTest::keyClick(f.correspondents()->addButton(), Qt::Key_Escape);
+        stayed = f.window()->isVisible();
+        shownAfter = int(f.correspondents()->shownNames().size());
+        prompts().answer(Button::Yes);
+        click(f.cancelButton());
+    });
+    prompts().clear();
+    click(change);
+    settle();
+    EXPECT_EQ(prompts().shown(), (QStringList{kChangesLost, kChangesLost}));
+    EXPECT_TRUE(stayed) << "No closed the form";
+    EXPECT_EQ(shownAfter, shownBefore + 1) << "the correspondent added is no longer listed";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM MatterContact WHERE JobCode = ?"), {job}), links);
+}
+
+// A reconciliation part done is named in the closing window and asked about
+// at Exit like a time entry; No keeps the program, the file and the work.
+TEST_F(TypedWork, AReconciliationUnderWayIsNamedAndAskedAboutAtExit)
+{
+    const int64_t bank =
+        sql(QStringLiteral("SELECT AccountCode FROM Account WHERE AccountClass = '1' AND AccountNumber = '1100'"));
+    ASSERT_GT(bank, 0);
+    // As the chart of accounts starts it: the account code as text.
+    ASSERT_EQ(AppThreadManager().StartProcedureByName(QStringLiteral("EditAccountReconciliation"),
+                                                      {QString::number(bank)}),
+              StartResult::Opened);
+    settle();
+    auto* rec = window<EditAccountReconciliation>();
+    ASSERT_TRUE(rec);
+    typeInto(rec->closingField(), QStringLiteral("1234.50"));
+
+    QString waitedFor;
+    whenShown<ClosingDataFile>([&waitedFor](ClosingDataFile& c) {
+        QObject::connect(&c, &ClosingDataFile::remainingChanged, &c,
+                         [&waitedFor, &c] { waitedFor = c.names()->text(); });
+    });
+    prompts().clear();
+    prompts().answer(Button::No);
+    menuItem(QStringLiteral("File>Exit"))->trigger();
+    settle();
+    EXPECT_EQ(prompts().shown(), QStringList{kChangesLost});
+    EXPECT_TRUE(waitedFor.contains(QStringLiteral("(unsaved reconciliation)"))) << waitedFor.toStdString();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->dataFileOpen());
+    ASSERT_EQ(window<EditAccountReconciliation>(), rec) << "the reconciliation closed";
+    EXPECT_EQ(rec->closingField()->value(), Decimal(123450, 2));
+    EXPECT_TRUE(toolboxOpen()) << "the navigation toolbox did not survive the No";
+
+    // Its own Close asks the same; Yes gives the work up.
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    QPointer<QWidget> sub = rec->parentWidget();
+    clickButton(rec, QStringLiteral("Close"));
+    settle();
+    EXPECT_EQ(prompts().shown(), QStringList{kChangesLost});
+    EXPECT_TRUE(sub.isNull() || !sub->isVisible());
 }
 
 } // namespace

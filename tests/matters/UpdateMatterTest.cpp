@@ -278,20 +278,69 @@ TEST_F(UpdateMatterTest, CorrespondentsAreAddedReorderedAndRemovedAtSave)
     EXPECT_TRUE(test::fetched(ctx->file<Person>(), Person::CodeKey, {people[0].ContactCode})); // the contact stays
 }
 
-TEST_F(UpdateMatterTest, CancelWritesNoContactChanges)
+// The links live in the form until Save: adding, moving or removing one is
+// typed work that Cancel asks about ("Changes will be lost!"), and Yes writes
+// none of it. Links put back as they were leave nothing to ask about.
+TEST_F(UpdateMatterTest, CancelAsksAboutEveryChangeOfTheLinksAndWritesNone)
 {
     const int32_t job = storedMatter();
-    UpdateMatter form(*ctx, *matter(job));
-    runForm(form, Request::Change, [&] {
-        MatterContactsList& list = *form.correspondents();
-        list.selectPlace(2);
-        list.moveContact(true);
-        choose(other.ContactCode);
-        list.addContact();
-        EXPECT_EQ(list.shownNames(), (QStringList{"Bob", "Anne", "Dan Elsewhere"}));
-        form.cancelButton()->click();
-    });
-    EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
+    const QString changesLost = QStringLiteral("Changes will be lost!|Are you sure you want to cancel?");
+    const struct {
+        const char* what;
+        std::function<void(UpdateMatter&)> edit;
+        bool asked;
+    } cases[] = {
+        {"a correspondent added",
+         [&](UpdateMatter& f) {
+             choose(other.ContactCode);
+             f.correspondents()->addContact();
+         },
+         true},
+        {"a correspondent moved",
+         [](UpdateMatter& f) {
+             f.correspondents()->selectPlace(2);
+             f.correspondents()->moveContact(true);
+         },
+         true},
+        {"a correspondent removed",
+         [](UpdateMatter& f) {
+             prompts().answer(Button::Yes); // the removal's own question
+             f.correspondents()->selectPlace(1);
+             f.correspondents()->removeContact();
+         },
+         true},
+        {"a party added",
+         [&](UpdateMatter& f) {
+             choose(defendant.ContactCode);
+             f.parties()->addContact();
+         },
+         true},
+        {"a correspondent moved and moved back",
+         [](UpdateMatter& f) {
+             f.correspondents()->selectPlace(2);
+             f.correspondents()->moveContact(true);
+             f.correspondents()->moveContact(false);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        UpdateMatter form(*ctx, *matter(job));
+        bool closed = false;
+        runForm(form, Request::Change, [&] {
+            c.edit(form);
+            if (c.asked)
+                prompts().answer(Button::Yes);
+            form.cancelButton()->click();
+            closed = !form.isVisible();
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(prompts().shown().contains(changesLost), c.asked) << prompts().shown().join('\n').toStdString();
+        EXPECT_FALSE(prompts().unansweredLeft());
+        EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
+        EXPECT_TRUE(linked(job, 1).empty());
+    }
 }
 
 TEST_F(UpdateMatterTest, APartyKeepsToItsTabAndTakesASolicitor)

@@ -407,6 +407,41 @@ TEST_F(TemplateFormsTest, EditingAPackRewritesItsChangedItemsAndDeletingItTakesT
     EXPECT_TRUE(packItems(pack.KITCODE).empty());
 }
 
+// The items live in the form until Save: one taken out is typed work that
+// Cancel asks about, and No keeps it out of the list.
+TEST_F(TemplateFormsTest, AnItemTakenOutOfAPackIsAskedAboutAtCancel)
+{
+    Kit pack;
+    std::vector<KitItem> stored;
+    for (const Kit& k : packs()) {
+        stored = packItems(k.KITCODE);
+        if (!stored.empty()) {
+            pack = k;
+            break;
+        }
+    }
+    ASSERT_FALSE(stored.empty());
+    int shownAfterNo = -1;
+    whenShown<UpdatePack>([&](UpdatePack& f) {
+        f.itemList()->setCurrentItem(f.itemList()->topLevelItem(0));
+        prompts().answer(Button::Yes); // the delete's own question
+        f.deleteButton()->click();
+        ASSERT_EQ(f.itemList()->topLevelItemCount(), int(stored.size()) - 1);
+        prompts().clear();
+        prompts().answer(Button::No);
+        f.cancelButton()->click();
+        shownAfterNo = f.isVisible() ? f.itemList()->topLevelItemCount() : -1;
+        prompts().answer(Button::Yes);
+        f.cancelButton()->click();
+    });
+    start(QStringLiteral("UpdatePack"), {2, pack.KITCODE});
+    EXPECT_EQ(prompts().shown(),
+              (QStringList{QStringLiteral("Changes will be lost!|Are you sure you want to cancel?"),
+                           QStringLiteral("Changes will be lost!|Are you sure you want to cancel?")}));
+    EXPECT_EQ(shownAfterNo, int(stored.size()) - 1) << "No did not keep the form as it was";
+    EXPECT_EQ(packItems(pack.KITCODE).size(), stored.size());
+}
+
 // A pack item must name its template; a new one prints one copy.
 TEST_F(TemplateFormsTest, APackItemNeedsATemplateAndStartsAtOneCopy)
 {

@@ -49,11 +49,13 @@ TEST_F(EditorTest, CancelGivesBackTheTextAsItCame)
         [](AdditionalTextEditor& e) {
             e.textControl()->setPlainText(QStringLiteral("changed {SAL}"));
             e.sheet()->setCurrentIndex(1);
+            prompts().answer(Button::Yes); // the changed text is given up
             e.TakeCancelled();
         },
         kAdditionalTextSize, &saved);
     EXPECT_EQ(back, given);
     EXPECT_FALSE(saved);
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Changes will be lost!|Are you sure you want to cancel?")});
 }
 
 TEST_F(EditorTest, SaveDropsTrailingBlanksAndEmptyLinesOnly)
@@ -168,6 +170,7 @@ TEST_F(EditorTest, TheFirstPhraseBeginningWithWhatIsTypedIsOfferedAndTyped)
         EXPECT_EQ(e.textControl()->toPlainText(), QStringLiteral("zulu x"));
         e.chooseText(int(texts.indexOf(QStringLiteral("Zulu brief read"))));
         EXPECT_EQ(e.textControl()->toPlainText(), QStringLiteral("Zulu brief read"));
+        prompts().answer(Button::Yes); // the text typed is given up
     });
 }
 

@@ -1,8 +1,11 @@
 #include <set>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 
 #include "dictionary/Connection.h"
 #include "dictionary/WriteTransaction.h"
@@ -214,6 +217,64 @@ TEST_F(EditGeneralJournalTest, TheRepairAndRebuildRunByNameUnderTheirProgressWin
     ASSERT_EQ(prompts().shown().size(), 1);
     EXPECT_TRUE(prompts().shown()[0].startsWith(QStringLiteral("Update Journal|The journal holds general journal")));
     EXPECT_EQ(journals(), 1);
+}
+
+// The lines of an entry live in the form until "Save GJ": a line saved,
+// changed or deleted is typed work that Escape and Cancel ask about.
+TEST_F(EditGeneralJournalTest, LinesHeldByTheEntryFormAreAskedAboutBeforeTheyAreGivenUp)
+{
+    const QString changesLost = QStringLiteral("Changes will be lost!|Are you sure you want to cancel?");
+    const int32_t stored = post({{kTelephone, money(1000)}}, {{kBank, money(1000)}}, day, 6, 0);
+    EditGeneralJournal* w = open(day, day);
+    ASSERT_TRUE(w);
+    const int64_t before = journals();
+
+    // A new entry: one line typed and saved, then Escape.
+    bool stayed = false;
+    size_t linesKept = 0;
+    whenShown<UpdateGeneralJournalEntry>([&](UpdateGeneralJournalEntry& f) {
+        QTest::mouseClick(f.newItemButton(), Qt::LeftButton);
+        f.setLineAccount(kTelephone);
+        f.amountField()->selectAll();
+        QTest::keyClicks(f.amountField(), QStringLiteral("100.00"));
+        QTest::mouseClick(f.saveItemButton(), Qt::LeftButton);
+        ASSERT_EQ(f.lines().size(), 1u);
+        prompts().answer(Button::No);
+        QTest::keyClick(f.lineList(), Qt::Key_Escape);
+        stayed = f.isVisible();
+        linesKept = f.lines().size();
+        prompts().answer(Button::Yes);
+        QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
+    });
+    prompts().clear();
+    QTest::mouseClick(w->newButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(prompts().shown(), (QStringList{changesLost, changesLost}));
+    EXPECT_TRUE(stayed) << "No closed the form";
+    EXPECT_EQ(linesKept, 1u);
+    EXPECT_EQ(journals(), before);
+
+    // A stored entry: a line deleted, then Cancel.
+    w->model().finishLoading();
+    int row = -1;
+    for (int r = 0; r < w->model().rowCount() && row < 0; ++r)
+        if (w->model().row(r).JOURNALID == stored)
+            row = r;
+    ASSERT_GE(row, 0);
+    w->selectRow(row);
+    whenShown<UpdateGeneralJournalEntry>([&](UpdateGeneralJournalEntry& f) {
+        ASSERT_EQ(f.lines().size(), 2u);
+        f.lineList()->selectRow(0);
+        QTest::mouseClick(f.deleteItemButton(), Qt::LeftButton);
+        ASSERT_EQ(f.lines().size(), 1u);
+        prompts().answer(Button::Yes);
+        QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
+    });
+    prompts().clear();
+    QTest::mouseClick(w->editButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(prompts().shown(), QStringList{changesLost});
+    EXPECT_TRUE(test::fetched(ctx->file<Journal>(), Journal::JournalKey, {stored}));
 }
 
 } // namespace

@@ -258,6 +258,8 @@ TEST_F(MoneyInWindowsTest, TheReconciliationFollowsPostingsFromOtherWindows)
     // The window now shows the list as it stands, from the other reconciliation.
     EXPECT_EQ(w->rows().size(), 2u);
     EXPECT_EQ(w->calculated(), money(21000));
+    // The reconciliation under way asks before it closes with the test.
+    prompts().answer(Button::Yes);
 }
 
 // "Untag All" and "Tag All" reach every row, its tick and the balance; the
