@@ -226,8 +226,9 @@ TEST_F(FilterTest, AValueIsHeldOnlyWhereEveryPassingRecordHasIt)
         SCOPED_TRACE(c.what);
         const std::optional<FieldValue> v = c.filter.heldValue(t, due);
         ASSERT_EQ(v.has_value(), c.held.has_value());
-        if (v)
+        if (v) {
             EXPECT_EQ(v->integer(), *c.held);
+        }
     }
 }
 
