@@ -68,6 +68,17 @@ int RecordSyncBase::Synchronise(bool hidden)
     m_hidden = hidden;
     std::tie(CurrentSyncDate, CurrentSyncTime) =
         m_clock ? m_clock() : std::pair<int32_t, int32_t>{DateTime::today(), DateTime::clockNow()};
+    // A run starts after the last completed one, even within its hundredth
+    // of a second: what it stamps with its start is then read again by the
+    // next run should this one not complete.
+    if (CurrentSyncDate == PreviousSyncDate && CurrentSyncTime <= PreviousSyncTime) {
+        if (PreviousSyncTime < 8640000) {
+            CurrentSyncTime = PreviousSyncTime + 1;
+        } else {
+            CurrentSyncDate = PreviousSyncDate + 1;
+            CurrentSyncTime = 1;
+        }
+    }
     const QString kind = itemType();
     SetStatus(1, QStringLiteral("Synchronising ") + kind + QStringLiteral("s"));
     SetStatus(1, QStringLiteral("Connecting to Outlook"));

@@ -338,14 +338,17 @@ TYPED_TEST(TwoWay, ACutListingDeletesNothingAndKeepsTheStamp)
 // The server stores a new item and its answer never arrives; or it
 // refuses the save (507). The record keeps the address chosen for its item
 // and the next run links the item there or makes it there: one record and
-// one item each, and the refusal is named.
+// one item each, and the refusal is named. The runs before the change start
+// in one hundredth of a second, as quick runs do, a second back.
 TYPED_TEST(TwoWay, ASaveWhoseAnswerIsLostOrRefusedLeavesOneItemAfterTheNextRun)
 {
     using Spoil = zarn::test::CuttingProxy::Spoil;
     zarn::test::CuttingProxy proxy(this->server->port());
     this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
     const auto before = this->records().size();
-    ASSERT_EQ(this->run(), 0); // the first run's question, before the cases
+    const std::pair<int32_t, int32_t> early{DateTime::today(), std::max(1, DateTime::clockNow() - 100)};
+    const auto pinned = [early](typename TypeParam::Sync& s) { s.setClock([early] { return early; }); };
+    ASSERT_EQ(this->run(pinned), 0); // the first run's question, before the cases
     const auto lost = this->add(QStringLiteral("Answer lost"));
     const auto full = this->add(QStringLiteral("Server full"));
 
@@ -355,7 +358,7 @@ TYPED_TEST(TwoWay, ASaveWhoseAnswerIsLostOrRefusedLeavesOneItemAfterTheNextRun)
         return r.body.contains("Answer lost") ? Spoil::Dropped : Spoil::Full;
     });
     prompts().clear();
-    ASSERT_EQ(this->run(), 0);
+    ASSERT_EQ(this->run(pinned), 0);
     EXPECT_EQ(this->otherIds(this->kind).size(), 1); // the lost answer's item is there
     EXPECT_EQ(prompts().shown().filter(QStringLiteral("Server full||The server answered 507")).size(), 1)
         << prompts().shown().join('\n').toStdString();
@@ -365,7 +368,7 @@ TYPED_TEST(TwoWay, ASaveWhoseAnswerIsLostOrRefusedLeavesOneItemAfterTheNextRun)
     // A change refused in its turn is named with its status and kept.
     proxy.setRule({});
     prompts().clear();
-    ASSERT_EQ(this->run(), 0);
+    ASSERT_EQ(this->run(pinned), 0);
     EXPECT_EQ(this->records().size(), before + 2);
     this->expectOneToOne();
     this->change(full, QStringLiteral("Server full, changed"));
