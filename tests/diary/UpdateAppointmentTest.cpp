@@ -40,6 +40,19 @@ protected:
             a.WEEKDAYMASK = 8;
         });
     }
+    // Types over the form's subject and clicks Save; false when the form has no Save.
+    static bool typeSubjectAndSave(UpdateAppointment& f, const QString& subject)
+    {
+        f.subjectEdit()->setFocus();
+        f.subjectEdit()->selectAll();
+        QTest::keyClicks(f.subjectEdit(), subject);
+        for (QPushButton* b : f.findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("&Save")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
     std::vector<Appointment> appointments() { return allRows(ctx.file<Appointment>()); }
     std::vector<AptmntExc> exceptions() { return allRows(ctx.file<AptmntExc>()); }
     // The user's occurrences of a range, as (id, date, time).
@@ -404,15 +417,7 @@ TEST_F(UpdateAppointmentTest, AnInstanceChangeOnADayTheSeriesNoLongerHasIsRefuse
                     theirs.WEEKDAYMASK = 2 | 32; // Monday, Friday
                     ASSERT_TRUE(isOk(other.file<Appointment>().update(theirs)));
                 }
-                f.subjectEdit()->setFocus();
-                f.subjectEdit()->selectAll();
-                QTest::keyClicks(f.subjectEdit(), QStringLiteral("Moved meeting"));
-                QPushButton* save = nullptr;
-                for (QPushButton* b : f.findChildren<QPushButton*>())
-                    if (b->text() == QLatin1String("&Save"))
-                        save = b;
-                ASSERT_NE(save, nullptr);
-                QTest::mouseClick(save, Qt::LeftButton);
+                ASSERT_TRUE(typeSubjectAndSave(f, QStringLiteral("Moved meeting")));
                 EXPECT_TRUE(f.isVisible()); // stays open
                 ASSERT_FALSE(prompts().messages().empty());
                 EXPECT_EQ(prompts().messages().back().text,
@@ -463,15 +468,7 @@ TEST_F(UpdateAppointmentTest, AnInstanceChangeIsNeverWrittenOntoASeriesAddedSinc
                     theirs.WEEKDAYMASK = 8;
                     ASSERT_TRUE(isOk(other.file<Appointment>().insert(theirs)));
                 }
-                f.subjectEdit()->setFocus();
-                f.subjectEdit()->selectAll();
-                QTest::keyClicks(f.subjectEdit(), QStringLiteral("Moved meeting"));
-                QPushButton* save = nullptr;
-                for (QPushButton* b : f.findChildren<QPushButton*>())
-                    if (b->text() == QLatin1String("&Save"))
-                        save = b;
-                ASSERT_NE(save, nullptr);
-                QTest::mouseClick(save, Qt::LeftButton);
+                ASSERT_TRUE(typeSubjectAndSave(f, QStringLiteral("Moved meeting")));
                 EXPECT_TRUE(f.isVisible()); // stays open
                 ASSERT_FALSE(prompts().messages().empty());
                 EXPECT_EQ(prompts().messages().back().text,

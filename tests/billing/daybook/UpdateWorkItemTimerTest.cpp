@@ -41,6 +41,19 @@ protected:
         return expected == StartResult::Opened ? t : nullptr;
     }
 
+    // Close asks: No keeps the timer open, Yes closes it.
+    void closeAnsweringNoThenYes(QPointer<UpdateWorkItemTimer>& t)
+    {
+        prompts().answer(Button::No);
+        QTest::mouseClick(t->closeButton(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(t && t->isVisible());
+        prompts().answer(Button::Yes);
+        QTest::mouseClick(t->closeButton(), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(t.isNull() || !t->isVisible());
+    }
+
     std::shared_ptr<int64_t> now = std::make_shared<int64_t>(1000);
     int32_t job = 0;
 };
@@ -200,14 +213,7 @@ TEST_F(UpdateWorkItemTimerTest, AnEntryTypedIntoAsksBeforeItIsThrownAway)
         c.type(*t);
         ASSERT_EQ(t->stopwatch().elapsed(), 0);
 
-        prompts().answer(Button::No);
-        QTest::mouseClick(t->closeButton(), Qt::LeftButton);
-        settle();
-        ASSERT_TRUE(t && t->isVisible());
-        prompts().answer(Button::Yes);
-        QTest::mouseClick(t->closeButton(), Qt::LeftButton);
-        settle();
-        EXPECT_TRUE(t.isNull() || !t->isVisible());
+        ASSERT_NO_FATAL_FAILURE(closeAnsweringNoThenYes(t));
         EXPECT_EQ(prompts().shown(), (QStringList{discard, discard}));
         EXPECT_EQ(test::counted(ctx->file<WorkItems>()), entries);
     }
@@ -271,14 +277,7 @@ TEST_F(UpdateWorkItemTimerTest, AResumedTimerAsksOnlyOnceItHasCountedOn)
     *now += 2 * kMinute;
     QTest::mouseClick(t->stopButton(), Qt::LeftButton);
     ASSERT_EQ(t->stopwatch().elapsed(), 540000 + 12000);
-    prompts().answer(Button::No);
-    QTest::mouseClick(t->closeButton(), Qt::LeftButton);
-    settle();
-    ASSERT_TRUE(t && t->isVisible());
-    prompts().answer(Button::Yes);
-    QTest::mouseClick(t->closeButton(), Qt::LeftButton);
-    settle();
-    EXPECT_TRUE(t.isNull() || !t->isVisible());
+    ASSERT_NO_FATAL_FAILURE(closeAnsweringNoThenYes(t));
     EXPECT_EQ(prompts().shown(), (QStringList{discard, discard}));
     EXPECT_EQ(stored(w.WORKITEMCODE)->Quantity, dec("1.50"));
 }
