@@ -80,7 +80,8 @@ std::vector<FieldValue> leadingValues(const TableDef& m, const TableDef::Key& k,
 }
 
 bool keepsRowIdsUsed(Connection& c);
-Stmt rowIdsUsedStatement(Connection& c, const TableDef& m, QByteArray text, Status& s);
+Stmt usedStatement(Connection& c, const TableDef& m, const QByteArray& name, const QByteArray& column, QByteArray text,
+                   Status& s);
 
 // The name under which a never-reused key keeps its highest number deleted,
 // beside the row ids of the tables: "table.column".
@@ -198,19 +199,24 @@ bool keepsRowIdsUsed(Connection& c)
     return c.keepsRowIdsUsed == 1;
 }
 
-// `text` prepared with {used} standing for the file's record of row ids used
-// and {highest} for the highest row id `m` holds now, and the stored name of
-// `m` bound to ?1.
-Stmt rowIdsUsedStatement(Connection& c, const TableDef& m, QByteArray text, Status& s)
+// `text` prepared with {used} standing for the file's record of row ids and
+// numbers used and {highest} for the highest `column` that `m` holds now,
+// and `name` (the name the record keeps it under) bound to ?1.
+Stmt usedStatement(Connection& c, const TableDef& m, const QByteArray& name, const QByteArray& column, QByteArray text,
+                   Status& s)
 {
-    const QByteArray highest = "ifnull((SELECT max(\"zRowId\") FROM " + sql::quoted(m.stored()) + "),0)";
+    const QByteArray highest = "ifnull((SELECT max(" + column + ") FROM " + sql::quoted(m.stored()) + "),0)";
     text.replace("{used}", sql::quoted(QString::fromLatin1(schema::kRowIdsUsed))).replace("{highest}", highest);
     Stmt st = c.prepare(text, &s);
-    if (st) {
-        const QByteArray name = m.stored().toUtf8();
+    if (st)
         sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    }
     return st;
+}
+
+// The same for the row ids of `m`, kept under its stored name.
+Stmt rowIdsUsedStatement(Connection& c, const TableDef& m, QByteArray text, Status& s)
+{
+    return usedStatement(c, m, m.stored().toUtf8(), "\"zRowId\"", std::move(text), s);
 }
 
 // The row id a new row must take so that it is none a deleted row had: above
@@ -240,48 +246,43 @@ Status rowIdForInsert(Connection& c, const TableDef& m, int64_t& id)
     return Status::ok();
 }
 
-// After a row was deleted: its id, when it was the highest, is kept as used.
-Status noteDeletedRowId(Connection& c, const TableDef& m, int64_t id)
+// After a row was deleted: its `value` of `column` (kept under `name`), when
+// it was the highest, is kept as used.
+Status noteDeleted(Connection& c, const TableDef& m, const QByteArray& name, const QByteArray& column, int64_t value)
 {
-    if (!keepsRowIdsUsed(c))
-        return Status::ok();
     Status s;
-    Stmt st =
-        rowIdsUsedStatement(c, m,
+    Stmt st = usedStatement(c, m, name, column,
                             "INSERT INTO {used}(\"Name\",\"Highest\") SELECT ?1,?2 WHERE ?2>{highest}"
                             " ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")",
                             s);
     if (!st)
         return s;
-    sqlite3_bind_int64(st.get(), 2, id);
+    sqlite3_bind_int64(st.get(), 2, value);
     if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
         return sqlStatus(c, m, rc);
     return Status::ok();
+}
+
+// After a row was deleted: its id, when it was the highest, is kept as used.
+Status noteDeletedRowId(Connection& c, const TableDef& m, int64_t id)
+{
+    if (!keepsRowIdsUsed(c))
+        return Status::ok();
+    return noteDeleted(c, m, m.stored().toUtf8(), "\"zRowId\"", id);
 }
 
 // After a row was deleted: its numbers of never-reused keys, when one was
 // the highest, are kept as used.
 Status noteDeletedNumbers(Connection& c, const TableDef& m, const void* rec)
 {
-    for (std::size_t k = 0; k < m.keys().size(); ++k) {
-        const TableDef::Key& key = m.keys()[k];
+    for (const TableDef::Key& key : m.keys()) {
         if (!keepsNumbersUsed(c, key))
             continue;
-        const QByteArray column = sql::quoted(m.columns()[key.columns.back()].name);
-        Status s;
-        Stmt st = rowIdsUsedStatement(
-            c, m,
-            "INSERT INTO {used}(\"Name\",\"Highest\") SELECT ?1,?2 WHERE ?2>ifnull((SELECT max(" + column + ") FROM "
-                + sql::quoted(m.stored())
-                + "),0) ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")",
-            s);
-        if (!st)
+        const TableDef::Column& column = m.columns()[key.columns.back()];
+        if (Status s = noteDeleted(c, m, usedNumberName(m, key), sql::quoted(column.name),
+                                   sql::fieldValue(column, rec).integer());
+            !s)
             return s;
-        const QByteArray name = usedNumberName(m, key);
-        sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st.get(), 2, sql::fieldValue(m.columns()[key.columns.back()], rec).integer());
-        if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
-            return sqlStatus(c, m, rc);
     }
     return Status::ok();
 }
@@ -487,14 +488,12 @@ Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t
     highest = 0;
     if (keyIndex < 0 || keyIndex >= int(m.keys().size()) || !keepsNumbersUsed(c, m.keys()[keyIndex]))
         return Status::ok();
+    const TableDef::Key& key = m.keys()[keyIndex];
     Status s;
-    Stmt st = c.prepare("SELECT \"Highest\" FROM " + sql::quoted(QString::fromLatin1(schema::kRowIdsUsed))
-                            + " WHERE \"Name\"=?1",
-                        &s);
+    Stmt st = usedStatement(c, m, usedNumberName(m, key), sql::quoted(m.columns()[key.columns.back()].name),
+                            "SELECT \"Highest\" FROM {used} WHERE \"Name\"=?1", s);
     if (!st)
         return s;
-    const QByteArray name = usedNumberName(m, m.keys()[keyIndex]);
-    sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_ROW)
         highest = sqlite3_column_int64(st.get(), 0);
