@@ -112,20 +112,24 @@ Level MYOBExportClass::AddCustomer(int32_t contactCode, const QString& name, con
     // Two records whose names only meet once written are two cards, which
     // cardNameClashes() refuses.
     const QString given = clipped(name);
-    const auto same = std::find_if(m_cards.begin(), m_cards.end(), [&](const CardSource& s) {
-        return contactCode > 0 ? s.code == contactCode || (s.code == 0 && s.name == given) : s.name == given;
-    });
-    if (same != m_cards.end()) {
-        if (contactCode <= 0 || same->code == contactCode)
-            return Level::Done;
+    if (contactCode > 0 ? m_cardCodes.contains(contactCode) : m_cardNames.contains(given))
+        return Level::Done;
+    if (contactCode > 0 && m_payeeNames.remove(given)) {
         // The payee's card becomes the contact's, with its number and address.
-        const QString written = same->written;
+        const auto payee = std::find_if(m_cards.begin(), m_cards.end(),
+                                        [&](const CardSource& s) { return s.code == 0 && s.name == given; });
+        const QString written = payee->written;
         CUSTOMERQ.erase(std::find_if(CUSTOMERQ.begin(), CUSTOMERQ.end(), [&](const MYOBCustomerEntry& e) {
             return e.CUSTOMERNAME == written && e.CARDID.isEmpty();
         }));
-        m_cards.erase(same);
+        m_cards.erase(payee);
     }
     m_cards.push_back({contactCode > 0 ? contactCode : 0, given, c.CUSTOMERNAME});
+    m_cardNames.insert(given);
+    if (contactCode > 0)
+        m_cardCodes.insert(contactCode);
+    else
+        m_payeeNames.insert(given);
     if (contactCode > 0)
         c.CARDID = QStringLiteral("SC") + (fitsMYOBId(contactCode) ? n06(contactCode) : QString::number(contactCode));
     MYOBCardAddress& street = c.ADDR[0];
@@ -429,6 +433,9 @@ void MYOBExportClass::FreeExportQueues()
     ACCOUNTQ.clear();
     CUSTOMERQ.clear();
     m_cards.clear();
+    m_cardCodes.clear();
+    m_cardNames.clear();
+    m_payeeNames.clear();
     INVOICEQ.clear();
     INVOICEITEMQ.clear();
     RECEIPTQ.clear();

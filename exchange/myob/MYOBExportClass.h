@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -244,6 +245,11 @@ private:
         QString written;
     };
     std::vector<CardSource> m_cards;
+    // Looked up for every entry's card: the contacts' codes, every name as
+    // given, and the names of the payees' cards.
+    QSet<int32_t> m_cardCodes;
+    QSet<QString> m_cardNames;
+    QSet<QString> m_payeeNames;
 };
 
 } // namespace zarn
