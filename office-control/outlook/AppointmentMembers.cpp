@@ -438,7 +438,14 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
             });
             return true;
         }
-        item.edit([=](Item& it) {
+        // The write is made again on a newer copy after this call has
+        // returned: it holds which property it sets, never `name` itself.
+        enum class Which { AllDay, Duration, End, Start };
+        const Which which = is("AllDayEvent") ? Which::AllDay
+                            : is("Duration")  ? Which::Duration
+                            : is("End")       ? Which::End
+                                              : Which::Start;
+        item.edit([target, occ, v, which](Item& it) {
             icalcomponent* c = target(it);
             if (!c)
                 return;
@@ -447,16 +454,16 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
                 t = timesOf(it.calendar(), it.mainComponent());
             }
             const int minutes = t.minutes();
-            if (is("AllDayEvent")) {
+            if (which == Which::AllDay) {
                 if (v.yes && !t.allDay) {
                     const QDate last = t.end.time() > QTime(0, 0) ? t.end.date().addDays(1) : t.end.date();
                     t.start = QDateTime(t.start.date(), QTime(0, 0));
                     t.end = QDateTime(qMax(last, t.start.date().addDays(1)), QTime(0, 0));
                 }
                 t.allDay = v.yes;
-            } else if (is("Duration")) {
+            } else if (which == Which::Duration) {
                 t.end = t.start.addSecs(qint64(v.number) * 60);
-            } else if (is("End")) {
+            } else if (which == Which::End) {
                 t.end = isTimeOnly(v.moment) ? QDateTime(t.start.date(), v.moment.time()) : v.moment;
             } else {
                 t.start = isTimeOnly(v.moment) ? QDateTime(t.start.date(), v.moment.time()) : v.moment;

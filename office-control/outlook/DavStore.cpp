@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 #include <QXmlStreamReader>
@@ -162,6 +163,17 @@ QByteArray escaped(const QString& s)
     return s.toHtmlEscaped().toUtf8();
 }
 
+// What the server said with a refusal, as one short line: its text with
+// any markup taken out; empty when it said nothing readable.
+QString serverWords(const QByteArray& body)
+{
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    QString text = QString::fromUtf8(body.left(4096)).remove(markup).simplified();
+    if (text.size() > 200)
+        text = text.left(200) + QStringLiteral("...");
+    return text;
+}
+
 [[noreturn]] void fail(const HttpReply& r, const QByteArray& method, const QString& what)
 {
     if (r.status == 0)
@@ -178,6 +190,8 @@ QByteArray escaped(const QString& s)
                               "saved.");
     else
         text = QStringLiteral("The server answered %1 to %2 %3.").arg(r.status).arg(QString::fromLatin1(method), what);
+    if (const QString words = serverWords(r.body); !words.isEmpty())
+        text += QStringLiteral(" It said: ") + words;
     throw Failure{int32_t(r.status), text.toStdString()};
 }
 

@@ -217,6 +217,42 @@ TEST_F(StoreControl, TwoStationsSavingOneItemKeepBothChanges)
     EXPECT_EQ(foreign.request("GET", id), 404);
 }
 
+// A save meets a version another client saved after this copy was read
+// (412): every value set goes onto that version, the times included, and
+// the other client's change stays beside them.
+TEST_F(StoreControl, ASaveOverAnotherClientsChangeCarriesEveryValueSetTimesIncluded)
+{
+    std::unique_ptr<Object> a = station("mirror-t1");
+    std::unique_ptr<Object> b = station("mirror-t2");
+    ASSERT_TRUE(a && b);
+    const Value apt("Appointment");
+    ASSERT_EQ(a->call("CreateItem", {apt}).text(), "-1");
+    a->call("SetAppointmentProperty", {Value("Subject"), Value("Directions hearing")});
+    a->call("SetAppointmentProperty", {Value("Start"), Value("02/03/2027 09:00")});
+    a->call("SetAppointmentProperty", {Value("Duration"), Value("60")});
+    ASSERT_EQ(a->call("SaveItem", {apt}).text(), "-1") << a->call("GetLastErrorDescription").text().toStdString();
+    const QString id = a->call("GetAppointmentProperty", {Value("EntryID")}).text();
+    ASSERT_EQ(a->call("GetItem", {apt, Value(id)}).text(), "-1");
+
+    ASSERT_EQ(b->call("GetItem", {apt, Value(id)}).text(), "-1");
+    b->call("SetAppointmentProperty", {Value("Location"), Value("Court 5")});
+    ASSERT_EQ(b->call("SaveItem", {apt}).text(), "-1") << b->call("GetLastErrorDescription").text().toStdString();
+
+    a->call("SetAppointmentProperty", {Value("Start"), Value("03/03/2027 14:30")});
+    a->call("SetAppointmentProperty", {Value("Duration"), Value("90")});
+    a->call("SetAppointmentProperty", {Value("Body"), Value("Bring the affidavit")});
+    ASSERT_EQ(a->call("SaveItem", {apt}).text(), "-1") << a->call("GetLastErrorDescription").text().toStdString();
+
+    const QByteArray now = foreign.unfolded(id);
+    for (const char* line : {"DTSTART:20270303T143000", "DTEND:20270303T160000", "DESCRIPTION:Bring the affidavit",
+                             "LOCATION:Court 5", "SUMMARY:Directions hearing"})
+        EXPECT_TRUE(now.contains(line)) << line << "\n" << now.constData();
+    ASSERT_EQ(b->call("GetItem", {apt, Value(id)}).text(), "-1");
+    EXPECT_EQ(b->call("GetAppointmentProperty", {Value("Start")}).text(), "03/03/2027 14:30:00");
+    EXPECT_EQ(b->call("GetAppointmentProperty", {Value("Duration")}).text(), "90");
+    EXPECT_EQ(b->call("GetAppointmentProperty", {Value("Location")}).text(), "Court 5");
+}
+
 TEST_F(StoreControl, AGroupAmongContactsIsPassedOverAndEntryIdsOfOtherKindsAreRefused)
 {
     std::unique_ptr<Object> c = station("mirror-d");
