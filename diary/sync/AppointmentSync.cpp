@@ -658,11 +658,7 @@ void AppointmentSyncClass::takeOccurrences(const Appointment& master)
             fileFailed(s);
             return;
         }
-        const bool changedHere =
-            replacement
-            && (replacement->DateModified > PreviousSyncDate
-                || (replacement->DateModified == PreviousSyncDate && replacement->TimeModified > PreviousSyncTime));
-        if (x.deleted || !changedHere)
+        if (x.deleted || !replacement || !changedHere(replacement->DateModified, replacement->TimeModified))
             theirs.push_back(std::move(x));
     }
     WriteTransaction tx(context());
@@ -698,8 +694,14 @@ void AppointmentSyncClass::SyncModifiedOutlook()
             fileFailed(s);
             return;
         }
-        // Written by this run: the program's values are already on both sides.
-        if (found && found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
+        // Written by this run, the program's values are already on both
+        // sides; a change not sent is kept for the next run. A series the
+        // diary holds as another program's is never sent: the server's
+        // values are its own.
+        if (found
+            && ((found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
+                || (found->FREQUENCY != Appointment::KeptSeries
+                    && changeUnsent(found->DateModified, found->TimeModified, id))))
             return;
         if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
             return;
@@ -788,6 +790,11 @@ Status AppointmentSyncClass::writeExceptions(const Appointment& master, const st
         if (row.EXCEPTIONAPPOINTMENTID != 0)
             if (Status s = others.fetch(existing, Appointment::AppointmentKey, {row.EXCEPTIONAPPOINTMENTID}); !s)
                 return s;
+        // An occurrence changed in the diary that this run did not send
+        // keeps its values: the next run sends it.
+        if (existing && !(existing->DateModified == CurrentSyncDate && existing->TimeModified == CurrentSyncTime)
+            && changedHere(existing->DateModified, existing->TimeModified))
+            continue;
         if (existing)
             r = *existing;
         else {

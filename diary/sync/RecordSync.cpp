@@ -111,8 +111,8 @@ int RecordSyncBase::Synchronise(bool hidden)
         SetStatus(1, QStringLiteral("Finalising Synchronisation"));
         // The stamp is the run's start: whatever changed after it, here or
         // on the server, is read by the next run. A run the server or the
-        // data file broke off keeps the previous stamp, so the next one reads
-        // the same changes.
+        // data file broke off, or the user stopped, keeps the previous
+        // stamp, so the next one reads the same changes.
         tellDropped();
         tellShortened();
         tellRefused();
@@ -391,13 +391,18 @@ void RecordSyncBase::fileFailed(const Status& s)
 int RecordSyncBase::askMissing(const QString& description)
 {
     const QString kind = itemType();
-    return askCustom(QStringLiteral("Update ") + kind,
-                     QStringLiteral("ZARN was unable to locate the ") + kind + QStringLiteral(" (") + description
-                         + QStringLiteral(") so it has not been updated in Outlook||What do you want to do?||Create "
-                                          ":\tCreate a new ")
-                         + kind + QStringLiteral(" in Outlook|Skip:\tSkip this ") + kind
-                         + QStringLiteral("|Stop:\t Stop synchronising"),
-                     Icon::Exclamation, QStringLiteral("Create|Skip|Stop"), 3);
+    const int answer =
+        askCustom(QStringLiteral("Update ") + kind,
+                  QStringLiteral("ZARN was unable to locate the ") + kind + QStringLiteral(" (") + description
+                      + QStringLiteral(") so it has not been updated in Outlook||What do you want to do?||Create "
+                                       ":\tCreate a new ")
+                      + kind + QStringLiteral(" in Outlook|Skip:\tSkip this ") + kind
+                      + QStringLiteral("|Stop:\t Stop synchronising"),
+                  Icon::Exclamation, QStringLiteral("Create|Skip|Stop"), 3);
+    // Stopped: the changes the pass did not reach are read again next run.
+    if (answer != 1 && answer != 2)
+        ++m_heldBack;
+    return answer;
 }
 
 } // namespace zarn

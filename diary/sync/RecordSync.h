@@ -140,6 +140,26 @@ protected:
     {
         return PreviousSyncDate > 0 && !mark.reserved && mark.stamp == stamp;
     }
+    // Whether a record stamped `date`, `time` changed after the previous
+    // run began (every record in a first or forced run).
+    bool changedHere(int32_t date, int32_t time) const
+    {
+        return PreviousSyncDate <= 0 || date > PreviousSyncDate
+               || (date == PreviousSyncDate && time > PreviousSyncTime);
+    }
+    // Whether the record linked to `entryId` holds a change made in Zarn
+    // that its item has not had: changed after the previous run began, not
+    // written by this run, and not the stamp this station's item last agreed
+    // with. Its send was refused, unanswered or stopped, or this station's
+    // mirror never saw it sent: the store's values must not replace it, and
+    // the next run sends it (the program's values winning where the item
+    // changed too).
+    bool changeUnsent(int32_t date, int32_t time, const QString& entryId)
+    {
+        if ((date == CurrentSyncDate && time == CurrentSyncTime) || !changedHere(date, time))
+            return false;
+        return ItemStamp(entryId) != stampText(date, time);
+    }
     // How an update goes on once GetItem answered `found` for the record
     // (its stamp `stamp`) linked to `entryId`.
     enum class Update {
@@ -236,6 +256,8 @@ protected:
             [this, key, code](std::optional<Record>& now) { return context().file<Record>().fetch(now, key, {code}); };
     }
     // The Create / Skip / Stop question for an item that is gone: 1, 2 or 3.
+    // Stop keeps the previous run's stamp, so the next run reads again
+    // what the pass left.
     int askMissing(const QString& description);
     // A data-file error that leaves the run's work undone: shown, and the
     // previous stamp kept so the next run does that work again.
@@ -263,7 +285,7 @@ private:
 
     QString m_stampName;
     int m_fileFailures = 0;
-    int m_heldBack = 0; // removals left for the user to confirm
+    int m_heldBack = 0; // removals left for the user to confirm, passes stopped
     bool m_hidden = false;
     StatusLine m_status;
     Clock m_clock;
@@ -412,9 +434,12 @@ protected:
                 fileFailed(s);
                 return;
             }
-            // Written by this run: the program's values are already on both sides.
-            if (found && (*found).*m_fields.modifiedDate == CurrentSyncDate
-                && (*found).*m_fields.modifiedTime == CurrentSyncTime)
+            // Written by this run, the program's values are already on both
+            // sides; a change not sent is kept for the next run.
+            if (found
+                && (((*found).*m_fields.modifiedDate == CurrentSyncDate
+                     && (*found).*m_fields.modifiedTime == CurrentSyncTime)
+                    || changeUnsent((*found).*m_fields.modifiedDate, (*found).*m_fields.modifiedTime, id)))
                 return;
             if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
                 return;

@@ -169,6 +169,8 @@ QByteArray CuttingProxy::answer(const QByteArray& data)
         return rebuilt("HTTP/1.1 413 Content Too Large\r\nContent-Type: text/plain", {}, "Too large\n");
     if (spoil == Spoil::ServerError)
         return rebuilt("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain", {}, "Internal error\n");
+    if (spoil == Spoil::Unavailable)
+        return rebuilt("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain", {}, "Down for maintenance\n");
 
     QTcpSocket server;
     server.connectToHost(QHostAddress::LocalHost, quint16(m_serverPort));

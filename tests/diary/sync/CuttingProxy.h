@@ -26,6 +26,7 @@ public:
         Dropped,     // the request reaches the server, its answer never comes back
         Full,        // a 507 (insufficient storage), never sent to the server
         TooLarge,    // a 413 (content too large), never sent to the server
+        Unavailable, // a 503 (service unavailable), never sent to the server
     };
     struct Request {
         QByteArray method;

@@ -796,6 +796,48 @@ TEST_F(ContactSync, ALongCompanyOrStreetLineStaysWholeOnTheServerAfterAnUnrelate
     EXPECT_EQ(otherGet("Contact", id, "BusinessAddressStreet"), QStringLiteral("Level 12\rSuite 9"));
 }
 
+// A station whose mirror is new synchronises a contact whose Mobile was
+// typed here, and the server refuses the save (503): the Mobile is kept, as
+// the message says, and that station's next run sends it.
+TEST_F(ContactSync, AMobileRefusedOnAStationWithANewMirrorIsKeptAndSentNextRun)
+{
+    const Contact c = addContact(QStringLiteral("Ivy Quell"));
+    ASSERT_EQ(run(), 0);
+    const QString id = contact(c.ContactCode).OutlookEntryId;
+    ASSERT_FALSE(id.isEmpty());
+    Contact typed = contact(c.ContactCode);
+    typed.Mobile = QStringLiteral("0412 555 019");
+    ASSERT_TRUE(ctx.file<Contact>().update(typed).isOk());
+
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    zarn::test::CuttingProxy proxy(server->port());
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(proxy.url(), QStringLiteral("mirror-b"));
+    ASSERT_TRUE(storeB);
+    const auto runB = [&] {
+        ContactSyncClass sync(stationB, *storeB);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    };
+    proxy.setRule(
+        [](const zarn::test::CuttingProxy::Request& r) { return r.put() ? Spoil::Unavailable : Spoil::None; });
+    prompts().clear();
+    runB();
+    const QStringList refused = prompts().shown().filter(QStringLiteral("Zarn keeps them and sends them again"));
+    ASSERT_EQ(refused.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(refused.front().contains(QStringLiteral("Ivy Quell: The server answered 503")))
+        << refused.front().toStdString();
+    EXPECT_TRUE(refused.front().contains(QStringLiteral("It said: Down for maintenance")))
+        << refused.front().toStdString();
+    EXPECT_EQ(contact(c.ContactCode).Mobile, QStringLiteral("0412 555 019"));
+    EXPECT_EQ(otherGet("Contact", id, "MobileTelephoneNumber"), QString());
+
+    proxy.setRule({});
+    runB();
+    EXPECT_EQ(otherGet("Contact", id, "MobileTelephoneNumber"), QStringLiteral("0412 555 019"));
+    EXPECT_EQ(contact(c.ContactCode).Mobile, QStringLiteral("0412 555 019"));
+}
+
 TEST_F(ContactSync, AnInactiveContactOrAPartyLosesItsItemAndAPartyIsNeverSent)
 {
     Contact leaving = addContact(QStringLiteral("Leaving"));

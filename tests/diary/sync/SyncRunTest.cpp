@@ -1212,6 +1212,145 @@ TEST_F(SyncRun, AStationWithAFreshMirrorAsksBeforeBringingBackWhatThePhoneDelete
     EXPECT_TRUE(otherIds().isEmpty());
 }
 
+// Two stations on one data file, each with its own mirror. B changes an
+// appointment's Location and synchronises; on A a Note is typed and A's
+// save is refused (500). A keeps the Note, as its message says, and the
+// next run sends it beside B's Location.
+TEST_F(SyncRun, ANoteWhoseSaveWasRefusedIsKeptAndSentBesideAnotherStationsLocation)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment x = add("Case conference", fromYmd(2026, 4, 6), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(x.AppointmentId)->OutlookEntryId;
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+    const auto runB = [&] {
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+    };
+    runB();
+    std::optional<Appointment> onB;
+    ASSERT_TRUE(stationB.file<Appointment>().fetch(onB, Appointment::AppointmentKey, {x.AppointmentId}).isOk() && onB);
+    onB->LOCATION = QStringLiteral("Chambers, level 3");
+    ASSERT_TRUE(stationB.file<Appointment>().update(*onB).isOk());
+    runB();
+    ASSERT_EQ(otherProperty(id, "Location"), QStringLiteral("Chambers, level 3"));
+
+    Appointment onA = *record(x.AppointmentId);
+    onA.Note = QStringLiteral("Bring the draft orders");
+    ASSERT_TRUE(ctx.file<Appointment>().update(onA).isOk());
+    onA = *record(x.AppointmentId);
+    proxy.setRule([](const SpoilRequest& r) { return r.put() ? Spoil::ServerError : Spoil::None; });
+    prompts().clear();
+    {
+        // The run starts after the Note was typed, even within its hundredth.
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        sync.setClock([&] { return std::pair<int32_t, int32_t>{onA.DateModified, onA.TimeModified + 1}; });
+        ASSERT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("Zarn keeps them and sends them again")).size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(x.AppointmentId)->Note, QStringLiteral("Bring the draft orders"));
+    EXPECT_EQ(record(x.AppointmentId)->LOCATION, QStringLiteral("Chambers, level 3"));
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("Bring the draft orders"));
+    EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Chambers, level 3"));
+    EXPECT_EQ(record(x.AppointmentId)->Note, QStringLiteral("Bring the draft orders"));
+    expectOneToOne();
+}
+
+// The phone deletes one of two linked appointments and both are changed
+// here; a station whose mirror never saw them is asked about the first and
+// the user stops: the other keeps what was typed, and the next run sends it.
+TEST_F(SyncRun, StopAtTheQuestionKeepsAnotherChangedAppointmentForTheNextRun)
+{
+    const std::vector<int32_t> ids = sent(QStringLiteral("GUI"), 2, fromYmd(2026, 4, 13));
+    const int32_t gone = ids[0], kept = ids[1];
+    const QString keptId = record(kept)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(gone)->OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+    for (const int32_t id : ids) {
+        Appointment a = *record(id);
+        a.LOCATION = QStringLiteral("Typed for %1").arg(a.SUBJECT);
+        ASSERT_TRUE(ctx.file<Appointment>().update(a).isOk());
+    }
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+    const auto runB = [&](int answer) {
+        prompts().clear();
+        prompts().answer(answer);
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        EXPECT_EQ(prompts().shown().filter(QStringLiteral("ZARN was unable to locate the Appointment (GUI 0)")).size(),
+                  1)
+            << prompts().shown().join('\n').toStdString();
+    };
+
+    runB(3); // Stop
+    EXPECT_EQ(record(kept)->LOCATION, QStringLiteral("Typed for GUI 1"));
+    runB(2); // Skip
+    EXPECT_EQ(otherProperty(keptId, "Location"), QStringLiteral("Typed for GUI 1"));
+    EXPECT_EQ(record(kept)->LOCATION, QStringLiteral("Typed for GUI 1"));
+    EXPECT_EQ(record(gone)->LOCATION, QStringLiteral("Typed for GUI 0"));
+}
+
+// Another client saves the item between this run's read and its save
+// (412), and the save made again on that version is refused too: the
+// refusal is named in the server's own words, the record keeps its new
+// times and note, and the next run sends them.
+TEST_F(SyncRun, ASaveRefusedAfterAnotherClientsChangeIsNamedInTheServersWordsAndSentNextRun)
+{
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0);
+    const Appointment a = add("Mediation", fromYmd(2026, 5, 4), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(a.AppointmentId)->OutlookEntryId;
+
+    Appointment here = *record(a.AppointmentId);
+    here.APPOINTMENTTIME = fromHms(14, 30);
+    here.DURATION = 90;
+    here.Note = QStringLiteral("Bring the valuation");
+    ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+    int puts = 0;
+    proxy.setRule([&](const SpoilRequest& r) {
+        if (!r.put())
+            return Spoil::None;
+        if (++puts == 1) // another client's save lands first: this one meets 412
+            dav.edit(id, "END:VEVENT", "CATEGORIES:Elsewhere\r\nEND:VEVENT");
+        return puts == 1 ? Spoil::None : Spoil::Unavailable;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(puts, 2);
+    const QStringList refused = prompts().shown().filter(QStringLiteral("The server refused these changes"));
+    ASSERT_EQ(refused.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(refused.front().contains(QStringLiteral("Mediation: The server answered 503")))
+        << refused.front().toStdString();
+    EXPECT_TRUE(refused.front().contains(QStringLiteral("It said: Down for maintenance")))
+        << refused.front().toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->Note, QStringLiteral("Bring the valuation"));
+    EXPECT_EQ(record(a.AppointmentId)->APPOINTMENTTIME, fromHms(14, 30));
+
+    proxy.setRule({});
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(id, "Start"), QStringLiteral("04/05/2026 14:30:00"));
+    EXPECT_EQ(otherProperty(id, "Duration"), QStringLiteral("90"));
+    EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("Bring the valuation"));
+    EXPECT_TRUE(dav.unfolded(id).contains("CATEGORIES:Elsewhere")) << dav.body.constData();
+}
+
 // A save whose answer was lost is no change made here: the phone's later
 // change arrives, with no conflict named.
 TEST_F(SyncRun, AfterALostAnswerThePhonesChangeArrivesWithoutAConflict)
