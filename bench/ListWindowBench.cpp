@@ -50,10 +50,10 @@ const ListWindow kWindows[] = {
     {"contacts, people and firms", "EditContacts",
      "SELECT p.*, f.\"ContactName\" FROM \"Firm\" p LEFT JOIN \"Firm\" f ON f.\"ContactCode\" = "
      "p.\"CompanyContactCode\" WHERE p.\"ContactType\" IN (0, 1) AND p.\"Active\" > 0 "
-     "ORDER BY p.\"ContactType\", p.\"ContactName\""},
+     "ORDER BY p.\"ContactType\", p.\"ContactName\" COLLATE NOCASE"},
     {"matters, active by short name", "EditMatters",
      "SELECT m.*, f.\"ContactName\" FROM \"Matter\" m LEFT JOIN \"Firm\" f ON f.\"ContactCode\" = m.\"FirmCode\" "
-     "WHERE m.\"Active\" > 0 ORDER BY m.\"ShortName\""},
+     "WHERE m.\"Active\" > 0 ORDER BY m.\"ShortName\" COLLATE NOCASE"},
     {"document register, all matters", "EditDocuments",
      "SELECT d.*, m.\"ShortName\" FROM \"Documents\" d LEFT JOIN \"Matter\" m ON m.\"JobCode\" = d.\"JobCode\" "
      "WHERE d.\"DraftStatus\" = 0 ORDER BY d.\"DocumentClass\", d.\"GenerateDate\" DESC, d.\"GenerateTime\" DESC"},
