@@ -2,6 +2,8 @@
 // every non-blank line is either handed on or refused (never both, never
 // lost, whatever its line ends), a line handed on has exactly its layout's
 // fields, each within its width, and its date, amount and number fields read.
+// A file the reader refuses whole (its text contradicts its byte-order mark)
+// is refused for that alone and reads nothing.
 //
 // Input: the first byte picks the layout; the rest is the file.
 
@@ -59,8 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const ExportLayout& layout = layoutFor(data[0]);
     ExportFileReader reader(layout, path);
-    if (!reader.open())
-        fuzz::fail("a file that is there does not open", reader.errorText());
+    if (!reader.open()) {
+        // The reader's own refusal (text that contradicts its UTF-16 mark),
+        // which the import shows beside the file's name: nothing of it read.
+        QString why;
+        decodeExportText(bytes, &why);
+        check(!why.isEmpty(), "a file that is there does not open", reader.errorText());
+        check(reader.errorText() == why, "a refused file is refused for what its bytes are", reader.errorText());
+        check(!reader.next() && reader.refused().isEmpty(), "a refused file reads nothing", why);
+        return 0;
+    }
 
     int handed = 0;
     int lastNumber = 0;

@@ -32,7 +32,7 @@ build="${ZARN_BUILD_DIR:-build}"
 # Those that print ratios, quickest first; office ones need LibreOffice, the
 # synchronisation, contact and e-mail ones start Radicale or Dovecot on
 # loopback and fill them first (minutes at the default size).
-all=(dictionary ledger pricing list matter_lists macros spend_money accrual_reports invoices time_billing
+all=(dictionary ledger pricing list matter_lists list_windows macros spend_money accrual_reports invoices time_billing
      day_book journal invoice_list_windows receipts_windows practice_reports reconciliation document_register
      verify conversion myob_post brevin_desk_import diary diary_window tasks office documents document_pack
      store matter_sync record_sync appointment_sync first_publish emails contact_properties)

@@ -635,14 +635,10 @@ Level DocumentRegister::Init()
     l.GROUPASREAD = false; // its own order (date and time) is had once the rows are in
     if (!m_allMatters)
         security().AddControl(m_email, kEmailBit, Area::Letters, kLettersEmailRight);
-    // Grouped by type once the rows are in.
-    connect(&m_list, &EditListClass::loadFinished, this, [this] {
-        if (!m_grouped) {
-            m_grouped = true;
-            m_list.GroupBy(6); // counted without the tag column
-        }
-        hideTypeColumn();
-    });
+    // Grouped by type from the first load on: the load's one sort groups the
+    // rows, and the register opens at its top.
+    m_list.GroupBy(6); // counted without the tag column
+    connect(&m_list, &EditListClass::loadFinished, this, [this] { hideTypeColumn(); });
     hideTypeColumn();
     m_open->setEnabled(false);
     m_email->setEnabled(false);

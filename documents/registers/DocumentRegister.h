@@ -121,7 +121,6 @@ private:
     std::optional<Matter> m_matter;
     Status m_matterRead; // why m_matter could not be read
     List m_list{*this};
-    bool m_grouped = false;
 
     QLabel* m_matterName = nullptr;
     QComboBox* m_statusFilter = nullptr;

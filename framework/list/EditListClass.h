@@ -608,7 +608,6 @@ private:
     };
     RowOrder rowOrder();
     // The order of two records' (or headings') first rows: <0, 0 (the same record) or >0.
-    int compareRows(const RowOrder& order, const DisplayRow& a, const DisplayRow& b) const;
     // The group heading for `value`: its place in HEADERQ when it is new, -1 when it was there.
     int addGroup(const QString& display, const FieldValue& value);
     QString groupText(const ListField& field, const FieldValue& value) const;
@@ -617,8 +616,12 @@ private:
                         std::vector<DisplayRow>& out);
     std::vector<FieldValue> headingBlanks() const;
     bool groupsAsRead() const { return GROUPASREAD && m_groupSlot >= 0 && m_groupColumn > 0 && !USEHIERACHY; }
-    // A chunk's rows into the list: at its end, or, when it is grouped, each
-    // record in its place in its group, under a heading made for a new group.
+    // Whether the source reads the records in the list's order (its sort
+    // column's key, ascending, no group or sort field of the window's own).
+    bool readsInListOrder();
+    // A chunk's rows, with the headings of the groups first seen in it: at
+    // the list's end, or held until the load ends when they come in an
+    // order other than the list's.
     void placeReadRows(std::vector<DisplayRow> rows);
 
     // Loading.
@@ -696,6 +699,12 @@ private:
     std::vector<SourceRecord> m_chunk;
     std::size_t m_chunkNext = 0;
     std::vector<DisplayRow> m_built;
+    // A load read in an order other than the list's shows its rows once they
+    // are all in and sorted: the first screen is then the list's top, and no
+    // row arriving later moves the rows in view.
+    bool m_holdRows = false;
+    std::vector<DisplayRow> m_held;
+    int m_chunksRead = 0; // in this load
     // The last load's rows: freeing many rows takes as long as reading a
     // screenful, so they go once the new load's first screen is in.
     std::vector<DisplayRow> m_retired;

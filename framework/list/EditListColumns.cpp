@@ -355,38 +355,18 @@ EditListClass::RowOrder EditListClass::rowOrder()
     return o;
 }
 
-// SortQueue's order, for a list that is not a tree. Texts compare without
-// folding copies (the load asks this for every row it places); SortQueue
-// checks the order once every row is in.
-int EditListClass::compareRows(const RowOrder& o, const DisplayRow& a, const DisplayRow& b) const
+// The order SortQueue gives is the read's own when the source walks the key
+// of the sorted column upwards and nothing sorts before that column.
+bool EditListClass::readsInListOrder()
 {
-    const auto compareAt = [&](int slot) {
-        const auto at = [slot](const DisplayRow& r) {
-            return slot >= 0 && slot < int(r.values.size()) ? &r.values[std::size_t(slot)] : nullptr;
-        };
-        const FieldValue* x = at(a);
-        const FieldValue* y = at(b);
-        if (x && y && x->isText() && y->isText())
-            return x->text().compare(y->text(), Qt::CaseInsensitive);
-        return compareKeys(x ? sortKey(*x) : FieldValue(), y ? sortKey(*y) : FieldValue());
-    };
-    if (o.grouped) {
-        if (const int c = compareAt(m_groupSlot))
-            return c;
-        if (a.header != b.header)
-            return a.header ? -1 : 1;
-    }
-    if (o.extra)
-        if (const int c = compareAt(o.extra->slot))
-            return c;
-    if (o.column)
-        if (const int c = compareAt(o.column->slot))
-            return o.descending ? -c : c;
-    if (a.recordId != b.recordId)
-        return a.recordId < b.recordId ? -1 : 1;
-    if (a.subId != b.subId)
-        return a.subId < b.subId ? -1 : 1;
-    return 0;
+    if (USEHIERACHY)
+        return true;
+    if (!m_source || m_source->orderKey() < 0)
+        return false;
+    const RowOrder o = rowOrder();
+    if (o.grouped || o.extra || o.descending || !o.column || o.column->column < 0)
+        return false;
+    return m_source->keyForColumn(o.column->column) == m_source->orderKey();
 }
 
 Level EditListClass::ApplySort(int column)
@@ -533,66 +513,16 @@ void EditListClass::placeReadRows(std::vector<DisplayRow> rows)
         rows.insert(rows.end(), std::make_move_iterator(headings.begin()), std::make_move_iterator(headings.end()));
     }
 
-    // The records (and headings) as blocks of rows, in the list's order. A
-    // source is read in the order of a key, which is not always the list's:
-    // a column no key orders, a descending sort, a window's own sort field.
-    // Each chunk goes into its place, so the rows on screen are always in
-    // the order their header shows, the first screen too.
-    struct Block {
-        std::size_t first, end;
-    };
-    std::vector<Block> blocks;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (i == 0 || rows[i].lineNo == 1 || !sameRecord(rows[i], rows[i - 1]))
-            blocks.push_back({i, i + 1});
+    // Rows read out of the list's order wait for the rest: placing each
+    // chunk among the rows shown would push those rows down as it came.
+    if (m_holdRows) {
+        if (m_held.empty())
+            m_held = std::move(rows);
         else
-            blocks.back().end = i + 1;
-    const RowOrder order = rowOrder();
-    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
-        return compareRows(order, rows[a.first], rows[b.first]) < 0;
-    });
-
-    // Each block goes before the first listed record (or heading) it sorts before.
-    const std::vector<DisplayRow>& all = m_model->rows();
-    const auto headOf = [&](int i) {
-        while (i > 0 && all[std::size_t(i)].lineNo > 1 && sameRecord(all[std::size_t(i)], all[std::size_t(i - 1)]))
-            --i;
-        return i;
-    };
-    std::vector<DisplayRow> sorted;
-    sorted.reserve(rows.size());
-    std::vector<int> before;
-    before.reserve(rows.size());
-    int low = 0;
-    for (const Block& b : blocks) {
-        const DisplayRow& head = rows[b.first];
-        int lo = low;
-        int hi = int(all.size());
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (compareRows(order, head, all[std::size_t(headOf(mid))]) < 0)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        // On a record's continuation line: after that record's rows.
-        while (lo < int(all.size()) && lo > 0 && all[std::size_t(lo)].lineNo > 1
-               && sameRecord(all[std::size_t(lo)], all[std::size_t(lo - 1)]))
-            ++lo;
-        low = lo;
-        for (std::size_t i = b.first; i < b.end; ++i) {
-            sorted.push_back(std::move(rows[i]));
-            before.push_back(lo);
-        }
+            m_held.insert(m_held.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        return;
     }
-    m_model->mergeRows(std::move(sorted), before);
-    // The highlight stays on its rows.
-    const auto moved = [&](int row) {
-        return row < 1 ? row : row + int(std::upper_bound(before.begin(), before.end(), row - 1) - before.begin());
-    };
-    FIRSTHIGHLIGHTROW = moved(FIRSTHIGHLIGHTROW);
-    LASTHIGHLIGHTROW = moved(LASTHIGHLIGHTROW);
-    LASTHIGHLIGHTPOS = moved(LASTHIGHLIGHTPOS);
+    m_model->appendRows(std::move(rows));
 }
 
 Level EditListClass::GroupBy(int column)

@@ -260,6 +260,9 @@ void EditListClass::startLoad()
     m_chunk.clear();
     m_chunkNext = 0;
     m_built.clear();
+    m_held.clear();
+    m_holdRows = false;
+    m_chunksRead = 0;
     m_progressValue = 0;
     m_expectedRecords = -1;
     CURRENTINDENT = 0;
@@ -274,6 +277,7 @@ void EditListClass::startLoad()
         finishLoad();
         return;
     }
+    m_holdRows = !readsInListOrder();
     loadChunk();
     if (m_loading)
         m_loadTimer->start();
@@ -290,8 +294,10 @@ void EditListClass::loadChunk()
     m_chunk.clear();
     m_chunkNext = 0;
     // The first chunk holds what the view shows at once, so the first screen
-    // waits for nothing more; a load finished at once reads whole chunks.
-    const int want = rowCount() == 0 && !m_finishing ? firstChunkRows() : m_chunkRows;
+    // waits for nothing more; a load finished at once, or one whose rows wait
+    // for the rest, reads whole chunks.
+    const bool first = m_chunksRead++ == 0;
+    const int want = first && !m_finishing && !m_holdRows ? firstChunkRows() : m_chunkRows;
     const bool more = m_source->readChunk(m_chunk, want);
     if (Status s = m_source->lastError(); !s)
         reportReadFailure(s);
@@ -311,14 +317,18 @@ void EditListClass::loadChunk()
         AddRecordRows();
     }
     m_chunk.clear();
-    const bool first = rowCount() == 0;
     // Counted once the load goes on past its first chunk, so the first rows
     // show without waiting for it: the rows get their room at once and the
     // bar shows the share read.
     if (!first && m_expectedRecords < 0) {
         m_expectedRecords = std::max<int64_t>(m_source->expectedCount(), 0);
-        if (m_expectedRecords > 0)
-            m_model->reserve(std::size_t(m_expectedRecords) * std::size_t(std::max<int>(MINLINES, 1)));
+        if (m_expectedRecords > 0) {
+            const std::size_t room = std::size_t(m_expectedRecords) * std::size_t(std::max<int>(MINLINES, 1));
+            if (m_holdRows)
+                m_held.reserve(room);
+            else
+                m_model->reserve(room);
+        }
     }
     placeReadRows(takeBuiltRows());
     const bool goesOn = more && !m_stopLoading && !m_source->atEnd();
@@ -394,6 +404,12 @@ void EditListClass::finishLoad()
     const Selection keep = m_chosenWhileLoading ? selectionOf(currentRow()) : m_pendingSelect;
     m_pendingSelect = {};
     m_chosenWhileLoading = false;
+    // Held rows come in at once; the sort below puts them in order.
+    if (!m_held.empty() || m_held.capacity() > 0) {
+        std::vector<DisplayRow> held;
+        held.swap(m_held);
+        m_model->appendRows(std::move(held));
+    }
     reselectAfterChange(keep);
     // Once the view has laid the new rows out.
     QMetaObject::invokeMethod(
@@ -436,6 +452,7 @@ void EditListClass::stopLoading()
         showProgress(false);
     }
     m_chunk.clear();
+    m_held = {};
 }
 
 bool EditListClass::finishLoading()

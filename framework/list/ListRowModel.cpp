@@ -64,46 +64,6 @@ void ListRowModel::insertRowsAt(int position, std::vector<DisplayRow> rows)
     endInsertRows();
 }
 
-void ListRowModel::mergeRows(std::vector<DisplayRow> rows, const std::vector<int>& before)
-{
-    const int n = int(m_rows.size());
-    const int k = int(rows.size());
-    if (k == 0 || int(before.size()) != k)
-        return;
-    if (before.front() >= n) {
-        insertRowsAt(n, std::move(rows));
-        return;
-    }
-    // In at the end first, then one move into place: a row count may not change in a layout change.
-    beginInsertRows({}, n, n + k - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    endInsertRows();
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    for (int j = 0; j < k; ++j)
-        rows[std::size_t(j)] = std::move(m_rows[std::size_t(n + j)]);
-    // From the end: row i goes behind every new row placed before it.
-    int i = n - 1;
-    int j = k - 1;
-    for (int w = n + k - 1; j >= 0; --w) {
-        if (i >= 0 && i >= before[std::size_t(j)])
-            m_rows[std::size_t(w)] = std::move(m_rows[std::size_t(i--)]);
-        else
-            m_rows[std::size_t(w)] = std::move(rows[std::size_t(j--)]);
-    }
-    const auto newPosition = [&](int row) {
-        if (row >= n)
-            return before[std::size_t(row - n)] + (row - n);
-        return row + int(std::upper_bound(before.begin(), before.end(), row) - before.begin());
-    };
-    const QModelIndexList old = persistentIndexList();
-    QModelIndexList moved;
-    moved.reserve(old.size());
-    for (const QModelIndex& x : old)
-        moved.push_back(x.row() < n + k ? index(newPosition(x.row()), x.column()) : QModelIndex());
-    changePersistentIndexList(old, moved);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
 std::vector<DisplayRow> ListRowModel::takeRows()
 {
     beginResetModel();

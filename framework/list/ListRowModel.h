@@ -33,9 +33,6 @@ public:
     void replaceRows(std::vector<DisplayRow> rows);
     void appendRows(std::vector<DisplayRow> rows);
     void insertRowsAt(int position, std::vector<DisplayRow> rows);
-    // Inserts `rows` each before the row now at `before[i]` (in rising
-    // order; count() for the end), keeping the selection on its rows.
-    void mergeRows(std::vector<DisplayRow> rows, const std::vector<int>& before);
     // No rows; the rows held are handed back for the caller to free when it suits.
     [[nodiscard]] std::vector<DisplayRow> takeRows();
     // Frees rows taken before, keeping their room for the rows to come when it is the larger.

@@ -493,13 +493,10 @@ Level EditContacts::Init()
                 [this, t] { runMatterButton(t == m_asSolicitor.table ? m_asSolicitor : m_asCorrespondent, 0); });
     connect(m_details, &QTabWidget::currentChanged, this, [this] { updateMatterButtons(); });
     keepSelectionInView(m_list);
-    // Persons, firms, parties and payees/payors under headings of their own.
-    connect(&m_list, &EditListClass::loadFinished, this, [this] {
-        if (!m_grouped) {
-            m_grouped = true;
-            m_list.GroupBy(kTypeColumn - 1); // counted without the tag column
-        }
-    });
+    // Persons, firms, parties and payees/payors under headings of their own,
+    // from the first load on: the load's one sort groups them, and the list
+    // opens at the first person.
+    m_list.GroupBy(kTypeColumn - 1); // counted without the tag column
     return Level::Done;
 }
 

@@ -94,7 +94,6 @@ private:
     List m_list{*this};
     View ShowWhat = View::PeopleAndFirms;
     bool ShowActive = true;
-    bool m_grouped = false;
 
     QCheckBox* m_showActive;
     QComboBox* m_showWhat;

@@ -161,10 +161,10 @@ QStringList shownRows(const EditListClass& list, bool withTotals)
     return out;
 }
 
-// A grouped list read a few records at a time puts each record under its
-// group's heading as it comes in, and ends with the rows, headings, totals
-// and shading of the same rows grouped at once; the record chosen while the
-// rows come in stays chosen.
+// A grouped list read a few records at a time shows no row out of its place
+// while they come in, and ends with the rows, headings, totals and shading of
+// the same rows grouped at once; the record chosen before the reload stays
+// chosen.
 TEST_F(EditListColumnsTest, GroupsAreBuiltAsTheRowsArrive)
 {
     const struct {
@@ -184,16 +184,14 @@ TEST_F(EditListColumnsTest, GroupsAreBuiltAsTheRowsArrive)
     const QStringList atOnce = shownRows(list, true);
     const Decimal sum = w->sum;
 
-    list.setChunkRows(3);
-    list.UpdateQueue(0, 0, EditListClass::QueueAction::ReloadAll);
-    ASSERT_TRUE(list.isLoading());
-    // The first three records (A, B, C) under their headings, in group order.
-    EXPECT_EQ(shownRows(list, false), (QStringList{"[]", "[Billing : F]", "[]", "C/1", "[]", "[Billing : P]", "[]",
-                                                   "B/1", "B/2", "[]", "[Billing : T]", "[]", "A/1"}));
-    // The user picks B while the rest comes in.
+    // The user picks B, then the list reloads.
     const int rowOfB = int(shownRows(list, false).indexOf(QStringLiteral("B/1"))) + 1;
     list.listControl()->setCurrentIndex(list.model()->index(rowOfB - 1, 1));
     ASSERT_EQ(list.selectedRecord(), 2);
+    list.setChunkRows(3);
+    list.UpdateQueue(0, 0, EditListClass::QueueAction::ReloadAll);
+    ASSERT_TRUE(list.isLoading());
+    EXPECT_EQ(shownRows(list, false), QStringList()) << "the rows wait for their groups' order";
 
     list.finishLoading();
     settle();

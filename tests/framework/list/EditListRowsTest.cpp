@@ -129,6 +129,7 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
         for (int i = 0; i < 1200; ++i) {
             Matter m = c.file<Matter>().prime();
             m.ShortName = QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0'));
+            m.Matter = QStringLiteral("Matter %1").arg(i, 4, 10, QLatin1Char('0'));
             ASSERT_TRUE(c.file<Matter>().insert(m).isOk());
         }
         ASSERT_TRUE(tx.commit().isOk());
@@ -136,8 +137,13 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
     auto* w = new MatterWindow(true);
     w->list.setChunkRows(500);
     ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
+    waitLoaded(w->list);
+    // Sorted by description, which a key orders: read in the list's order.
+    QHeaderView* header = w->view->horizontalHeader();
+    clickAt(header->viewport(),
+            QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    const int before = w->list.chunks - 1;
     EXPECT_TRUE(w->list.isLoading());
-    EXPECT_EQ(w->list.chunks, 1);
     // The first chunk fills the view and no more, so it shows at once.
     const std::size_t first = w->list.rows().size();
     const QTableView* view = w->list.listControl();
@@ -146,21 +152,22 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
     EXPECT_EQ(w->findChild<QProgressBar*>(), nullptr) << "no bar over the first screen";
     // The first record is selected on the next turn of the event loop, before the next chunk.
     QCoreApplication::sendPostedEvents(&w->list, QEvent::MetaCall);
-    EXPECT_EQ(w->list.chunks, 1);
+    EXPECT_EQ(w->list.chunks, before + 1);
     EXPECT_EQ(w->list.selectedRow(), 1) << "the first rows are there to work with";
 
-    addMatter(QStringLiteral("Other window"));
+    addMatter(QStringLiteral("Other window"), QStringLiteral("Matter 9998"));
     {
         WriteTransaction tx(w->context());
         ASSERT_TRUE(tx.status().isOk()) << qPrintable(tx.status().message);
         Matter m = w->context().file<Matter>().prime();
         m.ShortName = QStringLiteral("Own context");
+        m.Matter = QStringLiteral("Matter 9999");
         ASSERT_TRUE(w->context().file<Matter>().insert(m).isOk());
         ASSERT_TRUE(tx.commit().isOk());
     }
 
     // The bar comes with the second chunk and shows the share read: the first and 500 more of 1,202.
-    for (int turns = 0; w->list.chunks < 2 && turns < 100; ++turns)
+    for (int turns = 0; w->list.chunks < before + 2 && turns < 100; ++turns)
         QCoreApplication::processEvents();
     ASSERT_TRUE(w->list.isLoading());
     auto* progress = w->findChild<QProgressBar*>();
@@ -179,9 +186,10 @@ TEST_F(EditListRowsTest, ALargeListLoadsInChunksAndEndsWithEveryRow)
 }
 
 // A list sorted by a column its read does not follow (no key orders it, or
-// the sort runs against the key's order) shows its first screen in the
-// order of its header, before the rest of the rows are read, and ends in it.
-TEST_F(EditListRowsTest, TheFirstScreenIsInTheOrderOfTheListsHeaderBeforeTheRestIsRead)
+// the sort runs against the key's order) shows no row while it loads, so no
+// row read later pushes the rows shown aside, and ends with every row in the
+// order of its header.
+TEST_F(EditListRowsTest, RowsReadOutOfTheListsOrderShowOnceAllAreInAndSorted)
 {
     {
         ThreadContext c;
@@ -217,9 +225,7 @@ TEST_F(EditListRowsTest, TheFirstScreenIsInTheOrderOfTheListsHeaderBeforeTheRest
     w->list.setChunkRows(500);
     ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
     ASSERT_TRUE(w->list.isLoading());
-    const QStringList first = texts(w->list, "MAT:ShortName");
-    ASSERT_GT(first.size(), 1);
-    EXPECT_TRUE(ordered(first, false)) << "by short name, which no key orders: " << first.join(u' ').toStdString();
+    EXPECT_EQ(w->list.rows().size(), 0u) << "by short name, which no key orders";
     waitLoaded(w->list);
     EXPECT_TRUE(ordered(texts(w->list, "MAT:ShortName"), false));
     EXPECT_EQ(w->list.rows().size(), 1200u);
@@ -235,9 +241,7 @@ TEST_F(EditListRowsTest, TheFirstScreenIsInTheOrderOfTheListsHeaderBeforeTheRest
     ASSERT_TRUE(w->list.sortDescending());
     w->list.Reset(true);
     ASSERT_TRUE(w->list.isLoading());
-    const QStringList descending = texts(w->list, "MAT:Matter");
-    ASSERT_GT(descending.size(), 1);
-    EXPECT_TRUE(ordered(descending, true)) << descending.join(u' ').toStdString();
+    EXPECT_EQ(w->list.rows().size(), 0u) << "descending";
     waitLoaded(w->list);
     EXPECT_TRUE(ordered(texts(w->list, "MAT:Matter"), true));
     EXPECT_EQ(w->list.rows().size(), 1200u);

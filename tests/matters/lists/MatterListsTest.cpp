@@ -444,6 +444,66 @@ TEST_F(MatterListsTest, ContactListGroupsByTypeAndFiltersActiveForEveryType)
     EXPECT_EQ(column(list, 2), (QStringList{"A Party"}));
 }
 
+// A list whose rows are read in an order other than its own (the contacts
+// by last word under their type's heading, the matters by short name, which
+// no key orders) opens at its top, its first record highlighted, and no row
+// that comes in later pushes the rows in view aside: whenever the list shows
+// rows while it loads, its top row is the top row it ends with.
+TEST_F(MatterListsTest, ListsOpenAtTheirTopWhenRowsArriveInAnotherOrder)
+{
+    // Read in code order, the last made sorts first; firms' names before
+    // the persons' last words.
+    for (int i = 0; i < 700; ++i) {
+        contact(QStringLiteral("Acme %1").arg(i, 3, 10, QLatin1Char('0')), 1);
+        contact(QStringLiteral("Pat Zulu%1").arg(699 - i, 3, 10, QLatin1Char('0')), 0);
+        matter(QStringLiteral("M%1").arg(699 - i, 3, 10, QLatin1Char('0')), 1, 0);
+    }
+    struct Case {
+        const char* procedure;
+        int column;               // list column of the records' names (the tag column is 1)
+        const char* topRecord;    // the first record in the list's order
+    };
+    for (const Case& c : {Case{"EditContacts", 2, "Pat Zulu000"}, Case{"EditMatters", 2, "M000"}}) {
+        SCOPED_TRACE(c.procedure);
+        ASSERT_EQ(tm->StartProcedureByName(QString::fromLatin1(c.procedure)), StartResult::Opened);
+        QWidget* w = area->subWindowList().last()->widget();
+        EditListClass* list = nullptr;
+        for (QTableView* v : w->findChildren<QTableView*>())
+            if (auto* m = qobject_cast<ListRowModel*>(v->model()); m && !list)
+                list = qobject_cast<EditListClass*>(m->parent());
+        ASSERT_TRUE(list);
+        // What the view's top row shows each time the rows change while they load.
+        QStringList tops;
+        const auto noteTop = [&] {
+            if (list->isLoading() && list->model()->rowCount() > 0)
+                tops << list->model()->index(0, c.column - 1).data().toString().trimmed()
+                            + list->rows().front().text.trimmed();
+        };
+        noteTop();
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, w, noteTop);
+        QObject::connect(list->model(), &QAbstractItemModel::layoutChanged, w, noteTop);
+        QObject::connect(list->model(), &QAbstractItemModel::modelReset, w, noteTop);
+        ASSERT_TRUE(waitUntil([&] { return list->isLoaded() && !list->isLoading(); }, "the list to load"));
+        settle();
+        QObject::disconnect(list->model(), nullptr, w, nullptr);
+
+        QTableView* view = list->listControl();
+        EXPECT_EQ(view->rowAt(0), 0) << "the list's own first row is at the top";
+        const QString top = list->model()->index(0, c.column - 1).data().toString().trimmed()
+                            + list->rows().front().text.trimmed();
+        for (const QString& t : tops)
+            EXPECT_EQ(t, top) << "a top row shown while the rows came in";
+        const QModelIndex current = view->selectionModel()->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_EQ(list->model()->index(current.row(), c.column - 1).data().toString().trimmed(),
+                  QString::fromLatin1(c.topRecord));
+        const int y = view->rowViewportPosition(current.row());
+        EXPECT_TRUE(y >= 0 && y + view->rowHeight(current.row()) <= view->viewport()->height())
+            << "the highlighted first record is in view";
+        EXPECT_EQ(list->selectedRecord(), list->rows()[std::size_t(current.row())].recordId);
+    }
+}
+
 // A contact made through the list's own form takes its sorted place among
 // the persons, as one read with the list would, and is highlighted there.
 TEST_F(MatterListsTest, NewContactTakesItsSortedPlace)
