@@ -399,9 +399,9 @@ ConversionOutcome ConvertDataFile(const QString& path)
             run.messages.back().text += QStringLiteral("||") + note;
     }
     if (!run.listed.isEmpty()) {
-        // Nothing of these was lost: each is in the converted file as it
-        // stood (a text note left out has its text there under another
-        // number), and Verify Data File finds the orphans again.
+        // Each is in the converted file as near as it could stand (a text
+        // note left out has its text there under another number, a cut one
+        // its first characters), and Verify Data File finds the orphans again.
         constexpr int kShown = 20;
         QStringList lines = run.listed.mid(0, kShown);
         if (run.listed.size() > kShown)

@@ -92,8 +92,9 @@ RowHookFactory authority(bool commentIsWeb)
 }
 
 // A note's number was a text: a whole number stays its number, anything else
-// (or a number another note took) gets the next one above the highest. A
-// note whose text another note has already is left out and listed.
+// (or a number another note took) gets the next one above the highest, and
+// a text beyond the 255 characters kept is cut; each is listed. A note whose
+// text another note has already is left out and listed.
 class TextNoteV4 final : public RoutineWork {
 public:
     TextNoteV4(const RowColumns& rc, ConversionRun& run) : m_run(run)
@@ -134,7 +135,8 @@ public:
     Outcome row(const Row& old, Row& r) override
     {
         const QByteArray given = txt(old, m_oldId).trimmed();
-        const QByteArray text = cut(txt(old, m_oldText), 255);
+        const QByteArray whole = txt(old, m_oldText);
+        const QByteArray text = cut(whole, 255);
         if (!text.trimmed().isEmpty()) {
             sqlite3_stmt* s = m_sameText->get();
             sqlite3_bind_text(s, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -150,21 +152,32 @@ public:
             }
         }
         int32_t id = 0;
-        const bool whole = wholeNumber(given, id);
+        const bool numbered = wholeNumber(given, id);
         bool taken = false;
-        if (whole) {
+        if (numbered) {
             sqlite3_stmt* s = m_sameId->get();
             sqlite3_bind_int64(s, 1, id);
             taken = sqlite3_step(s) == SQLITE_ROW;
             sqlite3_reset(s);
         }
-        if (!whole || taken) {
+        if (!numbered || taken) {
             id = int32_t(++m_highest);
             if (taken)
                 m_run.stepListed << QStringLiteral("Text note %1: another note had its number, so it is now %2.")
                                         .arg(QString::fromUtf8(given))
                                         .arg(id);
+            else
+                m_run.stepListed << QStringLiteral("Text note %1: its number was not a whole number, so it is now %2.")
+                                        .arg(QString::fromUtf8(given))
+                                        .arg(id);
         }
+        QString kept = QString::fromUtf8(whole);
+        while (kept.endsWith(QLatin1Char(' ')))
+            kept.chop(1);
+        if (kept.size() > 255)
+            m_run.stepListed << QStringLiteral("Text note %1: its text of %2 characters was cut to the first 255.")
+                                    .arg(id)
+                                    .arg(kept.size());
         setInt(r, m_id, id);
         setText(r, m_text, text);
         return Outcome::Add;

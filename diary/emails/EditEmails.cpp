@@ -993,6 +993,18 @@ bool EditEmails::fetch(const EmailRow& e, const QString& title)
     return true;
 }
 
+bool EditEmails::fetchToWrite(const EmailRow& e, const QString& title)
+{
+    if (call(QStringLiteral("GetItem"), {Value("Email"), Value(e.entryId.trimmed())}) == QLatin1String("-1"))
+        return true;
+    const QString why = lastReadGone() ? QStringLiteral("||It is no longer in the mailbox.") : controlReason();
+    showMessage(title,
+                QStringLiteral("Could not retrieve Email (") + e.subject.trimmed()
+                    + QStringLiteral("). Nothing of it has been saved.") + why,
+                Icon::Exclamation);
+    return false;
+}
+
 std::optional<Matter> EditEmails::chooseMatter()
 {
     return chooseMatterRecord(context(), this);
@@ -1102,7 +1114,7 @@ bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter, FileNa
     if (path.isEmpty())
         return false;
     takeFileName(QFileInfo(path).fileName(), taken);
-    if (!replaceAllowed(path, QStringLiteral("Save Email")))
+    if (!replaceAllowed(path, QStringLiteral("Save Email")) || !fetchToWrite(e, QStringLiteral("Save Email")))
         return false;
     if (call(QStringLiteral("SaveItemToFile"), {Value("Email"), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Email"), QStringLiteral("Unable to save the email to file."),
@@ -1132,7 +1144,7 @@ bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& 
         return false;
     const QString path = withExtension(chosen, ext);
     takeFileName(QFileInfo(path).fileName(), taken);
-    if (!replaceAllowed(path, QStringLiteral("Save Attachment")))
+    if (!replaceAllowed(path, QStringLiteral("Save Attachment")) || !fetchToWrite(e, QStringLiteral("Save Attachment")))
         return false;
     if (call(QStringLiteral("SaveEmailAttachment"), {Value::integer(a.number), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Attachment"),
@@ -1226,6 +1238,10 @@ Level EditEmails::openAttachment(int choice)
     const QString made = fd < 0 ? QStringLiteral("||") + QString::fromLocal8Bit(std::strerror(errno)) : QString();
     if (fd >= 0)
         ::close(fd);
+    if (fd >= 0 && !fetchToWrite(e, title)) {
+        QFile::remove(path);
+        return Level::Failed;
+    }
     if (fd < 0
         || call(QStringLiteral("SaveEmailAttachment"), {Value::integer(a.number), Value(path)})
                != QLatin1String("-1")) {

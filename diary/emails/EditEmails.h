@@ -177,6 +177,10 @@ private:
 
     // One e-mail made current in the control; false after the message.
     bool fetch(const EmailRow& e, const QString& title);
+    // Makes `e` the control's current e-mail again just before a write: a
+    // dialog's event loop lets the list, the poll or the bodies' reading make
+    // another current meanwhile. False, told by name, when it is not there.
+    bool fetchToWrite(const EmailRow& e, const QString& title);
     std::optional<Matter> chooseMatter();
     bool prepareMatterFolder(const Matter& matter);
     // Each saves one file under the name the user confirms; `taken` holds the

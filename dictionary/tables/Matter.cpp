@@ -1,6 +1,9 @@
 #include "dictionary/tables/Matter.h"
 
+#include "dictionary/FileErrors.h"
+#include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/DeletedOutlookItem.h"
 
 namespace zarn {
@@ -54,7 +57,7 @@ TableDecl<Matter> matterDeclaration()
             },
         .keys =
             {
-                {.name = "CodeKey", .fields = {"JobCode"}, .primary = true, .autoNumber = true},
+                {.name = "CodeKey", .fields = {"JobCode"}, .primary = true, .autoNumber = true, .neverReused = true},
                 {.name = "ActiveKey", .fields = {"Active", "ShortName"}},
                 {.name = "DateKey", .fields = {"Date"}, .opt = true},
                 {.name = "FirmKey", .fields = {"FirmCode", "JobCode"}},
@@ -108,6 +111,11 @@ TableDecl<Matter> matterDeclaration()
                  .link = {{"JobCode", "JobCode"}},
                  .onUpdate = Rule::Restrict,
                  .onDelete = Rule::Restrict},
+                // Money held for the matter (a credit) stays with it.
+                {.child = "ReceiptAllocation",
+                 .childKey = "AllocationMatterKey",
+                 .link = {{"JobCode", "JobCode"}},
+                 .onDelete = Rule::Restrict},
                 {.child = "MatterAuthority",
                  .childKey = "MatterAuthorityKey",
                  .link = {{"JobCode", "JobCode"}},
@@ -124,6 +132,22 @@ TableDecl<Matter> matterDeclaration()
                    .modifiedDate = "ModifiedDate",
                    .modifiedTime = "ModifiedTime"},
         .notice = "Matter",
+        // Appointments name the matter by number, with no key to walk them by.
+        .beforeDelete = [](WriteTransaction& tx, const Matter& r) -> Status {
+            std::optional<Appointment> one;
+            if (Status s = tx.context().file<Appointment>().readFirst(one, Appointment::AppointmentKey, {},
+                                                                      Filter::eq(QStringLiteral("JOBCODE"), r.JobCode));
+                !s)
+                return s;
+            return one ? FileErrors::restrictDelete(QStringLiteral("Appointment")) : Status::ok();
+        },
+        // The totals of work follow the matter's GST: they are recomputed as this save commits.
+        .afterUpdate =
+            [](WriteTransaction& tx, const Matter& stored, const Matter& r) {
+                if (stored.GSTType != r.GSTType || stored.ONCHARGEDISBURSEMENTGST != r.ONCHARGEDISBURSEMENTGST)
+                    tx.markMatter(r.JobCode, WriteTransaction::Totals::Work);
+                return Status::ok();
+            },
         .afterDelete =
             [](WriteTransaction& tx, const Matter& r) {
                 return RecordDeletedOutlookItem(tx.context(), r.OutlookEntryId, QStringLiteral("Matter"), 0, 0, 0);

@@ -149,7 +149,11 @@ void BrevinDeskImport::LoadSolicitors(const QString& path)
     std::stable_sort(m_lists.firms.begin(), m_lists.firms.end(),
                      [](const FirmRow& a, const FirmRow& b) { return a.f[ix::SOSEQ] < b.f[ix::SOSEQ]; });
     for (size_t i = 0; i < m_lists.firms.size(); ++i)
-        m_firmBySeq.emplace(m_lists.firms[i].f[ix::SOSEQ], i);
+        if (auto [first, added] = m_firmBySeq.emplace(m_lists.firms[i].f[ix::SOSEQ], i); !added)
+            m_log.entry(QStringLiteral("Solicitor code %1 is given twice (%2 and %3): both were saved, and matters "
+                                       "and instructors of that code are linked to %2")
+                            .arg(clip(m_lists.firms[i].f[ix::SOSEQ]), clip(m_lists.firms[first->second].f[ix::SONAME]),
+                                 clip(m_lists.firms[i].f[ix::SONAME])));
 }
 
 void BrevinDeskImport::LoadPersons(const QString& path)
@@ -186,7 +190,10 @@ void BrevinDeskImport::LoadMatters(const QString& path)
         return;
     std::unordered_map<QString, int32_t> personByCode;
     for (const PersonRow& p : m_lists.persons)
-        personByCode.emplace(p.f[ix::INCODE], p.PERSONCODE);
+        if (!personByCode.emplace(p.f[ix::INCODE], p.PERSONCODE).second && !p.f[ix::INCODE].trimmed().isEmpty())
+            m_log.entry(QStringLiteral("Instructor code %1 is given twice: both were saved, and matters of that code "
+                                       "are linked to the first")
+                            .arg(clip(p.f[ix::INCODE])));
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         MatterRow m{.MATTERCODE = ++m_lists.lastMatterCode, .f = std::move(line->fields)};
@@ -203,7 +210,12 @@ void BrevinDeskImport::LoadMatters(const QString& path)
     std::stable_sort(m_lists.matters.begin(), m_lists.matters.end(),
                      [](const MatterRow& a, const MatterRow& b) { return a.f[ix::MANAME] < b.f[ix::MANAME]; });
     for (size_t i = 0; i < m_lists.matters.size(); ++i) {
-        m_matterBySeq.emplace(m_lists.matters[i].f[ix::MASEQ], i);
+        if (auto [first, added] = m_matterBySeq.emplace(m_lists.matters[i].f[ix::MASEQ], i); !added)
+            m_log.entry(QStringLiteral("Matter sequence %1 is given twice (%2 and %3): both were saved, and "
+                                       "transactions, work and chronology of that sequence go to %2")
+                            .arg(clip(m_lists.matters[i].f[ix::MASEQ]),
+                                 clip(m_lists.matters[first->second].f[ix::MANAME]),
+                                 clip(m_lists.matters[i].f[ix::MANAME])));
         m_matterByCode.emplace(m_lists.matters[i].MATTERCODE, i);
     }
 }
@@ -216,9 +228,16 @@ void BrevinDeskImport::LoadFees(const QString& path)
         return;
     static const Picture d7(u"@D7");
     int unknown = 0;
+    std::unordered_set<QString> read;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         TransactionRow t{.f = std::move(line->fields)};
+        // A line given again would make a second invoice or receipt of the same money.
+        if (const QString seq = t.f[ix::TRSEQ].trimmed(); !seq.isEmpty() && !read.insert(seq).second) {
+            m_log.entry(
+                QStringLiteral("Transaction %1 is given twice: line %2 was left out").arg(clip(seq)).arg(line->number));
+            continue;
+        }
         const QString& seq = t.f[ix::TRMASEQ];
         auto it = m_matterBySeq.find(seq);
         if (it != m_matterBySeq.end()) {

@@ -184,11 +184,19 @@ void BrevinDeskImport::planInvoiceNumbers()
             if (m && !m->BALANCE.isZero())
                 continue;
         }
-        int32_t n = exportNumber(t.f[ix::TRFEENUMB]).value_or(0);
-        if (n < 1 || taken.contains(n))
+        const int32_t own = exportNumber(t.f[ix::TRFEENUMB]).value_or(0);
+        int32_t n = own;
+        if (n < 1 || taken.contains(n)) {
             n = fresh();
-        else
+            if (!m_options.CONTACTSONLY)
+                m_log.entry(QStringLiteral("Fee %1 of transaction %2 was saved as invoice %3: %4")
+                                .arg(clip(t.f[ix::TRFEENUMB]), clip(t.f[ix::TRSEQ]))
+                                .arg(n)
+                                .arg(own < 1 ? QStringLiteral("it had no number")
+                                             : QStringLiteral("another invoice has its number")));
+        } else {
             taken.insert(n);
+        }
         m_feeNumber[idx] = n;
     }
 }

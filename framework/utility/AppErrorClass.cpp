@@ -36,6 +36,7 @@ constexpr WindowName kWindowNames[] = {
     {"Matter", "Matter window"},
     {"MatterContact", "Matter"},
     {"Receipt", "Receive Money window"},
+    {"ReceiptAllocation", "Receive Money window"},
     {"Tasks", "Tasks window"},
     {"Topic", "Topics window"},
     {"WorkItem", "Day Book"},

@@ -381,8 +381,15 @@ TEST_F(StepsOneToSixTest, EveryStartVersionReachesTheCurrentOneAsTheRulesGive)
         ASSERT_EQ(o.result, 5);
         EXPECT_EQ(dump(path).join(QLatin1Char('\n')).toStdString(),
                   expectedAfter(version).join(QLatin1Char('\n')).toStdString());
-        // The question and the backup's report; nothing else was said.
-        EXPECT_EQ(prompts().messages().size(), 2u) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        // The question and the backup's report; before version 5 the text notes cut and renumbered too.
+        ASSERT_EQ(prompts().messages().size(), version <= 4 ? 3u : 2u)
+            << prompts().shown().join(QLatin1Char('\n')).toStdString();
+        if (version <= 4) {
+            EXPECT_EQ(prompts().messages().back().text,
+                      QStringLiteral("These records could not be converted exactly as they stood:||Text note 17: its "
+                                     "text of 300 characters was cut to the first 255.|Text note abc: its number was "
+                                     "not a whole number, so it is now 18."));
+        }
         EXPECT_FALSE(prompts().unansweredLeft());
         // The layout of a new file; the old persons and details stay beside it.
         EXPECT_EQ(schemaWithoutOldTables(path), test::schemaOf(fresh));
@@ -449,7 +456,21 @@ TEST_F(StepsOneToSixTest, WhatCannotBeConvertedAsItStoodIsConvertedOrLeftOutAndL
          "registry') ORDER BY NOTEID",
          // "abc", "x" and "y" take the numbers after 17; blank texts are no duplicates.
          {"17|255", "18|17", "19|0", "20|0"},
-         "Text note 5: its text is that of text note 17, so it was left out."},
+         "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
+         "whole number, so it is now 18.|Text note 5: its text is that of text note 17, so it was left out.|Text "
+         "note x: its number was not a whole number, so it is now 19.|Text note y: its number was not a whole "
+         "number, so it is now 20."},
+        {"a note of 304 characters is cut and a note numbered by no number renumbered, each named",
+         4,
+         [](std::vector<OldSeedRow>& s) {
+             s.push_back(
+                 {QStringLiteral("TextNote"), {{"NOTEID", "N-7"}, {"NOTETEXT", QString(304, QLatin1Char('p'))}}});
+         },
+         "SELECT NOTEID, length(NOTETEXT) FROM TextNote WHERE NOTETEXT LIKE 'ppp%'",
+         {"19|255"},
+         "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
+         "whole number, so it is now 18.|Text note N-7: its number was not a whole number, so it is now 19.|Text "
+         "note 19: its text of 304 characters was cut to the first 255."},
         {"an appointment without its details is converted from its schedule",
          5,
          [](std::vector<OldSeedRow>& s) {

@@ -16,6 +16,7 @@
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "dictionary/tables/Tasks.h"
+#include "dictionary/tables/Topic.h"
 #include "dictionary/tables/Users.h"
 #include "platform/DateTime.h"
 #include "tests/common/HeldDataFile.h"
@@ -32,6 +33,14 @@ Matter matterNamed(ThreadContext& ctx, const QString& shortName)
     m.ShortName = shortName;
     m.Active = 1;
     return m;
+}
+
+// A topic's number is the highest plus one, as ever: a deleted one's is given again.
+Topic topicNamed(ThreadContext& ctx, const QString& name)
+{
+    Topic t = ctx.file<Topic>().prime();
+    t.TopicName = name;
+    return t;
 }
 
 TEST_F(FileManagerTest, EveryFieldTypeComesBackAsWritten)
@@ -67,55 +76,55 @@ TEST_F(FileManagerTest, EveryFieldTypeComesBackAsWritten)
 // same holds inside one transaction and on a connection opened later.
 TEST_F(FileManagerTest, ANewRowNeverTakesTheIdOfADeletedOne)
 {
-    auto& matters = ctx.file<Matter>();
-    Matter first = matterNamed(ctx, QStringLiteral("FIRST"));
-    ASSERT_TRUE(isOk(matters.insert(first)));
-    Matter held = matterNamed(ctx, QStringLiteral("HELD"));
-    ASSERT_TRUE(isOk(matters.insert(held)));
+    auto& topics = ctx.file<Topic>();
+    Topic first = topicNamed(ctx, QStringLiteral("FIRST"));
+    ASSERT_TRUE(isOk(topics.insert(first)));
+    Topic held = topicNamed(ctx, QStringLiteral("HELD"));
+    ASSERT_TRUE(isOk(topics.insert(held)));
 
-    Matter added;
+    Topic added;
     {
         ThreadContext other(file.path());
-        ASSERT_TRUE(isOk(other.file<Matter>().remove(*fetched(other.file<Matter>(), Matter::CodeKey, {held.JobCode}))));
-        added = matterNamed(other, QStringLiteral("ADDED"));
-        ASSERT_TRUE(isOk(other.file<Matter>().insert(added)));
+        ASSERT_TRUE(isOk(other.file<Topic>().remove(*fetched(other.file<Topic>(), Topic::TopicKey, {held.TopicCode}))));
+        added = topicNamed(other, QStringLiteral("ADDED"));
+        ASSERT_TRUE(isOk(other.file<Topic>().insert(added)));
     }
-    EXPECT_EQ(added.JobCode, held.JobCode); // a number is the highest plus one, as ever
+    EXPECT_EQ(added.TopicCode, held.TopicCode); // a number is the highest plus one, as ever
     EXPECT_GT(added.zRow.id, held.zRow.id);
     EXPECT_NE(added.zRow, held.zRow);
-    Matter changed = held;
-    changed.Matter = QStringLiteral("Written over");
-    EXPECT_FALSE(matters.update(changed).isOk());
-    EXPECT_FALSE(matters.remove(held).isOk());
-    const std::optional<Matter> stored = fetched(matters, Matter::CodeKey, {added.JobCode});
+    Topic changed = held;
+    changed.TopicName = QStringLiteral("Written over");
+    EXPECT_FALSE(topics.update(changed).isOk());
+    EXPECT_FALSE(topics.remove(held).isOk());
+    const std::optional<Topic> stored = fetched(topics, Topic::TopicKey, {added.TopicCode});
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->ShortName, QStringLiteral("ADDED"));
+    EXPECT_EQ(stored->TopicName, QStringLiteral("ADDED"));
     EXPECT_EQ(stored->zRow, added.zRow);
 
     // Deleted and added again in one transaction.
     int64_t inside = 0;
     {
         WriteTransaction tx(ctx);
-        ASSERT_TRUE(isOk(matters.remove(*stored)));
-        Matter again = matterNamed(ctx, QStringLiteral("AGAIN"));
-        ASSERT_TRUE(isOk(matters.insert(again)));
+        ASSERT_TRUE(isOk(topics.remove(*stored)));
+        Topic again = topicNamed(ctx, QStringLiteral("AGAIN"));
+        ASSERT_TRUE(isOk(topics.insert(again)));
         inside = again.zRow.id;
         ASSERT_TRUE(isOk(tx.commit()));
     }
     EXPECT_GT(inside, added.zRow.id);
     // And by a connection opened after it all.
     ThreadContext later(file.path());
-    ASSERT_TRUE(isOk(later.file<Matter>().remove(*fetched(later.file<Matter>(), Matter::CodeKey, {added.JobCode}))));
-    Matter last = matterNamed(later, QStringLiteral("LAST"));
-    ASSERT_TRUE(isOk(later.file<Matter>().insert(last)));
+    ASSERT_TRUE(isOk(later.file<Topic>().remove(*fetched(later.file<Topic>(), Topic::TopicKey, {added.TopicCode}))));
+    Topic last = topicNamed(later, QStringLiteral("LAST"));
+    ASSERT_TRUE(isOk(later.file<Topic>().insert(last)));
     EXPECT_GT(last.zRow.id, inside);
     EXPECT_EQ(query(QStringLiteral("SELECT Name, Highest FROM zRowIdsUsed")),
-              QStringList{QStringLiteral("%1|%2").arg(Matter::table().stored()).arg(inside)});
+              QStringList{QStringLiteral("%1|%2").arg(Topic::table().stored()).arg(inside)});
 }
 
 // Lists, reminders and links name a task by its number: once its task is
 // deleted, by another station too, inside a transaction or not, the number
-// is never given again, while a matter's number stays the highest plus one.
+// is never given again; nor is a matter's.
 TEST_F(FileManagerTest, ANeverReusedNumberIsNotGivenAgain)
 {
     auto& tasks = ctx.file<Tasks>();
@@ -143,13 +152,14 @@ TEST_F(FileManagerTest, ANeverReusedNumberIsNotGivenAgain)
         ASSERT_TRUE(isOk(tx.commit()));
     }
 
+    // The newest matter deleted: its credits and diary entries named it, so another takes a new number.
     auto& matters = ctx.file<Matter>();
     Matter m = matterNamed(ctx, QStringLiteral("ONE"));
     ASSERT_TRUE(isOk(matters.insert(m)));
-    ASSERT_TRUE(isOk(matters.remove(m)));
+    ASSERT_TRUE(isOk(ctx.relate<Matter>().remove(m)));
     Matter next = matterNamed(ctx, QStringLiteral("TWO"));
     ASSERT_TRUE(isOk(matters.insert(next)));
-    EXPECT_EQ(next.JobCode, m.JobCode);
+    EXPECT_EQ(next.JobCode, m.JobCode + 1);
 }
 
 // A date field holds only days a date picture can show.

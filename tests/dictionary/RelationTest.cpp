@@ -12,6 +12,7 @@
 #include "dictionary/tables/Macro.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/ReceiptAllocation.h"
 #include "dictionary/tables/Tasks.h"
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
@@ -34,6 +35,8 @@ public:
                 {QStringLiteral("Matter"), QStringLiteral("Matter window")},
                 {QStringLiteral("Firm"), QStringLiteral("Contacts window")},
                 {QStringLiteral("Income"), QStringLiteral("Receive Money window")},
+                {QStringLiteral("ReceiptAllocation"), QStringLiteral("Receive Money window")},
+                {QStringLiteral("Appointment"), QStringLiteral("Diary")},
             };
             return names.value(stored, stored);
         };
@@ -78,6 +81,29 @@ public:
         w.QuantityType = QStringLiteral("H");
         EXPECT_TRUE(ctx.file<WorkItems>().insert(w));
     }
+    // A receipt's $500.00 kept as the matter's credit.
+    void addCredit(int32_t job)
+    {
+        ReceiptAllocation a = ctx.file<ReceiptAllocation>().prime();
+        a.ReceiptCode = 41;
+        a.JobCode = job;
+        a.Amount = Decimal(int64_t{50000}, 2);
+        EXPECT_TRUE(ctx.file<ReceiptAllocation>().insert(a));
+    }
+    void addAppointment(int32_t job)
+    {
+        Appointment a = ctx.file<Appointment>().prime();
+        a.JOBCODE = job;
+        a.USERCODE = 1;
+        a.APPOINTMENTDATE = 80000;
+        EXPECT_TRUE(ctx.file<Appointment>().insert(a));
+    }
+    // Credits and appointments of the matter: nothing moves them.
+    int64_t held(int32_t job)
+    {
+        return rows("ReceiptAllocation", job)
+               + scalar(QStringLiteral("SELECT COUNT(*) FROM Appointment WHERE JOBCODE=%1").arg(job));
+    }
     int64_t rows(const char* table, int32_t job)
     {
         return scalar(
@@ -117,6 +143,19 @@ TEST_F(RelationTest, MatterDeleteRulesInOrderWithRollback)
              t.addWorkItem(j);
          },
          "Day Book"},
+        {"a credit kept for it",
+         [](RelationTest& t, int32_t j) {
+             t.addMatterContact(j, 5);
+             t.addCredit(j);
+         },
+         "Receive Money window"},
+        {"an appointment naming it",
+         [](RelationTest& t, int32_t j) {
+             t.addMacro(j, "M1");
+             t.addMatterContact(j, 5);
+             t.addAppointment(j);
+         },
+         "Diary"},
         {"only cascaded children",
          [](RelationTest& t, int32_t j) {
              t.addMacro(j, "M1");
@@ -133,6 +172,7 @@ TEST_F(RelationTest, MatterDeleteRulesInOrderWithRollback)
         addMacro(other.JobCode, "KEEP");
         const int64_t macros = rows("Macro", m.JobCode);
         const int64_t contacts = rows("MatterContact", m.JobCode);
+        const int64_t heldBefore = held(m.JobCode);
 
         const Status s = ctx.relate<Matter>().remove(m);
         if (c.refusedBy) {
@@ -145,6 +185,7 @@ TEST_F(RelationTest, MatterDeleteRulesInOrderWithRollback)
             EXPECT_EQ(rows("Matter", m.JobCode), 1);
             EXPECT_EQ(rows("Macro", m.JobCode), macros);
             EXPECT_EQ(rows("MatterContact", m.JobCode), contacts);
+            EXPECT_EQ(held(m.JobCode), heldBefore);
         } else {
             EXPECT_TRUE(s) << s.message.toStdString();
             EXPECT_EQ(rows("Matter", m.JobCode), 0);

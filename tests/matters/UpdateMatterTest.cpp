@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/pricing/MatterTotals.h"
 #include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
 #include "dictionary/WriteTransaction.h"
@@ -470,6 +471,63 @@ TEST_F(UpdateMatterTest, WorkRecordedMeanwhileDoesNotRefuseTheSave)
     EXPECT_TRUE(prompts().messages().empty());
     EXPECT_EQ(matter(job)->Reference, QStringLiteral("Mine"));
     EXPECT_EQ(matter(job)->TotalValue, dec("110.00"));
+}
+
+// The matter's work totals follow its GST type and whether it charges on the
+// GST of disbursements: the save that changes either stores them recomputed.
+TEST_F(UpdateMatterTest, AGstChangeStoresTheTotalsRecomputed)
+{
+    const Services saved = services();
+    installPricingServices(services());
+    const int32_t job = storedMatter();
+    {
+        ThreadContext other;
+        WriteTransaction tx(other);
+        for (const auto& [type, price, gst] :
+             {std::tuple{uint8_t(1), "100.00", "10.00"}, {uint8_t(2), "50.00", "5.00"}}) {
+            WorkItems w = other.file<WorkItems>().prime();
+            w.JobCode = job;
+            w.ItemType = type;
+            w.QuantityType = QStringLiteral("F");
+            w.Price = dec(price);
+            w.GST = dec(gst);
+            w.PriceIncGST = w.Price + w.GST;
+            ASSERT_TRUE(other.file<WorkItems>().insert(w).isOk());
+        }
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    ASSERT_EQ(matter(job)->TotalValue, dec("165.00"));
+    const struct {
+        const char* what;
+        std::function<void(UpdateMatter&)> edit;
+        const char* total;
+        const char* unbilled;
+    } cases[] = {
+        {"GST Free", [](UpdateMatter& f) { f.gstButton(GST::Free)->click(); }, "150.00", "150.00"},
+        {"disbursement GST charged on", [](UpdateMatter& f) { f.chargeDisbursementGstBox()->setChecked(true); },
+         "155.00", "150.00"},
+        {"GST Inclusive", [](UpdateMatter& f) { f.gstButton(GST::Inclusive)->click(); }, "165.00", "165.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        UpdateMatter form(*ctx, *matter(job));
+        runForm(form, Request::Change, [&] {
+            c.edit(form);
+            EXPECT_TRUE(form.save());
+        });
+        const Matter stored = *matter(job);
+        EXPECT_EQ(stored.TotalValue, dec(c.total));
+        EXPECT_EQ(stored.UNBILLEDVALUE, dec(c.unbilled));
+        // A recomputation finds nothing to change.
+        ThreadContext own;
+        WriteTransaction tx(own);
+        ASSERT_TRUE(RecalcMatterWorkTotals(own, job).isOk());
+        ASSERT_TRUE(tx.commit().isOk());
+        EXPECT_EQ(matter(job)->TotalValue, stored.TotalValue);
+        EXPECT_EQ(matter(job)->UNBILLEDVALUE, stored.UNBILLEDVALUE);
+    }
+    services() = saved;
 }
 
 // A duplicate starts from the matter it copies, under a new number, without

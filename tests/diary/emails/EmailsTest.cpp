@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -388,6 +389,44 @@ void chooseMatterWhenAsked(int32_t job)
         EXPECT_TRUE(s->highlight(job));
         s->selectHighlighted();
     });
+}
+
+// Chooses the matter in the next "Select Matter" window once `meanwhile` has
+// run while it is open, its event loop turning.
+void chooseMatterAfter(int32_t job, std::function<void()> meanwhile)
+{
+    QTimer::singleShot(0, [job, meanwhile = std::move(meanwhile)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* s = modal ? qobject_cast<SelectMatter*>(modal) : nullptr;
+        if (!s && modal)
+            s = modal->findChild<SelectMatter*>();
+        if (!s) {
+            ADD_FAILURE() << "no matter was asked for";
+            return;
+        }
+        meanwhile();
+        EXPECT_TRUE(s->highlight(job));
+        s->selectHighlighted();
+    });
+}
+
+// Removes every message of a mailbox, as another mail program may.
+void expungeAll(int port, const QString& user, const char* mailbox)
+{
+    mailimap* imap = mailimap_new(0, nullptr);
+    ASSERT_EQ(mailimap_socket_connect(imap, "127.0.0.1", uint16_t(port)), MAILIMAP_NO_ERROR_NON_AUTHENTICATED);
+    ASSERT_EQ(mailimap_login(imap, user.toUtf8().constData(), kPassword.toUtf8().constData()), MAILIMAP_NO_ERROR);
+    ASSERT_EQ(mailimap_select(imap, mailbox), MAILIMAP_NO_ERROR);
+    mailimap_flag_list* flags = mailimap_flag_list_new_empty();
+    mailimap_flag_list_add(flags, mailimap_flag_new_deleted());
+    mailimap_store_att_flags* deleted = mailimap_store_att_flags_new_add_flags(flags);
+    mailimap_set* all = mailimap_set_new_interval(1, 0);
+    EXPECT_EQ(mailimap_store(imap, all, deleted), MAILIMAP_NO_ERROR);
+    mailimap_set_free(all);
+    mailimap_store_att_flags_free(deleted);
+    EXPECT_EQ(mailimap_expunge(imap), MAILIMAP_NO_ERROR);
+    mailimap_logout(imap);
+    mailimap_free(imap);
 }
 
 class EmailsWindowTest : public testing::Test {
@@ -894,6 +933,71 @@ TEST_F(EmailsWindowTest, EachActionRecordsItsDocument)
     const Status gone = openReceivedEmail(c, QStringLiteral("INBOX/1/999999"));
     EXPECT_FALSE(gone.isOk());
     EXPECT_EQ(gone.message, "Couldn't locate email");
+}
+
+// While "Select Matter" is open a poll lists a new e-mail and its body is
+// read, which makes it the store control's current one: what is saved is
+// still the e-mail the action was started for, or, once that is gone from
+// the mailbox, nothing, told by its name.
+TEST_F(EmailsWindowTest, AnActionSavesTheEmailItWasStartedFor)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString alpha = QStringLiteral("Alpha for client one");
+    deliver(message(alpha, {QStringLiteral("alpha-advice.pdf")}), now.addSecs(-120));
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const int32_t id = idOf(*w, alpha);
+    ASSERT_TRUE(w->selectEmail(id));
+    ASSERT_TRUE(w->readBody(id));
+    const auto arrives = [this, w, now](const char* subject, const char* attachment) {
+        return [this, w, now, subject, attachment] {
+            deliver(message(QString::fromLatin1(subject), {QString::fromLatin1(attachment)}), now);
+            w->LoadEmails(true);
+            waitLoaded(*w);
+            const int32_t other = idOf(*w, QString::fromLatin1(subject));
+            ASSERT_NE(other, 0) << subject << " was not listed";
+            EXPECT_TRUE(w->readBody(other));
+        };
+    };
+    prompts().clear();
+
+    chooseMatterAfter(matter.JobCode, arrives("Bravo for client two", "bravo-secret.pdf"));
+    prompts().answerFile(matterFolder + QStringLiteral("alpha.eml"));
+    EXPECT_EQ(w->saveEmail(), Level::Done);
+    QFile eml(matterFolder + QStringLiteral("alpha.eml"));
+    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+    const QByteArray saved = eml.readAll();
+    EXPECT_TRUE(saved.contains("Subject: Alpha for client one")) << saved.left(300).toStdString();
+    EXPECT_FALSE(saved.contains("Bravo"));
+
+    ASSERT_TRUE(w->selectEmail(id));
+    chooseMatterAfter(matter.JobCode, arrives("Charlie for client three", "charlie-secret.pdf"));
+    prompts().answerFile(matterFolder + QStringLiteral("alpha-advice.pdf"));
+    prompts().answer(Button::No); // do not open it
+    EXPECT_EQ(w->saveAttachments(3), Level::Done);
+    QFile advice(matterFolder + QStringLiteral("alpha-advice.pdf"));
+    ASSERT_TRUE(advice.open(QIODevice::ReadOnly));
+    EXPECT_EQ(advice.readAll(), QByteArray("content of alpha-advice.pdf"));
+    EXPECT_FALSE(prompts().unansweredLeft());
+    ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(u'\n').toStdString();
+    EXPECT_TRUE(prompts().messages().front().text.startsWith(QStringLiteral("Do you want to open the file")));
+
+    // Gone from the mailbox while the matter is chosen: refused by its name.
+    prompts().clear();
+    ASSERT_TRUE(w->selectEmail(id));
+    chooseMatterAfter(matter.JobCode, [this] { expungeAll(server->port(), user, "INBOX"); });
+    prompts().answerFile(matterFolder + QStringLiteral("gone.eml"));
+    EXPECT_EQ(w->saveEmail(), Level::Failed);
+    EXPECT_FALSE(QFile::exists(matterFolder + QStringLiteral("gone.eml")));
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_TRUE(prompts().messages().front().text.startsWith(
+        QStringLiteral("Could not retrieve Email (Alpha for client one). Nothing of it has been saved.")))
+        << prompts().messages().front().text.toStdString();
+
+    const std::vector<Documents> docs = newDocuments();
+    ASSERT_EQ(docs.size(), 2u);
+    for (const Documents& d : docs)
+        EXPECT_EQ(d.Description, alpha);
 }
 
 TEST_F(EmailsWindowTest, HostileNamesStayInTheChosenFolder)

@@ -534,6 +534,7 @@ TEST_F(ImportTest, ExceptionsLogListsEveryRowLeftOut)
         QStringLiteral("20 Aug 06\t600.00\tReceipt line\tNo Invoice for transaction T2"),
         QStringLiteral("1 Jan 07\t10.00\tNo such transaction\tNo Invoice for transaction T99"),
         QStringLiteral("coulnt locate cheque 77"),
+        QStringLiteral("Fee 5001 of transaction T9 was saved as invoice 5007: another invoice has its number"),
         QStringLiteral("Matters out of balance\tMatter\tBD Value\tZARN Value\tDifference"),
         QStringLiteral("\tCredit Matter\t$0.00\t$300.00\t") + Picture(u"@N$-17.2").format(money("-300")),
         QStringLiteral("\tDunn Estate\t$1,000.00\t$0.00\t") + Picture(u"@N$-17.2").format(money("1000")),
@@ -552,7 +553,50 @@ TEST_F(ImportTest, ExceptionsLogListsEveryRowLeftOut)
                 && lines.last().contains(QStringLiteral(" : ")))
         << lines.last().toStdString();
     EXPECT_EQ(lines.size(), expected.size() + 1) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(log.entries(), 15);
+    EXPECT_EQ(log.entries(), 16);
+}
+
+// A transaction line given again is saved once, a fee whose number another
+// has is saved under a new one, and a code or sequence given twice keeps
+// both records: each is named in the log.
+TEST_F(ImportTest, RepeatsAndClashesAreNamed)
+{
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    // A copy of the file with its line `n` given again, `from` changed to `to`.
+    const auto again = [&dir](QString& path, int n, const QByteArray& from, const QByteArray& to) {
+        QFile plain(path);
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        const QByteArray bytes = plain.readAll();
+        QByteArray line = bytes.split('\n').at(n - 1);
+        ASSERT_TRUE(line.contains(from));
+        line.replace(from, to);
+        path = QDir(dir.path()).filePath(QFileInfo(path).fileName());
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(bytes + line + '\n');
+    };
+    again(paths.FEESPATH, 1, "T1", "T1");
+    again(paths.MATTERFILE, 1, "Brown v Smith", "Second Brown");
+    again(paths.FIRMPATH, 2, "\"Bligh Lawyers\"", "Bligh Again");
+    load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
+
+    const QStringList lines = logLines();
+    for (const char* named :
+         {"Transaction T1 is given twice: line 15 was left out",
+          "Fee 5001 of transaction T9 was saved as invoice 5007: another invoice has its number",
+          "Matter sequence 100 is given twice (Brown v Smith and Second Brown): both were saved, and transactions, "
+          "work and chronology of that sequence go to Brown v Smith",
+          "Solicitor code 11 is given twice (Bligh Lawyers and Bligh Again): both were saved, and matters and "
+          "instructors of that code are linked to Bligh Lawyers"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(named))) << named << "\n" << lines.join(u'\n').toStdString();
+    // The fee of T1 once, under its own number; T9's under the next free one.
+    EXPECT_EQ(allRows(ctx.file<Invoice>()).size(), 7u);
+    EXPECT_EQ(invoice(5001)->JobCode, matterNamed(QStringLiteral("Brown v Smith")).JobCode);
+    EXPECT_EQ(invoice(5001)->InvoiceTotal, money("1000"));
+    EXPECT_EQ(invoice(5007)->JobCode, matterNamed(QStringLiteral("Duplicate Fee Matter")).JobCode);
+    EXPECT_NE(matterNamed(QStringLiteral("Second Brown")).JobCode, 0);
 }
 
 TEST_F(ImportTest, TaxFollowsTheOptionAndTheDate)

@@ -18,10 +18,11 @@ TEST(AppErrorClass, FileNamesBecomeTheWindowThatKeepsTheRecords)
         {"Matter", "Matter window"},
         {"EstimateItem", "Estimate window"},
         {"Receipt", "Receive Money window"},
-        {"Journal", "Journal"},                    // kept
-        {"TaskPack", "TaskPack"},                  // not in the table
-        {"workitem", "workitem"},                  // names compare with case
-        {"/data/Smith.zrn/!WorkItem", "Day Book"}, // a table's location
+        {"ReceiptAllocation", "Receive Money window"}, // a credit kept for a matter
+        {"Journal", "Journal"},                        // kept
+        {"TaskPack", "TaskPack"},                      // not in the table
+        {"workitem", "workitem"},                      // names compare with case
+        {"/data/Smith.zrn/!WorkItem", "Day Book"},     // a table's location
         {"C:\\Data\\Smith.ZRN\\!Users", "Users window"},
         {"!Topic", "Topics window"},
         {"", ""},
