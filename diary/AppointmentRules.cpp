@@ -312,6 +312,11 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
         written = &ignored;
     const ChangeSet::Link namesReplacement{{QStringLiteral("AppointmentId"), QStringLiteral("EXCEPTIONAPPOINTMENTID")}};
     if (save.instance) {
+        // One occurrence becomes one appointment: a recurrence would not be kept.
+        if (save.record.FREQUENCY >= 2)
+            return Status::fail(Status::Code::Invalid, QStringLiteral("Appointment"),
+                                QStringLiteral("One occurrence of a recurring appointment cannot recur on its own.|"
+                                               "Change all instances to change the recurrence."));
         // The series stays as it is: the changed occurrence becomes an
         // appointment of its own, which the series' exception names.
         if (Status s = occurrenceLive(ctx, save.seriesId, save.shownSubject, save.occurrenceDate); !s)
@@ -354,19 +359,50 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
             return s;
         requireStored(changes, a.AppointmentId, save.shownSubject);
     }
-    // Exceptions outside the appointment's dates go, with their replacements.
-    std::optional<int32_t> lastDate;
-    if (a.FREQUENCY < 2)
-        lastDate = a.APPOINTMENTDATE;
-    else if (a.RECURRINGUNTIL == 1)
-        lastDate = a.RECURRINGUNTILDATE;
+    // Exceptions the changed pattern leaves behind go, with their replacements.
+    std::vector<AptmntExc> exceptions;
+    if (Status s = exceptionsLeftBehind(ctx, a, exceptions); !s)
+        return s;
+    for (const AptmntExc& x : exceptions)
+        changes.remove(x);
+    *written = changes.update(a);
+    return Status::ok();
+}
+
+Status exceptionsLeftBehind(ThreadContext& ctx, const Appointment& a, std::vector<AptmntExc>& out)
+{
+    out.clear();
     std::vector<AptmntExc> exceptions;
     if (Status s = exceptionsOf(ctx, a.AppointmentId, exceptions); !s)
         return s;
-    for (const AptmntExc& x : exceptions)
-        if ((lastDate && x.ExceptionDate > *lastDate) || x.ExceptionDate < a.APPOINTMENTDATE)
-            changes.remove(x);
-    *written = changes.update(a);
+    const bool once = a.FREQUENCY < 2 || a.FREQUENCY > 5;
+    for (const AptmntExc& x : exceptions) {
+        const bool hides = x.APPOINTMENTREMOVED != 0 || x.EXCEPTIONAPPOINTMENTID > 0;
+        // An occurrence the pattern no longer has; or the only date of a
+        // once-only appointment hidden, which would leave it on no day.
+        if (once ? x.ExceptionDate != a.APPOINTMENTDATE || hides : !patternOccursOn(a, x.ExceptionDate))
+            out.push_back(x);
+    }
+    return Status::ok();
+}
+
+Status movedOccurrencesLeftBehind(ThreadContext& ctx, const Appointment& a, std::vector<Appointment>& out)
+{
+    out.clear();
+    std::vector<AptmntExc> exceptions;
+    if (Status s = exceptionsLeftBehind(ctx, a, exceptions); !s)
+        return s;
+    for (const AptmntExc& x : exceptions) {
+        if (x.EXCEPTIONAPPOINTMENTID <= 0)
+            continue;
+        std::optional<Appointment> replacement;
+        if (Status s = ctx.file<Appointment>().fetch(replacement, Appointment::AppointmentKey,
+                                                     {x.EXCEPTIONAPPOINTMENTID});
+            !s)
+            return s;
+        if (replacement)
+            out.push_back(*replacement);
+    }
     return Status::ok();
 }
 

@@ -95,14 +95,22 @@ struct AppointmentSave {
 
 // Puts the writes of a save into `changes`, in one set: for one occurrence,
 // the once-only appointment that replaces it and the series' exception that
-// names it; otherwise the record itself, and the removal (with their
-// replacements) of the record's exceptions before its first date and after
-// its last. A new record also drops exceptions left under the numbers new
-// appointments will take. A failed read is returned.
+// names it (refused when the record recurs); otherwise the record itself, and
+// the removal (with their replacements) of the exceptions its pattern leaves
+// behind (exceptionsLeftBehind). A new record also drops exceptions left
+// under the numbers new appointments will take. A failed read is returned.
 // `written`, when given, receives the entry of the appointment written last:
 // the record, or the replacement of the occurrence.
 Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, ChangeSet& changes,
                               ChangeSet::Ref* written = nullptr);
+
+// The stored exceptions of `a` (as changed, by its number) that no occurrence
+// of its pattern holds any more: dates the pattern no longer has, and for a
+// once-only appointment any that would hide its only date. Kept, each would
+// hide the appointment or leave a moved occurrence beside the series' own.
+Status exceptionsLeftBehind(ThreadContext& ctx, const Appointment& a, std::vector<AptmntExc>& out);
+// The replacements of moved occurrences among those, which go with them.
+Status movedOccurrencesLeftBehind(ThreadContext& ctx, const Appointment& a, std::vector<Appointment>& out);
 
 // How a deletion of a series is meant; a once-only appointment is deleted whole.
 enum class DeleteScope { Whole, Instance, FromOccurrence };

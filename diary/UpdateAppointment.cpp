@@ -523,6 +523,8 @@ void UpdateAppointment::showRecord()
     if (request() == Request::View)
         for (QWidget* w : {static_cast<QWidget*>(m_tabs)})
             w->setEnabled(false);
+    // One occurrence is saved as an appointment of its own, which does not recur.
+    m_tabs->setTabEnabled(1, !m_instance);
 }
 
 // --- dependent controls ----------------------------------------------------------------------
@@ -737,6 +739,28 @@ bool UpdateAppointment::save()
                       QStringLiteral("&Reschedule|&Accept"), 1)
             != 2)
             return false;
+    }
+    if (!isNew && !m_instance) {
+        // Moved occurrences the changed pattern no longer has go with the change.
+        std::vector<Appointment> moved;
+        if (Status s = movedOccurrencesLeftBehind(context(), record, moved); !s) {
+            showFileError(s);
+            return false;
+        }
+        if (!moved.empty()) {
+            QString list;
+            for (const Appointment& m : moved)
+                list += QLatin1Char('|') + Picture(u"@D17").format(int64_t(m.APPOINTMENTDATE)).trimmed()
+                        + QStringLiteral("  ") + timeText(m.APPOINTMENTTIME) + QStringLiteral("  ")
+                        + m.SUBJECT.trimmed();
+            if (ask(kTitle,
+                    QStringLiteral("These moved occurrences no longer fall on the appointment's dates and are "
+                                   "deleted with this change:")
+                        + list + QStringLiteral("||Save the change?"),
+                    Icon::Question, Button::Yes | Button::No, Button::No)
+                != Button::Yes)
+                return false;
+        }
     }
     return TakeCompleted();
 }

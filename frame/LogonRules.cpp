@@ -132,7 +132,7 @@ PasswordCheck CheckLogonPassword(ThreadContext& ctx, const QString& userName, co
 
 void SignOnUser(const Users& user)
 {
-    GlobalSecurity().SetUser(user.USERCODE, user.UserName, user.USERID, user.ACCESSRIGHTS);
+    GlobalSecurity().SetUser(user.USERCODE, user.UserName, user.USERID, user.ACCESSRIGHTS, user.zRow.id);
 }
 
 namespace LogonThrottle {
@@ -178,18 +178,24 @@ bool administersUsers(const Users& user)
 
 Status CheckUserAdministrationKept(ThreadContext& ctx, const Users& before, const std::optional<Users>& after)
 {
-    if (!administersUsers(before) || (after && administersUsers(*after)))
+    if (after && administersUsers(*after))
         return Status::ok();
+    // The rows as they are now: another station may have taken the right
+    // from the others since this one was read.
     std::vector<Users> all;
     if (Status s = ctx.file<Users>().read(all, Users::UserKey); !s)
         return s;
+    const auto stored = std::find_if(all.begin(), all.end(),
+                                     [&](const Users& u) { return u.USERCODE == before.USERCODE; });
+    if (stored == all.end() || !administersUsers(*stored))
+        return Status::ok();
     for (const Users& other : all)
         if (other.USERCODE != before.USERCODE && administersUsers(other))
             return Status::ok();
     return Status::fail(Status::Code::Restricted, QStringLiteral("Users"),
                         QStringLiteral("%1 is the last user who may maintain the users of this data file.|"
                                        "Give another user the Access and Edit rights of Users first.")
-                            .arg(before.UserName.trimmed()));
+                            .arg(stored->UserName.trimmed()));
 }
 
 } // namespace zarn

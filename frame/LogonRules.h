@@ -71,7 +71,8 @@ int32_t userAdministrationRights();
 bool administersUsers(const Users& user);
 // Refuses removing `before` (after == nullopt) or saving it as `after` when it
 // is the last user who may maintain users, so the practice cannot lock itself
-// out of its own user list.
+// out of its own user list. Judged on the rows as stored when it runs: run it
+// inside the saving transaction (ChangeSet::require).
 Status CheckUserAdministrationKept(ThreadContext& ctx, const Users& before, const std::optional<Users>& after);
 
 } // namespace zarn

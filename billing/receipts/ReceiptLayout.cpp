@@ -151,7 +151,8 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
     int32_t job = 0;
     std::optional<Matter> m;
     Status read = receiptMatter(ctx, receiptCode, job, &single);
-    if (read && job)
+    // A receipt across matters is headed and addressed as none of them.
+    if (read && job && single)
         read = ctx.file<Matter>().fetch(m, Matter::CodeKey, {job});
     if (!read) {
         showFileError(read);
@@ -159,7 +160,7 @@ std::optional<ReceiptPrint> collectReceiptPrint(ThreadContext& ctx, int32_t rece
     }
     Matter mat = m.value_or(Matter{});
     Person primary;
-    if (job)
+    if (job && single)
         GetPrimaryMatterContact(ctx, job, primary);
     const System sys = practiceSystemRecord(ctx).value_or(System{});
 

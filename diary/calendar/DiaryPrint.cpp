@@ -1,6 +1,8 @@
 #include "diary/calendar/DiaryPrint.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 #include <QPointer>
 
@@ -193,22 +195,51 @@ std::shared_ptr<const PageModel> layoutSchedulePrint(const SchedulePrint& print)
                 timed.push_back(&b);
             }
         }
+        // Lanes as the blocks are drawn, a short one as tall as a line, so
+        // back-to-back ones never print over each other.
+        const double lineHeight = columns > 14 ? 110 : 150;
+        const int tallest = int(std::ceil(lineHeight / perMinute));
         std::vector<std::pair<int, int>> times;
-        for (const auto* b : timed)
-            times.push_back({std::max(b->start, kPrintTimeStart), std::max(b->end, kPrintTimeStart)});
+        for (const auto* b : timed) {
+            const int start = std::max(b->start, kPrintTimeStart);
+            times.push_back({start, std::max({b->end, start + tallest, kPrintTimeStart})});
+        }
         const auto lanes = assignLanes(times);
-        for (std::size_t i = 0; i < timed.size(); ++i) {
+        // As many lanes as hold a time and a short word; a crowded slot shows
+        // fewer, beside a strip that says "+N more", as the month print does.
+        const double inner = cw - 40;
+        const double lane = metrics.width(text, QStringLiteral("00:00 MMMMMM")) + 100;
+        const double moreWidth = std::min(inner / 2, metrics.width(text, QStringLiteral("+999 more")) + 60);
+        const int fitAll = std::max(1, int(inner / lane));
+        const int fit = std::max(1, int((inner - moreWidth) / lane));
+        struct More {
+            double top = 0;
+            double bottom = 0;
+            int count = 0;
+        };
+        std::vector<More> more;
+        std::vector<std::size_t> order(timed.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+        for (const std::size_t i : order) {
             const auto* b = timed[i];
-            const double lw = (cw - 40) / lanes[i].second;
-            const double x = ruler + c * cw + 20 + lanes[i].first * lw;
+            const bool crowded = lanes[i].second > fitAll;
+            const double lw = crowded ? (inner - moreWidth) / fit : inner / lanes[i].second;
             const double y0 = yOf(b->start);
-            const double y1 = std::max(yOf(b->end), y0 + 130);
+            const double y1 = std::max(yOf(b->end), y0 + lineHeight);
+            if (crowded && lanes[i].first >= fit) {
+                if (more.empty() || y0 >= more.back().bottom)
+                    more.push_back({y0, y1, 0});
+                more.back().bottom = std::max(more.back().bottom, y1);
+                ++more.back().count;
+                continue;
+            }
+            const double x = ruler + c * cw + 20 + lanes[i].first * lw;
             const QRectF r(x, y0, lw - 10, y1 - y0);
             page.items.push_back(ReportItem::makeBox(r, Qt::white, 6));
             page.items.push_back(ReportItem::makeBox({r.left(), r.top(), 50, r.height()}, b->taskBar, 0));
             const QString t = Picture(u"@t01").format(int64_t(b->start) * DateTime::kMinute + 1).trimmed()
                               + QLatin1Char(' ') + b->text;
-            const double lineHeight = columns > 14 ? 110 : 150;
             const int room = std::max(1, int(r.height() / lineHeight));
             const QStringList lines = wrapLines(metrics, text, t, r.width() - 90, room);
             for (int l = 0; l < lines.size(); ++l)
@@ -216,6 +247,10 @@ std::shared_ptr<const PageModel> layoutSchedulePrint(const SchedulePrint& print)
                     ReportItem::makeText({r.left() + 70, r.top() + l * lineHeight, r.width() - 80, lineHeight},
                                          lines[l], text));
         }
+        for (const More& m : more)
+            page.items.push_back(ReportItem::makeText(
+                {ruler + c * cw + 20 + inner - moreWidth + 20, m.top, moreWidth - 30, lineHeight},
+                QStringLiteral("+%1 more").arg(m.count), text));
     }
     layout.add(std::move(page));
     return std::make_shared<const PageModel>(layout.finish());

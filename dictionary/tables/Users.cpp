@@ -34,7 +34,7 @@ TableDecl<Users> usersDeclaration()
             },
         .keys =
             {
-                {.name = "UserKey", .fields = {"USERCODE"}, .primary = true, .autoNumber = true},
+                {.name = "UserKey", .fields = {"USERCODE"}, .primary = true, .autoNumber = true, .neverReused = true},
                 {.name = "UserIdKey", .fields = {"USERID"}, .unique = true, .opt = true},
                 {.name = "UsernameKey", .fields = {"UserName"}, .unique = true},
             },

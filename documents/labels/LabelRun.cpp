@@ -56,7 +56,16 @@ bool LabelRun::step()
 
 std::shared_ptr<const PageModel> LabelRun::pages()
 {
-    return std::make_shared<const PageModel>(m_sheet.finish());
+    auto pages = std::make_shared<const PageModel>(m_sheet.finish());
+    // Said before the sheets are shown to be printed.
+    if (const QStringList& cut = m_sheet.cutLabels(); !cut.isEmpty())
+        showMessage(QStringLiteral("Labels"),
+                    QStringLiteral("%1 label(s) have more lines than the label holds even in the smallest print; "
+                                   "their last lines are left off:|%2")
+                        .arg(cut.size())
+                        .arg(cut.mid(0, 10).join(QLatin1Char('|'))),
+                    Icon::Exclamation);
+    return pages;
 }
 
 } // namespace zarn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <QPageSize>
 #include <QStringList>
@@ -16,6 +17,8 @@ constexpr double kA4Height = 297;
 constexpr double kRightClearance = 300;
 // The text is centred in a column of this width where the label is wider.
 constexpr double kTextColumnMm = 55;
+// A widened text column keeps clear of the label's left edge by this much.
+constexpr double kLabelInset = 100;
 // A row's band is this much shorter than its pitch, so that rounding never
 // pushes the last row of a sheet onto the next page.
 constexpr double kRowSlack = 0.01;
@@ -167,17 +170,41 @@ void LabelSheetLayout::add(const QString& text)
             l.chop(1);
     while (lines.size() > 1 && lines.back().trimmed().isEmpty())
         lines.removeLast();
-    // Lines that would run below the label are left off, never printed on the next one.
-    const int fit = std::max(1, int(m_place.labelHeight / m_place.lineHeight));
-    if (lines.size() > fit)
+    // A line longer than the text column widens it, up to the label's width;
+    // lines the label cannot hold at the group's size are printed smaller.
+    const double inset = std::min(kLabelInset, m_place.labelWidth / 4);
+    const double widest = std::accumulate(lines.begin(), lines.end(), 0.0, [&](double w, const QString& l) {
+        return std::max(w, m_metrics.width(m_font, l));
+    });
+    const double room = std::max(0.0, m_place.labelWidth - inset - kRightClearance);
+    double textX = m_place.textX;
+    double textWidth = m_place.textWidth;
+    if (widest > textWidth) {
+        textWidth = std::min(widest + kLabelInset / 5, room);
+        textX = std::max(inset, std::min(m_place.textX, m_place.labelWidth - kRightClearance - textWidth));
+    }
+    double scale = 1;
+    if (lines.size() * m_place.lineHeight > m_place.labelHeight)
+        scale = m_place.labelHeight / (lines.size() * m_place.lineHeight);
+    if (widest > textWidth && widest > 0)
+        scale = std::min(scale, textWidth / widest);
+    ReportFont font = m_font;
+    font.size = std::max(std::min(m_font.size, kSmallestSize), m_font.size * scale);
+    const double lineHeight = m_place.lineHeight * font.size / m_font.size;
+    // Lines that would run below the label even so are left off, never
+    // printed on the next one, and the label is named (cutLabels).
+    const int fit = std::max(1, int(m_place.labelHeight / lineHeight + 1e-9));
+    if (lines.size() > fit) {
+        m_cut << lines.front().trimmed();
         lines = lines.mid(0, fit);
-    const double left = m_column * m_place.columnPitch + m_place.textX;
-    double y = m_place.textTop(int(lines.size()));
+    }
+    const double left = m_column * m_place.columnPitch + textX;
+    double y = std::max(0.0, (m_place.labelHeight - lines.size() * lineHeight) / 2);
     for (const QString& line : lines) {
-        ReportItem item = ReportItem::makeText(QRectF(left, y, m_place.textWidth, m_place.lineHeight), line, m_font);
+        ReportItem item = ReportItem::makeText(QRectF(left, y, textWidth, lineHeight), line, font);
         item.colour = m_colour;
         m_row.items.push_back(std::move(item));
-        y += m_place.lineHeight;
+        y += lineHeight;
     }
     ++m_added;
     if (++m_column == m_place.columns)

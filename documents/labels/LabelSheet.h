@@ -4,6 +4,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 #include <QString>
 
 #include "dictionary/tables/LabelDefinition.h"
@@ -82,15 +83,23 @@ public:
     const LabelPlacement& placement() const { return m_place; }
     // Passes over used positions of the sheet.
     void skip(int positions);
-    // One label; its lines are placed one below the other.
+    // One label; its lines are placed one below the other, in a smaller size
+    // where the label cannot hold them at the group's (down to kSmallestSize),
+    // and the text column widened up to the label's width for a long line.
     void add(const QString& text);
     int added() const { return m_added; }
+    // The first line of each label that lost lines even at the smallest size.
+    const QStringList& cutLabels() const { return m_cut; }
     PageModel finish();
+
+    static constexpr double kSmallestSize = 5;
 
 private:
     void endRow();
 
     LabelPlacement m_place;
+    ReportMetrics m_metrics;
+    QStringList m_cut;
     ReportFont m_font;
     QColor m_colour;
     ReportLayout m_layout;

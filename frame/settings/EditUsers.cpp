@@ -1,15 +1,18 @@
 #include "frame/settings/EditUsers.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "dictionary/JoinedRead.h"
 #include "dictionary/tables/Users.h"
 #include "frame/LogonRules.h"
 #include "frame/settings/UpdateUser.h"
+#include "framework/windows/SignedOnUser.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -32,12 +35,68 @@ QString EditUsers::List::GetRowText()
     return cellText(rowAt(row), ListColumn(1, false));
 }
 
+namespace {
+
+// The appointments of the user and the exceptions of their series, which go
+// with the user.
+Status countDiary(ThreadContext& ctx, int32_t user, int64_t& appointments, int64_t& exceptions)
+{
+    JoinedRead a(ctx, u"SELECT COUNT(*) FROM {Appointment a} WHERE {a.USERCODE} = ?1");
+    a.bind(1, user);
+    appointments = a.next() ? a.integer(0) : 0;
+    if (!a.status())
+        return a.status();
+    JoinedRead e(ctx, u"SELECT COUNT(*) FROM {AptmntExc e} JOIN {Appointment a} ON {a.AppointmentId} = "
+                      u"{e.APPOINTMENTID} WHERE {a.USERCODE} = ?1");
+    e.bind(1, user);
+    exceptions = e.next() ? e.integer(0) : 0;
+    return e.status();
+}
+
+} // namespace
+
+QString EditUsers::List::DeleteQuestion()
+{
+    m_asked.reset();
+    Diary d{.user = record<Users>().USERCODE};
+    if (Status s = countDiary(context(), d.user, d.appointments, d.exceptions); !s)
+        return QStringLiteral("The user's appointments could not be counted (%1), and they go with the user.|"
+                              "Are you sure you want to delete this user?")
+            .arg(s.message);
+    m_asked = d;
+    if (d.appointments == 0)
+        return EditListClass::DeleteQuestion();
+    const QLocale locale;
+    return QStringLiteral("The user's %1 appointment(s) and %2 exception(s) of their recurring appointments are "
+                          "deleted with the user.|Are you sure you want to delete this user and that diary?")
+        .arg(locale.toString(d.appointments), locale.toString(d.exceptions));
+}
+
 Level EditUsers::List::DeleteRecord()
 {
+    if (!ConfirmSignedOnUser(context()))
+        return Level::Failed;
+    // Judged again inside the delete's transaction, on the rows as they are then.
     if (Status s = CheckUserAdministrationKept(context(), record<Users>(), std::nullopt); !s) {
         showMessage(s.title, s.message, Icon::Exclamation);
         return Level::Failed;
     }
+    pendingChanges().require([before = record<Users>()](ThreadContext& ctx) {
+        return CheckUserAdministrationKept(ctx, before, std::nullopt);
+    });
+    // The diary the question counted, and not one another station added to since.
+    if (m_asked && m_asked->user == record<Users>().USERCODE)
+        pendingChanges().require([asked = *m_asked](ThreadContext& ctx) {
+            Diary now{.user = asked.user};
+            if (Status s = countDiary(ctx, now.user, now.appointments, now.exceptions); !s)
+                return s;
+            if (now == asked)
+                return Status::ok();
+            return Status::fail(Status::Code::Changed, QStringLiteral("Delete User"),
+                                QStringLiteral("The user's diary changed at another station since you were asked.|"
+                                               "Delete the user again to see what goes with the user now."));
+        });
+    m_asked.reset();
     return EditListClass::DeleteRecord();
 }
 

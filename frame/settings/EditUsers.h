@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "framework/list/EditListClass.h"
 #include "framework/windows/AppWindowManager.h"
 
@@ -28,9 +31,19 @@ public:
         Level DeleteRecord() override;
         // The first column's text, which the delete question quotes.
         QString GetRowText() override;
+        // Names the appointments and exceptions that go with the user.
+        QString DeleteQuestion() override;
 
     private:
         EditUsers& m_window;
+        // What the question named, checked again when the user is deleted.
+        struct Diary {
+            int32_t user = 0;
+            int64_t appointments = 0;
+            int64_t exceptions = 0;
+            friend bool operator==(const Diary&, const Diary&) = default;
+        };
+        std::optional<Diary> m_asked;
     };
 
     List& list() { return m_list; }

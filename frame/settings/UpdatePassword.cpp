@@ -12,6 +12,7 @@
 #include "frame/settings/PasswordChange.h"
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/SignedOnUser.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -59,15 +60,10 @@ Level UpdatePassword::Init()
 {
     if (AppFormManager::Init() != Level::Done)
         return Level::Failed;
-    // Silently nothing for a user without a record of their own.
-    const int32_t code = GlobalSecurity().GetUserCode();
+    // Silently nothing for a user without a record of their own; a record
+    // another station deleted or replaced is named and signs this one off.
     std::optional<Users> user;
-    if (code > 0)
-        if (Status s = context().file<Users>().fetch(user, Users::UserKey, {code}); !s) {
-            showFileError(s);
-            return Level::Failed;
-        }
-    if (!user)
+    if (!ConfirmSignedOnUser(context(), &user) || !user)
         return Level::Failed;
     m_user = *user;
     m_userName->setText(m_user.UserName);

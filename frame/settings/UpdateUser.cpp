@@ -37,6 +37,14 @@ UpdateUser::UpdateUser(ThreadContext& ctx, const Users& record, QWidget* parent)
     m_password = addText(this, kPasswordLength, "USERPASSWORD");
     m_password->setEchoMode(QLineEdit::Password);
     head->addRow(QStringLiteral("&Password"), m_password);
+    m_removePassword = new QCheckBox(QStringLiteral("&Remove the password"), this);
+    m_removePassword->setObjectName(QStringLiteral("RemovePassword"));
+    head->addRow(QString(), m_removePassword);
+    connect(m_removePassword, &QCheckBox::toggled, this, [this](bool remove) {
+        if (remove)
+            m_password->clear();
+        m_password->setEnabled(!remove);
+    });
     m_fullName = addText(this, 255, "FullName");
     head->addRow(QStringLiteral("&Full Name"), m_fullName);
     layout->addLayout(head);
@@ -161,6 +169,8 @@ Level UpdateUser::Init()
     m_password->setModified(false);
     if (!r.USERPASSWORD.isEmpty())
         m_password->setPlaceholderText(QStringLiteral("(set; type to replace)"));
+    m_removePassword->setChecked(false);
+    m_removePassword->setVisible(!r.USERPASSWORD.isEmpty());
     m_userId->setText(r.USERID);
     m_position->setText(r.Position);
     m_comment->setPlainText(r.Comment);
@@ -185,6 +195,7 @@ Level UpdateUser::Init()
     m_tabs->setEnabled(!view);
     for (QLineEdit* e : {m_userName, m_password, m_fullName})
         e->setReadOnly(view);
+    m_removePassword->setEnabled(!view);
     LoadUserRights();
     return Level::Done;
 }
@@ -238,9 +249,12 @@ Status UpdateUser::collectChanges(ChangeSet& changes)
         ticked.push_back(b->isChecked());
     r.ACCESSRIGHTS = SaveUserRights(r.ACCESSRIGHTS, ticked);
 
+    // Only what is typed replaces the password; an entry that ends empty
+    // keeps it, and removing it is the box's act.
     const bool insert = request() == Request::Insert;
-    if (m_password->isModified() || (insert && !m_password->text().isEmpty())) {
-        std::optional<Users> withPassword = withNewPassword(r, m_password->text());
+    const bool remove = !m_before.USERPASSWORD.isEmpty() && m_removePassword->isChecked();
+    if (remove || !m_password->text().isEmpty()) {
+        std::optional<Users> withPassword = withNewPassword(r, remove ? QString() : m_password->text());
         if (!withPassword)
             return Status::fail(Status::Code::Invalid, QStringLiteral("User"),
                                 QStringLiteral("The password could not be stored."));
@@ -248,9 +262,9 @@ Status UpdateUser::collectChanges(ChangeSet& changes)
     }
 
     if (!insert) {
-        // Nobody may take away the last right to maintain the users.
-        if (Status s = CheckUserAdministrationKept(context(), m_before, r); !s)
-            return s;
+        // Nobody may take away the last right to maintain the users, judged
+        // inside the save's transaction on the rows as they are then.
+        changes.require([before = m_before, r](ThreadContext& ctx) { return CheckUserAdministrationKept(ctx, before, r); });
         m_ref = changes.update(r);
     } else {
         m_ref = changes.insert(r);
@@ -264,6 +278,7 @@ void UpdateUser::changesSaved(ChangeSet& changes)
     m_record = changes.record<Users>(m_ref);
     m_before = m_record;
     m_password->setModified(false);
+    m_removePassword->setChecked(false);
 }
 
 } // namespace zarn

@@ -21,8 +21,9 @@ class DecimalSpinBox;
 // right of each area. The request comes in the context's GlobalRequest. A
 // new user starts with every right but none on users and no personal diary.
 // The password is kept as a hash: the entry starts empty, and what the user
-// types there replaces the stored password (an entry emptied on purpose
-// removes it). Controls carry their field's name as object name.
+// types there replaces the stored password; an entry left or made empty keeps
+// it, and only the "Remove the password" box removes it. Controls carry their
+// field's name as object name.
 class UpdateUser final : public AppFormManager {
     Q_OBJECT
 
@@ -58,6 +59,7 @@ private:
 
     QLineEdit* m_userName;
     QLineEdit* m_password;
+    QCheckBox* m_removePassword;
     QLineEdit* m_fullName;
     QLineEdit* m_userId = nullptr;
     QLineEdit* m_position = nullptr;

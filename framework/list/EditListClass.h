@@ -332,6 +332,9 @@ public:
     virtual Level Change();
     virtual Level Delete();
     virtual Level DeleteRecord();
+    // The delete question's last line, asked of the record in the buffers; a
+    // list whose records take others with them says what goes.
+    virtual QString DeleteQuestion();
     virtual Level SaveEdit();
     virtual Level CancelEdit();
     virtual Level SaveBuffer();

@@ -141,7 +141,7 @@ Level EditListClass::Delete()
         m_rowInHand = findRecordRow(c);
         const QString question = Translate(QStringLiteral("You have selected to delete the record starting with"))
                                  + QStringLiteral(" :|") + GetRowText().trimmed().left(100) + QLatin1Char('|')
-                                 + Translate(QStringLiteral("Are you sure you want to delete this record?"));
+                                 + DeleteQuestion();
         m_rowInHand = 0;
         if (ask(QStringLiteral("Delete Record"), question, Icon::Exclamation, Button::Yes | Button::No, Button::No)
             != Button::Yes)
@@ -169,6 +169,11 @@ Level EditListClass::Delete()
     }
     TakeNewSelection(0);
     return Level::Done;
+}
+
+QString EditListClass::DeleteQuestion()
+{
+    return Translate(QStringLiteral("Are you sure you want to delete this record?"));
 }
 
 Level EditListClass::DeleteRecord()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QStringList>
 
@@ -29,8 +30,10 @@ public:
     void setPageFooter(ReportBand band);
 
     // Adds a band below the last one, on a new page when it does not fit in
-    // what is left of this one. A band taller than the detail area gets a page
-    // of its own.
+    // what is left of this one. A band taller than the detail area goes on
+    // over as many pages as its wrapped texts need: each page takes the next
+    // of their lines, the band's other texts printed with the first only. One
+    // with no wrapped text gets a page of its own.
     void add(ReportBand band);
     void add(std::shared_ptr<const ReportBand> band, QStringList texts = {});
     // The next band starts a new page; does nothing on a page still empty.
@@ -42,6 +45,10 @@ public:
 
 private:
     double heightOf(const ReportBand& band, const QStringList& texts);
+    void place(std::shared_ptr<const ReportBand> band, QStringList texts, double height);
+    // The band's texts in pieces that each fit a page, when it has wrapped
+    // texts; empty when it has none.
+    std::vector<QStringList> split(const ReportBand& band, const QStringList& texts);
 
     PageModel m_model;
     ReportMetrics m_metrics;

@@ -28,10 +28,11 @@ void GlobalSecurityClass::AccessDenied() const
 }
 
 void GlobalSecurityClass::SetUser(int32_t userCode, const QString& userName, const QString& userId,
-                                  std::span<const int32_t> rights)
+                                  std::span<const int32_t> rights, int64_t userRow)
 {
     std::lock_guard lock(m_mutex);
     USERCODE = userCode;
+    USERROW = userCode > 0 ? userRow : 0;
     USERNAME = userName;
     USERID = userId;
     PERMISSIONS.fill(0);
@@ -42,6 +43,12 @@ int32_t GlobalSecurityClass::GetUserCode() const
 {
     std::lock_guard lock(m_mutex);
     return USERCODE;
+}
+
+int64_t GlobalSecurityClass::GetUserRow() const
+{
+    std::lock_guard lock(m_mutex);
+    return USERROW;
 }
 
 QString GlobalSecurityClass::GetUserName() const

@@ -34,8 +34,12 @@ public:
 
     // Signs the user on: code, name and id of the Users record and its
     // USR:AccessRights, element 1 first. Elements past the span keep 0.
-    void SetUser(int32_t userCode, const QString& userName, const QString& userId, std::span<const int32_t> rights);
+    // `userRow`, the record's row id, tells the signed-on record from one
+    // another station made since under the same code; 0 when not known.
+    void SetUser(int32_t userCode, const QString& userName, const QString& userId, std::span<const int32_t> rights,
+                 int64_t userRow = 0);
     int32_t GetUserCode() const;
+    int64_t GetUserRow() const;
     QString GetUserName() const;
     QString GetUserId() const;
 
@@ -51,6 +55,7 @@ private:
     mutable std::mutex m_mutex; // read by workers, written at sign-on
     DisableProperty DISABLEPROPERTY = DisableProperty::Disabled;
     int32_t USERCODE = 0;
+    int64_t USERROW = 0;
     QString USERID;
     QString USERNAME;
     std::array<int32_t, kAccessRightsElements> PERMISSIONS{};

@@ -29,6 +29,7 @@
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/ButtonRowLayout.h"
 #include "framework/windows/IconTable.h"
+#include "framework/windows/SignedOnUser.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "framework/windows/WindowComponent.h"
 #include "platform/Paths.h"
@@ -192,6 +193,9 @@ Level AppWindowManager::Init()
 {
     m_killed = false;
     if (m_area) {
+        // A station whose user another station deleted acts for nobody.
+        if (m_context && !ConfirmSignedOnUser(*m_context))
+            return Level::Failed;
         m_security.Init(GlobalSecurity(), *m_area);
         if (m_security.CheckAccess(m_entryMask) != Level::Done)
             return Level::Failed;

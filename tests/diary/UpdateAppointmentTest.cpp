@@ -6,8 +6,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTabWidget>
 #include <QToolButton>
 
+#include <map>
+
+#include "diary/AppointmentRules.h"
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/Connection.h"
 #include "framework/windows/FormFields.h"
@@ -236,12 +240,14 @@ TEST_F(UpdateAppointmentTest, AnEndOnTheFirstDateIsASeriesOfOneAndAnEarlierEndDr
     except(series.AppointmentId, first + 14, [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
     except(series.AppointmentId, first + 7, [](AptmntExc& x) { x.REMINDERCANCELLED = 1; });
 
-    prompts().answer(2); // all instances
+    prompts().answer(2);           // all instances
+    prompts().answer(Button::Yes); // the moved occurrence after the new end goes, as the question names it
     run(Request::Change, series, {.user = 1, .date = first, .occurrenceDate = first}, [&](UpdateAppointment& f) {
         f.endByButton()->click();
         f.endByField()->setDate(first + 7);
         EXPECT_TRUE(f.save());
     });
+    EXPECT_FALSE(prompts().unansweredLeft());
     // The moved occurrence after the new end went with its replacement.
     ASSERT_EQ(exceptions().size(), 1u);
     EXPECT_EQ(exceptions()[0].ExceptionDate, first + 7);
@@ -627,6 +633,111 @@ TEST_F(UpdateAppointmentTest, ASeriesKeptAsAnotherProgramWroteItIsNotOpenedForAC
               QStringList{QStringLiteral("Confirm Delete|Are you sure you want to delete the appointment?")});
     EXPECT_TRUE(appointments().empty());
     EXPECT_TRUE(exceptions().empty());
+}
+
+// A series made once only after its first occurrence was deleted or moved
+// stays in the diary on its date: the exception that hid that date goes with
+// the change, a moved one named first.
+TEST_F(UpdateAppointmentTest, ASeriesMadeOnceOnlyAfterItsFirstOccurrenceWentIsShown)
+{
+    const int32_t first = wednesdayAhead();
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "deleted");
+        for (std::vector<Appointment> left = appointments(); !left.empty(); left = appointments())
+            ASSERT_TRUE(isOk(ctx.relate<Appointment>().remove(left.front())));
+        const Appointment series = weeklySeries(first);
+        int32_t replacement = 0;
+        if (moved)
+            replacement = add(first + 1, [](Appointment& a) { a.SUBJECT = QStringLiteral("Moved meeting"); })
+                              .AppointmentId;
+        except(series.AppointmentId, first, [&](AptmntExc& x) {
+            x.APPOINTMENTREMOVED = moved ? 0 : 1;
+            x.EXCEPTIONAPPOINTMENTID = replacement;
+        });
+        prompts().clear();
+        prompts().answer(2); // all instances
+        if (moved)
+            prompts().answer(Button::Yes); // the moved occurrence goes
+        run(Request::Change, series, {.user = 1, .date = first + 7, .occurrenceDate = first + 7},
+            [&](UpdateAppointment& f) {
+                f.frequencyButton(1)->click();
+                EXPECT_TRUE(f.save());
+            });
+        EXPECT_FALSE(prompts().unansweredLeft());
+        if (moved) {
+            EXPECT_TRUE(prompts().shown().join(u'\n').contains(QStringLiteral("Moved meeting")))
+                << prompts().shown().join(u'\n').toStdString();
+        }
+        using O = std::tuple<int32_t, int32_t, int32_t>;
+        EXPECT_EQ(occurrences(first - 7, first + 28), (std::vector<O>{{series.AppointmentId, first, hm(10, 0)}}));
+        EXPECT_TRUE(exceptions().empty());
+    }
+}
+
+// The series changed from Wednesdays to Thursdays after a Wednesday was moved
+// to its Thursday: that Thursday holds one occurrence, and a change declined
+// at the question writes nothing.
+TEST_F(UpdateAppointmentTest, AWeekdayChangeAfterAMovedOccurrenceLeavesOneOccurrence)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    const Appointment moved = add(first + 8, [](Appointment& a) { a.SUBJECT = QStringLiteral("Moved meeting"); });
+    except(series.AppointmentId, first + 7, [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+    for (const int answer : {Button::No, Button::Yes}) {
+        prompts().clear();
+        prompts().answer(2); // all instances
+        prompts().answer(answer);
+        const Appointment stored =
+            *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId});
+        const Response r = run(Request::Change, stored, {.user = 1, .date = first, .occurrenceDate = first},
+                               [&](UpdateAppointment& f) {
+                                   f.dayBox(3)->setChecked(false);
+                                   f.dayBox(4)->setChecked(true);
+                                   const bool saved = f.save();
+                                   EXPECT_EQ(saved, answer == Button::Yes);
+                                   if (!saved) {
+                                       prompts().answer(Button::Yes); // the change is given up
+                                       f.TakeCancelled();
+                                   }
+                               });
+        EXPECT_EQ(r == Response::Completed, answer == Button::Yes);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        EXPECT_TRUE(prompts().shown().join(u'\n').contains(QStringLiteral("Moved meeting")));
+    }
+    std::map<int32_t, int> perDay;
+    for (const auto& [id, date, time] : occurrences(first, first + 27))
+        ++perDay[date];
+    EXPECT_EQ(perDay, (std::map<int32_t, int>{{first + 1, 1}, {first + 8, 1}, {first + 15, 1}, {first + 22, 1}}));
+    EXPECT_FALSE(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {moved.AppointmentId}));
+}
+
+// One occurrence changed becomes one appointment: the form offers no
+// recurrence for it, and a recurrence given all the same is refused.
+TEST_F(UpdateAppointmentTest, AnInstanceChangeOffersNoRecurrence)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    prompts().answer(1); // this instance
+    run(Request::Change, series, {.user = 1, .date = first + 7, .occurrenceDate = first + 7},
+        [&](UpdateAppointment& f) {
+            EXPECT_FALSE(f.tabs()->isTabEnabled(1));
+            EXPECT_FALSE(f.frequencyButton(3)->isEnabled());
+            EXPECT_TRUE(f.save());
+        });
+    EXPECT_EQ(appointments().back().FREQUENCY, 1);
+
+    AppointmentSave plan;
+    plan.record = instanceOf(series, first + 14);
+    plan.record.FREQUENCY = 3;
+    plan.instance = true;
+    plan.seriesId = series.AppointmentId;
+    plan.seriesUser = 1;
+    plan.shownSubject = series.SUBJECT;
+    plan.occurrenceDate = first + 14;
+    ChangeSet changes;
+    const Status s = collectAppointmentSave(ctx, plan, changes);
+    EXPECT_EQ(s.code, Status::Code::Invalid);
+    EXPECT_TRUE(changes.isEmpty());
 }
 
 } // namespace

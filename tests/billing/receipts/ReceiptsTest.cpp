@@ -1,11 +1,14 @@
-#include "billing/receipts/Receipts.h"
+#include <QProcess>
+#include <QTemporaryDir>
 
+#include "billing/receipts/Receipts.h"
 #include "billing/receipts/ReceiptLayout.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "framework/report/PageModel.h"
+#include "framework/report/PdfReportWriter.h"
 #include "ledger/posting/PostingQueue.h"
 #include "platform/Prompt.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
@@ -439,7 +442,20 @@ TEST_F(CreditsTest, SaveRefusesMoreThanOwedOrHeldAndACreditUsedMeanwhile)
     expectReceivedMatchesSQL(job);
 }
 
-class ReceiptPrintTest : public ReceiptFixture {};
+class ReceiptPrintTest : public ReceiptFixture {
+protected:
+    // The pages as a PDF, read back as text.
+    QString pdfTextOf(const PageModel& pages)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+        EXPECT_TRUE(PdfReportWriter().write(pages, path).isOk());
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+};
 
 TEST_F(ReceiptPrintTest, AcknowledgesThePaymentAndListsTheFirmsMattersWithInterestFolded)
 {
@@ -475,8 +491,8 @@ TEST_F(ReceiptPrintTest, TheMatterComesFromTheReceiptAndItsTableOnlyForOneMatter
     setSystem([](System& s) { s.RECEIPTTEMPLATE = QStringLiteral("Internal:MatterOutstanding"); });
     const int32_t job = addMatter(GST::Exclusive);
     const int32_t other = addMatter(GST::Exclusive);
-    addInvoice(job, 10000, 1000);
-    addInvoice(other, 10000, 1000);
+    const int32_t first = addInvoice(job, 10000, 1000);
+    const int32_t second = addInvoice(other, 10000, 1000);
     struct Case {
         const char* name;
         uint8_t showWhat;
@@ -505,9 +521,19 @@ TEST_F(ReceiptPrintTest, TheMatterComesFromTheReceiptAndItsTableOnlyForOneMatter
         const std::optional<ReceiptPrint> p = collectReceiptPrint(*ctx, r.receiptCode);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->outstanding != InvoicePrint::Outstanding::None, c.table);
-        EXPECT_EQ(p->matter.isEmpty(), c.answerFirm != 0);
+        // Only a receipt for one matter is headed with it.
+        EXPECT_EQ(p->matter.isEmpty(), !c.table);
         if (c.answerFirm) {
             EXPECT_EQ(p->lines[0].invoiceCode, 0);
+        }
+        if (c.showWhat == 1) {
+            // Printed, it names neither matter and lists both invoices.
+            const QString text = pdfTextOf(*layoutReceipt(*p));
+            for (const int32_t m : {job, other})
+                EXPECT_FALSE(text.contains(matter(m).Matter)) << text.toStdString();
+            for (const int32_t invoice : {first, second})
+                EXPECT_TRUE(text.contains(QStringLiteral("%1").arg(invoice, 8, 10, QLatin1Char('0'))))
+                    << text.toStdString();
         }
     }
 }

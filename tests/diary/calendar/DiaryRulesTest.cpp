@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "diary/calendar/DiaryPrint.h"
 #include "diary/calendar/DiaryRules.h"
+#include "framework/report/PageModel.h"
+#include "framework/report/PdfReportWriter.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/DateTime.h"
 #include "tests/common/WindowTestSupport.h"
@@ -191,6 +198,60 @@ TEST(DiaryRules, OverlappingTimesShareLanes)
     const auto lanes = assignLanes({{540, 600}, {570, 660}, {630, 690}, {720, 780}});
     const std::vector<std::pair<int, int>> expected{{0, 2}, {1, 2}, {0, 2}, {0, 1}};
     EXPECT_EQ(lanes, expected);
+}
+
+// A week printed with twelve appointments at one time prints the ones its
+// slot holds whole and "+N more" for the rest; six back-to-back five-minute
+// ones never print over each other.
+TEST(DiaryPrint, ACrowdedSlotPrintsWhatFitsAndSaysHowManyMore)
+{
+    SchedulePrint week;
+    week.start = ymd(2026, 3, 8);
+    week.columns = 7;
+    QStringList subjects;
+    for (int i = 1; i <= 12; ++i) {
+        subjects << QStringLiteral("Call%1").arg(i, 2, 10, QLatin1Char('0'));
+        week.blocks.push_back({.column = 3, .start = 540, .end = 570, .text = subjects.back()});
+    }
+    for (int i = 0; i < 6; ++i)
+        week.blocks.push_back(
+            {.column = 5, .start = 600 + 5 * i, .end = 605 + 5 * i, .text = QStringLiteral("Brief%1").arg(i)});
+    const auto pages = layoutSchedulePrint(week);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("week.pdf"));
+    ASSERT_TRUE(PdfReportWriter().write(*pages, path).isOk());
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const auto shownAndMore = [&](const QString& prefix, int count) {
+        int shown = 0;
+        for (int i = 0; i < count; ++i)
+            shown += text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(prefix + QString::number(i))));
+        int more = 0;
+        const QRegularExpression moreText(QStringLiteral("\\+(\\d+) more"));
+        for (auto m = moreText.globalMatch(text); m.hasNext();)
+            more += m.next().captured(1).toInt();
+        return std::pair{shown, more};
+    };
+    int shown = 0;
+    for (const QString& s : subjects)
+        shown += text.contains(s);
+    EXPECT_GT(shown, 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("09:00 Call01"))) << text.toStdString();
+    const auto [briefs, more] = shownAndMore(QStringLiteral("Brief"), 6);
+    EXPECT_EQ(shown + briefs + more, 12 + 6) << text.toStdString();
+
+    // No two boxes of appointments overlap.
+    std::vector<QRectF> boxes;
+    for (const ReportItem& i : pages->itemsOf(0))
+        if (i.kind == ReportItem::Kind::Text && (i.text.contains(QLatin1String("Call")) || i.text.contains(QLatin1String("Brief"))
+                                                 || i.text.contains(QLatin1String("more"))))
+            boxes.push_back(i.rect);
+    for (std::size_t a = 0; a < boxes.size(); ++a)
+        for (std::size_t b = a + 1; b < boxes.size(); ++b)
+            EXPECT_FALSE(boxes[a].intersects(boxes[b])) << a << " and " << b;
 }
 
 } // namespace

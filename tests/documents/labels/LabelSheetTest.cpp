@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "documents/labels/LabelRun.h"
 #include "documents/labels/LabelSheet.h"
+#include "framework/report/PdfReportWriter.h"
 #include "tests/common/PromptRecorder.h"
 
 using namespace zarn;
@@ -281,4 +284,92 @@ TEST(LabelRun, AStartPositionPastTheFirstSheetPrintsItsBlanks)
         EXPECT_EQ(texts[0].text, QStringLiteral("Label 1"));
         EXPECT_NEAR(texts[0].x, 10 + c.column * 200.0 / 3 + inMm(run.placement().textX), 0.05);
     }
+}
+
+namespace {
+
+// The sheet's pages as a PDF, read back as text.
+QString pdfText(const PageModel& pages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("labels.pdf"));
+    EXPECT_TRUE(PdfReportWriter().write(pages, path).isOk());
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// A label prints every line it has room for: a 6-line address on a small
+// label in a smaller size, a long line across a wide label at its own size;
+// one that cannot be held even in the smallest size is named before printing.
+TEST(LabelRun, EveryLineALabelCanHoldPrintsAndOneCutIsNamed)
+{
+    LabelGroup small = sheet24(); // 65 to the sheet, 38.1 x 21.2 mm
+    small.LWIDTH = mm(38.1);
+    small.LHEIGHT = mm(21.2);
+    small.HPITCH = mm(40.6);
+    small.VPITCH = mm(21.2);
+    small.SMARGIN = mm(4.7);
+    small.TMARGIN = mm(10.7);
+    small.LPSHEET = 65;
+    small.LPCOLUMN = 13;
+    LabelGroup wide = sheet24(); // 14 to the sheet, 99.1 x 38.1 mm
+    wide.LWIDTH = mm(99.1);
+    wide.LHEIGHT = mm(38.1);
+    wide.HPITCH = mm(101.6);
+    wide.VPITCH = mm(38.1);
+    wide.SMARGIN = mm(4.7);
+    wide.TMARGIN = mm(15.1);
+    wide.LPSHEET = 14;
+    wide.LPCOLUMN = 7;
+    const QStringList address{QStringLiteral("Ms Jo Lee"),      QStringLiteral("Hale & Co"),
+                              QStringLiteral("Level 3"),        QStringLiteral("14 Bay St"),
+                              QStringLiteral("Glebe NSW 2037"), QStringLiteral("AUSTRALIA")};
+    const QStringList longLine{QStringLiteral("Hale Partners"),
+                               QStringLiteral("Level 12 Harbourside Tower Two Boulevard")};
+    struct Case {
+        const char* what;
+        LabelGroup group;
+        QStringList lines;
+        bool smaller;
+    };
+    for (const Case& c : {Case{"six lines on 21.2 mm", small, address, true},
+                          Case{"a long line on 99.1 mm", wide, longLine, false}}) {
+        SCOPED_TRACE(c.what);
+        test::prompts().clear();
+        LabelRun run(QStringLiteral("x"), c.group, {1},
+                     [&](QString& text, int32_t) {
+                         text = c.lines.join(QStringLiteral("\r\n"));
+                         return Level::Done;
+                     });
+        EXPECT_FALSE(run.step());
+        const auto pages = run.pages();
+        EXPECT_TRUE(test::prompts().shown().isEmpty()) << test::prompts().shown().join(u'\n').toStdString();
+        const QString text = pdfText(*pages);
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
+        for (const ReportItem& i : pages->itemsOf(0)) {
+            if (i.kind == ReportItem::Kind::Text) {
+                EXPECT_EQ(i.font.size < 10, c.smaller) << i.text.toStdString();
+            }
+        }
+    }
+
+    // Thirty lines do not go on 21.2 mm even in the smallest size: said before the pages are shown.
+    test::prompts().clear();
+    LabelRun crowded(QStringLiteral("x"), small, {1}, [](QString& text, int32_t) {
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("Line %1").arg(i);
+        text = lines.join(QLatin1Char('\n'));
+        return Level::Done;
+    });
+    EXPECT_FALSE(crowded.step());
+    crowded.pages();
+    ASSERT_EQ(test::prompts().messages().size(), 1u);
+    EXPECT_TRUE(test::prompts().messages().front().text.endsWith(QStringLiteral("|Line 1")))
+        << test::prompts().messages().front().text.toStdString();
 }

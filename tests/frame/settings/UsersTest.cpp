@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -5,9 +9,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "dictionary/TableNames.h"
+#include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Appointment.h"
+#include "dictionary/tables/AptmntExc.h"
 #include "dictionary/tables/Users.h"
 #include "frame/Logon.h"
 #include "frame/LogonWindow.h"
@@ -373,6 +382,187 @@ TEST_F(PasswordTest, NobodySignedOnWithARecordGetsNoWindow)
     GlobalSecurity().SetUser(9999, QStringLiteral("ghost"), QString(), allRights());
     EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdatePassword")), StartResult::Refused);
     EXPECT_TRUE(prompts().messages().empty());
+}
+
+// --- another station's changes to the users ---------------------------------------------------
+
+// Another station deletes the user signed on here and adds one: the new user
+// takes a code of its own, and this station, at its next act as its user, is
+// told and signed off rather than act as the new one.
+TEST_F(UsersTest, AStationWhoseUserWasDeletedElsewhereIsSignedOff)
+{
+    const Users clerk = signOn(QStringLiteral("Clerk"), allRights(), QStringLiteral("clerk pw"));
+    ThreadContext other;
+    ASSERT_TRUE(other.file<Users>().remove(*user(QStringLiteral("Clerk"))).isOk());
+    const Users partner = addUser(QStringLiteral("Partner"), allRights());
+    EXPECT_GT(partner.USERCODE, clerk.USERCODE);
+
+    prompts().clear();
+    // The form, should it come, fails the test and is closed.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = top->findChild<UpdatePassword*>(); f && f->isVisible()) {
+                ADD_FAILURE() << "changing the password of "
+                              << f->findChild<QLabel*>(QStringLiteral("UserName"))->text().toStdString();
+                f->cancelButton()->click();
+            }
+    });
+    guard.start(5);
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdatePassword")), StartResult::Refused);
+    guard.stop();
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("User"));
+    EXPECT_TRUE(prompts().messages().front().text.startsWith(QStringLiteral("Clerk is no longer a user")));
+    EXPECT_EQ(GlobalSecurity().GetUserCode(), 0);
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditUsers")), StartResult::Refused);
+    EXPECT_TRUE(user(QStringLiteral("Partner"))->USERPASSWORD.isEmpty());
+
+    // Its user's rows as another station changed them are still its user's.
+    const Users boss = signOn(QStringLiteral("Boss"), allRights());
+    Users renamed = *user(QStringLiteral("Boss"));
+    renamed.FullName = QStringLiteral("The Boss");
+    ASSERT_TRUE(other.file<Users>().update(renamed).isOk());
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GlobalSecurity().GetUserCode(), boss.USERCODE);
+    w->close();
+}
+
+// Two administrators each take the other's right to maintain users while a
+// third station holds a write: the second save, written after the first,
+// is refused on the rows as they are then.
+TEST_F(UsersTest, CrossingSavesNeverLeaveTheFileWithoutAUserManager)
+{
+    const Users boss = addUser(QStringLiteral("Boss"), allRights());
+    setBusyTimeout(60000);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> done{false};
+    std::thread station;
+    whenShown<UpdateUser>([&](UpdateUser& f) {
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->setChecked(false);
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Edit"))->setChecked(false);
+        // Another administrator takes Admin's right in a write that this
+        // save waits for, committed once this save is waiting.
+        station = std::thread([&] {
+            ThreadContext ctx;
+            WriteTransaction tx(ctx);
+            std::optional<Users> admin;
+            EXPECT_TRUE(ctx.file<Users>().fetch(admin, Users::UsernameKey, {QStringLiteral("Admin")}).isOk());
+            if (!admin) {
+                ADD_FAILURE() << "no Admin";
+                done = true;
+                return;
+            }
+            Users changed = *admin;
+            changed.ACCESSRIGHTS[std::size_t(*areaElement(Area::Users) - 1)] = 0;
+            EXPECT_TRUE(ctx.file<Users>().update(*admin, changed).isOk());
+            holding = true;
+            for (int i = 0; i < 6000 && !QGuiApplication::overrideCursor(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(tx.commit().isOk());
+            ctx.close();
+            done = true;
+        });
+        while (!holding && !done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        f.saveButton()->click();
+        station.join();
+        EXPECT_TRUE(f.isVisible());
+        prompts().answer(Button::Yes); // the changed rights are given up
+        f.cancelButton()->click();
+    });
+    ThreadContext ctx;
+    ctx.GlobalRequest = Request::Change;
+    UpdateUser form(ctx, boss);
+    EXPECT_EQ(form.Run(), Response::Cancelled);
+    EXPECT_TRUE(done);
+    ASSERT_FALSE(prompts().messages().empty());
+    EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Users"));
+    EXPECT_EQ(element(*user(QStringLiteral("Boss")), Area::Users), kAllRights);
+    EXPECT_EQ(element(*user(QStringLiteral("Admin")), Area::Users), 0);
+}
+
+// Deleting a user asks with what goes with the user: the appointments and the
+// exceptions of their series.
+TEST_F(UsersTest, DeletingAUserAsksWithTheCountOfTheirAppointments)
+{
+    const Users clerk = addUser(QStringLiteral("clerk"), onlyRights({{Area::Matters, Right::Access}}));
+    ThreadContext ctx;
+    for (int i = 0; i < 3; ++i) {
+        Appointment a = ctx.file<Appointment>().prime();
+        a.USERCODE = clerk.USERCODE;
+        a.APPOINTMENTDATE = DateTime::today() + i;
+        a.APPOINTMENTTIME = 9 * DateTime::kHour + 1;
+        a.DURATION = 30;
+        a.SUBJECT = QStringLiteral("Conference %1").arg(i);
+        a.FREQUENCY = i == 0 ? 3 : 1;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 1 << DateTime::weekday(a.APPOINTMENTDATE);
+        ASSERT_TRUE(ctx.file<Appointment>().insert(a).isOk());
+        if (i == 0)
+            for (int week = 1; week <= 2; ++week) {
+                AptmntExc x;
+                x.APPOINTMENTID = a.AppointmentId;
+                x.ExceptionDate = a.APPOINTMENTDATE + 7 * week;
+                x.APPOINTMENTREMOVED = 1;
+                x.USERCODE = clerk.USERCODE;
+                ASSERT_TRUE(ctx.file<AptmntExc>().insert(x).isOk());
+            }
+    }
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    for (const int answer : {Button::No, Button::Yes}) {
+        select(*w, QStringLiteral("clerk"));
+        prompts().clear();
+        prompts().answer(answer);
+        w->list().Delete();
+        ASSERT_FALSE(prompts().messages().empty());
+        EXPECT_TRUE(prompts().messages().front().text.contains(
+            QStringLiteral("The user's 3 appointment(s) and 2 exception(s) of their recurring appointments are "
+                           "deleted with the user.")))
+            << prompts().messages().front().text.toStdString();
+        EXPECT_EQ(bool(user(QStringLiteral("clerk"))), answer == Button::No);
+    }
+    EXPECT_EQ(test::counted(ctx.file<Appointment>()), 0);
+    EXPECT_EQ(test::counted(ctx.file<AptmntExc>()), 0);
+    w->close();
+}
+
+// The password entry typed in and emptied again keeps the password; the box
+// beside it removes it.
+TEST_F(PasswordTest, AnEntryEmptiedKeepsThePasswordAndTheBoxRemovesIt)
+{
+    addUser(QStringLiteral("me"), allRights(), QStringLiteral("kept one"));
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    struct Step {
+        const char* what;
+        bool remove;
+        bool kept;
+    };
+    for (const Step& step : {Step{"typed and erased", false, true}, Step{"removed", true, false}}) {
+        SCOPED_TRACE(step.what);
+        select(*w, QStringLiteral("me"));
+        whenShown<UpdateUser>([&](UpdateUser& f) {
+            QLineEdit* password = f.findChild<QLineEdit*>(QStringLiteral("USERPASSWORD"));
+            QCheckBox* remove = f.findChild<QCheckBox*>(QStringLiteral("RemovePassword"));
+            ASSERT_NE(remove, nullptr);
+            EXPECT_TRUE(remove->isVisible());
+            password->setFocus();
+            QTest::keyClick(password, Qt::Key_X);
+            QTest::keyClick(password, Qt::Key_Backspace);
+            EXPECT_TRUE(password->isModified());
+            remove->setChecked(step.remove);
+            f.saveButton()->click();
+            closeIfStillOpen(f);
+        });
+        ASSERT_EQ(w->list().Change(), Level::Done);
+        const Users me = *user(QStringLiteral("me"));
+        EXPECT_EQ(VerifyPassword(me.USERPASSWORD, QStringLiteral("kept one")), step.kept);
+        EXPECT_EQ(me.USERPASSWORD.isEmpty(), !step.kept);
+    }
+    w->close();
 }
 
 } // namespace

@@ -278,5 +278,55 @@ TEST_F(ReportWriterTest, AFileThatCannotBeWrittenNamesTheStep)
     }
 }
 
+// A band taller than a page (an invoice's long text in a detail line) goes on
+// over the pages it needs: every line printed once, none over the footer,
+// and the band's other texts with its first piece only.
+TEST_F(ReportWriterTest, ABandTallerThanAPageGoesOnOverThePages)
+{
+    PageSetup setup = PageSetup::standard(QPageSize(QPageSize::A4), QPageLayout::Portrait, 500, 600, 300);
+    ReportLayout layout(setup);
+    ReportBand footer;
+    footer.items.push_back(ReportItem::makeText({0, 50, 3000, 177}, QStringLiteral("FOOTER")));
+    layout.setPageFooter(footer);
+    ReportBand row;
+    row.height = 250;
+    row.items.push_back(ReportItem::makeText({10, 28, 1000, 180}, {}));
+    ReportItem text = ReportItem::makeText({1200, 28, 4000, 180}, {});
+    text.wrap = true;
+    row.items.push_back(text);
+    row.items.push_back(ReportItem::makeText({5500, 28, 1500, 180}, {}, {}, Align::Right));
+    auto shape = std::make_shared<const ReportBand>(row);
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i)
+        lines << QStringLiteral("Line%1 of the advice").arg(i, 3, 10, QLatin1Char('0'));
+    layout.add(shape, {QStringLiteral("12/03/2026"), QStringLiteral("Short")});
+    layout.add(shape, {QStringLiteral("13/03/2026"), lines.join(QLatin1Char('\n')), QStringLiteral("$1,234.50")});
+    layout.add(shape, {QStringLiteral("14/03/2026"), QStringLiteral("After")});
+    const PageModel report = layout.finish();
+    ASSERT_GE(report.pageCount(), 3);
+
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(PdfReportWriter().write(report, path));
+    const std::vector<test::PdfWord> words = test::pdfWords(path);
+    QStringList printed;
+    int amounts = 0;
+    for (const test::PdfWord& w : words) {
+        if (w.text.startsWith(QLatin1String("Line"))) {
+            printed << w.text;
+            EXPECT_LT(w.box.bottom(), setup.footer.top() + 10) << w.text.toStdString() << " over the footer";
+        }
+        if (w.text == QLatin1String("$1,234.50"))
+            ++amounts;
+    }
+    QStringList expected;
+    for (int i = 1; i <= 120; ++i)
+        expected << QStringLiteral("Line%1").arg(i, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(printed.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(amounts, 1);
+    const QString all = pdfText(path);
+    EXPECT_TRUE(all.contains(QStringLiteral("After")));
+    EXPECT_EQ(all.count(QStringLiteral("FOOTER")), report.pageCount());
+}
+
 } // namespace
 } // namespace zarn
