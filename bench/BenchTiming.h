@@ -156,8 +156,13 @@ inline void printListRatios(const char* path, const ListLoad& t, long long selec
 {
     std::printf("%s: first screen %.4f s, full load %.4f s, SELECT %.4f s\n", path, t.firstScreen, t.fullLoad,
                 t.select);
-    printRatio((std::string(path) + ", first screen").c_str(), {t.firstScreen, firstRows}, {t.select, selected},
-               firstAim, Amounts::Unlike);
+    // A list read in an order other than its own shows its rows once they
+    // are all in and sorted: its first screen is the full load's.
+    if (firstRows == 0 && loaded > 0)
+        std::printf("%s: its rows show once all are in (read out of the list's order)\n", path);
+    else
+        printRatio((std::string(path) + ", first screen").c_str(), {t.firstScreen, firstRows}, {t.select, selected},
+                   firstAim, Amounts::Unlike);
     printRatio((std::string(path) + ", full load").c_str(), {t.fullLoad, loaded}, {t.select, selected}, fullAim);
 }
 

@@ -1,9 +1,9 @@
 // The register of all matters ("All Documents", "All Matters" ticked) over a
 // made practice of 50,000 register entries: the time from the list's reload
-// (the window already open, painting not counted) until the rows of the first
-// screen are in, and until every row is, beside a plain SELECT of the same
-// rows with their matters' short names. Run by hand (the number of entries as
-// argument); prints both ratios.
+// (the window already open, painting not counted) until every row is in,
+// beside a plain SELECT of the same rows with their matters' short names. The
+// register orders by its own sort, so its first screen is the whole list.
+// Run by hand (the number of entries as argument); prints the ratio.
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     std::printf("document register: %d entries (%d rows after the reload call, %d when loaded); first screen "
                 "%.4f s, all rows %.3f s; SELECT %.3f s\n",
                 rows, firstRows, w->list().model()->rowCount(), t.firstScreen, t.fullLoad, t.select);
-    bench::printListRatios("document register, all entries", t, rows, firstRows, bench::records(w->list().rows()));
+    bench::printRatio("document register, all entries, full load", {t.fullLoad, bench::records(w->list().rows())},
+                      {t.select, rows}, 3);
     return bench::exitCode();
 }
