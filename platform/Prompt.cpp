@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace zarn {
 
@@ -162,6 +163,16 @@ int askCustom(const QString& title, const QString& text, Icon icon, const QStrin
 bool askYesNo(const QString& title, const QString& text, Icon icon, int defaultButton)
 {
     return ask(title, text, icon, Button::Yes | Button::No, defaultButton) == Button::Yes;
+}
+
+bool replaceAllowed(const QString& path, const QString& title)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return askYesNo(title,
+                    QStringLiteral("The file (") + path
+                        + QStringLiteral(") already exists.|Do you want to replace it?"),
+                    Icon::Exclamation, Button::No);
 }
 
 } // namespace zarn

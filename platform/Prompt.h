@@ -87,5 +87,8 @@ int ask(const QString& title, const QString& text, Icon icon, int buttons, int d
 int askCustom(const QString& title, const QString& text, Icon icon, const QString& customButtons,
               int defaultButton = 1);
 bool askYesNo(const QString& title, const QString& text, Icon icon = Icon::Question, int defaultButton = Button::Yes);
+// True when nothing is at path, or the user says it may be replaced (No is
+// the default): asked about the path a save will really write.
+bool replaceAllowed(const QString& path, const QString& title);
 
 } // namespace zarn

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "diary/AppointmentQueues.h"
+#include "diary/PersonalAppointments.h"
 #include "diary/UpdateAppointment.h"
 #include "diary/calendar/MonthGridWidget.h"
 #include "diary/calendar/MonthlyDiaryClass.h"
@@ -55,7 +56,11 @@ public:
     bool SelectAppointment(int32_t id) override
     {
         m_window.security().SetControlState(m_window.m_duplicate);
-        return MultiDayDiaryClass::SelectAppointment(id);
+        const bool selected = MultiDayDiaryClass::SelectAppointment(id);
+        // A copy would show what the view masks.
+        if (selected && m_window.masksSelected())
+            m_window.m_duplicate->setEnabled(false);
+        return selected;
     }
 
 private:
@@ -435,9 +440,14 @@ void Diary::newAppointment()
     runForm(Request::Insert, m_currentDate, 0, false);
 }
 
+bool Diary::masksSelected() const
+{
+    return masksPersonal(m_record.CATEGORY, (security().allowed() & kSeePersonal) != 0);
+}
+
 void Diary::duplicateAppointment()
 {
-    if (m_record.AppointmentId < 1)
+    if (m_record.AppointmentId < 1 || masksSelected())
         return;
     // The copy lands on the selected occurrence's date, not the series' first.
     runForm(Request::Insert, m_currentDate, 0, true);

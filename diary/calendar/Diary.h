@@ -57,6 +57,8 @@ public:
     void today();
     void newAppointment();
     void duplicateAppointment();
+    // Whether the selected appointment is one the user sees only as "Personal".
+    bool masksSelected() const;
     void editAppointment();
     void deleteAppointment();
     void showTab(Tab tab);

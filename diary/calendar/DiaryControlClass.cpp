@@ -302,7 +302,7 @@ bool DiaryControlClass::hidesPersonal(const WindowSecurityClass* security)
 
 bool DiaryControlClass::hidesPersonal(const DiaryOccurrence& o, const WindowSecurityClass* security)
 {
-    return hidesPersonal(security) && o.category == QLatin1String("Personal");
+    return masksPersonal(o.category, !hidesPersonal(security));
 }
 
 DiaryOccurrence DiaryControlClass::masked(DiaryOccurrence o)

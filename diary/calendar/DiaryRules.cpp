@@ -182,7 +182,7 @@ QString scheduleDescription(const QString& text, const QString& location)
 
 QString appointmentDetailsText(const Appointment& a, bool seesPersonal)
 {
-    if (a.CATEGORY == QLatin1String("Personal") && !seesPersonal)
+    if (masksPersonal(a.CATEGORY, seesPersonal))
         return QStringLiteral("Personal");
     QString t = QStringLiteral("Subject: ") + a.SUBJECT.trimmed();
     if (!a.LOCATION.trimmed().isEmpty())

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "diary/PersonalAppointments.h"
 #include "dictionary/tables/Appointment.h"
 
 namespace zarn {
@@ -96,8 +97,6 @@ QString scheduleDescription(const QString& text, const QString& location);
 // The details pane's text of a selected appointment, or "Personal" for a
 // personal one that the user may not see (Diary right 16).
 QString appointmentDetailsText(const Appointment& a, bool seesPersonal);
-// The Diary right that shows personal appointments.
-constexpr int32_t kSeePersonal = 16;
 
 // Colours as the settings keep them (red in the low byte): a type's from
 // section "Diary" or its default, white for a type outside the list; a

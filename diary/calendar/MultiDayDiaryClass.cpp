@@ -252,12 +252,12 @@ bool MultiDayDiaryClass::SelectAppointment(int32_t id)
         shown.APPOINTMENTTIME = m_selecting->TIME;
     }
     setDetails(appointmentDetailsText(shown, seesPersonal));
-    const bool personal = a->CATEGORY == QLatin1String("Personal");
+    const bool masked = masksPersonal(a->CATEGORY, seesPersonal);
     for (QAbstractButton* b : {m_editButton.data(), m_deleteButton.data()}) {
         if (!b)
             continue;
         const bool allowed = !m_security || m_security->IsAllowed(b);
-        b->setEnabled(allowed && (!personal || seesPersonal));
+        b->setEnabled(allowed && !masked);
     }
     return true;
 }

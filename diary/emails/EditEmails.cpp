@@ -1053,16 +1053,6 @@ bool EditEmails::prepareMatterFolder(const Matter& chosen)
     return true;
 }
 
-bool EditEmails::replaceAllowed(const QString& path, const QString& title)
-{
-    if (!QFileInfo::exists(path))
-        return true;
-    return askYesNo(title,
-                    QStringLiteral("The file (") + path
-                        + QStringLiteral(") already exists.|Do you want to replace it?"),
-                    Icon::Exclamation, Button::No);
-}
-
 std::optional<QString> EditEmails::registerName(const QString& path)
 {
     if (const std::optional<QString> stored = documentsRelativeName(path, AppUtility().DocumentsFolder()))

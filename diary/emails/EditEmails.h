@@ -193,7 +193,6 @@ private:
     bool insertDocument(const EmailRow& e, const Matter& matter, const QString& name, uint8_t cls, uint8_t draft);
     bool mayFile(const QString& title);
     bool mayDelete(const QString& title);
-    bool replaceAllowed(const QString& path, const QString& title);
     std::vector<EmailRow> taggedEmails() const;
     // The tagged e-mails; none, after telling the user, when nothing is tagged.
     std::vector<EmailRow> taggedOrTold(const QString& title) const;

@@ -18,6 +18,7 @@
 #include "datafile/LifecycleServices.h"
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
+#include "diary/PersonalAppointments.h"
 #include "diary/UpdateAppointment.h"
 #include "dictionary/Filter.h"
 #include "dictionary/Services.h"
@@ -228,6 +229,9 @@ uint8_t DiaryReminderClass::GetReminderDetails(uint8_t kind, int32_t code, int32
             showFileError(s);
         if (!a)
             return 0;
+        // Shown as the diary's views show it.
+        if (masksPersonal(a->CATEGORY, signedOnUserSeesPersonal()))
+            a = maskedPersonal(*a);
         out.extra = a->CATEGORY.trimmed() + QStringLiteral("; Start time: ")
                     + Picture(u"@d4").format(int64_t(occurrenceDate)).trimmed() + QLatin1Char(' ')
                     + Picture(u"@t7").format(int64_t(a->APPOINTMENTTIME)).trimmed();
@@ -254,6 +258,11 @@ uint8_t DiaryReminderClass::OpenItem(uint8_t kind, int32_t code)
     }
     if (!a) {
         showMessage(QStringLiteral("Reminder"), QStringLiteral("Couldn't locate appointment"));
+        return 5;
+    }
+    // The form would show what the reminder masks.
+    if (masksPersonal(a->CATEGORY, signedOnUserSeesPersonal())) {
+        showMessage(QStringLiteral("Reminder"), QStringLiteral("no access to detail for personal appointments"));
         return 5;
     }
     // On the appointment itself: for a recurring one, the series.

@@ -6,11 +6,13 @@
 #include "costing/pricing/GetFormattedQuantity.h"
 #include "diary/AppointmentQueues.h"
 #include "diary/AppointmentSourceClass.h"
+#include "diary/PersonalAppointments.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/AptmntExc.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
+#include "framework/security/AccessRightsClass.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
 
@@ -61,10 +63,15 @@ std::vector<DiaryEntryRow> loadDiaryEntryRows(ThreadContext& ctx, const PricingS
     AppointmentInstanceQueue instances;
     source.ExpandAppointments(instances, user, start, end, AppointmentSourceClass::TimeEntries);
     std::vector<DiaryEntryRow> rows;
+    // A personal appointment the user sees only as "Personal" is not offered:
+    // its row would show or copy what the diary masks.
+    const bool seesPersonal = signedOnUserSeesPersonal();
     for (const AppointmentInstance& in : instances) {
         if (!source.FetchAppointment(in.APPOINTMENTID))
             continue;
         const Appointment& a = source.current();
+        if (masksPersonal(a.CATEGORY, seesPersonal))
+            continue;
         const QString category = a.CATEGORY.trimmed();
         if (items == DiaryItems::Billable && category != QLatin1String("Billable"))
             continue;
@@ -100,6 +107,10 @@ Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRo
 {
     created = 0;
     removed.clear();
+    // Time entries are time costing's: a user who may not create there makes none.
+    if ((GlobalSecurity().GetPermissions(Area::TimeCosting) & Right::Create) == 0)
+        return Status::fail(Status::Code::Invalid, QStringLiteral("Access Restricted"),
+                            QStringLiteral("Access to this part of the application has been restricted"));
     WriteTransaction tx(ctx);
     if (!tx)
         return Status::fail(Status::Code::Invalid, QString(),

@@ -336,24 +336,32 @@ int DocumentDriver::SaveDocument(const QString& templateFile, const QString& con
             return kNotDone;
         }
     }
+    // A typed name gains its extension here, so the name asked about is the
+    // one written: the dialog itself asks only where nothing is added.
     const auto chooseName = [&]() {
         return prompt().chooseFile({.kind = FileChoice::Kind::Save,
                                     .title = QStringLiteral("Select name and location for the document"),
                                     .path = built.isEmpty() ? AppUtility().DocumentsFolder() : built,
-                                    .filter = QStringLiteral("Word Documents (*.doc)")});
+                                    .filter = QStringLiteral("Word Documents (*.doc)"),
+                                    .askToReplace = how != SaveFlags::Ask});
     };
     QString name;
     if (how == SaveFlags::ByRule && !built.isEmpty() && !QFileInfo::exists(built)) {
         name = built;
     } else {
-        name = chooseName();
-        if (name.isEmpty())
-            return kDone; // cancelled: nothing saved
-        const QString want = QFileInfo(built.isEmpty() ? templateFile : built).suffix();
-        const QString ext = DocumentExtension(built.isEmpty() ? templateFile : built);
-        if (how == SaveFlags::Ask
-            && QFileInfo(name).suffix().compare(built.isEmpty() ? ext : want, Qt::CaseInsensitive) != 0)
-            name += QLatin1Char('.') + (built.isEmpty() ? ext : want);
+        for (;;) {
+            name = chooseName();
+            if (name.isEmpty())
+                return kDone; // cancelled: nothing saved
+            if (how != SaveFlags::Ask)
+                break;
+            const QString want = QFileInfo(built.isEmpty() ? templateFile : built).suffix();
+            const QString ext = DocumentExtension(built.isEmpty() ? templateFile : built);
+            if (QFileInfo(name).suffix().compare(built.isEmpty() ? ext : want, Qt::CaseInsensitive) != 0)
+                name += QLatin1Char('.') + (built.isEmpty() ? ext : want);
+            if (replaceAllowed(name, QStringLiteral("Save Document")))
+                break;
+        }
     }
     wp.SaveDoc(name, false);
     // Only a file the office wrote is the document's: a failed save names none.

@@ -214,6 +214,31 @@ Status findEntry(ThreadContext& ctx, uint8_t linkType, int32_t code, std::option
     return journals.fetch(out, Journal::LinkKey, {int(linkType), code});
 }
 
+// The refusal of anything dated on or before the close: the posting's words.
+QString closedAsAtText(int32_t closeDate, const QString& what)
+{
+    return QStringLiteral("The accounts were closed as at the ") + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
+           + QStringLiteral(". You cannot ") + what + QStringLiteral(" items on or before this date");
+}
+
+// Whether an entry's date lies after the last close, said when it does not.
+// Close Year closes only the income and expense items: an entry of balance
+// sheet accounts alone keeps open items, and its date is what holds it.
+bool entryDateMayChange(ThreadContext& ctx, const Journal& j)
+{
+    int32_t closeDate = 0;
+    PostingBatch* batch = PostingBatch::of(ctx);
+    if (Status s = batch ? batch->closeDate(closeDate) : readCloseDate(ctx, closeDate); !s) {
+        showFailure(s, {}, kRemoveTitle);
+        return false;
+    }
+    if (closeDate != 0 && j.Date <= closeDate) {
+        showMessage(kRemoveTitle, closedAsAtText(closeDate, QStringLiteral("remove or change")), Icon::Information);
+        return false;
+    }
+    return true;
+}
+
 // The first closed or reconciled item of an entry, with its message; true when none.
 bool itemsMayChange(ThreadContext& ctx, int32_t journalId, std::vector<JournalItem>* items)
 {
@@ -261,11 +286,7 @@ int32_t MakeJournalEntry(ThreadContext& ctx, const QString& Description, uint8_t
         return 0;
     }
     if (Date <= closeDate) {
-        showMessage(kMakeTitle,
-                    QStringLiteral("The accounts were closed as at the ")
-                        + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
-                        + QStringLiteral(". You cannot add items on or before this date"),
-                    Icon::Information);
+        showMessage(kMakeTitle, closedAsAtText(closeDate, QStringLiteral("add")), Icon::Information);
         return 0;
     }
 
@@ -365,6 +386,8 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code)
         showMessage(kRemoveTitle, closedText(), Icon::Information);
         return 0;
     }
+    if (!entryDateMayChange(ctx, *j))
+        return 0;
     WriteTransaction own(ctx);
     if (!own) {
         showFailure(own.status(), {}, kRemoveTitle);
@@ -430,7 +453,7 @@ uint8_t CanChangeJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code
     }
     if (!j)
         return 1;
-    return itemsMayChange(ctx, j->JournalId, nullptr) ? 1 : 0;
+    return entryDateMayChange(ctx, *j) && itemsMayChange(ctx, j->JournalId, nullptr) ? 1 : 0;
 }
 
 Status AppendJournalLinkNote(ThreadContext& ctx, QString& Description, uint8_t LinkType, int32_t Code)

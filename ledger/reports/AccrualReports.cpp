@@ -22,6 +22,10 @@ namespace {
 using Tree = std::vector<AccountTreeRow>;
 using Kind = ReportLine::Kind;
 
+// A total holds what any number of lines can add up to: room for a figure
+// far past what one line's picture shows.
+constexpr const char16_t* kTotalPicture = u"@N$(25.2)";
+
 // The practice's currency symbol; a read that failed is told in the report's
 // messages.
 PictureContext pictures(ThreadContext& ctx, AccrualReportData& d)
@@ -53,13 +57,14 @@ QString dateText(int32_t date)
     return p.format(int64_t(date)).trimmed();
 }
 
-void loadClasses(ThreadContext& ctx, Tree& tree, std::initializer_list<int> classes, int32_t from, int32_t to,
-                 bool excludeClosed)
+// Every item in the range counts, closed ones too: a year's closing entry is
+// dated its last day, so an earlier date needs the items it closed to balance.
+void loadClasses(ThreadContext& ctx, Tree& tree, std::initializer_list<int> classes, int32_t from, int32_t to)
 {
     const AccountTreeSums shared(ctx);
     bool first = true;
     for (int c : classes) {
-        LoadAccountTree(ctx, c, tree, from, to, false, excludeClosed, nullptr, first);
+        LoadAccountTree(ctx, c, tree, from, to, false, false, nullptr, first);
         first = false;
     }
 }
@@ -121,7 +126,7 @@ void trialBalance(ThreadContext& ctx, const ReportOptions& o, AccrualReportData&
 {
     d.DATESTRING = QStringLiteral("as at ") + dateText(o.DATETO);
     Tree tree;
-    loadClasses(ctx, tree, {1, 2, 3, 4, 5}, 0, o.DATETO, true);
+    loadClasses(ctx, tree, {1, 2, 3, 4, 5}, 0, o.DATETO);
     for (const AccountTreeRow& r : tree) {
         if (isHeader(r) || r.BALANCE.isZero())
             continue;
@@ -138,7 +143,7 @@ void trialBalance(ThreadContext& ctx, const ReportOptions& o, AccrualReportData&
     d.lines.push_back({Kind::Total,
                        0,
                        true,
-                       {QString(), fmt(u"@N$(17.2)", d.totalDebit, pc), fmt(u"@N$(17.2)", d.totalCredit, pc)},
+                       {QString(), fmt(kTotalPicture, d.totalDebit, pc), fmt(kTotalPicture, d.totalCredit, pc)},
                        d.totalDebit,
                        d.totalCredit});
 }
@@ -156,7 +161,7 @@ void profitAndLoss(ThreadContext& ctx, const ReportOptions& o, AccrualReportData
     walkStatement(expenses, false, false, pc, d.lines);
     d.net = -classTotal(income) - classTotal(expenses);
     d.lines.push_back(
-        {Kind::Total, 0, true, {QStringLiteral("Net Profit / Loss"), fmt(u"@N$(17.2)", d.net, pc)}, d.net});
+        {Kind::Total, 0, true, {QStringLiteral("Net Profit / Loss"), fmt(kTotalPicture, d.net, pc)}, d.net});
 }
 
 void balanceSheet(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, const PictureContext& pc)
@@ -202,8 +207,8 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
     // Opening balances are as at the day before the period, so that opening
     // plus the period's debits less its credits is the ending balance.
     Tree opening, ending;
-    loadClasses(ctx, opening, {1, 2, 3, 4, 5}, 0, o.DATEFROM > 0 ? o.DATEFROM - 1 : -1, false);
-    loadClasses(ctx, ending, {1, 2, 3, 4, 5}, 0, o.DATETO, false);
+    loadClasses(ctx, opening, {1, 2, 3, 4, 5}, 0, o.DATEFROM > 0 ? o.DATEFROM - 1 : -1);
+    loadClasses(ctx, ending, {1, 2, 3, 4, 5}, 0, o.DATETO);
     std::unordered_map<int32_t, Decimal> endingOf;
     for (const AccountTreeRow& r : ending)
         endingOf.emplace(r.ACCOUNTCODE, r.BALANCE);
@@ -291,7 +296,7 @@ void ledger(ThreadContext& ctx, const ReportOptions& o, AccrualReportData& d, co
         {Kind::Total,
          0,
          true,
-         {QStringLiteral("Grand Total"), fmt(u"@N$(17.2)", d.totalDebit, pc), fmt(u"@N$(17.2)", d.totalCredit, pc)},
+         {QStringLiteral("Grand Total"), fmt(kTotalPicture, d.totalDebit, pc), fmt(kTotalPicture, d.totalCredit, pc)},
          d.totalDebit,
          d.totalCredit});
 }
@@ -344,7 +349,7 @@ void generalJournal(ThreadContext& ctx, const ReportOptions& o, AccrualReportDat
         {Kind::Total,
          0,
          true,
-         {QStringLiteral("Total"), fmt(u"@N$(17.2)", d.totalDebit, pc), fmt(u"@N$(17.2)", d.totalCredit, pc)},
+         {QStringLiteral("Total"), fmt(kTotalPicture, d.totalDebit, pc), fmt(kTotalPicture, d.totalCredit, pc)},
          d.totalDebit,
          d.totalCredit});
 }

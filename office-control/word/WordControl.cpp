@@ -37,6 +37,22 @@ std::string draftsFolder()
     return folder.toStdString() + "/";
 }
 
+bool pathTaken(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// stem + extension, or the first of "stem (2)", "stem (3)" ... that no file
+// takes: a copy written here never replaces another file.
+std::string freeName(const std::string& stem, const std::string& extension)
+{
+    std::string name = stem + extension;
+    for (int n = 2; pathTaken(name); ++n)
+        name = stem + " (" + std::to_string(n) + ")" + extension;
+    return name;
+}
+
 std::string draftName(const std::string& title, const char* extension)
 {
     std::string base;
@@ -50,7 +66,8 @@ std::string draftName(const std::string& title, const char* extension)
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, " %Y%m%d-%H%M%S", &local);
-    return draftsFolder() + base + stamp + extension;
+    // Drafts of one second each keep a file of their own.
+    return freeName(draftsFolder() + base + stamp, extension);
 }
 
 bool fileWritten(const std::string& path)
@@ -434,8 +451,10 @@ Answer WordControl::saveAsPdf()
     if (!saved.empty()) {
         const size_t slash = saved.rfind('/');
         const size_t dot = saved.rfind('.');
-        pdf = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? saved.substr(0, dot) : saved)
-              + ".pdf";
+        // A PDF of that name (a signed copy, another letter's) is kept.
+        pdf = freeName(dot != std::string::npos && (slash == std::string::npos || dot > slash) ? saved.substr(0, dot)
+                                                                                               : saved,
+                       ".pdf");
     } else {
         pdf = draftName(doc.title(), ".pdf");
     }

@@ -752,8 +752,13 @@ TEST_F(WordControl, PdfGoesBesideTheSavedFileOrToTheDrafts)
     EXPECT_EQ(text("SaveDocAsPDF"), "-1");
     const QString saved = office.folder() + "Pdf letter.odt";
     text("SaveDoc", {saved});
+    // A PDF of the document's name (a signed copy) is kept: the copy takes a free name.
+    const QString signedCopy = office.writeFile("Pdf letter.pdf", "signed");
     EXPECT_EQ(text("SaveDocAsPDF"), "-1");
-    const QString pdf = office.folder() + "Pdf letter.pdf";
+    QFile kept(signedCopy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("signed"));
+    const QString pdf = office.folder() + "Pdf letter (2).pdf";
     ASSERT_TRUE(QFileInfo::exists(pdf));
     QProcess p;
     p.start("pdftotext", {pdf, "-"});
@@ -797,6 +802,28 @@ TEST_F(WordControl, VisibleDocumentsGoToTheDesktop)
     // left, and closing it afterwards is no error.
     EXPECT_FALSE(QFileInfo::exists(office.folder() + ".~lock.Shown.odt#"));
     text("CloseDoc", {L(0)});
+    EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
+}
+
+TEST_F(WordControl, DraftsOfOneSecondEachKeepAFileOfTheirOwn)
+{
+    // Four letters shown at once: each goes to the desktop in its own draft.
+    const QStringList names{"Ann", "Bo", "Cy", "Di"};
+    for (const QString& name : names) {
+        newLetter();
+        text("Replace", {Value("<i:Name>"), Value(name)});
+        EXPECT_EQ(text("SetVisible", {B(true)}), "1");
+        text("CloseDoc", {L(0)});
+    }
+    const QStringList drafts = office.handedOver();
+    ASSERT_EQ(drafts.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(drafts[i].toStdString());
+        EXPECT_EQ(drafts.indexOf(drafts[i]), i);
+        ASSERT_EQ(text("OpenDoc", {Value(drafts[i])}), "1");
+        EXPECT_TRUE(body().contains("Dear " + names[i] + ",")) << body().toStdString();
+        text("CloseDoc", {L(0)});
+    }
     EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join('|').toStdString();
 }
 

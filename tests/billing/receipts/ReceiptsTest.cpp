@@ -254,6 +254,31 @@ TEST_F(ReceiptsTest, RemovalOfAReconciledReceiptChangesNothing)
     expectReceivedMatchesSQL(job);
 }
 
+TEST_F(ReceiptsTest, RemovalOfAClosedYearsReceiptChangesNothing)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t inv = addInvoice(job, 10000, 1000);
+    ReceiptDraft d = draft(job, 11000);
+    const ReceiptSaveResult r = saveReceipt(*ctx, d);
+    ASSERT_EQ(r.outcome, Outcome::Saved);
+    // Closed to the receipt's own day; its items (bank and receivables) stay open.
+    exec(QStringLiteral("UPDATE \"System\" SET \"CLOSEACCOUNTSDATE\" = (SELECT \"Date\" FROM \"Journal\" "
+                        "WHERE \"LinkType\" = 2 AND \"LINKCODE\" = ?)"),
+         r.receiptCode);
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    EXPECT_FALSE(removeReceipt(*ctx, r.receiptCode));
+    const QStringList shown = prompts().shown();
+    SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("The accounts were closed as at the "))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("on or before this date")));
+    EXPECT_EQ(invoice(inv).AmountOutstanding, cents(0));
+    EXPECT_TRUE(test::fetched(ctx->file<Income>(), Income::IncomeKey, {r.receiptCode}));
+    EXPECT_TRUE(test::fetched(ctx->file<Journal>(), Journal::LinkKey, {int(JournalLink::Receipt), r.receiptCode}));
+    expectReceivedMatchesSQL(job);
+}
+
 // A journal that cannot be read is not taken for a receipt without an entry:
 // the removal is refused with the file error, and the receipt, its
 // allocations and its entry all stay.

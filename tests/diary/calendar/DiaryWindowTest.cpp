@@ -281,6 +281,16 @@ TEST_F(DiaryCalendarTest, PersonalAppointmentsAreMaskedWithoutTheRight)
     EXPECT_EQ(d->details()->toPlainText(), QStringLiteral("Personal"));
     EXPECT_FALSE(d->editButton()->isEnabled());
     EXPECT_FALSE(d->deleteButton()->isEnabled());
+    // A copy would show and save what the view masks: Duplicate is off, and
+    // nothing is copied should it be pressed anyway.
+    EXPECT_FALSE(d->duplicateButton()->isEnabled());
+    const std::size_t appointments = allRows(ctx.file<Appointment>()).size();
+    d->duplicateButton()->setEnabled(true);
+    EXPECT_FALSE(withForm([&] { d->duplicateButton()->click(); }, [](UpdateAppointment& f) {
+        ADD_FAILURE() << f.record.SUBJECT.toStdString();
+        f.save();
+    }));
+    EXPECT_EQ(allRows(ctx.file<Appointment>()).size(), appointments);
 
     const ScheduleWidget::Block* h = blockNamed(*week, QStringLiteral("Hearing (Court Date) (Court 3)"));
     mouse(week->viewport(), QEvent::MouseButtonPress, week->blockRect(h->key).center(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "datafile/LifecycleServices.h"
 #include "datafile/PracticeSession.h"
@@ -127,6 +128,53 @@ TEST_F(DiaryRemindersTest, LoadTakesArmedTasksAndOccurrencesWithinNinetyDays)
                                    return std::tie(a.REMINDERDATE, a.REMINDERTIME)
                                           < std::tie(b.REMINDERDATE, b.REMINDERTIME);
                                }));
+}
+
+// The reminder and Open Item show a personal appointment as the diary's
+// views do: "Personal" only, without the Diary right 16.
+TEST_F(DiaryRemindersTest, APersonalAppointmentIsMaskedWithoutTheRight)
+{
+    const Appointment doctor = add(kToday, [](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Doctor");
+        a.LOCATION = QStringLiteral("Clinic");
+        a.Note = QStringLiteral("Results");
+        a.CATEGORY = QStringLiteral("Personal");
+    });
+    const auto signOn = [](int32_t diary) {
+        auto rights = allRights();
+        rights[std::size_t(int(Area::Diary) - 1)] = diary;
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), rights);
+    };
+    signOn(1 | 2 | 4 | 8);
+    ReminderDetails shown;
+    reminders.GetReminderDetails(kAppointmentReminder, doctor.AppointmentId, kToday, shown);
+    EXPECT_EQ(shown.subject, QStringLiteral("Personal"));
+    for (const QString& t : {shown.extra, shown.subject, shown.description})
+        for (const char* hidden : {"Doctor", "Clinic", "Results"})
+            EXPECT_FALSE(t.contains(QString::fromLatin1(hidden))) << t.toStdString();
+    // A form that opens anyway is noted and cancelled, so the run goes on.
+    bool formShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<UpdateAppointment*>(top); f && f->isVisible()) {
+                formShown = true;
+                f->TakeCancelled();
+            }
+    });
+    poll.start(5);
+    prompts().clear();
+    EXPECT_EQ(reminders.OpenItem(kAppointmentReminder, doctor.AppointmentId), 5);
+    settle();
+    poll.stop();
+    EXPECT_FALSE(formShown);
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Reminder|no access to detail for personal appointments")});
+
+    signOn(kAllRights);
+    reminders.GetReminderDetails(kAppointmentReminder, doctor.AppointmentId, kToday, shown);
+    EXPECT_EQ(shown.subject, QStringLiteral("Doctor"));
+    EXPECT_TRUE(shown.description.contains(QStringLiteral("Clinic")));
 }
 
 TEST_F(DiaryRemindersTest, AnsweringOneWeeklyOccurrenceWritesOneExceptionRow)

@@ -116,6 +116,53 @@ TEST_F(DiaryTimeEntriesTest, RowsOfTheDiary)
     EXPECT_EQ(other->Price, Decimal(0));
 }
 
+// A user without the Diary right 16 sees a personal appointment only as
+// "Personal": "All Items" leaves it out, so no subject, location or note of
+// it is listed or copied; and without time costing's right to create, Create
+// Entries makes nothing.
+TEST_F(DiaryTimeEntriesTest, RightsDecideWhatIsOfferedAndWhoCreates)
+{
+    billable(kToday - 1);
+    add(kToday - 1, [&](Appointment& a) {
+        a.SUBJECT = QStringLiteral("Doctor");
+        a.LOCATION = QStringLiteral("Clinic");
+        a.Note = QStringLiteral("Results");
+        a.CATEGORY = QStringLiteral("Personal");
+        a.JOBCODE = job;
+    });
+    const auto signOn = [](int32_t diary, int32_t timeCosting) {
+        auto rights = allRights();
+        rights[std::size_t(int(Area::Diary) - 1)] = diary;
+        rights[std::size_t(int(Area::TimeCosting) - 1)] = timeCosting;
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), rights);
+    };
+    const auto shows = [](const std::vector<DiaryEntryRow>& rows, const QString& what) {
+        for (const DiaryEntryRow& r : rows)
+            if (r.Description.contains(what) || r.Notes.contains(what))
+                return true;
+        return false;
+    };
+    signOn(1 | 2 | 4 | 8, kAllRights);
+    std::vector<DiaryEntryRow> rows = load(kToday - 2, kToday, DiaryItems::All);
+    EXPECT_EQ(rows.size(), 1u);
+    for (const char* hidden : {"Doctor", "Clinic", "Results"})
+        EXPECT_FALSE(shows(rows, QString::fromLatin1(hidden))) << hidden;
+    signOn(kAllRights, kAllRights);
+    rows = load(kToday - 2, kToday, DiaryItems::All);
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(shows(rows, QStringLiteral("Doctor")));
+
+    signOn(kAllRights, Right::Access | Right::Edit);
+    int created = -1;
+    std::vector<int32_t> removed;
+    const Status s = createDiaryTimeEntries(ctx, rows, created, removed);
+    EXPECT_FALSE(s.isOk());
+    EXPECT_EQ(s.message, QStringLiteral("Access to this part of the application has been restricted"));
+    EXPECT_EQ(created, 0);
+    EXPECT_TRUE(rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}).empty());
+    EXPECT_TRUE(allRows(ctx.file<AptmntExc>()).empty());
+}
+
 TEST_F(DiaryTimeEntriesTest, CreatingMarksTheOccurrenceNotTheEditedDate)
 {
     const Appointment weekly = billable(kToday - 28, 3);

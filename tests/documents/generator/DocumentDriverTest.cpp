@@ -202,6 +202,54 @@ TEST_F(DocumentDriverTest, SaveFlagsDecideWhereTheDocumentGoes)
     EXPECT_EQ(controlsMade, int(std::size(cases)));
 }
 
+TEST_F(DocumentDriverTest, ATypedNameIsAskedAboutWithTheExtensionItGains)
+{
+    const QString tpl = templates + QStringLiteral("Fee Agreement.dot");
+    QDir(docs).removeRecursively();
+    QDir().mkpath(docs + QStringLiteral("Chosen"));
+    const QString earlier = docs + QStringLiteral("Chosen/Smith advice.doc");
+    const auto earlierText = [&] {
+        QFile f(earlier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    };
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the earlier advice");
+    }
+    // "Smith advice" typed: asked about "Smith advice.doc"; No goes back to
+    // the dialog, and cancelling there saves nothing.
+    prompts().answer(Button::Yes); // create the matter's folder
+    prompts().answerFile(docs + QStringLiteral("Chosen/Smith advice"));
+    prompts().answer(Button::No);
+    prompts().answerFile(QString());
+    const std::size_t before = entries().size();
+    QString saved;
+    ASSERT_EQ(drv->GenerateDocument(tpl, QStringLiteral("Matter"), job,
+                                    {.copies = 0, .closeOption = 1, .saveFlags = 1, .documentFile = &saved}),
+              0)
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_TRUE(prompts().shown().join(u'\n').contains(QStringLiteral("Save Document|The file (") + earlier
+                                                          + QStringLiteral(") already exists.")))
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(earlierText(), QByteArray("the earlier advice"));
+    EXPECT_EQ(entries().size(), before);
+    prompts().clear();
+    // Yes replaces it, as the user said.
+    prompts().answer(Button::Yes);
+    prompts().answerFile(docs + QStringLiteral("Chosen/Smith advice"));
+    prompts().answer(Button::Yes);
+    ASSERT_EQ(drv->GenerateDocument(tpl, QStringLiteral("Matter"), job,
+                                    {.copies = 0, .closeOption = 1, .saveFlags = 1, .documentFile = &saved}),
+              0);
+    EXPECT_EQ(saved, earlier);
+    EXPECT_NE(earlierText(), QByteArray("the earlier advice"));
+    EXPECT_EQ(entries().size(), before + 1);
+    prompts().clear();
+}
+
 TEST_F(DocumentDriverTest, PrintingAsksOnlyWhenThereIsSomethingToPrint)
 {
     const QString tpl = templates + QStringLiteral("Fee Agreement.dot");

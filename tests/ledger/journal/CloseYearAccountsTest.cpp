@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -10,10 +12,13 @@
 #include "framework/windows/FormFields.h"
 #include "ledger/journal/CloseYearAccounts.h"
 #include "ledger/journal/JournalWindows.h"
+#include "ledger/posting/GeneralJournalEntry.h"
 #include "ledger/posting/MakeJournalEntry.h"
 #include "ledger/posting/JournalSums.h"
 #include "ledger/posting/YearEndClose.h"
+#include "ledger/reports/AccrualReports.h"
 #include "platform/DateTime.h"
+#include "platform/Picture.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/ledger/journal/JournalFixture.h"
@@ -122,6 +127,108 @@ TEST_F(CloseYearAccountsTest, ASecondYearMovesOnlyItsOwnResults)
     EXPECT_TRUE(
         prompts().shown()[0].startsWith(QStringLiteral("Make Journal Entry|The accounts were closed as at the ")));
     EXPECT_EQ(prompts().shown()[1], QStringLiteral("|Couldnt create closing entry"));
+}
+
+// Close Year closes only income and expense items: an entry of balance sheet
+// accounts alone keeps open items, and its date is what holds it.
+TEST_F(CloseYearAccountsTest, AClosedYearsBalanceSheetEntryIsNeitherRemovedNorChanged)
+{
+    trade(100000, 30000, day);
+    const int32_t end = day + 10;
+    const int32_t owed = post({{kRetained, money(1454000)}}, {{kGSTPayable, money(1454000)}}, end);
+    ASSERT_NE(owed, 0);
+    const int32_t receipt = 77;
+    ASSERT_NE(post({{kBank, money(5000)}}, {{kReceivables, money(5000)}}, end - 1, JournalLink::Receipt, receipt), 0);
+    ASSERT_EQ(closeYearAccounts(*ctx, end, loadYearEnd(*ctx, end)), YearEndResult::Closed);
+    ASSERT_EQ(openItems(kGSTPayable), 1);
+
+    const int64_t journalsBefore = journals(), itemsBefore = items();
+    const std::vector<int32_t> accounts{kRetained, kGSTPayable, kBank, kReceivables};
+    std::vector<Decimal> balances;
+    for (int32_t a : accounts)
+        balances.push_back(balance(a));
+    const QString refusal = QStringLiteral("The accounts were closed as at the ")
+                            + Picture(u"@D4").format(int64_t(end)).trimmed()
+                            + QStringLiteral(". You cannot remove or change items on or before this date");
+    std::optional<Journal> entry = test::fetched(ctx->file<Journal>(), Journal::JournalKey, {owed});
+    ASSERT_TRUE(entry);
+    const std::optional<std::vector<GeneralJournalLine>> lines = readGeneralJournalLines(*ctx, owed);
+    ASSERT_TRUE(lines);
+
+    struct Case {
+        const char* what;
+        std::function<bool()> attempt; // true when it went through
+    } cases[] = {
+        {"Delete GJ Entry", [&] { return deleteGeneralJournalEntry(*ctx, owed).isOk(); }},
+        {"moved to a later date",
+         [&] {
+             Journal later = *entry;
+             later.Date = end + 5;
+             return saveGeneralJournalEntry(*ctx, later, *lines, false).isOk();
+         }},
+        {"changed on its own date",
+         [&] {
+             Journal same = *entry;
+             same.Description = QStringLiteral("GJ; changed");
+             return saveGeneralJournalEntry(*ctx, same, *lines, false).isOk();
+         }},
+        {"a receipt's entry asked", [&] { return CanChangeJournalEntry(*ctx, JournalLink::Receipt, receipt) != 0; }},
+        {"a receipt's entry removed", [&] { return remove(JournalLink::Receipt, receipt) != 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        EXPECT_FALSE(c.attempt());
+        EXPECT_TRUE(prompts().shown().join(u'\n').contains(refusal)) << prompts().shown().join(u'\n').toStdString();
+        EXPECT_EQ(journals(), journalsBefore);
+        EXPECT_EQ(items(), itemsBefore);
+        for (std::size_t i = 0; i < accounts.size(); ++i)
+            EXPECT_EQ(balance(accounts[i]), balances[i]) << accounts[i];
+    }
+    // An entry after the close is the user's to remove.
+    const int32_t after = post({{kRetained, money(100)}}, {{kGSTPayable, money(100)}}, end + 1);
+    ASSERT_NE(after, 0);
+    EXPECT_TRUE(deleteGeneralJournalEntry(*ctx, after).isOk());
+}
+
+// A trial balance as at a day inside a closed year counts the items the close
+// marked, as the books stood that day; the closing entry comes later.
+TEST_F(CloseYearAccountsTest, TheTrialBalanceInsideAClosedYearBalances)
+{
+    trade(100000, 30000, day);
+    trade(20000, 0, day + 5);
+    const int32_t end = day + 10;
+    ASSERT_EQ(closeYearAccounts(*ctx, end, loadYearEnd(*ctx, end)), YearEndResult::Closed);
+    struct Case {
+        int32_t asAt;
+        int64_t bank, consultancy, telephone, retained; // signed: debit positive
+    } cases[] = {
+        {day + 2, 70000, -100000, 30000, 0},
+        {day + 5, 90000, -120000, 30000, 0},
+        {end, 90000, 0, 0, -90000},
+        {end + 3, 90000, 0, 0, -90000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asAt - day);
+        ReportOptions o;
+        o.DATETO = c.asAt;
+        const AccrualReportData d = collectAccrualReport(*ctx, AccrualReport::TrialBalance, o);
+        EXPECT_EQ(d.totalDebit, d.totalCredit);
+        int64_t debits = 0;
+        for (int64_t v : {c.bank, c.consultancy, c.telephone, c.retained})
+            debits += v > 0 ? v : 0;
+        EXPECT_EQ(d.totalDebit, money(debits));
+        const auto lineOf = [&](const QString& name) -> Decimal {
+            for (const ReportLine& l : d.lines)
+                if (l.kind == ReportLine::Kind::Detail && l.texts.value(0).contains(name))
+                    return l.debit - l.credit;
+            return money(0);
+        };
+        EXPECT_EQ(lineOf(account(kBank).AccountName.trimmed()), money(c.bank));
+        EXPECT_EQ(lineOf(account(kConsultancy).AccountName.trimmed()), money(c.consultancy));
+        EXPECT_EQ(lineOf(account(kTelephone).AccountName.trimmed()), money(c.telephone));
+        EXPECT_EQ(lineOf(account(kRetained).AccountName.trimmed()), money(c.retained));
+    }
 }
 
 TEST_F(CloseYearAccountsTest, PostingsSinceTheBalancesWereShownStopTheClose)

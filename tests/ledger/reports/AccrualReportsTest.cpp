@@ -231,6 +231,33 @@ TEST_F(AccrualReportsTest, GeneralJournalWithNoToDateRunsToTheEnd)
     EXPECT_EQ(bank[0].texts.value(3), QString());
 }
 
+TEST_F(AccrualReportsTest, TotalsOfAThousandMillionOrMorePrintWhole)
+{
+    // Each line fits its own picture; their totals run past a billion.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(post({{kBank, money(60000000000)}}, {{kConsultancy, money(60000000000)}}, day), 0);
+    const QString whole = QStringLiteral("$1,800,000,000.00");
+    struct Case {
+        AccrualReport report;
+        int32_t from;
+        int texts;
+    };
+    for (const Case& c : {Case{AccrualReport::TrialBalance, 0, 2}, Case{AccrualReport::ProfitAndLoss, day, 1},
+                          Case{AccrualReport::LedgerSummary, day, 2}, Case{AccrualReport::GeneralJournal, day, 2}}) {
+        SCOPED_TRACE(int(c.report));
+        const auto d = run(c.report, c.from, day);
+        ASSERT_FALSE(d.lines.empty());
+        const ReportLine& total = d.lines.back();
+        ASSERT_EQ(total.kind, Kind::Total);
+        const QStringList figures = total.texts.mid(total.texts.size() - c.texts);
+        for (const QString& t : figures) {
+            EXPECT_FALSE(t.contains(u'#')) << t.toStdString();
+            if (c.report != AccrualReport::LedgerSummary)
+                EXPECT_EQ(t, whole);
+        }
+    }
+}
+
 TEST(AccrualReportHeader, FirmLinesKeepTheirSeparatorsAndPrintedStamp)
 {
     System s;
