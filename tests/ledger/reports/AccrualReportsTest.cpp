@@ -252,8 +252,9 @@ TEST_F(AccrualReportsTest, TotalsOfAThousandMillionOrMorePrintWhole)
         const QStringList figures = total.texts.mid(total.texts.size() - c.texts);
         for (const QString& t : figures) {
             EXPECT_FALSE(t.contains(u'#')) << t.toStdString();
-            if (c.report != AccrualReport::LedgerSummary)
+            if (c.report != AccrualReport::LedgerSummary) {
                 EXPECT_EQ(t, whole);
+            }
         }
     }
 }
