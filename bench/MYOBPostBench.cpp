@@ -143,8 +143,22 @@ int main(int argc, char** argv)
     int32_t kinds = 0;
     double sql = 1e9;
     double ours = 1e9;
-    // In turns, so that a busy machine slows each side alike.
+    // In turns, so that a busy machine slows each side alike. The plain side
+    // marks the entries the post marked (those of two contacts whose card
+    // names meet are held back, unposted), so both do the same work.
+    exec(db, R"(CREATE TEMP TABLE IF NOT EXISTS "BenchMarked"("JournalId" INTEGER PRIMARY KEY))");
     for (int round = 0; round < 3; ++round) {
+        unmark();
+        ours = std::min(ours, bench::timed([&] {
+                            const PostToMYOBResult r = PostToMYOB(ctx, rq);
+                            if (r.failed)
+                                std::exit(1);
+                            marked = r.marked;
+                            kinds = r.kinds;
+                        }));
+        exec(db, R"(DELETE FROM temp."BenchMarked")");
+        exec(db, R"(INSERT INTO temp."BenchMarked" SELECT "JournalId" FROM "Journal")" + range
+                     + R"( AND "ExportedDate" <> 0)");
         unmark();
         sql = std::min(sql, bench::timed([&] {
                            readRows = 0;
@@ -157,18 +171,11 @@ int main(int argc, char** argv)
                            }
                            exec(db, "COMMIT");
                            exec(db, "UPDATE \"Journal\" SET \"ExportedDate\" = " + QByteArray::number(last + 1)
-                                        + ", \"zRowVersion\" = \"zRowVersion\" + 1" + range);
+                                        + R"(, "zRowVersion" = "zRowVersion" + 1 WHERE "JournalId" IN (SELECT "JournalId"
+                                             FROM temp."BenchMarked"))");
                        }));
         const QByteArray exported = "SELECT 1 FROM \"Journal\"" + range + " AND \"ExportedDate\" <> 0";
         plainMarked = bench::plainSelect(db, exported.constData(), {}, bench::Read::StepOnly);
-        unmark();
-        ours = std::min(ours, bench::timed([&] {
-                            const PostToMYOBResult r = PostToMYOB(ctx, rq);
-                            if (r.failed)
-                                std::exit(1);
-                            marked = r.marked;
-                            kinds = r.kinds;
-                        }));
     }
     unmark();
     std::printf("post to MYOB: %.3f s   plain SQL %.3f s\n", ours, sql);

@@ -1,4 +1,5 @@
 #include "platform/Prompt.h"
+#include "platform/PromptList.h"
 
 #include <utility>
 #include <vector>
@@ -131,6 +132,19 @@ void showMessage(const QString& title, const QString& text, Icon icon)
     m.text = text;
     m.icon = icon;
     say(m);
+}
+
+void showMessageWithList(const QString& title, const QString& text, const QStringList& list, Icon icon)
+{
+    showMessage(title, text + kPromptListMark + list.join(QLatin1Char('\n')), icon);
+}
+
+PromptListParts splitPromptList(const QString& text)
+{
+    const qsizetype mark = text.indexOf(kPromptListMark);
+    if (mark < 0)
+        return {text, {}};
+    return {text.left(mark), text.mid(mark + 1)};
 }
 
 void showFileError(const Status& s)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QString>
 
@@ -116,9 +117,9 @@ private:
     ImportOptions m_options;
     int m_records = 0;
 
-    // Whether some of the firms or instructing solicitors were not read (a
-    // line refused, or the file): a matter that names one then goes without.
-    bool m_firmsLeftOut = false, m_personsLeftOut = false;
+    // The firms and instructing solicitors saved by this run: a matter whose
+    // line names one that is not among them is saved without it, and named.
+    std::unordered_set<int32_t> m_contactsSaved;
 
     // Look-ups by sequence and by code.
     std::unordered_map<QString, size_t> m_firmBySeq, m_matterBySeq;

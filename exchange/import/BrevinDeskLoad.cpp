@@ -119,7 +119,6 @@ void BrevinDeskImport::LoadData(const ImportPaths& paths)
     m_firmBySeq.clear();
     m_matterBySeq.clear();
     m_matterByCode.clear();
-    m_firmsLeftOut = m_personsLeftOut = false;
     LoadSolicitors(paths.FIRMPATH);
     LoadPersons(paths.PERSONPATH);
     LoadMatters(paths.MATTERFILE);
@@ -135,17 +134,14 @@ void BrevinDeskImport::LoadSolicitors(const QString& path)
 {
     step(QStringLiteral("Load Solicitors"));
     ExportFileReader reader(solicitorLayout(), path);
-    if (!openFile(reader, QStringLiteral("couldn't open Firm ") + clip(path))) {
-        m_firmsLeftOut = true;
+    if (!openFile(reader, QStringLiteral("couldn't open Firm ") + clip(path)))
         return;
-    }
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         m_lists.firms.push_back({.FIRMCODE = ++code, .f = std::move(line->fields)});
     }
     refusedLines(reader);
-    m_firmsLeftOut = !reader.refused().isEmpty();
     std::stable_sort(m_lists.firms.begin(), m_lists.firms.end(),
                      [](const FirmRow& a, const FirmRow& b) { return a.f[ix::SOSEQ] < b.f[ix::SOSEQ]; });
     for (size_t i = 0; i < m_lists.firms.size(); ++i)
@@ -160,10 +156,8 @@ void BrevinDeskImport::LoadPersons(const QString& path)
 {
     step(QStringLiteral("Load Persons"));
     ExportFileReader reader(personLayout(), path);
-    if (!openFile(reader, QStringLiteral("couldn't open persons ") + clip(path))) {
-        m_personsLeftOut = true;
+    if (!openFile(reader, QStringLiteral("couldn't open persons ") + clip(path)))
         return;
-    }
     // Persons are numbered after the firms, above every contact of the file.
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
     for (const FirmRow& f : m_lists.firms)
@@ -176,7 +170,6 @@ void BrevinDeskImport::LoadPersons(const QString& path)
         m_lists.persons.push_back(std::move(p));
     }
     refusedLines(reader);
-    m_personsLeftOut = !reader.refused().isEmpty();
     std::stable_sort(m_lists.persons.begin(), m_lists.persons.end(),
                      [](const PersonRow& a, const PersonRow& b) { return a.f[ix::INCODE] < b.f[ix::INCODE]; });
 }

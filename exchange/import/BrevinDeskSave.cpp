@@ -257,6 +257,7 @@ Status BrevinDeskImport::SaveData(const ImportOptions& options)
 Status BrevinDeskImport::SavePersons()
 {
     step(QStringLiteral("Save Persons"));
+    m_contactsSaved.clear();
     WriteTransaction tx(m_ctx);
     if (!tx)
         return tx.status();
@@ -280,6 +281,8 @@ Status BrevinDeskImport::SavePersons()
         record(QStringLiteral("Person ") + c.ContactName);
         if (Status s = fm.insert(c); !s)
             m_log.entry(QStringLiteral("Couldn't add person %1 : %2").arg(c.ContactName, errorText(s)));
+        else
+            m_contactsSaved.insert(c.ContactCode);
     }
     return tx.commit();
 }
@@ -307,6 +310,8 @@ Status BrevinDeskImport::SaveSolicitors()
         record(QStringLiteral("Firm ") + c.ContactName);
         if (Status s = fm.insert(c); !s)
             m_log.entry(QStringLiteral("Couldn't add firm %1 : %2 %3").arg(c.ContactName, c.Suburb, errorText(s)));
+        else
+            m_contactsSaved.insert(c.ContactCode);
     }
     return tx.commit();
 }
@@ -332,7 +337,9 @@ Status BrevinDeskImport::SaveMatters()
         m.JobCode = r.MATTERCODE;
         m.Matter = fit(t, "Matter", name);
         m.ShortName = fit(t, "ShortName", name.left(30));
-        m.FirmCode = r.FIRMCODE;
+        const bool firmSaved = r.FIRMCODE != 0 && m_contactsSaved.contains(r.FIRMCODE);
+        const bool personSaved = r.PERSONCODE != 0 && m_contactsSaved.contains(r.PERSONCODE);
+        m.FirmCode = firmSaved ? r.FIRMCODE : 0;
         m.Reference = fit(t, "Reference", r.f[ix::MACLREF]);
         m.Notes = fit(t, "Notes", r.f[ix::MACOMMENT]);
         m.Date = orDefaultDate(exportDate(r.f[ix::MADATE]).value_or(0));
@@ -358,16 +365,17 @@ Status BrevinDeskImport::SaveMatters()
             continue;
         }
         // Saved without the firm or instructing solicitor its line names,
-        // because that one's line was not read: named, to be set by hand.
-        if (m_firmsLeftOut && r.FIRMCODE == 0 && !clip(r.f[ix::MASOSEQ]).isEmpty())
-            m_log.entry(QStringLiteral("Matter %1 was saved without its firm: the Solicitor file line of %2 was not "
-                                       "imported")
+        // whatever kept that one out (its line refused or missing, the file
+        // empty or cut, the contact not added): named, to be set by hand.
+        if (!firmSaved && !clip(r.f[ix::MASOSEQ]).isEmpty())
+            m_log.entry(QStringLiteral("Matter %1 was saved without its firm: no firm %2 was imported from the "
+                                       "Solicitor file")
                             .arg(name, clip(r.f[ix::MASOSEQ])));
-        if (m_personsLeftOut && r.PERSONCODE == 0 && !clip(r.f[ix::MAINCODE]).isEmpty())
-            m_log.entry(QStringLiteral("Matter %1 was saved without its instructing solicitor: the Instructor file "
-                                       "line of %2 was not imported")
+        if (!personSaved && !clip(r.f[ix::MAINCODE]).isEmpty())
+            m_log.entry(QStringLiteral("Matter %1 was saved without its instructing solicitor: no instructor %2 was "
+                                       "imported from the Instructor file")
                             .arg(name, clip(r.f[ix::MAINCODE])));
-        if (r.PERSONCODE >= 1) {
+        if (personSaved) {
             MatterContact mc;
             mc.JobCode = m.JobCode;
             mc.PERSONCODE = r.PERSONCODE;

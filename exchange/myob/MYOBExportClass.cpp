@@ -106,30 +106,32 @@ Level MYOBExportClass::AddCustomer(int32_t contactCode, const QString& name, con
     if (name.trimmed().isEmpty())
         return Level::Done;
     MYOBCustomerEntry c;
-    c.CUSTOMERNAME = withoutLeadingBlanks(CleanExportText(name)).left(50);
+    c.CUSTOMERNAME = CardName(name);
     // One card per record: a contact by its code, a payee by its name as
-    // given, and a payee of a contact's very name is that contact's card.
-    // Two records whose names only meet once written are two cards, which
-    // cardNameClashes() refuses.
+    // MYOB reads it (so "Telstra" and "TELSTRA" are one card), and a payee
+    // whose name MYOB reads as a contact's is that contact's card. Two
+    // contacts whose names meet once written are two cards, which
+    // cardNameClashes() names.
     const QString given = clipped(name);
-    if (contactCode > 0 ? m_cardCodes.contains(contactCode) : m_cardNames.contains(given))
+    const QString key = cardKey(name);
+    if (contactCode > 0 ? m_cardCodes.contains(contactCode) : m_cardKeys.contains(key))
         return Level::Done;
-    if (contactCode > 0 && m_payeeNames.remove(given)) {
+    if (contactCode > 0 && m_payeeKeys.remove(key)) {
         // The payee's card becomes the contact's, with its number and address.
         const auto payee = std::find_if(m_cards.begin(), m_cards.end(),
-                                        [&](const CardSource& s) { return s.code == 0 && s.name == given; });
+                                        [&](const CardSource& s) { return s.code == 0 && s.key == key; });
         const QString written = payee->written;
         CUSTOMERQ.erase(std::find_if(CUSTOMERQ.begin(), CUSTOMERQ.end(), [&](const MYOBCustomerEntry& e) {
             return e.CUSTOMERNAME == written && e.CARDID.isEmpty();
         }));
         m_cards.erase(payee);
     }
-    m_cards.push_back({contactCode > 0 ? contactCode : 0, given, c.CUSTOMERNAME});
-    m_cardNames.insert(given);
+    m_cards.push_back({contactCode > 0 ? contactCode : 0, given, c.CUSTOMERNAME, key});
+    m_cardKeys.insert(key);
     if (contactCode > 0)
         m_cardCodes.insert(contactCode);
     else
-        m_payeeNames.insert(given);
+        m_payeeKeys.insert(key);
     if (contactCode > 0)
         c.CARDID = QStringLiteral("SC") + (fitsMYOBId(contactCode) ? n06(contactCode) : QString::number(contactCode));
     MYOBCardAddress& street = c.ADDR[0];
@@ -176,7 +178,7 @@ Level MYOBExportClass::AddInvoice(int32_t invoiceCode, int32_t invoiceDate, int3
     i.INVOICEDATE = invoiceDate;
     i.DUEDATE = dueDate;
     i.TERMS = terms.left(20);
-    i.CUSTOMERNAME = withoutLeadingBlanks(customerName).left(50);
+    i.CUSTOMERNAME = CardName(customerName);
     i.INVOICECLASS = invoiceClass.left(20);
     i.AMOUNT = money(amount);
     i.DOCNUM = docNum.left(20);
@@ -254,7 +256,7 @@ Level MYOBExportClass::AddReceipt(int32_t receiptCode, int32_t date, const QStri
         return Level::Failed;
     MYOBReceiptEntry r;
     r.RECEIPTCODE = receiptCode;
-    r.FIRM = withoutLeadingBlanks(customerName).left(50);
+    r.FIRM = CardName(customerName);
     r.RECEIPTID = QStringLiteral("SR") + n06(receiptCode);
     r.RECEIPTDATE = date;
     r.MEMO = cleanCut(memo, 255);
@@ -288,7 +290,7 @@ Level MYOBExportClass::AddExpense(int32_t code, int32_t chequeNo, int32_t date, 
     e.CHEQUENO = chequeNo > 0 ? QString::number(chequeNo) : QStringLiteral("SX") + n06(code);
     e.DATE = date;
     e.INCLUSIVE = QStringLiteral("X");
-    e.LASTNAME = withoutLeadingBlanks(CleanExportText(payee)).left(50);
+    e.LASTNAME = CardName(payee);
     e.MEMO = cleanCut(memo, 255);
     e.EXTAXAMOUNT = money(amount);
     e.INCTAXAMOUNT = money(amount) + money(gst);
@@ -320,7 +322,7 @@ Level MYOBExportClass::AddIncome(int32_t code, int32_t date, const QString& paye
     i.INCOMECODE = code;
     i.INCOMEID = QStringLiteral("SI") + n06(code);
     i.DATE = date;
-    i.LASTNAME = withoutLeadingBlanks(CleanExportText(payee)).left(50);
+    i.LASTNAME = CardName(payee);
     i.MEMO = cleanCut(memo, 255);
     i.INCLUSIVE = QStringLiteral("X");
     i.EXTAXAMOUNT = money(amount);
@@ -386,7 +388,17 @@ QString MYOBExportClass::cardNameAsMYOBSees(const QString& written)
     return QString::fromLatin1(toWindows1252(clipped(written).simplified(), nullptr));
 }
 
-QStringList MYOBExportClass::cardNameClashes() const
+QString MYOBExportClass::CardName(const QString& name)
+{
+    return withoutLeadingBlanks(CleanExportText(name)).left(50);
+}
+
+QString MYOBExportClass::cardKey(const QString& name)
+{
+    return cardNameAsMYOBSees(CardName(name).toCaseFolded());
+}
+
+QStringList MYOBExportClass::cardNameClashes(QSet<QString>* keys) const
 {
     // In the order of the file, as the queue keeps its cards.
     std::vector<const CardSource*> cards;
@@ -404,12 +416,14 @@ QStringList MYOBExportClass::cardNameClashes() const
     QStringList clashes;
     QHash<QString, const CardSource*> byName;
     for (const CardSource* s : cards) {
-        const QString key = cardNameAsMYOBSees(s->written.toCaseFolded());
-        if (const CardSource* first = byName.value(key))
+        if (const CardSource* first = byName.value(s->key)) {
+            if (keys)
+                keys->insert(s->key);
             clashes << named(*first) + QStringLiteral(" and ") + named(*s) + QStringLiteral(" would both be \"")
                            + cardNameAsMYOBSees(first->written) + u'"';
-        else
-            byName.insert(key, s);
+        } else {
+            byName.insert(s->key, s);
+        }
     }
     return clashes;
 }
@@ -434,8 +448,8 @@ void MYOBExportClass::FreeExportQueues()
     CUSTOMERQ.clear();
     m_cards.clear();
     m_cardCodes.clear();
-    m_cardNames.clear();
-    m_payeeNames.clear();
+    m_cardKeys.clear();
+    m_payeeKeys.clear();
     INVOICEQ.clear();
     INVOICEITEMQ.clear();
     RECEIPTQ.clear();

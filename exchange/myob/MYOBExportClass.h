@@ -156,9 +156,17 @@ public:
     // space as one blank, without regard to case), or that share one name:
     // a line naming both and the name they would share for each such pair,
     // empty when there is none.
-    QStringList cardNameClashes() const;
+    // With `keys`, the cardKey of each such name goes there too.
+    QStringList cardNameClashes(QSet<QString>* keys = nullptr) const;
     // A card's name as written, as MYOB reads it back.
     static QString cardNameAsMYOBSees(const QString& written);
+    // A card's name as the files write it, on the card and on every line
+    // that names the card: cleaned, without leading blanks, cut to the
+    // card's 50 characters.
+    static QString CardName(const QString& name);
+    // What MYOB finds a card by: its name as written, read back, without
+    // regard to case; names of one key are one card to MYOB.
+    static QString cardKey(const QString& name);
     virtual Level WriteAccountFile();
     virtual Level WriteCustomerFile();
     virtual Level WriteInvoiceFile();
@@ -238,18 +246,19 @@ private:
     MYOBPostFolder* m_post = nullptr; // the post WriteFiles writes for
     int m_replaced = 0;
     // The record behind each card of CUSTOMERQ: a contact's code (0 for a
-    // payee), its name as given and as written.
+    // payee), its name as given and as written, and its cardKey.
     struct CardSource {
         int32_t code = 0;
         QString name;
         QString written;
+        QString key;
     };
     std::vector<CardSource> m_cards;
-    // Looked up for every entry's card: the contacts' codes, every name as
-    // given, and the names of the payees' cards.
+    // Looked up for every entry's card: the contacts' codes, the keys of
+    // every card, and those of the payees' cards.
     QSet<int32_t> m_cardCodes;
-    QSet<QString> m_cardNames;
-    QSet<QString> m_payeeNames;
+    QSet<QString> m_cardKeys;
+    QSet<QString> m_payeeKeys;
 };
 
 } // namespace zarn

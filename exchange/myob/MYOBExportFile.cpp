@@ -334,8 +334,26 @@ ReadRecord parseRecord(const QByteArray& bytes)
     return out;
 }
 
+// What the record's name holds that this program cannot read as its own
+// record, after `err`: a folder, a link, another user's file.
+QString unusableRecord(int dirFd, int err)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, kRecord, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return QStringLiteral("it is a folder");
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("it is a symbolic link");
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("it is not a plain file");
+        if (st.st_uid != ::geteuid())
+            return QStringLiteral("it belongs to another user (") + systemError(err) + u')';
+    }
+    return systemError(err);
+}
+
 // The record in the folder: nothing, with *error empty, when there is none;
-// *error set when it cannot be read from the disk.
+// *error set, saying what it is, when it cannot be read from the disk.
 ReadRecord readRecord(int dirFd, QString* error)
 {
     error->clear();
@@ -343,7 +361,7 @@ ReadRecord readRecord(int dirFd, QString* error)
     const int fd = ::openat(dirFd, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
-            *error = systemError(errno);
+            *error = unusableRecord(dirFd, errno);
         return {};
     }
     QByteArray bytes;
@@ -356,7 +374,7 @@ ReadRecord readRecord(int dirFd, QString* error)
     const int err = errno;
     ::close(fd);
     if (n < 0) {
-        *error = systemError(err);
+        *error = unusableRecord(dirFd, err);
         return {};
     }
     return parseRecord(bytes);
@@ -497,7 +515,8 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
     QString error;
     const ReadRecord read = readRecord(dirFd, &error);
     if (!error.isEmpty()) {
-        result.what = MYOBRecovery::What::Failed;
+        // Not one this program wrote: left as it is, for its owner to deal with.
+        result.what = MYOBRecovery::What::Unusable;
         result.error = error;
         return result;
     }
@@ -617,7 +636,7 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
     case MYOBFolderLock::Result::Failed: return Result::Failed;
     }
     *recovered = recoverLocked(dirFd(), folder, station, judge);
-    if (recovered->what == MYOBRecovery::What::Failed) {
+    if (recovered->what == MYOBRecovery::What::Failed || recovered->what == MYOBRecovery::What::Unusable) {
         *error = recovered->error;
         unlock();
         return Result::Failed;

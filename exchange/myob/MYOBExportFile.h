@@ -83,12 +83,13 @@ using MYOBPostJudge = std::function<MYOBPostFate(const MYOBPostRecord&)>;
 // What became of a post that was stopped part way (killed, or the program
 // ended) in an export folder.
 struct MYOBRecovery {
-    enum class What { Nothing, Finished, Undone, Left, SetAside, Busy, Failed };
+    enum class What { Nothing, Finished, Undone, Left, SetAside, Unusable, Busy, Failed };
     What what = What::Nothing;
     QString id;                // Finished, Undone: the post dealt with
     QString station;           // the station of that post (also of a post still running: Busy)
     QString dataFile;          // Left: the data file it belongs to
-    QString error;             // Failed: why it could not be dealt with; SetAside: why it could not be read
+    QString error;             // Failed: why it could not be dealt with; SetAside: why it could not be read;
+                               // Unusable: what the record is ("it is a folder"), which Zarn never writes
     QString aside;             // SetAside: the name the record now has, beside its own
     bool laterVersion = false; // the record was written by a later version
 };
@@ -138,7 +139,8 @@ public:
     // with (recovered says whose); Refused: `claim` refused the post, with
     // *error its reason; Failed with *error set when the folder cannot be
     // opened, a stopped post cannot be dealt with, or the record cannot be
-    // written. *recovered says what became of a stopped post.
+    // written or used (recovered->what is Unusable then). *recovered says
+    // what became of a stopped post.
     enum class Result { Ready, Busy, Left, Refused, Failed };
     // `judge` decides a stopped post's fate (none: only this station's post
     // stopped while writing is undone); `claim`, when given, is called with

@@ -4,7 +4,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -32,6 +35,7 @@
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
+#include "platform/PromptList.h"
 
 namespace zarn {
 
@@ -277,14 +281,22 @@ int32_t PostingData::receiptMatter(int32_t incomeCode) const
 // post whole or the last one again. Every station that opens the data file
 // sees it under the data file's own locks, whatever its export folder's
 // locks reach, and it proves which stopped post's marks are this file's.
-// A file gains the table with its first post.
-constexpr char kClaims[] = "zMYOBPost";
-
+// A file gains the table with its first post, and its "Since" column with
+// the first post of this version.
+//
+// Stages: "posting" (under way, nothing marked), "marked" (its entries
+// are), "taken" (another station's post taken over here, to be undone: it
+// can no longer be marked), "released" and "dropped" (marked, or not, in a
+// folder that could not be reached or used: let go, so that posts into other
+// folders go on, and finished or undone there once it can be used).
 struct PostClaim {
     QString id;
     QString station;
     QString folder;
-    bool marked = false;
+    QString stage;
+    QString since; // when it began, in UTC ("2026-12-16T02:39:00Z"); empty when not recorded
+    bool marked() const { return stage == QLatin1String("marked") || stage == QLatin1String("released"); }
+    bool letGo() const { return stage == QLatin1String("released") || stage == QLatin1String("dropped"); }
 };
 
 Status claimsFailure(Connection* c)
@@ -299,8 +311,11 @@ Status readClaims(ThreadContext& ctx, std::vector<PostClaim>& out)
     Connection* c = ctx.connection(nullptr, &error);
     if (!c)
         return error;
+    bool since = false;
     {
-        Stmt has = c->prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'zMYOBPost'", &error);
+        Stmt has = c->prepare(R"(SELECT EXISTS (SELECT 1 FROM pragma_table_info('zMYOBPost') WHERE name = 'Since')
+                                 FROM sqlite_schema WHERE type = 'table' AND name = 'zMYOBPost')",
+                              &error);
         if (!has)
             return error;
         const int rc = sqlite3_step(has.get());
@@ -308,8 +323,13 @@ Status readClaims(ThreadContext& ctx, std::vector<PostClaim>& out)
             return Status::ok(); // no post was ever made from this file
         if (rc != SQLITE_ROW)
             return claimsFailure(c);
+        since = sqlite3_column_int(has.get(), 0) != 0;
     }
-    Stmt st = c->prepare(R"(SELECT "PostId", "Station", "Folder", "Stage" FROM "zMYOBPost" ORDER BY "PostId")", &error);
+    Stmt st = c->prepare(since ? QByteArray(R"(SELECT "PostId", "Station", "Folder", "Stage", "Since" FROM "zMYOBPost"
+                                               ORDER BY "PostId")")
+                               : QByteArray(R"(SELECT "PostId", "Station", "Folder", "Stage", '' FROM "zMYOBPost"
+                                               ORDER BY "PostId")"),
+                         &error);
     if (!st)
         return error;
     int rc;
@@ -318,7 +338,7 @@ Status readClaims(ThreadContext& ctx, std::vector<PostClaim>& out)
                                  sqlite3_column_bytes(st.get(), i));
     };
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-        out.push_back({text(0), text(1), text(2), text(3) == QLatin1String("marked")});
+        out.push_back({text(0), text(1), text(2), text(3), text(4)});
     return rc == SQLITE_DONE ? Status::ok() : claimsFailure(c);
 }
 
@@ -356,20 +376,30 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
         return tx.status();
     if (Status s = runClaimStatement(ctx,
                                      R"(CREATE TABLE IF NOT EXISTS "zMYOBPost"("PostId" TEXT PRIMARY KEY,
-                                        "Station" TEXT NOT NULL, "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL))",
+                                        "Station" TEXT NOT NULL, "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL,
+                                        "Since" TEXT NOT NULL DEFAULT ''))",
                                      {});
         !s)
         return s;
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s)
         return s;
-    if (!claims.empty()) {
-        *other = claims.front();
-        return Status::ok();
+    for (const PostClaim& c : claims)
+        if (!c.letGo()) {
+            *other = c;
+            return Status::ok();
+        }
+    if (Status s = runClaimStatement(ctx, R"(SELECT "Since" FROM "zMYOBPost" LIMIT 0)", {}); !s) {
+        // Made by the version before, without the time a post began.
+        if (Status a = runClaimStatement(ctx, R"(ALTER TABLE "zMYOBPost" ADD COLUMN "Since" TEXT NOT NULL DEFAULT '')",
+                                         {});
+            !a)
+            return a;
     }
     if (Status s = runClaimStatement(
-            ctx, R"(INSERT INTO "zMYOBPost"("PostId", "Station", "Folder", "Stage") VALUES (?1, ?2, ?3, 'posting'))",
-            {id, station, folder});
+            ctx,
+            R"(INSERT INTO "zMYOBPost"("PostId", "Station", "Folder", "Stage", "Since") VALUES (?1, ?2, ?3, 'posting', ?4))",
+            {id, station, folder, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
         !s)
         return s;
     return tx.commit();
@@ -391,6 +421,34 @@ Status dropClaim(ThreadContext& ctx, const QString& id)
     return tx.commit();
 }
 
+// The post `c` becomes this station's, as it stands now: *c is read again
+// inside the transaction, and cleared when the post has finished meanwhile.
+// One not yet marked is "taken", so that its own station can no longer mark
+// it, and is undone here.
+Status takeOver(ThreadContext& ctx, PostClaim* c, const QString& station)
+{
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s)
+        return s;
+    const auto now = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& p) { return p.id == c->id; });
+    if (now == claims.end()) {
+        *c = {};
+        return Status::ok();
+    }
+    *c = *now;
+    c->station = station;
+    if (c->stage == QLatin1String("posting"))
+        c->stage = QStringLiteral("taken");
+    if (Status s = runClaimStatement(ctx, R"(UPDATE "zMYOBPost" SET "Station" = ?2, "Stage" = ?3 WHERE "PostId" = ?1)",
+                                     {c->id, c->station, c->stage});
+        !s)
+        return s;
+    return tx.commit();
+}
+
 QString dataFileOf(ThreadContext& ctx)
 {
     return QFileInfo(ctx.dataFile()).absoluteFilePath();
@@ -399,9 +457,11 @@ QString dataFileOf(ThreadContext& ctx)
 // What becomes of a stopped post recorded in a folder, as this data file
 // knows it: finished only on marks it holds as that post's own; undone
 // where it holds none and the post was this station's (the folder's lock
-// was free, so it is not under way here); left alone where it may be under
-// way on another station or belongs to another data file. *failure is set
-// when the data file could not be read.
+// was free, so it is not under way here), was taken over or let go here, or
+// is of this data file and has no record in it (a post under way always
+// has one); left alone where it may be under way on another station or
+// belongs to another data file. *failure is set when the data file could
+// not be read.
 MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failure)
 {
     return [&ctx, station, failure](const MYOBPostRecord& r) {
@@ -426,28 +486,65 @@ MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failu
         }
         const auto own = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == r.id; });
         if (own != claims.end())
-            return own->marked               ? MYOBPostFate::Finish
-                   : own->station == station ? MYOBPostFate::Undo
-                                             : MYOBPostFate::Leave;
-        if (r.station != station)
-            return MYOBPostFate::Leave;
+            return own->marked()                               ? MYOBPostFate::Finish
+                   : own->station == station || own->letGo() ? MYOBPostFate::Undo
+                                                               : MYOBPostFate::Leave;
         // Nothing of a post stopped while writing was in place or marked, nor
         // of one that named no data file (files written without a mark); a
         // placed one of this data file left no mark here, as its record here
         // would be marked.
-        if (r.stage == QLatin1String("writing") || r.dataFile.isEmpty() || r.dataFile == dataFileOf(ctx))
+        if (r.dataFile == dataFileOf(ctx))
+            return MYOBPostFate::Undo;
+        if (r.station == station && (r.stage == QLatin1String("writing") || r.dataFile.isEmpty()))
             return MYOBPostFate::Undo;
         return MYOBPostFate::Leave;
     };
 }
 
+// "16/12/2026 at 2:39", local time, as a post's start is shown.
+QString sinceText(const PostClaim& c)
+{
+    const QDateTime at = QDateTime::fromString(c.since, Qt::ISODate);
+    if (!at.isValid())
+        return QStringLiteral("at a time not recorded");
+    return QStringLiteral("on ") + at.toLocalTime().toString(QStringLiteral("d/MM/yyyy 'at' h:mm"));
+}
+
 QString otherStationText(const PostClaim& c)
 {
-    return c.station + QStringLiteral(" is posting this data file's entries to MYOB into ") + c.folder
-           + QStringLiteral(", or was stopped doing so.|One post of a data file's entries is under way at a time: "
-                            "that one is finished or undone when the \"Post to MYOB software\" window is opened "
-                            "again on ")
-           + c.station + QStringLiteral(". Nothing has been posted.");
+    return c.station + QStringLiteral(" began posting this data file's entries to MYOB into ") + c.folder
+           + u' ' + sinceText(c)
+           + QStringLiteral(", and that post is under way.|One post of a data file's entries is under way at a time: "
+                            "try again when it has finished. Nothing has been posted.");
+}
+
+// Asks whether to take over another station's post of this data file's
+// entries (one under way there, or stopped: switched off, or its host name
+// changed since); the answer is the user's, as only the user knows whether
+// that computer is posting now.
+bool askToTakeOver(const PostClaim& c, bool posting)
+{
+    const QString what =
+        c.marked() ? QString(QStringLiteral("Its entries were remembered as posted, so Yes finishes it: its files are "
+                                            "put in place in ")
+                             + c.folder + u'.')
+                   : QStringLiteral("Its entries were not remembered as posted, so Yes undoes it: its files are taken "
+                                    "out of ")
+                         + c.folder
+                         + QStringLiteral(", the files of the post before it are put back, and its entries are "
+                                          "offered again.");
+    return ask(kTitle,
+               QStringLiteral("A post to MYOB of this data file's entries into ") + c.folder + QStringLiteral(", begun by ")
+                   + c.station + u' ' + sinceText(c)
+                   + QStringLiteral(", has not finished. That computer is posting now, or the post was stopped there "
+                                    "(the computer was switched off, or its host name has changed since).|If ")
+                   + c.station + QStringLiteral(" is not posting now, take the post over on this computer: ") + what
+                   + (posting ? QStringLiteral(" Then this post goes on.") : QString())
+                   + QStringLiteral("|No leaves it as it is")
+                   + (posting ? QStringLiteral(", and nothing is posted.") : QStringLiteral("."))
+                   + QStringLiteral("||Take it over here?"),
+               Icon::Question, Button::Yes | Button::No, Button::No)
+           == Button::Yes;
 }
 
 // Tells the user what became of a post that was stopped part way.
@@ -477,7 +574,7 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                         QStringLiteral("The post to MYOB") + who + QStringLiteral(" in ") + folder
                             + QStringLiteral(" was made by a later version of Zarn, and is under way there or was "
                                              "stopped.|Finish it with that version. Nothing can be posted into ")
-                            + folder + QStringLiteral(" until then."),
+                            + folder + QStringLiteral(" until then; posts into another export folder go on."),
                         Icon::Exclamation);
         else
             showMessage(kTitle,
@@ -486,9 +583,11 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                             + QStringLiteral(" into ") + folder
                             + QStringLiteral(" is under way there or was stopped before it finished.|It belongs to "
                                              "that data file: it is finished or undone when that data file's "
-                                             "\"Post to MYOB software\" window is opened again")
-                            + (r.station.isEmpty() ? QString() : QStringLiteral(" on ") + r.station)
-                            + QStringLiteral(". Nothing can be posted into ") + folder + QStringLiteral(" until then."),
+                                             "\"Post to MYOB software\" window is opened again, on any computer. "
+                                             "Nothing can be posted into ")
+                            + folder
+                            + QStringLiteral(" until then; choose another export folder to post this data file's "
+                                             "entries now."),
                         Icon::Exclamation);
         break;
     case MYOBRecovery::What::SetAside:
@@ -499,6 +598,16 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                         + QStringLiteral(" have been left as they are. If a post into that folder was stopped, check "
                                          "its files before MYOB imports them; entries they lack can be posted "
                                          "again."),
+                    Icon::Exclamation);
+        break;
+    case MYOBRecovery::What::Unusable:
+        showMessage(kTitle,
+                    QStringLiteral("Zarn cannot use ") + QDir(folder).filePath(myobPostRecordName())
+                        + QStringLiteral(", where it keeps the record of a post to MYOB into that folder: ") + r.error
+                        + QStringLiteral(".|Zarn never makes it so, and leaves it as it is: remove or rename it (or "
+                                         "have its owner do so), or choose another export folder. Nothing can be "
+                                         "posted into ")
+                        + folder + QStringLiteral(" until then; posts into another export folder go on."),
                     Icon::Exclamation);
         break;
     case MYOBRecovery::What::Failed:
@@ -512,24 +621,63 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
     }
 }
 
-// Deals with what a stopped post left in `folder` and tells the user; the
-// data file's record of a post finished or undone there goes.
-MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QString& station, Status* failure)
+// Deals with what a stopped post left in `folder` and, when `say`, tells
+// the user; the data file's record of a post finished or undone there goes.
+MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QString& station, Status* failure,
+                           bool say = true)
 {
     const MYOBRecovery r = recoverMYOBPost(folder, station, judgeFor(ctx, station, failure));
     if (!*failure)
         return r;
     if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
         (void)dropClaim(ctx, r.id); // gone with the folder's; a record left is dealt with next time
-    sayWhatBecameOf(r, folder);
+    if (say)
+        sayWhatBecameOf(r, folder);
     return r;
 }
 
-// Deals with the posts this data file records as under way that are this
-// station's (stopped: the folder's lock was free) or marked. False, after
-// saying why when `refuse`, while one is under way or cannot be dealt with;
-// one under way on another station is never touched.
-bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse)
+// A post of this station whose folder cannot be reached, or whose record
+// there cannot be used (`why`), is let go once the user is told: posts into
+// other folders go on, and it is finished or undone there once that folder
+// can be used again.
+Status letGo(ThreadContext& ctx, const PostClaim& c, const QString& why)
+{
+    const QString post = QStringLiteral("A post to MYOB of this data file's entries into ") + c.folder
+                         + QStringLiteral(" was stopped ");
+    if (c.marked())
+        showMessage(kTitle,
+                    post + QStringLiteral("once its entries were remembered as posted, and ") + why
+                        + QStringLiteral(".|Its entries stay posted. Its files are put in place there when the "
+                                         "\"Post to MYOB software\" window is opened with that folder in reach "
+                                         "again; until then do not let MYOB import from ")
+                        + c.folder + QStringLiteral(". Posts into another export folder go on."),
+                    Icon::Exclamation);
+    else
+        showMessage(kTitle,
+                    post + QStringLiteral("before its entries were remembered as posted, and ") + why
+                        + QStringLiteral(".|Its entries are offered again, to post into another export folder. The "
+                                         "files of the post before it are put back there when the \"Post to MYOB "
+                                         "software\" window is opened with that folder in reach again; until then "
+                                         "do not let MYOB import from ")
+                        + c.folder + u'.',
+                    Icon::Exclamation);
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    if (Status s = runClaimStatement(ctx, R"(UPDATE "zMYOBPost" SET "Stage" = ?2 WHERE "PostId" = ?1)",
+                                     {c.id, c.marked() ? QStringLiteral("released") : QStringLiteral("dropped")});
+        !s)
+        return s;
+    return tx.commit();
+}
+
+// Deals with the posts this data file records as under way: another
+// station's only when the user, asked, takes it over here; this station's
+// (stopped: the folder's lock was free) by finishing or undoing it, or, where
+// its folder cannot be reached or used, by letting it go. False, after saying
+// why when `refuse`, while one is under way or cannot be dealt with;
+// *declined is set when the user kept another station's post.
+bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool* declined = nullptr)
 {
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s) {
@@ -537,26 +685,47 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse)
         return false;
     }
     bool settled = true;
-    for (const PostClaim& c : claims) {
-        if (c.station != station && !c.marked) {
-            if (refuse)
-                showMessage(kTitle, otherStationText(c), Icon::Exclamation);
-            settled = false;
+    for (PostClaim c : claims) {
+        if (c.letGo()) {
+            // Told once: dealt with whenever its folder can be used again.
+            if (QFileInfo(c.folder).isDir()) {
+                Status failure;
+                const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure, false);
+                if (!failure) {
+                    showFileError(failure);
+                    return false;
+                }
+                if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
+                    sayWhatBecameOf(r, c.folder);
+                else if (r.what != MYOBRecovery::What::Busy && r.what != MYOBRecovery::What::Unusable
+                         && r.what != MYOBRecovery::What::Failed && !(r.what == MYOBRecovery::What::Left && r.id == c.id))
+                    (void)dropClaim(ctx, c.id); // the folder holds no record of it any more
+            }
             continue;
         }
-        if (c.marked && !QFileInfo(c.folder).isDir()) {
-            // Its files are to go in place there: never undone for want of the folder.
-            showMessage(kTitle,
-                        QStringLiteral("Unable to reach ") + c.folder
-                            + QStringLiteral(", where a post to MYOB of this data file's entries was stopped "
-                                             "once they were remembered as posted.|Make the folder reachable "
-                                             "and open the \"Post to MYOB software\" window again."),
-                        Icon::Exclamation);
-            settled = false;
+        if (c.station != station) {
+            if (!askToTakeOver(c, refuse)) {
+                if (declined)
+                    *declined = true;
+                settled = false;
+                continue;
+            }
+            if (Status s = takeOver(ctx, &c, station); !s) {
+                showFileError(s);
+                return false;
+            }
+            if (c.id.isEmpty())
+                continue; // it finished meanwhile
+        }
+        if (!QFileInfo(c.folder).isDir()) {
+            if (Status s = letGo(ctx, c, QStringLiteral("that folder cannot be reached now")); !s) {
+                showFileError(s);
+                return false;
+            }
             continue;
         }
         Status failure;
-        const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure);
+        const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure, false);
         if (!failure) {
             showFileError(failure);
             return false;
@@ -567,7 +736,20 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse)
             settled = false;
             continue;
         }
-        if (r.what == MYOBRecovery::What::Failed || (r.what == MYOBRecovery::What::Left && r.id == c.id)) {
+        if (r.what == MYOBRecovery::What::Unusable || r.what == MYOBRecovery::What::Failed) {
+            const QString why = r.what == MYOBRecovery::What::Unusable
+                                    ? QStringLiteral("its record there, ") + QDir(c.folder).filePath(myobPostRecordName())
+                                          + QStringLiteral(", cannot be used (") + r.error
+                                          + QStringLiteral("): remove or rename it, or have its owner do so")
+                                    : QString(QStringLiteral("it could not be dealt with there: ") + r.error);
+            if (Status s = letGo(ctx, c, why); !s) {
+                showFileError(s);
+                return false;
+            }
+            continue;
+        }
+        sayWhatBecameOf(r, c.folder);
+        if (r.what == MYOBRecovery::What::Left && r.id == c.id) {
             settled = false;
             continue;
         }
@@ -592,6 +774,11 @@ public:
 
 private:
     void setKinds();
+    // Queues every entry read, but those held back for their card.
+    void queueAll();
+    // True, counted, when an entry naming this card is held back: its name
+    // meets another record's as MYOB reads the files.
+    bool held(const QString& cardName);
     // Queues one entry; true when what stands for it reached the queues (or,
     // for a write-off, the report).
     bool ProcessJournalLink(const Journal& entry);
@@ -630,7 +817,36 @@ private:
     std::vector<WriteOffLine> m_writeOffs;
     QStringList m_notPosted;
     QStringList m_credits;
+    // The cardKey of each name two records would share, their entries held
+    // back; the pairs, and how many entries were held.
+    QSet<QString> m_heldKeys;
+    QStringList m_clashes;
+    int m_heldEntries = 0;
 };
+
+void PostingRun::queueAll()
+{
+    m_x.FreeExportQueues();
+    m_toMark.clear();
+    m_writeOffs.clear();
+    m_notPosted.clear();
+    m_credits.clear();
+    m_expensesToJournal = m_incomeToJournal = m_heldEntries = 0;
+    if (m_kinds & MYOBKind::Accounts)
+        for (const Account& a : m_data.chart)
+            m_x.AddAccount(a.AccountType, a.AccountClass, a.AccountNumber, a.AccountName);
+    for (const Journal& entry : m_data.entries)
+        if (ProcessJournalLink(entry))
+            m_toMark.push_back(entry);
+}
+
+bool PostingRun::held(const QString& cardName)
+{
+    if (m_heldKeys.isEmpty() || !m_heldKeys.contains(MYOBExportClass::cardKey(cardName)))
+        return false;
+    ++m_heldEntries;
+    return true;
+}
 
 void PostingRun::setKinds()
 {
@@ -680,12 +896,7 @@ PostToMYOBResult PostingRun::run()
         readStatus = m_data.read(m_ctx, m_rq.JournalIds);
         if (!readStatus)
             return;
-        if (m_kinds & MYOBKind::Accounts)
-            for (const Account& a : m_data.chart)
-                m_x.AddAccount(a.AccountType, a.AccountClass, a.AccountNumber, a.AccountName);
-        for (const Journal& entry : m_data.entries)
-            if (ProcessJournalLink(entry))
-                m_toMark.push_back(entry);
+        queueAll();
     });
     if (!snapshot || !readStatus) {
         if (!readStatus)
@@ -697,7 +908,13 @@ PostToMYOBResult PostingRun::run()
         return result;
     }
 
-    // Two records MYOB would take for one customer: refused before anything is written.
+    // Records MYOB would take for one customer: their entries are held back,
+    // unposted, and everything else is queued again without them.
+    if (const QStringList clashes = m_x.cardNameClashes(&m_heldKeys); !clashes.isEmpty()) {
+        m_clashes = clashes;
+        queueAll();
+    }
+    // None can be left; were one left, nothing is written.
     if (const QStringList clashes = m_x.cardNameClashes(); !clashes.isEmpty()) {
         showMessage(kTitle,
                     QStringLiteral("These records would reach MYOB under one card name (as MYOB reads the "
@@ -766,6 +983,12 @@ PostToMYOBResult PostingRun::run()
         result.failed = true;
         return result;
     case MYOBPostFolder::Result::Failed:
+        if (recovered.what == MYOBRecovery::What::Unusable) {
+            sayWhatBecameOf(recovered, m_rq.Folder);
+            m_x.Kill();
+            result.failed = true;
+            return result;
+        }
         showMessage(kTitle, QStringLiteral("Unable to open ") + m_rq.Folder + QStringLiteral(" : ") + error
                                 + QStringLiteral("|") + kNotUpdated);
         m_x.Kill();
@@ -908,6 +1131,19 @@ QString PostingRun::summary() const
 // The entries left unposted, and the credits for entry by hand, each in one message.
 void PostingRun::sayWhatIsLeft()
 {
+    if (!m_clashes.isEmpty())
+        showMessageWithList(
+            kTitle,
+            QString::number(m_heldEntries)
+                + QStringLiteral(" entries were not posted and will be offered again next time: they name records "
+                                 "that would reach MYOB under one card name (as MYOB reads the files: cut to 50 "
+                                 "characters, spaces and letter case aside), so MYOB would take them for one "
+                                 "customer. Everything else has been posted.|Rename one of each of these ")
+                + QString::number(m_clashes.size())
+                + QStringLiteral(" pairs, listed whole under Show Details, and post again:||")
+                + m_clashes.mid(0, 5).join(u'|')
+                + (m_clashes.size() > 5 ? QStringLiteral("|... and %1 more").arg(m_clashes.size() - 5) : QString()),
+            m_clashes);
     if (!m_notPosted.isEmpty())
         showMessage(kTitle,
                     QStringLiteral("These entries were not posted and will be offered again next time:||")
@@ -1016,6 +1252,8 @@ bool PostingRun::QueueInvoiceEntry(const Journal& entry, const Invoice& v)
                                    "attached to it. It will not be exported"));
         return false;
     }
+    if (held(c->ContactName))
+        return false;
     if (!fitsMYOB(QStringLiteral("Invoice # ") + number, "SM", v.InvoiceCode))
         return false;
     const std::vector<WorkItems>* items = find(m_data.workItems, v.InvoiceCode);
@@ -1108,6 +1346,8 @@ bool PostingRun::QueueReceiptEntry(const Journal& entry, const Income& i)
                                    "be posted"));
         return false;
     }
+    if (held(c->ContactName))
+        return false;
     if (!fitsMYOB(QStringLiteral("Receipt # ") + number, "SR", i.IncomeCode))
         return false;
     const std::vector<ReceiptAllocation>* rows = find(m_data.allocations, i.IncomeCode);
@@ -1168,6 +1408,8 @@ bool PostingRun::QueueIncomeEntry(const Journal& entry, const Income& i)
     const int32_t id = entry.JournalId;
     if (!fitsMYOB(QStringLiteral("Income ") + eightDigits(i.IncomeCode), bank->AccountType == 3 ? "SI" : "SG", id))
         return false;
+    if (bank->AccountType == 3 && !i.Payee.trimmed().isEmpty() && held(i.Payee))
+        return false;
     if (bank->AccountType == 3) {
         m_x.AddIncome(id, i.IncomeDate, i.Payee, QStringLiteral("ZARN Income;") + clipped(i.Note), i.GST, i.Amount);
         if (!i.Payee.trimmed().isEmpty())
@@ -1201,6 +1443,8 @@ bool PostingRun::QueueExpenseEntry(const Journal& entry, const Expenditure& e)
                   + QStringLiteral(" is longer than the eight digits MYOB keeps. It will not be posted"));
         return false;
     }
+    if (bank->AccountType == 3 && !e.Payee.trimmed().isEmpty() && held(e.Payee))
+        return false;
     if (bank->AccountType == 3) {
         m_x.AddExpense(id, e.ChequeNo, e.Date, e.Payee, QStringLiteral("ZARN Expense;") + e.Note, e.GST, e.Amount);
         if (!e.Payee.trimmed().isEmpty())
@@ -1252,7 +1496,11 @@ PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request
 void RecoverStoppedPost(ThreadContext& ctx, const QString& folder)
 {
     const QString station = thisStation();
-    settleClaims(ctx, station, false);
+    bool declined = false;
+    settleClaims(ctx, station, false, &declined);
+    // Another station's post kept: the folder's, if that one, stays as it is.
+    if (declined)
+        return;
     Status failure;
     recoverFolder(ctx, folder, station, &failure);
     if (!failure)

@@ -1,5 +1,7 @@
 #include "framework/windows/MessageBoxPrompt.h"
 
+#include "platform/PromptList.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -58,7 +60,13 @@ std::unique_ptr<QMessageBox> MessageBoxPrompt::makeBox(const PromptMessage& m, Q
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(m.title);
-    box->setText(m.displayText());
+    // The list as it is, its "|" kept: only the text's parts its lines.
+    const PromptListParts parts = splitPromptList(m.text);
+    PromptMessage shown = m;
+    shown.text = parts.text;
+    box->setText(shown.displayText());
+    if (!parts.list.isEmpty())
+        box->setDetailedText(parts.list);
     box->setTextFormat(Qt::PlainText);
     box->setIcon(boxIcon(m.icon));
 

@@ -288,13 +288,13 @@ TEST_F(ImportTest, AControlCharacterInAFieldRefusesItsLine)
         << lines.join(u'\n').toStdString();
     // Each matter of those firms is saved without one, and named.
     for (const char* matter : {"Brown v Smith", "Old Matter pre GST"})
-        EXPECT_TRUE(lines.contains(QStringLiteral("Matter %1 was saved without its firm: the Solicitor file line of "
-                                                  "10 was not imported")
+        EXPECT_TRUE(lines.contains(QStringLiteral("Matter %1 was saved without its firm: no firm 10 was imported "
+                                                  "from the Solicitor file")
                                        .arg(QLatin1String(matter))))
             << matter << "\n"
             << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(
-        "Matter Dunn Estate was saved without its firm: the Solicitor file line of 11 was not imported"));
+        "Matter Dunn Estate was saved without its firm: no firm 11 was imported from the Solicitor file"));
     EXPECT_EQ(matterNamed(QStringLiteral("Dunn Estate")).FirmCode, 0);
 }
 
@@ -351,6 +351,76 @@ TEST_F(ImportTest, AFileWhoseTextContradictsItsMarkIsRefused)
             << matter << "\n"
             << lines.join(u'\n').toStdString();
 }
+
+// The firms' or instructors' file empty, or cut after its first line: each
+// matter whose firm or instructing solicitor did not arrive is saved without
+// it and named, as is one that names an instructor the file never held.
+struct LeftOutCase {
+    const char* name;
+    bool instructors;   // the Instructors file, else the Solicitors file
+    int keep;           // its lines kept
+    QStringList without; // each line the log must hold
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MatterWithoutItsContactTest : public ImportTest, public testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(MatterWithoutItsContactTest, IsNamedWhateverKeptTheContactOut)
+{
+    const LeftOutCase& c = GetParam();
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    QString& path = c.instructors ? paths.PERSONPATH : paths.FIRMPATH;
+    QFile plain(path);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = plain.readAll().split('\n');
+    ASSERT_GT(lines.size(), c.keep + 1);
+    path = QDir(dir.path()).filePath(QFileInfo(path).fileName());
+    QFile copy(path);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    for (int i = 0; i < c.keep; ++i)
+        copy.write(lines[i] + '\n');
+    copy.close();
+
+    load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
+    const QStringList logged = logLines().filter(QStringLiteral(" was saved without its "));
+    QStringList expected = c.without;
+    // An instructor code that no file line holds.
+    expected << QStringLiteral("Matter Write Off Matter was saved without its instructing solicitor: no instructor "
+                               "ZZ was imported from the Instructor file");
+    EXPECT_EQ(QSet<QString>(logged.begin(), logged.end()), QSet<QString>(expected.begin(), expected.end()))
+        << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.size(), expected.size());
+    if (!c.instructors) {
+        EXPECT_EQ(matterNamed(QStringLiteral("Dunn Estate")).FirmCode, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftOut, MatterWithoutItsContactTest,
+    testing::Values(
+        LeftOutCase{"EmptySolicitors",
+                    false,
+                    0,
+                    {"Matter Brown v Smith was saved without its firm: no firm 10 was imported from the Solicitor file",
+                     "Matter Dunn Estate was saved without its firm: no firm 11 was imported from the Solicitor file",
+                     "Matter Old Matter pre GST was saved without its firm: no firm 10 was imported from the "
+                     "Solicitor file"}},
+        LeftOutCase{"ShortSolicitors",
+                    false,
+                    1,
+                    {"Matter Dunn Estate was saved without its firm: no firm 11 was imported from the Solicitor file"}},
+        LeftOutCase{"ShortInstructors",
+                    true,
+                    1,
+                    {"Matter Dunn Estate was saved without its instructing solicitor: no instructor CD was imported "
+                     "from the Instructor file"}}),
+    [](const testing::TestParamInfo<LeftOutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, FullImportWritesWhatTheFilesHold)
 {
@@ -535,6 +605,9 @@ TEST_F(ImportTest, ExceptionsLogListsEveryRowLeftOut)
         QStringLiteral("1 Jan 07\t10.00\tNo such transaction\tNo Invoice for transaction T99"),
         QStringLiteral("coulnt locate cheque 77"),
         QStringLiteral("Fee 5001 of transaction T9 was saved as invoice 5007: another invoice has its number"),
+        // The one instructor code no line of the Instructors file holds.
+        QStringLiteral("Matter Write Off Matter was saved without its instructing solicitor: no instructor ZZ was "
+                       "imported from the Instructor file"),
         QStringLiteral("Matters out of balance\tMatter\tBD Value\tZARN Value\tDifference"),
         QStringLiteral("\tCredit Matter\t$0.00\t$300.00\t") + Picture(u"@N$-17.2").format(money("-300")),
         QStringLiteral("\tDunn Estate\t$1,000.00\t$0.00\t") + Picture(u"@N$-17.2").format(money("1000")),

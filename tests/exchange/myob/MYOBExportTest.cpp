@@ -456,6 +456,16 @@ TEST(MYOBQueuesTest, AddCustomerKeepsOneCardPerNameInNameOrder)
     EXPECT_EQ(x.CUSTOMERQ[1].CUSTOMERNAME, "Bell Lawyers");
     EXPECT_EQ(x.CUSTOMERQ[1].CARDID, "SC000031");
     EXPECT_EQ(x.cardNameClashes(), QStringList());
+
+    // A payee typed in spellings MYOB reads as one name is one card, and a
+    // contact whose name MYOB reads so takes it over.
+    for (const char* spelling : {"Telstra", "TELSTRA  ", " telstra", "Tel\tSTRA"})
+        EXPECT_EQ(add(0, spelling), Level::Done);
+    EXPECT_EQ(add(0, "Tel Stra"), Level::Done);
+    ASSERT_EQ(x.CountExportEntries(MYOBKind::Customers), 7);
+    EXPECT_EQ(add(44, "telstra"), Level::Done);
+    ASSERT_EQ(x.CountExportEntries(MYOBKind::Customers), 7);
+    EXPECT_EQ(x.cardNameClashes(), QStringList()) << x.cardNameClashes().join('\n').toStdString();
 }
 
 TEST(MYOBQueuesTest, RecordIdsAndFixedValues)

@@ -18,6 +18,7 @@
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/report/PageModel.h"
 #include "platform/Paths.h"
+#include "platform/PromptList.h"
 #include "tests/common/Decimals.h"
 #include "tests/common/FuseMount.h"
 #include "tests/exchange/KilledChild.h"
@@ -379,9 +380,9 @@ TEST_F(PostToMYOBTest, ASecondPostIntoTheFolderWaitsForTheFirstsAnswer)
 // Two firms whose cards MYOB would take for one customer: names that meet
 // in Windows-1252 ("王律师事务所" and "李律师事务所" are both "??????"), after the
 // cut to a card's 50 characters, in their white space or letter case, or
-// that are one name. The post is refused naming both, before anything is
-// written or marked.
-TEST_F(PostToMYOBTest, CardsWhoseNamesMeetInTheFilesAreRefusedByName)
+// that are one name. Their entries alone are held back, unmarked, and the
+// pair named; everything else is posted and marked.
+TEST_F(PostToMYOBTest, CardsWhoseNamesMeetHoldBackOnlyTheirEntriesAndAreNamed)
 {
     struct Case {
         const char* name;
@@ -404,20 +405,111 @@ TEST_F(PostToMYOBTest, CardsWhoseNamesMeetInTheFilesAreRefusedByName)
         {"spaces and case", "SMITH CO", "Smith   co ",
          R"("SMITH CO" (card SC000012) and "Smith   co" (card SC000013) would both be "SMITH CO")"},
     };
-    const std::map<int32_t, int32_t> before = exportDates();
+    std::set<int32_t> rest(kPostable.begin(), kPostable.end());
+    rest.erase(101); // invoice 12, of firm 12
+    rest.erase(103); // receipt 7, of firm 13 (its write-off goes on the report)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompts().clear();
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
         sql(QStringLiteral(R"(UPDATE "Firm" SET "ContactName" = '%1' WHERE "ContactCode" = 12;
                               UPDATE "Firm" SET "ContactName" = '%2' WHERE "ContactCode" = 13;)")
                 .arg(c.firm12, c.firm13));
-        EXPECT_TRUE(post(request(kPostable)).failed);
-        EXPECT_EQ(exportDates(), before);
-        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
-        EXPECT_TRUE(prompts().messages()[0].text.contains(c.line)) << prompts().shown().join('\n').toStdString();
-        EXPECT_TRUE(prompts().messages()[0].text.endsWith("Nothing has been posted."));
-        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        EXPECT_FALSE(post(request(kPostable)).failed) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(marked(), rest);
+        const PromptMessage* held = nullptr;
+        for (const PromptMessage& m : prompts().messages())
+            if (m.text.startsWith("2 entries were not posted"))
+                held = &m;
+        ASSERT_NE(held, nullptr) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(splitPromptList(held->text).list, c.line);
+        EXPECT_TRUE(held->text.contains(c.line)) << held->text.toStdString();
+        EXPECT_FALSE(written("TBSALE.TXT").contains("SM000012"));
+        EXPECT_FALSE(written("RECEIVEPAY.TXT").contains("SR000007"));
+        EXPECT_FALSE(written("CUSTCARD.TXT").contains("SC000012"));
+        EXPECT_FALSE(written("CUSTCARD.TXT").contains("SC000013"));
+        EXPECT_TRUE(written("SPENDMONEY.TXT").contains("Telstra"));
     }
+
+    // Forty pairs: each is named at once, the whole list there to read.
+    sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102;
+           UPDATE "Firm" SET "ContactName" = 'Harbour Legal Pty Ltd' WHERE "ContactCode" = 12;
+           UPDATE "Firm" SET "ContactName" = 'Bell & Co Lawyers' WHERE "ContactCode" = 13;
+           WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 79)
+           INSERT INTO "Firm"("ContactCode", "ContactType", "ContactName")
+               SELECT 300 + i, 1, 'Pair Chambers ' || (i / 2) FROM n;
+           WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 79)
+           INSERT INTO "Income"("IncomeCode", "IncomeClass", "IncomeType", "FirmCode", "IncomeDate", "Payee",
+               "Amount", "GST", "BankAccountCode", "IncomeAccountCode", "Note")
+               SELECT 300 + i, 'Receipt', 'Cheque', 300 + i, D(20), '', 1000, 0, 4, 14, 'Pair' FROM n;
+           WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 79)
+           INSERT INTO "Journal"("JournalId", "Date", "Description", "LINKCODE", "LinkType", "ExportedDate")
+               SELECT 300 + i, D(20), 'Receipt', 300 + i, 2, 0 FROM n;)");
+    std::vector<int32_t> ids = kPostable;
+    for (int32_t id = 300; id < 380; ++id)
+        ids.push_back(id);
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request(ids)).failed) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    const PromptMessage* held = nullptr;
+    for (const PromptMessage& m : prompts().messages())
+        if (m.text.startsWith("80 entries were not posted"))
+            held = &m;
+    ASSERT_NE(held, nullptr) << prompts().shown().join('\n').toStdString();
+    const QStringList pairs = splitPromptList(held->text).list.split(u'\n');
+    ASSERT_EQ(pairs.size(), 40);
+    for (int k = 0; k < 40; ++k)
+        EXPECT_TRUE(pairs.contains(QStringLiteral(R"("Pair Chambers %1" (card SC%2) and "Pair Chambers %1" (card )"
+                                                  R"(SC%3) would both be "Pair Chambers %1")")
+                                       .arg(k)
+                                       .arg(300 + 2 * k, 6, 10, QLatin1Char('0'))
+                                       .arg(301 + 2 * k, 6, 10, QLatin1Char('0'))))
+            << k;
+}
+
+// One payee typed in spellings MYOB reads as one name is one card, under
+// which every one of its expenses posts.
+TEST_F(PostToMYOBTest, APayeeTypedInTwoLetterCasesIsOneCard)
+{
+    sql(R"(UPDATE "Expenditure" SET "Payee" = 'TELSTRA  ' WHERE "EXPENDITURECODE" = 42)");
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request(kPostable)).failed) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    int cards = 0;
+    for (const auto& row : rowsOfFile(written("CUSTCARD.TXT")))
+        if (row.at("Co./Last Name").compare(QLatin1String("telstra"), Qt::CaseInsensitive) == 0)
+            ++cards;
+    EXPECT_EQ(cards, 1);
+    QStringList payees;
+    for (const auto& row : rowsOfFile(written("SPENDMONEY.TXT")))
+        if (!row.at("Cheque Account").isEmpty())
+            payees << row.at("Co./Last Name");
+    EXPECT_EQ(payees, (QStringList{"Telstra", "TELSTRA"}));
+}
+
+// A firm whose name begins with a tab: its card and every line that names
+// it give one name, so MYOB makes no second card.
+TEST_F(PostToMYOBTest, AFirmNameBeginningWithATabNamesItsCardAlikeOnEveryLine)
+{
+    sql("UPDATE \"Firm\" SET \"ContactName\" = char(9) || 'Leading Tab Chambers' WHERE \"ContactCode\" = 12;"
+        "UPDATE \"Firm\" SET \"ContactName\" = char(9) || char(9) || 'Bell Tab' WHERE \"ContactCode\" = 13;");
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request(kPostable)).failed) << prompts().shown().join('\n').toStdString();
+    QStringList cards;
+    for (const auto& row : rowsOfFile(written("CUSTCARD.TXT")))
+        cards << row.at("Co./Last Name");
+    EXPECT_TRUE(cards.contains("Leading Tab Chambers")) << cards.join('|').toStdString();
+    EXPECT_TRUE(cards.contains("Bell Tab")) << cards.join('|').toStdString();
+    for (const auto& row : rowsOfFile(written("TBSALE.TXT")))
+        EXPECT_EQ(row.at("Co./Last Name"), "Leading Tab Chambers");
+    for (const auto& row : rowsOfFile(written("RECEIVEPAY.TXT")))
+        EXPECT_EQ(row.at("Co./Last Name"), "Bell Tab");
 }
 
 // Version 11 from an edited setting: the receive-money file refuses it.
@@ -702,12 +794,12 @@ TEST_F(PostToMYOBTest, NumbersMYOBCannotHoldAreRefusedBeforeAnythingIsWritten)
 // stops at a step it names, where it is killed as a crash would end it.
 
 // The child's side. ZARN_POST_CHILD holds, a line each: the data file, the
-// export folder, the step to stop at and the journal ids. Without it the
-// test has nothing to do.
+// export folder, the step to stop at, the journal ids and the station that
+// posts (empty: this one). Without it the test has nothing to do.
 TEST(PostChild, PostsUntilItIsStopped)
 {
     const QStringList args = childLines("ZARN_POST_CHILD");
-    if (args.size() != 5)
+    if (args.size() != 6)
         GTEST_SKIP() << "runs only as the child of a killed post";
     SetTableNames(true, args[0]);
     ThreadContext ctx(args[0]);
@@ -716,6 +808,7 @@ TEST(PostChild, PostsUntilItIsStopped)
         rq.JournalIds.push_back(id.toInt());
     rq.Version = Decimal(1600, 2);
     rq.Folder = args[1];
+    rq.Station = args[4];
     rq.Today = march2007(31) + 1;
     prompts().answer(Button::Yes); // remember, so that a post stopped once marked is one to finish
     PostToMYOBHooks hooks;
@@ -731,12 +824,13 @@ class KilledPostTest : public PostToMYOBTest {
 protected:
     // Runs the child posting `ids` and kills it (SIGKILL) once it says it has
     // reached `step`, after `whileStopped`.
-    void postKilledAt(const std::vector<int32_t>& ids, const QString& step, const std::function<void()>& whileStopped)
+    void postKilledAt(const std::vector<int32_t>& ids, const QString& step, const std::function<void()>& whileStopped,
+                      const QString& station = {})
     {
         QStringList idTexts;
         for (int32_t id : ids)
             idTexts << QString::number(id);
-        ASSERT_TRUE(runChildUntilKilled("ZARN_POST_CHILD", {file.path(), out.path(), step, idTexts.join(u',')},
+        ASSERT_TRUE(runChildUntilKilled("ZARN_POST_CHILD", {file.path(), out.path(), step, idTexts.join(u','), station},
                                         "PostChild.PostsUntilItIsStopped", whileStopped))
             << "the child did not reach " << step.toStdString();
     }
@@ -1012,6 +1106,152 @@ TEST_F(KilledPostTest, ARecordThatCannotBeReadIsSetAsideAndPostsGoOn)
     EXPECT_TRUE(written("RECEIVEPAY.TXT").contains("SR000007"));
 }
 
+// A post stopped under one host name ("old-desk", switched off, or renamed
+// since): the window and a post under another name ask whose it is and
+// since when, leave it as it is on No, and on Yes take it over: finished
+// where its entries were marked, else undone, then the new post goes. The
+// folder then holds one post, and each entry is marked once.
+TEST_F(KilledPostTest, APostStoppedUnderAnotherHostNameIsTakenOverWhenTheUserSaysSo)
+{
+    const QString oldDesk = QStringLiteral("root on old-desk");
+    for (const QString& step : QStringList{"", "marked"}) {
+        SCOPED_TRACE(step.isEmpty() ? std::string("placed") : step.toStdString());
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request({101, 105})).failed);
+        const std::map<QString, QByteArray> before = postFiles();
+        postKilledAt({103, 107, 110}, step, {}, oldDesk);
+        const std::map<QString, QByteArray> stopped = postFiles();
+        const std::set<int32_t> markedWhenStopped = marked();
+
+        // No: nothing is touched.
+        prompts().clear();
+        prompts().answer(Button::No);
+        RecoverStoppedPost(*ctx, out.path());
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join('\n').toStdString();
+        const QString asked = prompts().messages()[0].text;
+        EXPECT_TRUE(asked.contains(", begun by " + oldDesk + " on ")) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(step.isEmpty() ? "Yes undoes it" : "Yes finishes it")) << asked.toStdString();
+        EXPECT_EQ(postFiles(), stopped);
+        EXPECT_EQ(marked(), markedWhenStopped);
+        EXPECT_EQ(claims(), 1);
+
+        if (step.isEmpty()) {
+            // A post under another host name: Yes undoes the stopped one, then it posts.
+            prompts().clear();
+            prompts().answer(Button::Yes);
+            prompts().answer(Button::Yes);
+            prompts().answer(Button::No);
+            PostToMYOBRequest rq = request({103, 107, 110});
+            rq.Station = QStringLiteral("root on new-desk");
+            ASSERT_FALSE(post(rq).failed) << prompts().shown().join('\n').toStdString();
+            EXPECT_TRUE(prompts().shown().join('\n').contains("the files of the post before it have been put back"))
+                << prompts().shown().join('\n').toStdString();
+            EXPECT_TRUE(written("RECEIVEPAY.TXT").contains("SR000007"));
+            EXPECT_TRUE(written("TBSALE.TXT").isEmpty() || !written("TBSALE.TXT").contains("SM000012"));
+        } else {
+            // The window: Yes finishes it.
+            prompts().clear();
+            prompts().answer(Button::Yes);
+            RecoverStoppedPost(*ctx, out.path());
+            EXPECT_TRUE(prompts().shown().join('\n').contains("have now been put in place"))
+                << prompts().shown().join('\n').toStdString();
+            EXPECT_NE(postFiles(), before);
+            EXPECT_TRUE(written("RECEIVEPAY.TXT").contains("SR000007"));
+        }
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
+        EXPECT_EQ(claims(), 0);
+        QStringList found = inFolder();
+        found.sort();
+        QStringList seven = kPostedFiles;
+        seven.sort();
+        EXPECT_EQ(found, seven);
+        // Nothing is left to ask about.
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    }
+}
+
+// A post stopped once marked whose folder then goes (a USB stick lost), or
+// stopped before in a folder whose record Zarn cannot use (a folder, a
+// link): it is named with what to do and let go, and posts into another
+// folder go on; once the folder is back as it was, it is finished or undone.
+TEST_F(KilledPostTest, APostWhoseFolderIsGoneOrUnusableNeverStopsPostsIntoAnother)
+{
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 105})).failed);
+    postKilledAt({103, 107, 110}, "marked", {});
+    const QString gone = out.path() + QStringLiteral("-gone");
+    ASSERT_TRUE(QDir().rename(out.path(), gone));
+
+    QTemporaryDir second;
+    PostToMYOBRequest rq = request({109});
+    rq.Folder = second.path();
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    const PostToMYOBResult r = post(rq);
+    ASSERT_TRUE(QDir().rename(gone, out.path()));
+    ASSERT_FALSE(r.failed) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown().first().contains("once its entries were remembered as posted, and that folder "
+                                                   "cannot be reached now"))
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 109, 110}));
+    EXPECT_TRUE(QFile::exists(QDir(second.path()).filePath("GENERAL.TXT")));
+    // Back: the window finishes it.
+    prompts().clear();
+    RecoverStoppedPost(*ctx, out.path());
+    EXPECT_TRUE(prompts().shown().join('\n').contains("have now been put in place"))
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(written("RECEIVEPAY.TXT").contains("SR000007"));
+    EXPECT_EQ(claims(), 0);
+
+    // A record Zarn cannot use, of a post stopped before it was marked.
+    const QString record = QDir(out.path()).filePath(".zarn-myob-post");
+    const QString kept = QDir(out.path()).filePath("kept-record");
+    for (const char* kind : {"a folder", "a symbolic link"}) {
+        SCOPED_TRACE(kind);
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (103, 107, 109, 110))");
+        const std::map<QString, QByteArray> before = postFiles();
+        postKilledAt({103, 107, 110}, "", {});
+        ASSERT_TRUE(QFile::rename(record, kept));
+        if (kind == std::string("a folder"))
+            ASSERT_TRUE(QDir().mkdir(record));
+        else
+            ASSERT_TRUE(QFile::link(kept, record));
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(rq).failed) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(prompts().shown().first().contains(QStringLiteral("cannot be used (it is ") + kind
+                                                       + "): remove or rename it"))
+            << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 105, 109}));
+        // Into that folder: refused, saying what to do.
+        prompts().clear();
+        EXPECT_TRUE(post(request({103})).failed);
+        EXPECT_TRUE(prompts().shown().join('\n').contains("remove or rename it (or have its owner do so), or choose "
+                                                          "another export folder"))
+            << prompts().shown().join('\n').toStdString();
+        // Put right, the window undoes it.
+        if (kind == std::string("a folder"))
+            ASSERT_TRUE(QDir().rmdir(record));
+        else
+            ASSERT_TRUE(QFile::remove(record));
+        ASSERT_TRUE(QFile::rename(kept, record));
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        EXPECT_TRUE(prompts().shown().join('\n').contains("the files of the post before it have been put back"))
+            << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(postFiles(), before);
+        EXPECT_EQ(claims(), 0);
+    }
+}
+
 // Two stations post one data file's entries into one folder that each
 // reaches through a mount whose locks stay on its own computer (bindfs):
 // the second is refused by name while the first one's question is open,
@@ -1037,14 +1277,17 @@ TEST_F(PostToMYOBTest, TwoStationsWhoseFolderLocksDoNotMeetPostOneAtATime)
             b.Station = QStringLiteral("bob on BACK-OFFICE");
             b.Folder = point.path();
             EXPECT_TRUE(PostToMYOB(other, b).failed);
-            EXPECT_EQ(prompts().shown().last(),
-                      "Post to MYOB|anne on FRONT-DESK is posting this data file's entries to MYOB into " + out.path()
-                          + ", or was stopped doing so.|One post of a data file's entries is under way "
-                            "at a time: that one is finished or undone when the \"Post to MYOB software\" window is "
-                            "opened again on anne on FRONT-DESK. Nothing has been posted.");
-            // And the window B opens leaves A's post alone.
+            EXPECT_TRUE(prompts().shown().last().contains(
+                "A post to MYOB of this data file's entries into " + out.path() + ", begun by anne on FRONT-DESK on "))
+                << prompts().shown().last().toStdString();
+            EXPECT_TRUE(prompts().shown().last().endsWith("No leaves it as it is, and nothing is posted.||Take it "
+                                                          "over here?"));
+            // And the window B opens leaves A's post alone when B says No.
             RecoverStoppedPost(other, point.path());
         });
+        // B's two questions, each answered No, come before A's.
+        prompts().answer(Button::No);
+        prompts().answer(Button::No);
         prompts().answer(Button::Yes);
         prompts().answer(Button::No);
         ASSERT_FALSE(post(a).failed) << prompts().shown().join('\n').toStdString();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/PromptList.h"
+
 namespace zarn::test {
 namespace {
 
@@ -38,6 +40,21 @@ TEST(MessageBoxPromptTest, StandardButtonsAnswerTheirFlags)
         b->button(c.pressed)->click();
         EXPECT_EQ(MessageBoxPrompt::answerOf(*b, m), c.answer);
     }
+}
+
+// A list too long for the text is there whole, apart from it.
+TEST(MessageBoxPromptTest, AListIsShownWholeBesideTheText)
+{
+    QStringList pairs;
+    for (int i = 0; i < 200; ++i)
+        pairs << QStringLiteral("pair %1").arg(i);
+    PromptMessage m{.title = QStringLiteral("Post to MYOB"), .text = QStringLiteral("Rename one of each pair.")};
+    m.text += kPromptListMark + pairs.join(u'\n');
+    auto box = MessageBoxPrompt::makeBox(m);
+    EXPECT_EQ(box->text(), QStringLiteral("Rename one of each pair."));
+    EXPECT_EQ(box->detailedText().split(u'\n'), pairs);
+    m.text = QStringLiteral("Rename one of each pair.");
+    EXPECT_TRUE(MessageBoxPrompt::makeBox(m)->detailedText().isEmpty());
 }
 
 TEST(MessageBoxPromptTest, CustomButtonsKeepTheirOrderAndAnswerByPosition)
