@@ -146,8 +146,9 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
     office->recycleIfDue();
     const std::string before = fileIdentity(path) + (asTemplate ? "\nt" : "\nd");
     const Reference<frame::XComponentLoader> loader(office->desktop(), UNO_QUERY_THROW);
-    // A file another office edits is only read: it is never saved over.
-    const bool heldElsewhere = !asTemplate && !path.empty() && lockedByAnotherOffice(path);
+    // A file another office edits is only read in an editor's office: it is
+    // never saved over.
+    const bool heldElsewhere = office->isPrivate() && !asTemplate && !path.empty() && lockedByAnotherOffice(path);
     Sequence<beans::PropertyValue> args = seq({
         prop("Hidden", Any(true)),
         prop("AsTemplate", Any(asTemplate)),
