@@ -63,6 +63,24 @@ void copyFailed(const CopyError& e)
                 Icon::Question);
 }
 
+// A copy whose error text does not name it names it here, so that with two
+// targets the message says which one failed.
+void copyFailed(const CopyError& e, const QString& target)
+{
+    copyFailed(e.text.contains(target) ? e : CopyError{target + QStringLiteral(": ") + e.text, e.number});
+}
+
+// The templates a backup could not copy, each with its reason; the copies an
+// earlier backup left of them are still there.
+void templatesFailed(const QString& folder, const QStringList& failed)
+{
+    showMessage(kFailed,
+                QStringLiteral("The data file was backed up, but these templates could not be copied into ") + folder
+                    + QStringLiteral(":|") + failed.join(QLatin1Char('|'))
+                    + QStringLiteral("|Any earlier copy of them there was kept."),
+                Icon::Exclamation);
+}
+
 // One file target: the data file and, when asked, the templates beside it.
 bool backupTo(const QString& folder, const QString& dataFileName, bool withTemplates, QString& line)
 {
@@ -73,13 +91,17 @@ bool backupTo(const QString& folder, const QString& dataFileName, bool withTempl
         return false;
     }
     removeStalePartialFiles(folder, dataFileName);
-    if (!snapshotDataFile(dataFileName, joined(folder, backupFileName(dataFileName, DateTime::today())), true,
-                          &error)) {
-        copyFailed(error);
+    const QString target = joined(folder, backupFileName(dataFileName, DateTime::today()));
+    if (!snapshotDataFile(dataFileName, target, true, &error)) {
+        copyFailed(error, target);
         return false;
     }
-    if (withTemplates)
-        BackupTemplateFolder(templateCopyFolder(folder, dataFileName), AppUtility().TemplatesFolder(), line);
+    if (withTemplates) {
+        const QString copies = templateCopyFolder(folder, dataFileName);
+        if (const QStringList failed = BackupTemplateFolder(copies, AppUtility().TemplatesFolder(), line);
+            !failed.isEmpty())
+            templatesFailed(copies, failed);
+    }
     return true;
 }
 
@@ -378,9 +400,36 @@ QString cleanAbsolute(const QString& folder)
     return QDir::cleanPath(QFileInfo(path).canonicalFilePath() + rest);
 }
 
+// Copies one template beside its target and renames it onto the target, so
+// that the copy an earlier backup left goes only once the new one is whole.
+bool copyTemplate(const QString& from, const QString& target, QString* why)
+{
+    QString partial;
+    {
+        QTemporaryFile reserve(partialFileTemplate(target));
+        if (!reserve.open()) {
+            *why = reserve.errorString();
+            return false;
+        }
+        partial = reserve.fileName();
+    } // removed: copyUserFile makes a new file only
+    if (!copyUserFile(from, partial, why)) {
+        QFile::remove(partial);
+        return false;
+    }
+    CopyError error;
+    if (!renameOnto(partial, target, true, &error)) {
+        QFile::remove(partial);
+        *why = error.text;
+        return false;
+    }
+    return true;
+}
+
 // `skip` is the top target folder: when it lies inside the source, the copy
 // must not walk into its own output.
-void copyTemplates(const QString& targetFolder, const QString& sourceFolder, const QString& skip, QString& line)
+void copyTemplates(const QString& targetFolder, const QString& sourceFolder, const QString& skip, QString& line,
+                   QStringList& failed)
 {
     if (sourceFolder.trimmed().isEmpty() || cleanAbsolute(sourceFolder) == skip)
         return;
@@ -402,18 +451,21 @@ void copyTemplates(const QString& targetFolder, const QString& sourceFolder, con
         if (isOpenDataFile(f.absoluteFilePath()) || isOpenDataFile(target))
             continue;
         status(line, QStringLiteral("Backup Template to : ") + target);
-        QFile::remove(target);
-        (void)copyUserFile(f.absoluteFilePath(), target, nullptr);
+        if (QString why; !copyTemplate(f.absoluteFilePath(), target, &why))
+            failed << QDir(skip).relativeFilePath(cleanAbsolute(target)) + QStringLiteral(" (") + why
+                          + QLatin1Char(')');
     }
     for (const QFileInfo& d : source.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-        copyTemplates(joined(targetFolder, d.fileName()), d.absoluteFilePath(), skip, line);
+        copyTemplates(joined(targetFolder, d.fileName()), d.absoluteFilePath(), skip, line, failed);
 }
 
 } // namespace
 
-void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& line)
+QStringList BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& line)
 {
-    copyTemplates(targetFolder, sourceFolder, cleanAbsolute(targetFolder), line);
+    QStringList failed;
+    copyTemplates(targetFolder, sourceFolder, cleanAbsolute(targetFolder), line, failed);
+    return failed;
 }
 
 void removeOldMailedBackups()

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -57,8 +58,12 @@ uint8_t BackupDataFile(uint8_t conversion, const QString& dataFileName, QString*
 // Copies the Word templates ("*.dot", any letter case) of `sourceFolder` and
 // of its subfolders into the same structure under `targetFolder`, writing
 // what it does into `status`. A target folder inside the source folder is not
-// copied into itself.
-void BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder, QString& status);
+// copied into itself. Each template is written beside its target and renamed
+// onto it, so an earlier copy stays until the new one is whole. Answers the
+// templates that could not be copied, each as its path under the target
+// folder and the reason in brackets.
+[[nodiscard]] QStringList BackupTemplateFolder(const QString& targetFolder, const QString& sourceFolder,
+                                               QString& status);
 
 // The mail program reads a backup sent through it after the send has
 // returned, so its copy stays in a folder of its own; these folders are

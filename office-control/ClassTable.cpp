@@ -121,6 +121,7 @@ std::vector<Member> wordMembers()
          "Apply Tokens "},
         {"RowTexts", 0x6003002E, S, {}, lab, "RowTexts "},
         {"TakeRow", 0x6003002F, S, {required("Token", S)}, lab, "Take Row "},
+        {"DocReadOnly", 0x60030030, B, {}, lab, "DocReadOnly "},
         {"GetLastErrorNumber", 0x68030001, L, {}, none},
         {"GetLastErrorDescription", 0x68030000, S, {}, none},
     };

@@ -201,7 +201,12 @@ bool UpdateWorkItemTimer::save()
     const Status s = resuming() ? updateTimeEntry(context(), w, TimeEntryForm::Timer)
                                 : insertTimeEntry(context(), w, TimeEntryForm::Timer);
     if (!s) {
-        showMessage(s.title, s.message);
+        // The timer stays open with its figures; the entry keeps the other edit.
+        showMessage(s.title, s.code == Status::Code::Changed
+                                 ? s.message
+                                       + QStringLiteral("|The timer's figures are still shown: note them, close the "
+                                                        "timer and resume it to time onto the entry as it is now.")
+                                 : s.message);
         return false;
     }
     // Written: nothing is left to ask about.

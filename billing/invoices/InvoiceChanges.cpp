@@ -626,6 +626,43 @@ int32_t saveInterestInvoice(ThreadContext& ctx, const InterestDraft& d, int32_t 
     }
     const QString parent = Picture(u"@n08").format(int64_t(d.invoice.InvoiceCode));
     auto& invoices = ctx.file<Invoice>();
+    // The period and the amount were read when the window opened: another
+    // station may have charged interest or taken a payment since.
+    std::vector<Invoice> children;
+    if (readFailed(invoices.read(children, Invoice::ParentInvoiceKey, {d.invoice.InvoiceCode})))
+        return 0;
+    std::optional<Invoice> parentNow;
+    if (readFailed(invoices.fetch(parentNow, Invoice::InvoiceKey, {d.invoice.InvoiceCode})))
+        return 0;
+    if (!parentNow) {
+        showMessage({}, QStringLiteral("Couldnt locate invoice"));
+        return 0;
+    }
+    Decimal outstandingNow = parentNow->AmountOutstanding;
+    const Invoice* latest = nullptr;
+    for (const Invoice& child : children) {
+        outstandingNow += child.AmountOutstanding;
+        if (child.InvoiceDate > d.lastInterestDate && (!latest || child.InvoiceDate > latest->InvoiceDate))
+            latest = &child;
+    }
+    if (latest) {
+        showMessage(kInterest,
+                    QStringLiteral("Interest on this invoice up to %1 has already been charged by interest invoice "
+                                   "%2, so it was not charged again.|Close this window and use Calculate Interest "
+                                   "again for the period after it.")
+                        .arg(Picture(u"@d17").format(int64_t(latest->InvoiceDate)).trimmed())
+                        .arg(latest->InvoiceCode),
+                    Icon::Exclamation);
+        return 0;
+    }
+    if (outstandingNow != d.outstanding) {
+        showMessage(kInterest,
+                    QStringLiteral("The amount outstanding on this invoice changed since the interest was "
+                                   "calculated, so no interest was charged.|Close this window and use Calculate "
+                                   "Interest again."),
+                    Icon::Exclamation);
+        return 0;
+    }
     Invoice inv = invoices.prime();
     inv.InvoiceCode = 0;
     inv.JobCode = d.invoice.JobCode;

@@ -227,6 +227,19 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
                    || (taggedOnly && std::find(tagged.begin(), tagged.end(), w.WORKITEMCODE) == tagged.end());
         });
     const bool free = mat->GSTType == GST::Free;
+    if (!draft && inv.ParentInvoiceCode >= 1) {
+        // An interest invoice carries no work items: its charge is its own.
+        InvoicePrintLine line;
+        line.date = inv.InvoiceDate;
+        line.text = inv.Comment.trimmed().isEmpty()
+                        ? QStringLiteral("Interest Charged for Inv#: ") + invoiceNumber(inv.ParentInvoiceCode)
+                        : inv.Comment.trimmed();
+        line.price = inv.InvoiceTotal;
+        line.gst = inv.GST;
+        line.priceIncGST = line.price + line.gst;
+        p.interest.push_back(line);
+        p.parentInvoiceCode = inv.ParentInvoiceCode;
+    }
     for (WorkItems w : items) {
         if (w.ItemType != 1 && w.ItemType != 2)
             continue;
@@ -241,18 +254,22 @@ std::optional<InvoicePrint> collectInvoicePrint(ThreadContext& ctx, int32_t code
         line.text = ExpandMacros(ctx, job, w.AdditionalText).trimmed();
         line.price = w.PRICECHARGED;
         line.gst = w.GSTCHARGED;
-        if (w.ItemType == 1) {
+        // A printed invoice shows what it charged, whatever the matter's GST
+        // type is now; a draft's charged values are worked out above.
+        if (w.ItemType == 1)
             line.text += QStringLiteral(" (") + GetFormattedQuantity(quantityText(w.Quantity), w.QuantityType)
                          + QLatin1Char(')');
-            // A GST-free matter charges no GST on its fees.
-            if (free)
-                line.gst = Decimal{0, 2};
-        }
         line.priceIncGST = line.price + line.gst;
         p.totalExGST += line.price;
         p.totalGST += line.gst;
         p.total += line.priceIncGST;
         (w.ItemType == 1 ? p.fees : p.disbursements).push_back(line);
+    }
+    if (!draft) {
+        // What the invoice holds, which its posting and its receipts go by.
+        p.totalExGST = inv.InvoiceTotal;
+        p.totalGST = inv.GST;
+        p.total = inv.InvoiceTotal + inv.GST;
     }
 
     const QString layout = sys.INVOICETEMPLATE.trimmed();
@@ -526,6 +543,10 @@ std::shared_ptr<const PageModel> layOut(const InvoicePrint& p, bool footer)
     addSection(layout, QStringLiteral("Disbursements"), p.disbursements, inclusive, true,
                inclusive ? QStringLiteral("Total Disbursements (Inc-GST)")
                          : QStringLiteral("Total Disbursements (Ex-GST)"));
+    if (!p.interest.empty())
+        addSection(layout,
+                   QStringLiteral("Interest on Invoice # ") + invoiceNumber(p.parentInvoiceCode), p.interest,
+                   false, false, QStringLiteral("Total Interest"));
     if (!p.fees.empty() && !p.disbursements.empty())
         layout.add(
             inclusive

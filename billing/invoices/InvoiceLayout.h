@@ -69,6 +69,8 @@ struct InvoicePrint {
     uint8_t gstType = 0;
     std::vector<InvoicePrintLine> fees;
     std::vector<InvoicePrintLine> disbursements;
+    std::vector<InvoicePrintLine> interest; // an interest invoice's charge
+    int32_t parentInvoiceCode = 0;          // the invoice an interest invoice charges on
     Decimal totalExGST{0, 2};
     Decimal totalGST{0, 2};
     Decimal total{0, 2};

@@ -104,6 +104,12 @@ Status updateTimeEntry(ThreadContext& ctx, WorkItems& item, TimeEntryForm form)
         return invoiced(form);
     WorkItems w = item;
     if (form == TimeEntryForm::Timer) {
+        // The timer's figures go onto the entry it resumed, never onto one
+        // another user changed meanwhile (its fee earner or work type may have
+        // moved the price the timer shows).
+        if (stored->zRow.version != item.zRow.version)
+            return refused(Status::Code::Changed, QString(),
+                           QStringLiteral("Couldn't update record|This record was changed by another station."));
         w = *stored;
         takeTimerFields(w, item);
     }

@@ -19,11 +19,11 @@ struct WorkItems;
 //     if (!s) showMessage(s.title, s.message);   // nothing was written
 //
 // An update or delete reads the item again inside its transaction and
-// refuses it when it is gone or on an invoice. A timer's update writes only
-// what a timer changes (date, time, quantity and its type, the amounts and
-// the two texts) onto the item as stored now; the other forms write the whole
-// record and are refused (Changed) when it changed since it was read, by the
-// version `item.zRow` carries. The form picks the texts of a refusal; the
+// refuses it when it is gone or on an invoice, or (Changed) when it changed
+// since it was read, by the version `item.zRow` carries. A timer's update
+// writes only what a timer changes (date, time, quantity and its type, the
+// amounts and the two texts) onto the item as stored; the other forms write
+// the whole record. The form picks the texts of a refusal; the
 // timer's are its own ("Couldn't update record" and the like).
 
 // Inserts a new item; on success `item` holds its number and row identity.

@@ -63,8 +63,15 @@ DownloadTemplates::DownloadTemplates(ThreadContext& ctx, TemplateDownloader& dow
     QPushButton* untagAll = add("Untag All");
     row->addStretch(1);
     m_download = add("Download Templates");
+    m_cancel = add("Cancel");
+    m_cancel->setEnabled(false);
     m_close = add("Close");
+    m_idle = {tag, untag, tagAllButton, untagAll, m_download, m_close};
     layout->addLayout(row);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        m_downloader.cancel();
+    });
     connect(tag, &QPushButton::clicked, this, [this] { tagCurrent(true); });
     connect(untag, &QPushButton::clicked, this, [this] { tagCurrent(false); });
     connect(tagAllButton, &QPushButton::clicked, this, [this] { tagAll(true); });
@@ -162,10 +169,16 @@ void DownloadTemplates::downloadTagged()
         return m_tagged.value(a->FILEID) < m_tagged.value(b->FILEID);
     });
     bool stop = false;
+    m_cancelled = false;
+    // The download runs in an event loop: only Cancel stays at hand.
+    for (QPushButton* b : m_idle)
+        b->setEnabled(false);
+    m_list->setEnabled(false);
+    m_cancel->setEnabled(true);
     for (const FileList* row : tagged) {
         const FileList& r = *row;
         QTreeWidgetItem* item = rowOf(r.FILEID);
-        if (stop || !item)
+        if (stop || m_cancelled || !item)
             continue;
         const std::optional<QString> target = templateTarget(m_folder, r.Destination);
         if (r.REPLACE == 0 && target && QFileInfo::exists(*target)
@@ -174,15 +187,32 @@ void DownloadTemplates::downloadTagged()
                              + u'?',
                          Icon::Question, Button::No))
             continue;
+        const QString before = m_status.value(r.FILEID);
         m_status[r.FILEID] = DownloadStatus::Downloading;
         showRow(item, r);
         m_progress->setValue(0);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (m_cancelled) {
+            m_status[r.FILEID] = before;
+            showRow(item, r);
+            break;
+        }
         m_status[r.FILEID] = m_downloader.download(r, stop, [this](int percent) { m_progress->setValue(percent); });
         showRow(item, r);
         groupByStatus();
     }
     m_progress->setValue(0);
+    m_cancel->setEnabled(false);
+    for (QPushButton* b : m_idle)
+        b->setEnabled(true);
+    m_list->setEnabled(true);
+    if (m_cancelled) {
+        showMessage(QStringLiteral("Download Templates"),
+                    QStringLiteral("The download was cancelled. Nothing of the template being downloaded was kept; "
+                                   "the templates downloaded before it are in place."),
+                    Icon::Information);
+        return;
+    }
     showMessage(QStringLiteral("Download Templates"), QStringLiteral("Finsihed downloading tempaltes"));
 }
 

@@ -30,6 +30,8 @@ public:
 
     QTreeWidget* list() const { return m_list; }
     QPushButton* downloadButton() const { return m_download; }
+    // Enabled while a download runs: stops it and the rows after it.
+    QPushButton* cancelButton() const { return m_cancel; }
     // The row of a list id, and its status.
     QTreeWidgetItem* rowOf(int32_t fileId) const;
     QString statusOf(int32_t fileId) const { return m_status.value(fileId); }
@@ -49,7 +51,10 @@ private:
     QTreeWidget* m_list;
     QProgressBar* m_progress;
     QPushButton* m_download;
+    QPushButton* m_cancel;
     QPushButton* m_close;
+    QList<QPushButton*> m_idle; // the buttons a running download disables
+    bool m_cancelled = false;
 };
 
 // Asks the configured service for its list and runs the window on it.

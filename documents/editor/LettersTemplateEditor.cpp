@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -191,7 +193,7 @@ LettersTemplateEditor::LettersTemplateEditor(QString templateFile, bool create, 
 
 LettersTemplateEditor::~LettersTemplateEditor()
 {
-    closeDocument();
+    (void)closeDocument(false);
 }
 
 Level LettersTemplateEditor::Init()
@@ -215,7 +217,7 @@ Level LettersTemplateEditor::Init()
 
 void LettersTemplateEditor::Kill()
 {
-    closeDocument();
+    (void)closeDocument(false);
     if (m_generator)
         m_generator->Kill();
     AppWindowManager::Kill();
@@ -242,38 +244,121 @@ void LettersTemplateEditor::startWordProcessor()
     }
     // The editor's office is its own, with a window when there is a display.
     m_word->call(QStringLiteral("Start"), {Value::boolean(true)});
+    // Checked here, when the office is up: another station may have made a
+    // template of this name since the name was chosen.
+    if (m_create && !reserveNewTemplate()) {
+        if (!askYesNo(windowTitle(),
+                      QStringLiteral("The template ") + QFileInfo(m_file).fileName()
+                          + QStringLiteral(" already exists, so a new one was not made.||Do you want to edit the "
+                                           "template that is there? No leaves it as it is."),
+                      Icon::Question, Button::Yes)) {
+            m_word->call(QStringLiteral("StopWord"));
+            m_word.reset();
+            QTimer::singleShot(0, this, [this] { frameWidget()->close(); });
+            return;
+        }
+        m_create = false;
+    }
     if (m_create) {
-        m_word->call(QStringLiteral("CreateDoc"), {Value(QString())});
-        m_word->call(QStringLiteral("SaveDoc"), {Value(m_file)});
+        const bool made = m_word->call(QStringLiteral("CreateDoc"), {Value(QString())}).ok();
+        QString why;
+        if (!made || !saveTemplate(&why)) {
+            // Only the empty file made above goes.
+            if (QFileInfo(m_file).size() == 0)
+                QFile::remove(m_file);
+            if (made)
+                m_word->call(QStringLiteral("CloseDoc"), {Value::integer(0)});
+            showMessage(windowTitle(),
+                        QStringLiteral("The template ") + m_file + QStringLiteral(" could not be made")
+                            + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+                            + QStringLiteral(".|Make sure its folder can be written and try again."),
+                        Icon::Exclamation);
+            return;
+        }
     } else {
-        m_word->call(QStringLiteral("OpenDoc"), {Value(m_file)});
+        if (!m_word->call(QStringLiteral("OpenDoc"), {Value(m_file)}).ok())
+            return; // the word processor said why
+        m_readOnly = m_word->call(QStringLiteral("DocReadOnly")).text() != QLatin1String("0");
     }
     m_documentOpen = true;
     if (hasDisplay())
         m_word->call(QStringLiteral("SetVisible"), {Value::boolean(true)});
     m_waiting->hide();
     m_list->show();
-    setWindowTitle(QStringLiteral("Template Editor : ") + QFileInfo(m_file).fileName());
+    setWindowTitle(QStringLiteral("Template Editor : ") + QFileInfo(m_file).fileName()
+                   + (m_readOnly ? QStringLiteral(" (read-only)") : QString()));
+    if (m_readOnly)
+        showMessage(windowTitle(),
+                    QStringLiteral("The template ") + QFileInfo(m_file).fileName()
+                        + QStringLiteral(" is open in another template editor or word processor, so it has been "
+                                         "opened read-only: nothing done here is saved to it.||To change it, close "
+                                         "it there and open it here again."),
+                    Icon::Information);
 }
 
-void LettersTemplateEditor::closeDocument()
+bool LettersTemplateEditor::reserveNewTemplate()
+{
+    // Made new or not at all, so a template that is there is never emptied.
+    QFile file(m_file);
+    QString why;
+    if (!openUserFile(file, QIODevice::WriteOnly | QIODevice::NewOnly, &why))
+        return !QFileInfo::exists(m_file); // another failure is told when the save fails
+    return true;
+}
+
+bool LettersTemplateEditor::saveTemplate(QString* why)
+{
+    // The word processor's own message would say less than the editor's.
+    auto previous = automation::exchangeMessageHandler([](const QString&) {});
+    const automation::CallResult saved = m_word->call(QStringLiteral("SaveDoc"), {Value(m_file)});
+    automation::exchangeMessageHandler(std::move(previous));
+    if (saved.ok())
+        return true;
+    if (why)
+        *why = saved.errorText.trimmed();
+    return false;
+}
+
+bool LettersTemplateEditor::closeDocument(bool mayKeep)
 {
     if (!m_word)
-        return;
-    // Closing saves the template without asking.
+        return true;
+    // Closing saves the template without asking; a failed save asks.
+    while (m_documentOpen && !m_readOnly) {
+        QString why;
+        if (saveTemplate(&why))
+            break;
+        const QString text = QStringLiteral("The template ") + m_file + QStringLiteral(" could not be saved")
+                             + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+                             + QLatin1Char('.');
+        if (!mayKeep) {
+            showMessage(windowTitle(), text + QStringLiteral("|The changes made in the editor were not saved."),
+                        Icon::Exclamation);
+            break;
+        }
+        const int answer =
+            ask(windowTitle(),
+                text + QStringLiteral("||Retry saves it again. Cancel keeps the editor open with your changes. "
+                                      "Ignore closes the editor without saving them."),
+                Icon::Exclamation, Button::Retry | Button::Cancel | Button::Ignore, Button::Retry);
+        if (answer == Button::Cancel)
+            return false;
+        if (answer == Button::Ignore)
+            break;
+    }
     if (m_documentOpen)
-        m_word->call(QStringLiteral("CloseDoc"), {Value::integer(-1)});
+        m_word->call(QStringLiteral("CloseDoc"), {Value::integer(0)});
     m_documentOpen = false;
     m_word->call(QStringLiteral("StopWord"));
     m_word.reset();
+    return true;
 }
 
 bool LettersTemplateEditor::TakeCloseEvent()
 {
     if (!AppWindowManager::TakeCloseEvent())
         return false;
-    closeDocument();
-    return true;
+    return closeDocument(true);
 }
 
 void LettersTemplateEditor::reload()
@@ -405,8 +490,16 @@ QString LettersTemplateEditor::explainTemplate()
 {
     if (!m_generator)
         return {};
-    if (m_word && m_documentOpen)
-        m_word->call(QStringLiteral("SaveDoc"), {Value(m_file)});
+    // The explanation is of the template as saved: a failed save makes none.
+    if (QString why; m_word && m_documentOpen && !m_readOnly && !saveTemplate(&why)) {
+        showMessage(windowTitle(),
+                    QStringLiteral("The template ") + m_file + QStringLiteral(" could not be saved")
+                        + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+                        + QStringLiteral(", so it was not explained.|Your changes are still in the editor: make sure "
+                                         "the template's folder can be written and choose Explain Template again."),
+                    Icon::Exclamation);
+        return {};
+    }
     if (!m_explained)
         m_explained = std::make_unique<QTemporaryDir>();
     if (!m_explained->isValid())

@@ -39,7 +39,12 @@ public:
     void Kill() override;
 
     // Starts the word processor on the template (the window's open event).
+    // A template to create that is there already is not created over: the
+    // user is asked whether to edit it as it is. A template another office
+    // has open is opened read-only, and the user told so.
     void startWordProcessor();
+    // The template is opened read-only: nothing is saved to it.
+    bool readOnly() const { return m_readOnly; }
 
     // The name of the highlighted field (blank without one).
     QString currentFieldName() const;
@@ -74,7 +79,15 @@ private:
     void showRowMenu(const QPoint& at);
     void showMultiMenu(QPushButton* under);
     void showAddressMenu(QPushButton* under);
-    void closeDocument();
+    // Saves the template (unless read-only) and closes it. A failed save is
+    // told; with `mayKeep` the user may keep the editor open with the changes
+    // (false: the close is refused), try again, or close without them.
+    bool closeDocument(bool mayKeep);
+    // Saves the template; a failure is told with `then` (what happens next)
+    // and answers false.
+    bool saveTemplate(QString* why);
+    // Makes the new template's file, refusing one that is there already.
+    bool reserveNewTemplate();
 
     QString m_file;
     bool m_create;
@@ -84,6 +97,7 @@ private:
     std::vector<Fields> m_fields;
     QStringList m_sent;
     bool m_documentOpen = false;
+    bool m_readOnly = false;
     bool m_insertion = true;
     QComboBox* m_category;
     QTreeWidget* m_list;

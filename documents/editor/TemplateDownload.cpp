@@ -210,6 +210,9 @@ bool taggedOnOpening(const FileList& row, const QString& templatesFolder)
     return target && !QFileInfo::exists(*target);
 }
 
+// Far above any list a service sends; a list past it is not read.
+constexpr qint64 kTemplateListLimit = 4 * 1024 * 1024;
+
 TemplateDownloader::TemplateDownloader(QString service, QString templatesFolder)
     : m_service(std::move(service)),
       m_folder(std::move(templatesFolder)),
@@ -246,6 +249,8 @@ Level TemplateDownloader::fetchList(const QString& practiceName)
                                           "connected to the internet or try again later.");
     Download list(listAddress, json);
     list.setAddressCheck(onService);
+    list.setMaxSize(kTemplateListLimit);
+    list.setStallSeconds(m_stallSeconds);
     if (!addressAllowed(listAddress, m_service) || list.run() != Level::Done) {
         showMessage(QStringLiteral("Download Template List"), failed);
         return Level::Failed;
@@ -254,7 +259,7 @@ Level TemplateDownloader::fetchList(const QString& practiceName)
     QString why;
     std::vector<FileList> parsed;
     if (openUserFile(file, QIODevice::ReadOnly, &why))
-        parsed = parseTemplateList(file.read(4 * 1024 * 1024), &why);
+        parsed = parseTemplateList(file.readAll(), &why);
     if (parsed.empty() && !why.isEmpty()) {
         showMessage(QStringLiteral("Download Template List"),
                     QStringLiteral("The template list could not be read (%1).").arg(why));
@@ -294,13 +299,28 @@ QString TemplateDownloader::download(const FileList& row, bool& stop, const std:
     Download d(row.FILEORIGIN.trimmed(), downloaded);
     d.setAddressCheck([this](const QString& address) { return addressAllowed(address, m_service); });
     d.setExpectedSize(row.SIZE);
+    // Nothing past the listed size is taken: that file is not the one listed.
+    d.setMaxSize(std::max<qint64>(row.SIZE, 1));
+    d.setStallSeconds(m_stallSeconds);
     if (progress)
         d.setProgressSink(progress);
-    if (d.run() != Level::Done)
-        return DownloadStatus::Failed;
+    m_current = &d;
+    const Level got = d.run();
+    m_current = nullptr;
+    if (got != Level::Done) {
+        if (d.cancelled())
+            stop = true;
+        return d.tooLarge() ? DownloadStatus::Corrupt : DownloadStatus::Failed;
+    }
     const QString status = install(row, downloaded, *target, stop);
     QFile::remove(downloaded);
     return status;
+}
+
+void TemplateDownloader::cancel()
+{
+    if (m_current)
+        m_current->cancel();
 }
 
 QString TemplateDownloader::install(const FileList& row, const QString& downloaded, const QString& target, bool& stop)

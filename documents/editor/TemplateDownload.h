@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "dictionary/tables/FileList.h"
+#include "framework/net/Download.h"
 #include "platform/Status.h"
 
 class QTemporaryDir;
@@ -83,12 +84,18 @@ public:
     QString listFile() const;
 
     // Downloads one row into the templates folder and answers its status.
-    // `stop` is set when the user chose to stop the whole download.
-    // `progress` gets 0..100 while the file arrives.
+    // `stop` is set when the user chose to stop the whole download (a cancel
+    // too). `progress` gets 0..100 while the file arrives. A file that runs
+    // past its listed size is stopped there and answers Corrupt.
     QString download(const FileList& row, bool& stop, const std::function<void(int)>& progress = {});
+    // Stops the file being downloaded (from the progress sink or the window
+    // while it runs); nothing of it is kept.
+    void cancel();
 
     // The clock of the dated names (tests set it).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // How long a download may run slower than the slowest allowed (tests shorten it).
+    void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
 
 private:
     QString install(const FileList& row, const QString& downloaded, const QString& target, bool& stop);
@@ -98,6 +105,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_temp;
     std::vector<FileList> m_rows;
     std::function<QDateTime()> m_now;
+    int m_stallSeconds = kDownloadStallSeconds;
+    Download* m_current = nullptr; // the file being downloaded
 };
 
 } // namespace zarn

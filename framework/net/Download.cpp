@@ -113,6 +113,9 @@ size_t onData(char* data, size_t size, size_t count, void* user)
             return 0;
         }
         r->buffer->append(data, n);
+    } else if (r->limit > 0 && r->received + n > r->limit) {
+        r->tooLong = true;
+        return 0;
     } else if (r->file->write(data, n) != n) {
         r->writeFailed = true;
         return 0;
@@ -203,6 +206,7 @@ Level Download::run()
 {
     m_saved.clear();
     m_cancel = false;
+    m_tooLarge = false;
     const QString address = m_address.trimmed();
     if (address.isEmpty())
         return Level::NotAvailable;
@@ -237,6 +241,7 @@ Level Download::run()
 
     Receiver receiver;
     receiver.file = &file;
+    receiver.limit = m_maxSize;
     receiver.cancel = &m_cancel;
     receiver.allowed = &m_allowed;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -245,8 +250,9 @@ Level Download::run()
     setCommonOptions(h, url, &receiver, errorBuffer);
     if (!caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
-    // A server that stops sending ends the download, window or not.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A server that stops sending, or only trickles, ends the download,
+    // window or not.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kDownloadSlowestBytes);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, m_stallSeconds)));
 
     QElapsedTimer clock;
@@ -287,6 +293,12 @@ Level Download::run()
                                    + receiver.refused + QStringLiteral(", which is not an allowed address"));
         return Level::Failed;
     }
+    if (rc == CURLE_WRITE_ERROR && receiver.tooLong) {
+        m_tooLarge = true;
+        showMessage(QString(), QStringLiteral("Download failed : the server sent more than the %1 bytes expected")
+                                   .arg(m_maxSize));
+        return Level::Failed;
+    }
     if (rc == CURLE_WRITE_ERROR && receiver.writeFailed) {
         showMessage(QString(), QStringLiteral("WriteFile failed"));
         return Level::Failed;
@@ -297,9 +309,10 @@ Level Download::run()
     }
     QString reason;
     if (rc == CURLE_OPERATION_TIMEDOUT)
-        reason = m_stallSeconds > 1
-                     ? QStringLiteral("nothing arrived from the server for %1 seconds").arg(m_stallSeconds)
-                     : QStringLiteral("nothing arrived from the server for 1 second");
+        reason = QStringLiteral("less than %1 Kb a second arrived from the server for %2")
+                     .arg(kDownloadSlowestBytes / 1024)
+                     .arg(m_stallSeconds > 1 ? QStringLiteral("%1 seconds").arg(m_stallSeconds)
+                                             : QStringLiteral("1 second"));
     else if (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR)
         reason = QStringLiteral("HTTP status %1").arg(code);
     else
@@ -337,9 +350,11 @@ Level FetchUrl(const QString& address, QString& text, qint64 maxBytes,
     const QByteArray url = a.toUtf8();
     setCommonOptions(h, url, &receiver, errorBuffer);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 1000L);
-    // Nobody can cancel a fetch, so a server that stops sending ends it.
+    // Nobody can cancel a fetch, so a server that stops sending ends it, and
+    // so does one that trickles it out.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(kDownloadStallSeconds));
 
     const CURLcode rc = net::performInBackground(h, [] {});
     const long code = responseCode(h);

@@ -27,8 +27,10 @@ struct DownloadProgress {
 // "Downloads/".
 QString downloadFolder();
 
-// How long a download waits for the server to send something before it gives up.
+// A download that receives less than kDownloadSlowestBytes a second, over
+// kDownloadStallSeconds, gives up: nothing at all arriving and a trickle alike.
 constexpr int kDownloadStallSeconds = 60;
+constexpr long kDownloadSlowestBytes = 1024;
 
 // One HTTP or HTTPS download with the user agent "Zarn Agent". The resource is
 // written to a temporary file beside the target and put in place only when it
@@ -47,18 +49,26 @@ public:
     void setProgressSink(std::function<void(int percent)> sink) { m_sink = std::move(sink); }
     // Certificates to trust in place of the system's (a private CA).
     void setCaFile(const QString& path) { m_caFile = path; }
-    // A download from which nothing arrives for this long ends as failed.
+    // A download slower than kDownloadSlowestBytes a second over this long
+    // ends as failed.
     void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
+    // A resource that runs past this many bytes ends as failed the moment it
+    // does (0: no limit), so a server cannot fill the disk.
+    void setMaxSize(qint64 bytes) { m_maxSize = bytes; }
     // Every address the download is sent to (redirects included) must pass
     // this check before it is asked for; the first that does not fails it.
     void setAddressCheck(std::function<bool(const QString& address)> allowed) { m_allowed = std::move(allowed); }
 
     // Done: saved; Failed: writing failed, the server answered an error, the
-    // transfer broke off or stalled, or cancelled; NotAvailable: blank address or no
-    // connection. Failures other than a cancel are reported in a message.
+    // transfer broke off, stalled or ran past the size limit, or cancelled;
+    // NotAvailable: blank address or no connection. Failures other than a
+    // cancel are reported in a message.
     Level run();
     // Stops a running download; safe from any thread and from the sink.
     void cancel() { m_cancel = true; }
+    // After a Failed run: it was cancelled, or ran past the size limit.
+    bool cancelled() const { return m_cancel; }
+    bool tooLarge() const { return m_tooLarge; }
 
     // The file written (after Done).
     const QString& savedPath() const { return m_saved; }
@@ -70,6 +80,8 @@ private:
     std::function<void(int)> m_sink;
     QString m_caFile;
     int m_stallSeconds = kDownloadStallSeconds;
+    qint64 m_maxSize = 0;
+    bool m_tooLarge = false;
     std::function<bool(const QString&)> m_allowed;
     QString m_saved;
     std::atomic<bool> m_cancel{false};
@@ -85,8 +97,9 @@ constexpr qint64 kFetchLimit = 10000;
 
 // Reads a short resource into text. A blank address answers Done and leaves
 // text unchanged. The whole resource is read; an error status, a broken
-// transfer or a resource longer than maxBytes answers Failed and leaves text
-// unchanged, so a cut list is never taken for the whole one.
+// transfer, a resource longer than maxBytes or one not whole within
+// kDownloadStallSeconds answers Failed and leaves text unchanged, so a cut
+// list is never taken for the whole one.
 // allowed, when given, checks every address asked for, as setAddressCheck does.
 Level FetchUrl(const QString& address, QString& text, qint64 maxBytes = kFetchLimit,
                const std::function<bool(const QString& address)>& allowed = {});

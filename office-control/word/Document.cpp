@@ -110,6 +110,18 @@ std::string fileIdentity(const std::string& path)
            + std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
 }
 
+// Whether an office has the file open for editing: LibreOffice keeps
+// ".~lock.NAME#" beside a file it edits, and another office's edits would
+// overwrite it, or be overwritten.
+bool lockedByAnotherOffice(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat st {};
+    return !name.empty() && ::stat((folder + ".~lock." + name + "#").c_str(), &st) == 0;
+}
+
 // The sections of documents as loaded from files, by the file's identity:
 // every load of the same file has the same ones.
 std::mutex g_sectionsLock;
@@ -134,9 +146,13 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
     office->recycleIfDue();
     const std::string before = fileIdentity(path) + (asTemplate ? "\nt" : "\nd");
     const Reference<frame::XComponentLoader> loader(office->desktop(), UNO_QUERY_THROW);
+    // A file another office edits is only read in an editor's office: it is
+    // never saved over.
+    const bool heldElsewhere = office->isPrivate() && !asTemplate && !path.empty() && lockedByAnotherOffice(path);
     Sequence<beans::PropertyValue> args = seq({
         prop("Hidden", Any(true)),
         prop("AsTemplate", Any(asTemplate)),
+        prop("ReadOnly", Any(heldElsewhere)),
         prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
     });
@@ -151,6 +167,8 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
     }
     office->noteOpened();
     std::unique_ptr<Document> doc(new Document(std::move(office), model));
+    if (const auto storable = query<frame::XStorable>(model); !asTemplate && !path.empty())
+        doc->m_readOnly = heldElsewhere || (storable.is() && storable->isReadonly());
     // A file written while the office read it is no known state.
     if (before.size() > 2 && before == fileIdentity(path) + (asTemplate ? "\nt" : "\nd"))
         doc->m_source = before;

@@ -53,6 +53,9 @@ public:
 
     Office& office() const { return *m_office; }
     bool open() const { return m_open; }
+    // Loaded read-only: another office held the file, or it cannot be
+    // written; a save would fail.
+    bool readOnly() const { return m_readOnly; }
 
     void close(bool save);
     void save();
@@ -247,6 +250,7 @@ private:
     std::string m_source;
     std::unique_ptr<ModelSearch> m_finder;
     bool m_open = true;
+    bool m_readOnly = false;
     int m_locks = 0;
     std::optional<Cell> m_rowSelected; // the row SelectRow chose, until the selection moves
     Clip m_clip;

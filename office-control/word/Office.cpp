@@ -268,7 +268,9 @@ void Office::endShared()
 std::shared_ptr<Office> Office::makePrivate()
 {
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return std::shared_ptr<Office>(new Office(display));
+    std::shared_ptr<Office> office(new Office(display));
+    office->m_private = true;
+    return office;
 }
 
 Office::Office(bool windows) : m_windows(windows) {}

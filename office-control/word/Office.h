@@ -35,6 +35,8 @@ public:
     static void endShared();
     // An office of its own, with windows when a display exists.
     static std::shared_ptr<Office> makePrivate();
+    // An editor's office of its own: it edits files others may hold.
+    bool isPrivate() const { return m_private; }
     ~Office();
     Office(const Office&) = delete;
     Office& operator=(const Office&) = delete;
@@ -100,6 +102,7 @@ private:
     int m_open = 0;
     int m_loadedSinceStart = 0;
     double m_startMs = 0;
+    bool m_private = false;
 };
 
 } // namespace zarn::office

@@ -209,6 +209,7 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x6003002D: return applyTokens(a);
     case 0x6003002E: return Answer::string(toUtf8(document().rowTexts()));
     case 0x6003002F: return takeRow(a);
+    case 0x60030030: return Answer::boolean(document().readOnly());
     case 0x60030019: document().moveLeft(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001A: document().moveRight(a[0].number, a[1].number, a[2].number != 0); return Answer::empty();
     case 0x6003001B: document().startOfParagraph(); return Answer::empty();

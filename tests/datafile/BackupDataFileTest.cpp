@@ -1,4 +1,5 @@
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include "app/AppServices.h"
 #include "datafile/BackupDataFile.h"
@@ -244,7 +246,7 @@ TEST_F(BackupDataFileTest, TemplateCopyTakesWordTemplatesWithTheirFolders)
     const QString target = file(QStringLiteral("copy"));
     QString status;
 
-    BackupTemplateFolder(target, source, status);
+    EXPECT_TRUE(BackupTemplateFolder(target, source, status).isEmpty());
 
     QStringList copied;
     QDirIterator it(target, QDir::Files, QDirIterator::Subdirectories);
@@ -257,12 +259,53 @@ TEST_F(BackupDataFileTest, TemplateCopyTakesWordTemplatesWithTheirFolders)
 
     const QString plain = file(QStringLiteral("plain"));
     touch(plain);
-    BackupTemplateFolder(plain + QStringLiteral("/Templates"), source, status);
+    (void)BackupTemplateFolder(plain + QStringLiteral("/Templates"), source, status);
     ASSERT_FALSE(prompts().messages().empty());
     EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Create folder"));
     EXPECT_EQ(prompts().messages().front().text,
               QStringLiteral("The folder (") + plain
                   + QStringLiteral("/Templates) could not be created. The template backup has been stopped."));
+}
+
+// A volume with room for the data file's copy but not for a template: the
+// template's earlier copy stays whole and the backup's message names it.
+TEST_F(BackupDataFileTest, ATemplateThatDoesNotFitKeepsItsEarlierCopyAndIsNamed)
+{
+    const qint64 room = QFileInfo(m_data.path()).size() + (1 << 20);
+    const QString templates = makeFolder(QStringLiteral("templates"));
+    touch(templates + QStringLiteral("/Letter.dot"), "letter");
+    touch(templates + QStringLiteral("/Court/Receipt.dot"), QByteArray(room + (1 << 20), 'r'));
+    AppUtility().setTemplatesFolder(templates);
+    const QString elsewhere = makeFolder(QStringLiteral("backups"));
+    configure({{"BackUpWhere", "1"}, {"BackUpDirectory", elsewhere}, {"BackupTemplates", "1"}});
+    const QString copies = templateCopyFolder(elsewhere, m_data.path());
+    touch(copies + QStringLiteral("/Court/Receipt.dot"), "an earlier copy");
+
+    // Writing past `room` fails as a full volume does (EFBIG for ENOSPC).
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = rlim_t(room);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const uint8_t answer = BackupDataFile(0, m_data.path());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(checkCopy(elsewhere + QLatin1Char('/') + backupFileName(m_data.path(), DateTime::today()), kAccounts)
+                    .sound);
+    QFile earlier(copies + QStringLiteral("/Court/Receipt.dot"));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("an earlier copy"));
+    EXPECT_TRUE(QFileInfo::exists(copies + QStringLiteral("/Letter.dot")));
+    EXPECT_EQ(QDir(copies + QStringLiteral("/Court")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Receipt.dot")});
+    ASSERT_EQ(messageTitles(), QStringList{QStringLiteral("Backup Failed")});
+    EXPECT_TRUE(lastMessage().text.startsWith(
+        QStringLiteral("The data file was backed up, but these templates could not be copied into ") + copies
+        + QStringLiteral(":|Court/Receipt.dot (")))
+        << lastMessage().text.toStdString();
 }
 
 TEST_F(BackupDataFileTest, CopyTakenWhileAnotherConnectionWritesIsConsistent)

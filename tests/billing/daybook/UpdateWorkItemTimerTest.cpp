@@ -326,5 +326,30 @@ TEST_F(UpdateWorkItemTimerTest, AnEntryInvoicedMeanwhileIsNotWrittenBack)
     settle();
 }
 
+// An entry another user changed while its timer ran keeps that change: the
+// save is refused in the same words as a stale edit, and the timer stays open
+// with what it counted.
+TEST_F(UpdateWorkItemTimerTest, AnEntryChangedMeanwhileIsNotWrittenOver)
+{
+    const WorkItems w = addEntry(job, "1", "H", "200.00");
+    QPointer<UpdateWorkItemTimer> t = open(w.WORKITEMCODE);
+    ASSERT_NE(t, nullptr);
+    t->start();
+    *now += 30 * kMinute;
+    t->tick();
+    WorkItems edited = *test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {w.WORKITEMCODE});
+    edited.AdditionalText = QStringLiteral("Read brief and advise on merits");
+    ASSERT_TRUE(ctx->file<WorkItems>().update(edited).isOk());
+    prompts().answer(Button::Ok); // the hh:mm notice
+    EXPECT_FALSE(t->save());
+    EXPECT_TRUE(prompts().shown().back().startsWith(
+        QStringLiteral("|Couldn't update record|This record was changed by another station.")))
+        << prompts().shown().back().toStdString();
+    EXPECT_EQ(stored(w.WORKITEMCODE)->AdditionalText, QStringLiteral("Read brief and advise on merits"));
+    EXPECT_EQ(stored(w.WORKITEMCODE)->Quantity, dec("1.00"));
+    ASSERT_TRUE(t && t->isVisible());
+    closeAnsweringNoThenYes(t);
+}
+
 } // namespace
 } // namespace zarn::test

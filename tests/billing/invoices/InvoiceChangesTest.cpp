@@ -388,5 +388,43 @@ TEST_F(InvoiceChangesTest, InterestInvoicesChargeConsecutivePeriodsOfTheParent)
     expectTotalsMatchSQL(job);
 }
 
+// Two stations open "Calculate Interest" on one invoice: the second charge,
+// read before the first was made, is refused naming the first, and nothing of
+// it is written.
+TEST_F(InvoiceChangesTest, InterestForOnePeriodIsChargedOnceAcrossStations)
+{
+    setSystem([](System& s) { s.INTERESTRATE = cents(1000); });
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t inv = issue(job, 100000, 10000);
+    const int32_t upTo = invoice(inv).DueDate + 107;
+    ThreadContext other;
+    ScopedPromptRecorder rec;
+    InterestDraft mine, theirs;
+    ASSERT_TRUE(openInterestDraft(*ctx, inv, mine, nullptr, upTo));
+    ASSERT_TRUE(openInterestDraft(other, inv, theirs, nullptr, upTo));
+    const QString interestJournals =
+        QStringLiteral("SELECT COUNT(*) FROM \"Journal\" WHERE \"Description\" LIKE 'Interest;%'");
+    const QString children = QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"ParentInvoiceCode\" = %1").arg(inv);
+    const int32_t first = saveInterestInvoice(other, theirs, upTo);
+    ASSERT_NE(first, 0);
+    rec->clear();
+    EXPECT_EQ(saveInterestInvoice(*ctx, mine, upTo), 0);
+    ASSERT_EQ(rec->shown().size(), 1);
+    EXPECT_TRUE(rec->shown()[0].contains(QStringLiteral("already been charged by interest invoice %1").arg(first)))
+        << rec->shown()[0].toStdString();
+    EXPECT_EQ(sql(children), 1);
+    EXPECT_EQ(sql(interestJournals), 1);
+
+    // A payment taken meanwhile changes what the interest is charged on.
+    InterestDraft later;
+    ASSERT_TRUE(openInterestDraft(*ctx, inv, later, nullptr, upTo + 30));
+    exec(QStringLiteral("UPDATE \"Invoice\" SET \"AmountOutstanding\" = 0 WHERE \"InvoiceCode\" = ?1"), inv);
+    rec->clear();
+    EXPECT_EQ(saveInterestInvoice(*ctx, later, upTo + 30), 0);
+    ASSERT_EQ(rec->shown().size(), 1);
+    EXPECT_TRUE(rec->shown()[0].contains(QStringLiteral("changed since the interest was calculated")));
+    EXPECT_EQ(sql(children), 1);
+}
+
 } // namespace
 } // namespace zarn::test

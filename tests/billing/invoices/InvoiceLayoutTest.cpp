@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/InvoicePreparation.h"
 #include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/WriteTransaction.h"
@@ -152,6 +153,48 @@ TEST_F(InvoiceLayoutTest, PrintedTotalsSumTheChargedValuesOfTheirLines)
         EXPECT_EQ(lines, p->totalGST);
         EXPECT_EQ(p->Watermark, c.draft ? QStringLiteral("DRAFT") : QString());
     }
+}
+
+// A reprint shows what the invoice charged and holds, whatever the matter's
+// GST type is now; an interest invoice prints its charge and the invoice it
+// charges on. Each total equals the stored invoice's.
+TEST_F(InvoiceLayoutTest, AReprintShowsWhatTheInvoiceHolds)
+{
+    setSystem([](System& s) { s.INTERESTRATE = cents(1000); });
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t code = invoiceFor(job);
+    Matter m = matter(job);
+    m.GSTType = GST::Free;
+    ASSERT_TRUE(ctx->file<Matter>().update(m).isOk());
+    const QString held = QStringLiteral("SELECT \"InvoiceTotal\" + \"GST\" FROM \"Invoice\" WHERE "
+                                        "\"InvoiceCode\" = ?1");
+    auto p = collectInvoicePrint(*ctx, code, {}, {});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->total, cents(sql(held, code)));
+    EXPECT_EQ(p->totalGST, cents(3500));
+    EXPECT_EQ(p->fees.at(0).gst, cents(3000));
+    const QTemporaryDir dir;
+    QString text = pdfText(layoutInvoice(*p), dir.path() + QLatin1Char('/'));
+    EXPECT_TRUE(text.contains(QStringLiteral("$385.00"))) << text.toStdString();
+
+    InterestDraft d;
+    ScopedPromptRecorder rec;
+    const int32_t upTo =
+        int32_t(sql(QStringLiteral("SELECT \"DueDate\" FROM \"Invoice\" WHERE \"InvoiceCode\" = ?1"), code)) + 365;
+    ASSERT_TRUE(openInterestDraft(*ctx, code, d, nullptr, upTo));
+    const int32_t charged = saveInterestInvoice(*ctx, d, upTo);
+    ASSERT_NE(charged, 0);
+    p = collectInvoicePrint(*ctx, charged, {}, {});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->total, cents(sql(held, charged)));
+    ASSERT_EQ(p->interest.size(), 1u);
+    EXPECT_EQ(p->interest[0].price, p->total);
+    text = pdfText(layoutInvoice(*p), dir.path() + QLatin1Char('/'));
+    const QString number = QString::number(code).rightJustified(8, u'0');
+    const QString amount = QStringLiteral("$") + QString::number(double(sql(held, charged)) / 100, 'f', 2);
+    for (const QString& expected : QStringList{QStringLiteral("Interest on Invoice # ") + number,
+                                               QStringLiteral("Interest Charged for Inv#: ") + number, amount})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 }
 
 TEST_F(InvoiceLayoutTest, ADraftPrintsOnlyTheTaggedWork)

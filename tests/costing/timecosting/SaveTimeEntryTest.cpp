@@ -133,8 +133,9 @@ TEST_F(SaveTimeEntryTest, ItemsChangedElsewhereAreRefused)
     EXPECT_EQ(stored(w.WORKITEMCODE)->Price, dec("100.00"));
 }
 
-// A timer writes back only what it timed, onto the item as it is now, and
-// never takes an item off the invoice it went onto while the timer ran.
+// A timer writes back only what it timed, never over another user's edit of
+// the entry it resumed, and never takes an item off the invoice it went onto
+// while the timer ran.
 TEST_F(SaveTimeEntryTest, ATimerWritesOnlyItsOwnFields)
 {
     WorkItems w = entry("100.00");
@@ -142,22 +143,35 @@ TEST_F(SaveTimeEntryTest, ATimerWritesOnlyItsOwnFields)
     WorkItems timed = w; // as the timer read it when it opened
     elsewhere(w.WORKITEMCODE, [](WorkItems& x) {
         x.FEEEARNER = QStringLiteral("CD");
-        x.FEETYPE = QStringLiteral("CONF");
+        x.AdditionalText = QStringLiteral("Read brief and advise");
     });
     timed.Quantity = dec("540001");
     timed.Price = dec("150.00");
     timed.AdditionalText = QStringLiteral("Advice and conference");
+    Status s = updateTimeEntry(ctx, timed, TimeEntryForm::Timer);
+    EXPECT_EQ(s.code, Status::Code::Changed);
+    EXPECT_TRUE(s.message.startsWith(QStringLiteral("Couldn't update record|This record was changed by another "
+                                                    "station.")))
+        << s.message.toStdString();
+    EXPECT_EQ(timed.Price, dec("150.00")); // the timer's figures stay for the window
+    WorkItems after = *stored(w.WORKITEMCODE);
+    EXPECT_EQ(after.AdditionalText, QStringLiteral("Read brief and advise"));
+    EXPECT_EQ(after.Price, dec("100.00"));
+
+    timed = after; // resumed again
+    timed.FEEEARNER = QStringLiteral("XX");
+    timed.Quantity = dec("540001");
+    timed.Price = dec("150.00");
     ASSERT_TRUE(updateTimeEntry(ctx, timed, TimeEntryForm::Timer).isOk());
-    const WorkItems after = *stored(w.WORKITEMCODE);
+    after = *stored(w.WORKITEMCODE);
     EXPECT_EQ(after.Quantity, dec("540001"));
     EXPECT_EQ(after.Price, dec("150.00"));
-    EXPECT_EQ(after.AdditionalText, QStringLiteral("Advice and conference"));
+    EXPECT_EQ(after.AdditionalText, QStringLiteral("Read brief and advise"));
     EXPECT_EQ(after.FEEEARNER, QStringLiteral("CD"));
-    EXPECT_EQ(after.FEETYPE, QStringLiteral("CONF"));
 
     elsewhere(w.WORKITEMCODE, [](WorkItems& x) { x.InvoiceCode = 9; });
     timed.Price = dec("175.00");
-    Status s = updateTimeEntry(ctx, timed, TimeEntryForm::Timer);
+    s = updateTimeEntry(ctx, timed, TimeEntryForm::Timer);
     EXPECT_EQ(s.title + QLatin1Char('|') + s.message,
               QStringLiteral("Resume Timer|You cannot resume a timer that has already been invoiced!"));
     EXPECT_EQ(stored(w.WORKITEMCODE)->InvoiceCode, 9);

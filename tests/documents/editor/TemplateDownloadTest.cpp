@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QPushButton>
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
@@ -341,6 +343,77 @@ TEST_F(TemplateDownloadTest, TaggedRowsDownloadInTagOrderAndTheListGroupsByStatu
     EXPECT_EQ(shown,
               (QStringList{"Letter.dot=", "Keep.dot=", "../Out.dot=", "/tmp/Out.dot=", "Out.exe=", "Foreign.dot=",
                            "Invoice.dot=Completed", "Sub/Deep/New.dot=Completed", "Hash.dot=Corrupt"}));
+}
+
+// A file larger than its row says, or one that only trickles, is stopped
+// and told; "Cancel" in the window stops one that runs. Nothing of a stopped
+// file is left, in the templates folder or the private one.
+TEST_F(TemplateDownloadTest, AFileTooLargeOrTooSlowIsStoppedAndACancelWorks)
+{
+    HttpTestServer odd({
+        {"/big", {200, QByteArray(1 << 20, 'b')}},
+        {"/trickle", {.body = QByteArray(4000, 't'), .trickleMs = 20}},
+    });
+    auto d = fetched();
+    const QString privateFolder = QFileInfo(d->listFile()).absolutePath();
+    const QStringList privateBefore = QDir(privateFolder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList templatesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    FileList row = d->rows()[1]; // Invoice.dot, replaced without a question
+    row.SIZE = 10;
+    ScopedPromptRecorder recorder;
+    bool stop = false;
+    row.FILEORIGIN = odd.url("/big");
+    EXPECT_EQ(d->download(row, stop), DownloadStatus::Corrupt);
+    row.FILEORIGIN = odd.url("/trickle");
+    row.SIZE = 4000;
+    d->setStallSeconds(1);
+    EXPECT_EQ(d->download(row, stop), DownloadStatus::Failed);
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(recorder->shown(),
+              (QStringList{"|Download failed : the server sent more than the 10 bytes expected",
+                           "|Download failed : less than 1 Kb a second arrived from the server for 1 second"}));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/Invoice.dot")), "old invoice");
+    EXPECT_EQ(QDir(privateFolder).entryList(QDir::Files | QDir::Hidden), privateBefore);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), templatesBefore);
+
+    // A list whose one row trickles, cancelled from the window part-way.
+    QJsonObject entry{{"id", 1},       {"group", "Letters"},         {"description", "Slow"},
+                      {"origin", odd.url("/trickle")}, {"destination", "Invoice.dot"}, {"size", 4000},
+                      {"replace", 1},  {"version", "2"},             {"sha256", sha(QByteArray(4000, 't'))}};
+    HttpTestServer slowList({{"/Templates.lst", {200, QJsonDocument(QJsonArray{entry}).toJson()}}});
+    HttpTestServer slowService({{"/downloads/templates/downloadtemplates.html",
+                                 {200, slowList.url("/Templates.lst").toUtf8() + "\r\n"}}});
+    TemplateDownloader slow(slowService.url("/"), folder);
+    ASSERT_EQ(slow.fetchList(QStringLiteral("x")), Level::Done);
+    recorder->clear();
+    ThreadContext ctx;
+    ctx.GlobalRequest = Request::View;
+    DownloadTemplates window(ctx, slow, folder);
+    ASSERT_EQ(window.Init(), Level::Done);
+    ASSERT_TRUE(window.isTagged(1));
+    bool pressed = false;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!pressed && window.cancelButton()->isEnabled()
+            && odd.paths().size() > 2 && window.statusOf(1) == DownloadStatus::Downloading) {
+            pressed = true;
+            EXPECT_FALSE(window.downloadButton()->isEnabled());
+            window.cancelButton()->click();
+        }
+    });
+    presser.start(20);
+    window.downloadTagged();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(window.statusOf(1), DownloadStatus::Failed);
+    EXPECT_TRUE(window.downloadButton()->isEnabled());
+    ASSERT_EQ(recorder->shown().size(), 1);
+    EXPECT_TRUE(recorder->shown()[0].startsWith(u"Download Templates|The download was cancelled."))
+        << recorder->shown()[0].toStdString();
+    EXPECT_EQ(readAll(folder + QStringLiteral("/Invoice.dot")), "old invoice");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), templatesBefore);
+    EXPECT_EQ(QDir(QFileInfo(slow.listFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(
+                  QStringLiteral("ZARNTemplate")),
+              QStringList{});
 }
 
 TEST_F(TemplateDownloadTest, AServiceThatCannotBeReachedOrConfiguredOpensNoWindow)

@@ -14,6 +14,7 @@
 #include "documents/editor/LettersTemplateEditor.h"
 #include "documents/editor/TemplateEditorWindows.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "tests/common/PromptRecorder.h"
 #include "tests/common/TestOffice.h"
 #include "tests/common/WaitUntil.h"
 #include "tests/documents/data/DocumentDataFixture.h"
@@ -85,6 +86,79 @@ TEST_F(TemplateEditorOfficeTest, ANewTemplateTakesTokensIsExplainedAndSavedOnClo
     const QStringList saved = bodyLines(file);
     EXPECT_EQ(saved, (QStringList{"<i:m-mat>", "<i:f-addr1>", "<i:f-addr2><e:f-addr2>",
                                   "<i:f-sub> <i:f-state> <i:f-pc>", multi}));
+}
+
+// A template written by the office with one line of text.
+void writeTemplate(const QString& file, const QString& text)
+{
+    QFile::remove(file);
+    auto word = TestOffice::get().started();
+    ASSERT_TRUE(word->call("CreateDoc", {Value(QString())}).ok());
+    word->call("SendText", {Value(text)});
+    ASSERT_TRUE(word->call("SaveDoc", {Value(file)}).ok());
+    word->call("CloseDoc", {Value::integer(0)});
+}
+
+QByteArray bytesOf(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "create=true" on a template that is there makes nothing over it: the user
+// is asked, No leaves it as it was, Yes edits it as it is.
+TEST_F(TemplateEditorOfficeTest, CreatingOverAnExistingTemplateAsksAndReplacesNothing)
+{
+    const QString file = TestOffice::get().folder() + QStringLiteral("/Editor Existing.dot");
+    writeTemplate(file, QStringLiteral("Dear Counsel"));
+    const QByteArray before = bytesOf(file);
+    ASSERT_FALSE(before.isEmpty());
+    for (const int answer : {Button::No, Button::Yes}) {
+        SCOPED_TRACE(answer);
+        prompts().clear();
+        prompts().answer(answer);
+        LettersTemplateEditor editor(file, true);
+        ASSERT_EQ(editor.Init(), Level::Done);
+        editor.startWordProcessor();
+        EXPECT_FALSE(prompts().unansweredLeft());
+        ASSERT_FALSE(prompts().messages().empty());
+        EXPECT_TRUE(prompts().messages()[0].text.startsWith(
+            u"The template Editor Existing.dot already exists, so a new one was not made."))
+            << prompts().messages()[0].text.toStdString();
+        if (answer == Button::No) {
+            EXPECT_EQ(bytesOf(file), before);
+        }
+        editor.Kill();
+        EXPECT_EQ(bodyLines(file), QStringList{QStringLiteral("Dear Counsel")});
+    }
+}
+
+// Two editors on one template: the second, started while the first has it
+// open, opens it read-only and says so; the first's edits are saved.
+TEST_F(TemplateEditorOfficeTest, ASecondEditorOnATemplateIsReadOnlyAndSaysSo)
+{
+    const QString file = TestOffice::get().folder() + QStringLiteral("/Editor Shared.dot");
+    writeTemplate(file, QStringLiteral("Shared body"));
+    prompts().clear();
+    LettersTemplateEditor first(file, false);
+    ASSERT_EQ(first.Init(), Level::Done);
+    first.startWordProcessor();
+    EXPECT_FALSE(first.readOnly());
+    EXPECT_TRUE(prompts().messages().empty());
+    {
+        LettersTemplateEditor second(file, false);
+        ASSERT_EQ(second.Init(), Level::Done);
+        second.startWordProcessor();
+        EXPECT_TRUE(second.readOnly());
+        EXPECT_EQ(second.windowTitle(), u"Template Editor : Editor Shared.dot (read-only)");
+        ASSERT_EQ(prompts().messages().size(), 1u);
+        EXPECT_TRUE(prompts().messages()[0].text.contains(u"has been opened read-only"));
+        second.sendText(QStringLiteral("Second's line\r"));
+        second.Kill();
+    }
+    first.sendText(QStringLiteral("First's line\r"));
+    first.Kill();
+    EXPECT_EQ(bodyLines(file), (QStringList{"First's line", "Shared body"}));
 }
 
 // Started by name into the program's window area, as the Documents window

@@ -191,7 +191,7 @@ TEST_F(DownloadTest, StalledDownloadEndsWithAMessageWithOrWithoutAWindow)
         EXPECT_EQ(windowShown, withWindow);
         ASSERT_EQ(test::prompts().messages().size(), 1u);
         EXPECT_EQ(test::prompts().messages()[0].text,
-                  QStringLiteral("Download failed : nothing arrived from the server for 1 second"));
+                  QStringLiteral("Download failed : less than 1 Kb a second arrived from the server for 1 second"));
         EXPECT_TRUE(namesIn(m_dir.path()).isEmpty());
     }
 }

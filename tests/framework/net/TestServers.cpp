@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace zarn::test {
 
@@ -215,7 +216,21 @@ private:
         m_socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason
                         + (r.location.isEmpty() ? QByteArray() : "\r\nLocation: " + r.location)
                         + "\r\nContent-Length: " + QByteArray::number(length)
-                        + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + r.body);
+                        + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n"
+                        + (r.trickleMs > 0 ? QByteArray() : r.body));
+        if (r.trickleMs > 0) {
+            // The body a byte at a time, held open while the client waits.
+            auto* timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this, timer, body = r.body] {
+                if (m_sent >= body.size()) {
+                    timer->stop();
+                    return;
+                }
+                m_socket->write(body.mid(m_sent++, 1));
+            });
+            timer->start(r.trickleMs);
+            return;
+        }
         if (!r.holdOpen)
             m_socket->disconnectFromHost(); // after what was written: short of the length, a drop
     }
@@ -224,6 +239,7 @@ private:
     HttpTestServer* m_owner;
     QByteArray m_buffer;
     bool m_answered = false;
+    qsizetype m_sent = 0;
 };
 
 class HttpListener final : public QTcpServer {

@@ -86,6 +86,7 @@ public:
         qint64 declaredLength = -1; // Content-Length; -1: the body's size
         bool holdOpen = false;      // keep the connection open after the body
         QByteArray location{};      // a Location header (a redirect), when set
+        int trickleMs = 0;          // when above 0: the body a byte at a time, this far apart
     };
 
     explicit HttpTestServer(QHash<QString, Response> routes);
