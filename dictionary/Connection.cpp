@@ -220,6 +220,25 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     if (kind == Kind::SideFile)
         c->m_flags |= SQLITE_OPEN_CREATE;
     else if (!QFileInfo::exists(path)) {
+        // The data file open here was moved or removed: the frame tells the
+        // user once, in plain words, and each window that could not open
+        // it says nothing more.
+        QString openHere;
+        {
+            OpenConnections& registry = openConnections();
+            const std::lock_guard lock(registry.mutex);
+            for (const Connection* other : registry.all)
+                if (other->m_kind == Kind::DataFile && !other->m_borrowed && other->m_inode != 0
+                    && QFileInfo(other->m_path).absoluteFilePath() == QFileInfo(path).absoluteFilePath()) {
+                    openHere = QStringLiteral("%1:%2").arg(other->m_device).arg(other->m_inode);
+                    break;
+                }
+        }
+        if (!openHere.isEmpty()) {
+            tellReplaced(path, openHere + QStringLiteral(">none"));
+            error = Status::fail(Status::Code::IoError, {}, {});
+            return nullptr;
+        }
         error = FileErrors::openFailed(path, QStringLiteral("the file does not exist"));
         return nullptr;
     }
@@ -321,8 +340,19 @@ Status Connection::ensureSameFile(int failed)
     const bool same = found && uint64_t(st.st_dev) == m_device && uint64_t(st.st_ino) == m_inode;
     if (same && failed != SQLITE_READONLY_DBMOVED)
         return Status::ok();
-    tellReplaced(m_path, found ? QStringLiteral("%1:%2").arg(uint64_t(st.st_dev)).arg(uint64_t(st.st_ino))
-                               : QStringLiteral("none"));
+    // The file system gives a new file the numbers of one it freed, so the
+    // file now at the name is known by when it came there as well: each
+    // restore onto the name is told, however often the numbers come round.
+    const QString ours = QStringLiteral("%1:%2").arg(m_device).arg(m_inode);
+    const QString nowThere = found ? QStringLiteral("%1:%2 %3.%4 %5.%6")
+                                         .arg(uint64_t(st.st_dev))
+                                         .arg(uint64_t(st.st_ino))
+                                         .arg(int64_t(st.st_ctim.tv_sec))
+                                         .arg(int64_t(st.st_ctim.tv_nsec))
+                                         .arg(int64_t(st.st_mtim.tv_sec))
+                                         .arg(int64_t(st.st_mtim.tv_nsec))
+                                   : QStringLiteral("none");
+    tellReplaced(m_path, ours + QLatin1Char('>') + nowThere);
     return FileErrors::dataFileReplaced(m_path);
 }
 

@@ -528,6 +528,10 @@ bool ZarnMain::closeWindowsAndFile(bool backup)
             tm.StartProcedureByName(QStringLiteral("Navigation"));
         return false;
     }
+    // A file moved or removed while open was told as such, and nothing of
+    // it is left at its name to back up.
+    if (!QFileInfo::exists(practiceSession().DataFileName))
+        backup = false;
     showDataFileState(false);
     setWindowTitle(QStringLiteral("Zarn"));
     OpenCloseDataFile(0, {});

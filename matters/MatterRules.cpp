@@ -175,8 +175,14 @@ Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out)
     if (firmCode != 0)
         if (Status s = ctx.file<Person>().fetch(p, Person::CodeKey, {firmCode}); !s)
             return s;
-    out = p ? rtrim(p->ContactName) + QStringLiteral(" - ") + rtrim(p->Suburb)
-            : QStringLiteral("Click button to select Instructing Solicitor/Direct Brief --->>");
+    if (!p) {
+        out = QStringLiteral("Click button to select Instructing Solicitor/Direct Brief --->>");
+        return Status::ok();
+    }
+    // A firm without a suburb is shown by its name alone.
+    out = rtrim(p->ContactName);
+    if (const QString suburb = rtrim(p->Suburb); !suburb.trimmed().isEmpty())
+        out += QStringLiteral(" - ") + suburb;
     return Status::ok();
 }
 

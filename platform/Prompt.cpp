@@ -44,6 +44,9 @@ Held& held()
 // Shows m now, or when the thread's write transaction has ended.
 int say(const PromptMessage& m)
 {
+    // A failure already told elsewhere carries no words of its own.
+    if (m.title.isEmpty() && m.text.isEmpty())
+        return m.defaultAnswer();
     Held& h = held();
     if (h.depth > 0) {
         h.waiting.push_back(m);

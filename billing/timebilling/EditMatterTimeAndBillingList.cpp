@@ -144,6 +144,9 @@ Level EditMatterTimeAndBilling::List::PrimeRecord(bool duplicate)
     w.InvoiceCode = 0;
     w.JobCode = win.m_jobCode;
     win.showRecord();
+    // The new entry is as its fields show it (the price worked out for
+    // them): untouched, Cancel finds nothing changed.
+    takeEditFields();
     return Level::Done;
 }
 

@@ -446,6 +446,27 @@ void EditDiaryEntries::reloadRows()
     m_list.Reset(true);
 }
 
+QString EditDiaryEntries::unsavedWork() const
+{
+    if (QString work = AppWindowManager::unsavedWork(); !work.isEmpty())
+        return work;
+    return m_changed ? QStringLiteral("unsaved time entries") : QString();
+}
+
+bool EditDiaryEntries::TakeCloseEvent()
+{
+    // The row being edited is asked about first; a row saved then counts.
+    if (!AppWindowManager::TakeCloseEvent())
+        return false;
+    if (!m_changed)
+        return true;
+    return ask(QStringLiteral("Close"),
+               QStringLiteral("Do you want to close the window?||You have made changes since the last time the data "
+                              "was loaded. These changes will be lost if you close the window!"),
+               Icon::Exclamation, Button::Yes | Button::No, Button::No)
+           == Button::Yes;
+}
+
 Level EditDiaryEntries::CreateEntries()
 {
     if (m_list.isEditing())

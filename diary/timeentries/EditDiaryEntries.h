@@ -35,6 +35,9 @@ public:
 
     Level Init() override;
     void Reset(bool force) override;
+    // Rows edited since they were loaded live only here: "unsaved time
+    // entries" until they are created or loaded again.
+    QString unsavedWork() const override;
 
     class List final : public TagEditListClass {
     public:
@@ -73,6 +76,10 @@ public:
     MoneyField* priceField() const { return m_price; }
     MoneyField* priceIncField() const { return m_priceInc; }
     QPlainTextEdit* descriptionField() const { return m_description; }
+
+protected:
+    // Edited rows are asked about before closing gives them up.
+    bool TakeCloseEvent() override;
 
 private:
     void showRow();

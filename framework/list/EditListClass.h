@@ -356,6 +356,9 @@ public:
     virtual Level CommitTransaction();
     virtual Level RollbackTransaction();
     virtual Level Logout();
+    // Tells why BeginTransaction failed: another writer's lock in the list's
+    // own words, anything else (a replaced data file) as its status says.
+    void reportCannotStart(const char* verb);
     virtual void SetButtonStates();
     virtual void DisableRecordButtons();
 
@@ -728,6 +731,9 @@ private:
     bool m_selecting = false;
     bool m_busyHeld = false;
     bool m_opened = false;
+    // Why the last transaction could not start: shown for what it is, so a
+    // replaced data file is never told as another user's lock.
+    Status m_startRefused;
 };
 
 template <class T>

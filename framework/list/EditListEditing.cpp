@@ -3,6 +3,8 @@
 
 #include "framework/list/EditListClass.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -35,6 +37,15 @@ void EditListClass::report(const Status& s, const QString& fallbackTitle)
     showMessage(s.title.isEmpty() ? fallbackTitle : s.title, s.message, Icon::Exclamation);
 }
 
+void EditListClass::reportCannotStart(const char* verb)
+{
+    const Status why = std::exchange(m_startRefused, Status::ok());
+    if (why.isOk() || why.code == Status::Code::Locked)
+        showMessage(QStringLiteral("Unable to create record"), cannotStart(verb), Icon::Exclamation);
+    else
+        report(why, QStringLiteral("Unable to create record"));
+}
+
 void EditListClass::holdBusy(bool on)
 {
     if (on == m_busyHeld || !THISWINDOW)
@@ -50,7 +61,7 @@ Level EditListClass::Insert(bool duplicate)
     if (EDITING || !ALLOWEDITING || !CheckAccess(Right::Create) || !m_insertButton)
         return Level::Failed;
     if (BeginTransaction() != Level::Done) {
-        showMessage(QStringLiteral("Unable to create record"), cannotStart("create"), Icon::Exclamation);
+        reportCannotStart("create");
         return Level::Failed;
     }
     const Selection selected = selectionOf(currentRow());
@@ -92,7 +103,7 @@ Level EditListClass::Change()
     const int32_t id = marked->recordId;
     const int32_t sub = marked->subId;
     if (BeginTransaction() != Level::Done) {
-        showMessage(QStringLiteral("Unable to create record"), cannotStart("edit"), Icon::Exclamation);
+        reportCannotStart("edit");
         return Level::Failed;
     }
     if (!USEEDITPROCEDURE) {
@@ -124,7 +135,7 @@ Level EditListClass::Delete()
     if (focus != m_view && focus != m_deleteButton)
         return Level::Failed;
     if (BeginTransaction() != Level::Done) {
-        showMessage(QStringLiteral("Unable to create record"), cannotStart("delete"), Icon::Exclamation);
+        reportCannotStart("delete");
         return Level::Failed;
     }
     StartEdit();
@@ -364,6 +375,7 @@ Level EditListClass::BeginTransaction()
     if (m_source)
         m_source->forgetPending();
     m_pendingWrite = WriteCode::None;
+    m_startRefused = Status::ok();
     if (!USETRANSACTION)
         return Level::Done;
     if (Logout() != Level::Done) {
@@ -380,6 +392,7 @@ Level EditListClass::BeginTransaction()
 Level EditListClass::Logout()
 {
     WriteTransaction probe(context());
+    m_startRefused = probe.status();
     return probe ? Level::Done : Level::Failed;
 }
 

@@ -171,9 +171,17 @@ bool AppFormManager::TakeCompleted()
 
 bool AppFormManager::TakeCancelled()
 {
-    if (m_host && asksBeforeCancel() && fieldsChanged()
-        && GlobalErrors().Throw(AppErrorClass::kChangesLost) != Button::Yes)
-        return false;
+    if (m_host && asksBeforeCancel() && fieldsChanged()) {
+        const QPointer<QWidget> typing = QApplication::focusWidget();
+        if (GlobalErrors().Throw(AppErrorClass::kChangesLost) != Button::Yes) {
+            // The user goes on typing where they were.
+            if (typing && typing->window() == m_host) {
+                m_host->activateWindow();
+                typing->setFocus(Qt::OtherFocusReason);
+            }
+            return false;
+        }
+    }
     finish(Response::Cancelled);
     return true;
 }

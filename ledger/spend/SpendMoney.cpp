@@ -234,6 +234,10 @@ SpendCheck checkLedgerEntry(ThreadContext& ctx, LedgerEntry& e, const SpendClass
         }
         return {true, SpendField::None};
     }
+    // A class whose GST the window greys out is never asked about a GST the
+    // user cannot change.
+    if (rule && !rule->gstEnabled)
+        return {true, SpendField::None};
     const Decimal expected = expectedGST(e.amount + e.gst, rate);
     if (e.gst == expected)
         return {true, SpendField::None};

@@ -686,8 +686,11 @@ void EditMatters::showDetails()
         if (Status s = ctx.file<Contact>().fetch(firm, Contact::CodeKey, {m.FirmCode}); !s)
             showFileError(s);
     if (firm) {
-        firmText =
-            trimmedEnd(firm->ContactName) + QStringLiteral(" (") + trimmedEnd(firm->Suburb) + QStringLiteral("): ");
+        // A firm without a suburb is shown by its name alone.
+        const QString suburb = firm->Suburb.trimmed();
+        firmText = trimmedEnd(firm->ContactName)
+                   + (suburb.isEmpty() ? QString() : QStringLiteral(" (") + suburb + QLatin1Char(')'))
+                   + QStringLiteral(": ");
         if (!firm->Phone.trimmed().isEmpty())
             firmText += QStringLiteral(" Ph: ") + trimmedEnd(firm->Phone);
         if (!firm->Fax.trimmed().isEmpty())

@@ -14,6 +14,10 @@
 #include <QTest>
 
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
+#include "diary/tasks/TaskRules.h"
+#include "diary/timeentries/EditDiaryEntries.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Appointment.h"
 #include "frame/ClosingDataFile.h"
 #include "frame/ZarnMain.h"
 #include "framework/editor/UpdateAdditionalText.h"
@@ -34,6 +38,9 @@ namespace {
 
 const QString kChangesLost = QStringLiteral("Changes will be lost!|Are you sure you want to cancel?");
 const QString kRecordChanged = QStringLiteral("Record Changed|This record has changed.|Do you want to save the record");
+const QString kEditedRowsLost =
+    QStringLiteral("Close|Do you want to close the window?||You have made changes since the last time the data was "
+                   "loaded. These changes will be lost if you close the window!");
 
 class TypedWork : public Journey {
 protected:
@@ -341,6 +348,93 @@ TEST_F(TypedWork, AReconciliationUnderWayIsNamedAndAskedAboutAtExit)
     settle();
     EXPECT_EQ(prompts().shown(), QStringList{kChangesLost});
     EXPECT_TRUE(sub.isNull() || !sub->isVisible());
+}
+
+// Rows edited in Create Time Entries from Diary live only in the window:
+// its Close asks once the edit is saved into the row, and Exit names the
+// window and asks the same; No keeps the window, the file and the row.
+TEST_F(TypedWork, RowsEditedInCreateTimeEntriesAreAskedAboutAtCloseAndNamedAtExit)
+{
+    const int64_t job = sql(QStringLiteral("SELECT MIN(JobCode) FROM Matter"));
+    ASSERT_GT(job, 0);
+    {
+        ThreadContext ctx;
+        Appointment a = ctx.file<Appointment>().prime();
+        a.USERCODE = diaryUserCode();
+        a.APPOINTMENTDATE = DateTime::today() - 1;
+        a.APPOINTMENTTIME = DateTime::fromHms(10, 0);
+        a.DURATION = 60;
+        a.SUBJECT = QStringLiteral("Conference with counsel");
+        a.CATEGORY = QStringLiteral("Billable");
+        a.JOBCODE = int32_t(job);
+        a.FREQUENCY = 1;
+        ASSERT_TRUE(ctx.file<Appointment>().insert(a).isOk());
+    }
+    ASSERT_EQ(AppThreadManager().StartProcedureByName(QStringLiteral("EditDiaryEntries"),
+                                                      {QString::number(diaryUserCode())}),
+              StartResult::Opened);
+    settle();
+    auto* w = window<EditDiaryEntries>();
+    ASSERT_TRUE(w);
+    w->list().finishLoading();
+    ASSERT_EQ(w->rows().size(), 1u);
+    const Decimal hourPrice = w->rows().front().Price;
+
+    clickButton(w, QStringLiteral("Edit Entries"));
+    settle();
+    w->list().SelectRow(1);
+    clickButton(w, QStringLiteral("Edit Time Entry"));
+    settle();
+    ASSERT_TRUE(w->list().isEditing());
+    typeInto(w->quantityField(), QStringLiteral("1:30"));
+
+    // Close: the row's edit is saved into the row, then the window asks.
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    clickButton(w, QStringLiteral("Close"));
+    settle();
+    EXPECT_EQ(prompts().shown(), (QStringList{kRecordChanged, kEditedRowsLost}));
+    ASSERT_EQ(window<EditDiaryEntries>(), w) << "the window closed with its edited row";
+    ASSERT_EQ(w->rows().size(), 1u);
+    EXPECT_GT(w->rows().front().Price, hourPrice) << "the hour and a half is gone";
+
+    QString waitedFor;
+    whenShown<ClosingDataFile>([&waitedFor](ClosingDataFile& c) {
+        QObject::connect(&c, &ClosingDataFile::remainingChanged, &c,
+                         [&waitedFor, &c] { waitedFor = c.names()->text(); });
+    });
+    prompts().clear();
+    prompts().answer(Button::No);
+    menuItem(QStringLiteral("File>Exit"))->trigger();
+    settle();
+    EXPECT_EQ(prompts().shown(), QStringList{kEditedRowsLost});
+    EXPECT_TRUE(waitedFor.contains(QStringLiteral("(unsaved time entries)"))) << waitedFor.toStdString();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->dataFileOpen());
+    ASSERT_EQ(window<EditDiaryEntries>(), w);
+    EXPECT_GT(w->rows().front().Price, hourPrice);
+
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    QPointer<QWidget> sub = w->parentWidget();
+    clickButton(w, QStringLiteral("Close"));
+    settle();
+    EXPECT_EQ(prompts().shown(), QStringList{kEditedRowsLost});
+    EXPECT_TRUE(sub.isNull() || !sub->isVisible());
+}
+
+// A new time entry nobody typed into closes at Cancel without a question.
+TEST_F(TypedWork, CancelOnAnUntouchedNewTimeEntryAsksNothing)
+{
+    prompts().answer(Button::Ok); // told of the hh:mm time format, once
+    EditMatterTimeAndBilling* work = newTimeEntry();
+    ASSERT_TRUE(work);
+    prompts().clear();
+    click(work->cancelButton());
+    settle();
+    EXPECT_EQ(prompts().shown(), QStringList{});
+    EXPECT_FALSE(work->list().isEditing());
 }
 
 } // namespace

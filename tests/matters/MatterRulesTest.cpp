@@ -46,6 +46,24 @@ protected:
     Person firm;
 };
 
+// The instructing solicitor as the matter form shows it: a firm without a
+// suburb by its name alone.
+TEST_F(MatterRulesTest, TheSolicitorIsShownWithItsSuburbOnlyWhenItHasOne)
+{
+    const Person inTown = addContact(QStringLiteral("Brisbane Legal Partners"), 1, 0, true, QStringLiteral("Brisbane"));
+    const Person noSuburb = addContact(QStringLiteral("Brisbane Legal Partners"), 1, 0, true, QStringLiteral("  "));
+    const std::pair<int32_t, QString> cases[] = {
+        {inTown.ContactCode, QStringLiteral("Brisbane Legal Partners - Brisbane")},
+        {noSuburb.ContactCode, QStringLiteral("Brisbane Legal Partners")},
+        {0, QStringLiteral("Click button to select Instructing Solicitor/Direct Brief --->>")},
+    };
+    for (const auto& [code, shown] : cases) {
+        QString out;
+        ASSERT_TRUE(solicitorDisplay(*ctx, code, out).isOk());
+        EXPECT_EQ(out, shown) << code;
+    }
+}
+
 TEST_F(MatterRulesTest, SaveChecksRunInOrderWithTheirMessages)
 {
     struct Case {

@@ -156,6 +156,7 @@ PrepareInvoiceWindow::PrepareInvoiceWindow(ThreadContext& ctx, InvoiceDraft draf
     m_date->setDate(m_draft.invoice.InvoiceDate);
     m_due->setDate(m_draft.invoice.DueDate);
     m_comment->setPlainText(m_draft.invoice.Comment);
+    m_loadedOrder = itemOrder();
     fillList();
     showTotals();
     selectRow(0);
@@ -206,6 +207,20 @@ PrepareInvoiceWindow::PrepareInvoiceWindow(ThreadContext& ctx, InvoiceDraft draf
 Level PrepareInvoiceWindow::Init()
 {
     return AppFormManager::Init();
+}
+
+PrepareInvoiceWindow::ItemOrder PrepareInvoiceWindow::itemOrder() const
+{
+    ItemOrder order;
+    order.reserve(m_draft.rows.size());
+    for (const InvoiceItemRow& r : m_draft.rows)
+        order.emplace_back(r.RecordId, r.ItemType);
+    return order;
+}
+
+bool PrepareInvoiceWindow::fieldsChanged() const
+{
+    return AppFormManager::fieldsChanged() || itemOrder() != m_loadedOrder;
 }
 
 void PrepareInvoiceWindow::fillList()
@@ -290,6 +305,7 @@ void PrepareInvoiceWindow::takeScreenValues()
 void PrepareInvoiceWindow::reloadItems()
 {
     LoadInvoiceItems(context(), m_tagged, m_draft);
+    m_loadedOrder = itemOrder();
     fillList();
     showTotals();
     selectRow(0);

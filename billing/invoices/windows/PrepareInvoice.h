@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <QtGlobal>
 
@@ -62,7 +64,13 @@ public:
     QLabel* gstLabel() const { return m_gst; }
     QCheckBox* onChargeBox() const { return m_onCharge; }
 
+protected:
+    // The order the user gave the items counts as typed work too.
+    bool fieldsChanged() const override;
+
 private:
+    using ItemOrder = std::vector<std::pair<int32_t, double>>;
+    ItemOrder itemOrder() const;
     void fillList();
     void showTotals();
     void takeScreenValues();
@@ -71,6 +79,7 @@ private:
 
     InvoiceDraft m_draft;
     std::vector<int32_t> m_tagged;
+    ItemOrder m_loadedOrder; // the items' order as they were loaded
     int32_t m_saved = 0;
     QLineEdit* m_number;
     DateField* m_date;

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "billing/invoices/windows/InvoiceWindows.h"
 #include "billing/invoices/windows/MatterInvoicesTab.h"
@@ -94,6 +95,47 @@ TEST_F(InvoiceWindowsTest, PrepareInvoiceSavesTheTaggedWorkAndPreviewsIt)
     QWidget* preview = lastInvoicePreview();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
+}
+
+// The order the user gave the items is typed work: Escape asks, No keeps
+// the order, and an order put back as it came asks nothing.
+TEST_F(InvoiceWindowsTest, ItemsMovedOnADraftAreAskedAboutAtEscape)
+{
+    const QString changesLost = QStringLiteral("Changes will be lost!|Are you sure you want to cancel?");
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t a = addItem(job, 1, 30000, 3000, DateTime::today() - 2);
+    const int32_t b = addItem(job, 1, 10000, 1000, DateTime::today() - 1);
+    TagQueueClass tags;
+    tags.AddTag(a, {});
+    tags.AddTag(b, {});
+
+    bool stayed = false;
+    int32_t firstAfterNo = 0;
+    QStringList askedBackInPlace;
+    prompts().clear();
+    whenShown<PrepareInvoiceWindow>([&](PrepareInvoiceWindow& w) {
+        w.selectRow(2);
+        w.moveSelected(-1);
+        ASSERT_EQ(w.draft().rows[1].RecordId, b);
+        prompts().answer(Button::No);
+        QTest::keyClick(w.window(), Qt::Key_Escape);
+        stayed = w.isVisible();
+        firstAfterNo = w.draft().rows[1].RecordId;
+        // Moved back as it came, the draft holds nothing typed.
+        w.selectRow(1);
+        w.moveSelected(1);
+        const qsizetype before = prompts().shown().size();
+        w.TakeCancelled();
+        askedBackInPlace = prompts().shown().mid(before);
+    });
+    PrepareInvoice(*ctx, job, tags);
+    settle();
+    EXPECT_EQ(prompts().shown(), QStringList{changesLost});
+    EXPECT_TRUE(stayed) << "No closed the form";
+    EXPECT_EQ(firstAfterNo, b) << "No gave up the order";
+    EXPECT_EQ(askedBackInPlace, QStringList{});
+    EXPECT_EQ(ctx->GlobalResponse, Response::Cancelled);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job), 0);
 }
 
 TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)

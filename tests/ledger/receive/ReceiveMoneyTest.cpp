@@ -222,18 +222,18 @@ TEST_F(ReceiveMoneyTest, GSTQuestionAndItsFourAnswers)
             EXPECT_EQ(rec->messages()[1].title, QLatin1String("GST on Income"));
         }
     }
-    // "Other" with no GST is asked about too; the zero-GST classes never are.
+    // "Other", whose GST the window greys out, and the zero-GST classes are
+    // never asked about it.
     ScopedPromptRecorder rec;
     IncomeEntry other = income(QStringLiteral("Other"));
     other.income.GST = money(0);
-    rec->answer(2);
     EXPECT_TRUE(check(other).ok);
-    EXPECT_EQ(rec->messages().size(), 1u);
+    EXPECT_EQ(rec->messages().size(), 0u);
     IncomeEntry refund = income(QStringLiteral("GST Refund"));
     refund.incomeLabel = QStringLiteral("2-1400");
     refund.income.GST = money(0);
     EXPECT_TRUE(check(refund).ok);
-    EXPECT_EQ(rec->messages().size(), 1u);
+    EXPECT_EQ(rec->messages().size(), 0u);
     // Ignore and Yes with GST above the rate is refused.
     IncomeEntry above = income();
     above.income.GST = money(2000);

@@ -232,10 +232,12 @@ TEST_F(SpendMoneyTest, GSTBoundaryAndItsAnswers)
     rec->answer(1);
     EXPECT_FALSE(check(calc).ok);
     EXPECT_EQ(calc.expense.GST, money(1000));
+    // "Other", whose GST the window greys out, is not asked about it.
     SpendPayment other = expense(QStringLiteral("Other"));
     other.expense.GST = money(0);
-    rec->answer(2);
+    const size_t before = rec->messages().size();
     EXPECT_TRUE(check(other).ok);
+    EXPECT_EQ(rec->messages().size(), before);
     EXPECT_FALSE(rec->unansweredLeft());
 }
 

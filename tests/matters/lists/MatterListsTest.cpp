@@ -259,7 +259,7 @@ TEST_F(MatterListsTest, DetailsShowTheSolicitorAndCorrespondents)
     ASSERT_TRUE(w);
     w->list().TakeNewSelection(1);
     EXPECT_EQ(w->correspondentsText(), QStringLiteral("Jane Doe (Partner) :  Ph: 123 Firm: Other Firm"));
-    EXPECT_EQ(w->solicitorText(), QStringLiteral("Smith & Co (): "));
+    EXPECT_EQ(w->solicitorText(), QStringLiteral("Smith & Co: ")) << "a firm without a suburb shows no brackets";
     // With one correspondent its form opens at once, without a selection.
     StartedByName started(*tm, {QStringLiteral("UpdateContact"), QStringLiteral("SelectMatterContact")});
     for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -305,7 +305,7 @@ TEST_F(MatterListsTest, MatterDetailsFollowTheHighlightedRowAtOpenAndAfterReload
     ASSERT_TRUE(solicitorButton && correspondentButton);
     EXPECT_EQ(w->list().selectedRecord(), active);
     EXPECT_EQ(w->correspondentsText(), QStringLiteral("Jane Doe : "));
-    EXPECT_EQ(w->solicitorText(), QStringLiteral("Smith & Co (): "));
+    EXPECT_EQ(w->solicitorText(), QStringLiteral("Smith & Co: ")) << "a firm without a suburb shows no brackets";
     EXPECT_TRUE(solicitorButton->isEnabled());
     EXPECT_TRUE(correspondentButton->isEnabled());
 
