@@ -66,10 +66,15 @@ void installAppServices()
         return openReceivedEmail(ctx, entryId);
     };
     // The frame tells the user of a data file replaced under this station.
+    // It is found before it is told: opening the file again closes windows,
+    // and the top-level popups of their menus with them.
     s.DataFileReplaced = [](const QString& path) {
+        ZarnMain* frame = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* frame = qobject_cast<ZarnMain*>(w))
-                frame->dataFileReplaced(path);
+            if ((frame = qobject_cast<ZarnMain*>(w)))
+                break;
+        if (frame)
+            frame->dataFileReplaced(path);
     };
     // The text editor loads the standard work texts on request.
     s.AddStandardTexts = &AddTextNoteRecords;

@@ -19,6 +19,9 @@
 #include "datafile/BackupDataFile.h"
 #include "datafile/DefaultRecords.h"
 #include "datafile/PracticeSession.h"
+#include "diary/UpdateAppointment.h"
+#include "diary/calendar/Diary.h"
+#include "frame/StartWindow.h"
 #include "frame/ZarnMain.h"
 #include "matters/UpdateContact.h"
 #include "matters/lists/EditContacts.h"
@@ -136,6 +139,147 @@ TEST_F(FileReplaced, ARestoreByAnotherStationIsToldInPlainWordsAndTheFileOpensAg
     EXPECT_EQ(firmsNamed(path, "After Reopen"), 1);
     EXPECT_EQ(firmsNamed(path, "Lost Station"), 0);
     EXPECT_EQ(firmsNamed(path, "Before Restore"), 0);
+}
+
+// A list window on a data file another station restored a backup onto: New,
+// Edit and Delete are each refused as the replaced file they are, never as
+// another user's lock, and a refusal leaves the other buttons to the user.
+TEST_F(FileReplaced, NewEditAndDeleteInAListSayTheFileWasReplaced)
+{
+    practice.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
+    const QString path = practice->path();
+    markShared(path);
+    const QString backup = path + QStringLiteral(".BKP.01");
+    CopyError error;
+    ASSERT_TRUE(snapshotDataFile(path, backup, false, &error)) << error.text.toStdString();
+    open(path);
+
+    menuItem(QStringLiteral("View>Contacts"))->trigger();
+    settle();
+    auto* list = window<EditContacts>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return !list->list().rows().empty(); }, "the contacts to load"));
+    ASSERT_TRUE(snapshotDataFile(backup, path, true, &error)) << error.text.toStdString();
+
+    prompts().clear();
+    prompts().answer(Button::No); // the frame's offer to open the file again
+    for (const QString& button :
+         {QStringLiteral("New Contact"), QStringLiteral("Edit Contact"), QStringLiteral("Delete Contact")}) {
+        SCOPED_TRACE(button.toStdString());
+        const std::size_t before = prompts().messages().size();
+        // A refused New or Edit leaves the next button enabled for the user.
+        clickButton(list, button);
+        ASSERT_TRUE(waitUntil([&] { return prompts().messages().size() > before; }, "the refusal"));
+        const PromptMessage& said = prompts().messages()[before];
+        EXPECT_EQ(said.title, kReplaced) << said.text.toStdString();
+        EXPECT_TRUE(said.text.startsWith(QStringLiteral("The data file ") + path + QStringLiteral(" was replaced")))
+            << said.text.toStdString();
+        // The frame's offer comes once, after the first refusal.
+        ASSERT_TRUE(waitUntil([&] { return !prompts().unansweredLeft(); }, "the frame's offer"));
+        settle();
+    }
+    const QString all = prompts().shown().join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("someone else"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Couldn't start transaction"))) << all.toStdString();
+    EXPECT_EQ(all.count(QStringLiteral("Do you want to close the windows and open the data file now")), 1);
+    EXPECT_TRUE(frame->dataFileOpen());
+}
+
+// Each restore onto the name is offered, however often the file system gives
+// the file at the name the numbers of one it freed: eight rounds of a save,
+// another station's restore and a refused save, each answered by opening the
+// file again.
+TEST_F(FileReplaced, EveryRestoreOntoTheNameIsOfferedHoweverOften)
+{
+    practice.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
+    const QString path = practice->path();
+    markShared(path);
+    const QString backup = path + QStringLiteral(".BKP.01");
+    CopyError error;
+    ASSERT_TRUE(snapshotDataFile(path, backup, false, &error)) << error.text.toStdString();
+    open(path);
+
+    const QString offer = QStringLiteral("Do you want to close the windows and open the data file now");
+    for (int round = 1; round <= 8; ++round) {
+        SCOPED_TRACE(round);
+        menuItem(QStringLiteral("View>Contacts"))->trigger();
+        settle();
+        auto* list = window<EditContacts>();
+        ASSERT_TRUE(list);
+        const QByteArray name = QStringLiteral("Round %1").arg(round).toUtf8();
+        whenNewFirm(QString::fromUtf8(name), QStringLiteral("Sydney"));
+        clickButton(list, QStringLiteral("New Contact"));
+        settle();
+        ASSERT_EQ(firmsNamed(path, name.constData()), 1) << "the save before the restore";
+
+        ASSERT_TRUE(snapshotDataFile(backup, path, true, &error)) << error.text.toStdString();
+        prompts().clear();
+        prompts().answer(Button::Yes); // the frame's offer
+        clickButton(list, QStringLiteral("New Contact"));
+        ASSERT_TRUE(
+            waitUntil([&] { return !prompts().unansweredLeft() && frame->dataFileOpen() && !window<EditContacts>(); },
+                      "the offer to open the file again"));
+        settle();
+        const QStringList shown = prompts().shown();
+        ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(shown[0].startsWith(kReplaced + QStringLiteral("|"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(kReplaced + QStringLiteral("|"))) << shown[1].toStdString();
+        EXPECT_TRUE(shown[1].contains(offer)) << shown[1].toStdString();
+        EXPECT_EQ(firmsNamed(path, name.constData()), 0) << "the file at the name is not the restored one";
+    }
+}
+
+// A data file moved away while the Diary is open: the refused save says so,
+// the frame tells it once in plain words with what to do, and neither the
+// Diary's later reads nor Close Data File add a support case or a failed
+// backup.
+TEST_F(FileReplaced, AFileMovedAwayIsToldOnceInPlainWords)
+{
+    practice.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
+    const QString path = practice->path();
+    markShared(path);
+    open(path);
+
+    menuItem(QStringLiteral("View>Diary"))->trigger();
+    settle();
+    auto* diary = window<Diary>();
+    ASSERT_TRUE(diary);
+    // Another process moves the file away.
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
+
+    prompts().clear();
+    bool refused = false;
+    whenShown<UpdateAppointment>([&](UpdateAppointment& f) {
+        typeInto(f.subjectEdit(), QStringLiteral("Moved Away"));
+        const std::size_t before = prompts().messages().size();
+        clickButton(&f, QStringLiteral("Save"));
+        refused = waitUntil([&] { return prompts().messages().size() > before; }, "the refused save to say why")
+                  && f.window()->isVisible();
+        prompts().answer(Button::Yes); // give the typed appointment up
+        clickButton(&f, QStringLiteral("Cancel"));
+    });
+    clickButton(diary, QStringLiteral("New Appointment"));
+    const QString moved = QStringLiteral("was moved or removed while it was open here");
+    ASSERT_TRUE(waitUntil(
+        [&] { return !prompts().unansweredLeft() && prompts().shown().join(QLatin1Char('\n')).contains(moved); },
+        "the frame to tell the file was moved"));
+    settle();
+    EXPECT_TRUE(refused) << "the save was not refused with the form kept";
+
+    whenShown<StartWindow>([](StartWindow& s) { s.exitButton()->click(); });
+    ASSERT_TRUE(frame->CloseDataFile());
+    settle();
+
+    const QStringList shown = prompts().shown();
+    const QString all = shown.join(QLatin1Char('\n'));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown[0].startsWith(kReplaced + QStringLiteral("|The data file ") + path)) << all.toStdString();
+    EXPECT_EQ(all.count(moved), 1) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Close it, and open it where it now lies"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("File Access Error"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("support"), Qt::CaseInsensitive)) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Backup Failed"))) << all.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path)) << "something was made at the name the file left";
 }
 
 // Station A's answer and conversion, made while station B's question is open.
