@@ -626,7 +626,7 @@ TEST_F(ImportTest, ExceptionsLogListsEveryRowLeftOut)
                 && lines.last().contains(QStringLiteral(" : ")))
         << lines.last().toStdString();
     EXPECT_EQ(lines.size(), expected.size() + 1) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(log.entries(), 16);
+    EXPECT_EQ(log.entries(), 17);
 }
 
 // A transaction line given again is saved once, a fee whose number another

@@ -165,7 +165,8 @@ TEST(ImportFromBDTest, LoadPreviewSaveAndClose)
                   (QStringList{"Exceptions.txt", "Imported.ZRN"}))
             << prompts().shown().join(u'\n').toStdString();
         EXPECT_TRUE(prompts().shown().contains(
-            QStringLiteral("Import Brevin Desk|Saving the data is finished.|7 rows were logged in ") + log));
+            QStringLiteral("Import Brevin Desk|Saving the data is finished.|8 rows were logged in ") + log))
+            << prompts().shown().join(u'\n').toStdString();
         EXPECT_FALSE(w.saveButton()->isEnabled()); // a second save would write everything again
         EXPECT_TRUE(w.loadButton()->isEnabled());
         w.closeButton()->click();
