@@ -64,6 +64,8 @@ protected:
     EditUsers* openUsers()
     {
         EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("EditUsers")), StartResult::Opened);
+        // A window refused earlier may still wait for its deletion.
+        settle();
         EditUsers* w = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* found = qobject_cast<EditUsers*>(top))
