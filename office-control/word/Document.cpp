@@ -152,10 +152,15 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
     Sequence<beans::PropertyValue> args = seq({
         prop("Hidden", Any(true)),
         prop("AsTemplate", Any(asTemplate)),
-        prop("ReadOnly", Any(heldElsewhere)),
         prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
     });
+    // Named only when wanted: "ReadOnly" false makes the office refuse a file
+    // another office holds, where it would otherwise read it.
+    if (heldElsewhere) {
+        args.realloc(args.getLength() + 1);
+        args.getArray()[args.getLength() - 1] = prop("ReadOnly", Any(true));
+    }
     const OUString url = path.empty() ? OUString("private:factory/swriter") : fileUrl(path);
     Reference<css::lang::XComponent> model = loader->loadComponentFromURL(url, OUString("_blank"), 0, args);
     if (!model.is())
