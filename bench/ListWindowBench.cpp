@@ -154,14 +154,10 @@ int main(int argc, char** argv)
 {
     const bench::OffscreenSettings offscreen;
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QString path = bench::sharedPractice();
-    if (path.isEmpty()) {
-        path = dir.filePath(QStringLiteral("Bench.ZRN"));
-        std::printf("making a practice...\n");
-        if (!bench::makePractice(path, PracticeSize::standard()))
-            return 1;
-    }
+    QTemporaryDir made;
+    const QString path = bench::practiceFile(argc, argv, made);
+    if (path.isEmpty())
+        return 1;
     const int rounds = std::max(1, qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS") > 0
                                        ? qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS")
                                        : 3);
