@@ -406,8 +406,10 @@ QStringList MYOBExportClass::cardNameClashes(QSet<QString>* keys) const
         cards.push_back(&s);
     std::stable_sort(cards.begin(), cards.end(),
                      [](const CardSource* a, const CardSource* b) { return a->written < b->written; });
+    // Each name as its card shows it (a tab or a line break in it is a space),
+    // whole, so the user can find the record.
     const auto named = [](const CardSource& s) -> QString {
-        return u'"' + s.name + u'"'
+        return u'"' + clipped(withoutLeadingBlanks(CleanExportText(s.name))) + u'"'
                + (s.code == 0 ? QStringLiteral(" (a payee)")
                               : QStringLiteral(" (card SC")
                                     + (fitsMYOBId(s.code) ? n06(s.code) : QString::number(s.code)) + u')');

@@ -589,6 +589,23 @@ QString myobPostRecordName()
     return QLatin1String(kRecord);
 }
 
+MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
+                             const MYOBFolderLock& lock)
+{
+    if (lock.fd() < 0) {
+        MYOBRecovery result;
+        result.what = MYOBRecovery::What::Failed;
+        result.error = systemError(EBADF);
+        return result;
+    }
+    return recoverLocked(lock.fd(), folder, station, judge);
+}
+
+QString myobPostStation(const QString& folder)
+{
+    return busyStation(folder);
+}
+
 MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge)
 {
     MYOBRecovery result;
@@ -627,6 +644,8 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
     m_folder = folder;
     m_written.clear();
     m_placing = false;
+    m_lost = false;
+    m_lostTo.clear();
     switch (m_lock.lock(folder, error)) {
     case MYOBFolderLock::Result::Locked: break;
     case MYOBFolderLock::Result::Busy:
@@ -673,10 +692,30 @@ QString MYOBPostFolder::stagedName(const QString& name) const
     return stagedOf(name, m_id);
 }
 
+bool MYOBPostFolder::stillOurs()
+{
+    QString error;
+    const ReadRecord read = readRecord(dirFd(), &error);
+    if (error.isEmpty() && read.record && read.record->id == m_id)
+        return true;
+    m_lost = true;
+    m_lostTo = read.record ? read.record->station : read.station;
+    return false;
+}
+
 bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QString* error)
 {
     if (dirFd() < 0) {
         *error = systemError(EBADF);
+        return false;
+    }
+    if (!stillOurs()) {
+        // Taken over while its files were written: the folder is another's
+        // now. Only this post's own hidden files, which no other names, go.
+        for (const QString& name : postFileNames())
+            removeAt(dirFd(), stagedName(name));
+        *error = QStringLiteral("another station has taken this post over there");
+        unlock();
         return false;
     }
     m_written.clear();
@@ -729,7 +768,13 @@ void MYOBPostFolder::keep()
     if (dirFd() < 0)
         return;
     QString error;
-    endPost(dirFd(), m_folder, m_id, &error);
+    if (stillOurs())
+        endPost(dirFd(), m_folder, m_id, &error);
+    unlock();
+}
+
+void MYOBPostFolder::release()
+{
     unlock();
 }
 
@@ -737,6 +782,12 @@ bool MYOBPostFolder::undo(QString* error)
 {
     if (dirFd() < 0)
         return true;
+    if (!stillOurs()) {
+        // Whatever the folder holds now is another post's, or that post's
+        // doing: this one's files, were they still there, are not its to move.
+        unlock();
+        return true;
+    }
     MYOBPostRecord r;
     r.id = m_id;
     r.stage = m_placing ? QStringLiteral("placed") : QStringLiteral("writing");

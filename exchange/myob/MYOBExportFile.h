@@ -161,6 +161,15 @@ public:
     void keep();
     // The post is withdrawn: its files go and the last post's come back.
     bool undo(QString* error);
+    // The post is let go as the folder holds it, nothing there touched: it
+    // is another station's to finish or undo now.
+    void release();
+    // Set when place(), keep() or undo() found the folder's record no longer
+    // this post's (another station took the post over and dealt with it, or
+    // has a post of its own under way there), and so left every file there
+    // as it was; lostTo() then names whose the record is, if any.
+    bool lost() const { return m_lost; }
+    const QString& lostTo() const { return m_lostTo; }
 
     // "ACCOUNT.TXT" ... "GENERAL.TXT".
     static const QStringList& postFileNames();
@@ -171,6 +180,8 @@ private:
     void unlock();
     // The folder, open and locked while the post is under way; -1 else.
     int dirFd() const { return m_lock.fd(); }
+    // True when the folder's record is still this post's; else sets m_lost.
+    bool stillOurs();
 
     QString m_folder;
     QString m_id;
@@ -179,6 +190,8 @@ private:
     QStringList m_written;
     MYOBFolderLock m_lock;
     bool m_placing = false;
+    bool m_lost = false;
+    QString m_lostTo;
 };
 
 // Deals with what a stopped post left in `folder`, unless another post is
@@ -187,6 +200,13 @@ private:
 // left as they are, so that posts can go on; one that a later version wrote
 // for another station is left to it.
 MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge);
+// The same under `lock`, already held on `folder` (Locked), so that what is
+// decided before the recovery holds the folder as the recovery finds it.
+MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
+                             const MYOBFolderLock& lock);
+// The station the folder's record names (of a post under way there, as a
+// refusal names it); empty when there is none or it cannot be read.
+QString myobPostStation(const QString& folder);
 
 // The name of the folder's record of a post under way, ".zarn-myob-post".
 QString myobPostRecordName();

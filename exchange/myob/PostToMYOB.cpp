@@ -391,8 +391,8 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
         }
     if (Status s = runClaimStatement(ctx, R"(SELECT "Since" FROM "zMYOBPost" LIMIT 0)", {}); !s) {
         // Made by the version before, without the time a post began.
-        if (Status a = runClaimStatement(ctx, R"(ALTER TABLE "zMYOBPost" ADD COLUMN "Since" TEXT NOT NULL DEFAULT '')",
-                                         {});
+        if (Status a =
+                runClaimStatement(ctx, R"(ALTER TABLE "zMYOBPost" ADD COLUMN "Since" TEXT NOT NULL DEFAULT '')", {});
             !a)
             return a;
     }
@@ -449,6 +449,42 @@ Status takeOver(ThreadContext& ctx, PostClaim* c, const QString& station)
     return tx.commit();
 }
 
+// Whether another station has taken the post `id` over: the data file's
+// record of it is gone (dealt with there), names another station, or is
+// "taken". *by names that station where the record still does. A record
+// that cannot be read answers false: the folder's own record is checked
+// before anything there is touched.
+bool takenOver(ThreadContext& ctx, const QString& id, const QString& station, QString* by)
+{
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s)
+        return false;
+    const auto now = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; });
+    if (now == claims.end())
+        return true;
+    if (now->station == station && now->stage != QLatin1String("taken"))
+        return false;
+    *by = now->station;
+    return true;
+}
+
+// Tells the user whose post another station took over that it is no longer
+// theirs, naming that station (or the one whose post the folder now holds).
+void sayTakenOver(const QString& folder, QString by)
+{
+    if (by.isEmpty())
+        by = myobPostStation(folder);
+    showMessage(kTitle,
+                QStringLiteral("This post to MYOB into ") + folder + QStringLiteral(" was taken over by ")
+                    + (by.isEmpty() ? QStringLiteral("another computer") : by)
+                    + QStringLiteral(" while it was under way here, and is that computer's to finish or undo.|Nothing "
+                                     "of it has been remembered as posted here, and the files in ")
+                    + folder
+                    + QStringLiteral(" have been left as that computer leaves them. Entries it did not post are "
+                                     "offered again."),
+                Icon::Exclamation);
+}
+
 QString dataFileOf(ThreadContext& ctx)
 {
     return QFileInfo(ctx.dataFile()).absoluteFilePath();
@@ -486,9 +522,9 @@ MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failu
         }
         const auto own = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == r.id; });
         if (own != claims.end())
-            return own->marked()                               ? MYOBPostFate::Finish
+            return own->marked()                             ? MYOBPostFate::Finish
                    : own->station == station || own->letGo() ? MYOBPostFate::Undo
-                                                               : MYOBPostFate::Leave;
+                                                             : MYOBPostFate::Leave;
         // Nothing of a post stopped while writing was in place or marked, nor
         // of one that named no data file (files written without a mark); a
         // placed one of this data file left no mark here, as its record here
@@ -512,8 +548,8 @@ QString sinceText(const PostClaim& c)
 
 QString otherStationText(const PostClaim& c)
 {
-    return c.station + QStringLiteral(" began posting this data file's entries to MYOB into ") + c.folder
-           + u' ' + sinceText(c)
+    return c.station + QStringLiteral(" began posting this data file's entries to MYOB into ") + c.folder + u' '
+           + sinceText(c)
            + QStringLiteral(", and that post is under way.|One post of a data file's entries is under way at a time: "
                             "try again when it has finished. Nothing has been posted.");
 }
@@ -534,8 +570,8 @@ bool askToTakeOver(const PostClaim& c, bool posting)
                          + QStringLiteral(", the files of the post before it are put back, and its entries are "
                                           "offered again.");
     return ask(kTitle,
-               QStringLiteral("A post to MYOB of this data file's entries into ") + c.folder + QStringLiteral(", begun by ")
-                   + c.station + u' ' + sinceText(c)
+               QStringLiteral("A post to MYOB of this data file's entries into ") + c.folder
+                   + QStringLiteral(", begun by ") + c.station + u' ' + sinceText(c)
                    + QStringLiteral(", has not finished. That computer is posting now, or the post was stopped there "
                                     "(the computer was switched off, or its host name has changed since).|If ")
                    + c.station + QStringLiteral(" is not posting now, take the post over on this computer: ") + what
@@ -624,9 +660,10 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
 // Deals with what a stopped post left in `folder` and, when `say`, tells
 // the user; the data file's record of a post finished or undone there goes.
 MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QString& station, Status* failure,
-                           bool say = true)
+                           bool say = true, const MYOBFolderLock* held = nullptr)
 {
-    const MYOBRecovery r = recoverMYOBPost(folder, station, judgeFor(ctx, station, failure));
+    const MYOBRecovery r = held ? recoverMYOBPost(folder, station, judgeFor(ctx, station, failure), *held)
+                                : recoverMYOBPost(folder, station, judgeFor(ctx, station, failure));
     if (!*failure)
         return r;
     if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
@@ -642,8 +679,8 @@ MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QStr
 // can be used again.
 Status letGo(ThreadContext& ctx, const PostClaim& c, const QString& why)
 {
-    const QString post = QStringLiteral("A post to MYOB of this data file's entries into ") + c.folder
-                         + QStringLiteral(" was stopped ");
+    const QString post =
+        QStringLiteral("A post to MYOB of this data file's entries into ") + c.folder + QStringLiteral(" was stopped ");
     if (c.marked())
         showMessage(kTitle,
                     post + QStringLiteral("once its entries were remembered as posted, and ") + why
@@ -698,17 +735,31 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
                 if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
                     sayWhatBecameOf(r, c.folder);
                 else if (r.what != MYOBRecovery::What::Busy && r.what != MYOBRecovery::What::Unusable
-                         && r.what != MYOBRecovery::What::Failed && !(r.what == MYOBRecovery::What::Left && r.id == c.id))
+                         && r.what != MYOBRecovery::What::Failed
+                         && !(r.what == MYOBRecovery::What::Left && r.id == c.id))
                     (void)dropClaim(ctx, c.id); // the folder holds no record of it any more
             }
             continue;
         }
+        // Held from before the post is taken over until it is dealt with, so
+        // that a post still holding its folder is never marked taken.
+        MYOBFolderLock lock;
         if (c.station != station) {
             if (!askToTakeOver(c, refuse)) {
                 if (declined)
                     *declined = true;
                 settled = false;
                 continue;
+            }
+            if (QFileInfo(c.folder).isDir()) {
+                QString lockError;
+                if (lock.lock(c.folder, &lockError) == MYOBFolderLock::Result::Busy) {
+                    // Under way there after all: the user asked, so is told.
+                    showMessage(kTitle, MYOBExportClass::busyText(c.folder, myobPostStation(c.folder)),
+                                Icon::Exclamation);
+                    settled = false;
+                    continue;
+                }
             }
             if (Status s = takeOver(ctx, &c, station); !s) {
                 showFileError(s);
@@ -725,7 +776,8 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
             continue;
         }
         Status failure;
-        const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure, false);
+        const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure, false, lock.fd() >= 0 ? &lock : nullptr);
+        lock.unlock();
         if (!failure) {
             showFileError(failure);
             return false;
@@ -738,7 +790,8 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
         }
         if (r.what == MYOBRecovery::What::Unusable || r.what == MYOBRecovery::What::Failed) {
             const QString why = r.what == MYOBRecovery::What::Unusable
-                                    ? QStringLiteral("its record there, ") + QDir(c.folder).filePath(myobPostRecordName())
+                                    ? QStringLiteral("its record there, ")
+                                          + QDir(c.folder).filePath(myobPostRecordName())
                                           + QStringLiteral(", cannot be used (") + r.error
                                           + QStringLiteral("): remove or rename it, or have its owner do so")
                                     : QString(QStringLiteral("it could not be dealt with there: ") + r.error);
@@ -998,11 +1051,22 @@ PostToMYOBResult PostingRun::run()
     if (recovered.what == MYOBRecovery::What::Finished || recovered.what == MYOBRecovery::What::Undone)
         (void)dropClaim(m_ctx, recovered.id);
     sayWhatBecameOf(recovered, m_rq.Folder);
-    // The folder's post is over (kept or undone): so is the data file's record of it.
+    // The folder's post is over (kept or undone): so is the data file's
+    // record of it. One another station took over is that station's to
+    // undo: it is let go as it stands, and its user told.
     const auto withdraw = [&] {
-        QString ignored;
-        post.undo(&ignored);
-        (void)dropClaim(m_ctx, post.id());
+        QString by;
+        if (!post.lost() && !takenOver(m_ctx, post.id(), station, &by)) {
+            QString ignored;
+            post.undo(&ignored);
+            if (!post.lost()) {
+                (void)dropClaim(m_ctx, post.id());
+                return false;
+            }
+        }
+        post.release();
+        sayTakenOver(m_rq.Folder, post.lostTo().isEmpty() ? by : post.lostTo());
+        return true;
     };
 
     std::vector<int32_t> posted;
@@ -1010,8 +1074,9 @@ PostToMYOBResult PostingRun::run()
         posted.push_back(j.JournalId);
     bool written = m_x.WriteFiles(post, m_kinds, 1) == Level::Done;
     if (written && !post.place(posted, today, &error)) {
-        showMessage(QString(),
-                    QStringLiteral("Unable to put the new files into ") + m_rq.Folder + QStringLiteral(" : ") + error);
+        if (!post.lost())
+            showMessage(QString(), QStringLiteral("Unable to put the new files into ") + m_rq.Folder
+                                       + QStringLiteral(" : ") + error);
         written = false;
     }
     if (m_hooks.filesWritten)
@@ -1020,18 +1085,25 @@ PostToMYOBResult PostingRun::run()
         m_hooks.afterStep(QString());
     bool failed = !written;
     if (!written) {
-        withdraw();
-        showMessage(kTitle, kNotUpdated);
+        if (!withdraw())
+            showMessage(kTitle, kNotUpdated);
     } else {
         if (ask(QStringLiteral("Post Complete"), summary(), Icon::Question, Button::Yes | Button::No, Button::Yes)
             != Button::Yes) {
             // Withdrawn: the folder holds the last post's files again.
-            if (!post.undo(&error))
+            QString by;
+            if (takenOver(m_ctx, post.id(), station, &by)) {
+                post.release();
+                sayTakenOver(m_rq.Folder, by);
+            } else if (!post.undo(&error)) {
                 showMessage(kTitle, QStringLiteral("Unable to put the files of the last post back into ") + m_rq.Folder
                                         + QStringLiteral(" : ") + error
                                         + QStringLiteral("|They will be put back when the window opens again."));
-            else
+            } else if (post.lost()) {
+                sayTakenOver(m_rq.Folder, post.lostTo());
+            } else {
                 (void)dropClaim(m_ctx, post.id());
+            }
             m_x.Kill();
             return result;
         }
@@ -1044,13 +1116,14 @@ PostToMYOBResult PostingRun::run()
             (void)dropClaim(m_ctx, post.id());
         } else {
             failed = true;
-            withdraw();
-            if (marked.code == Status::Code::Changed || marked.code == Status::Code::NotFound)
+            // A post another station took over is told as such by withdraw().
+            const bool taken = withdraw();
+            if (!taken && (marked.code == Status::Code::Changed || marked.code == Status::Code::NotFound))
                 showMessage(kTitle,
                             QStringLiteral("Another user posted or changed some of these entries while they were "
                                            "being posted.||The database has NOT been updated. Please post again."),
                             Icon::Exclamation);
-            else
+            else if (!taken)
                 showMessage(kTitle, kNotUpdated);
         }
         if (!failed
@@ -1132,18 +1205,19 @@ QString PostingRun::summary() const
 void PostingRun::sayWhatIsLeft()
 {
     if (!m_clashes.isEmpty())
-        showMessageWithList(
-            kTitle,
-            QString::number(m_heldEntries)
-                + QStringLiteral(" entries were not posted and will be offered again next time: they name records "
-                                 "that would reach MYOB under one card name (as MYOB reads the files: cut to 50 "
-                                 "characters, spaces and letter case aside), so MYOB would take them for one "
-                                 "customer. Everything else has been posted.|Rename one of each of these ")
-                + QString::number(m_clashes.size())
-                + QStringLiteral(" pairs, listed whole under Show Details, and post again:||")
-                + m_clashes.mid(0, 5).join(u'|')
-                + (m_clashes.size() > 5 ? QStringLiteral("|... and %1 more").arg(m_clashes.size() - 5) : QString()),
-            m_clashes);
+        showMessageWithList(kTitle,
+                            QString::number(m_heldEntries)
+                                + QStringLiteral(
+                                    " entries were not posted and will be offered again next time: they name records "
+                                    "that would reach MYOB under one card name (as MYOB reads the files: cut to 50 "
+                                    "characters, spaces and letter case aside), so MYOB would take them for one "
+                                    "customer. Everything else has been posted.|Rename one of each of these ")
+                                + QString::number(m_clashes.size())
+                                + QStringLiteral(" pairs, listed whole under Show Details, and post again:||")
+                                + m_clashes.mid(0, 5).join(u'|')
+                                + (m_clashes.size() > 5 ? QStringLiteral("|... and %1 more").arg(m_clashes.size() - 5)
+                                                        : QString()),
+                            m_clashes);
     if (!m_notPosted.isEmpty())
         showMessage(kTitle,
                     QStringLiteral("These entries were not posted and will be offered again next time:||")

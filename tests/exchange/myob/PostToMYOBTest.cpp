@@ -1,3 +1,6 @@
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 #include <cerrno>
@@ -21,6 +24,7 @@
 #include "platform/PromptList.h"
 #include "tests/common/Decimals.h"
 #include "tests/common/FuseMount.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/exchange/KilledChild.h"
 #include "tests/exchange/myob/PostingFixture.h"
 
@@ -400,8 +404,10 @@ TEST_F(PostToMYOBTest, CardsWhoseNamesMeetHoldBackOnlyTheirEntriesAndAreNamed)
         {"one name", "Bell & Co Lawyers", "Bell & Co Lawyers",
          R"("Bell & Co Lawyers" (card SC000012) and "Bell & Co Lawyers" (card SC000013) would both be )"
          R"("Bell & Co Lawyers")"},
-        {"a tab", "Smith\tCo", "Smith Co",
-         "\"Smith\tCo\" (card SC000012) and \"Smith Co\" (card SC000013) would both be \"Smith Co\""},
+        {"a tab", "\tSmith\tCo", "Smith Co",
+         "\"Smith Co\" (card SC000012) and \"Smith Co\" (card SC000013) would both be \"Smith Co\""},
+        {"a carriage return", "Ridge\rLegal\r", "Ridge Legal",
+         "\"Ridge Legal\" (card SC000013) and \"Ridge Legal\" (card SC000012) would both be \"Ridge Legal\""},
         {"spaces and case", "SMITH CO", "Smith   co ",
          R"("SMITH CO" (card SC000012) and "Smith   co" (card SC000013) would both be "SMITH CO")"},
     };
@@ -1277,8 +1283,8 @@ TEST_F(PostToMYOBTest, TwoStationsWhoseFolderLocksDoNotMeetPostOneAtATime)
             b.Station = QStringLiteral("bob on BACK-OFFICE");
             b.Folder = point.path();
             EXPECT_TRUE(PostToMYOB(other, b).failed);
-            EXPECT_TRUE(prompts().shown().last().contains(
-                "A post to MYOB of this data file's entries into " + out.path() + ", begun by anne on FRONT-DESK on "))
+            EXPECT_TRUE(prompts().shown().last().contains("A post to MYOB of this data file's entries into "
+                                                          + out.path() + ", begun by anne on FRONT-DESK on "))
                 << prompts().shown().last().toStdString();
             EXPECT_TRUE(prompts().shown().last().endsWith("No leaves it as it is, and nothing is posted.||Take it "
                                                           "over here?"));
@@ -1300,6 +1306,181 @@ TEST_F(PostToMYOBTest, TwoStationsWhoseFolderLocksDoNotMeetPostOneAtATime)
     expected.sort();
     EXPECT_EQ(found, expected);
     EXPECT_EQ(claims(), 0);
+}
+
+// The first station's prompt, on a thread of its own: its "Post Complete"
+// waits until the test lets it answer Yes, so that the other station's run
+// goes on meanwhile; every other prompt is the recorder's.
+class FirstDeskPrompt final : public Prompt {
+public:
+    explicit FirstDeskPrompt(PromptRecorder& recorder) : m_recorder(recorder) {}
+    int message(const PromptMessage& m) override
+    {
+        if (m.title == QLatin1String("Post Complete") && QThread::currentThread() == firstDesk.load()) {
+            asking = true;
+            std::unique_lock lock(m_mutex);
+            m_answer.wait(lock, [this] { return m_mayAnswer; });
+            return Button::Yes;
+        }
+        return m_recorder.message(m);
+    }
+    QString chooseFile(const FileChoice& c) override { return m_recorder.chooseFile(c); }
+    void letAnswer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_mayAnswer = true;
+        }
+        m_answer.notify_all();
+    }
+
+    std::atomic<QThread*> firstDesk{nullptr};
+    std::atomic<bool> asking{false};
+
+private:
+    PromptRecorder& m_recorder;
+    std::mutex m_mutex;
+    std::condition_variable m_answer;
+    bool m_mayAnswer = false;
+};
+
+// Two computers reach one export folder through mounts whose locks stay on
+// each (the second through bindfs, at the path the first posts into). The
+// first waits at "Post Complete" when the second takes its post over, Yes
+// answered, and posts; then both answer Yes, in either order. The first
+// station touches nothing in the folder and is told its post was taken: the
+// folder holds the second post whole, with every entry marked once.
+TEST_F(PostToMYOBTest, APostTakenOverWhileItsQuestionIsOpenIsLeftToTheStationThatTookIt)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    const QString anne = QStringLiteral("anne on FRONT-DESK");
+    const QString bob = QStringLiteral("bob on BACK-OFFICE");
+    for (const bool firstAnswersFirst : {true, false}) {
+        SCOPED_TRACE(firstAnswersFirst ? "the first station answers first" : "the second station answers first");
+        // A last post in the folder, of invoice 12 alone.
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request({101})).failed);
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+        prompts().clear();
+
+        auto* desks = new FirstDeskPrompt(prompts());
+        std::unique_ptr<Prompt> previous = installPrompt(std::unique_ptr<Prompt>(desks));
+        PostToMYOBResult first;
+        std::atomic<bool> firstDone{false};
+        const std::unique_ptr<QThread> frontDesk(QThread::create([&] {
+            ThreadContext own(file.path());
+            PostToMYOBRequest a = request(kPostable);
+            a.Station = anne;
+            first = PostToMYOB(own, a);
+            firstDone = true;
+        }));
+        desks->firstDesk = frontDesk.get();
+        const auto firstAnswers = [&] {
+            desks->letAnswer();
+            EXPECT_TRUE(waitUntil([&] { return firstDone.load(); }, "the first post's end"));
+        };
+        // However the test ends, the first station ends before its prompt goes.
+        const struct Ending {
+            std::function<void()> end;
+            ~Ending() { end(); }
+        } ending{[&] {
+            desks->letAnswer();
+            frontDesk->wait();
+            installPrompt(std::move(previous));
+        }};
+        frontDesk->start();
+        ASSERT_TRUE(waitUntil([&] { return desks->asking.load() || firstDone.load(); }, "the first post's question"));
+        ASSERT_FALSE(firstDone.load()) << prompts().shown().join('\n').toStdString();
+        // The second computer reaches the folder at that path through its own mount.
+        sql(QStringLiteral(R"(UPDATE "zMYOBPost" SET "Folder" = '%1')").arg(point.path()));
+        {
+            ScopedHook hook(QStringLiteral("Post Complete"), [&] {
+                if (firstAnswersFirst)
+                    firstAnswers();
+            });
+            prompts().answer(Button::Yes); // take it over here
+            prompts().answer(Button::Yes); // remember the post
+            prompts().answer(Button::No);  // no e-mail
+            PostToMYOBRequest b = request(kPostable);
+            b.Station = bob;
+            b.Folder = point.path();
+            EXPECT_FALSE(post(b).failed) << prompts().shown().join('\n').toStdString();
+        }
+        if (!firstAnswersFirst)
+            firstAnswers();
+
+        EXPECT_TRUE(first.failed);
+        EXPECT_EQ(first.marked, 0);
+        const QStringList shown = prompts().shown();
+        EXPECT_TRUE(shown.filter("Another user posted").isEmpty()) << shown.join('\n').toStdString();
+        EXPECT_EQ(shown
+                      .filter("This post to MYOB into " + out.path() + " was taken over by "
+                              + (firstAnswersFirst ? bob : QStringLiteral("another computer")))
+                      .size(),
+                  1)
+            << shown.join('\n').toStdString();
+        EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+        expectTheGoldenPost();
+        QStringList found = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        found.sort();
+        QStringList expected = kPostedFiles;
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(claims(), 0);
+    }
+}
+
+// Where the folder's lock shows the post still under way, a Yes to take it
+// over is refused as busy before anything is marked, and the first
+// station's own Yes then marks its post.
+TEST_F(PostToMYOBTest, ATakeOverOfAPostStillHoldingItsFolderIsRefusedAsBusy)
+{
+    const QString anne = QStringLiteral("anne on FRONT-DESK");
+    PostToMYOBRequest a = request(kPostable);
+    a.Station = anne;
+    {
+        ScopedHook hook(QStringLiteral("Post Complete"), [&] {
+            ThreadContext other(file.path());
+            PostToMYOBRequest b = request(kPostable);
+            b.Station = QStringLiteral("bob on BACK-OFFICE");
+            EXPECT_TRUE(PostToMYOB(other, b).failed);
+            EXPECT_EQ(prompts().shown().last(), "Post to MYOB|anne on FRONT-DESK is posting to MYOB in " + out.path()
+                                                    + ".|Try again when that post has finished.");
+            Connection* c = ctx->connection(nullptr);
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(c->db(), R"(SELECT "Station", "Stage" FROM "zMYOBPost")", -1, &st, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), anne);
+            EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), "posting");
+            sqlite3_finalize(st);
+        });
+        prompts().answer(Button::Yes); // the second station: take it over
+        prompts().answer(Button::Yes); // the first: remember the post
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(a).failed) << prompts().shown().join('\n').toStdString();
+    }
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    expectTheGoldenPost();
+    EXPECT_EQ(claims(), 0);
+}
+
+// A post another station has taken over can no longer be marked by its own.
+TEST_F(PostToMYOBTest, ATakenPostIsNeverMarked)
+{
+    sql(R"(CREATE TABLE "zMYOBPost"("PostId" TEXT PRIMARY KEY, "Station" TEXT NOT NULL, "Folder" TEXT NOT NULL,
+               "Stage" TEXT NOT NULL, "Since" TEXT NOT NULL DEFAULT '');
+           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', 'bob on BACK-OFFICE', '/tmp', 'taken', '');)");
+    const std::vector<Journal> rows = rowsOf(ctx->file<Journal>(), Journal::JournalKey);
+    const Status s = MarkJournalExported(*ctx, rows, march2007(31) + 1, QStringLiteral("k3x9q2"));
+    EXPECT_EQ(s.code, Status::Code::Changed);
+    EXPECT_TRUE(marked().empty());
 }
 
 // --------------------------------------------------------------------------
