@@ -357,8 +357,8 @@ TEST_F(ImportTest, AFileWhoseTextContradictsItsMarkIsRefused)
 // it and named, as is one that names an instructor the file never held.
 struct LeftOutCase {
     const char* name;
-    bool instructors;   // the Instructors file, else the Solicitors file
-    int keep;           // its lines kept
+    bool instructors;    // the Instructors file, else the Solicitors file
+    int keep;            // its lines kept
     QStringList without; // each line the log must hold
 };
 
@@ -652,6 +652,16 @@ TEST_F(ImportTest, RepeatsAndClashesAreNamed)
     again(paths.FEESPATH, 1, "T1", "T1");
     again(paths.MATTERFILE, 1, "Brown v Smith", "Second Brown");
     again(paths.FIRMPATH, 2, "\"Bligh Lawyers\"", "Bligh Again");
+    // Lines given again whole: a second copy of the same record.
+    again(paths.TIMESHEETPATH, 2, "W2", "W2");
+    again(paths.TIMESHEETPATH2, 1, "L1", "L1");
+    again(paths.ITEMSPATH, 1, "I1", "I1");
+    again(paths.CHEQUEPATH, 1, "Landlord", "Landlord");
+    again(paths.ACCOUNTPATH, 1, "Office Rent", "Office Rent");
+    again(paths.CHRONOLOGYPATH, 1, "Second event", "Second event");
+    again(paths.FIRMPATH, 1, "George St", "George St");
+    again(paths.PERSONPATH, 1, "Brown", "Brown");
+    again(paths.MATTERFILE, 2, "Dunn Estate", "Dunn Estate");
     load(paths);
     ASSERT_TRUE(run->SaveData({}).isOk());
 
@@ -662,14 +672,80 @@ TEST_F(ImportTest, RepeatsAndClashesAreNamed)
           "Matter sequence 100 is given twice (Brown v Smith and Second Brown): both were saved, and transactions, "
           "work and chronology of that sequence go to Brown v Smith",
           "Solicitor code 11 is given twice (Bligh Lawyers and Bligh Again): both were saved, and matters and "
-          "instructors of that code are linked to Bligh Lawyers"})
+          "instructors of that code are linked to Bligh Lawyers",
+          "1 Aug 06\t330.00\tDrafting advice\tWork W2 is given twice: line 8 was left out",
+          "10 Aug 06\t600.00\tConference\tInvoice line L1 is given twice: line 6 was left out",
+          "Cheque item I1 is given twice: line 12 was left out", "Cheque 1 is given twice: line 6 was left out",
+          "Account 1 is given twice: line 3 was left out",
+          "Chronology entry 2 of matter 100 is given twice: line 5 was left out",
+          "Solicitor code 10: line 4 repeats line 1 and was left out",
+          "Instructor code AB: line 3 repeats line 1 and was left out",
+          "Matter sequence 101: line 9 repeats line 2 and was left out"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(named))) << named << "\n" << lines.join(u'\n').toStdString();
+    // Each saved once, and the totals those that were kept make.
+    const Matter brown = matterNamed(QStringLiteral("Brown v Smith"));
+    EXPECT_EQ(brown.UNBILLEDVALUE, money("330"));
+    Decimal onInvoice(0, 2);
+    int drafting = 0;
+    for (const WorkItems& w : allRows(ctx.file<WorkItems>())) {
+        drafting += w.AdditionalText == QLatin1String("Drafting advice") ? 1 : 0;
+        if (w.InvoiceCode == 5001)
+            onInvoice += w.PriceIncGST;
+    }
+    EXPECT_EQ(drafting, 1);
+    EXPECT_EQ(onInvoice, invoice(5001)->InvoiceTotal + invoice(5001)->GST);
+    EXPECT_EQ(allRows(ctx.file<Chronology>()).size(), 3u);
+    int dunn = 0, rent = 0;
+    for (const Matter& m : allRows(ctx.file<Matter>()))
+        dunn += m.Matter == QLatin1String("Dunn Estate") ? 1 : 0;
+    for (const Account& a : allRows(ctx.file<Account>()))
+        rent += a.AccountName == QLatin1String("Office Rent") ? 1 : 0;
+    EXPECT_EQ(dunn, 1);
+    EXPECT_EQ(rent, 1);
+    Decimal rentPaid(0, 2);
+    for (const Expenditure& e : allRows(ctx.file<Expenditure>()))
+        if (e.Payee.startsWith(QLatin1String("Landlord")))
+            rentPaid += e.Amount + e.GST;
+    EXPECT_EQ(rentPaid, money("1100"));
     // The fee of T1 once, under its own number; T9's under the next free one.
     EXPECT_EQ(allRows(ctx.file<Invoice>()).size(), 7u);
     EXPECT_EQ(invoice(5001)->JobCode, matterNamed(QStringLiteral("Brown v Smith")).JobCode);
     EXPECT_EQ(invoice(5001)->InvoiceTotal, money("1000"));
     EXPECT_EQ(invoice(5007)->JobCode, matterNamed(QStringLiteral("Duplicate Fee Matter")).JobCode);
     EXPECT_NE(matterNamed(QStringLiteral("Second Brown")).JobCode, 0);
+}
+
+// A solicitor code is a number however the file writes it ("0010", " 11"),
+// and a matter's firm code of 0 names no firm, as a blank one does not.
+TEST_F(ImportTest, FirmCodesAreReadAsNumbers)
+{
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    const auto edited = [&dir](QString& path, const QList<std::pair<QByteArray, QByteArray>>& changes) {
+        QFile plain(path);
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        QByteArray bytes = plain.readAll();
+        for (const auto& [from, to] : changes) {
+            ASSERT_TRUE(bytes.contains(from)) << from.toStdString();
+            bytes.replace(from, to);
+        }
+        path = QDir(dir.path()).filePath(QFileInfo(path).fileName());
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(bytes);
+    };
+    edited(paths.FIRMPATH, {{"10\t\t", "0010\t\t"}, {"11\t\t", " 11\t\t"}});
+    edited(paths.MATTERFILE, {{"Credit Matter\t\t0\t", "Credit Matter\t\t0\t0"}});
+    load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("was saved without its firm")).isEmpty())
+        << lines.join(u'\n').toStdString();
+    EXPECT_NE(matterNamed(QStringLiteral("Brown v Smith")).FirmCode, 0);
+    EXPECT_NE(matterNamed(QStringLiteral("Dunn Estate")).FirmCode, 0);
+    EXPECT_NE(matterNamed(QStringLiteral("Brown v Smith")).FirmCode,
+              matterNamed(QStringLiteral("Dunn Estate")).FirmCode);
+    EXPECT_EQ(matterNamed(QStringLiteral("Credit Matter")).FirmCode, 0);
 }
 
 TEST_F(ImportTest, TaxFollowsTheOptionAndTheDate)
@@ -764,12 +840,12 @@ TEST_F(ImportTest, ActiveMattersFollowTheOffset)
     QFile f(wip);
     ASSERT_TRUE(f.open(QIODevice::Append));
     const Picture d7(u"@D7");
-    const auto line = [&](int days, const char* maseq) -> QByteArray {
-        return ("W9\t" + d7.format(int64_t{DateTime::today() + days}).trimmed().toUtf8()
+    const auto line = [&](const char* seq, int days, const char* maseq) -> QByteArray {
+        return (seq + ("\t" + d7.format(int64_t{DateTime::today() + days}).trimmed().toUtf8())
                 + "\tRecent\t10.00\t\t\t\t\t\t\t" + maseq + "\r\n");
     };
-    f.write(line(-10, "106"));
-    f.write(line(5, "102"));
+    f.write(line("W9", -10, "106"));
+    f.write(line("W10", 5, "102"));
     f.close();
     ImportPaths paths = fixturePaths();
     paths.TIMESHEETPATH = wip;
