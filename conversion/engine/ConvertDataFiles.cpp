@@ -23,6 +23,7 @@
 #include "dictionary/WriteTransaction.h"
 #include "ledger/posting/JournalRebuild.h"
 #include "platform/Prompt.h"
+#include "platform/PromptList.h"
 
 namespace zarn {
 
@@ -402,12 +403,13 @@ ConversionOutcome ConvertDataFile(const QString& path)
         // Each is in the converted file as near as it could stand (a text
         // note left out has its text there under another number, a cut one
         // its first characters), and Verify Data File finds the orphans again.
+        // The first are in the text; all of them, whole, beside it.
         constexpr int kShown = 20;
         QStringList lines = run.listed.mid(0, kShown);
         if (run.listed.size() > kShown)
-            lines << QStringLiteral("... and %1 more.").arg(run.listed.size() - kShown);
+            lines << QStringLiteral("... and %1 more, listed whole under Show Details.").arg(run.listed.size() - kShown);
         run.say(QStringLiteral("These records could not be converted exactly as they stood:||")
-                    + lines.join(QLatin1Char('|')),
+                    + lines.join(QLatin1Char('|')) + kPromptListMark + run.listed.join(QLatin1Char('\n')),
                 kConvertTitle, Icon::Information);
     }
     showAll(run);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include <QFileInfo>
 
@@ -94,7 +95,9 @@ RowHookFactory authority(bool commentIsWeb)
 // A note's number was a text: a whole number stays its number, anything else
 // (or a number another note took) gets the next one above the highest, and
 // a text beyond the 255 characters kept is cut; each is listed. A note whose
-// text another note has already is left out and listed.
+// whole text another note has already is left out and listed; one whose first
+// 255 characters another note keeps (a note's text is one of a kind) is cut
+// shorter, to a text of its own, and listed.
 class TextNoteV4 final : public RoutineWork {
 public:
     TextNoteV4(const RowColumns& rc, ConversionRun& run) : m_run(run)
@@ -136,20 +139,31 @@ public:
     {
         const QByteArray given = txt(old, m_oldId).trimmed();
         const QByteArray whole = txt(old, m_oldText);
-        const QByteArray text = cut(whole, 255);
-        if (!text.trimmed().isEmpty()) {
-            sqlite3_stmt* s = m_sameText->get();
-            sqlite3_bind_text(s, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            const bool same = sqlite3_step(s) == SQLITE_ROW;
-            const int64_t first = same ? sqlite3_column_int64(s, 0) : 0;
-            sqlite3_reset(s);
-            if (same) {
+        QString kept = QString::fromUtf8(whole);
+        while (kept.endsWith(QLatin1Char(' ')))
+            kept.chop(1);
+        if (!kept.trimmed().isEmpty())
+            if (const auto it = m_wholeTexts.find(kept); it != m_wholeTexts.end()) {
                 m_run.stepListed << QStringLiteral("Text note %1: its text is that of text note %2, so it was left "
                                                    "out.")
                                         .arg(QString::fromUtf8(given))
-                                        .arg(first);
+                                        .arg(it->second);
                 return Outcome::Skip;
             }
+        // The first characters another note keeps: this one keeps fewer.
+        int chars = 255;
+        QByteArray text = cut(whole, chars);
+        int64_t sharedWith = 0;
+        while (!text.trimmed().isEmpty()) {
+            sqlite3_stmt* s = m_sameText->get();
+            sqlite3_bind_text(s, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            const bool same = sqlite3_step(s) == SQLITE_ROW;
+            if (same && sharedWith == 0)
+                sharedWith = sqlite3_column_int64(s, 0);
+            sqlite3_reset(s);
+            if (!same)
+                break;
+            text = cut(whole, --chars);
         }
         int32_t id = 0;
         const bool numbered = wholeNumber(given, id);
@@ -171,13 +185,19 @@ public:
                                         .arg(QString::fromUtf8(given))
                                         .arg(id);
         }
-        QString kept = QString::fromUtf8(whole);
-        while (kept.endsWith(QLatin1Char(' ')))
-            kept.chop(1);
-        if (kept.size() > 255)
+        if (sharedWith != 0)
+            m_run.stepListed << QStringLiteral("Text note %1: its first 255 characters are those of text note %2, "
+                                               "so its text of %3 characters was cut to the first %4.")
+                                    .arg(id)
+                                    .arg(sharedWith)
+                                    .arg(kept.size())
+                                    .arg(QString::fromUtf8(text).size());
+        else if (kept.size() > 255)
             m_run.stepListed << QStringLiteral("Text note %1: its text of %2 characters was cut to the first 255.")
                                     .arg(id)
                                     .arg(kept.size());
+        if (!kept.trimmed().isEmpty())
+            m_wholeTexts.emplace(kept, id);
         setInt(r, m_id, id);
         setText(r, m_text, text);
         return Outcome::Add;
@@ -187,6 +207,7 @@ public:
     {
         m_sameText.reset();
         m_sameId.reset();
+        m_wholeTexts.clear();
         return true;
     }
 
@@ -203,6 +224,8 @@ private:
 
     ConversionRun& m_run;
     std::unique_ptr<Statement> m_sameText, m_sameId;
+    // Each note's whole text (trailing blanks aside) added so far, with its number.
+    std::unordered_map<QString, int32_t> m_wholeTexts;
     int64_t m_highest = 0;
     int m_oldId, m_oldText, m_id, m_text;
 };

@@ -19,6 +19,7 @@
 #include "frame/PasswordHash.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PromptList.h"
 #include "tests/common/PromptRecorder.h"
 #include "tools/make-practice/OldVersionMaker.h"
 #include "tools/make-practice/PracticeMaker.h"
@@ -385,10 +386,13 @@ TEST_F(StepsOneToSixTest, EveryStartVersionReachesTheCurrentOneAsTheRulesGive)
         ASSERT_EQ(prompts().messages().size(), version <= 4 ? 3u : 2u)
             << prompts().shown().join(QLatin1Char('\n')).toStdString();
         if (version <= 4) {
-            EXPECT_EQ(prompts().messages().back().text,
+            const PromptListParts said = splitPromptList(prompts().messages().back().text);
+            EXPECT_EQ(said.text,
                       QStringLiteral("These records could not be converted exactly as they stood:||Text note 17: its "
                                      "text of 300 characters was cut to the first 255.|Text note abc: its number was "
                                      "not a whole number, so it is now 18."));
+            EXPECT_EQ(said.list, QStringLiteral("Text note 17: its text of 300 characters was cut to the first 255.\n"
+                                                "Text note abc: its number was not a whole number, so it is now 18."));
         }
         EXPECT_FALSE(prompts().unansweredLeft());
         // The layout of a new file; the old persons and details stay beside it.
@@ -471,6 +475,24 @@ TEST_F(StepsOneToSixTest, WhatCannotBeConvertedAsItStoodIsConvertedOrLeftOutAndL
          "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
          "whole number, so it is now 18.|Text note N-7: its number was not a whole number, so it is now 19.|Text "
          "note 19: its text of 304 characters was cut to the first 255."},
+        {"two notes sharing their first 255 characters: neither is called the other's, each is named",
+         4,
+         [](std::vector<OldSeedRow>& s) {
+             const QString start(255, QLatin1Char('q'));
+             s.push_back(
+                 {QStringLiteral("TextNote"), {{"NOTEID", "910"}, {"NOTETEXT", QString(start + "first ending")}}});
+             s.push_back(
+                 {QStringLiteral("TextNote"), {{"NOTEID", "911"}, {"NOTETEXT", QString(start + "second ending")}}});
+             s.push_back(
+                 {QStringLiteral("TextNote"), {{"NOTEID", "912"}, {"NOTETEXT", QString(start + "second ending")}}});
+         },
+         "SELECT NOTEID, length(NOTETEXT) FROM TextNote WHERE NOTETEXT LIKE 'qqq%' ORDER BY NOTEID",
+         {"910|255", "911|254"},
+         // "abc" takes the number after the highest, now 912.
+         "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
+         "whole number, so it is now 913.|Text note 910: its text of 267 characters was cut to the first 255.|Text "
+         "note 911: its first 255 characters are those of text note 910, so its text of 268 characters was cut to "
+         "the first 254.|Text note 912: its text is that of text note 911, so it was left out."},
         {"an appointment without its details is converted from its schedule",
          5,
          [](std::vector<OldSeedRow>& s) {
@@ -490,11 +512,45 @@ TEST_F(StepsOneToSixTest, WhatCannotBeConvertedAsItStoodIsConvertedOrLeftOutAndL
         ASSERT_EQ(convert(path).result, 5);
         EXPECT_EQ(queryRows(path, QString::fromLatin1(c.probe)), c.rows);
         ASSERT_FALSE(prompts().messages().empty());
-        const PromptMessage& said = prompts().messages().back();
-        EXPECT_EQ(said.text,
-                  QStringLiteral("These records could not be converted exactly as they stood:||") + c.listed);
+        const PromptListParts said = splitPromptList(prompts().messages().back().text);
+        EXPECT_EQ(said.text, QStringLiteral("These records could not be converted exactly as they stood:||") + c.listed)
+            << said.text.toStdString();
+        EXPECT_EQ(said.list, QString::fromUtf8(c.listed).replace(QLatin1Char('|'), QLatin1Char('\n')));
         EXPECT_EQ(queryRows(path, QStringLiteral("SELECT VERSION FROM Version")), QStringList{"1400"});
     }
+}
+
+// More notes changed than the message's text shows: the text names the
+// first and counts the rest, and every one is in the list beside it.
+TEST_F(StepsOneToSixTest, EveryNoteChangedIsListedHoweverMany)
+{
+    const QString path = oldFile(4, QStringLiteral("Many.ZRN"), [](std::vector<OldSeedRow>& s) {
+        for (int i = 0; i < 25; ++i)
+            s.push_back({QStringLiteral("TextNote"),
+                         {{"NOTEID", QString::number(600 + i)},
+                          {"NOTETEXT", QString(QString::number(600 + i) + QString(297, QLatin1Char('m')))}}});
+        for (int i = 1; i <= 5; ++i)
+            s.push_back(
+                {QStringLiteral("TextNote"),
+                 {{"NOTEID", QStringLiteral("r%1").arg(i)}, {"NOTETEXT", QStringLiteral("Renumbered %1").arg(i)}}});
+    });
+    ASSERT_EQ(convert(path).result, 5);
+    const PromptListParts said = splitPromptList(prompts().messages().back().text);
+    const QStringList listed = said.list.split(QLatin1Char('\n'));
+    EXPECT_EQ(listed.size(), 32) << said.list.toStdString();
+    for (int i = 0; i < 25; ++i)
+        EXPECT_TRUE(listed.contains(
+            QStringLiteral("Text note %1: its text of 300 characters was cut to the first 255.").arg(600 + i)))
+            << i;
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(listed
+                      .filter(QStringLiteral("Text note r%1: its number was not a whole number, so it is now ").arg(i))
+                      .size(),
+                  1)
+            << i;
+    EXPECT_EQ(said.text.count(QLatin1Char('|')), 2 + 20);
+    EXPECT_TRUE(said.text.endsWith(QLatin1String("|... and 12 more, listed whole under Show Details.")))
+        << said.text.toStdString();
 }
 
 TEST_F(StepsOneToSixTest, AVersionOneFileWithoutItsSystemRecordIsLeftAsItWas)
