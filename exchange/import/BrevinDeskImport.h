@@ -121,7 +121,11 @@ private:
     // line names one that is not among them is saved without it, and named.
     std::unordered_set<int32_t> m_contactsSaved;
 
-    // Look-ups by sequence and by code.
+    // A solicitor code as the files' lines name it: "0100", " 100" and "100"
+    // are one; a code that is no number is compared without its blanks.
+    static QString firmKey(const QString& code);
+
+    // Look-ups by sequence and by code (firms by firmKey).
     std::unordered_map<QString, size_t> m_firmBySeq, m_matterBySeq;
     std::unordered_map<int32_t, size_t> m_matterByCode;
 

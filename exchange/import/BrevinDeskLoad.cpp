@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "dictionary/ThreadContext.h"
@@ -28,6 +29,24 @@ QString clip(const QString& s)
     while (n > 0 && s[n - 1].isSpace())
         --n;
     return s.left(n);
+}
+
+// True when `key` (a line's sequence, or the whole line) was read before
+// from the same file: the line is a repeat, to be named and left out. A blank
+// sequence names nothing.
+bool givenTwice(std::unordered_map<QString, int>& seen, const QString& key, int line, int* first)
+{
+    if (key.trimmed().isEmpty())
+        return false;
+    const auto [it, added] = seen.emplace(key, line);
+    *first = it->second;
+    return !added;
+}
+
+// The whole line as read, for the files whose codes may repeat with other values.
+QString wholeLine(const QStringList& fields)
+{
+    return fields.join(u'\t');
 }
 
 // The highest code of a table's key, 0 for none; a failed read counts as 0
@@ -112,6 +131,13 @@ void BrevinDeskImport::refusedLines(const ExportFileReader& reader)
         m_log.entry(line);
 }
 
+QString BrevinDeskImport::firmKey(const QString& code)
+{
+    if (const std::optional<int32_t> n = exportNumber(code))
+        return QString::number(*n);
+    return code.trimmed();
+}
+
 void BrevinDeskImport::LoadData(const ImportPaths& paths)
 {
     // A second load starts again from empty lists.
@@ -137,15 +163,23 @@ void BrevinDeskImport::LoadSolicitors(const QString& path)
     if (!openFile(reader, QStringLiteral("couldn't open Firm ") + clip(path)))
         return;
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
+        if (int first = 0; givenTwice(seen, wholeLine(line->fields), line->number, &first)) {
+            m_log.entry(QStringLiteral("Solicitor code %1: line %2 repeats line %3 and was left out")
+                            .arg(clip(line->fields[ix::SOSEQ]))
+                            .arg(line->number)
+                            .arg(first));
+            continue;
+        }
         m_lists.firms.push_back({.FIRMCODE = ++code, .f = std::move(line->fields)});
     }
     refusedLines(reader);
     std::stable_sort(m_lists.firms.begin(), m_lists.firms.end(),
                      [](const FirmRow& a, const FirmRow& b) { return a.f[ix::SOSEQ] < b.f[ix::SOSEQ]; });
     for (size_t i = 0; i < m_lists.firms.size(); ++i)
-        if (auto [first, added] = m_firmBySeq.emplace(m_lists.firms[i].f[ix::SOSEQ], i); !added)
+        if (auto [first, added] = m_firmBySeq.emplace(firmKey(m_lists.firms[i].f[ix::SOSEQ]), i); !added)
             m_log.entry(QStringLiteral("Solicitor code %1 is given twice (%2 and %3): both were saved, and matters "
                                        "and instructors of that code are linked to %2")
                             .arg(clip(m_lists.firms[i].f[ix::SOSEQ]), clip(m_lists.firms[first->second].f[ix::SONAME]),
@@ -162,10 +196,18 @@ void BrevinDeskImport::LoadPersons(const QString& path)
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
     for (const FirmRow& f : m_lists.firms)
         code = std::max(code, f.FIRMCODE);
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
+        if (int first = 0; givenTwice(seen, wholeLine(line->fields), line->number, &first)) {
+            m_log.entry(QStringLiteral("Instructor code %1: line %2 repeats line %3 and was left out")
+                            .arg(clip(line->fields[ix::INCODE]))
+                            .arg(line->number)
+                            .arg(first));
+            continue;
+        }
         PersonRow p{.PERSONCODE = ++code, .f = std::move(line->fields)};
-        if (auto it = m_firmBySeq.find(p.f[ix::INSOSEQ]); it != m_firmBySeq.end())
+        if (auto it = m_firmBySeq.find(firmKey(p.f[ix::INSOSEQ])); it != m_firmBySeq.end())
             p.FIRMCODE = m_lists.firms[it->second].FIRMCODE;
         m_lists.persons.push_back(std::move(p));
     }
@@ -187,11 +229,19 @@ void BrevinDeskImport::LoadMatters(const QString& path)
             m_log.entry(QStringLiteral("Instructor code %1 is given twice: both were saved, and matters of that code "
                                        "are linked to the first")
                             .arg(clip(p.f[ix::INCODE])));
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
+        if (int first = 0; givenTwice(seen, wholeLine(line->fields), line->number, &first)) {
+            m_log.entry(QStringLiteral("Matter sequence %1: line %2 repeats line %3 and was left out")
+                            .arg(clip(line->fields[ix::MASEQ]))
+                            .arg(line->number)
+                            .arg(first));
+            continue;
+        }
         MatterRow m{.MATTERCODE = ++m_lists.lastMatterCode, .f = std::move(line->fields)};
         m.BALANCE = exportAmount(m.f[ix::MABALANCE]).value_or(Decimal(0, 2));
-        if (auto it = m_firmBySeq.find(m.f[ix::MASOSEQ]); it != m_firmBySeq.end())
+        if (auto it = m_firmBySeq.find(firmKey(m.f[ix::MASOSEQ])); it != m_firmBySeq.end())
             m.FIRMCODE = m_lists.firms[it->second].FIRMCODE;
         m.INVOICEDUPTO = exportDate(m.f[ix::MALASTWIPD]).value_or(0);
         if (!m.f[ix::MAINCODE].trimmed().isEmpty())
@@ -279,9 +329,18 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
     int32_t lastCode = base;
     ExportFileReader wip(wipLayout(), wipPath);
     if (openFile(wip, QStringLiteral("couldn't open WIP ") + clip(wipPath))) {
+        std::unordered_map<QString, int> seen;
         while (std::optional<ExportLine> line = wip.next()) {
             tick();
             WorkRow w{.f = std::move(line->fields)};
+            // A line given again would be a second item of the same work.
+            if (int first = 0; givenTwice(seen, w.f[ix::WISEQ].trimmed(), line->number, &first)) {
+                m_log.entry(QStringLiteral("%1\t%2\t%3\tWork %4 is given twice: line %5 was left out")
+                                .arg(clip(w.f[ix::WIDATE]), clip(w.f[ix::WIAMOUNT]), clip(w.f[ix::WIDETAIL]),
+                                     clip(w.f[ix::WISEQ]))
+                                .arg(line->number));
+                continue;
+            }
             // Lines not added still count, as the other program numbered them.
             w.WORKITEMCODE = base + line->number;
             lastCode = std::max(lastCode, w.WORKITEMCODE);
@@ -304,8 +363,17 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
     ExportFileReader lines(invoiceLineLayout(), linesPath);
     if (!openFile(lines, QStringLiteral("couldn't open WIP ") + clip(linesPath)))
         return;
+    std::unordered_map<QString, int> seenLines;
     while (std::optional<ExportLine> line = lines.next()) {
         tick();
+        const QStringList& l = line->fields;
+        // Given again, it would bill the same work twice on one invoice.
+        if (int first = 0; givenTwice(seenLines, l[ix::LISEQ].trimmed(), line->number, &first)) {
+            m_log.entry(QStringLiteral("%1\t%2\t%3\tInvoice line %4 is given twice: line %5 was left out")
+                            .arg(clip(l[ix::LIDATE]), clip(l[ix::LIAMOUNT]), clip(l[ix::LIDETAIL]), clip(l[ix::LISEQ]))
+                            .arg(line->number));
+            continue;
+        }
         m_lists.lines.push_back(std::move(line->fields));
     }
     refusedLines(lines);
@@ -351,8 +419,15 @@ void BrevinDeskImport::LoadAccounts(const QString& path)
     ExportFileReader reader(accountLayout(), path);
     if (!openFile(reader, QStringLiteral("couldn't open Accounts ") + clip(path)))
         return;
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
+        if (int first = 0; givenTwice(seen, line->fields[ix::CHSEQ].trimmed(), line->number, &first)) {
+            m_log.entry(QStringLiteral("Account %1 is given twice: line %2 was left out")
+                            .arg(clip(line->fields[ix::CHSEQ]))
+                            .arg(line->number));
+            continue;
+        }
         m_lists.accounts.push_back({.ACCOUNTCODE = ++code, .f = std::move(line->fields)});
     }
     refusedLines(reader);
@@ -365,8 +440,15 @@ void BrevinDeskImport::LoadCheques(const QString& path)
     ExportFileReader reader(chequeLayout(), path);
     if (!openFile(reader, QStringLiteral("couldn't open Cheques ") + clip(path)))
         return;
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
+        if (int first = 0; givenTwice(seen, line->fields[ix::CESEQ].trimmed(), line->number, &first)) {
+            m_log.entry(QStringLiteral("Cheque %1 is given twice: line %2 was left out")
+                            .arg(clip(line->fields[ix::CESEQ]))
+                            .arg(line->number));
+            continue;
+        }
         m_lists.cheques.push_back(std::move(line->fields));
     }
     refusedLines(reader);
@@ -389,9 +471,17 @@ void BrevinDeskImport::LoadItems(const QString& path)
     if (!openFile(reader, QStringLiteral("couldn't open Items ") + clip(path)))
         return;
     int32_t code = highestOf(m_ctx.file<Expenditure>(), Expenditure::ExpenditureKey);
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         QStringList& f = line->fields;
+        // Given again, it would pay the same money out twice.
+        if (int first = 0; givenTwice(seen, f[ix::ITSEQ].trimmed(), line->number, &first)) {
+            m_log.entry(QStringLiteral("Cheque item %1 is given twice: line %2 was left out")
+                            .arg(clip(f[ix::ITSEQ]))
+                            .arg(line->number));
+            continue;
+        }
         if (exportAmount(f[ix::ITAMOUNT]).value_or(Decimal(0, 2)).isZero()
             || exportNumber(f[ix::ITCESEQ]).value_or(0) == 0)
             continue;
@@ -438,8 +528,19 @@ void BrevinDeskImport::LoadChronos(const QString& path)
     if (!openFile(reader, QStringLiteral("couldn't open Chrono ") + clip(path)))
         return;
     int32_t code = highestOf(m_ctx.file<Chronology>(), Chronology::ChronologyKey);
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
+        // Its sequence is its order within its matter.
+        const QStringList& f = line->fields;
+        const QString key =
+            f[ix::CRSEQ].trimmed().isEmpty() ? QString() : f[ix::CRMASEQ].trimmed() + u'\t' + f[ix::CRSEQ].trimmed();
+        if (int first = 0; givenTwice(seen, key, line->number, &first)) {
+            m_log.entry(QStringLiteral("Chronology entry %1 of matter %2 is given twice: line %3 was left out")
+                            .arg(clip(f[ix::CRSEQ]), clip(f[ix::CRMASEQ]))
+                            .arg(line->number));
+            continue;
+        }
         ChronoRow c{.CHRONOCODE = ++code, .f = std::move(line->fields)};
         if (auto it = m_matterBySeq.find(c.f[ix::CRMASEQ]); it != m_matterBySeq.end())
             c.JOBCODE = m_lists.matters[it->second].MATTERCODE;

@@ -367,7 +367,10 @@ Status BrevinDeskImport::SaveMatters()
         // Saved without the firm or instructing solicitor its line names,
         // whatever kept that one out (its line refused or missing, the file
         // empty or cut, the contact not added): named, to be set by hand.
-        if (!firmSaved && !clip(r.f[ix::MASOSEQ]).isEmpty())
+        // A firm code of 0, where no line of the file has that code, names no
+        // firm, as a blank one does not.
+        const QString firm = firmKey(r.f[ix::MASOSEQ]);
+        if (!firmSaved && !firm.isEmpty() && (firm != QLatin1String("0") || m_firmBySeq.contains(firm)))
             m_log.entry(QStringLiteral("Matter %1 was saved without its firm: no firm %2 was imported from the "
                                        "Solicitor file")
                             .arg(name, clip(r.f[ix::MASOSEQ])));

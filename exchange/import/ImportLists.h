@@ -87,15 +87,15 @@ constexpr int MASEQ = 0, MADATE = 1, MACLREF = 2, MANAME = 3, MABALANCE = 5, MAS
 // transaction
 constexpr int TRSEQ = 0, TRDATE = 1, TRAMOUNT = 2, TRFLAG = 3, TRMASEQ = 4, TRFEENUMB = 5;
 // work in progress
-constexpr int WIDATE = 1, WIDETAIL = 2, WIAMOUNT = 3, WITIME2 = 8, WIUNIT2 = 9, WIMASEQ = 10;
+constexpr int WISEQ = 0, WIDATE = 1, WIDETAIL = 2, WIAMOUNT = 3, WITIME2 = 8, WIUNIT2 = 9, WIMASEQ = 10;
 // invoice line
-constexpr int LIDETAIL = 1, LIAMOUNT = 2, LIDATE = 3, LITRSEQ = 5;
+constexpr int LISEQ = 0, LIDETAIL = 1, LIAMOUNT = 2, LIDATE = 3, LITRSEQ = 5;
 // account
 constexpr int CHSEQ = 0, CHCODE = 1, CHNAME = 2, CHBSPL = 3, CHGST = 4;
 // cheque
 constexpr int CESEQ = 0, CENUMB = 1, CEDATE = 2, CEPAYEE = 3, CEFLAG = 5, CECOMMENT = 6;
 // cheque item
-constexpr int ITAMOUNT = 1, ITCHSEQ = 2, ITCESEQ = 3;
+constexpr int ITSEQ = 0, ITAMOUNT = 1, ITCHSEQ = 2, ITCESEQ = 3;
 // chronology
 constexpr int CRSEQ = 0, CRDATE = 1, CRDETAIL = 2, CRPRIVIL = 3, CRPNUMB = 5, CRXREF = 6, CRCOMMENT = 7, CRTOPIC = 8,
               CRMASEQ = 9;
