@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "diary/PersonalAppointments.h"
 #include "dictionary/ChangeSet.h"
 #include "dictionary/Services.h"
 #include "dictionary/tables/Matter.h"
@@ -854,9 +855,36 @@ Response UpdateAppointment::runDelete()
     return done(Response::Completed);
 }
 
+namespace {
+
+// Whether the signed-on user sees the appointment only as "Personal", as it
+// was handed over or as it is stored now (another station may have made it
+// personal since it was listed): no form changes, deletes or copies it.
+bool masksForForm(ThreadContext& ctx, const Appointment& record)
+{
+    const bool sees = signedOnUserSeesPersonal();
+    if (masksPersonal(record.CATEGORY, sees))
+        return true;
+    if (record.AppointmentId <= 0)
+        return false;
+    std::optional<Appointment> stored;
+    if (Status s = ctx.file<Appointment>().fetch(stored, Appointment::AppointmentKey, {record.AppointmentId}); !s)
+        return false; // the form reads it again and says so
+    return stored && masksPersonal(stored->CATEGORY, sees);
+}
+
+} // namespace
+
 Response runUpdateAppointment(ThreadContext& ctx, Request request, const Appointment& record,
                               const UpdateAppointment::Call& call, QWidget* parent, Appointment* written)
 {
+    if ((request != Request::Insert || call.copy) && masksForForm(ctx, record)) {
+        showMessage(kTitle, QStringLiteral("no access to detail for personal appointments"), Icon::Exclamation);
+        ctx.GlobalResponse = Response::Cancelled;
+        if (written)
+            *written = Appointment{};
+        return Response::Cancelled;
+    }
     ctx.GlobalRequest = request;
     Response response = Response::Cancelled;
     {

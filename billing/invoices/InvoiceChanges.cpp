@@ -270,6 +270,15 @@ bool AdjustReceiptGST(ThreadContext& ctx, int32_t receiptCode, const Decimal& am
         showMessage({}, QStringLiteral("Couldn't locate receipt"));
         return false;
     }
+    // Read inside the transaction: another station may have closed the year.
+    int32_t closeDate = 0;
+    if (readFailed(readCloseDate(ctx, closeDate)))
+        return false;
+    if (closeDate != 0 && inc->IncomeDate <= closeDate) {
+        sums.leftAsReported += g2 - g1;
+        sums.closeDate = closeDate;
+        return true;
+    }
     inc->GST -= g1 - g2;
     inc->Amount += g1 - g2;
     if (const Status s = incomes.update(*inc); !s) {
@@ -277,6 +286,16 @@ bool AdjustReceiptGST(ThreadContext& ctx, int32_t receiptCode, const Decimal& am
         return false;
     }
     return true;
+}
+
+QString closedPeriodGSTNote(int32_t closeDate, const QString& tax, const Decimal& leftAsReported)
+{
+    return QStringLiteral("|The accounts were closed as at the ") + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
+           + QStringLiteral(", so the ") + tax
+           + QStringLiteral(" of receipts on or before this date stays as it was reported: ")
+           + (leftAsReported.sign() < 0 ? QStringLiteral("lower") : QStringLiteral("raise")) + QStringLiteral(" the ")
+           + tax + QStringLiteral(" on your next statement by ") + amountText(leftAsReported.abs())
+           + QStringLiteral(".");
 }
 
 bool RemoveInvoice(ThreadContext& ctx, int32_t invoiceCode)
@@ -330,7 +349,7 @@ bool RemoveInvoice(ThreadContext& ctx, int32_t invoiceCode)
             return false; // leaving scope rolls back
         }
     }
-    if (sums.invoiceShare != sums.standardRate) {
+    if (sums.invoiceShare != sums.standardRate || !sums.leftAsReported.isZero()) {
         const std::optional<System> sys = practiceSystemRecord(ctx);
         const QString tax = sys ? sys->TAXTYPE.trimmed() : QStringLiteral("GST");
         showMessage(tax,
@@ -343,7 +362,10 @@ bool RemoveInvoice(ThreadContext& ctx, int32_t invoiceCode)
                         + QStringLiteral(". Therefore if the invoice was included in your previous BAS statement you "
                                          "may have underpaid ")
                         + tax + QStringLiteral(" by ") + amountText(sums.standardRate - sums.invoiceShare)
-                        + QStringLiteral("."),
+                        + QStringLiteral(".")
+                        + (sums.leftAsReported.isZero()
+                               ? QString()
+                               : closedPeriodGSTNote(sums.closeDate, tax, sums.leftAsReported)),
                     Icon::Information);
     }
     return true;

@@ -23,14 +23,24 @@ class ThreadContext;
 struct CreditGSTSums {
     Decimal invoiceShare{0, 2};
     Decimal standardRate{0, 2};
+    // The GST the move would have added to receipts dated on or before the
+    // close, which stay as they were reported; the close date with it.
+    Decimal leftAsReported{0, 2};
+    int32_t closeDate = 0;
 };
 
 // Moves a receipt's GST to the standard rate for `amount` of it that became
 // credit, off an invoice of `total` (with GST) holding `gst`; its total stays.
-// Adds both shares to `sums`. False (told) when the receipt is missing or
+// Adds both shares to `sums`. A receipt dated on or before the close keeps
+// the GST its closed period reported: the move is added to
+// `sums.leftAsReported` instead. False (told) when the receipt is missing or
 // cannot be written. Inside the caller's transaction.
 bool AdjustReceiptGST(ThreadContext& ctx, int32_t receiptCode, const Decimal& amount, const Decimal& total,
                       const Decimal& gst, const Decimal& rate, CreditGSTSums& sums);
+
+// The words that follow a GST difference some of which stayed with receipts
+// of the closed period: the close, and what is left for the next statement.
+QString closedPeriodGSTNote(int32_t closeDate, const QString& tax, const Decimal& leftAsReported);
 
 // Takes the invoice back out after asking: its work returns to work in
 // progress, its journal entry goes, its receipts become credits of its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/InvoicePreparation.h"
 #include "dictionary/JoinedRead.h"
 #include "dictionary/ThreadContext.h"
@@ -633,12 +634,16 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
                      Icon::Exclamation, Button::No))
         return false;
     const Decimal rate = taxRate(ctx);
-    Decimal invoiceSide = zero(), creditSide = zero();
+    Decimal invoiceSide = zero(), creditSide = zero(), leftAsReported = zero();
     WriteTransaction tx(ctx);
     if (!tx) {
         showMessage({}, QStringLiteral("Couldn't start transaction"));
         return false;
     }
+    // Read inside the transaction: another station may have closed the year.
+    int32_t closeDate = 0;
+    if (readFailed(readCloseDate(ctx, closeDate)))
+        return false;
     const auto fail = [](const QString& text) {
         showMessage({}, text);
         return false;
@@ -679,7 +684,11 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
             std::optional<Income> receipt;
             if (readFailed(incomes.fetch(receipt, Income::IncomeKey, {c.ReceiptCode})))
                 return false;
-            if (receipt) {
+            // A receipt of the closed period keeps the GST that period
+            // reported; the change is told for the next statement instead.
+            if (receipt && closeDate != 0 && receipt->IncomeDate <= closeDate) {
+                leftAsReported += invoiceGST - creditGST;
+            } else if (receipt) {
                 receipt->GST += invoiceGST - creditGST;
                 receipt->Amount -= invoiceGST - creditGST;
                 if (!incomes.update(*receipt))
@@ -746,7 +755,8 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
                         + QStringLiteral(
                             ". Therefore if the credit was included in your previous BAS statement you may have "
                             "overpaid ")
-                        + t + QStringLiteral(" by ") + moneyLeft(creditSide - invoiceSide) + QStringLiteral("."),
+                        + t + QStringLiteral(" by ") + moneyLeft(creditSide - invoiceSide) + QStringLiteral(".")
+                        + (leftAsReported.isZero() ? QString() : closedPeriodGSTNote(closeDate, t, leftAsReported)),
                     Icon::Exclamation);
     }
     return true;

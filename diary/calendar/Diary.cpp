@@ -445,9 +445,14 @@ bool Diary::masksSelected() const
     return masksPersonal(m_record.CATEGORY, (security().allowed() & kSeePersonal) != 0);
 }
 
+bool Diary::mayActOnSelected(int32_t right) const
+{
+    return (!security().isInitialised() || (security().allowed() & right) != 0) && !masksSelected();
+}
+
 void Diary::duplicateAppointment()
 {
-    if (m_record.AppointmentId < 1 || masksSelected())
+    if (m_record.AppointmentId < 1 || !mayActOnSelected(Right::Create))
         return;
     // The copy lands on the selected occurrence's date, not the series' first.
     runForm(Request::Insert, m_currentDate, 0, true);
@@ -460,6 +465,11 @@ void Diary::editAppointment()
                     Icon::Information);
         return;
     }
+    // Keys reach here whatever the button shows: the button's rule holds.
+    if (!mayActOnSelected(Right::Edit)) {
+        QApplication::beep();
+        return;
+    }
     runForm(Request::Change, m_currentDate, m_currentDate, false);
 }
 
@@ -468,6 +478,10 @@ void Diary::deleteAppointment()
     if (m_record.AppointmentId < 1) {
         showMessage(QStringLiteral("Edit Appointment"), QStringLiteral("No Appointment is currently selected"),
                     Icon::Information);
+        return;
+    }
+    if (!mayActOnSelected(Right::Delete)) {
+        QApplication::beep();
         return;
     }
     runForm(Request::Delete, m_currentDate, m_currentDate, false);

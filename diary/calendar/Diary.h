@@ -59,6 +59,9 @@ public:
     void duplicateAppointment();
     // Whether the selected appointment is one the user sees only as "Personal".
     bool masksSelected() const;
+    // Whether the user holds `right` and sees the selected appointment whole:
+    // what every way to change, delete or copy it asks.
+    bool mayActOnSelected(int32_t right) const;
     void editAppointment();
     void deleteAppointment();
     void showTab(Tab tab);

@@ -336,15 +336,16 @@ int DocumentDriver::SaveDocument(const QString& templateFile, const QString& con
             return kNotDone;
         }
     }
-    // A typed name gains its extension here, so the name asked about is the
-    // one written: the dialog itself asks only where nothing is added.
+    // A typed name gains its extension here, in every dialog, so the name
+    // asked about is the one written: the dialog itself never asks.
     const auto chooseName = [&]() {
         return prompt().chooseFile({.kind = FileChoice::Kind::Save,
                                     .title = QStringLiteral("Select name and location for the document"),
                                     .path = built.isEmpty() ? AppUtility().DocumentsFolder() : built,
                                     .filter = QStringLiteral("Word Documents (*.doc)"),
-                                    .askToReplace = how != SaveFlags::Ask});
+                                    .askToReplace = false});
     };
+    const QString extension = built.isEmpty() ? DocumentExtension(templateFile) : QFileInfo(built).suffix();
     QString name;
     if (how == SaveFlags::ByRule && !built.isEmpty() && !QFileInfo::exists(built)) {
         name = built;
@@ -353,12 +354,7 @@ int DocumentDriver::SaveDocument(const QString& templateFile, const QString& con
             name = chooseName();
             if (name.isEmpty())
                 return kDone; // cancelled: nothing saved
-            if (how != SaveFlags::Ask)
-                break;
-            const QString want = QFileInfo(built.isEmpty() ? templateFile : built).suffix();
-            const QString ext = DocumentExtension(built.isEmpty() ? templateFile : built);
-            if (QFileInfo(name).suffix().compare(built.isEmpty() ? ext : want, Qt::CaseInsensitive) != 0)
-                name += QLatin1Char('.') + (built.isEmpty() ? ext : want);
+            name = SaveNameWithExtension(name, extension);
             if (replaceAllowed(name, QStringLiteral("Save Document")))
                 break;
         }
@@ -376,8 +372,23 @@ int DocumentDriver::SaveDocument(const QString& templateFile, const QString& con
     }
     if (documentFile)
         *documentFile = name;
-    if (saveFlags & SaveFlags::AlsoPdf)
+    if (saveFlags & SaveFlags::AlsoPdf) {
+        // The office keeps a PDF already there (a signed copy) and numbers
+        // the new one: the user is told the name it took.
+        const QString pdf = PdfCopyName(name);
+        const QFileInfo document(name);
+        const QString stem = document.suffix().isEmpty()
+                                 ? name
+                                 : QString(document.path() + QLatin1Char('/') + document.completeBaseName());
+        const QString plain = stem + QStringLiteral(".pdf");
         wp.SaveDocAsPDF();
+        if (!wp.failed() && pdf != plain)
+            showMessage(QStringLiteral("Save Document"),
+                        QStringLiteral("The folder already holds ") + QFileInfo(plain).fileName()
+                            + QStringLiteral(", which has been kept. The PDF copy of this document was saved as ")
+                            + QFileInfo(pdf).fileName() + QStringLiteral(" (") + pdf + QStringLiteral(")."),
+                        Icon::Information);
+    }
     return kDone;
 }
 

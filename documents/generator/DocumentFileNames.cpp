@@ -164,6 +164,36 @@ QString DocumentExtension(const QString& templatePath, bool* known)
     return ext;
 }
 
+QString SaveNameWithExtension(const QString& typed, const QString& extension)
+{
+    if (typed.isEmpty() || extension.isEmpty())
+        return typed;
+    // The types the office writes a letter as, chosen by the extension.
+    static const QStringList written{QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("rtf"),
+                                     QStringLiteral("odt")};
+    const QString suffix = QFileInfo(typed).suffix().toLower();
+    if (suffix == extension.toLower())
+        return typed;
+    const bool letter = written.contains(extension.toLower());
+    if (letter && written.contains(suffix))
+        return typed;
+    if (letter && suffix == QLatin1String("pdf"))
+        return typed.left(typed.size() - 4) + QLatin1Char('.') + extension;
+    return typed + QLatin1Char('.') + extension;
+}
+
+QString PdfCopyName(const QString& document)
+{
+    const QFileInfo info(document);
+    const QString stem = info.suffix().isEmpty() ? document : info.path() + QLatin1Char('/') + info.completeBaseName();
+    // A dangling link takes its name as well as a file does.
+    const auto taken = [](const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); };
+    QString name = stem + QStringLiteral(".pdf");
+    for (int n = 2; taken(name); ++n)
+        name = stem + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").pdf");
+    return name;
+}
+
 QString DocumentFileNameFor(const QString& context, int strategy, const QString& name, int32_t id,
                             const QString& baseName, const QString& extension, const QString& date)
 {

@@ -46,6 +46,18 @@ QString StoredTemplatePath(const QString& path);
 // for ".xfdt"; another keeps its own and `known` becomes false.
 QString DocumentExtension(const QString& templatePath, bool* known = nullptr);
 
+// A name typed in a save dialog as the document is written under it: kept
+// when its extension is `extension` or another document type the office
+// writes (a ".docx" is written as one); a ".pdf" gives way to `extension`,
+// since the document itself is never written as a PDF; any other name
+// gains "." + `extension` (a dot in "Mr. Smith" names no type).
+QString SaveNameWithExtension(const QString& typed, const QString& extension);
+
+// The PDF copy of the document saved at `document`: its name with ".pdf",
+// or the first of "name (2).pdf", "name (3).pdf" ... that no file takes, as
+// the office picks it, so that a PDF already there is never replaced.
+QString PdfCopyName(const QString& document);
+
 // The file name (no folder) by the document naming strategy (0 to 3) for a
 // context ("Matter", "Invoice", "Receipt", "Contact"; any case): `name` is
 // the matter's short name or the contact's name, `date` today as "@d8".

@@ -21,6 +21,20 @@
 
 namespace zarn {
 
+Status readCloseDate(ThreadContext& ctx, int32_t& closeDate)
+{
+    std::optional<System> sys;
+    Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {});
+    closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
+    return s;
+}
+
+QString closedAsAtText(int32_t closeDate, const QString& what)
+{
+    return QStringLiteral("The accounts were closed as at the ") + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
+           + QStringLiteral(". You cannot ") + what + QStringLiteral(" items on or before this date");
+}
+
 namespace {
 
 constexpr int kDescriptionLength = 255;
@@ -195,15 +209,6 @@ bool standsAsChecked(PostingBatch& batch, const PostingQueue& debits, const Post
     return totals[0] == totals[1];
 }
 
-// The date the accounts were closed at (0: never).
-Status readCloseDate(ThreadContext& ctx, int32_t& closeDate)
-{
-    std::optional<System> sys;
-    Status s = ctx.file<System>().fetch(sys, System::BarristerKey, {});
-    closeDate = sys ? sys->CLOSEACCOUNTSDATE : 0;
-    return s;
-}
-
 // The entry of (linkType, code), or with type 0 the entry whose JournalId is
 // code; a failed read answers its failure, never "no entry".
 Status findEntry(ThreadContext& ctx, uint8_t linkType, int32_t code, std::optional<Journal>& out)
@@ -212,13 +217,6 @@ Status findEntry(ThreadContext& ctx, uint8_t linkType, int32_t code, std::option
     if (linkType == JournalLink::JournalId)
         return journals.fetch(out, Journal::JournalKey, {code});
     return journals.fetch(out, Journal::LinkKey, {int(linkType), code});
-}
-
-// The refusal of anything dated on or before the close: the posting's words.
-QString closedAsAtText(int32_t closeDate, const QString& what)
-{
-    return QStringLiteral("The accounts were closed as at the ") + Picture(u"@D4").format(int64_t(closeDate)).trimmed()
-           + QStringLiteral(". You cannot ") + what + QStringLiteral(" items on or before this date");
 }
 
 // Whether an entry's date lies after the last close, said when it does not.

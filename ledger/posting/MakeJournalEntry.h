@@ -54,6 +54,14 @@ uint8_t RemoveJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code);
 // Reads only.
 uint8_t CanChangeJournalEntry(ThreadContext& ctx, uint8_t LinkType, int32_t Code);
 
+// The date the accounts were closed at (0: never); a failed read answers its
+// failure, never "not closed".
+[[nodiscard]] Status readCloseDate(ThreadContext& ctx, int32_t& closeDate);
+
+// The refusal of anything dated on or before the close, in the words every
+// refusal of the close uses; `what` is the verb ("add", "remove or change").
+QString closedAsAtText(int32_t closeDate, const QString& what);
+
 // Appends " : " and the note of the expenditure (type 3) or income (type 4)
 // record to a description, cut to 255 characters; with type 0 the code is a
 // journal id whose own link is used. Other types leave it unchanged.

@@ -3,10 +3,13 @@
 #include "billing/invoices/InvoiceChanges.h"
 
 #include "billing/invoices/InvoicePreparation.h"
+#include "billing/reports/PracticeReports.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Journal.h"
 #include "dictionary/tables/JournalItem.h"
 #include "framework/security/AccessRightsClass.h"
+#include "platform/DateTime.h"
+#include "platform/Picture.h"
 #include "platform/Prompt.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/PromptRecorder.h"
@@ -190,6 +193,68 @@ TEST_F(InvoiceChangesTest, RefusedRemovalsChangeNothing)
         GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
         expectReceivedMatchesSQL(job);
     }
+}
+
+// A credit received before the close, spent on a GST-free invoice of the
+// open year and given back by removing that invoice: the receipt keeps the
+// GST its closed quarter reported, and each step names the change left for
+// the next statement.
+TEST_F(InvoiceChangesTest, AClosedPeriodsReceiptKeepsItsGSTThroughCreditAllocationAndRemoval)
+{
+    setSystem([](System& s) { s.TAXTYPE = QStringLiteral("GST"); });
+    const int32_t today = DateTime::today();
+    const int32_t closed = today - 5;
+    const int32_t job = addMatter(GST::Free);
+    ReceiptDraft d = draft(job, 11000); // no invoice yet: all of it a credit of the matter
+    d.income.IncomeDate = today - 10;
+    ASSERT_EQ(writeReceipt(*ctx, d, CreditHolder::Matter).outcome, ReceiptSaveResult::Outcome::Saved);
+    const int32_t receipt = d.income.IncomeCode;
+    exec(QStringLiteral("UPDATE \"System\" SET \"CLOSEACCOUNTSDATE\" = ?1"), closed);
+    const int32_t inv = issue(job, 10000, 0);
+
+    const Income before = income(receipt);
+    ASSERT_EQ(before.GST, cents(1000));
+    const Decimal rate = system().TAXRATE;
+    const auto closedQuarter = [&] { return collectGstStatement(*ctx, closed - 80, closed, rate).incomeAll; };
+    const GstTotals reported = closedQuarter();
+    ASSERT_EQ(reported.gst, cents(1000));
+    const auto expectAsReported = [&](const QString& shown, const char* change) {
+        const Income now = income(receipt);
+        EXPECT_EQ(now.GST, before.GST);
+        EXPECT_EQ(now.Amount, before.Amount);
+        const GstTotals again = closedQuarter();
+        EXPECT_EQ(again.gst, reported.gst);
+        EXPECT_EQ(again.amount, reported.amount);
+        EXPECT_TRUE(shown.contains(QStringLiteral("The accounts were closed as at the ")
+                                   + Picture(u"@D4").format(int64_t(closed)).trimmed()))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(change))) << shown.toStdString();
+    };
+
+    {
+        CreditDraft c;
+        ASSERT_TRUE(LoadCredits(*ctx, inv, c));
+        autoAllocateCredits(c);
+        ScopedPromptRecorder rec;
+        rec->answer(Button::Yes);
+        ASSERT_TRUE(saveCreditAllocation(*ctx, c)) << rec->shown().join(u'\n').toStdString();
+        EXPECT_EQ(sql(QStringLiteral("SELECT \"AmountOutstanding\" FROM \"Invoice\" WHERE \"InvoiceCode\" = ?1"), inv),
+                  0);
+        ASSERT_FALSE(rec->shown().isEmpty());
+        expectAsReported(rec->shown().last(), "stays as it was reported: lower the GST on your next statement by $9.09.");
+    }
+    {
+        ScopedPromptRecorder rec;
+        rec->answer(Button::Yes);
+        rec->answer(Button::Yes);
+        ASSERT_TRUE(RemoveInvoice(*ctx, inv)) << rec->shown().join(u'\n').toStdString();
+        EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                     "\"InvoiceCode\" = 0"),
+                      receipt),
+                  11000);
+        expectAsReported(rec->shown().last(), "stays as it was reported: raise the GST on your next statement by $9.09.");
+    }
+    expectReceivedMatchesSQL(job);
 }
 
 TEST_F(InvoiceChangesTest, WriteOffPostsToBadDebtAndRemovalUndoesIt)

@@ -255,7 +255,7 @@ TEST_F(DiaryCalendarTest, TheFourViewsFollowTheCurrentDate)
 // all four views, without location, bell or drag, and so do its details.
 TEST_F(DiaryCalendarTest, PersonalAppointmentsAreMaskedWithoutTheRight)
 {
-    doctor(wednesday);
+    const Appointment personal = doctor(wednesday);
     hearing(wednesday);
     diaryRights(1 | 2 | 4 | 8);
     Diary* d = open();
@@ -291,6 +291,45 @@ TEST_F(DiaryCalendarTest, PersonalAppointmentsAreMaskedWithoutTheRight)
         f.save();
     }));
     EXPECT_EQ(allRows(ctx.file<Appointment>()).size(), appointments);
+
+    // The keys reach past the greyed buttons: Delete, Return and the moves
+    // leave it as it is, with no form and no question, even one answered Yes.
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Delete", Qt::Key_Delete, Qt::NoModifier},
+                {"Return", Qt::Key_Return, Qt::NoModifier},
+                {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier},
+                {"Ctrl+Shift+Down", Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        week->setFocus();
+        week->selectAppointment(blockNamed(*week, QStringLiteral("Personal"))->key);
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+        EXPECT_FALSE(withForm([&] { QApplication::sendEvent(week, &press); },
+                              [](UpdateAppointment& f) { ADD_FAILURE() << f.record.SUBJECT.toStdString(); }));
+        EXPECT_EQ(prompts().shown(), QStringList{});
+        const std::optional<Appointment> now =
+            test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {personal.AppointmentId});
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->APPOINTMENTDATE, personal.APPOINTMENTDATE);
+        EXPECT_EQ(now->APPOINTMENTTIME, personal.APPOINTMENTTIME);
+        EXPECT_EQ(now->DURATION, personal.DURATION);
+    }
+    // The form refuses it whoever starts it.
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    UpdateAppointment::Call call;
+    call.user = 1;
+    call.date = call.occurrenceDate = wednesday;
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Delete, personal, call, d), Response::Cancelled);
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Appointment|no access to detail for personal appointments")});
+    EXPECT_TRUE(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {personal.AppointmentId}));
+    prompts().clear();
 
     const ScheduleWidget::Block* h = blockNamed(*week, QStringLiteral("Hearing (Court Date) (Court 3)"));
     mouse(week->viewport(), QEvent::MouseButtonPress, week->blockRect(h->key).center(), Qt::LeftButton);

@@ -147,17 +147,29 @@ TEST_F(DocumentDriverTest, SaveFlagsDecideWhereTheDocumentGoes)
     const QString built = folderOf(QStringLiteral("Alpha v Beta")) + QStringLiteral("Alpha v Beta - Fee Agreement.doc");
     const QString chosen = docs + QStringLiteral("Chosen/typed");
     QDir().mkpath(docs + QStringLiteral("Chosen"));
+    const QString pdf = QFileInfo(built).path() + QStringLiteral("/Alpha v Beta - Fee Agreement.pdf");
     struct Case {
         const char* name;
         uint8_t flags;
-        bool fileExists; // the built name is taken before the run
-        QString dialog;  // the save dialog's answer; empty: no dialog expected
-        QString saved;   // what the run answers as saved
+        bool fileExists;      // the built name is taken before the run
+        QString dialog;       // the save dialog's answer; empty: no dialog expected
+        QString saved;        // what the run answers as saved
+        bool pdfHeld = false; // a PDF of the document's name is there before the run
+        QString told = {};    // the message naming the PDF copy, if any
     } cases[] = {
         {"2 saves under the rule", 2, false, {}, built},
-        {"2 with the name taken asks", 2, true, chosen, chosen},
+        {"2 with the name taken asks and appends the extension", 2, true, chosen, chosen + QStringLiteral(".doc")},
         {"1 appends the extension", 1, false, chosen, chosen + QStringLiteral(".doc")},
         {"6 adds a PDF", 6, false, {}, built},
+        {"6 beside a PDF of its name keeps that one and names the copy",
+         6,
+         false,
+         {},
+         built,
+         true,
+         QStringLiteral("Save Document|The folder already holds Alpha v Beta - Fee Agreement.pdf, which has been "
+                        "kept. The PDF copy of this document was saved as Alpha v Beta - Fee Agreement (2).pdf (")
+             + QFileInfo(built).path() + QStringLiteral("/Alpha v Beta - Fee Agreement (2).pdf).")},
         {"0 saves nothing", 0, false, {}, {}},
         {"3 saves nothing", 3, false, {}, {}},
     };
@@ -165,10 +177,16 @@ TEST_F(DocumentDriverTest, SaveFlagsDecideWhereTheDocumentGoes)
         SCOPED_TRACE(c.name);
         QDir(docs).removeRecursively();
         QDir().mkpath(docs + QStringLiteral("Chosen"));
-        if (c.fileExists) {
+        if (c.fileExists || c.pdfHeld)
             QDir().mkpath(QFileInfo(built).path());
+        if (c.fileExists) {
             QFile f(built);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        if (c.pdfHeld) {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("signed");
         }
         if (!c.dialog.isEmpty())
             prompts().answerFile(c.dialog);
@@ -195,8 +213,16 @@ TEST_F(DocumentDriverTest, SaveFlagsDecideWhereTheDocumentGoes)
         } else {
             EXPECT_EQ(entries().size(), before);
         }
-        EXPECT_EQ(QFileInfo::exists(QFileInfo(built).path() + QStringLiteral("/Alpha v Beta - Fee Agreement.pdf")),
-                  c.flags == 6);
+        EXPECT_EQ(QFileInfo::exists(pdf), c.flags == 6);
+        if (c.pdfHeld) {
+            QFile signedCopy(pdf);
+            ASSERT_TRUE(signedCopy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(signedCopy.readAll(), QByteArray("signed"));
+        }
+        if (c.told.isEmpty())
+            EXPECT_FALSE(prompts().shown().join(u'\n').contains(QStringLiteral("PDF copy")));
+        else
+            EXPECT_TRUE(prompts().shown().contains(c.told)) << prompts().shown().join(u'\n').toStdString();
         prompts().clear();
     }
     EXPECT_EQ(controlsMade, int(std::size(cases)));

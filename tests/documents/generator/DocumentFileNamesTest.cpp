@@ -82,6 +82,47 @@ TEST(DocumentNameParts, ExtensionFollowsTheTemplate)
     EXPECT_FALSE(known);
 }
 
+TEST(DocumentNameParts, ATypedNameIsWrittenUnderTheExtensionOfWhatIsWritten)
+{
+    struct Case {
+        const char* typed;
+        const char* extension;
+        const char* out;
+    } cases[] = {
+        {"/d/Smith advice", "doc", "/d/Smith advice.doc"},
+        {"/d/Smith advice.DOC", "doc", "/d/Smith advice.DOC"},
+        {"/d/Letter to Mr. Smith", "doc", "/d/Letter to Mr. Smith.doc"},
+        {"/d/x.docx", "doc", "/d/x.docx"}, // the office writes it as one
+        {"/d/x.rtf", "doc", "/d/x.rtf"},
+        {"/d/x.pdf", "doc", "/d/x.doc"}, // never written as a PDF
+        {"/d/x.pdf.doc", "doc", "/d/x.pdf.doc"},
+        {"/d/Court form.doc", "xfdf", "/d/Court form.doc.xfdf"},
+        {"/d/x", "", "/d/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveNameWithExtension(QString::fromUtf8(c.typed), QString::fromUtf8(c.extension)),
+                  QString::fromUtf8(c.out))
+            << c.typed;
+}
+
+TEST(DocumentNameParts, APdfCopyTakesTheFirstNameNoFileHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString letter = dir.filePath(QStringLiteral("Fee Agreement.doc"));
+    EXPECT_EQ(PdfCopyName(letter), dir.filePath(QStringLiteral("Fee Agreement.pdf")));
+    for (const char* held : {"Fee Agreement.pdf", "Fee Agreement (2).pdf"}) {
+        QFile f(dir.filePath(QString::fromUtf8(held)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(PdfCopyName(letter), dir.filePath(QStringLiteral("Fee Agreement (3).pdf")));
+    // A link to nothing still takes its name.
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("Fee Agreement (3).pdf"))));
+    EXPECT_EQ(PdfCopyName(letter), dir.filePath(QStringLiteral("Fee Agreement (4).pdf")));
+    EXPECT_EQ(PdfCopyName(dir.filePath(QStringLiteral("Notes"))), dir.filePath(QStringLiteral("Notes.pdf")));
+}
+
 TEST(DocumentNameParts, FileNameByStrategyAndContext)
 {
     const QString d = QStringLiteral("13 DEC 2026");
