@@ -114,7 +114,9 @@ struct Receiver {
         if (stallMs <= 0)
             return false;
         const qint64 got = received;
-        samples.emplace_back(now, got);
+        // A tenth of a second apart at most: curl calls in far more often.
+        if (samples.empty() || now - samples.back().first >= 100)
+            samples.emplace_back(now, got);
         while (samples.size() > 1 && samples[1].first <= now - stallMs)
             samples.pop_front();
         if (samples.front().first > now - stallMs)
