@@ -243,7 +243,21 @@ void LettersTemplateEditor::startWordProcessor()
         return;
     }
     // The editor's office is its own, with a window when there is a display.
-    m_word->call(QStringLiteral("Start"), {Value::boolean(true)});
+    if (const automation::CallResult started = m_word->call(QStringLiteral("Start"), {Value::boolean(true)});
+        !started.ok() || started.text() != u"1") {
+        m_word.reset();
+        showMessage(windowTitle(),
+                    QStringLiteral("The word processor could not be started.|Make sure LibreOffice Writer is "
+                                   "installed, and open the template again."),
+                    Icon::Exclamation);
+        return;
+    }
+    // Nothing opened: the editor goes, with its office.
+    const auto giveUp = [this] {
+        m_word->call(QStringLiteral("StopWord"));
+        m_word.reset();
+        QTimer::singleShot(0, this, [this] { frameWidget()->close(); });
+    };
     // Checked here, when the office is up: another station may have made a
     // template of this name since the name was chosen.
     if (m_create && !reserveNewTemplate()) {
@@ -252,16 +266,16 @@ void LettersTemplateEditor::startWordProcessor()
                           + QStringLiteral(" already exists, so a new one was not made.||Do you want to edit the "
                                            "template that is there? No leaves it as it is."),
                       Icon::Question, Button::Yes)) {
-            m_word->call(QStringLiteral("StopWord"));
-            m_word.reset();
-            QTimer::singleShot(0, this, [this] { frameWidget()->close(); });
+            giveUp();
             return;
         }
         m_create = false;
     }
     if (m_create) {
-        const bool made = m_word->call(QStringLiteral("CreateDoc"), {Value(QString())}).ok();
         QString why;
+        automation::CallResult created;
+        const bool made =
+            callWord(QStringLiteral("CreateDoc"), {Value(QString())}, &why, &created) && created.text() == u"1";
         if (!made || !saveTemplate(&why)) {
             // Only the empty file made above goes.
             if (QFileInfo(m_file).size() == 0)
@@ -275,10 +289,16 @@ void LettersTemplateEditor::startWordProcessor()
                         Icon::Exclamation);
             return;
         }
-    } else {
-        if (!m_word->call(QStringLiteral("OpenDoc"), {Value(m_file)}).ok())
-            return; // the word processor said why
-        m_readOnly = m_word->call(QStringLiteral("DocReadOnly")).text() != QLatin1String("0");
+        // Opened again from its file, so this editor's office holds the
+        // template's lock before anything is typed into it.
+        (void)callWord(QStringLiteral("CloseDoc"), {Value::integer(0)}, nullptr);
+        if (!openTemplate()) {
+            giveUp();
+            return;
+        }
+    } else if (!openTemplate()) {
+        giveUp();
+        return;
     }
     m_documentOpen = true;
     if (hasDisplay())
@@ -288,12 +308,89 @@ void LettersTemplateEditor::startWordProcessor()
     setWindowTitle(QStringLiteral("Template Editor : ") + QFileInfo(m_file).fileName()
                    + (m_readOnly ? QStringLiteral(" (read-only)") : QString()));
     if (m_readOnly)
+        showMessage(windowTitle(), readOnlyText(), Icon::Information);
+}
+
+bool LettersTemplateEditor::openTemplate()
+{
+    // An empty template nobody holds is one another editor is making: its
+    // first save is still to come, and an edit here would be lost to it.
+    if (const QFileInfo info(m_file); info.isFile() && info.size() == 0 && !officeLockOf(m_file)) {
         showMessage(windowTitle(),
-                    QStringLiteral("The template ") + QFileInfo(m_file).fileName()
-                        + QStringLiteral(" is open in another template editor or word processor, so it has been "
-                                         "opened read-only: nothing done here is saved to it.||To change it, close "
-                                         "it there and open it here again."),
+                    QStringLiteral("The template ") + info.fileName()
+                        + QStringLiteral(" is empty: another template editor is making it just now, so it has not "
+                                         "been opened here.||Open it again in a moment. If no template editor is "
+                                         "making it, delete the empty file and make the template again."),
                     Icon::Information);
+        return false;
+    }
+    QString why;
+    automation::CallResult opened;
+    if (!callWord(QStringLiteral("OpenDoc"), {Value(m_file)}, &why, &opened) || opened.text() != u"1") {
+        showMessage(windowTitle(),
+                    QStringLiteral("The template ") + m_file + QStringLiteral(" could not be opened")
+                        + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+                        + QStringLiteral(".|Make sure it is there and can be read, and open it again."),
+                    Icon::Exclamation);
+        return false;
+    }
+    // A template whose state cannot be asked is not saved over.
+    automation::CallResult readOnly;
+    m_readOnly = !callWord(QStringLiteral("DocReadOnly"), {}, &why, &readOnly) || readOnly.text() != u"0";
+    if (!m_readOnly)
+        return true;
+    // A lock left by an editor's office that has ended holds nobody's work.
+    const std::optional<OfficeLock> lock = officeLockOf(m_file);
+    if (!lock || !lock->gone)
+        return true;
+    const QString name = QFileInfo(m_file).fileName();
+    if (!askYesNo(windowTitle(),
+                  QStringLiteral("The template ") + name
+                      + QStringLiteral(" is marked as open by a word processor "
+                                       "that is no longer running on this computer: "
+                                       "it left the lock file \"")
+                      + officeLockName(m_file)
+                      + QStringLiteral("\" beside the template when it ended.||Do you want to open the template for "
+                                       "editing? Yes removes that lock file; No opens the template read-only."),
+                  Icon::Question, Button::Yes))
+        return true;
+    if (!removeStaleLock(*lock, &why)) {
+        showMessage(windowTitle(),
+                    QStringLiteral("The lock file \"") + lock->file + QStringLiteral("\" could not be removed (") + why
+                        + QStringLiteral("), so the template stays read-only."),
+                    Icon::Exclamation);
+        return true;
+    }
+    (void)callWord(QStringLiteral("CloseDoc"), {Value::integer(0)}, nullptr);
+    if (!callWord(QStringLiteral("OpenDoc"), {Value(m_file)}, &why, &opened) || opened.text() != u"1") {
+        showMessage(windowTitle(),
+                    QStringLiteral("The template ") + m_file + QStringLiteral(" could not be opened again (") + why
+                        + QStringLiteral(").|Open it again."),
+                    Icon::Exclamation);
+        return false;
+    }
+    m_readOnly = !callWord(QStringLiteral("DocReadOnly"), {}, &why, &readOnly) || readOnly.text() != u"0";
+    return true;
+}
+
+QString LettersTemplateEditor::readOnlyText() const
+{
+    const QString name = QFileInfo(m_file).fileName();
+    const std::optional<OfficeLock> lock = officeLockOf(m_file);
+    if (!lock)
+        return QStringLiteral("The template ") + name
+               + QStringLiteral(" cannot be written, so it has been opened read-only: nothing done here is saved to "
+                                "it.||To change it, make it writable and open it here again.");
+    const QString where = lock->host.isEmpty() || lock->thisHost ? QStringLiteral("on this computer")
+                                                                 : QStringLiteral("on the computer ") + lock->host;
+    return QStringLiteral("The template ") + name
+           + QStringLiteral(" is open in another template editor or word "
+                            "processor ")
+           + where
+           + QStringLiteral(", so it has been opened read-only: nothing done here is saved to it.||To change it, "
+                            "close it there and open it here again. If no word processor has it open, delete its "
+                            "lock file \"")
+           + officeLockName(m_file) + QStringLiteral("\" in the template's folder and open it here again.");
 }
 
 bool LettersTemplateEditor::reserveNewTemplate()
@@ -306,17 +403,53 @@ bool LettersTemplateEditor::reserveNewTemplate()
     return true;
 }
 
+bool LettersTemplateEditor::callWord(const QString& member, const QList<Value>& args, QString* why,
+                                     automation::CallResult* answer)
+{
+    // The control reports a member's failure to the message handler and still
+    // answers; what it reported is the failure, told by the editor's words.
+    QString said;
+    auto previous = automation::exchangeMessageHandler([&said](const QString& text) {
+        if (said.isEmpty())
+            said = text;
+    });
+    automation::CallResult r = m_word->call(member, args);
+    automation::exchangeMessageHandler(std::move(previous));
+    const bool failed = !said.isEmpty() || !r.ok();
+    if (failed && why)
+        *why = (!said.isEmpty() ? said : !r.errorText.isEmpty() ? r.errorText : member).trimmed();
+    if (answer)
+        *answer = std::move(r);
+    return !failed;
+}
+
 bool LettersTemplateEditor::saveTemplate(QString* why)
 {
-    // The word processor's own message would say less than the editor's.
-    auto previous = automation::exchangeMessageHandler([](const QString&) {});
-    const automation::CallResult saved = m_word->call(QStringLiteral("SaveDoc"), {Value(m_file)});
-    automation::exchangeMessageHandler(std::move(previous));
-    if (saved.ok())
+    if (callWord(QStringLiteral("SaveDoc"), {Value(m_file)}, why))
         return true;
-    if (why)
-        *why = saved.errorText.trimmed();
+    // A save that ended the office (it did not finish in time), or an office
+    // that had died: what was typed since the last save went with it.
+    m_officeLost = m_word->call(QStringLiteral("OfficeRunning")).text() == u"0";
     return false;
+}
+
+QString LettersTemplateEditor::lostText() const
+{
+    return QStringLiteral("The word processor has stopped, so the changes made since the template was last saved are "
+                          "lost; the template is as it was saved last.");
+}
+
+void LettersTemplateEditor::reopenAfterLostOffice()
+{
+    m_documentOpen = false;
+    m_readOnly = false;
+    m_create = false;
+    m_officeLost = false;
+    m_word->call(QStringLiteral("StopWord"));
+    m_word.reset();
+    m_list->hide();
+    m_waiting->show();
+    startWordProcessor();
 }
 
 bool LettersTemplateEditor::closeDocument(bool mayKeep)
@@ -331,6 +464,10 @@ bool LettersTemplateEditor::closeDocument(bool mayKeep)
         const QString text = QStringLiteral("The template ") + m_file + QStringLiteral(" could not be saved")
                              + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
                              + QLatin1Char('.');
+        if (m_officeLost) {
+            showMessage(windowTitle(), text + u'|' + lostText(), Icon::Exclamation);
+            break;
+        }
         if (!mayKeep) {
             showMessage(windowTitle(), text + QStringLiteral("|The changes made in the editor were not saved."),
                         Icon::Exclamation);
@@ -338,16 +475,18 @@ bool LettersTemplateEditor::closeDocument(bool mayKeep)
         }
         const int answer =
             ask(windowTitle(),
-                text + QStringLiteral("||Retry saves it again. Cancel keeps the editor open with your changes. "
-                                      "Ignore closes the editor without saving them."),
+                text
+                    + QStringLiteral("||Retry saves it again. Cancel keeps the editor open with your changes. "
+                                     "Ignore closes the editor without saving them."),
                 Icon::Exclamation, Button::Retry | Button::Cancel | Button::Ignore, Button::Retry);
         if (answer == Button::Cancel)
             return false;
         if (answer == Button::Ignore)
             break;
     }
+    // The save's failure was told: the close's own is not told again.
     if (m_documentOpen)
-        m_word->call(QStringLiteral("CloseDoc"), {Value::integer(0)});
+        (void)callWord(QStringLiteral("CloseDoc"), {Value::integer(0)}, nullptr);
     m_documentOpen = false;
     m_word->call(QStringLiteral("StopWord"));
     m_word.reset();
@@ -492,11 +631,19 @@ QString LettersTemplateEditor::explainTemplate()
         return {};
     // The explanation is of the template as saved: a failed save makes none.
     if (QString why; m_word && m_documentOpen && !m_readOnly && !saveTemplate(&why)) {
+        const QString text = QStringLiteral("The template ") + m_file + QStringLiteral(" could not be saved")
+                             + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+                             + QStringLiteral(", so it was not explained.|");
+        if (m_officeLost) {
+            showMessage(windowTitle(), text + lostText() + QStringLiteral(" It is opened again here."),
+                        Icon::Exclamation);
+            reopenAfterLostOffice();
+            return {};
+        }
         showMessage(windowTitle(),
-                    QStringLiteral("The template ") + m_file + QStringLiteral(" could not be saved")
-                        + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
-                        + QStringLiteral(", so it was not explained.|Your changes are still in the editor: make sure "
-                                         "the template's folder can be written and choose Explain Template again."),
+                    text
+                        + QStringLiteral("Your changes are still in the editor: make sure the template's folder can "
+                                         "be written and choose Explain Template again."),
                     Icon::Exclamation);
         return {};
     }

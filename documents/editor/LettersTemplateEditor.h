@@ -83,9 +83,21 @@ private:
     // told; with `mayKeep` the user may keep the editor open with the changes
     // (false: the close is refused), try again, or close without them.
     bool closeDocument(bool mayKeep);
-    // Saves the template; a failure is told with `then` (what happens next)
-    // and answers false.
+    // Calls a member of the word processor; false, with the reason in `why`,
+    // when the call failed or the control reported a failure of it.
+    bool callWord(const QString& member, const QList<automation::Value>& args, QString* why,
+                  automation::CallResult* answer = nullptr);
+    // Saves the template; false with the reason when it was not saved.
     bool saveTemplate(QString* why);
+    // What is lost when the office stopped under a save.
+    QString lostText() const;
+    // Starts another office on the template as it was last saved.
+    void reopenAfterLostOffice();
+    // Opens the template; one locked by an editor's office that has ended is
+    // opened for editing when the user agrees.
+    bool openTemplate();
+    // Why the template is read-only, with what to do.
+    QString readOnlyText() const;
     // Makes the new template's file, refusing one that is there already.
     bool reserveNewTemplate();
 
@@ -98,6 +110,7 @@ private:
     QStringList m_sent;
     bool m_documentOpen = false;
     bool m_readOnly = false;
+    bool m_officeLost = false; // the office ended under the last save
     bool m_insertion = true;
     QComboBox* m_category;
     QTreeWidget* m_list;

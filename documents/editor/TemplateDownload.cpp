@@ -251,8 +251,12 @@ Level TemplateDownloader::fetchList(const QString& practiceName)
     list.setAddressCheck(onService);
     list.setMaxSize(kTemplateListLimit);
     list.setStallSeconds(m_stallSeconds);
+    // A list is short: one not whole within its bound is not waited for.
+    list.setTimeLimitSeconds(m_listSeconds);
     if (!addressAllowed(listAddress, m_service) || list.run() != Level::Done) {
-        showMessage(QStringLiteral("Download Template List"), failed);
+        // Cancelled in its "Retrieving File" window: the user knows.
+        if (!list.cancelled())
+            showMessage(QStringLiteral("Download Template List"), failed);
         return Level::Failed;
     }
     QFile file(json);

@@ -96,6 +96,8 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     // How long a download may run slower than the slowest allowed (tests shorten it).
     void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
+    // How long the list may take in all (tests shorten it).
+    void setListSeconds(int seconds) { m_listSeconds = seconds; }
 
 private:
     QString install(const FileList& row, const QString& downloaded, const QString& target, bool& stop);
@@ -106,6 +108,7 @@ private:
     std::vector<FileList> m_rows;
     std::function<QDateTime()> m_now;
     int m_stallSeconds = kDownloadStallSeconds;
+    int m_listSeconds = kDownloadStallSeconds;
     Download* m_current = nullptr; // the file being downloaded
 };
 

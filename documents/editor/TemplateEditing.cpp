@@ -1,8 +1,16 @@
 #include "documents/editor/TemplateEditing.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
 
 #include "datafile/CommandLine.h"
 #include "platform/DateTime.h"
@@ -377,6 +385,141 @@ QStringList editorArguments(const QString& templateFile, bool create, const QStr
     if (create)
         args << QStringLiteral("create=true");
     return args;
+}
+
+namespace {
+
+// The fields of a lock: separated by commas, ended by a semicolon, with a
+// backslash before a comma, semicolon or backslash that is part of a field.
+QStringList lockFields(const QString& text)
+{
+    QStringList fields;
+    QString field;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\' && i + 1 < text.size()) {
+            field += text[++i];
+        } else if (c == u',') {
+            fields << field;
+            field.clear();
+        } else if (c == u';') {
+            break;
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+bool sameHost(const QString& a, const QString& b)
+{
+    const auto first = [](const QString& h) { return h.section(u'.', 0, 0); };
+    return !a.isEmpty() && !b.isEmpty()
+           && (a.compare(b, Qt::CaseInsensitive) == 0 || first(a).compare(first(b), Qt::CaseInsensitive) == 0);
+}
+
+bool processRunning(qint64 pid)
+{
+    if (pid <= 1)
+        return true; // nothing known: taken as running
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Whether a process of the group runs: one killed but not yet waited for by
+// its parent (a zombie) does not.
+bool groupRunning(qint64 group)
+{
+    if (group <= 1)
+        return true;
+    if (::kill(pid_t(-group), 0) != 0 && errno == ESRCH)
+        return false;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool number = false;
+        process.toLongLong(&number);
+        if (!number)
+            continue;
+        QString why;
+        const std::optional<QByteArray> stat =
+            readUserFile(QStringLiteral("/proc/") + process + QStringLiteral("/stat"), &why);
+        if (!stat)
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and brackets.
+        const QList<QByteArray> fields = stat->mid(stat->lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+    return false;
+}
+
+// Whether the profile an office ran on is an editor's office of this user
+// that has ended: its folder ("<owner>-<n>-<tag>" in the offices folder) is
+// gone, or neither its owner nor its process group runs.
+bool editorOfficeEnded(const QString& profileUrl)
+{
+    const QUrl url(profileUrl);
+    if (!url.isLocalFile())
+        return false;
+    const QFileInfo profile(url.toLocalFile());
+    const QString folder = profile.absolutePath();
+    static const QRegularExpression office(QStringLiteral("^(\\d+)-\\d+-\\d+$"));
+    const QRegularExpressionMatch m = office.match(QFileInfo(folder).fileName());
+    if (profile.fileName() != u"profile" || !m.hasMatch()
+        || !QFileInfo(folder).absolutePath().endsWith(QStringLiteral("/zarn-office-%1").arg(getuid())))
+        return false;
+    if (!QFileInfo(folder).isDir())
+        return true;
+    if (!processRunning(m.captured(1).toLongLong()))
+        return true;
+    QString why;
+    const std::optional<QByteArray> group = readUserFile(folder + QStringLiteral("/pgid"), &why);
+    return group && !groupRunning(group->trimmed().toLongLong());
+}
+
+} // namespace
+
+QString officeLockName(const QString& document)
+{
+    return QStringLiteral(".~lock.") + QFileInfo(document).fileName() + u'#';
+}
+
+std::optional<OfficeLock> officeLockOf(const QString& document)
+{
+    OfficeLock lock;
+    lock.document = document;
+    lock.file = QFileInfo(document).absoluteDir().filePath(officeLockName(document));
+    if (!QFileInfo::exists(lock.file))
+        return std::nullopt;
+    QString why;
+    if (std::optional<QByteArray> bytes = readUserFile(lock.file, &why))
+        lock.bytes = *bytes;
+    // A lock that cannot be read is still a lock: held, by nobody known.
+    const QStringList f = lockFields(QString::fromUtf8(lock.bytes));
+    lock.user = f.value(1).trimmed();
+    lock.host = f.value(2).trimmed();
+    lock.profile = f.value(4).trimmed();
+    lock.thisHost = sameHost(lock.host, QSysInfo::machineHostName());
+    lock.gone = lock.thisHost && editorOfficeEnded(lock.profile);
+    return lock;
+}
+
+bool removeStaleLock(const OfficeLock& lock, QString* why)
+{
+    const std::optional<OfficeLock> now = officeLockOf(lock.document);
+    if (!now)
+        return true; // gone meanwhile
+    if (now->bytes != lock.bytes || !now->gone) {
+        if (why)
+            *why = QStringLiteral("another word processor has taken the template meanwhile");
+        return false;
+    }
+    if (!QFile::remove(lock.file) && QFileInfo::exists(lock.file)) {
+        if (why)
+            *why = QStringLiteral("its folder cannot be written");
+        return false;
+    }
+    return true;
 }
 
 } // namespace zarn

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +82,28 @@ QString newTemplateFileName(const QString& typed);
 // with the message to show ("New Template").
 Status createTemplateFile(const QString& folder, const QString& typedName, const QString& baseTemplate,
                           QString& created);
+
+// The lock an office keeps beside a document it edits: ".~lock.NAME#" in the
+// document's folder, naming the office's user, computer and profile.
+struct OfficeLock {
+    QString document; // the document it locks
+    QString file;     // the lock file's path
+    QString user;     // the holder's user name on its computer
+    QString host;     // the holder's computer
+    QString profile;  // the holder's office profile (an address)
+    QByteArray bytes; // the lock as read: only this lock is ever removed
+    bool thisHost = false;
+    // The holder is known to have ended: an editor's office on this computer
+    // whose process is not running any more.
+    bool gone = false;
+};
+// The lock file's name beside a document: ".~lock.Letter.dot#".
+QString officeLockName(const QString& document);
+// The document's lock, or nullopt when it has none.
+std::optional<OfficeLock> officeLockOf(const QString& document);
+// Removes the lock when it is still the one read (same bytes) and its holder
+// is still gone; false with the reason otherwise.
+bool removeStaleLock(const OfficeLock& lock, QString* why);
 
 // The switches of an editor run: "file=" and "create=true".
 struct EditorStart {

@@ -1,6 +1,7 @@
 #include "framework/net/Download.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -58,6 +59,11 @@ QString freeName(const QString& folder, const QString& name)
     }
 }
 
+QString secondsText(int seconds)
+{
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
 bool isConnectionFailure(CURLcode rc)
 {
     switch (rc) {
@@ -85,6 +91,41 @@ struct Receiver {
     CURL* handle = nullptr;
     const std::function<bool(const QString&)>* allowed = nullptr;
     QString refused; // the first address the check turned down
+
+    // The download's own clock: what arrived over the last stall time, and
+    // the whole time it may take (0: no bound).
+    QElapsedTimer clock;
+    qint64 stallMs = 0;
+    qint64 slowestBytes = 0; // a second
+    qint64 limitMs = 0;
+    std::deque<std::pair<qint64, qint64>> samples; // (ms, bytes received)
+    bool stalled = false;
+    bool overTime = false;
+
+    // Whether the download is to stop: by its average speed over the last
+    // stall time, so bursts between long silences do not keep it alive.
+    bool tooSlow()
+    {
+        const qint64 now = clock.elapsed();
+        if (limitMs > 0 && now >= limitMs) {
+            overTime = true;
+            return true;
+        }
+        if (stallMs <= 0)
+            return false;
+        const qint64 got = received;
+        // A tenth of a second apart at most: curl calls in far more often.
+        if (samples.empty() || now - samples.back().first >= 100)
+            samples.emplace_back(now, got);
+        while (samples.size() > 1 && samples[1].first <= now - stallMs)
+            samples.pop_front();
+        if (samples.front().first > now - stallMs)
+            return false; // not a whole stall time yet
+        if ((got - samples.front().second) * 1000 >= slowestBytes * (now - samples.front().first))
+            return false;
+        stalled = true;
+        return true;
+    }
 };
 
 // Before each request, the first and every redirect: the address it goes to
@@ -132,8 +173,10 @@ size_t onHeader(char*, size_t size, size_t count, void* user)
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto* r = static_cast<Receiver*>(user);
-    return r->cancel && *r->cancel ? 1 : 0;
+    auto* r = static_cast<Receiver*>(user);
+    if (r->cancel && *r->cancel)
+        return 1;
+    return r->clock.isValid() && r->tooSlow() ? 1 : 0;
 }
 
 void setCommonOptions(CURL* h, const QByteArray& url, Receiver* r, char* errorBuffer)
@@ -250,10 +293,13 @@ Level Download::run()
     setCommonOptions(h, url, &receiver, errorBuffer);
     if (!caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
-    // A server that stops sending, or only trickles, ends the download,
-    // window or not.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kDownloadSlowestBytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, m_stallSeconds)));
+    // A server that stops sending, only trickles or sends in bursts between
+    // silences ends the download, window or not.
+    receiver.stallMs = qint64(std::max(1, m_stallSeconds)) * 1000;
+    receiver.slowestBytes = kDownloadSlowestBytes;
+    receiver.limitMs = qint64(std::max(0, m_timeLimitSeconds)) * 1000;
+    receiver.samples.emplace_back(0, 0);
+    receiver.clock.start();
 
     QElapsedTimer clock;
     clock.start();
@@ -288,6 +334,11 @@ Level Download::run()
     file.cancelWriting();
     if (rc == CURLE_ABORTED_BY_CALLBACK && m_cancel)
         return Level::Failed;
+    if (rc == CURLE_ABORTED_BY_CALLBACK && receiver.overTime) {
+        showMessage(QString(), QStringLiteral("Download failed : it did not arrive whole within %1")
+                                   .arg(secondsText(m_timeLimitSeconds)));
+        return Level::Failed;
+    }
     if (!receiver.refused.isEmpty()) {
         showMessage(QString(), QStringLiteral("Download failed : the server sent the download on to ")
                                    + receiver.refused + QStringLiteral(", which is not an allowed address"));
@@ -295,8 +346,8 @@ Level Download::run()
     }
     if (rc == CURLE_WRITE_ERROR && receiver.tooLong) {
         m_tooLarge = true;
-        showMessage(QString(), QStringLiteral("Download failed : the server sent more than the %1 bytes expected")
-                                   .arg(m_maxSize));
+        showMessage(QString(),
+                    QStringLiteral("Download failed : the server sent more than the %1 bytes expected").arg(m_maxSize));
         return Level::Failed;
     }
     if (rc == CURLE_WRITE_ERROR && receiver.writeFailed) {
@@ -308,11 +359,10 @@ Level Download::run()
         return Level::NotAvailable;
     }
     QString reason;
-    if (rc == CURLE_OPERATION_TIMEDOUT)
+    if (rc == CURLE_ABORTED_BY_CALLBACK && receiver.stalled)
         reason = QStringLiteral("less than %1 Kb a second arrived from the server for %2")
                      .arg(kDownloadSlowestBytes / 1024)
-                     .arg(m_stallSeconds > 1 ? QStringLiteral("%1 seconds").arg(m_stallSeconds)
-                                             : QStringLiteral("1 second"));
+                     .arg(secondsText(std::max(1, m_stallSeconds)));
     else if (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR)
         reason = QStringLiteral("HTTP status %1").arg(code);
     else

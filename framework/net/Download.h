@@ -27,8 +27,9 @@ struct DownloadProgress {
 // "Downloads/".
 QString downloadFolder();
 
-// A download that receives less than kDownloadSlowestBytes a second, over
-// kDownloadStallSeconds, gives up: nothing at all arriving and a trickle alike.
+// A download that receives less than kDownloadSlowestBytes a second on
+// average over kDownloadStallSeconds gives up: nothing at all arriving, a
+// trickle and bursts between silences alike.
 constexpr int kDownloadStallSeconds = 60;
 constexpr long kDownloadSlowestBytes = 1024;
 
@@ -52,6 +53,9 @@ public:
     // A download slower than kDownloadSlowestBytes a second over this long
     // ends as failed.
     void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
+    // A download not whole this many seconds after it began ends as failed
+    // (0: no bound).
+    void setTimeLimitSeconds(int seconds) { m_timeLimitSeconds = seconds; }
     // A resource that runs past this many bytes ends as failed the moment it
     // does (0: no limit), so a server cannot fill the disk.
     void setMaxSize(qint64 bytes) { m_maxSize = bytes; }
@@ -60,7 +64,8 @@ public:
     void setAddressCheck(std::function<bool(const QString& address)> allowed) { m_allowed = std::move(allowed); }
 
     // Done: saved; Failed: writing failed, the server answered an error, the
-    // transfer broke off, stalled or ran past the size limit, or cancelled;
+    // transfer broke off, stalled, ran past the size or time limit, or was
+    // cancelled;
     // NotAvailable: blank address or no connection. Failures other than a
     // cancel are reported in a message.
     Level run();
@@ -80,6 +85,7 @@ private:
     std::function<void(int)> m_sink;
     QString m_caFile;
     int m_stallSeconds = kDownloadStallSeconds;
+    int m_timeLimitSeconds = 0;
     qint64 m_maxSize = 0;
     bool m_tooLarge = false;
     std::function<bool(const QString&)> m_allowed;

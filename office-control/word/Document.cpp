@@ -3,11 +3,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <thread>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -122,6 +129,24 @@ bool lockedByAnotherOffice(const std::string& path)
     return !name.empty() && ::stat((folder + ".~lock." + name + "#").c_str(), &st) == 0;
 }
 
+// Removes the lock of path when the office whose profile is in `profile`
+// wrote it (its lock names that profile).
+void removeOwnLock(const std::string& path, const std::string& profile)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (path.empty() || profile.empty() || slash == std::string::npos)
+        return;
+    const std::string lock = path.substr(0, slash + 1) + ".~lock." + path.substr(slash + 1) + "#";
+    QFile file(QString::fromStdString(lock));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.read(4096);
+    file.close();
+    const QByteArray named = QUrl::fromLocalFile(QString::fromStdString(profile)).toEncoded();
+    if (text.contains(named) || text.contains(QByteArray::fromStdString(profile)))
+        ::unlink(lock.c_str());
+}
+
 // The sections of documents as loaded from files, by the file's identity:
 // every load of the same file has the same ones.
 std::mutex g_sectionsLock;
@@ -215,14 +240,82 @@ void Document::save()
     const Reference<frame::XStorable> storable = as<frame::XStorable>(m_model);
     if (!storable->hasLocation())
         throw Failure{kErrorOfficeCall, "The document has no file name yet."};
-    storable->store();
+    m_lastLocation = systemPath(storable->getLocation());
+    bounded(m_lastLocation, [&] { storable->store(); });
 }
 
 void Document::saveAs(const std::string& path)
 {
     requireOpen();
-    as<frame::XStorable>(m_model)->storeAsURL(fileUrl(path), seq({prop("FilterName", Any(filterFor(path))),
-                                                                  prop("Overwrite", Any(true))}));
+    const Reference<frame::XStorable> storable = as<frame::XStorable>(m_model);
+    if (storable->hasLocation())
+        m_lastLocation = systemPath(storable->getLocation());
+    const OUString url = fileUrl(path);
+    const auto args = seq({prop("FilterName", Any(filterFor(path))), prop("Overwrite", Any(true))});
+    bounded(path, [&] { storable->storeAsURL(url, args); });
+}
+
+int Document::saveSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("ZARN_OFFICE_SAVE_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : kSaveSeconds;
+}
+
+void Document::bounded(const std::string& path, const std::function<void()>& write)
+{
+    // The office's export can spin for ever (a full volume): the save runs on
+    // a thread of its own, and past its bound the office is ended, which
+    // fails the call the thread waits on.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread saver([&] {
+        try {
+            write();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard guard(lock);
+        done = true;
+        finished.notify_all();
+    });
+    bool inTime = false;
+    {
+        std::unique_lock wait(lock);
+        inTime = finished.wait_for(wait, std::chrono::seconds(saveSeconds()), [&] { return done; });
+    }
+    if (inTime) {
+        saver.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
+    }
+    // What the office has open in the folder now is its unfinished write:
+    // known as ours before the office goes, removed once it has. The office
+    // names its files by their canonical paths.
+    const QFileInfo target(QString::fromStdString(path));
+    const std::string folder = target.dir().canonicalPath().toStdString() + '/';
+    std::vector<std::string> partial = m_office->filesOpenIn(folder);
+    for (const std::string& kept : {path, m_lastLocation}) {
+        const std::string canonical = QFileInfo(QString::fromStdString(kept)).canonicalFilePath().toStdString();
+        std::erase(partial, canonical);
+        std::erase(partial, kept);
+    }
+    const std::string profile = m_office->folder();
+    m_office->killNow();
+    saver.join();
+    for (const std::string& file : partial)
+        ::unlink(file.c_str());
+    // The office's locks of the file, which name its profile, go with it.
+    for (const std::string& locked : {path, m_lastLocation})
+        removeOwnLock(locked, profile);
+    m_open = false;
+    m_office->noteClosed();
+    throw Failure{kErrorOfficeCall, "LibreOffice Writer had not finished the save after "
+                                        + std::to_string(saveSeconds())
+                                        + " seconds (is the disk full?), so it was stopped; nothing was written to"};
 }
 
 std::string Document::location() const

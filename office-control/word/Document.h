@@ -59,7 +59,12 @@ public:
 
     void close(bool save);
     void save();
+    // Saves to path within saveSeconds(); past it the office is ended, what
+    // its unfinished write left beside path is removed and a Failure says so.
     void saveAs(const std::string& path);
+    // How long a save may take: ZARN_OFFICE_SAVE_SECONDS, or kSaveSeconds.
+    static int saveSeconds();
+    static constexpr int kSaveSeconds = 120;
     std::string location() const; // empty for a document never saved
     std::string title() const;
     void exportPdf(const std::string& path);
@@ -182,9 +187,8 @@ private:
     bool removeThroughView(const uno::Reference<text::XTextRange>& found, sal_Unicode kind, const StepFailure& failed);
     // The arguments of a steps job `job` that finds as `opts` says, `more`
     // after them.
-    uno::Sequence<uno::css::beans::NamedValue>
-    withFindArguments(const char* job, const FindOptions& opts,
-                      std::initializer_list<uno::css::beans::NamedValue> more = {}) const;
+    uno::Sequence<uno::css::beans::NamedValue> withFindArguments(
+        const char* job, const FindOptions& opts, std::initializer_list<uno::css::beans::NamedValue> more = {}) const;
     // Whether the document holds a table anywhere.
     bool hasTables() const;
     uno::Reference<uno::css::container::XNameAccess> pageStyles() const;
@@ -231,11 +235,14 @@ private:
     void removeKeptPattern(const uno::Reference<text::XTextTable>& table, int index);
     // The same for a kept pattern row nothing was pasted from.
     void settleKeptPattern();
+    // Runs a write of the document to path within saveSeconds() (see saveAs).
+    void bounded(const std::string& path, const std::function<void()>& write);
     void moveBy(int unit, int count, bool extend);
     void cellEdge(bool end);
     void moveAcross(int count, int unit, bool extend, bool right);
 
     std::shared_ptr<Office> m_office;
+    std::string m_lastLocation; // the file the document was saved to or loaded from, before a save
     uno::Reference<uno::css::lang::XComponent> m_model;
     uno::Reference<uno::css::frame::XModel> m_frameModel;
     uno::Reference<text::XText> m_body;

@@ -617,6 +617,35 @@ void Office::recycleIfDue()
     start();
 }
 
+std::vector<std::string> Office::filesOpenIn(const std::string& folder) const
+{
+    std::vector<std::string> files;
+    if (!m_pid || folder.empty())
+        return files;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool number = false;
+        const pid_t pid = pid_t(process.toInt(&number));
+        if (!number || ::getpgid(pid) != m_pid)
+            continue;
+        const QString fds = QStringLiteral("/proc/") + process + QStringLiteral("/fd");
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            const std::string target = QFileInfo(fds + u'/' + fd).symLinkTarget().toStdString();
+            if (target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0
+                && target.find('/', folder.size()) == std::string::npos
+                && std::find(files.begin(), files.end(), target) == files.end())
+                files.push_back(target);
+        }
+    }
+    return files;
+}
+
+void Office::killNow()
+{
+    if (m_pid)
+        ::kill(-m_pid, SIGKILL);
+}
+
 long long Office::residentBytes() const
 {
     return m_pid ? groupResident(m_pid) : 0;

@@ -71,9 +71,18 @@ public:
     // grown large.
     void recycleIfDue();
 
+    // Files in folder (a path ending in "/") that a process of the office has
+    // open now: what an unfinished write of the office's own left there.
+    std::vector<std::string> filesOpenIn(const std::string& folder) const;
+    // Ends the office at once, its process group killed, whatever it is
+    // doing; a call waiting on it fails.
+    void killNow();
+
     // Resident memory of the whole process group, in bytes.
     long long residentBytes() const;
     pid_t processGroup() const { return m_pid; }
+    // The folder of the running office's profile ("" before it starts).
+    const std::string& folder() const { return m_folder; }
     // Milliseconds from spawning soffice to a working bridge, for the last start.
     double lastStartMilliseconds() const { return m_startMs; }
 

@@ -9,10 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QPushButton>
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
@@ -377,12 +377,18 @@ TEST_F(TemplateDownloadTest, AFileTooLargeOrTooSlowIsStoppedAndACancelWorks)
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), templatesBefore);
 
     // A list whose one row trickles, cancelled from the window part-way.
-    QJsonObject entry{{"id", 1},       {"group", "Letters"},         {"description", "Slow"},
-                      {"origin", odd.url("/trickle")}, {"destination", "Invoice.dot"}, {"size", 4000},
-                      {"replace", 1},  {"version", "2"},             {"sha256", sha(QByteArray(4000, 't'))}};
+    QJsonObject entry{{"id", 1},
+                      {"group", "Letters"},
+                      {"description", "Slow"},
+                      {"origin", odd.url("/trickle")},
+                      {"destination", "Invoice.dot"},
+                      {"size", 4000},
+                      {"replace", 1},
+                      {"version", "2"},
+                      {"sha256", sha(QByteArray(4000, 't'))}};
     HttpTestServer slowList({{"/Templates.lst", {200, QJsonDocument(QJsonArray{entry}).toJson()}}});
-    HttpTestServer slowService({{"/downloads/templates/downloadtemplates.html",
-                                 {200, slowList.url("/Templates.lst").toUtf8() + "\r\n"}}});
+    HttpTestServer slowService(
+        {{"/downloads/templates/downloadtemplates.html", {200, slowList.url("/Templates.lst").toUtf8() + "\r\n"}}});
     TemplateDownloader slow(slowService.url("/"), folder);
     ASSERT_EQ(slow.fetchList(QStringLiteral("x")), Level::Done);
     recorder->clear();
@@ -394,8 +400,8 @@ TEST_F(TemplateDownloadTest, AFileTooLargeOrTooSlowIsStoppedAndACancelWorks)
     bool pressed = false;
     QTimer presser;
     QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (!pressed && window.cancelButton()->isEnabled()
-            && odd.paths().size() > 2 && window.statusOf(1) == DownloadStatus::Downloading) {
+        if (!pressed && window.cancelButton()->isEnabled() && odd.paths().size() > 2
+            && window.statusOf(1) == DownloadStatus::Downloading) {
             pressed = true;
             EXPECT_FALSE(window.downloadButton()->isEnabled());
             window.cancelButton()->click();
@@ -411,9 +417,30 @@ TEST_F(TemplateDownloadTest, AFileTooLargeOrTooSlowIsStoppedAndACancelWorks)
         << recorder->shown()[0].toStdString();
     EXPECT_EQ(readAll(folder + QStringLiteral("/Invoice.dot")), "old invoice");
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), templatesBefore);
-    EXPECT_EQ(QDir(QFileInfo(slow.listFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(
-                  QStringLiteral("ZARNTemplate")),
+    EXPECT_EQ(QDir(QFileInfo(slow.listFile()).absolutePath())
+                  .entryList(QDir::Files | QDir::Hidden)
+                  .filter(QStringLiteral("ZARNTemplate")),
               QStringList{});
+}
+
+// A list that trickles in above the stall rule is still not waited for past
+// the list's bound: told, and nothing of it kept.
+TEST_F(TemplateDownloadTest, ATricklingListStopsAtItsTimeBound)
+{
+    const QByteArray list = QJsonDocument(QJsonArray{}).toJson() + QByteArray(6000, ' ');
+    HttpTestServer slowList({{"/Templates.lst", {.body = list, .trickleMs = 2, .burstBytes = 3}}});
+    HttpTestServer slowService(
+        {{"/downloads/templates/downloadtemplates.html", {200, slowList.url("/Templates.lst").toUtf8() + "\r\n"}}});
+    ScopedPromptRecorder recorder;
+    TemplateDownloader slow(slowService.url("/"), folder);
+    slow.setListSeconds(1);
+    EXPECT_EQ(slow.fetchList(QStringLiteral("x")), Level::Failed);
+    EXPECT_EQ(recorder->shown(),
+              (QStringList{"|Download failed : it did not arrive whole within 1 second",
+                           "Download Template List|ZARN was unable to download the template list file. Make sure "
+                           "you are connected to the internet or try again later."}));
+    EXPECT_TRUE(slow.rows().empty());
+    EXPECT_EQ(QDir(QFileInfo(slow.listFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST_F(TemplateDownloadTest, AServiceThatCannotBeReachedOrConfiguredOpensNoWindow)

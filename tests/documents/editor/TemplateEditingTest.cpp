@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "dictionary/ThreadContext.h"
 #include "documents/editor/TemplateEditing.h"
@@ -243,6 +247,72 @@ TEST(EditorStart, TheCommandLineCarriesFileAndCreate)
     EXPECT_EQ(start.file, u"/t/My \"Letter\".dot");
     EXPECT_TRUE(start.create);
     EXPECT_FALSE(editorStartOf({"zarn", "mode=template", "file=/t/a.dot"}).create);
+}
+
+// A document's lock as another office left it: who holds it, on which
+// computer, and whether its holder is known to have ended. Only an editor's
+// office of this computer whose folder has gone counts as ended, and a lock
+// that changed since it was read is never removed.
+TEST(OfficeLocks, TheHolderIsReadAndOnlyAnEndedEditorsLockGoes)
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("Letter.dot"));
+    EXPECT_EQ(officeLockName(document), u".~lock.Letter.dot#");
+    EXPECT_FALSE(officeLockOf(document));
+
+    const QString here = QSysInfo::machineHostName();
+    const QString endedOffice =
+        QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/zarn-office-%1/999999999-1-2/profile").arg(getuid()))
+            .toString();
+    struct Case {
+        const char* what;
+        QString text;
+        const char* user;
+        QString host;
+        bool thisHost;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"an ended editor's office here", u",ann," + here + u",16.12.2026 07:00," + endedOffice + u';', "ann", here,
+         true, true},
+        {"the same office on another computer", u",ann,chambers-2,16.12.2026 07:00," + endedOffice + u';', "ann",
+         QStringLiteral("chambers-2"), false, false},
+        {"a word processor of the user's own", u",ann," + here + u",16.12.2026 07:00,file:///home/ann/.config/office;",
+         "ann", here, true, false},
+        {"a name with a comma", u",Lee\\, Ann," + here + u",16.12.2026 07:00,file:///x;", "Lee, Ann", here, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile lock(dir.filePath(officeLockName(document)));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write(c.text.toUtf8());
+        }
+        const std::optional<OfficeLock> read = officeLockOf(document);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->user, QString::fromUtf8(c.user));
+        EXPECT_EQ(read->host, c.host);
+        EXPECT_EQ(read->thisHost, c.thisHost);
+        EXPECT_EQ(read->gone, c.gone);
+        QString why;
+        EXPECT_EQ(removeStaleLock(*read, &why), c.gone) << why.toStdString();
+        EXPECT_EQ(QFileInfo::exists(read->file), !c.gone);
+    }
+
+    // Taken again since it was read: left alone.
+    QFile lock(dir.filePath(officeLockName(document)));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write((u",ann," + here + u",16.12.2026 07:00," + endedOffice + u';').toUtf8());
+    lock.close();
+    const std::optional<OfficeLock> stale = officeLockOf(document);
+    ASSERT_TRUE(stale && stale->gone);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write((u",bob," + here + u",16.12.2026 07:05,file:///home/bob/.config/office;").toUtf8());
+    lock.close();
+    QString why;
+    EXPECT_FALSE(removeStaleLock(*stale, &why));
+    EXPECT_TRUE(QFileInfo::exists(stale->file));
 }
 
 } // namespace

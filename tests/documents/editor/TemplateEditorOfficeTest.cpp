@@ -3,17 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include "documents/editor/LettersTemplateEditor.h"
+#include "documents/editor/TemplateEditing.h"
 #include "documents/editor/TemplateEditorWindows.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "platform/UserFiles.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TestOffice.h"
 #include "tests/common/WaitUntil.h"
@@ -186,6 +193,234 @@ TEST_F(TemplateEditorOfficeTest, CloseTakesTheWholeEditorWindowAway)
     EXPECT_TRUE(zarn::test::waitUntil([&area] { return area.subWindowList().isEmpty(); }, "the editor to close"));
     EXPECT_TRUE(QFile::exists(file));
     installAppThreadManager(nullptr);
+}
+
+// Answers every question Retry after running a step (a folder coming back)
+// and keeps what it was shown.
+class EditorRetryPrompt final : public Prompt {
+public:
+    explicit EditorRetryPrompt(std::function<void()> step) : m_step(std::move(step)) {}
+    int message(const PromptMessage& m) override
+    {
+        shown.push_back(m.text);
+        if (!(m.buttons & Button::Retry))
+            return Button::Ok;
+        m_step();
+        return Button::Retry;
+    }
+    QString chooseFile(const FileChoice&) override { return {}; }
+    QStringList shown;
+
+private:
+    std::function<void()> m_step;
+};
+
+// A template whose folder went away (a dropped share): Explain Template and
+// Close both tell the failed save; Cancel keeps the editor with its text, and
+// Retry once the folder is back saves it.
+TEST_F(TemplateEditorOfficeTest, ASaveIntoAFolderThatIsGoneIsToldAndRetriedWhenItIsBack)
+{
+    QMdiArea area;
+    AppThreadManagerClass tm;
+    installAppThreadManager(&tm);
+    tm.setMdiArea(&area);
+    registerTemplateEditorWindows(tm);
+    const QString folder = TestOffice::get().folder() + QStringLiteral("/Dropped Share");
+    const QString away = folder + QStringLiteral(" Away");
+    QDir(folder).removeRecursively();
+    QDir(away).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/Share Letter.dot");
+    writeTemplate(file, QStringLiteral("Kept body"));
+    ASSERT_EQ(tm.StartProcedureByName(QStringLiteral("LettersTemplateEditor"), {file, false}), StartResult::Opened);
+    auto* editor = area.subWindowList().front()->findChild<LettersTemplateEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->startWordProcessor();
+    ASSERT_FALSE(editor->readOnly());
+    editor->sendText(QStringLiteral("Typed line\r"));
+    ASSERT_TRUE(QDir().rename(folder, away));
+
+    prompts().clear();
+    EXPECT_TRUE(editor->explainTemplate().isEmpty());
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_TRUE(prompts().messages()[0].text.contains(u"could not be saved"))
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_TRUE(prompts().messages()[0].text.contains(u"so it was not explained"));
+
+    // Retry while the folder is still gone asks again; Cancel keeps the editor.
+    prompts().clear();
+    prompts().answer(Button::Retry);
+    prompts().answer(Button::Cancel);
+    editor->button(QStringLiteral("Close"))->click();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    ASSERT_EQ(prompts().messages().size(), 2u);
+    EXPECT_TRUE(prompts().messages()[1].text.contains(u"could not be saved"));
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    EXPECT_TRUE(editor->control()->call("ReadAllText").text().contains(u"Typed line"));
+
+    auto retry = std::make_unique<EditorRetryPrompt>([&] { QDir().rename(away, folder); });
+    EditorRetryPrompt* retrying = retry.get();
+    std::unique_ptr<Prompt> recorder = installPrompt(std::move(retry));
+    editor->button(QStringLiteral("Close"))->click();
+    const QStringList shown = retrying->shown;
+    installPrompt(std::move(recorder));
+    EXPECT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(waitUntil([&area] { return area.subWindowList().isEmpty(); }, "the editor to close"));
+    EXPECT_EQ(bodyLines(file), (QStringList{"Typed line", "Kept body"}));
+    installAppThreadManager(nullptr);
+    QDir(folder).removeRecursively();
+    QDir(away).removeRecursively();
+}
+
+// An editor's office killed with the template open leaves its lock: the next
+// editor names the lock file, opens read-only when the user says No, and for
+// editing when the user agrees.
+TEST_F(TemplateEditorOfficeTest, ALockLeftByAKilledOfficeIsNamedAndGoesWhenTheUserAgrees)
+{
+    const QString file = TestOffice::get().folder() + QStringLiteral("/Editor Stale.dot");
+    writeTemplate(file, QStringLiteral("Stale body"));
+    prompts().clear();
+    LettersTemplateEditor crashed(file, false);
+    ASSERT_EQ(crashed.Init(), Level::Done);
+    crashed.startWordProcessor();
+    ASSERT_FALSE(crashed.readOnly());
+    const std::optional<OfficeLock> held = officeLockOf(file);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->thisHost) << held->host.toStdString();
+    EXPECT_FALSE(held->gone);
+    QString why;
+    const QString office = QFileInfo(QUrl(held->profile).toLocalFile()).absolutePath();
+    const std::optional<QByteArray> group = readUserFile(office + QStringLiteral("/pgid"), &why);
+    ASSERT_TRUE(group) << why.toStdString();
+    ASSERT_GT(group->trimmed().toInt(), 1);
+    ::kill(-group->trimmed().toInt(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return officeLockOf(file) && officeLockOf(file)->gone; }, "the office to end"));
+
+    for (const int answer : {Button::No, Button::Yes}) {
+        SCOPED_TRACE(answer);
+        prompts().clear();
+        prompts().answer(answer);
+        LettersTemplateEditor next(file, false);
+        ASSERT_EQ(next.Init(), Level::Done);
+        next.startWordProcessor();
+        EXPECT_FALSE(prompts().unansweredLeft());
+        ASSERT_FALSE(prompts().messages().empty());
+        EXPECT_TRUE(prompts().messages()[0].text.contains(u"\".~lock.Editor Stale.dot#\""))
+            << prompts().messages()[0].text.toStdString();
+        EXPECT_EQ(next.readOnly(), answer == Button::No);
+        if (answer == Button::No) {
+            ASSERT_EQ(prompts().messages().size(), 2u);
+            EXPECT_TRUE(prompts().messages()[1].text.contains(u"opened read-only"));
+            EXPECT_TRUE(prompts().messages()[1].text.contains(u".~lock.Editor Stale.dot#"));
+        } else {
+            EXPECT_EQ(prompts().messages().size(), 1u);
+            next.sendText(QStringLiteral("After the crash\r"));
+        }
+        next.Kill();
+    }
+    EXPECT_EQ(bodyLines(file), (QStringList{"After the crash", "Stale body"}));
+    prompts().clear();
+    crashed.Kill();
+    EXPECT_FALSE(officeLockOf(file));
+}
+
+// Two editors making one new template: one that comes while the name is
+// taken but nothing is saved yet opens nothing; one that comes after the
+// first save opens it read-only; what the maker typed is saved.
+TEST_F(TemplateEditorOfficeTest, TwoEditorsMakingOneTemplateNeverBothEditIt)
+{
+    const QString file = TestOffice::get().folder() + QStringLiteral("/Editor Twice.dot");
+    QFile::remove(file);
+    {
+        QFile reserved(file); // as a maker takes the name before its first save
+        QString why;
+        ASSERT_TRUE(openUserFile(reserved, QIODevice::WriteOnly | QIODevice::NewOnly, &why));
+    }
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    {
+        LettersTemplateEditor early(file, true);
+        ASSERT_EQ(early.Init(), Level::Done);
+        early.startWordProcessor();
+        EXPECT_EQ(early.control(), nullptr);
+        ASSERT_EQ(prompts().messages().size(), 2u);
+        EXPECT_TRUE(prompts().messages()[1].text.contains(u"another template editor is making it"));
+        EXPECT_EQ(QFileInfo(file).size(), 0);
+        early.Kill();
+    }
+    ASSERT_TRUE(QFile::remove(file));
+
+    prompts().clear();
+    LettersTemplateEditor first(file, true);
+    ASSERT_EQ(first.Init(), Level::Done);
+    first.startWordProcessor();
+    ASSERT_FALSE(first.readOnly());
+    prompts().answer(Button::Yes);
+    LettersTemplateEditor second(file, true);
+    ASSERT_EQ(second.Init(), Level::Done);
+    second.startWordProcessor();
+    EXPECT_TRUE(second.readOnly());
+    second.sendText(QStringLiteral("Second's line\r"));
+    first.sendText(QStringLiteral("First's line\r"));
+    second.Kill();
+    first.Kill();
+    EXPECT_EQ(bodyLines(file), QStringList{QStringLiteral("First's line")});
+}
+
+// The template on a volume with no room: a save that does not end is not
+// waited for past its bound. The user is told, the editor opens the template
+// again as it was saved, and nothing of the unfinished write is left.
+TEST_F(TemplateEditorOfficeTest, ASaveOntoAFullVolumeIsBoundedAndTold)
+{
+    const QString point = TestOffice::get().folder() + QStringLiteral("/Full Volume");
+    ASSERT_TRUE(QDir().mkpath(point));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"),
+                                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                 QStringLiteral("size=512k"), QStringLiteral("tmpfs"), point}),
+              0);
+    struct FullVolumeMount {
+        QString point;
+        ~FullVolumeMount()
+        {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), point});
+            QDir(point).removeRecursively();
+        }
+    } mounted{point};
+    const QString file = point + QStringLiteral("/Full.dot");
+    writeTemplate(file, QStringLiteral("Saved before"));
+    const QByteArray before = bytesOf(file);
+    ASSERT_FALSE(before.isEmpty());
+    prompts().clear();
+    LettersTemplateEditor editor(file, false);
+    ASSERT_EQ(editor.Init(), Level::Done);
+    editor.startWordProcessor();
+    ASSERT_FALSE(editor.readOnly());
+    const QString filler = point + QStringLiteral("/filler");
+    {
+        QFile fill(filler);
+        QString why;
+        ASSERT_TRUE(openUserFile(fill, QIODevice::WriteOnly | QIODevice::Unbuffered, &why));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+    }
+    const QStringList names = QDir(point).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (int i = 0; i < 50; ++i)
+        editor.sendText(QStringLiteral("A line that does not fit on the volume\r"));
+
+    qputenv("ZARN_OFFICE_SAVE_SECONDS", "5");
+    EXPECT_TRUE(editor.explainTemplate().isEmpty());
+    qunsetenv("ZARN_OFFICE_SAVE_SECONDS");
+    ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(u'\n').toStdString();
+    EXPECT_TRUE(prompts().messages()[0].text.contains(u"could not be saved"))
+        << prompts().messages()[0].text.toStdString();
+    EXPECT_NE(editor.control(), nullptr);
+    EXPECT_FALSE(editor.readOnly());
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_EQ(QDir(point).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
+    ASSERT_TRUE(QFile::remove(filler));
+    editor.Kill();
+    EXPECT_EQ(bodyLines(file), QStringList{QStringLiteral("Saved before")});
 }
 
 } // namespace

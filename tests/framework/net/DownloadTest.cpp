@@ -196,6 +196,37 @@ TEST_F(DownloadTest, StalledDownloadEndsWithAMessageWithOrWithoutAWindow)
     }
 }
 
+// The stall rule is on the average over the stall time: bursts between
+// silences do not keep a download alive. A time bound ends one that keeps
+// above the rule but is not whole in time.
+TEST_F(DownloadTest, SlowOnAverageOrPastItsTimeBoundEndsWithAMessage)
+{
+    HttpTestServer slow({{QStringLiteral("/bursts"), {.body = bytes(40000), .trickleMs = 5000, .burstBytes = 8000}},
+                         {QStringLiteral("/steady"), {.body = bytes(6000), .trickleMs = 2, .burstBytes = 3}}});
+    struct Case {
+        const char* path;
+        int stallSeconds;
+        int limitSeconds;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/bursts", 2, 0, "Download failed : less than 1 Kb a second arrived from the server for 2 seconds"},
+        {"/steady", kDownloadStallSeconds, 1, "Download failed : it did not arrive whole within 1 second"},
+    };
+    const QString target = m_dir.filePath(QStringLiteral("slow.bin"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        test::prompts().clear();
+        Download d(slow.url(QString::fromLatin1(c.path)), target);
+        d.setExpectedSize(1000000);
+        d.setStallSeconds(c.stallSeconds);
+        d.setTimeLimitSeconds(c.limitSeconds);
+        EXPECT_EQ(d.run(), Level::Failed);
+        EXPECT_EQ(test::prompts().shown(), QStringList{u'|' + QString::fromLatin1(c.message)});
+        EXPECT_TRUE(namesIn(m_dir.path()).isEmpty());
+    }
+}
+
 TEST_F(DownloadTest, NoConnectionIsNotAvailable)
 {
     QTcpServer closed;

@@ -1,5 +1,7 @@
 #include "tests/framework/net/TestServers.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHostAddress>
 #include <QSslCertificate>
@@ -219,15 +221,20 @@ private:
                         + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n"
                         + (r.trickleMs > 0 ? QByteArray() : r.body));
         if (r.trickleMs > 0) {
-            // The body a byte at a time, held open while the client waits.
+            // The body a few bytes at a time, held open while the client waits.
             auto* timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, [this, timer, body = r.body] {
+            const qsizetype burst = std::max(1, r.burstBytes);
+            const auto send = [this, timer, body = r.body, burst] {
                 if (m_sent >= body.size()) {
                     timer->stop();
                     return;
                 }
-                m_socket->write(body.mid(m_sent++, 1));
-            });
+                m_socket->write(body.mid(m_sent, burst));
+                m_sent += burst;
+            };
+            connect(timer, &QTimer::timeout, this, send);
+            if (burst > 1)
+                send();
             timer->start(r.trickleMs);
             return;
         }

@@ -87,6 +87,7 @@ public:
         bool holdOpen = false;      // keep the connection open after the body
         QByteArray location{};      // a Location header (a redirect), when set
         int trickleMs = 0;          // when above 0: the body a byte at a time, this far apart
+        int burstBytes = 1;         // with trickleMs: this many bytes at a time, the first at once
     };
 
     explicit HttpTestServer(QHash<QString, Response> routes);
