@@ -184,11 +184,15 @@ bool Mirror::addBase()
 
 bool Mirror::addAgreement()
 {
-    Query q(m_db, "SELECT 1 FROM pragma_table_info('mark') WHERE name='agreed'");
-    return q.step()
-           || (exec("ALTER TABLE mark ADD COLUMN etag BLOB NOT NULL DEFAULT x''")
-               && exec("ALTER TABLE mark ADD COLUMN agreed BLOB NOT NULL DEFAULT x''")
-               && exec("ALTER TABLE mark ADD COLUMN over BLOB NOT NULL DEFAULT x''"));
+    // Column by column: a mirror left with some of them still opens.
+    for (const char* column : {"etag", "agreed", "over"}) {
+        Query q(m_db, "SELECT 1 FROM pragma_table_info('mark') WHERE name=?1");
+        q.bind(1, QString::fromLatin1(column));
+        const QByteArray add = QByteArray("ALTER TABLE mark ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''";
+        if (!q.step() && !exec(add.constData()))
+            return false;
+    }
+    return true;
 }
 
 bool Mirror::exec(const char* sql)
