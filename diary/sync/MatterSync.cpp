@@ -124,10 +124,8 @@ QString MatterSyncClass::RecordDescription(const Matter& m)
 void MatterSyncClass::SyncDeleted()
 {
     // The rows of deleted matters name their notes.
-    removeDeletedItems(
-        QStringLiteral("Matter"),
-        [this](const DeletedOutlookItem& row) { return GetItem(row.OUTLOOKENTRYID.trimmed()); },
-        [this] { return GetProperty(QStringLiteral("Subject")); });
+    removeDeletedItems(QStringLiteral("Matter"),
+                       [this](const DeletedOutlookItem& row) { return GetItem(row.OUTLOOKENTRYID.trimmed()); });
 }
 
 void MatterSyncClass::SyncModified()
